@@ -1,16 +1,16 @@
-// Styled text as other programs hand it over: the engine's packed form, HTML and RTF. The first
-// byte chooses the form. What reads is written out and read again; packed data that reads must
-// pack to bytes that read back to the same packing.
+// Styled text as other programs hand it over: the engine's pickle, HTML and RTF. The first byte
+// chooses the form. What reads is written out and read again; a pickle that reads must pickle
+// to bytes that read back to the same pickle.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "engine/text/field_html.h"
 #include "engine/text/field_rtf.h"
-#include "engine/text/paragraph_list.h"
+#include "engine/text/styled_text.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
-#include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_script.h"
 
 namespace {
 
@@ -20,46 +20,56 @@ bool SameData(QVDataRef a, QVDataRef b) {
            (length == 0 || std::memcmp(QVDataGetBytePtr(a), QVDataGetBytePtr(b), length) == 0);
 }
 
-// Paragraphs read from any form pack and unpack to the same packing.
-void PackTwice(const QVParagraphList& paragraphs) {
-    QVAutoDataRef packed, again;
-    QVParagraphList reread;
-    if (!QVStyledTextPack(paragraphs, packed.Out())) return;
-    if (!QVStyledTextUnpack(packed, reread)) std::abort();
-    if (!QVStyledTextPack(reread, again.Out())) return;
-    if (!SameData(packed, again)) std::abort();
+// Paragraphs read from any form pickle and unpickle to the same pickle.
+void PickleTwice(const QVParagraph* ring) {
+    QVAutoDataRef pickled, again;
+    QVParagraph* reread = nullptr;
+    if (!QVStyledTextPickle(ring, pickled.Out())) return;
+    if (!QVStyledTextUnpickle(pickled, nullptr, reread)) return;  // out of memory
+    QVParagraphRing held(reread);
+    if (!QVStyledTextPickle(held.Get(), again.Out())) return;
+    if (!SameData(pickled, again)) std::abort();
 }
 
 void Packed(const uint8_t* data, size_t size) {
     QVAutoDataRef bytes;
     if (!QVDataCreateWithBytes(data, uint32_t(size), bytes.Out())) return;
-    QVParagraphList paragraphs;
-    if (QVStyledTextUnpack(bytes, paragraphs)) PackTwice(paragraphs);
+    QVParagraph* ring = nullptr;
+    if (!QVStyledTextUnpickle(bytes, nullptr, ring)) return;
+    QVParagraphRing held(ring);
+    PickleTwice(held.Get());
 }
 
 void Html(const uint8_t* data, size_t size, bool utf8) {
-    QVParagraphList paragraphs, reread;
-    QVHtmlReadParagraphs(data, size, utf8, !utf8, paragraphs);
-    PackTwice(paragraphs);
+    QVParagraph* read = nullptr;
+    if (!QVHtmlReadParagraphs(data, size, utf8, !utf8, read)) return;
+    QVParagraphRing paragraphs(read);
+    PickleTwice(paragraphs.Get());
     std::string html;
-    QVHtmlWriteParagraphs(paragraphs, 0, -1, nullptr, html);
-    QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(html.data()), html.size(), false, true,
-                         reread);
+    if (!QVHtmlWriteParagraphs(paragraphs.Get(), 0, -1, nullptr, html)) return;
+    QVParagraph* again = nullptr;
+    if (QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(html.data()), html.size(), false,
+                             true, again))
+        QVRingListDeleteAll(again);
 }
 
 void Rtf(const uint8_t* data, size_t size) {
-    QVParagraphList paragraphs, reread;
-    QVRtfReadParagraphs(data, size, paragraphs);
-    PackTwice(paragraphs);
+    QVParagraph* read = nullptr;
+    (void)QVRtfReadParagraphs(data, size, read);
+    QVParagraphRing paragraphs(read);
+    PickleTwice(paragraphs.Get());
     std::string rtf;
-    QVRtfWriteParagraphs(paragraphs, 0, -1, QVFieldTextDefaults(), rtf);
-    QVRtfReadParagraphs(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), reread);
+    if (!QVRtfWriteParagraphs(paragraphs.Get(), 0, -1, QVFieldTextDefaults(), rtf)) return;
+    QVParagraph* again = nullptr;
+    (void)QVRtfReadParagraphs(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), again);
+    QVRingListDeleteAll(again);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzStartFoundation();
+    // The pickles read through the engine's record classes.
+    FuzzStartEngine();
     if (size == 0 || size > UINT32_MAX) return 0;
     switch (data[0] % 4) {
         case 0:

@@ -6,6 +6,7 @@
 
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object.h"
+#include "engine/objects/styled_text_base.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/static_names.h"
 #include "foundation/auto_ref.h"
@@ -36,6 +37,13 @@ public:
         bool unicode = (object->GetTextAttributeBits() & kQVObjectTextWriteUnicode) != 0;
         uint16_t index;
         return table_.Add(name, style, size, unicode, true, index);
+    }
+    // Runs name their fonts as Unicode ones.
+    bool OnBlock(QVBlockBase* block) override {
+        QVNameRef name;
+        uint16_t size, style, index;
+        return !block->GetRecordFont(name, size, style) ||
+               table_.Add(name, style, size, true, true, index);
     }
 
 private:

@@ -133,6 +133,7 @@ extern "C" {
 namespace {
 
 QVObjectRecordClass gClasses[256];
+QVObject* (*gObjectClasses[256])() = {};
 
 }  // namespace
 
@@ -190,6 +191,24 @@ QVIOStatus QVObjectRecordLoadControl(uint8_t tag, QVIOHandle* stream, uint32_t v
         return status;
     }
     r_control = control;
+    return kQVIOStatusOk;
+}
+
+void QVObjectRecordRegisterObjectClass(uint8_t tag, QVObject* (*create)()) {
+    gObjectClasses[tag] = create;
+}
+
+QVIOStatus QVObjectRecordLoadObject(uint8_t tag, QVIOHandle* stream, uint32_t version,
+                                    QVStackReadState& x_state, QVObject*& r_object) {
+    if (gObjectClasses[tag] == nullptr) return kQVIOStatusError;
+    QVObject* object = gObjectClasses[tag]();
+    if (object == nullptr) return kQVIOStatusError;
+    QVIOStatus status = object->Load(stream, version, x_state);
+    if (status != kQVIOStatusOk) {
+        delete object;
+        return status;
+    }
+    r_object = object;
     return kQVIOStatusOk;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/platform/io_handle.h"
 
 class QVControl;
+class QVObject;
 struct QVStackReadState;
 
 // Record tags of the objects a stack file, a pickle or a template holds.
@@ -82,6 +83,15 @@ const QVObjectRecordClass* QVObjectRecordFindClass(uint8_t tag);
 [[nodiscard]] QVIOStatus QVObjectRecordLoadControl(uint8_t tag, QVIOHandle* stream,
                                                    uint32_t version, QVStackReadState& x_state,
                                                    QVControl*& r_control);
+
+// The one record of an object that is no control but travels in pickles (the styled-text
+// container): its class makes it, and its Load reads the record after its tag byte. The text
+// layer registers it.
+void QVObjectRecordRegisterObjectClass(uint8_t tag, QVObject* (*create)());
+// A new object of the class registered for the tag, its record read; status 2 for a tag no
+// class reads (the object then goes).
+[[nodiscard]] QVIOStatus QVObjectRecordLoadObject(uint8_t tag, QVIOHandle* stream, uint32_t version,
+                                                  QVStackReadState& x_state, QVObject*& r_object);
 
 // Bits of the additional flags word besides the pattern count (its low 4 bits).
 enum : uint16_t {

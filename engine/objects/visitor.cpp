@@ -1,6 +1,8 @@
 // The visitor's forwarding, the walk of the base object and the file-version visitor.
 #include "engine/objects/visitor.h"
 
+#include "engine/objects/styled_text_base.h"
+
 #include <algorithm>
 
 #include "engine/objects/object.h"
@@ -42,11 +44,11 @@ QV_FORWARD(OnEPS, OnControl)
 QV_FORWARD(OnWidget, OnControl)
 #undef QV_FORWARD
 
-bool QVObjectVisitor::OnParagraph(QVParagraph*) {
+bool QVObjectVisitor::OnParagraph(QVParagraphBase*) {
     return true;
 }
 
-bool QVObjectVisitor::OnBlock(QVBlock*) {
+bool QVObjectVisitor::OnBlock(QVBlockBase*) {
     return true;
 }
 
@@ -90,11 +92,10 @@ bool QVFileVersionVisitor::OnStack(QVObject* stack) {
     return OnObject(stack);
 }
 
-bool QVFileVersionVisitor::OnParagraph(QVParagraph*) {
-    return Raise(2400);
+bool QVFileVersionVisitor::OnParagraph(QVParagraphBase* paragraph) {
+    return Raise(paragraph->GetRequiredVersion());
 }
 
-// STAND-IN(styled-text): a block's own version (8100 past 16-bit offsets) comes with its record.
-bool QVFileVersionVisitor::OnBlock(QVBlock*) {
-    return Raise(2400);
+bool QVFileVersionVisitor::OnBlock(QVBlockBase* block) {
+    return Raise(block->GetRequiredVersion());
 }

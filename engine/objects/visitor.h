@@ -7,8 +7,8 @@
 #include <cstdint>
 
 class QVObject;
-class QVParagraph;
-class QVBlock;
+class QVParagraphBase;
+class QVBlockBase;
 
 // Options of QVObject::Visit, passed down unchanged.
 enum : uint32_t {
@@ -37,8 +37,8 @@ public:
     virtual bool OnPlayer(QVObject* player);
     virtual bool OnGraphic(QVObject* graphic);
     virtual bool OnEPS(QVObject* eps);
-    virtual bool OnParagraph(QVParagraph* paragraph);
-    virtual bool OnBlock(QVBlock* block);
+    virtual bool OnParagraph(QVParagraphBase* paragraph);
+    virtual bool OnBlock(QVBlockBase* block);
     virtual bool OnStyledText(QVObject* text);
     virtual bool OnWidget(QVObject* widget);
 };
@@ -48,8 +48,8 @@ class QVFileVersionVisitor : public QVObjectVisitor {
 public:
     bool OnObject(QVObject* object) override;
     bool OnStack(QVObject* stack) override;
-    bool OnParagraph(QVParagraph* paragraph) override;
-    bool OnBlock(QVBlock* block) override;
+    bool OnParagraph(QVParagraphBase* paragraph) override;
+    bool OnBlock(QVBlockBase* block) override;
 
     uint32_t GetVersion() const { return version_; }
 

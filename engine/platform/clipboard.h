@@ -13,8 +13,7 @@
 #include "foundation/value.h"
 
 class QVField;
-struct QVTextParagraph;
-using QVParagraphList = std::vector<QVTextParagraph>;
+class QVParagraph;
 
 // The content types a clipboard knows; the platform names each it has a form for.
 enum QVClipboardTypeId : uint32_t {
@@ -242,9 +241,9 @@ public:
     [[nodiscard]] bool CopyAsWinEnhMetafile(QVDataRef& r_data);
     // PNG, else JPEG, else GIF, else a BMP file.
     [[nodiscard]] bool CopyAsImage(QVDataRef& r_data);
-    // Paragraphs for pasting into the field: the styled text's, else the plain text's. The
-    // fields define it (engine/text); nothing of this layer calls it.
-    [[nodiscard]] bool CopyAsParagraphs(QVField* field, QVParagraphList& r_paragraphs);
+    // A ring of paragraphs for pasting into the field, the caller's: the styled text's, else
+    // the plain text's. The fields define it (engine/text); nothing of this layer calls it.
+    [[nodiscard]] bool CopyAsParagraphs(QVField* field, QVParagraph*& r_ring);
     [[nodiscard]] bool CopyPrivateData(QVValueRef& r_value);
 
     // The bytes of item 0's representation of a type; false when absent or without bytes.

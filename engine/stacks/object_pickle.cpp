@@ -131,6 +131,8 @@ QVIOStatus ReadRecord(QVIOHandle* handle, uint32_t version, uint8_t tag, QVStack
         r_object = clip;
         return clip->Load(handle, version, x_state);
     }
+    if (tag == kQVRecordTagStyledText)
+        return QVObjectRecordLoadObject(tag, handle, version, x_state, r_object);
     if (!IsPickledTag(tag)) return kQVIOStatusError;
     QVControl* control = nullptr;
     QV_TRY_IO(QVObjectRecordLoadControl(tag, handle, version, x_state, control));

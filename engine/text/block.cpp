@@ -3,8 +3,10 @@
 
 #include <new>
 
+#include "engine/exec/engine_settings.h"
 #include "engine/objects/font.h"
 #include "engine/objects/font_table.h"
+#include "engine/objects/image_base.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_stream.h"
 #include "engine/objects/record_state.h"
@@ -12,10 +14,12 @@
 #include "engine/objects/stack_base.h"
 #include "engine/objects/text_style.h"
 #include "engine/objects/visitor.h"
+#include "engine/script/object_handle.h"
 #include "engine/text/field.h"
 #include "engine/text/paragraph.h"
 #include "foundation/assert.h"
 #include "foundation/auto_ref.h"
+#include "foundation/number.h"
 
 namespace {
 
@@ -84,7 +88,7 @@ QVBlockAttributes::~QVBlockAttributes() {
 QVBlock::QVBlock() = default;
 
 QVBlock::QVBlock(const QVBlock& other)
-    : QVRingListNode(other),
+    : QVBlockBase(other),
       paragraph_(other.paragraph_),
       flags_(other.flags_),
       index_(other.index_),
@@ -120,8 +124,48 @@ QVBlock::QVBlock(const QVBlock& other)
 }
 
 QVBlock::~QVBlock() {
+    if (open_count_ > 0) CloseImage();
     if (font_ != nullptr) QVFontRelease(font_);
     FreeAttributes();
+}
+
+// ---- Image runs -------------------------------------------------------------------------------
+
+void QVBlock::ResolveImage() {
+    QVStringRef source = GetImageSource();
+    QVField* field = paragraph_ == nullptr ? nullptr : paragraph_->GetParent();
+    if (source == nullptr || field == nullptr || attributes_->image != nullptr) return;
+    QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(field->GetStackHandle());
+    QVStackBase* as_stack = QVAsStack(stack.Get());
+    if (as_stack == nullptr) return;
+    QVImageBase* image = nullptr;
+    QVAutoNumberRef number;
+    if (QVNumberParse(source, number.Out()) && QVNumberIsInteger(number) &&
+        QVNumberFetchAsInteger(number) > 0)
+        image = QVAsImage(as_stack->ResolveImageById(uint32_t(QVNumberFetchAsInteger(number))));
+    if (image == nullptr) image = QVAsImage(as_stack->FindObjectByName(kQVObjectKindImage, source));
+    if (image == nullptr) return;
+    // A hidden image is buffered while the run opens it, so that the run can show it.
+    bool buffered = gQVBufferHiddenImages;
+    gQVBufferHiddenImages = true;
+    (void)image->Open();
+    gQVBufferHiddenImages = buffered;
+    // STAND-IN(image-object): the field joins the image's referrers once images keep them, so
+    // that an image going tells the runs to forget it.
+    attributes_->image = image;
+}
+
+bool QVBlock::ForgetImage(QVObject* image, bool clear) {
+    bool shows = image != nullptr && GetResolvedImage() == image;
+    if (shows && clear) attributes_->image = nullptr;
+    return shows;
+}
+
+void QVBlock::CloseImage() {
+    QVObject* image = GetResolvedImage();
+    if (image == nullptr) return;
+    attributes_->image = nullptr;
+    image->Close();
 }
 
 // ---- Opening, fonts and widths ----------------------------------------------------------------
@@ -162,6 +206,7 @@ bool QVBlock::Open(QVFont* field_font) {
     if (open_count_ == 0) {
         if (!ResolveFont(field_font)) return false;
         width_ = 0;
+        ResolveImage();
     }
     ++open_count_;
     return true;
@@ -170,13 +215,16 @@ bool QVBlock::Open(QVFont* field_font) {
 void QVBlock::Close() {
     if (open_count_ == 0) return;
     if (--open_count_ != 0) return;
+    CloseImage();
     if (font_ != nullptr) QVFontRelease(font_);
     font_ = nullptr;
 }
 
 float QVBlock::MeasureRange(int32_t offset, int32_t length) const {
+    // An image run measures as its image.
+    if (QVObject* image = GetResolvedImage(); image != nullptr && length > 0)
+        return float(static_cast<QVControl*>(image)->GetRect().width);
     if (length <= 0 || font_ == nullptr || paragraph_ == nullptr) return 0;
-    // STAND-IN(image-object): image runs measure as their image once runs resolve images.
     QVStringRef text = paragraph_->GetText();
     auto unit = [&](int32_t at) { return QVStringGetCharAtIndex(text, uint32_t(at)); };
     if (unit(offset + length - 1) == 11 || unit(offset + length - 1) == 0x2028) --length;
@@ -563,6 +611,12 @@ void QVBlock::GetEffectiveFont(QVNameRef& r_name, uint16_t& r_size, uint16_t& r_
     GetTextFont(r_name);
     GetTextSize(r_size);
     GetTextStyle(r_style);
+}
+
+bool QVBlock::GetRecordFont(QVNameRef& r_name, uint16_t& r_size, uint16_t& r_style) const {
+    // Every record but the oldest native one names a font: the table holds it whichever.
+    GetEffectiveFont(r_name, r_size, r_style);
+    return true;
 }
 
 uint32_t QVBlock::StoredFlags(uint32_t version, bool extended) const {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/objects/ring_list.h"
+#include "engine/objects/styled_text_base.h"
 #include "engine/platform/geometry.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/name.h"
@@ -101,7 +102,7 @@ struct QVBlockAttributes {
     int16_t shift = 0;
 };
 
-class QVBlock : public QVRingListNode {
+class QVBlock : public QVBlockBase {
 public:
     QVBlock();
     // Same paragraph, flags, range and level; a deep copy of the attributes; neither opened
@@ -213,7 +214,9 @@ public:
                                   QVStackReadState& x_state);
     // What the attribute part of the record takes, 0 with no attribute.
     uint32_t GetExtendedSize(uint32_t version) const;
-    uint32_t GetRequiredVersion() const;
+    uint32_t GetRequiredVersion() const override;
+    // The font of the font table the record names, when it names one.
+    bool GetRecordFont(QVNameRef& r_name, uint16_t& r_size, uint16_t& r_style) const override;
     bool Visit(QVObjectVisitor& visitor);
 
     // ---- Opening, fonts and widths ----
@@ -233,6 +236,18 @@ public:
     // The whole run's, cached; a printing measure always measures afresh.
     float GetWidth(bool printing);
     void ClearWidth() { width_ = 0; }
+    // ---- Image runs ----
+    // Looks the image of the source up for the field (by id, then by name in its stack) and
+    // opens it with hidden images buffered; a source that names no image resolves none.
+    void ResolveImage();
+    // Whether the run shows the image; with clear it forgets it (the image is going).
+    bool ForgetImage(QVObject* image, bool clear);
+    // Closes the resolved image and forgets it.
+    void CloseImage();
+    QVObject* GetResolvedImage() const {
+        return attributes_ != nullptr ? attributes_->image : nullptr;
+    }
+
     // With the own shift: ascent less it, descent plus it, neither below 0.
     float GetAscent() const;
     float GetDescent() const;

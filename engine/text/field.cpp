@@ -26,6 +26,15 @@ bool QVField::VisitSelf(QVObjectVisitor& visitor) {
 QVControl* QVField::Clone(QVObject* owner) {
     auto clone = new (std::nothrow) QVField(*this);
     if (clone == nullptr) return nullptr;
+    // The copied paragraphs are the clone's; a copy that ran out of memory has none.
+    if (clone->GetParagraphs() == nullptr && GetParagraphs() != nullptr) {
+        delete clone;
+        return nullptr;
+    }
+    (void)QVRingListEach(clone->GetParagraphs(), [&](QVParagraph* paragraph) {
+        paragraph->SetParent(clone);
+        return true;
+    });
     clone->SetId(id_);
     clone->SetOwner(owner);
     return clone;

@@ -6,11 +6,9 @@
 #include "engine/objects/field_base.h"
 #include "engine/platform/geometry.h"
 #include "engine/text/block.h"
+#include "engine/text/paragraph.h"
 #include "engine/text/paragraph_attributes.h"
-#include "engine/text/paragraph_list.h"
 #include "foundation/value.h"
-
-class QVParagraph;
 
 // Flags of QVField::WalkText: which events it reports and what it fills in.
 enum : uint32_t {
@@ -55,7 +53,8 @@ public:
 
 class QVField : public QVFieldBase {
 public:
-    QVField() = default;
+    // A field starts with one empty paragraph.
+    QVField();
     QVField(const QVField& source) = default;
     ~QVField() override;
 
@@ -88,20 +87,13 @@ public:
     void ComposeText(bool ongoing, int32_t cursor, QVStringRef text) override;
 
     // The text forms of a range of paragraphs, from character first to last of their text.
-    [[nodiscard]] bool ExportPlainText(const QVParagraphList& paragraphs, int32_t first,
-                                       int32_t last, QVStringRef& r_text);
-    [[nodiscard]] bool ExportHTMLText(const QVParagraphList& paragraphs, int32_t first,
-                                      int32_t last, bool effective, QVDataRef& r_html);
-    [[nodiscard]] bool ExportRTFText(const QVParagraphList& paragraphs, int32_t first, int32_t last,
+    [[nodiscard]] bool ExportHTMLText(const QVParagraph* paragraphs, int32_t first, int32_t last,
+                                      bool effective, QVDataRef& r_html);
+    [[nodiscard]] bool ExportRTFText(const QVParagraph* paragraphs, int32_t first, int32_t last,
                                      QVStringRef& r_rtf);
-    [[nodiscard]] bool ExportStyledArray(const QVParagraphList& paragraphs, int32_t first,
-                                         int32_t last, bool effective, uint32_t format_flags,
-                                         QVArrayRef& r_array);
     // Paragraphs from a text form; false when memory runs out or nothing can be read.
-    [[nodiscard]] bool ImportPlainText(QVStringRef text, QVParagraphList& r_paragraphs);
-    [[nodiscard]] bool ImportHTMLText(QVStringRef html, QVParagraphList& r_paragraphs);
-    [[nodiscard]] bool ImportRTFText(QVStringRef rtf, QVParagraphList& r_paragraphs);
-    [[nodiscard]] bool ImportStyledArray(QVValueRef value, QVParagraphList& r_paragraphs);
+    [[nodiscard]] bool ImportHTMLText(QVStringRef html, QVParagraph*& r_ring);
+    [[nodiscard]] bool ImportRTFText(QVStringRef rtf, QVParagraph*& r_ring);
 
     // ---- The text and its selection ----
     // A place in the text: a paragraph (from 0) and a UTF-16 offset inside it.
@@ -110,10 +102,12 @@ public:
         int32_t offset = 0;
     };
 
-    // Never empty: a field without text holds one empty paragraph.
-    const QVParagraphList& GetParagraphs() const;
-    // Replaces the text; any composition ends and the selection becomes a cursor at the start.
-    void SetParagraphs(QVParagraphList paragraphs);
+    // The ring of the text: a field without text holds one empty paragraph (none only when
+    // memory ran out).
+    QVParagraph* GetParagraphs() const { return paragraphs_.Get(); }
+    // Takes the ring over as the text (none for an empty text); any composition ends and the
+    // selection becomes a cursor at the start.
+    void SetParagraphs(QVParagraph* ring);
     // The length of the text, one line break counted after every paragraph.
     int32_t CountChars() const;
     // Selects the code units from start to end of the text (both clamped, in order) and
@@ -124,12 +118,18 @@ public:
     TextPosition GetSelectionStart() const { return selection_start_; }
     TextPosition GetSelectionEnd() const { return selection_end_; }
     bool HasSelection() const;
-    QVParagraphList CopySelectedParagraphs() const;
-    QVParagraphList CopyRangeAsParagraphs(int32_t start, int32_t end) const;
-    // Deletes the selected text, leaving the cursor where it began; false when none was.
+    // Copies of the pieces of the paragraphs a range covers, in a ring the caller owns: a
+    // range ending on a line break ends with an empty paragraph. False when memory runs out.
+    [[nodiscard]] bool CopyRangeAsParagraphs(int32_t start, int32_t end,
+                                             QVParagraph*& r_ring) const;
+    // None without a selection.
+    [[nodiscard]] bool CopySelectedParagraphs(QVParagraph*& r_ring) const;
+    // Deletes the selected text, leaving the cursor where it began; false when none was (or
+    // memory ran out, the text then as it was).
     bool DeleteSelection();
-    // Replaces the selection by copies of the paragraphs; the cursor goes after them.
-    void InsertParagraphs(const QVParagraphList& paragraphs);
+    // Replaces the selection by copies of the ring's paragraphs; the cursor goes after them.
+    // False when memory runs out.
+    [[nodiscard]] bool InsertParagraphs(const QVParagraph* ring);
 
     // ---- Typed and composed text ----
     // Inserts the text at the selection as typed text (nothing for an empty text); while
@@ -167,9 +167,31 @@ public:
     // end past the text means its end). False when the callback stopped it.
     bool WalkText(uint32_t flags, QVParagraph* first, int32_t start, int32_t end,
                   QVFieldWalkCallback& callback);
+    // The text of [start, end) of a ring, a line feed between paragraphs.
+    [[nodiscard]] bool GetTextOfParagraphs(QVParagraph* first, int32_t start, int32_t end,
+                                           QVStringRef& r_text);
+    // The same of the field's text on a card: plain, with list labels, and with list labels
+    // and a line feed (and the depth in tabs inside a list) at each wrapped line's end.
+    [[nodiscard]] bool GetTextOfRange(uint32_t card_id, int32_t start, int32_t end,
+                                      QVStringRef& r_text);
+    [[nodiscard]] bool GetPlainTextOfRange(uint32_t card_id, int32_t start, int32_t end,
+                                           QVStringRef& r_text);
+    [[nodiscard]] bool GetFormattedTextOfRange(uint32_t card_id, int32_t start, int32_t end,
+                                               QVStringRef& r_text);
     // The text with list labels: depth - 1 tabs, the label and a tab before each list item.
     [[nodiscard]] bool GetPlainTextOfParagraphs(QVParagraph* first, int32_t start, int32_t end,
                                                 QVStringRef& r_text);
+    // The styled array of [start, end) of the field's text on a card.
+    [[nodiscard]] bool ExportStyledArray(uint32_t card_id, int32_t start, int32_t end,
+                                         bool formatted, bool effective, QVArrayRef& r_array);
+    // The styled array of [start, end) of a paragraph ring (styled_array.cpp): formatted marks
+    // the ends of wrapped lines, effective fills in what paragraphs and runs leave to the field.
+    [[nodiscard]] bool ExportStyledArrayOf(QVParagraph* first, int32_t start, int32_t end,
+                                           bool formatted, bool effective, QVArrayRef& r_array);
+    // A ring of the paragraphs of an RTF text, the field theirs; false when memory runs out.
+    [[nodiscard]] bool ParagraphsFromRTF(QVStringRef rtf, QVParagraph*& r_ring) {
+        return ImportRTFText(rtf, r_ring);
+    }
     // A ring of plain paragraphs, one per line of the text (an empty text gives one).
     [[nodiscard]] bool ParagraphsFromText(QVStringRef text, QVParagraph*& r_ring);
     // A paragraph with one empty run and the style (none for none), at the end of the ring.
@@ -183,10 +205,14 @@ private:
     bool IsComposing() const;
     TextPosition PositionOf(int32_t offset) const;
     int32_t OffsetOf(TextPosition position) const;
+    // The paragraph of a position (from 0); the last one past the end.
+    QVParagraph* ParagraphAt(int32_t index) const;
     void EnsureText();
+    // Deletes [start, end) of the text, joining the paragraphs on either side.
+    [[nodiscard]] bool DeleteTextRange(int32_t start, int32_t end);
 
     // STAND-IN(field-text): one text for every card until the per-card data holds paragraphs.
-    QVParagraphList paragraphs_ = QVParagraphListFromText(std::u16string());
+    QVParagraphRing paragraphs_;
     // In text order; equal for a bare cursor.
     TextPosition selection_start_;
     TextPosition selection_end_;
@@ -262,3 +288,8 @@ struct QVComposition {
 };
 
 extern QVComposition gQVComposition;
+
+// The paragraphs of a styled array, the field theirs (none for none); r_is_list false and no
+// paragraphs for what is no list. False only when memory runs out (nothing is made then).
+[[nodiscard]] bool QVStyledArrayToParagraphs(QVField* field, QVValueRef array, QVParagraph*& r_ring,
+                                             bool& r_is_list);

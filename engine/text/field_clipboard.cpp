@@ -1,6 +1,6 @@
 // A field's text on the clipboards, the clipboard's conversions of styled text, and the chunk
 // descriptions of character ranges.
-#include <limits>
+#include <algorithm>
 
 #include "engine/objects/input_state.h"
 #include "engine/objects/stack_base.h"
@@ -11,7 +11,6 @@
 #include "engine/script/object_kinds.h"
 #include "engine/script/property.h"
 #include "engine/text/field.h"
-#include "engine/text/paragraph_bridge.h"
 #include "engine/text/styled_conversions.h"
 #include "engine/text/styled_text.h"
 #include "foundation/auto_ref.h"
@@ -19,20 +18,13 @@
 #include "foundation/string.h"
 #include "foundation/string_index.h"
 
-namespace {
-
-constexpr int32_t kWholeText = std::numeric_limits<int32_t>::max();
-
-}  // namespace
-
 // ---- Copy and cut -------------------------------------------------------------------------
 
 bool QVField::GetSelectionAsStyledData(QVDataRef& r_data) const {
-    QVParagraphList pieces = CopySelectedParagraphs();
-    if (pieces.empty()) return false;
-    QVStyledText styled(const_cast<QVField*>(this));
-    styled.SetParagraphs(std::move(pieces));
-    return styled.Pack(r_data);
+    QVParagraph* copied = nullptr;
+    if (!CopySelectedParagraphs(copied) || copied == nullptr) return false;
+    QVParagraphRing pieces(copied);
+    return QVStyledTextPickle(pieces.Get(), r_data);
 }
 
 bool QVField::CopySelection() {
@@ -69,21 +61,26 @@ bool QVField::CutTextRange(uint32_t, int32_t start, int32_t end) {
 namespace {
 
 // Characters (grapheme clusters) before a code-unit offset, each paragraph end counting one.
-int32_t CharsBefore(const QVParagraphList& paragraphs, int32_t offset) {
-    int32_t paragraph, inside;
-    QVParagraphListLocate(paragraphs, offset, paragraph, inside);
+int32_t CharsBefore(QVParagraph* first, int32_t count, int32_t offset) {
     int64_t chars = 0;
-    for (int32_t i = 0; i <= paragraph; ++i) {
-        const QVTextParagraph& p = paragraphs[size_t(i)];
-        uint32_t units = i == paragraph ? uint32_t(inside) : uint32_t(p.GetLength());
-        QVAutoStringRef text;
-        QVRange mapped{0, units};  // kept when the text cannot be made
-        if (units != 0 && QVStringCreateWithChars(p.text.data(), units, text.Out()))
-            (void)QVStringUnmapIndices(text, kQVStringIndexGraphemes, QVRange{0, units}, mapped);
-        chars += mapped.length + (i == paragraph ? 0 : 1);
+    QVParagraph* paragraph = first;
+    int32_t inside = offset < 0 ? 0 : offset;
+    while (paragraph != nullptr) {
+        bool last = inside <= paragraph->GetLength() || paragraph->Next() == first;
+        uint32_t units =
+            uint32_t(last ? std::min(inside, paragraph->GetLength()) : paragraph->GetLength());
+        QVRange mapped{0, units};
+        if (units != 0)
+            (void)QVStringUnmapIndices(paragraph->GetText(), kQVStringIndexGraphemes,
+                                       QVRange{0, units}, mapped);
+        chars += mapped.length;
+        if (last) break;
+        chars += 1;
+        inside -= paragraph->GetLength() + 1;
+        paragraph = paragraph->Next();
     }
     // An offset past the last paragraph's end counts its line break too.
-    if (offset > QVParagraphListCountChars(paragraphs) - 1) chars += 1;
+    if (offset > count - 1) chars += 1;
     return int32_t(chars);
 }
 
@@ -91,8 +88,8 @@ int32_t CharsBefore(const QVParagraphList& paragraphs, int32_t offset) {
 
 bool QVField::DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text, bool in_chars) {
     if (!in_chars) {
-        start = CharsBefore(paragraphs_, start);
-        end = CharsBefore(paragraphs_, end);
+        start = CharsBefore(paragraphs_.Get(), CountChars(), start);
+        end = CharsBefore(paragraphs_.Get(), CountChars(), end);
     }
     QVExecContext context;
     uint32_t number = 0;
@@ -113,61 +110,54 @@ bool QVField::DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text,
 // ---- Pasting ------------------------------------------------------------------------------
 
 // Defined here, beside the paragraphs it makes; the clipboard itself never calls it.
-bool QVClipboard::CopyAsParagraphs(QVField* field, QVParagraphList& r_paragraphs) {
+bool QVClipboard::CopyAsParagraphs(QVField* field, QVParagraph*& r_ring) {
     QVClipboardLock lock(this);
     QVAutoDataRef styled;
     if (CopyAsStyledText(styled.Out())) {
-        // Data another program put there may not unpack: the text is read instead.
-        QVStyledText container(field);
-        if (container.Unpack(styled)) {
-            r_paragraphs = container.TakeParagraphs(field);
-            return true;
-        }
+        // Data another program put there may not unpickle: the text is read instead.
+        if (QVStyledTextUnpickle(styled, field, r_ring)) return true;
     }
     QVAutoStringRef text;
-    return CopyAsText(text.Out()) && field->ImportPlainText(text, r_paragraphs);
+    return CopyAsText(text.Out()) && field->ParagraphsFromText(text, r_ring);
 }
 
 // ---- The clipboard's conversions ----------------------------------------------------------
-// Packed data that does not unpack (another program's) and what is no styled array give
-// nothing to convert: true with none.
+// Data that does not unpickle (another program's) and what is no styled array give nothing to
+// convert: true with none.
 
 bool QVFieldStyledDataToText(QVDataRef styled, QVStringRef& r_text) {
-    QVStyledText container;
     r_text = nullptr;
-    if (!container.Unpack(styled)) return true;
-    // The text with list labels, as the field's labelled plain text gives it.
     QVField scratch;
     QVParagraph* ring = nullptr;
-    if (!QVParagraphRingFromList(container.GetParagraphs(), &scratch, ring)) return false;
-    bool made = scratch.GetPlainTextOfParagraphs(ring, 0, kQVTextUnset, r_text);
-    QVRingListDeleteAll(ring);
-    return made;
+    if (!QVStyledTextUnpickle(styled, &scratch, ring)) return true;
+    QVParagraphRing held(ring);
+    // The text with list labels, as the field's labelled plain text gives it.
+    return scratch.GetPlainTextOfParagraphs(held.Get(), 0, kQVTextUnset, r_text);
 }
 
 bool QVFieldStyledDataToArray(QVDataRef styled, QVArrayRef& r_array) {
-    QVStyledText container;
     r_array = nullptr;
-    if (!container.Unpack(styled)) return true;
     QVField scratch;
-    return scratch.ExportStyledArray(container.GetParagraphs(), 0, kWholeText, false, 0, r_array);
+    QVParagraph* ring = nullptr;
+    if (!QVStyledTextUnpickle(styled, &scratch, ring)) return true;
+    QVParagraphRing held(ring);
+    return scratch.ExportStyledArrayOf(held.Get(), 0, kQVTextUnset, false, false, r_array);
 }
 
 bool QVFieldStyledDataFromText(QVStringRef text, QVDataRef& r_styled) {
     QVField scratch;
-    QVStyledText container;
-    QVParagraphList paragraphs;
-    if (!scratch.ImportPlainText(text, paragraphs)) return false;
-    container.SetParagraphs(std::move(paragraphs));
-    return container.Pack(r_styled);
+    QVParagraph* ring = nullptr;
+    if (!scratch.ParagraphsFromText(text, ring)) return false;
+    QVParagraphRing held(ring);
+    return QVStyledTextPickle(held.Get(), r_styled);
 }
 
 bool QVFieldStyledDataFromArray(QVArrayRef array, QVDataRef& r_styled) {
     QVField scratch;
-    QVStyledText container;
-    QVParagraphList paragraphs;
+    QVParagraph* ring = nullptr;
+    bool is_list = false;
     r_styled = nullptr;
-    if (!scratch.ImportStyledArray(array, paragraphs)) return true;
-    container.SetParagraphs(std::move(paragraphs));
-    return container.Pack(r_styled);
+    if (!QVStyledArrayToParagraphs(&scratch, array, ring, is_list)) return false;
+    QVParagraphRing held(ring);
+    return !is_list || QVStyledTextPickle(held.Get(), r_styled);
 }

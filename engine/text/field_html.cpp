@@ -6,9 +6,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "engine/script/colors.h"
+#include "engine/script/exec_context.h"
 #include "engine/text/field.h"
 #include "foundation/auto_ref.h"
 #include "foundation/codepage.h"
@@ -27,26 +29,26 @@ constexpr uint16_t kStylePlain = 0x55;
 
 // ---- Attributes -----------------------------------------------------------------------------
 
-bool QVFieldBlockSameAttributes(const QVTextRun& left, const QVTextRun& right) {
+bool QVFieldBlockSameAttributes(const QVTextRunStyle& left, const QVTextRunStyle& right) {
     return left.text_font == right.text_font && left.text_size == right.text_size &&
            left.text_style == right.text_style && left.text_color == right.text_color &&
            left.background_color == right.background_color && left.text_shift == right.text_shift &&
            left.link_text == right.link_text && left.image_source == right.image_source;
 }
 
-bool QVFieldBlockHasAttributes(const QVTextRun& block) {
+bool QVFieldBlockHasAttributes(const QVTextRunStyle& block) {
     return block.text_font || block.text_size || block.text_style || block.text_color ||
            block.background_color || block.text_shift || block.link_text || block.image_source;
 }
 
-bool QVFieldParagraphHasAttributes(const QVTextParagraph& paragraph) {
+bool QVFieldParagraphHasAttributes(const QVTextParagraphStyle& paragraph) {
     return paragraph.text_align || paragraph.first_indent || paragraph.left_indent ||
            paragraph.right_indent || paragraph.space_above || paragraph.space_below ||
            paragraph.list_style || paragraph.list_depth || paragraph.background_color ||
            paragraph.direction != -1;
 }
 
-void QVFieldBlockOverlay(QVTextRun& x_under, const QVTextRun& over) {
+void QVFieldBlockOverlay(QVTextRunStyle& x_under, const QVTextRunStyle& over) {
     if (over.text_font) x_under.text_font = over.text_font;
     if (over.text_size) x_under.text_size = over.text_size;
     if (over.text_style) x_under.text_style = over.text_style;
@@ -57,7 +59,7 @@ void QVFieldBlockOverlay(QVTextRun& x_under, const QVTextRun& over) {
     if (over.image_source) x_under.image_source = over.image_source;
 }
 
-void QVFieldParagraphOverlay(QVTextParagraph& x_under, const QVTextParagraph& over) {
+void QVFieldParagraphOverlay(QVTextParagraphStyle& x_under, const QVTextParagraphStyle& over) {
     if (over.text_align) x_under.text_align = over.text_align;
     if (over.first_indent) x_under.first_indent = over.first_indent;
     if (over.left_indent) x_under.left_indent = over.left_indent;
@@ -88,49 +90,149 @@ void QVFieldTextGetDefaults(const QVField& field, QVFieldTextDefaults& r_default
     QVNameRef name = nullptr;
     uint16_t size = 0, style = 0;
     field.GetEffectiveTextAttributes(name, size, style);
-    r_defaults.block = QVTextRun();
+    r_defaults.block = QVTextRunStyle();
     r_defaults.block.text_font = NativeOf(name != nullptr ? QVNameGetString(name) : nullptr);
     r_defaults.block.text_size = size;
     r_defaults.block.text_style = style;
     r_defaults.block.text_color = field.GetInheritedColorPixel(0) & 0xFFFFFF;
     r_defaults.block.text_shift = 0;
-    r_defaults.paragraph = QVTextParagraph();
+    r_defaults.paragraph = QVTextParagraphStyle();
     r_defaults.paragraph.text_align = 0;
     r_defaults.paragraph.first_indent = 0;
+}
+
+// ---- Styles of rings ------------------------------------------------------------------------
+
+namespace {
+
+QVColor ColorOf(uint32_t rgb) {
+    return QVColor{uint16_t(((rgb >> 16) & 0xFF) * 257), uint16_t(((rgb >> 8) & 0xFF) * 257),
+                   uint16_t((rgb & 0xFF) * 257)};
+}
+
+uint32_t RgbOf(const QVColor& color) {
+    return uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 |
+           uint32_t(color.blue >> 8);
+}
+
+int16_t Short(int32_t value) {
+    return int16_t(std::clamp<int32_t>(value, -32768, 32767));
+}
+
+bool StringOf(const std::string& native, QVAutoRef<QVStringRef>& r_string) {
+    return QVStringCreateWithNativeChars(native.data(), native.size(), r_string.Out());
+}
+
+}  // namespace
+
+QVTextRunStyle QVFieldRunStyleOf(const QVBlock& block) {
+    QVTextRunStyle run;
+    QVNameRef name;
+    uint16_t value;
+    int16_t shift;
+    QVColor color;
+    if (block.GetTextFont(name)) run.text_font = NativeOf(QVNameGetString(name));
+    if (block.GetTextSize(value)) run.text_size = value;
+    if (block.GetTextStyle(value)) run.text_style = value;
+    if (block.GetTextColor(color)) run.text_color = RgbOf(color);
+    if (block.GetBackgroundColor(color)) run.background_color = RgbOf(color);
+    if (block.GetTextShift(shift)) run.text_shift = shift;
+    if (block.GetLinkText() != nullptr) run.link_text = NativeOf(block.GetLinkText());
+    if (block.GetImageSource() != nullptr) run.image_source = NativeOf(block.GetImageSource());
+    return run;
+}
+
+QVTextParagraphStyle QVFieldParagraphStyleOf(const QVParagraph& paragraph) {
+    QVTextParagraphStyle to;
+    to.direction = int8_t(paragraph.GetDirection());
+    const QVParagraphAttributes* a = paragraph.GetAttributes();
+    if (a == nullptr) return to;
+    uint32_t f = a->flags;
+    if ((f & kQVParagraphAttrTextAlign) != 0) to.text_align = uint8_t(a->GetTextAlign());
+    if ((f & kQVParagraphAttrListStyle) != 0) {
+        to.list_style = uint8_t(a->GetListStyle());
+        to.list_depth = uint8_t(a->GetListDepth() + 1);
+    }
+    if ((f & kQVParagraphAttrFirstIndent) != 0) to.first_indent = a->indent;
+    if ((f & kQVParagraphAttrLeftIndent) != 0) to.left_indent = a->left_indent;
+    if ((f & kQVParagraphAttrRightIndent) != 0) to.right_indent = a->right_indent;
+    if ((f & kQVParagraphAttrSpaceAbove) != 0) to.space_above = a->space_above;
+    if ((f & kQVParagraphAttrSpaceBelow) != 0) to.space_below = a->space_below;
+    if ((f & kQVParagraphAttrBackgroundColor) != 0)
+        to.background_color = a->background_color & 0xFFFFFF;
+    return to;
+}
+
+bool QVFieldApplyRunStyle(const QVTextRunStyle& from, QVBlock& to) {
+    if (from.text_font) {
+        QVAutoRef<QVNameRef> name;
+        if (!QVNameCreateWithNativeChars(from.text_font->data(), from.text_font->size(),
+                                         name.Out()) ||
+            !to.SetTextFont(name))
+            return false;
+    }
+    if (from.text_size && !to.SetTextSize(*from.text_size)) return false;
+    if (from.text_style && !to.SetTextStyle(*from.text_style, true)) return false;
+    if (from.text_color) {
+        QVColor color = ColorOf(*from.text_color);
+        if (!to.SetTextColor(&color)) return false;
+    }
+    if (from.background_color) {
+        QVColor color = ColorOf(*from.background_color);
+        if (!to.SetBackgroundColor(&color)) return false;
+    }
+    // A shift of 0 the text gives is kept as the run's own.
+    QVExecContext context;
+    if (from.text_shift && !to.SetTextShiftAttribute(context, *from.text_shift)) return false;
+    QVAutoRef<QVStringRef> text;
+    if (from.link_text && (!StringOf(*from.link_text, text) || !to.SetLinkText(text))) return false;
+    if (from.image_source && (!StringOf(*from.image_source, text) || !to.SetImageSource(text)))
+        return false;
+    return true;
+}
+
+bool QVFieldApplyParagraphStyle(const QVTextParagraphStyle& from, QVParagraph& to) {
+    QVParagraphAttributeSet set;
+    auto take = [&](uint32_t byte, uint8_t bit) { set.present[byte] |= bit; };
+    if (from.text_align) {
+        take(0, kQVParagraphSetTextAlign);
+        set.packed |= *from.text_align & 0x3;
+    }
+    if (from.list_style && *from.list_style != 0) {
+        take(0, kQVParagraphSetListStyle);
+        uint32_t depth = std::clamp<uint32_t>(from.list_depth.value_or(1), 1, 16);
+        set.packed |= uint32_t(*from.list_style & 0xF) << 2 | (depth - 1) << 6;
+    }
+    const std::pair<const std::optional<int32_t>*, std::pair<uint8_t, int16_t*>> numbers[] = {
+        {&from.first_indent, {kQVParagraphSetFirstIndent, &set.first_indent}},
+        {&from.left_indent, {kQVParagraphSetLeftIndent, &set.left_indent}},
+        {&from.right_indent, {kQVParagraphSetRightIndent, &set.right_indent}},
+        {&from.space_above, {kQVParagraphSetSpaceAbove, &set.space_above}},
+        {&from.space_below, {kQVParagraphSetSpaceBelow, &set.space_below}},
+    };
+    for (const auto& [value, slot] : numbers) {
+        if (!*value) continue;
+        take(0, slot.first);
+        *slot.second = Short(**value);
+    }
+    if (from.background_color) {
+        take(1, kQVParagraphSetBackgroundColor);
+        set.background_color = 0xFF000000u | (*from.background_color & 0xFFFFFF);
+    }
+    to.SetDirection(from.direction);
+    return to.ImportAttributes(set);
 }
 
 // ---- The walk -------------------------------------------------------------------------------
 
 namespace {
 
-struct Segment {
-    size_t start;
-    size_t end;
-    const QVTextRun* block;  // null for text no run covers
-};
-
-// The runs of a paragraph over its whole text, gaps and overlaps of malformed runs mended.
-std::vector<Segment> SegmentsOf(const QVTextParagraph& paragraph) {
-    std::vector<Segment> segments;
-    size_t size = paragraph.text.size(), at = 0;
-    for (const QVTextRun& block : paragraph.blocks) {
-        int64_t from = std::clamp<int64_t>(block.index, 0, int64_t(size));
-        int64_t to = std::clamp<int64_t>(int64_t(block.index) + block.size, 0, int64_t(size));
-        if (size_t(from) > at) segments.push_back({at, size_t(from), nullptr});
-        size_t begin = std::max(at, size_t(from));
-        if (size_t(to) > begin) segments.push_back({begin, size_t(to), &block});
-        at = std::max(at, size_t(to));
-    }
-    if (at < size) segments.push_back({at, size, nullptr});
-    return segments;
-}
-
 // List numbers by depth: the style seen last at each depth and its counter.
 struct ListNumbering {
     uint8_t style[17] = {};
     int32_t counter[17] = {};
 
-    int32_t Next(const QVTextParagraph& paragraph) {
+    int32_t Next(const QVTextParagraphStyle& paragraph) {
         uint8_t list_style = paragraph.list_style.value_or(0);
         if (list_style == 0) {
             std::fill(std::begin(style), std::end(style), 0);
@@ -148,72 +250,84 @@ struct ListNumbering {
     }
 };
 
+// The paragraph's text as UTF-16 code units.
+bool UnitsOf(const QVParagraph& paragraph, std::u16string& r_units) {
+    uint32_t length = QVStringGetLength(paragraph.GetText());
+    r_units.resize(length);
+    if (length != 0) QVStringGetChars(paragraph.GetText(), QVRange{0, length}, r_units.data());
+    return true;
+}
+
+const QVParagraph* After(const QVParagraph* ring, const QVParagraph* paragraph) {
+    return paragraph->Next() == ring ? nullptr : paragraph->Next();
+}
+
 }  // namespace
 
-bool QVFieldWalkText(const QVParagraphList& paragraphs, int32_t start, int32_t end,
+bool QVFieldWalkText(const QVParagraph* ring, int32_t start, int32_t end,
                      const QVFieldTextDefaults* effective, QVFieldTextWalker& walker) {
-    if (paragraphs.empty()) return true;
+    if (ring == nullptr) return true;
     int64_t offset = std::max<int32_t>(start, 0);
     int64_t stop = end < 0 ? INT64_MAX : int64_t(end);
-    size_t index = 0;
-    while (index + 1 < paragraphs.size() && offset > int64_t(paragraphs[index].text.size())) {
-        int64_t skipped = int64_t(paragraphs[index].text.size()) + 1;
+    const QVParagraph* paragraph = ring;
+    ListNumbering numbering;
+    while (After(ring, paragraph) != nullptr && offset > paragraph->GetLength()) {
+        int64_t skipped = int64_t(paragraph->GetLength()) + 1;
         offset -= skipped;
         if (stop != INT64_MAX) stop -= skipped;
-        ++index;
+        numbering.Next(QVFieldParagraphStyleOf(*paragraph));
+        paragraph = After(ring, paragraph);
     }
-    offset = std::min<int64_t>(offset, int64_t(paragraphs[index].text.size()));
+    offset = std::min<int64_t>(offset, paragraph->GetLength());
     stop = std::max(stop, offset);
 
-    ListNumbering numbering;
-    for (size_t before = 0; before < index; ++before)
-        numbering.Next(paragraphs[before]);
+    std::u16string text;
+    for (bool first = true; paragraph != nullptr;
+         paragraph = After(ring, paragraph), first = false) {
+        int64_t size = paragraph->GetLength();
+        bool last = stop <= size || After(ring, paragraph) == nullptr;
+        QVTextParagraphStyle own_style = QVFieldParagraphStyleOf(*paragraph);
+        int32_t number = numbering.Next(own_style);
 
-    for (bool first = true; index < paragraphs.size(); ++index, first = false) {
-        const QVTextParagraph& paragraph = paragraphs[index];
-        int64_t size = int64_t(paragraph.text.size());
-        bool last = stop <= size || index + 1 == paragraphs.size();
-        int32_t number = numbering.Next(paragraph);
-
-        QVTextParagraph style;
+        QVTextParagraphStyle style;
         if (effective != nullptr) style = effective->paragraph;
-        bool own = QVFieldParagraphHasAttributes(paragraph);
-        QVFieldParagraphOverlay(style, paragraph);
+        bool own = QVFieldParagraphHasAttributes(own_style);
+        QVFieldParagraphOverlay(style, own_style);
         if (!walker.BeginParagraph(style, own, first, last, number)) return false;
 
         int64_t piece_end = std::min(stop, size);
-        if (offset < piece_end) {
-            std::vector<Segment> segments = SegmentsOf(paragraph);
-            QVTextRun current;
+        if (offset < piece_end && paragraph->GetBlocks() != nullptr && UnitsOf(*paragraph, text)) {
+            QVTextRunStyle current;
             bool current_own = false;
             int64_t current_start = -1, current_end = -1;
             auto emit = [&]() {
                 if (current_start < 0 || current_end <= current_start) return true;
-                return walker.Piece(paragraph.text.data() + current_start,
+                return walker.Piece(text.data() + current_start,
                                     size_t(current_end - current_start), current, current_own);
             };
-            for (const Segment& segment : segments) {
-                int64_t from = std::max<int64_t>(int64_t(segment.start), offset);
-                int64_t to = std::min<int64_t>(int64_t(segment.end), piece_end);
-                if (from >= to) continue;
-                QVTextRun piece;
+            bool going = QVRingListEach(paragraph->GetBlocks(), [&](QVBlock* block) {
+                int64_t from = std::max<int64_t>(block->GetIndex(), offset);
+                int64_t to = std::min<int64_t>(block->GetEnd(), piece_end);
+                if (from >= to) return true;
+                QVTextRunStyle piece;
                 if (effective != nullptr) piece = effective->block;
-                bool piece_own =
-                    segment.block != nullptr && QVFieldBlockHasAttributes(*segment.block);
-                if (piece_own) QVFieldBlockOverlay(piece, *segment.block);
+                QVTextRunStyle run = QVFieldRunStyleOf(*block);
+                bool piece_own = QVFieldBlockHasAttributes(run);
+                if (piece_own) QVFieldBlockOverlay(piece, run);
                 if (current_start >= 0 && QVFieldBlockSameAttributes(current, piece) &&
                     current_end == from) {
                     current_end = to;
                     current_own = current_own || piece_own;
-                    continue;
+                    return true;
                 }
                 if (!emit()) return false;
                 current = piece;
                 current_own = piece_own;
                 current_start = from;
                 current_end = to;
-            }
-            if (!emit()) return false;
+                return true;
+            });
+            if (!going || !emit()) return false;
         }
         if (!walker.EndParagraph(last)) return false;
         if (last) break;
@@ -225,66 +339,70 @@ bool QVFieldWalkText(const QVParagraphList& paragraphs, int32_t start, int32_t e
 
 // ---- Builders -------------------------------------------------------------------------------
 
-void QVFieldAppendParagraph(QVParagraphList& x_paragraphs, const QVTextParagraph& style) {
-    QVTextParagraph paragraph;
-    QVFieldParagraphOverlay(paragraph, style);
-    x_paragraphs.push_back(std::move(paragraph));
-}
-
-namespace {
-
-void AppendPiece(QVParagraphList& x_paragraphs, const char16_t* text, size_t length,
-                 const QVTextRun& style) {
-    if (length == 0) return;
-    if (x_paragraphs.empty()) x_paragraphs.emplace_back();
-    QVTextParagraph& paragraph = x_paragraphs.back();
-    // Past the longest text a paragraph can index, further text is dropped.
-    size_t room = size_t(INT32_MAX) - paragraph.text.size();
-    length = std::min(length, room);
-    if (length == 0) return;
-    int32_t at = int32_t(paragraph.text.size());
-    paragraph.text.append(text, length);
-    if (!paragraph.blocks.empty() && QVFieldBlockSameAttributes(paragraph.blocks.back(), style) &&
-        paragraph.blocks.back().index + paragraph.blocks.back().size == at) {
-        paragraph.blocks.back().size += int32_t(length);
+void QVParagraphRingBuilder::AppendParagraph(const QVTextParagraphStyle& style) {
+    if (failed_) return;
+    auto paragraph = new (std::nothrow) QVParagraph;
+    if (paragraph == nullptr || !paragraph->ResetBlocks() ||
+        !QVFieldApplyParagraphStyle(style, *paragraph)) {
+        delete paragraph;
+        failed_ = true;
         return;
     }
-    if (paragraph.blocks.empty() && at > 0) {
-        QVTextRun before;
-        before.size = at;
-        paragraph.blocks.push_back(before);
-    }
-    QVTextRun block = style;
-    block.index = at;
-    block.size = int32_t(length);
-    paragraph.blocks.push_back(std::move(block));
+    QVParagraph* head = ring_.Take();
+    QVRingListAppend(paragraph, head);
+    ring_.Reset(head);
 }
 
-}  // namespace
+QVTextParagraphStyle QVParagraphRingBuilder::GetLastStyle() const {
+    return IsEmpty() ? QVTextParagraphStyle() : QVFieldParagraphStyleOf(*ring_.Get()->Prev());
+}
 
-void QVFieldAppendRun(QVParagraphList& x_paragraphs, const char16_t* text, size_t length,
-                      const QVTextRun& style) {
+void QVParagraphRingBuilder::DropFirst() {
+    QVParagraph* head = ring_.Take();
+    if (head != nullptr && head->Next() != head) delete QVRingListRemove(head, head);
+    ring_.Reset(head);
+}
+
+void QVParagraphRingBuilder::AppendPiece(const char16_t* text, size_t length,
+                                         const QVTextRunStyle& style) {
+    if (length == 0 || failed_) return;
+    if (IsEmpty()) AppendParagraph(QVTextParagraphStyle());
+    if (failed_) return;
+    QVParagraph* paragraph = ring_.Get()->Prev();
+    // Past the longest text a paragraph holds, further text is dropped.
+    size_t room = size_t(kQVParagraphMaximumLength - paragraph->GetLength());
+    length = std::min(length, room);
+    if (length == 0) return;
+    QVAutoRef<QVStringRef> piece;
+    QVBlock* run = nullptr;
+    if (!QVStringCreateWithChars(text, length, piece.Out()) ||
+        (run = paragraph->AppendText(piece)) == nullptr || !QVFieldApplyRunStyle(style, *run))
+        failed_ = true;
+}
+
+void QVParagraphRingBuilder::AppendRun(const char16_t* text, size_t length,
+                                       const QVTextRunStyle& style) {
     // A line feed or paragraph separator in the text (an escape can name one) ends the paragraph,
     // as everywhere in a field's text, and the next one goes on in its style.
     size_t start = 0;
     for (size_t i = 0; i < length; ++i) {
         if (text[i] != u'\n' && text[i] != u'\u2029') continue;
-        AppendPiece(x_paragraphs, text + start, i - start, style);
-        if (x_paragraphs.empty()) x_paragraphs.emplace_back();
-        QVFieldAppendParagraph(x_paragraphs, x_paragraphs.back());
+        AppendPiece(text + start, i - start, style);
+        AppendParagraph(GetLastStyle());
         start = i + 1;
     }
-    AppendPiece(x_paragraphs, text + start, length - start, style);
+    AppendPiece(text + start, length - start, style);
 }
 
-void QVFieldFinishParagraphs(QVParagraphList& x_paragraphs) {
-    if (x_paragraphs.empty()) x_paragraphs.emplace_back();
-    for (QVTextParagraph& paragraph : x_paragraphs) {
-        bool styled = false;
-        for (const QVTextRun& block : paragraph.blocks)
-            styled = styled || QVFieldBlockHasAttributes(block);
-        if (!styled) paragraph.blocks.clear();
-    }
+bool QVParagraphRingBuilder::Finish(QVParagraph*& r_ring) {
+    if (IsEmpty()) AppendParagraph(QVTextParagraphStyle());
+    if (failed_) return false;
+    (void)QVRingListEach(ring_.Get(), [](QVParagraph* paragraph) {
+        paragraph->CoalesceBlocks();
+        return true;
+    });
+    r_ring = ring_.Take();
+    return true;
 }
 
 std::string QVFieldListLabel(uint8_t style, int32_t number) {
@@ -479,7 +597,7 @@ class HtmlWriter : public QVFieldTextWalker {
 public:
     HtmlWriter(std::string& out, bool effective) : out_(out), effective_(effective) {}
 
-    bool BeginParagraph(const QVTextParagraph& style, bool own, bool, bool, int32_t) override {
+    bool BeginParagraph(const QVTextParagraphStyle& style, bool own, bool, bool, int32_t) override {
         uint8_t list_style = style.list_style.value_or(0);
         int depth = list_style != 0 ? std::clamp<int>(style.list_depth.value_or(1), 1, 16) : 0;
         if (list_style == 0) depth = 0;
@@ -533,7 +651,8 @@ public:
         return true;
     }
 
-    bool Piece(const char16_t* text, size_t length, const QVTextRun& style, bool own) override {
+    bool Piece(const char16_t* text, size_t length, const QVTextRunStyle& style,
+               bool own) override {
         std::optional<std::string> wanted[kSlotCount];
         if (own || effective_) Wanted(style, wanted);
         for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -577,7 +696,8 @@ public:
     }
 
 private:
-    void Wanted(const QVTextRun& style, std::optional<std::string> (&r_wanted)[kSlotCount]) const {
+    void Wanted(const QVTextRunStyle& style,
+                std::optional<std::string> (&r_wanted)[kSlotCount]) const {
         if (style.text_style || effective_) {
             uint16_t word = style.text_style.value_or(kStylePlain);
             auto simple = [&](Slot slot, bool on) {
@@ -654,12 +774,13 @@ private:
 
 }  // namespace
 
-void QVHtmlWriteParagraphs(const QVParagraphList& paragraphs, int32_t start, int32_t end,
+bool QVHtmlWriteParagraphs(const QVParagraph* ring, int32_t start, int32_t end,
                            const QVFieldTextDefaults* effective, std::string& r_html) {
     std::string html;
     HtmlWriter writer(html, effective != nullptr);
-    QVFieldWalkText(paragraphs, start, end, effective, writer);
+    if (!QVFieldWalkText(ring, start, end, effective, writer)) return false;
     r_html = std::move(html);
+    return true;
 }
 
 // ---- Reader ---------------------------------------------------------------------------------
@@ -820,10 +941,10 @@ class HtmlReader {
 public:
     HtmlReader(const uint8_t* bytes, size_t length, bool utf8, bool meta_decides)
         : at_(bytes), end_(bytes + length), utf8_(utf8), meta_decides_(meta_decides) {
-        styles_.push_back({kTagNone, QVTextRun()});
+        styles_.push_back({kTagNone, QVTextRunStyle()});
     }
 
-    void Run(QVParagraphList& r_paragraphs) {
+    [[nodiscard]] bool Run(QVParagraph*& r_ring) {
         while (at_ < end_) {
             uint8_t c = *at_;
             if (c == '\r' || c == '\n') {
@@ -845,14 +966,13 @@ public:
             }
         }
         Flush();
-        QVFieldFinishParagraphs(paragraphs_);
-        r_paragraphs = std::move(paragraphs_);
+        return paragraphs_.Finish(r_ring);
     }
 
 private:
     struct StyleEntry {
         int tag;
-        QVTextRun style;
+        QVTextRunStyle style;
     };
     struct ListEntry {
         int tag;
@@ -957,8 +1077,8 @@ private:
 
     void Flush() {
         if (!pending_.empty()) {
-            if (paragraph_pending_) StartParagraph(QVTextParagraph());
-            QVFieldAppendRun(paragraphs_, pending_.data(), pending_.size(), pending_style_);
+            if (paragraph_pending_) StartParagraph(QVTextParagraphStyle());
+            paragraphs_.AppendRun(pending_.data(), pending_.size(), pending_style_);
             pending_.clear();
         }
         pending_style_ = styles_.back().style;
@@ -977,14 +1097,14 @@ private:
         }
     }
 
-    void StartParagraph(QVTextParagraph style) {
+    void StartParagraph(QVTextParagraphStyle style) {
         if (!lists_.empty()) {
             style.list_style = in_item_ && item_paragraphs_ > 0 ? kListSkip : lists_.back().style;
             style.list_depth = uint8_t(lists_.size());
             lists_.back().start = 0;
             ++item_paragraphs_;
         }
-        QVFieldAppendParagraph(paragraphs_, style);
+        paragraphs_.AppendParagraph(style);
         paragraph_pending_ = false;
     }
 
@@ -1003,7 +1123,7 @@ private:
             styles_.resize(1);
             pending_style_ = styles_.back().style;
             paragraph_pending_ = true;
-            StartParagraph(QVTextParagraph());
+            StartParagraph(QVTextParagraphStyle());
         } else if (!pending_.empty()) {
             pending_ += u' ';
         }
@@ -1101,7 +1221,7 @@ private:
             OpenTag(tag, attributes);
     }
 
-    void PushStyle(int tag, const QVTextRun& style) {
+    void PushStyle(int tag, const QVTextRunStyle& style) {
         if (styles_.size() < kMaximumStyleDepth) styles_.push_back({tag, style});
     }
 
@@ -1116,13 +1236,13 @@ private:
         }
     }
 
-    static uint16_t WordOf(const QVTextRun& style) {
+    static uint16_t WordOf(const QVTextRunStyle& style) {
         return style.text_style.value_or(kStylePlain);
     }
 
     void OpenTag(int tag, const Attributes& attributes) {
         const auto& values = attributes.values;
-        QVTextRun style = styles_.back().style;
+        QVTextRunStyle style = styles_.back().style;
         switch (tag) {
             case kTagP: {
                 FlushAndPop();
@@ -1145,7 +1265,7 @@ private:
             case 7:
             case 8: {
                 FlushAndPop();
-                StartParagraph(QVTextParagraph());
+                StartParagraph(QVTextParagraphStyle());
                 static const uint16_t kSizes[] = {34, 24, 18, 14, 12, 10};
                 if (tag >= kTagH1 && tag <= kTagH6) {
                     style.text_style = tag == 7 ? 0x157 : 0x57;
@@ -1157,12 +1277,12 @@ private:
             case kTagBr:
             case kTagHr: {
                 Flush();
-                QVTextParagraph next;
-                if (!paragraphs_.empty()) {
-                    QVFieldParagraphOverlay(next, paragraphs_.back());
+                QVTextParagraphStyle next;
+                if (!paragraphs_.IsEmpty()) {
+                    QVFieldParagraphOverlay(next, paragraphs_.GetLastStyle());
                     if (next.list_style) next.list_style = kListSkip;
                 }
-                QVFieldAppendParagraph(paragraphs_, next);
+                paragraphs_.AppendParagraph(next);
                 paragraph_pending_ = false;
                 break;
             }
@@ -1336,9 +1456,9 @@ private:
         return fallback;
     }
 
-    static QVTextParagraph ParagraphAttributes(const Attributes& attributes) {
+    static QVTextParagraphStyle ParagraphAttributes(const Attributes& attributes) {
         const auto& values = attributes.values;
-        QVTextParagraph style;
+        QVTextParagraphStyle style;
         if (values[kAttrBgColor])
             if (auto color = ColorOf(*values[kAttrBgColor])) style.background_color = color;
         if (values[kAttrAlign]) {
@@ -1373,50 +1493,59 @@ private:
     bool paragraph_pending_ = true;
     bool after_open_tag_ = false;
     std::u16string pending_;
-    QVTextRun pending_style_;
+    QVTextRunStyle pending_style_;
     std::vector<StyleEntry> styles_;
     std::vector<ListEntry> lists_;
     bool in_item_ = false;
     int32_t item_paragraphs_ = 0;
-    QVParagraphList paragraphs_;
+    QVParagraphRingBuilder paragraphs_;
 };
 
 }  // namespace
 
-void QVHtmlReadParagraphs(const uint8_t* bytes, size_t length, bool utf8, bool meta_decides,
-                          QVParagraphList& r_paragraphs) {
+bool QVHtmlReadParagraphs(const uint8_t* bytes, size_t length, bool utf8, bool meta_decides,
+                          QVParagraph*& r_ring) {
     HtmlReader reader(bytes, length, utf8, meta_decides);
-    reader.Run(r_paragraphs);
+    return reader.Run(r_ring);
 }
 
 // ---- The field's operations -----------------------------------------------------------------
 
-bool QVField::ExportHTMLText(const QVParagraphList& paragraphs, int32_t first, int32_t last,
+bool QVFieldAdopt(QVField* field, QVParagraph* ring) {
+    return QVRingListEach(ring, [&](QVParagraph* paragraph) {
+        paragraph->SetParent(field);
+        return true;
+    });
+}
+
+bool QVField::ExportHTMLText(const QVParagraph* paragraphs, int32_t first, int32_t last,
                              bool effective, QVDataRef& r_html) {
     QVFieldTextDefaults defaults;
     if (effective) QVFieldTextGetDefaults(*this, defaults);
     std::string html;
-    QVHtmlWriteParagraphs(paragraphs, first, last, effective ? &defaults : nullptr, html);
-    if (html.size() > UINT32_MAX) return false;
+    if (!QVHtmlWriteParagraphs(paragraphs, first, last, effective ? &defaults : nullptr, html) ||
+        html.size() > UINT32_MAX)
+        return false;
     return QVDataCreateWithBytes(html.data(), uint32_t(html.size()), r_html);
 }
 
-bool QVField::ImportHTMLText(QVStringRef html, QVParagraphList& r_paragraphs) {
+bool QVField::ImportHTMLText(QVStringRef html, QVParagraph*& r_ring) {
     if (html == nullptr) html = kQVEmptyString;
     if (QVStringIsNative(html)) {
         uint32_t length = 0;
         char* owned = nullptr;
         const char* chars = QVStringGetNativeCharPtrAndLength(html, length, owned);
         if (chars == nullptr) return false;
-        QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(chars), length, false, true,
-                             r_paragraphs);
+        bool read = QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(chars), length, false,
+                                         true, r_ring);
         if (owned != nullptr) QVMemoryDeallocate(owned);
-        return true;
+        return read && QVFieldAdopt(this, r_ring);
     }
     char* bytes = nullptr;
     size_t count = 0;
     if (!QVStringConvertToUTF8(html, bytes, count)) return false;
-    QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(bytes), count, true, false, r_paragraphs);
+    bool read =
+        QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(bytes), count, true, false, r_ring);
     QVMemoryDeallocate(bytes);
-    return true;
+    return read && QVFieldAdopt(this, r_ring);
 }

@@ -5,11 +5,47 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "engine/text/paragraph_list.h"
+#include "engine/text/paragraph.h"
 
 class QVField;
+
+// The character attributes of a piece of text as the text forms read and write them; an
+// attribute left empty is the field's.
+struct QVTextRunStyle {
+    std::optional<std::string> text_font;  // native (Windows-1252) font name
+    std::optional<uint16_t> text_size;
+    std::optional<uint16_t> text_style;        // text-style word
+    std::optional<uint32_t> text_color;        // 0xRRGGBB
+    std::optional<uint32_t> background_color;  // 0xRRGGBB
+    std::optional<int16_t> text_shift;
+    std::optional<std::string> link_text;     // native
+    std::optional<std::string> image_source;  // native
+};
+
+// The paragraph attributes the text forms read and write.
+struct QVTextParagraphStyle {
+    std::optional<uint8_t> text_align;  // 0 left, 1 centre, 2 right, 3 justify
+    std::optional<int32_t> first_indent;
+    std::optional<int32_t> left_indent;
+    std::optional<int32_t> right_indent;
+    std::optional<int32_t> space_above;
+    std::optional<int32_t> space_below;
+    std::optional<uint8_t> list_style;  // 0 none, then the list styles in their stored order
+    std::optional<uint8_t> list_depth;
+    std::optional<uint32_t> background_color;
+    int8_t direction = -1;  // -1 inherits the field's, 0 left to right, 1 right to left
+};
+
+// The styles of a run and a paragraph of a ring, and the styles set on them (false when
+// memory runs out).
+QVTextRunStyle QVFieldRunStyleOf(const QVBlock& run);
+QVTextParagraphStyle QVFieldParagraphStyleOf(const QVParagraph& paragraph);
+[[nodiscard]] bool QVFieldApplyRunStyle(const QVTextRunStyle& style, QVBlock& x_run);
+[[nodiscard]] bool QVFieldApplyParagraphStyle(const QVTextParagraphStyle& style,
+                                              QVParagraph& x_paragraph);
 
 // Receives a walk: each paragraph of the range begins, gives its pieces and ends.
 class QVFieldTextWalker {
@@ -17,46 +53,71 @@ public:
     virtual ~QVFieldTextWalker() = default;
     // style holds the paragraph's attributes (over the defaults in an effective walk); own tells
     // whether it has any of its own. list_number counts numbered list items (0 for the others).
-    virtual bool BeginParagraph(const QVTextParagraph& style, bool own, bool first, bool last,
+    virtual bool BeginParagraph(const QVTextParagraphStyle& style, bool own, bool first, bool last,
                                 int32_t list_number) = 0;
     // A piece of text of one style: style holds its attributes (over the defaults in an
     // effective walk); own tells whether its run has styling of its own.
-    virtual bool Piece(const char16_t* text, size_t length, const QVTextRun& style, bool own) = 0;
+    virtual bool Piece(const char16_t* text, size_t length, const QVTextRunStyle& style,
+                       bool own) = 0;
     virtual bool EndParagraph(bool last) = 0;
 };
 
 // The defaults an effective walk starts each paragraph and piece from.
 struct QVFieldTextDefaults {
-    QVTextParagraph paragraph;
-    QVTextRun block;
+    QVTextParagraphStyle paragraph;
+    QVTextRunStyle block;
 };
 
 // The field's effective text font, size, style and colour, and its paragraph settings.
 void QVFieldTextGetDefaults(const QVField& field, QVFieldTextDefaults& r_defaults);
 
-// Walks the code units from start to end of the paragraphs' text (one separator between two
+// Walks the code units from start to end of a ring's text (one separator between two
 // paragraphs; an end past the text, or negative, is its end). Neighbouring runs of one style
 // make one piece. A range inside one paragraph still reports that paragraph. False when the
-// walker stopped it.
-bool QVFieldWalkText(const QVParagraphList& paragraphs, int32_t start, int32_t end,
+// walker stopped it or memory ran out.
+bool QVFieldWalkText(const QVParagraph* ring, int32_t start, int32_t end,
                      const QVFieldTextDefaults* effective, QVFieldTextWalker& walker);
 
-// Whether two runs carry the same attributes (their ranges aside).
-bool QVFieldBlockSameAttributes(const QVTextRun& left, const QVTextRun& right);
-bool QVFieldBlockHasAttributes(const QVTextRun& block);
-bool QVFieldParagraphHasAttributes(const QVTextParagraph& paragraph);
+// Whether two runs carry the same attributes.
+bool QVFieldBlockSameAttributes(const QVTextRunStyle& left, const QVTextRunStyle& right);
+bool QVFieldBlockHasAttributes(const QVTextRunStyle& block);
+bool QVFieldParagraphHasAttributes(const QVTextParagraphStyle& paragraph);
 // The attributes set in over replace those of x_under.
-void QVFieldBlockOverlay(QVTextRun& x_under, const QVTextRun& over);
-void QVFieldParagraphOverlay(QVTextParagraph& x_under, const QVTextParagraph& over);
+void QVFieldBlockOverlay(QVTextRunStyle& x_under, const QVTextRunStyle& over);
+void QVFieldParagraphOverlay(QVTextParagraphStyle& x_under, const QVTextParagraphStyle& over);
 
-// Builders: a new last paragraph with the attributes of style (its text and runs ignored), and
-// text appended to the last paragraph (made when there is none) as a run of the attributes of
-// style, joined to the run before it when that has the same attributes.
-void QVFieldAppendParagraph(QVParagraphList& x_paragraphs, const QVTextParagraph& style);
-void QVFieldAppendRun(QVParagraphList& x_paragraphs, const char16_t* text, size_t length,
-                      const QVTextRun& style);
-// Paragraphs whose runs carry nothing become plain; an empty list gets one empty paragraph.
-void QVFieldFinishParagraphs(QVParagraphList& x_paragraphs);
+// What the readers build their ring of paragraphs with. Running out of memory is remembered:
+// the ring is then given up.
+class QVParagraphRingBuilder {
+public:
+    QVParagraphRingBuilder() = default;
+    QVParagraphRingBuilder(const QVParagraphRingBuilder&) = delete;
+    QVParagraphRingBuilder& operator=(const QVParagraphRingBuilder&) = delete;
+
+    // A new last paragraph of the style, with one empty run.
+    void AppendParagraph(const QVTextParagraphStyle& style);
+    // Text appended to the last paragraph (made when there is none) as a run of the style; a
+    // line feed or paragraph separator in it starts a new paragraph of the last one's style.
+    // Text past the longest a paragraph holds is dropped.
+    void AppendRun(const char16_t* text, size_t length, const QVTextRunStyle& style);
+    bool IsEmpty() const { return ring_.Get() == nullptr; }
+    // The last paragraph's style; empty without one.
+    QVTextParagraphStyle GetLastStyle() const;
+    // Deletes the first paragraph when there is more than one.
+    void DropFirst();
+    // Equal neighbouring runs joined; an empty ring gets one empty paragraph. False when memory
+    // ran out (nothing is given then).
+    [[nodiscard]] bool Finish(QVParagraph*& r_ring);
+
+private:
+    void AppendPiece(const char16_t* text, size_t length, const QVTextRunStyle& style);
+
+    QVParagraphRing ring_;
+    bool failed_ = false;
+};
+
+// Gives every paragraph of the ring to the field.
+bool QVFieldAdopt(QVField* field, QVParagraph* ring);
 
 // The label of a numbered list item ("3.", "c.", "iii."), empty for the other styles.
 std::string QVFieldListLabel(uint8_t style, int32_t number);
@@ -72,13 +133,15 @@ std::string QVHtmlFormatColor(uint32_t color);
 // The code point of an HTML 4 character entity name (and "apos"), 0 for none.
 uint32_t QVHtmlEntityCodepoint(const char* name, size_t length);
 
-// Reads HTML bytes into paragraphs: native bytes, or UTF-8 ones; meta_decides lets a "meta" tag
-// with a charset switch to UTF-8 or back. Never fails; an empty result is one empty paragraph.
-void QVHtmlReadParagraphs(const uint8_t* bytes, size_t length, bool utf8, bool meta_decides,
-                          QVParagraphList& r_paragraphs);
-// The HTML of the paragraphs (pure ASCII: everything else is written as a reference).
-void QVHtmlWriteParagraphs(const QVParagraphList& paragraphs, int32_t start, int32_t end,
-                           const QVFieldTextDefaults* effective, std::string& r_html);
+// Reads HTML bytes into a ring of paragraphs: native bytes, or UTF-8 ones; meta_decides lets a
+// "meta" tag with a charset switch to UTF-8 or back. An empty result is one empty paragraph.
+// False only when memory runs out.
+[[nodiscard]] bool QVHtmlReadParagraphs(const uint8_t* bytes, size_t length, bool utf8,
+                                        bool meta_decides, QVParagraph*& r_ring);
+// The HTML of the paragraphs (pure ASCII: everything else is written as a reference). False
+// when memory runs out.
+[[nodiscard]] bool QVHtmlWriteParagraphs(const QVParagraph* ring, int32_t start, int32_t end,
+                                         const QVFieldTextDefaults* effective, std::string& r_html);
 
 // Installs the fields' converter of styled text as the clipboards' own.
 void QVFieldRegisterClipboardConversions();

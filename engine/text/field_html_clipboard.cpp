@@ -1,5 +1,5 @@
 // The clipboard's conversions of styled text to and from RTF and HTML, made by the template
-// field from the paragraphs the styled-text data packs.
+// field from the paragraphs the styled-text pickle holds.
 #include <climits>
 
 #include "engine/objects/templates.h"
@@ -7,6 +7,7 @@
 #include "engine/text/field.h"
 #include "engine/text/field_html.h"
 #include "engine/text/styled_conversions.h"
+#include "engine/text/styled_text.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/string.h"
@@ -27,14 +28,15 @@ private:
     QVField scratch_;
 };
 
-// Styled data that does not unpack converts to nothing.
+// Styled data that does not unpickle converts to nothing.
 bool StyledToRTF(QVDataRef styled, QVDataRef& r_rtf) {
     r_rtf = nullptr;
-    QVParagraphList paragraphs;
-    if (!QVStyledTextUnpack(styled, paragraphs)) return true;
     ConvertingField field;
+    QVParagraph* ring = nullptr;
+    if (!QVStyledTextUnpickle(styled, field.operator->(), ring)) return true;
+    QVParagraphRing paragraphs(ring);
     QVAutoStringRef rtf;
-    if (!field->ExportRTFText(paragraphs, 0, INT32_MAX, rtf.Out())) return false;
+    if (!field->ExportRTFText(paragraphs.Get(), 0, INT32_MAX, rtf.Out())) return false;
     uint32_t length = 0;
     char* owned = nullptr;
     const char* chars = QVStringGetNativeCharPtrAndLength(rtf, length, owned);
@@ -45,35 +47,34 @@ bool StyledToRTF(QVDataRef styled, QVDataRef& r_rtf) {
 
 bool StyledToHTML(QVDataRef styled, QVStringRef& r_html) {
     r_html = nullptr;
-    QVParagraphList paragraphs;
-    if (!QVStyledTextUnpack(styled, paragraphs)) return true;
     ConvertingField field;
+    QVParagraph* ring = nullptr;
+    if (!QVStyledTextUnpickle(styled, field.operator->(), ring)) return true;
+    QVParagraphRing paragraphs(ring);
     QVAutoDataRef html;
-    if (!field->ExportHTMLText(paragraphs, 0, INT32_MAX, false, html.Out())) return false;
+    if (!field->ExportHTMLText(paragraphs.Get(), 0, INT32_MAX, false, html.Out())) return false;
     return QVStringCreateWithNativeChars(reinterpret_cast<const char*>(QVDataGetBytePtr(html)),
                                          QVDataGetLength(html), r_html);
-}
-
-// Paragraphs packed as styled-text data.
-bool Pack(const QVParagraphList& paragraphs, QVDataRef& r_styled) {
-    return QVStyledTextPack(paragraphs, r_styled);
 }
 
 bool StyledFromRTF(QVDataRef rtf, QVDataRef& r_styled) {
     ConvertingField field;
     QVAutoStringRef text;
-    QVParagraphList paragraphs;
+    QVParagraph* ring = nullptr;
     if (!QVStringCreateWithNativeChars(reinterpret_cast<const char*>(QVDataGetBytePtr(rtf)),
                                        QVDataGetLength(rtf), text.Out()) ||
-        !field->ImportRTFText(text, paragraphs))
+        !field->ImportRTFText(text, ring))
         return false;
-    return Pack(paragraphs, r_styled);
+    QVParagraphRing paragraphs(ring);
+    return QVStyledTextPickle(paragraphs.Get(), r_styled);
 }
 
 bool StyledFromHTML(QVStringRef html, QVDataRef& r_styled) {
     ConvertingField field;
-    QVParagraphList paragraphs;
-    return field->ImportHTMLText(html, paragraphs) && Pack(paragraphs, r_styled);
+    QVParagraph* ring = nullptr;
+    if (!field->ImportHTMLText(html, ring)) return false;
+    QVParagraphRing paragraphs(ring);
+    return QVStyledTextPickle(paragraphs.Get(), r_styled);
 }
 
 // The fields' conversions of styled text for the clipboards.

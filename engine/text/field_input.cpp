@@ -18,29 +18,26 @@ bool QVField::IsComposing() const {
 }
 
 void QVField::InsertText(QVStringRef text) {
-    std::u16string units;
-    if (text == nullptr || QVStringIsEmpty(text) || !QVFieldUnitsOf(text, units)) return;
+    if (text == nullptr || QVStringIsEmpty(text)) return;
     EnsureText();
+    if (paragraphs_.Get() == nullptr) return;
     DeleteSelection();
     DeleteComposition();
     int32_t s0 = OffsetOf(selection_end_);
     // Typed text takes the style of the run at the cursor; line breaks start new paragraphs.
+    QVParagraph* paragraph = ParagraphAt(selection_end_.paragraph);
+    paragraph->SetCursor(selection_end_.offset);
+    bool split = false;
+    if (!paragraph->InsertText(text, split)) return;
     TextPosition at = selection_end_;
-    size_t start = 0;
-    for (bool first = true;; first = false) {
-        size_t end = start;
-        while (end < units.size() && units[end] != u'\n' && units[end] != u'\u2029')
-            end += 1;
-        if (!first) {
-            QVTextParagraph tail = paragraphs_[size_t(at.paragraph)].Split(at.offset);
-            paragraphs_.insert(paragraphs_.begin() + at.paragraph + 1, std::move(tail));
-            at = TextPosition{at.paragraph + 1, 0};
-        }
-        paragraphs_[size_t(at.paragraph)].InsertText(at.offset, units.substr(start, end - start));
-        at.offset += int32_t(end - start);
-        if (end == units.size()) break;
-        start = end + 1;
+    uint32_t length = QVStringGetLength(text);
+    for (uint32_t i = 0; i < length; ++i) {
+        char16_t unit = QVStringGetCharAtIndex(text, i);
+        if (unit != u'\n' && unit != u'\u2029') continue;
+        paragraph = paragraph->Next();
+        at.paragraph += 1;
     }
+    at.offset = paragraph->GetCursor();
     selection_start_ = selection_end_ = at;
     int32_t s1 = OffsetOf(at);
     if (IsComposing()) {
@@ -79,7 +76,8 @@ void QVField::SetCompositionCursor(int32_t offset) {
 void QVField::DeleteComposition() {
     if (!IsComposing() || gQVComposition.length <= 0) return;
     int32_t start = gQVComposition.start;
-    QVParagraphListDeleteRange(paragraphs_, start, start + gQVComposition.length);
+    // Running out of memory leaves the composed text as typed.
+    (void)DeleteTextRange(start, start + gQVComposition.length);
     EnsureText();
     selection_start_ = selection_end_ = PositionOf(start);
     gQVComposition.length = 0;
@@ -93,10 +91,12 @@ bool QVField::GetCompositionRect(QVRectangle& r_rect, int32_t offset) const {
         gQVComposition.length > 0 ? PositionOf(gQVComposition.start + at) : selection_end_;
     // STAND-IN(field-layout): without line layout every paragraph is one line of the field's line
     // height, and x is the width of the text before the offset in the field's font.
-    const QVTextParagraph& paragraph = paragraphs_[size_t(position.paragraph)];
+    QVParagraph* paragraph = ParagraphAt(position.paragraph);
     QVAutoStringRef before;
     uint32_t width = 0;
-    if (QVStringCreateWithChars(paragraph.text.data(), size_t(position.offset), before.Out()))
+    if (paragraph != nullptr &&
+        QVStringCopySubstring(paragraph->GetText(), QVRange{0, uint32_t(position.offset)},
+                              before.Out()))
         width = QVFontMeasureText(GetFont(), before, QVGAffineTransformMakeIdentity());
     int32_t height = GetEffectiveTextHeight();
     const QVRectangle& rect = GetRect();
@@ -114,9 +114,10 @@ void QVField::UnselectIfActive() {
 }
 
 void QVField::ReplaceSelection(QVDataRef styled_text) {
-    QVStyledText container(this);
-    if (!container.Unpack(styled_text)) return;
-    InsertParagraphs(container.GetParagraphs());
+    QVParagraph* head = nullptr;
+    if (!QVStyledTextUnpickle(styled_text, this, head)) return;
+    QVParagraphRing ring(head);
+    (void)InsertParagraphs(ring.Get());
 }
 
 void QVField::MoveSelection(int32_t index) {
@@ -124,11 +125,13 @@ void QVField::MoveSelection(int32_t index) {
     int32_t start, end;
     GetSelectedRange(start, end);
     if (index >= start && index <= end) return;
-    QVParagraphList moved = CopySelectedParagraphs();
+    QVParagraph* copied = nullptr;
+    if (!CopySelectedParagraphs(copied)) return;
+    QVParagraphRing moved(copied);
     DeleteSelection();
     if (index > end) index -= end - start;
     SelectRange(index, index);
-    InsertParagraphs(moved);
+    (void)InsertParagraphs(moved.Get());
     int32_t after, unused;
     GetSelectedRange(after, unused);
     SelectRange(index, after);

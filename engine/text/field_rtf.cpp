@@ -71,15 +71,17 @@ class RtfWriter {
 public:
     explicit RtfWriter(const QVFieldTextDefaults& defaults) : defaults_(defaults) {}
 
-    void Write(const QVParagraphList& paragraphs, int32_t start, int32_t end, std::string& r_out) {
+    [[nodiscard]] bool Write(const QVParagraph* paragraphs, int32_t start, int32_t end,
+                             std::string& r_out) {
         Collector collector(*this);
-        QVFieldWalkText(paragraphs, start, end, &defaults_, collector);
+        if (!QVFieldWalkText(paragraphs, start, end, &defaults_, collector)) return false;
         if (descriptor_ != 0) lists_.push_back(descriptor_);
         Emitter emitter(*this);
-        QVFieldWalkText(paragraphs, start, end, &defaults_, emitter);
+        if (!QVFieldWalkText(paragraphs, start, end, &defaults_, emitter)) return false;
         if (!started_) Header();
         out_ += "\n}";
         r_out = std::move(out_);
+        return true;
     }
 
 private:
@@ -98,7 +100,7 @@ private:
     class Collector : public QVFieldTextWalker {
     public:
         explicit Collector(RtfWriter& writer) : w_(writer) {}
-        bool BeginParagraph(const QVTextParagraph& style, bool, bool, bool, int32_t) override {
+        bool BeginParagraph(const QVTextParagraphStyle& style, bool, bool, bool, int32_t) override {
             if (style.background_color) w_.AddColor(*style.background_color);
             uint8_t s = style.list_style.value_or(0);
             int m = std::min(std::max<int>(style.list_depth.value_or(1), 1) - 1, 8);
@@ -121,7 +123,7 @@ private:
             w_.list_numbers_.push_back(s != 0 ? int64_t(w_.lists_.size()) + 1 : 0);
             return true;
         }
-        bool Piece(const char16_t*, size_t, const QVTextRun& style, bool) override {
+        bool Piece(const char16_t*, size_t, const QVTextRunStyle& style, bool) override {
             std::string font = style.text_font.value_or(std::string());
             if (IndexOf(w_.fonts_, font) < 0) w_.fonts_.push_back(font);
             w_.AddColor(style.text_color.value_or(0));
@@ -137,7 +139,7 @@ private:
     class Emitter : public QVFieldTextWalker {
     public:
         explicit Emitter(RtfWriter& writer) : w_(writer) {}
-        bool BeginParagraph(const QVTextParagraph& style, bool, bool first, bool,
+        bool BeginParagraph(const QVTextParagraphStyle& style, bool, bool first, bool,
                             int32_t number) override {
             if (first) {
                 w_.Header();
@@ -151,7 +153,8 @@ private:
             ++w_.paragraph_;
             return true;
         }
-        bool Piece(const char16_t* text, size_t length, const QVTextRun& style, bool) override {
+        bool Piece(const char16_t* text, size_t length, const QVTextRunStyle& style,
+                   bool) override {
             w_.Run(text, length, style);
             return true;
         }
@@ -165,7 +168,7 @@ private:
         RtfWriter& w_;
     };
 
-    CharacterState StateOf(const QVTextRun& style) const {
+    CharacterState StateOf(const QVTextRunStyle& style) const {
         CharacterState state;
         uint16_t word = style.text_style.value_or(0x55);
         if ((word & 0x300) != 0) state.flags |= 0x1;
@@ -266,7 +269,7 @@ private:
         out_ += "}\n";
     }
 
-    void ParagraphStart(const QVTextParagraph& style, int64_t list, int32_t number) {
+    void ParagraphStart(const QVTextParagraphStyle& style, int64_t list, int32_t number) {
         out_ += "\\pard ";
         if (style.background_color)
             AppendFormat(out_, "\\cbpat%lld ",
@@ -314,7 +317,7 @@ private:
         }
     }
 
-    void Run(const char16_t* text, size_t length, const QVTextRun& style) {
+    void Run(const char16_t* text, size_t length, const QVTextRunStyle& style) {
         CharacterState b = StateOf(style);
         const CharacterState& top = levels_.back().state;
         if (b.link != top.link || b.link_style != top.link_style || b.background != top.background)
@@ -371,10 +374,10 @@ private:
 
 }  // namespace
 
-void QVRtfWriteParagraphs(const QVParagraphList& paragraphs, int32_t start, int32_t end,
+bool QVRtfWriteParagraphs(const QVParagraph* ring, int32_t start, int32_t end,
                           const QVFieldTextDefaults& defaults, std::string& r_rtf) {
     RtfWriter writer(defaults);
-    writer.Write(paragraphs, start, end, r_rtf);
+    return writer.Write(ring, start, end, r_rtf);
 }
 
 // ---- Reader ---------------------------------------------------------------------------------
@@ -716,10 +719,10 @@ int32_t EncodingOfCharset(int64_t charset, int32_t document) {
 class RtfReader {
 public:
     RtfReader(const uint8_t* bytes, size_t length) : at_(bytes), end_(bytes + length) {
-        paragraphs_.emplace_back();
+        paragraphs_.AppendParagraph(QVTextParagraphStyle());
     }
 
-    QVRtfError Run(QVParagraphList& r_paragraphs) {
+    QVRtfError Run(QVParagraph*& r_ring) {
         QVRtfError error = Loop();
         if (error == kQVRtfErrorNone) {
             FlushText(true);
@@ -729,9 +732,8 @@ public:
                 paragraph_pending_ = false;
             }
         }
-        if (paragraphs_.size() > 1) paragraphs_.erase(paragraphs_.begin());
-        QVFieldFinishParagraphs(paragraphs_);
-        r_paragraphs = std::move(paragraphs_);
+        paragraphs_.DropFirst();
+        if (!paragraphs_.Finish(r_ring)) return kQVRtfErrorMemory;
         return error;
     }
 
@@ -1095,7 +1097,7 @@ private:
     }
 
     void SendRun() {
-        QVTextRun block;
+        QVTextRunStyle block;
         block.text_color = ModelColor(run_format_.color);
         block.background_color = ModelColor(run_format_.background);
         if (run_format_.shift != 0) block.text_shift = run_format_.shift;
@@ -1104,12 +1106,12 @@ private:
         if (run_format_.size != 0)
             block.text_size = uint16_t(std::min<int64_t>(run_format_.size, UINT16_MAX));
         block.text_style = run_format_.style;
-        QVFieldAppendRun(paragraphs_, units_.data(), units_.size(), block);
+        paragraphs_.AppendRun(units_.data(), units_.size(), block);
     }
 
     void SendParagraph() {
         const GroupState& state = State();
-        QVTextParagraph style;
+        QVTextParagraphStyle style;
         if (state.align != 0) style.text_align = state.align;
         uint8_t list_style = 0;
         int64_t depth = 0;
@@ -1146,7 +1148,7 @@ private:
         pixels(state.space_after, style.space_below);
         style.background_color = ModelColor(state.paragraph_background);
         style.direction = state.direction;
-        QVFieldAppendParagraph(paragraphs_, style);
+        paragraphs_.AppendParagraph(style);
     }
 
     int64_t ColorEntry(int64_t index) const {
@@ -1555,34 +1557,35 @@ private:
     int64_t numbering_level_ = 1;
     bool label_empty_ = true;
     std::string instruction_;
-    QVParagraphList paragraphs_;
+    QVParagraphRingBuilder paragraphs_;
 };
 
 }  // namespace
 
-QVRtfError QVRtfReadParagraphs(const uint8_t* bytes, size_t length, QVParagraphList& r_paragraphs) {
+QVRtfError QVRtfReadParagraphs(const uint8_t* bytes, size_t length, QVParagraph*& r_ring) {
     RtfReader reader(bytes, length);
-    return reader.Run(r_paragraphs);
+    return reader.Run(r_ring);
 }
 
 // ---- The field's operations -----------------------------------------------------------------
 
-bool QVField::ExportRTFText(const QVParagraphList& paragraphs, int32_t first, int32_t last,
+bool QVField::ExportRTFText(const QVParagraph* paragraphs, int32_t first, int32_t last,
                             QVStringRef& r_rtf) {
     QVFieldTextDefaults defaults;
     QVFieldTextGetDefaults(*this, defaults);
     std::string rtf;
-    QVRtfWriteParagraphs(paragraphs, first, last, defaults, rtf);
-    return QVStringCreateWithNativeChars(rtf.data(), rtf.size(), r_rtf);
+    return QVRtfWriteParagraphs(paragraphs, first, last, defaults, rtf) &&
+           QVStringCreateWithNativeChars(rtf.data(), rtf.size(), r_rtf);
 }
 
-bool QVField::ImportRTFText(QVStringRef rtf, QVParagraphList& r_paragraphs) {
+bool QVField::ImportRTFText(QVStringRef rtf, QVParagraph*& r_ring) {
     if (rtf == nullptr) rtf = kQVEmptyString;
     uint32_t length = 0;
     char* owned = nullptr;
     const char* chars = QVStringGetNativeCharPtrAndLength(rtf, length, owned);
     if (chars == nullptr) return false;
-    QVRtfReadParagraphs(reinterpret_cast<const uint8_t*>(chars), length, r_paragraphs);
+    r_ring = nullptr;
+    QVRtfError error = QVRtfReadParagraphs(reinterpret_cast<const uint8_t*>(chars), length, r_ring);
     if (owned != nullptr) QVMemoryDeallocate(owned);
-    return true;
+    return (error != kQVRtfErrorMemory || r_ring != nullptr) && QVFieldAdopt(this, r_ring);
 }

@@ -19,9 +19,11 @@ enum QVRtfError : int {
     kQVRtfErrorLongParameter = 8,
 };
 
-// The RTF of the paragraphs, written with the effective attributes over defaults.
-void QVRtfWriteParagraphs(const QVParagraphList& paragraphs, int32_t start, int32_t end,
-                          const QVFieldTextDefaults& defaults, std::string& r_rtf);
-// Reads RTF bytes into paragraphs. An error stops the read: what was read before it is kept
-// and the error given back. An empty result is one empty paragraph.
-QVRtfError QVRtfReadParagraphs(const uint8_t* bytes, size_t length, QVParagraphList& r_paragraphs);
+// The RTF of the paragraphs, written with the effective attributes over defaults. False when
+// memory runs out.
+[[nodiscard]] bool QVRtfWriteParagraphs(const QVParagraph* ring, int32_t start, int32_t end,
+                                        const QVFieldTextDefaults& defaults, std::string& r_rtf);
+// Reads RTF bytes into a ring of paragraphs. An error stops the read: what was read before it
+// is kept and the error given back. An empty result is one empty paragraph; running out of
+// memory gives none.
+QVRtfError QVRtfReadParagraphs(const uint8_t* bytes, size_t length, QVParagraph*& r_ring);

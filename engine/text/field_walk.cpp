@@ -2,6 +2,7 @@
 // plain text made with it, and the builders the importers make paragraph rings with.
 #include <cstring>
 #include <new>
+#include <tuple>
 
 #include "engine/text/field.h"
 #include "engine/text/paragraph.h"
@@ -65,6 +66,45 @@ void StyleOf(const QVBlock& run, const QVCharacterAttributeSet& base,
     if ((own.present2 & kQVCharacterAttributeTextShift) != 0) r_style.text_shift = own.text_shift;
 }
 
+// What the paragraph sets itself replaces the default.
+void OverlayParagraphStyle(const QVParagraphAttributeSet& own, QVParagraphAttributeSet& x_style) {
+    auto has = [&](uint32_t byte, uint8_t bit) { return (own.present[byte] & bit) != 0; };
+    if (has(0, kQVParagraphSetTextAlign))
+        x_style.packed = (x_style.packed & ~0x3u) | (own.packed & 0x3);
+    if (has(0, kQVParagraphSetListStyle))
+        x_style.packed = (x_style.packed & 0x3u) | (own.packed & ~0x3u);
+    if (has(0, kQVParagraphSetFirstIndent)) x_style.first_indent = own.first_indent;
+    if (has(0, kQVParagraphSetLeftIndent)) x_style.left_indent = own.left_indent;
+    if (has(0, kQVParagraphSetRightIndent)) x_style.right_indent = own.right_indent;
+    if (has(0, kQVParagraphSetSpaceAbove)) x_style.space_above = own.space_above;
+    if (has(0, kQVParagraphSetSpaceBelow)) x_style.space_below = own.space_below;
+    if (has(0, kQVParagraphSetTabStops)) {
+        x_style.tab_count = own.tab_count;
+        x_style.tabs = own.tabs;
+    }
+    if (has(1, kQVParagraphSetTabAlign)) {
+        x_style.tab_alignment_count = own.tab_alignment_count;
+        x_style.tab_alignments = own.tab_alignments;
+    }
+    if (has(1, kQVParagraphSetBackgroundColor)) x_style.background_color = own.background_color;
+    if (has(1, kQVParagraphSetBorderWidth)) x_style.border_width = own.border_width;
+    if (has(1, kQVParagraphSetListIndent)) x_style.list_indent = own.list_indent;
+    if (has(1, kQVParagraphSetBorderColor)) x_style.border_color = own.border_color;
+    for (auto [byte, bit, switch_bit] :
+         {std::tuple{1u, kQVParagraphSetHGrid, kQVParagraphSwitchHGrid},
+          std::tuple{1u, kQVParagraphSetVGrid, kQVParagraphSwitchVGrid},
+          std::tuple{1u, kQVParagraphSetDontWrap, kQVParagraphSwitchDontWrap}})
+        if (has(byte, bit))
+            x_style.switches =
+                uint8_t((x_style.switches & ~switch_bit) | (own.switches & switch_bit));
+    x_style.switches |= own.switches & kQVParagraphSwitchHidden;
+    if (has(2, kQVParagraphSetPadding)) x_style.padding = own.padding;
+    if (has(2, kQVParagraphSetMetadata)) x_style.metadata = own.metadata;
+    if (has(2, kQVParagraphSetListIndex)) x_style.list_index = own.list_index;
+    for (uint32_t byte = 0; byte < 3; ++byte)
+        x_style.present[byte] |= own.present[byte];
+}
+
 bool HasStyling(const QVBlock& run) {
     return (run.GetFlags() & kQVBlockAttributeFlags) != 0;
 }
@@ -88,16 +128,24 @@ bool QVField::WalkText(uint32_t flags, QVParagraph* first, int32_t start, int32_
     QVCharacterAttributeSet character_default;
     if ((flags & (kQVWalkCharacterStyle | kQVWalkEffective)) ==
         (kQVWalkCharacterStyle | kQVWalkEffective)) {
-        // STAND-IN(field-text): the effective colours join the defaults with the field's
-        // colour properties of text.
         uint16_t size, style;
         QVNameRef name;
         GetEffectiveTextAttributes(name, size, style);
-        character_default.present = kQVCharacterAttributeTextFont | kQVCharacterAttributeTextSize |
-                                    kQVCharacterAttributeTextStyle;
+        character_default.present = kQVCharacterAttributeTextColor | kQVCharacterAttributeTextFont |
+                                    kQVCharacterAttributeTextSize | kQVCharacterAttributeTextStyle;
+        character_default.text_color = 0xFF000000u | (GetInheritedColorPixel(0) & 0xFFFFFF);
         character_default.text_font = name;
         character_default.text_size = size;
         character_default.text_style = style;
+    }
+    QVParagraphAttributeSet paragraph_default;
+    bool paragraph_defaults = (flags & (kQVWalkParagraphStyle | kQVWalkEffective)) ==
+                              (kQVWalkParagraphStyle | kQVWalkEffective);
+    if (paragraph_defaults) {
+        // STAND-IN(field-text): the field's switches, first indent, tab stops and border colour
+        // join its alignment here once fields hold them.
+        paragraph_default.present[0] = kQVParagraphSetTextAlign | kQVParagraphSetFirstIndent;
+        paragraph_default.packed = (GetFlags() & kQVObjectFlagTextAlign) >> 9;
     }
 
     ListCounter lists;
@@ -117,8 +165,11 @@ bool QVField::WalkText(uint32_t flags, QVParagraph* first, int32_t start, int32_
         int32_t stop = end < length ? end : length;
         if ((flags & kQVWalkListNumbers) != 0) record.list_number = lists.Next(*paragraph);
         if ((flags & kQVWalkParagraphs) != 0) {
+            if (paragraph_defaults) record.paragraph_style = paragraph_default;
             if ((flags & kQVWalkParagraphStyle) != 0 && paragraph->HasAttributes()) {
-                paragraph->ExportAttributes(record.paragraph_style);
+                QVParagraphAttributeSet own;
+                paragraph->ExportAttributes(own);
+                OverlayParagraphStyle(own, record.paragraph_style);
                 record.has_paragraph_style = true;
             }
             if (!callback.OnWalkEvent(kQVWalkEventParagraphBegin, record)) return false;
@@ -175,15 +226,13 @@ bool QVField::WalkText(uint32_t flags, QVParagraph* first, int32_t start, int32_
 
 namespace {
 
-// The list-labelled plain text of a walk.
-class LabelledText final : public QVFieldWalkCallback {
+// The text of a walk, a line feed after every paragraph but the last.
+class PlainText final : public QVFieldWalkCallback {
 public:
-    explicit LabelledText(QVStringRef text) : text_(text) {}
+    explicit PlainText(QVStringRef text) : text_(text) {}
 
     bool OnWalkEvent(uint32_t event, const QVFieldWalkEvent& record) override {
         switch (event) {
-            case kQVWalkEventParagraphBegin:
-                return Label(record);
             case kQVWalkEventParagraphEnd:
                 return record.last_paragraph || QVStringAppendChar(text_, u'\n');
             case kQVWalkEventNativeText:
@@ -196,6 +245,47 @@ public:
     }
 
 private:
+    QVStringRef text_;
+};
+
+// The list-labelled plain text of a walk; a formatted one ends each wrapped line with a line
+// feed and, inside a list, the depth in tabs.
+class LabelledText final : public QVFieldWalkCallback {
+public:
+    explicit LabelledText(QVStringRef text) : text_(text) {}
+
+    bool OnWalkEvent(uint32_t event, const QVFieldWalkEvent& record) override {
+        switch (event) {
+            case kQVWalkEventParagraphBegin:
+                depth_ = ListDepthOf(record);
+                return Label(record);
+            case kQVWalkEventLineEnd: {
+                if (!QVStringAppendChar(text_, u'\n')) return false;
+                for (uint32_t i = 0; i < depth_; ++i)
+                    if (!QVStringAppendChar(text_, u'\t')) return false;
+                return true;
+            }
+            case kQVWalkEventParagraphEnd:
+                return record.last_paragraph || QVStringAppendChar(text_, u'\n');
+            case kQVWalkEventNativeText:
+            case kQVWalkEventUnicodeText:
+                return QVStringAppendSubstring(text_, record.text,
+                                               QVRange{record.piece_offset, record.piece_length});
+            default:
+                return true;
+        }
+    }
+
+private:
+    // The depth of a list paragraph (0 outside lists), at most 16.
+    static uint32_t ListDepthOf(const QVFieldWalkEvent& record) {
+        if (!record.has_paragraph_style ||
+            (record.paragraph_style.present[0] & kQVParagraphSetListStyle) == 0 ||
+            ((record.paragraph_style.packed >> 2) & 0xF) == kQVListStyleNone)
+            return 0;
+        return ((record.paragraph_style.packed >> 6) & 0xF) + 1;
+    }
+
     bool Label(const QVFieldWalkEvent& record) {
         if (!record.has_paragraph_style ||
             (record.paragraph_style.present[0] & kQVParagraphSetListStyle) == 0)
@@ -220,9 +310,41 @@ private:
     }
 
     QVStringRef text_;
+    uint32_t depth_ = 0;
 };
 
 }  // namespace
+
+bool QVField::GetTextOfParagraphs(QVParagraph* first, int32_t start, int32_t end,
+                                  QVStringRef& r_text) {
+    QVAutoRef<QVStringRef> text;
+    if (!QVStringCreateMutable(0, text.Out())) return false;
+    PlainText plain(text);
+    if (!WalkText(kQVWalkParagraphs | kQVWalkText, first, start, end, plain)) return false;
+    r_text = text.Take();
+    return true;
+}
+
+bool QVField::GetTextOfRange(uint32_t, int32_t start, int32_t end, QVStringRef& r_text) {
+    // STAND-IN(field-text): every card shows the one text the field holds.
+    return GetTextOfParagraphs(GetParagraphs(), start, end, r_text);
+}
+
+bool QVField::GetPlainTextOfRange(uint32_t, int32_t start, int32_t end, QVStringRef& r_text) {
+    return GetPlainTextOfParagraphs(GetParagraphs(), start, end, r_text);
+}
+
+bool QVField::GetFormattedTextOfRange(uint32_t, int32_t start, int32_t end, QVStringRef& r_text) {
+    QVAutoRef<QVStringRef> text;
+    if (!QVStringCreateMutable(0, text.Out())) return false;
+    LabelledText labels(text);
+    if (!WalkText(kQVWalkParagraphs | kQVWalkLineEnds | kQVWalkText | kQVWalkListNumbers |
+                      kQVWalkParagraphStyle,
+                  GetParagraphs(), start, end, labels))
+        return false;
+    r_text = text.Take();
+    return true;
+}
 
 bool QVField::GetPlainTextOfParagraphs(QVParagraph* first, int32_t start, int32_t end,
                                        QVStringRef& r_text) {

@@ -11,6 +11,7 @@
 #include "foundation/assert.h"
 #include "foundation/auto_ref.h"
 #include "foundation/locale.h"
+#include "foundation/string_index.h"
 #include "foundation/unicode.h"
 
 namespace {
@@ -91,6 +92,25 @@ QVParagraph* QVParagraph::Copy() const {
         return nullptr;
     }
     return copy;
+}
+
+bool QVParagraphRingCopy(const QVParagraph* ring, QVParagraph*& r_copy) {
+    QVParagraph* copy = nullptr;
+    for (const QVParagraph* paragraph = ring; paragraph != nullptr;) {
+        QVParagraph* made = paragraph->Copy();
+        if (made == nullptr) {
+            QVRingListDeleteAll(copy);
+            return false;
+        }
+        QVRingListAppend(made, copy);
+        paragraph = paragraph->Next() == ring ? nullptr : paragraph->Next();
+    }
+    r_copy = copy;
+    return true;
+}
+
+QVParagraphRing::QVParagraphRing(const QVParagraphRing& other) {
+    if (!QVParagraphRingCopy(other.head_, head_)) head_ = nullptr;
 }
 
 bool QVParagraph::EnsureMutableText() {
@@ -584,6 +604,54 @@ QVParagraph* QVParagraph::CopyRange(int32_t start, int32_t end) const {
 QVParagraph* QVParagraph::CopySelection() const {
     if (selection_start_ == kQVTextUnset) return CopyRange(0, 0);
     return CopyRange(selection_start_, selection_end_);
+}
+
+bool QVParagraph::ForgetImage(QVObject* image, bool clear) {
+    bool shown = false;
+    (void)QVRingListEach(blocks_, [&](QVBlock* block) {
+        shown = block->ForgetImage(image, clear) || shown;
+        return true;
+    });
+    return shown;
+}
+
+bool QVParagraph::GetFlaggedRanges(int32_t from, int32_t to, uint32_t base,
+                                   std::vector<std::pair<uint32_t, uint32_t>>& x_ranges) const {
+    int32_t length = GetLength();
+    if (length == 0 || blocks_ == nullptr) return true;
+    to = std::min(to, length);
+    from = std::max(from, 0);
+    // Characters before an offset of the text.
+    auto chars = [&](int32_t offset) {
+        QVRange mapped{0, uint32_t(offset)};
+        if (offset > 0)
+            (void)QVStringUnmapIndices(text_, kQVStringIndexGraphemes, QVRange{0, uint32_t(offset)},
+                                       mapped);
+        return base + mapped.length;
+    };
+    int32_t span_start = -1, span_end = -1;
+    auto close = [&]() {
+        if (span_start < 0 || span_end <= span_start) return true;
+        x_ranges.emplace_back(chars(span_start) + 1, chars(span_end));
+        span_start = -1;
+        return true;
+    };
+    const QVBlock* block = blocks_;
+    do {
+        int32_t start = std::max(block->GetIndex(), from);
+        int32_t end = std::min(block->GetEnd(), to);
+        if (block->GetSize() > 0 && start < end) {
+            if (block->IsFlagged()) {
+                if (span_start < 0) span_start = start;
+                span_end = end;
+            } else if (!close()) {
+                return false;
+            }
+        }
+        if (block->GetEnd() >= to) break;
+        block = block->Next();
+    } while (block != blocks_);
+    return close();
 }
 
 QVBlock* QVParagraph::FindLinkStart(QVBlock* block, int32_t& r_start) const {

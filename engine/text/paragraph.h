@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/objects/ring_list.h"
+#include "engine/objects/styled_text_base.h"
 #include "engine/text/block.h"
 #include "engine/text/paragraph_attributes.h"
 #include "foundation/string.h"
@@ -46,7 +49,7 @@ bool QVTextIsPunctuation(uint32_t codepoint);
 }  // extern "C"
 
 // The text is one string the paragraph owns, made mutable on the first edit.
-class QVParagraph : public QVRingListNode {
+class QVParagraph : public QVParagraphBase {
 public:
     QVParagraph();
     QVParagraph(const QVParagraph&) = delete;
@@ -148,6 +151,13 @@ public:
     QVParagraph* CopyRange(int32_t start, int32_t end) const;
     QVParagraph* CopySelection() const;
 
+    // The stretches of flagged runs in [from, to), as pairs of the first and the last
+    // character number (counted from 1, graphemes) with base the characters before the
+    // paragraph, appended in order. False when memory runs out.
+    [[nodiscard]] bool GetFlaggedRanges(int32_t from, int32_t to, uint32_t base,
+                                        std::vector<std::pair<uint32_t, uint32_t>>& x_ranges) const;
+    // Whether any run shows the image; with clear they forget it.
+    bool ForgetImage(QVObject* image, bool clear);
     // The first and last run of a link group around a run, with its start or end offset.
     QVBlock* FindLinkStart(QVBlock* block, int32_t& r_start) const;
     QVBlock* FindLinkEnd(QVBlock* block, int32_t& r_end) const;
@@ -158,7 +168,7 @@ public:
     // The record after its tag; the runs follow while the next byte is 13 or 27.
     [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version, bool has_attributes,
                                   QVStackReadState& x_state);
-    uint32_t GetRequiredVersion() const;
+    uint32_t GetRequiredVersion() const override;
     // The paragraph and then its runs; with bit 1 of the flags the paragraph last.
     bool Visit(uint32_t flags, QVObjectVisitor& visitor);
 
@@ -241,6 +251,9 @@ public:
     [[nodiscard]] bool SetHiddenAttribute(QVExecContext& context, bool hidden);
     // A string, an empty one too, is kept; none clears.
     [[nodiscard]] bool SetMetadataAttribute(QVExecContext& context, QVStringRef metadata);
+    // The keys of a paragraph style array through the setters (styled_array.cpp); a key that is
+    // absent or does not convert is passed over. False when memory runs out.
+    [[nodiscard]] bool SetAttributesFromArray(QVArrayRef array);
     // The own tab stops from numbers as stops or as widths (error 453 past 65535).
     [[nodiscard]] bool SetTabs(QVExecContext& context, const uint32_t* numbers, uint32_t count,
                                bool widths);
@@ -298,3 +311,34 @@ private:
     QVParagraphAttributes* attributes_ = nullptr;
     int32_t direction_ = -1;
 };
+
+// Owns a ring of paragraphs, deleted with it. A copy copies every paragraph; it is empty when
+// memory ran out (the source's is not).
+class QVParagraphRing {
+public:
+    QVParagraphRing() = default;
+    explicit QVParagraphRing(QVParagraph* head) : head_(head) {}
+    QVParagraphRing(const QVParagraphRing& other);
+    QVParagraphRing& operator=(const QVParagraphRing&) = delete;
+    ~QVParagraphRing() { QVRingListDeleteAll(head_); }
+
+    QVParagraph* Get() const { return head_; }
+    // The ring held before goes.
+    void Reset(QVParagraph* head) {
+        if (head == head_) return;
+        QVRingListDeleteAll(head_);
+        head_ = head;
+    }
+    QVParagraph* Take() {
+        QVParagraph* head = head_;
+        head_ = nullptr;
+        return head;
+    }
+
+private:
+    QVParagraph* head_ = nullptr;
+};
+
+// Copies of every paragraph of a ring, in a ring of their own (none for none). False when
+// memory runs out (nothing is made then).
+[[nodiscard]] bool QVParagraphRingCopy(const QVParagraph* ring, QVParagraph*& r_copy);

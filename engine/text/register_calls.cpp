@@ -75,6 +75,7 @@ extern "C" {
 
 void QVTextRegisterCalls(void) {
     QVFieldRegisterClipboardConversions();
+    QVStyledTextRegisterClass();
     gQVPlatformClients.window_input = &sWindowInput;
 }
 

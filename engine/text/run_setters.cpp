@@ -74,9 +74,11 @@ bool QVBlock::SetMetadataAttribute(QVExecContext&, QVStringRef text) {
 }
 
 bool QVBlock::SetImageSourceAttribute(QVExecContext&, QVStringRef source) {
-    // STAND-IN(field-layout): an open run detaches from its image and resolves the new one
-    // once runs open and show images.
-    return SetImageSource(source);
+    // An open run lets its image go and resolves the new source's.
+    if (open_count_ > 0) CloseImage();
+    if (!SetImageSource(source)) return false;
+    if (open_count_ > 0) ResolveImage();
+    return true;
 }
 
 bool QVBlock::SetFlaggedAttribute(QVExecContext&, bool on) {

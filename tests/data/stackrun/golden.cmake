@@ -19,6 +19,9 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "nested_parameters|nested_parameters|cases|0"
     # "me" and "the target" in every context a handler runs in.
     "selves|selves|contexts|0"
+    # Styled text set on the clipboard as an array, read back as text, HTML, RTF, the pickle of
+    # its "styles" (which clipboard_styles.py reads) and an array again.
+    "clipboard|clipboard|styled|0"
     "parse_error|parse_error|good|2"
     "not_a_stack|not_a_stack||2"
     "missing_file|no_such_stack||2")

@@ -6,6 +6,7 @@
 
 #include "engine/platform/clipboard.h"
 #include "engine/startup/engine.h"
+#include "engine/text/styled_text.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/string.h"
@@ -45,21 +46,21 @@ protected:
     std::string StyledBack() {
         QVAutoDataRef styled;
         if (!clipboard->CopyAsStyledText(styled.Out())) return "(fails)";
-        QVParagraphList paragraphs;
-        if (!QVStyledTextUnpack(styled, paragraphs)) return "(no unpack)";
-        return Describe(paragraphs);
+        QVParagraph* ring = nullptr;
+        if (!QVStyledTextUnpickle(styled, nullptr, ring)) return "(no unpack)";
+        return Describe(ParagraphsOf(ring));
     }
 
     QVClipboard* clipboard = nullptr;
 };
 
-QVParagraphList Sample() {
-    QVTextParagraph first;
+TextParagraphs Sample() {
+    TextParagraph first;
     AddRun(first, "plain ");
-    QVTextRun bold;
+    TextRun bold;
     bold.text_style = 0x57;
     AddRun(first, "bold", bold);
-    QVTextParagraph item = Plain("item \u00E9\u4E2D");
+    TextParagraph item = Plain("item \u00E9\u4E2D");
     item.list_style = 1;
     item.list_depth = 1;
     return {first, item};
@@ -67,7 +68,7 @@ QVParagraphList Sample() {
 
 TEST_F(FieldClipboardTest, StyledTextGoesOnWithItsRtfAndHtml) {
     QVAutoDataRef styled;
-    ASSERT_TRUE(QVStyledTextPack(Sample(), styled.Out()));
+    ASSERT_TRUE(QVStyledTextPickle(TestRing(Sample()).Get(), styled.Out()));
     ASSERT_TRUE(clipboard->AddStyledText(styled));
 
     QVAutoDataRef rtf;

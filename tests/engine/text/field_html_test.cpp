@@ -20,28 +20,29 @@ namespace {
 
 class FieldHtmlTest : public FoundationTest {};
 
-QVParagraphList ReadUtf8(const std::string& html) {
-    QVParagraphList paragraphs;
-    QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(html.data()), html.size(), true, false,
-                         paragraphs);
-    return paragraphs;
+TextParagraphs Read(const void* bytes, size_t length, bool utf8, bool meta_decides) {
+    QVParagraph* ring = nullptr;
+    EXPECT_TRUE(
+        QVHtmlReadParagraphs(static_cast<const uint8_t*>(bytes), length, utf8, meta_decides, ring));
+    return ParagraphsOf(ring);
 }
 
-QVParagraphList ReadNative(const std::string& html) {
-    QVParagraphList paragraphs;
-    QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(html.data()), html.size(), false, true,
-                         paragraphs);
-    return paragraphs;
+TextParagraphs ReadUtf8(const std::string& html) {
+    return Read(html.data(), html.size(), true, false);
 }
 
-std::string Write(const QVParagraphList& paragraphs, int32_t start = 0, int32_t end = -1) {
+TextParagraphs ReadNative(const std::string& html) {
+    return Read(html.data(), html.size(), false, true);
+}
+
+std::string Write(const TextParagraphs& paragraphs, int32_t start = 0, int32_t end = -1) {
     std::string html;
-    QVHtmlWriteParagraphs(paragraphs, start, end, nullptr, html);
+    EXPECT_TRUE(QVHtmlWriteParagraphs(TestRing(paragraphs).Get(), start, end, nullptr, html));
     return html;
 }
 
-QVTextRun Style(uint16_t word) {
-    QVTextRun block;
+TextRun Style(uint16_t word) {
+    TextRun block;
     block.text_style = word;
     return block;
 }
@@ -175,7 +176,7 @@ TEST_F(FieldHtmlTest, ReadsMarkup) {
          "[right=-5 above=3 below=4 bg=102030]a"},
         {"<p align=\"middle\">a</p>", "a"},
         {"<p dir=\"rtl\">a</p><p dir=LTR>b</p><p dir=\"up\">c</p>", "[dir=1]a / [dir=0]b / c"},
-        {"<p leftindent=\"99999999999\">a</p>", "[left=2147483647]a"},
+        {"<p leftindent=\"99999999999\">a</p>", "[left=32767]a"},
         // UTF-8 text.
         {"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80", "caf\u00E9 \u4E2D \U0001F600"},
         {"bad \xC3 byte \xFF", "bad \u00C3 byte \u00FF"},
@@ -193,9 +194,7 @@ TEST_F(FieldHtmlTest, NativeInputFollowsItsMetaCharset) {
               "\u00E9\u00E9");
     // A Unicode string keeps its own encoding whatever its meta tags say.
     const char* unicode = "<meta charset=\"x\">\xC3\xA9";
-    QVParagraphList paragraphs;
-    QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(unicode), std::strlen(unicode), true,
-                         false, paragraphs);
+    TextParagraphs paragraphs = Read(unicode, std::strlen(unicode), true, false);
     EXPECT_EQ(Describe(paragraphs), "\u00E9");
 }
 
@@ -208,36 +207,36 @@ TEST_F(FieldHtmlTest, NestsAtMostSixteenLists) {
 }
 
 TEST_F(FieldHtmlTest, WritesTags) {
-    QVTextRun font;
+    TextRun font;
     font.text_font = "Arial";
     font.text_size = 12;
     font.text_color = 0x0000FF;
-    QVTextRun hyperlink = Style(0x4055);
+    TextRun hyperlink = Style(0x4055);
     hyperlink.link_text = "u\"v";
-    QVTextRun anchor;
+    TextRun anchor;
     anchor.link_text = "n";
-    QVTextRun image;
+    TextRun image;
     image.image_source = "pic";
-    QVTextRun lowered;
+    TextRun lowered;
     lowered.text_shift = 4;
 
-    auto runs = [](std::vector<std::pair<std::string, QVTextRun>> pieces) {
-        QVTextParagraph paragraph;
+    auto runs = [](std::vector<std::pair<std::string, TextRun>> pieces) {
+        TextParagraph paragraph;
         for (auto& piece : pieces)
             AddRun(paragraph, piece.first, piece.second);
-        return QVParagraphList{paragraph};
+        return TextParagraphs{paragraph};
     };
-    QVTextParagraph centred = Plain("a");
+    TextParagraph centred = Plain("a");
     centred.text_align = 1;
     centred.background_color = 0xFF0000;
     centred.left_indent = -3;
     centred.direction = 1;
-    QVTextParagraph disc_a = Plain("a"), disc_b = Plain("b");
+    TextParagraph disc_a = Plain("a"), disc_b = Plain("b");
     disc_a.list_style = disc_b.list_style = 1;
     disc_a.list_depth = disc_b.list_depth = 1;
 
     struct Case {
-        QVParagraphList paragraphs;
+        TextParagraphs paragraphs;
         const char* expected;
     } cases[] = {
         {{Plain("a")}, "<p>a</p>"},
@@ -245,7 +244,7 @@ TEST_F(FieldHtmlTest, WritesTags) {
         {{Plain("<&>\"\t\u00E9")}, "<p>&lt;&amp;&gt;\"&#9;&eacute;</p>"},
         {{disc_a, disc_b},
          "<ul type=\"disc\">\n<li>\n<p>a</p>\n</li>\n<li>\n<p>b</p>\n</li>\n</ul>"},
-        {runs({{"x", Style(0x57)}, {"y", QVTextRun()}}), "<p><b>x</b>y</p>"},
+        {runs({{"x", Style(0x57)}, {"y", TextRun()}}), "<p><b>x</b>y</p>"},
         {runs({{"x", Style(0x3037)}}),
          "<p><b><strike><u><condensed>x</condensed></u></strike></b></p>"},
         {runs({{"x", Style(0x1D75)}}),
@@ -265,7 +264,7 @@ TEST_F(FieldHtmlTest, WritesTags) {
 }
 
 TEST_F(FieldHtmlTest, WritesARangeOfParagraphs) {
-    QVParagraphList paragraphs = {Plain("abc"), Plain("def"), Plain("ghi")};
+    TextParagraphs paragraphs = {Plain("abc"), Plain("def"), Plain("ghi")};
     EXPECT_EQ(Write(paragraphs, 1, 6), "<p>bc</p>\n<p>de</p>");
     EXPECT_EQ(Write(paragraphs, 4, 7), "<p>def</p>");
     EXPECT_EQ(Write(paragraphs, 9, 1000), "<p>hi</p>");
@@ -283,13 +282,13 @@ TEST_F(FieldHtmlTest, EffectiveExportWritesEveryAttribute) {
     defaults.block.text_shift = 0;
     defaults.paragraph.text_align = 0;
     defaults.paragraph.first_indent = 0;
-    QVTextParagraph paragraph;
+    TextParagraph paragraph;
     AddRun(paragraph, "a", Style(0x57));
-    QVTextRun raised;
+    TextRun raised;
     raised.text_shift = -2;
     AddRun(paragraph, "b", raised);
     std::string html;
-    QVHtmlWriteParagraphs({paragraph}, 0, -1, &defaults, html);
+    ASSERT_TRUE(QVHtmlWriteParagraphs(TestRing({paragraph}).Get(), 0, -1, &defaults, html));
     EXPECT_EQ(html,
               "<p align=\"left\" firstindent=\"0\" leftindent=\"0\" rightindent=\"0\" "
               "spaceabove=\"0\" spacebelow=\"0\"><b><sub shift=\"0\"><font face=\"Arial\" "
@@ -299,8 +298,8 @@ TEST_F(FieldHtmlTest, EffectiveExportWritesEveryAttribute) {
 
 // Every attribute the HTML form carries comes back as it was.
 TEST_F(FieldHtmlTest, RoundTripsEveryAttributeItCarries) {
-    QVParagraphList paragraphs;
-    QVTextParagraph first;
+    TextParagraphs paragraphs;
+    TextParagraph first;
     first.text_align = 2;
     first.first_indent = -12;
     first.left_indent = 30;
@@ -309,7 +308,7 @@ TEST_F(FieldHtmlTest, RoundTripsEveryAttributeItCarries) {
     first.space_below = 6;
     first.background_color = 0x123456;
     first.direction = 1;
-    QVTextRun font;
+    TextRun font;
     font.text_font = "Times \xE9";
     font.text_size = 18;
     font.text_color = 0;
@@ -322,18 +321,18 @@ TEST_F(FieldHtmlTest, RoundTripsEveryAttributeItCarries) {
     AddRun(first, " wide", Style(0x75));
     paragraphs.push_back(first);
 
-    QVTextParagraph second;
-    QVTextRun link = Style(0x4155);
+    TextParagraph second;
+    TextRun link = Style(0x4155);
     link.link_text = "http://x.test/?a=1&b=\"2\"";
-    QVTextRun anchor;
+    TextRun anchor;
     anchor.text_style = 0x57;
     anchor.link_text = "mark <here>";
-    QVTextRun bare_link = Style(0x4055);
-    QVTextRun image;
+    TextRun bare_link = Style(0x4055);
+    TextRun image;
     image.image_source = "images/pic 1.png";
-    QVTextRun shifted;
+    TextRun shifted;
     shifted.text_shift = 0;
-    QVTextRun raised;
+    TextRun raised;
     raised.text_shift = -7;
     AddRun(second, "link", link);
     AddRun(second, "anchor", anchor);
@@ -344,19 +343,19 @@ TEST_F(FieldHtmlTest, RoundTripsEveryAttributeItCarries) {
     AddRun(second, " <&>\"'\t\u00E9\u4E2D\U0001F600\u2028");
     paragraphs.push_back(second);
 
-    QVTextParagraph item = Plain("item");
+    TextParagraph item = Plain("item");
     item.list_style = 1;
     item.list_depth = 1;
-    QVTextParagraph more = Plain("more");
+    TextParagraph more = Plain("more");
     more.list_style = 9;
     more.list_depth = 1;
-    QVTextParagraph nested = Plain("nested");
+    TextParagraph nested = Plain("nested");
     nested.list_style = 5;
     nested.list_depth = 2;
-    QVTextParagraph roman = Plain("roman");
+    TextParagraph roman = Plain("roman");
     roman.list_style = 8;
     roman.list_depth = 2;
-    QVTextParagraph square = Plain("square");
+    TextParagraph square = Plain("square");
     square.list_style = 3;
     square.list_depth = 1;
     square.text_align = 3;
@@ -386,8 +385,7 @@ TEST_F(FieldHtmlTest, HostileMarkupIsReadWithinItsBytes) {
         // Each ends the input in the middle of something: the copy has nothing after it.
         std::string text = std::string("a") + tail;
         std::vector<uint8_t> exact(text.begin(), text.end());
-        QVParagraphList paragraphs;
-        QVHtmlReadParagraphs(exact.data(), exact.size(), true, false, paragraphs);
+        TextParagraphs paragraphs = Read(exact.data(), exact.size(), true, false);
         EXPECT_FALSE(paragraphs.empty()) << tail;
     }
     std::mt19937 random(58);
@@ -402,12 +400,11 @@ TEST_F(FieldHtmlTest, HostileMarkupIsReadWithinItsBytes) {
             text += pieces[random() % std::size(pieces)];
         std::vector<uint8_t> exact(text.begin(), text.end());
         for (bool utf8 : {false, true}) {
-            QVParagraphList paragraphs;
-            QVHtmlReadParagraphs(exact.data(), exact.size(), utf8, !utf8, paragraphs);
+            TextParagraphs paragraphs = Read(exact.data(), exact.size(), utf8, !utf8);
             ASSERT_FALSE(paragraphs.empty());
-            for (const QVTextParagraph& paragraph : paragraphs) {
+            for (const TextParagraph& paragraph : paragraphs) {
                 int32_t at = 0;
-                for (const QVTextRun& block : paragraph.blocks) {
+                for (const TextRun& block : paragraph.blocks) {
                     EXPECT_EQ(block.index, at);
                     at += block.size;
                 }
@@ -421,11 +418,11 @@ TEST_F(FieldHtmlTest, HostileMarkupIsReadWithinItsBytes) {
 
 TEST_F(FieldHtmlTest, TheFieldReadsAndWritesItsStrings) {
     QVField field;
-    QVTextParagraph paragraph;
+    TextParagraph paragraph;
     AddRun(paragraph, "caf\u00E9 ");
     AddRun(paragraph, "\u4E2D", Style(0x57));
     QVAutoDataRef html;
-    ASSERT_TRUE(field.ExportHTMLText({paragraph}, 0, -1, false, html.Out()));
+    ASSERT_TRUE(field.ExportHTMLText(TestRing({paragraph}).Get(), 0, -1, false, html.Out()));
     std::string bytes(reinterpret_cast<const char*>(QVDataGetBytePtr(html)), QVDataGetLength(html));
     EXPECT_EQ(bytes, "<p>caf&eacute; <b>&#20013;</b></p>");
 
@@ -434,15 +431,16 @@ TEST_F(FieldHtmlTest, TheFieldReadsAndWritesItsStrings) {
         std::u16string units =
             native ? U16("<p>caf\u00E9 <b>x</b></p>") : U16("<p>caf\u00E9 <b>\u4E2D</b></p>");
         ASSERT_TRUE(QVStringCreateWithChars(units.data(), units.size(), string.Out()));
-        QVParagraphList read;
-        ASSERT_TRUE(field.ImportHTMLText(string, read));
-        EXPECT_EQ(Describe(read),
+        QVParagraph* ring = nullptr;
+        ASSERT_TRUE(field.ImportHTMLText(string, ring));
+        EXPECT_EQ(ring->GetParent(), &field);
+        EXPECT_EQ(Describe(ParagraphsOf(ring)),
                   native ? "caf\u00E9 (x|style=57)" : "caf\u00E9 (\u4E2D|style=57)");
     }
 
     // An effective export starts from the field's own font, size, style and colour.
     QVAutoDataRef effective;
-    ASSERT_TRUE(field.ExportHTMLText({Plain("x")}, 0, -1, true, effective.Out()));
+    ASSERT_TRUE(field.ExportHTMLText(TestRing({Plain("x")}).Get(), 0, -1, true, effective.Out()));
     std::string text(reinterpret_cast<const char*>(QVDataGetBytePtr(effective)),
                      QVDataGetLength(effective));
     EXPECT_NE(text.find("<sub shift=\"0\"><font "), std::string::npos) << text;

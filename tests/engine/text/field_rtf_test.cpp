@@ -29,21 +29,22 @@ protected:
         defaults.paragraph.first_indent = 0;
     }
 
-    std::string Write(const QVParagraphList& paragraphs, int32_t start = 0, int32_t end = -1) {
+    std::string Write(const TextParagraphs& paragraphs, int32_t start = 0, int32_t end = -1) {
         std::string rtf;
-        QVRtfWriteParagraphs(paragraphs, start, end, defaults, rtf);
+        EXPECT_TRUE(QVRtfWriteParagraphs(TestRing(paragraphs).Get(), start, end, defaults, rtf));
         return rtf;
     }
 
     // The attributes each character ends up with, whichever runs carry them.
-    std::string Effective(const QVParagraphList& paragraphs) {
-        QVParagraphList effective;
-        for (const QVTextParagraph& paragraph : paragraphs) {
-            QVTextParagraph copy = paragraph;
+    std::string Effective(const TextParagraphs& paragraphs) {
+        TextParagraphs effective;
+        for (const TextParagraph& paragraph : paragraphs) {
+            TextParagraph copy = paragraph;
             copy.blocks.clear();
             copy.text.clear();
-            auto add = [&](size_t from, size_t to, const QVTextRun* block) {
-                QVTextRun style = defaults.block;
+            auto add = [&](size_t from, size_t to, const TextRun* block) {
+                TextRun style;
+                static_cast<QVTextRunStyle&>(style) = defaults.block;
                 if (block != nullptr) QVFieldBlockOverlay(style, *block);
                 if (style.text_shift == 0) style.text_shift.reset();
                 copy.text.append(paragraph.text, from, to - from);
@@ -57,7 +58,7 @@ protected:
             };
             if (paragraph.blocks.empty() && !paragraph.text.empty())
                 add(0, paragraph.text.size(), nullptr);
-            for (const QVTextRun& block : paragraph.blocks)
+            for (const TextRun& block : paragraph.blocks)
                 if (block.size > 0)
                     add(size_t(block.index), size_t(block.index + block.size), &block);
             effective.push_back(copy);
@@ -68,22 +69,22 @@ protected:
     QVFieldTextDefaults defaults;
 };
 
-QVParagraphList Read(const std::string& rtf, QVRtfError* r_error = nullptr) {
-    QVParagraphList paragraphs;
+TextParagraphs Read(const std::string& rtf, QVRtfError* r_error = nullptr) {
+    QVParagraph* ring = nullptr;
     QVRtfError error =
-        QVRtfReadParagraphs(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), paragraphs);
+        QVRtfReadParagraphs(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), ring);
     if (r_error != nullptr) *r_error = error;
-    return paragraphs;
+    return ParagraphsOf(ring);
 }
 
-QVTextRun Style(uint16_t word) {
-    QVTextRun block;
+TextRun Style(uint16_t word) {
+    TextRun block;
     block.text_style = word;
     return block;
 }
 
-QVTextParagraph Item(const std::string& text, uint8_t style, uint8_t depth) {
-    QVTextParagraph paragraph = Plain(text);
+TextParagraph Item(const std::string& text, uint8_t style, uint8_t depth) {
+    TextParagraph paragraph = Plain(text);
     paragraph.list_style = style;
     paragraph.list_depth = depth;
     return paragraph;
@@ -103,61 +104,61 @@ TEST_F(FieldRtfTest, WritesTheDocumentAroundItsText) {
 }
 
 TEST_F(FieldRtfTest, WritesRunsAndParagraphs) {
-    auto body = [&](QVParagraphList paragraphs) {
+    auto body = [&](TextParagraphs paragraphs) {
         std::string rtf = Write(paragraphs);
         size_t at = rtf.find("\\pard ");
         return at == std::string::npos ? rtf : rtf.substr(at);
     };
-    QVTextRun twelve;
+    TextRun twelve;
     twelve.text_size = 12;
-    QVTextRun lowered;
+    TextRun lowered;
     lowered.text_shift = 4;
-    QVTextRun raised;
+    TextRun raised;
     raised.text_shift = -4;
-    QVTextRun hyperlink = Style(0x4055);
+    TextRun hyperlink = Style(0x4055);
     hyperlink.link_text = "http://x.test/a\\b";
-    QVTextRun anchor;
+    TextRun anchor;
     anchor.link_text = "here";
-    QVTextRun red;
+    TextRun red;
     red.text_color = 0xFF0000;
-    QVTextRun marked;
+    TextRun marked;
     marked.background_color = 0x00FF00;
 
-    auto runs = [](std::vector<std::pair<std::string, QVTextRun>> pieces) {
-        QVTextParagraph paragraph;
+    auto runs = [](std::vector<std::pair<std::string, TextRun>> pieces) {
+        TextParagraph paragraph;
         for (auto& piece : pieces)
             AddRun(paragraph, piece.first, piece.second);
-        return QVParagraphList{paragraph};
+        return TextParagraphs{paragraph};
     };
-    QVTextParagraph indented = Plain("x");
+    TextParagraph indented = Plain("x");
     indented.first_indent = -18;
     indented.left_indent = 36;
     indented.right_indent = 5;
     indented.space_above = 2;
     indented.space_below = 3;
     indented.text_align = 1;
-    QVTextParagraph right = Plain("x");
+    TextParagraph right = Plain("x");
     right.text_align = 2;
     right.background_color = 0x0000FF;
     right.direction = 0;
 
     struct Case {
-        QVParagraphList paragraphs;
+        TextParagraphs paragraphs;
         const char* expected;
     } cases[] = {
         {{Plain("\t\u00E9\u4E2D\v")}, "\\pard \\f0 \\fs21 \\cf1 \\'09\\'E9\\u20013?\\line \n}"},
         {runs({{"a", twelve}}), "\\pard \\f0 \\fs18 \\cf1 a\n}"},
-        {runs({{"a", lowered}, {"b", raised}, {"c", QVTextRun()}}),
+        {runs({{"a", lowered}, {"b", raised}, {"c", TextRun()}}),
          "\\pard \\sub \\f0 \\fs21 \\cf1 a\\super b\\nosupersub c\n}"},
         {runs({{"a", Style(0x57)}, {"b", Style(0x155)}, {"c", Style(0x3055)}}),
          "\\pard \\b \\f0 \\fs21 \\cf1 a\\i \\b0 b\\i0 \\strike \\ul c\n}"},
-        {runs({{"x", hyperlink}, {"y", QVTextRun()}}),
+        {runs({{"x", hyperlink}, {"y", TextRun()}}),
          "\\pard {\\field{\\*\\fldinst HYPERLINK \"http://x.test/a\\'5Cb\"}{\\fldrslt \\f0 "
          "\\fs21 \\cf1 x}}\\f0 \\fs21 \\cf1 y\n}"},
         {runs({{"x", anchor}}),
          "\\pard {\\field{\\*\\fldinst XJANCHOR \"here\"}{\\fldrslt \\f0 \\fs21 \\cf1 x}}\n}"},
-        {runs({{"a", red}, {"b", QVTextRun()}}), "\\pard \\f0 \\fs21 \\cf1 a\\cf2 b\n}"},
-        {runs({{"a", marked}, {"b", QVTextRun()}}),
+        {runs({{"a", red}, {"b", TextRun()}}), "\\pard \\f0 \\fs21 \\cf1 a\\cf2 b\n}"},
+        {runs({{"a", marked}, {"b", TextRun()}}),
          "\\pard {\\f0 \\fs21 \\cf1 \\cb2\\chcbpat2 a}\\f0 \\fs21 \\cf1 b\n}"},
         {runs({{"a", hyperlink}, {"b", marked}}),
          "\\pard {\\field{\\*\\fldinst HYPERLINK \"http://x.test/a\\'5Cb\"}{\\fldrslt \\f0 "
@@ -305,9 +306,10 @@ TEST_F(FieldRtfTest, MalformedRtfStopsWithWhatWasRead) {
          "(a|style=55)"},
         {"{\\rtf1 a\\par \\li-12345678901234567890 b}", kQVRtfErrorLongParameter, "(a|style=55)"},
         {"{\\rtf1 \\li1234567890123456789 \\fs999999999999999999 \\cf99999999999 a}",
-         kQVRtfErrorNone, "[left=2147483647](a|size=65535 style=55)"},
-        // Nineteen digits pass the signed 64-bit range: the value is held at its limit.
-        {"{\\rtf1 \\li9999999999999999999 a}", kQVRtfErrorNone, "[left=2147483647](a|style=55)"},
+         kQVRtfErrorNone, "[left=32767](a|size=65535 style=55)"},
+        // Nineteen digits pass the signed 64-bit range: the value is held at its limit, and a
+        // paragraph holds its indents in 16 bits.
+        {"{\\rtf1 \\li9999999999999999999 a}", kQVRtfErrorNone, "[left=32767](a|style=55)"},
         {"{\\rtf1 a\\bin99999999999 xyz}", kQVRtfErrorNone, "(axyz}|style=55)"},
         {"{\\rtf1 {\\*\\x\\bin99999999999 xyz}b}", kQVRtfErrorNone, ""},
         {"{\\rtf1 a\\uc99999999999\\u65 bcd}e}", kQVRtfErrorUnbalancedGroup, "(aA|style=55)"},
@@ -331,16 +333,16 @@ TEST_F(FieldRtfTest, MalformedRtfStopsWithWhatWasRead) {
         for (int i = 0; i < count; ++i)
             text += pieces[random() % std::size(pieces)];
         std::vector<uint8_t> exact(text.begin(), text.end());
-        QVParagraphList paragraphs;
-        QVRtfReadParagraphs(exact.data(), exact.size(), paragraphs);
-        ASSERT_FALSE(paragraphs.empty());
+        QVParagraph* ring = nullptr;
+        (void)QVRtfReadParagraphs(exact.data(), exact.size(), ring);
+        ASSERT_FALSE(ParagraphsOf(ring).empty());
     }
 }
 
 // Every attribute the RTF form carries reads back as the effective attribute it was.
 TEST_F(FieldRtfTest, RoundTripsEveryAttributeItCarries) {
-    QVParagraphList paragraphs;
-    QVTextParagraph first;
+    TextParagraphs paragraphs;
+    TextParagraph first;
     first.text_align = 1;
     first.first_indent = -12;
     first.left_indent = 30;
@@ -348,7 +350,7 @@ TEST_F(FieldRtfTest, RoundTripsEveryAttributeItCarries) {
     first.space_above = 5;
     first.space_below = 6;
     first.background_color = 0x123456;
-    QVTextRun font;
+    TextRun font;
     font.text_font = "Times \xE9;{x}";
     font.text_size = 13;
     font.text_color = 0x102030;
@@ -358,24 +360,24 @@ TEST_F(FieldRtfTest, RoundTripsEveryAttributeItCarries) {
     AddRun(first, " bold", Style(0x57));
     AddRun(first, " all", Style(0x3157));
     AddRun(first, " even", [] {
-        QVTextRun even;
+        TextRun even;
         even.text_size = 24;
         return even;
     }());
     paragraphs.push_back(first);
 
-    QVTextParagraph second;
+    TextParagraph second;
     second.text_align = 2;
     second.direction = 1;
-    QVTextRun link = Style(0x4155);
+    TextRun link = Style(0x4155);
     link.link_text = "http://x.test/?a=1&b=\\2{}";
-    QVTextRun anchor = Style(0x57);
+    TextRun anchor = Style(0x57);
     anchor.link_text = "mark";
-    QVTextRun lowered;
+    TextRun lowered;
     lowered.text_shift = 4;
-    QVTextRun raised;
+    TextRun raised;
     raised.text_shift = -4;
-    QVTextRun shaded = link;
+    TextRun shaded = link;
     shaded.background_color = 0xABCDEF;
     AddRun(second, "link", link);
     AddRun(second, "shaded", shaded);
@@ -395,23 +397,24 @@ TEST_F(FieldRtfTest, RoundTripsEveryAttributeItCarries) {
 
 TEST_F(FieldRtfTest, TheFieldReadsAndWritesItsStrings) {
     QVField field;
-    QVTextParagraph paragraph;
+    TextParagraph paragraph;
     AddRun(paragraph, "caf\u00E9 ");
     AddRun(paragraph, "\u4E2D", Style(0x57));
     QVAutoStringRef rtf;
-    ASSERT_TRUE(field.ExportRTFText({paragraph, Plain("two")}, 0, -1, rtf.Out()));
+    ASSERT_TRUE(field.ExportRTFText(TestRing({paragraph, Plain("two")}).Get(), 0, -1, rtf.Out()));
     ASSERT_TRUE(QVStringIsNative(rtf));
-    QVParagraphList read;
-    ASSERT_TRUE(field.ImportRTFText(rtf, read));
+    QVParagraph* ring = nullptr;
+    ASSERT_TRUE(field.ImportRTFText(rtf, ring));
+    EXPECT_EQ(ring->GetParent(), &field);
+    TextParagraphs read = ParagraphsOf(ring);
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].text, U16("caf\u00E9 \u4E2D"));
     EXPECT_EQ(read[1].text, U16("two"));
     ASSERT_EQ(read[0].blocks.size(), 2u);
     EXPECT_EQ(read[0].blocks[1].text_style, 0x57);
 
-    QVParagraphList none;
-    ASSERT_TRUE(field.ImportRTFText(kQVEmptyString, none));
-    EXPECT_EQ(Describe(none), "");
+    ASSERT_TRUE(field.ImportRTFText(kQVEmptyString, ring));
+    EXPECT_EQ(Describe(ParagraphsOf(ring)), "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 
 #include "engine/objects/event_queue.h"
@@ -15,6 +16,7 @@
 #include "engine/script/edit_calls.h"
 #include "engine/script/script_host.h"
 #include "engine/text/field.h"
+#include "engine/text/paragraph.h"
 #include "engine/text/styled_text.h"
 #include "foundation/array.h"
 #include "foundation/name.h"
@@ -49,18 +51,42 @@ std::string Utf8Of(const std::u16string& units) {
     return Utf8(string);
 }
 
+// A ring of paragraphs the test owns.
+struct Ring {
+    Ring() = default;
+    Ring(const Ring&) = delete;
+    Ring& operator=(const Ring&) = delete;
+    ~Ring() { Reset(); }
+    void Reset() { QVRingListDeleteAll(head); }
+    QVParagraph* head = nullptr;
+};
+
+template <typename Node>
+size_t RingCount(Node* ring) {
+    size_t count = 0;
+    (void)QVRingListEach(ring, [&](Node*) { return ++count != 0; });
+    return count;
+}
+
 // The paragraphs' texts joined by " / ", with "*" after a run's text for each bold run.
-std::string Show(const QVParagraphList& paragraphs) {
+std::string ShowRing(QVParagraph* ring) {
     std::string out;
-    for (size_t i = 0; i < paragraphs.size(); ++i) {
-        if (i != 0) out += " / ";
-        const QVTextParagraph& p = paragraphs[i];
-        if (p.blocks.empty()) out += Utf8Of(p.text);
-        for (const QVTextRun& block : p.blocks) {
-            out += Utf8Of(p.text.substr(size_t(block.index), size_t(block.size)));
-            if (block.text_style && (*block.text_style & 0xF) == 7) out += "*";
-        }
-    }
+    bool first = true;
+    (void)QVRingListEach(ring, [&](QVParagraph* p) {
+        if (!first) out += " / ";
+        first = false;
+        (void)QVRingListEach(p->GetBlocks(), [&](QVBlock* block) {
+            QVAutoStringRef piece;
+            EXPECT_TRUE(QVStringCopySubstring(
+                p->GetText(), QVRange{uint32_t(block->GetIndex()), uint32_t(block->GetSize())},
+                piece.Out()));
+            out += Utf8(piece);
+            uint16_t style;
+            if (block->GetTextStyle(style) && (style & 0xF) == 7) out += "*";
+            return true;
+        });
+        return true;
+    });
     return out;
 }
 
@@ -87,21 +113,22 @@ protected:
     }
 
     void SetText(const std::string& text) {
-        QVParagraphList paragraphs;
+        QVParagraph* paragraphs = nullptr;
         QVAutoStringRef string(Str(text));
-        ASSERT_TRUE(field->ImportPlainText(string, paragraphs));
-        field->SetParagraphs(std::move(paragraphs));
+        ASSERT_TRUE(field->ParagraphsFromText(string, paragraphs));
+        field->SetParagraphs(paragraphs);
     }
     std::string Text() {
         QVAutoStringRef text;
-        return field->ExportPlainText(field->GetParagraphs(), 0, kWhole, text.Out()) ? Utf8(text)
-                                                                                     : "(fails)";
+        return field->GetTextOfParagraphs(field->GetParagraphs(), 0, kWhole, text.Out())
+                   ? Utf8(text)
+                   : "(fails)";
     }
     // The field's text with the selection shown as [ and ], or | for a bare cursor.
     std::string Marked() {
-        std::u16string units;
-        for (size_t i = 0; i < field->GetParagraphs().size(); ++i)
-            units += (i == 0 ? u"" : u"\n") + field->GetParagraphs()[i].text;
+        QVAutoStringRef text;
+        EXPECT_TRUE(field->GetTextOfParagraphs(field->GetParagraphs(), 0, kWhole, text.Out()));
+        std::u16string units = U16(Utf8(text));
         int32_t start, end;
         field->GetSelectedRange(start, end);
         if (start == end) return Utf8Of(units.insert(size_t(start), u"|"));
@@ -141,7 +168,7 @@ TEST_F(FieldTextTest, PlainTextIsOneParagraphPerLineAndReadsBackTheSame) {
         EXPECT_EQ(Text(), text);
     }
     SetText("a\nbc\n");
-    EXPECT_EQ(field->GetParagraphs().size(), 3u);
+    EXPECT_EQ(RingCount(field->GetParagraphs()), 3u);
     const struct {
         int32_t first, last;
         const char* expected;
@@ -149,7 +176,8 @@ TEST_F(FieldTextTest, PlainTextIsOneParagraphPerLineAndReadsBackTheSame) {
                   {2, 3, "b"}, {3, 3, ""},    {2, kWhole, "bc\n"}};
     for (const auto& r : ranges) {
         QVAutoStringRef text;
-        ASSERT_TRUE(field->ExportPlainText(field->GetParagraphs(), r.first, r.last, text.Out()));
+        ASSERT_TRUE(
+            field->GetTextOfParagraphs(field->GetParagraphs(), r.first, r.last, text.Out()));
         EXPECT_EQ(Utf8(text), r.expected) << r.first << " to " << r.last;
     }
 }
@@ -228,9 +256,15 @@ TEST_F(FieldTextTest, StyledArraysImportAsTheirRunsAndParagraphs) {
     };
     for (const auto& c : cases) {
         QVAutoArrayRef array(c.array);
-        QVParagraphList paragraphs;
-        ASSERT_TRUE(field->ImportStyledArray(array, paragraphs)) << c.what;
-        EXPECT_EQ(Show(paragraphs), c.expected) << c.what;
+        Ring paragraphs;
+        bool is_list = false;
+        ASSERT_TRUE(QVStyledArrayToParagraphs(field, array, paragraphs.head, is_list)) << c.what;
+        EXPECT_TRUE(is_list) << c.what;
+        EXPECT_EQ(ShowRing(paragraphs.head), c.expected) << c.what;
+        (void)QVRingListEach(paragraphs.head, [&](QVParagraph* p) {
+            EXPECT_EQ(p->GetParent(), field) << c.what;
+            return true;
+        });
     }
     // Lists nested deeper than stored arrays may be are passed over.
     for (const auto& [levels, expected] : {std::pair{10, "deep"}, std::pair{1100, ""}}) {
@@ -238,16 +272,20 @@ TEST_F(FieldTextTest, StyledArraysImportAsTheirRunsAndParagraphs) {
         for (int i = 0; i < levels; ++i)
             nested = List({nested});
         QVAutoArrayRef held(nested);
-        QVParagraphList paragraphs;
-        ASSERT_TRUE(field->ImportStyledArray(held, paragraphs));
-        EXPECT_EQ(Show(paragraphs), expected) << levels << " levels";
+        Ring paragraphs;
+        bool is_list = false;
+        ASSERT_TRUE(QVStyledArrayToParagraphs(field, held, paragraphs.head, is_list));
+        EXPECT_EQ(ShowRing(paragraphs.head), expected) << levels << " levels";
     }
     // What is no list gives no paragraphs.
-    QVParagraphList untouched = QVParagraphListFromText(u"kept");
     QVAutoArrayRef not_a_list(Array({{"text", Str("x")}}));
-    EXPECT_FALSE(field->ImportStyledArray(not_a_list, untouched));
-    EXPECT_FALSE(field->ImportStyledArray(QVSTR("text"), untouched));
-    EXPECT_EQ(Show(untouched), "kept");
+    for (QVValueRef value : {QVValueRef(not_a_list.Get()), QVValueRef(QVSTR("text"))}) {
+        Ring paragraphs;
+        bool is_list = true;
+        ASSERT_TRUE(QVStyledArrayToParagraphs(field, value, paragraphs.head, is_list));
+        EXPECT_FALSE(is_list);
+        EXPECT_EQ(paragraphs.head, nullptr);
+    }
 }
 
 TEST_F(FieldTextTest, StyledRunAttributesAndParagraphAttributesAreRead) {
@@ -262,26 +300,89 @@ TEST_F(FieldTextTest, StyledRunAttributesAndParagraphAttributesAreRead) {
                           Array({{"textAlign", Str("right")},
                                  {"listStyle", Str("decimal")},
                                  {"listDepth", Str("2")},
-                                 {"leftIndent", Str("7")}}))}));
-    QVParagraphList paragraphs;
-    ASSERT_TRUE(field->ImportStyledArray(array, paragraphs));
-    ASSERT_EQ(paragraphs.size(), 2u);
-    for (const QVTextParagraph& p : paragraphs) {
-        EXPECT_EQ(p.text_align, std::optional<uint8_t>(2));
-        EXPECT_EQ(p.list_style, std::optional<uint8_t>(4));
-        EXPECT_EQ(p.list_depth, std::optional<uint8_t>(2));
-        EXPECT_EQ(p.left_indent, std::optional<int32_t>(7));
-        ASSERT_EQ(p.blocks.size(), 1u);
-        const QVTextRun& b = p.blocks.front();
-        EXPECT_EQ(b.text_font, std::optional<std::string>("Courier")) << "only up to the comma";
-        EXPECT_EQ(b.text_size, std::optional<uint16_t>(14));
-        EXPECT_EQ(b.text_color, std::optional<uint32_t>(0xFF0000));
-        EXPECT_EQ(b.background_color, std::optional<uint32_t>(0x0000FF));
-        EXPECT_EQ(b.text_shift, std::optional<int16_t>(-2));
-        EXPECT_EQ(b.link_text, std::optional<std::string>("go"));
-        ASSERT_TRUE(b.text_style.has_value());
-        EXPECT_EQ(*b.text_style & 0x1100, 0x1100);
+                                 {"leftIndent", Str("7")},
+                                 {"listIndex", Str("5")}}))}));
+    Ring paragraphs;
+    bool is_list = false;
+    ASSERT_TRUE(QVStyledArrayToParagraphs(field, array, paragraphs.head, is_list));
+    ASSERT_NE(paragraphs.head, nullptr);
+    ASSERT_EQ(RingCount(paragraphs.head), 2u);
+    for (QVParagraph* p : {paragraphs.head, paragraphs.head->Next()}) {
+        ASSERT_TRUE(p->HasAttributes());
+        EXPECT_EQ(p->GetAttributes()->GetTextAlign(), 2u);
+        EXPECT_EQ(p->GetListStyle(), uint32_t(kQVListStyleDecimal));
+        EXPECT_EQ(p->GetListDepth(), 1u) << "depth 2, stored less one";
+        EXPECT_EQ(p->GetLeftIndent(), 7);
+        ASSERT_EQ(RingCount(p->GetBlocks()), 1u);
+        const QVBlock& b = *p->GetBlocks();
+        QVNameRef font;
+        ASSERT_TRUE(b.GetTextFont(font));
+        EXPECT_EQ(Utf8(QVNameGetString(font)), "Courier") << "only up to the comma";
+        uint16_t size, style;
+        ASSERT_TRUE(b.GetTextSize(size));
+        EXPECT_EQ(size, 14);
+        QVColor color;
+        ASSERT_TRUE(b.GetTextColor(color));
+        EXPECT_EQ(color.red >> 8, 255);
+        EXPECT_EQ(color.blue, 0);
+        ASSERT_TRUE(b.GetBackgroundColor(color));
+        EXPECT_EQ(color.blue >> 8, 255);
+        int16_t shift;
+        ASSERT_TRUE(b.GetTextShift(shift));
+        EXPECT_EQ(shift, -2);
+        EXPECT_EQ(Utf8(b.GetLinkText()), "go");
+        ASSERT_TRUE(b.GetTextStyle(style));
+        EXPECT_EQ(style & 0x1100, 0x1100);
     }
+    EXPECT_EQ(paragraphs.head->GetListIndex(), 5u);
+    EXPECT_EQ(paragraphs.head->Next()->GetListIndex(), 0u)
+        << "the paragraph a line feed starts keeps no list index";
+}
+
+TEST_F(FieldTextTest, ParagraphStyleArraysSetEveryAttributeAndPassOverWhatDoesNotConvert) {
+    QVAutoArrayRef array(
+        List({ParagraphOf({RunOf("x")}, Array({{"textAlign", Str("justify")},
+                                               {"listStyle", Str("lower roman")},
+                                               {"listDepth", Str("17")},  // refused by the setter
+                                               {"listIndent", Str("-4")},
+                                               {"rightIndent", Str("three")},  // no number
+                                               {"spaceAbove", Str("6")},
+                                               {"tabStops", Str("10,30")},
+                                               {"tabAlign", Str("right,center")},
+                                               {"borderWidth", Str("2")},
+                                               {"borderColor", Str("0,128,255")},
+                                               {"hGrid", Str("true")},
+                                               {"dontWrap", Str("maybe")},  // no boolean
+                                               {"padding", Str("3")},
+                                               {"listIndex", Str("1")},
+                                               {"hidden", Str("true")}}))}));
+    Ring paragraphs;
+    bool is_list = false;
+    ASSERT_TRUE(QVStyledArrayToParagraphs(field, array, paragraphs.head, is_list));
+    ASSERT_NE(paragraphs.head, nullptr);
+    const QVParagraph& p = *paragraphs.head;
+    ASSERT_TRUE(p.HasAttributes());
+    const QVParagraphAttributes& a = *p.GetAttributes();
+    EXPECT_EQ(a.GetTextAlign(), 3u);
+    EXPECT_EQ(p.GetListStyle(), uint32_t(kQVListStyleLowerRoman));
+    EXPECT_EQ(p.GetListDepth(), 0u) << "a first style gives depth 1; 17 is refused";
+    EXPECT_TRUE(p.HasAttribute(kQVParagraphAttrListIndent));
+    EXPECT_EQ(a.indent, -4);
+    EXPECT_FALSE(p.HasAttribute(kQVParagraphAttrRightIndent));
+    EXPECT_EQ(p.GetSpaceAbove(), 6);
+    ASSERT_EQ(a.tab_count, 2u);
+    EXPECT_EQ(a.tabs[0], 10);
+    EXPECT_EQ(a.tabs[1], 30);
+    ASSERT_EQ(a.tab_alignment_count, 2u);
+    EXPECT_EQ(a.tab_alignments[0], 2u);
+    EXPECT_EQ(a.tab_alignments[1], 1u);
+    EXPECT_EQ(p.GetBorderWidth(), 2u);
+    EXPECT_EQ(a.border_color, 0xFF0080FFu);
+    EXPECT_TRUE(p.HasAttribute(kQVParagraphAttrHGrid));
+    EXPECT_FALSE(p.HasAttribute(kQVParagraphAttrDontWrap));
+    EXPECT_EQ(p.GetPadding(), 3u);
+    EXPECT_EQ(p.GetListIndex(), 1u) << "below 2 stores 1";
+    EXPECT_TRUE(p.IsHidden());
 }
 
 TEST_F(FieldTextTest, StyledArraysExportWhatThePiecesHold) {
@@ -290,10 +391,11 @@ TEST_F(FieldTextTest, StyledArraysExportWhatThePiecesHold) {
                                                                  {"textColor", Str("1,2,3")}}))},
                           Array({{"textAlign", Str("center")}})),
               ParagraphOf({RunOf("second")})}));
-    QVParagraphList paragraphs;
-    ASSERT_TRUE(field->ImportStyledArray(array, paragraphs));
+    Ring paragraphs;
+    bool is_list = false;
+    ASSERT_TRUE(QVStyledArrayToParagraphs(field, array, paragraphs.head, is_list));
     QVAutoArrayRef out;
-    ASSERT_TRUE(field->ExportStyledArray(paragraphs, 0, kWhole, false, 0, out.Out()));
+    ASSERT_TRUE(field->ExportStyledArrayOf(paragraphs.head, 0, kWhole, false, false, out.Out()));
     EXPECT_EQ(QVArrayGetCount(out), 2u);
     EXPECT_EQ(Fetched(out, {"1", "style", "textAlign"}), "center");
     EXPECT_EQ(Fetched(out, {"1", "runs", "1", "text"}), "plain ");
@@ -304,18 +406,53 @@ TEST_F(FieldTextTest, StyledArraysExportWhatThePiecesHold) {
     EXPECT_EQ(Fetched(out, {"2", "style"}), "(none)");
     EXPECT_EQ(Fetched(out, {"2", "runs", "1", "text"}), "second");
     // A range cuts the runs; an effective export fills in what is left to the field.
-    ASSERT_TRUE(field->ExportStyledArray(paragraphs, 3, 8, true, 0, out.Out()));
+    ASSERT_TRUE(field->ExportStyledArrayOf(paragraphs.head, 3, 8, false, true, out.Out()));
     EXPECT_EQ(QVArrayGetCount(out), 1u);
     EXPECT_EQ(Fetched(out, {"1", "runs", "1", "text"}), "in ");
     EXPECT_EQ(Fetched(out, {"1", "runs", "2", "text"}), "bo");
     EXPECT_EQ(Fetched(out, {"1", "runs", "1", "style", "textStyle"}), "plain");
+    EXPECT_EQ(Fetched(out, {"1", "runs", "1", "style", "textShift"}), "(none)")
+        << "a shift is written only when the run has one";
+    // An effective export writes every paragraph value but the list ones, the background and
+    // the metadata.
+    for (const char* key : {"textAlign", "firstIndent", "leftIndent", "rightIndent", "spaceAbove",
+                            "spaceBelow", "tabStops", "tabAlign", "borderWidth", "borderColor",
+                            "hGrid", "vGrid", "dontWrap", "padding", "hidden"})
+        EXPECT_NE(Fetched(out, {"1", "style", key}), "(none)") << key;
+    for (const char* key : {"listStyle", "listDepth", "listIndent", "listIndex", "backgroundColor"})
+        EXPECT_EQ(Fetched(out, {"1", "style", key}), "(none)") << key;
     EXPECT_EQ(Fetched(out, {"1", "style", "leftIndent"}), "0");
+    EXPECT_EQ(Fetched(out, {"1", "style", "hGrid"}), "(not text)") << "a boolean";
     // Exported and imported again, the paragraphs are the same.
-    ASSERT_TRUE(field->ExportStyledArray(paragraphs, 0, kWhole, false, 0, out.Out()));
-    QVParagraphList back;
-    ASSERT_TRUE(field->ImportStyledArray(out, back));
-    EXPECT_EQ(Show(back), Show(paragraphs));
-    EXPECT_EQ(back[0].blocks[1].text_color, std::optional<uint32_t>(0x010203));
+    ASSERT_TRUE(field->ExportStyledArrayOf(paragraphs.head, 0, kWhole, false, false, out.Out()));
+    Ring back;
+    ASSERT_TRUE(QVStyledArrayToParagraphs(field, out, back.head, is_list));
+    EXPECT_EQ(ShowRing(back.head), ShowRing(paragraphs.head));
+    QVColor color;
+    ASSERT_TRUE(back.head->GetBlocks()->Next()->GetTextColor(color));
+    EXPECT_EQ(color.green >> 8, 2);
+}
+
+TEST_F(FieldTextTest, StyledArraysCarryMetadataAndListStylesBothWays) {
+    QVAutoArrayRef array(List(
+        {Array({{"runs", List({Array({{"text", Str("item")}, {"metadata", Str("run data")}}),
+                               Array({{"metadata", Str("no text")}})})},
+                {"metadata", Str("paragraph data")},
+                {"style", Array({{"listStyle", Str("decimal")}, {"listIndent", Str("12")}})}})}));
+    Ring paragraphs;
+    bool is_list = false;
+    ASSERT_TRUE(QVStyledArrayToParagraphs(field, array, paragraphs.head, is_list));
+    EXPECT_EQ(ShowRing(paragraphs.head), "item") << "a run of metadata without text adds none";
+    QVAutoArrayRef out;
+    ASSERT_TRUE(field->ExportStyledArrayOf(paragraphs.head, 0, kWhole, false, false, out.Out()));
+    EXPECT_EQ(Fetched(out, {"1", "metadata"}), "paragraph data");
+    EXPECT_EQ(Fetched(out, {"1", "runs", "1", "metadata"}), "run data");
+    EXPECT_EQ(Fetched(out, {"1", "style", "listStyle"}), "decimal");
+    EXPECT_EQ(Fetched(out, {"1", "style", "listDepth"}), "1");
+    EXPECT_EQ(Fetched(out, {"1", "style", "listIndent"}), "12");
+    EXPECT_EQ(Fetched(out, {"1", "style", "firstIndent"}), "(none)")
+        << "the list indent takes the first indent's slot";
+    EXPECT_EQ(Fetched(out, {"1", "runs", "2"}), "(none)");
 }
 
 // ---- Typing and composition ----
@@ -332,16 +469,12 @@ TEST_F(FieldTextTest, TypedTextReplacesTheSelectionAndKeepsTheRunsStyle) {
     EXPECT_EQ(Marked(), "hello| there\nnext") << "an empty text does nothing";
     EXPECT_EQ(Count("textChanged"), 2u);
     // Typing into a bold run stays bold.
-    QVParagraphList paragraphs = field->GetParagraphs();
-    paragraphs[0].blocks.assign(2, QVTextRun{});
-    paragraphs[0].blocks[0].size = 5;
-    paragraphs[0].blocks[0].text_style = 0x57;
-    paragraphs[0].blocks[1].index = 5;
-    paragraphs[0].blocks[1].size = 6;
-    field->SetParagraphs(paragraphs);
+    QVParagraph* first = field->GetParagraphs();
+    ASSERT_TRUE(first->SetRunPropertyOfRange(
+        0, 5, [](QVBlock& run) { return run.SetTextStyle(0x57, true); }));
     field->SelectRange(5, 5);
     Type("!");
-    EXPECT_EQ(Show(field->GetParagraphs()), "hello!* there / next");
+    EXPECT_EQ(ShowRing(field->GetParagraphs()), "hello!* there / next");
 }
 
 TEST_F(FieldTextTest, ComposedTextReplacesItselfUntilItIsCommittedOrRemoved) {
@@ -472,30 +605,33 @@ TEST_F(FieldTextTest, CopiedTextReadsBackThroughTheClipboardsChains) {
     QVAutoArrayRef array(
         List({ParagraphOf({RunOf("one "), RunOf("two", Array({{"textStyle", Str("bold")}}))}),
               ParagraphOf({RunOf("three")})}));
-    QVParagraphList paragraphs;
-    ASSERT_TRUE(field->ImportStyledArray(array, paragraphs));
-    field->SetParagraphs(paragraphs);
+    QVParagraph* ring = nullptr;
+    bool is_list = false;
+    ASSERT_TRUE(QVStyledArrayToParagraphs(field, array, ring, is_list));
+    field->SetParagraphs(ring);
     field->SelectRange(4, 11);
     ASSERT_TRUE(field->CopySelection());
     EXPECT_TRUE(gQVClipboard->HasStyledText());
     EXPECT_EQ(ClipboardText(), "two\nthr");
-    QVParagraphList back;
-    ASSERT_TRUE(gQVClipboard->CopyAsParagraphs(field, back));
-    EXPECT_EQ(Show(back), "two* / thr");
+    Ring back;
+    ASSERT_TRUE(gQVClipboard->CopyAsParagraphs(field, back.head));
+    EXPECT_EQ(ShowRing(back.head), "two* / thr");
     QVAutoArrayRef styled;
     ASSERT_TRUE(gQVClipboard->CopyAsStyledTextArray(styled.Out()));
     EXPECT_EQ(Fetched(styled, {"1", "runs", "1", "style", "textStyle"}), "bold");
     EXPECT_EQ(Fetched(styled, {"2", "runs", "1", "text"}), "thr");
     // An array put on the clipboard reads back as paragraphs too.
     ASSERT_TRUE(gQVClipboard->AddStyledTextArray(array));
-    ASSERT_TRUE(gQVClipboard->CopyAsParagraphs(field, back));
-    EXPECT_EQ(Show(back), "one two* / three");
+    back.Reset();
+    ASSERT_TRUE(gQVClipboard->CopyAsParagraphs(field, back.head));
+    EXPECT_EQ(ShowRing(back.head), "one two* / three");
     // Plain text becomes plain paragraphs.
     QVAutoStringRef text(Str("x\ny"));
     ASSERT_TRUE(gQVClipboard->Clear());
     ASSERT_TRUE(gQVClipboard->AddText(text));
-    ASSERT_TRUE(gQVClipboard->CopyAsParagraphs(field, back));
-    EXPECT_EQ(Show(back), "x / y");
+    back.Reset();
+    ASSERT_TRUE(gQVClipboard->CopyAsParagraphs(field, back.head));
+    EXPECT_EQ(ShowRing(back.head), "x / y");
 }
 
 TEST_F(FieldTextTest, ScriptsReadAndWriteStyledTextThroughTheClipboard) {
@@ -516,9 +652,9 @@ TEST_F(FieldTextTest, ScriptsReadAndWriteStyledTextThroughTheClipboard) {
     EXPECT_EQ(GlobalText("gText"), "one\ntwo");
     EXPECT_EQ(GlobalText("gStyle"), "bold");
     EXPECT_EQ(GlobalText("gSecond"), "two");
-    QVParagraphList back;
-    ASSERT_TRUE(gQVClipboard->CopyAsParagraphs(field, back));
-    EXPECT_EQ(Show(back), "one* / two");
+    Ring back;
+    ASSERT_TRUE(gQVClipboard->CopyAsParagraphs(field, back.head));
+    EXPECT_EQ(ShowRing(back.head), "one* / two");
 }
 
 TEST_F(FieldTextTest, StyledDataThatDoesNotUnpackFallsBackToTheText) {
@@ -534,11 +670,63 @@ TEST_F(FieldTextTest, StyledDataThatDoesNotUnpackFallsBackToTheText) {
             item->AddRepresentation(platform->GetTypeName(kQVClipboardTypeStyledText), junk));
         item->Release();
     }
-    QVParagraphList back;
-    ASSERT_TRUE(gQVClipboard->CopyAsParagraphs(field, back));
-    EXPECT_EQ(Show(back), "plain");
+    Ring back;
+    ASSERT_TRUE(gQVClipboard->CopyAsParagraphs(field, back.head));
+    EXPECT_EQ(ShowRing(back.head), "plain");
     QVAutoArrayRef array;
     EXPECT_FALSE(gQVClipboard->CopyAsStyledTextArray(array.Out()));
+}
+
+TEST_F(FieldTextTest, RandomEditsKeepTheTextAPlainStringWouldHave) {
+    // Typing, deleting and pasting copies of ranges, across paragraphs too, against the same
+    // edits of a plain string; the runs must tile every paragraph all along.
+    std::mt19937 random(29);
+    std::u16string model;
+    SetText("");
+    const char* const pieces[] = {"x", "ab", "\n", "q\nr", "\n\n"};
+    for (int round = 0; round < 300; ++round) {
+        int32_t length = int32_t(model.size());
+        int32_t a = int32_t(random() % uint32_t(length + 1));
+        int32_t b = int32_t(random() % uint32_t(length + 1));
+        if (b < a) std::swap(a, b);
+        field->SelectRange(a, b);
+        switch (random() % 3) {
+            case 0: {
+                const char* piece = pieces[random() % std::size(pieces)];
+                Type(piece);
+                model.replace(size_t(a), size_t(b - a), U16(piece));
+                break;
+            }
+            case 1:
+                field->DeleteSelection();
+                model.erase(size_t(a), size_t(b - a));
+                break;
+            default: {
+                QVParagraph* copied = nullptr;
+                ASSERT_TRUE(field->CopyRangeAsParagraphs(a, b, copied));
+                QVParagraphRing copy(copied);
+                int32_t at = int32_t(random() % uint32_t(length + 1));
+                field->SelectRange(at, at);
+                ASSERT_TRUE(field->InsertParagraphs(copy.Get()));
+                model.insert(size_t(at), model.substr(size_t(a), size_t(b - a)));
+                int32_t start, end;
+                field->GetSelectedRange(start, end);
+                EXPECT_EQ(start, at + (b - a)) << "the cursor goes after the pasted text";
+                break;
+            }
+        }
+        ASSERT_EQ(Text(), Utf8Of(model)) << "round " << round;
+        (void)QVRingListEach(field->GetParagraphs(), [&](QVParagraph* p) {
+            int32_t at = 0;
+            (void)QVRingListEach(p->GetBlocks(), [&](QVBlock* run) {
+                EXPECT_EQ(run->GetIndex(), at) << "round " << round;
+                at = run->GetEnd();
+                return true;
+            });
+            EXPECT_EQ(at, p->GetLength()) << "round " << round;
+            return true;
+        });
+    }
 }
 
 TEST_F(FieldTextTest, CutAndCopyOfRangesAndTheSelection) {

@@ -6,9 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/exec/engine_settings.h"
+#include "engine/images/image.h"
+#include "engine/objects/image_base.h"
+#include "engine/objects/visitor.h"
+#include "engine/script/exec_context.h"
 #include "engine/text/field.h"
 #include "engine/text/styled_conversions.h"
+#include "engine/text/styled_text.h"
 #include "foundation/data.h"
+#include "tests/engine/text/paragraph_text.h"
 #include "tests/engine/text/text_record_fixture.h"
 
 namespace {
@@ -163,6 +170,172 @@ TEST_F(FieldWalkTest, ListNumbersAndLabels) {
     EXPECT_EQ(Labelled(8), "3.\tthree");
 }
 
+TEST_F(FieldWalkTest, TheFieldsTextFormsOfARange) {
+    Build({"one#d:1", "two", ""});
+    field->SetParagraphs(ring);
+    ring = nullptr;
+    const struct {
+        int32_t start, end;
+        const char* text;
+        const char* labelled;
+    } kCases[] = {
+        {0, kQVTextUnset, "one\ntwo\n", "1.\tone\ntwo\n"},
+        {0, 3, "one", "1.\tone"},
+        {2, 6, "e\ntw", "1.\te\ntw"},
+        {4, 7, "two", "two"},
+        {8, kQVTextUnset, "", ""},
+    };
+    for (const auto& c : kCases) {
+        QVAutoStringRef text, labelled, formatted;
+        ASSERT_TRUE(field->GetTextOfRange(0, c.start, c.end, text.Out()));
+        ASSERT_TRUE(field->GetPlainTextOfRange(0, c.start, c.end, labelled.Out()));
+        ASSERT_TRUE(field->GetFormattedTextOfRange(0, c.start, c.end, formatted.Out()));
+        EXPECT_EQ(Utf8Of(text), c.text) << c.start << " to " << c.end;
+        EXPECT_EQ(Utf8Of(labelled), c.labelled) << c.start << " to " << c.end;
+        // Without laid-out lines the formatted text is the labelled one.
+        EXPECT_EQ(Utf8Of(formatted), c.labelled) << c.start << " to " << c.end;
+    }
+}
+
+TEST_F(FieldWalkTest, EffectiveWalksStartFromTheFieldsSettings) {
+    Build({"plain", "own#d:1"});
+    QVExecContext context;
+    Made(ring->Next()->SetTextAlignAttribute(context, 2 * 512));
+    // The field centres its text.
+    field->SetFlags(true, 0x200);
+    struct Styles final : public QVFieldWalkCallback {
+        bool OnWalkEvent(uint32_t event, const QVFieldWalkEvent& record) override {
+            if (event == kQVWalkEventParagraphBegin) {
+                out += "align " + std::to_string(record.paragraph_style.packed & 3);
+                out += (record.paragraph_style.present[0] & kQVParagraphSetFirstIndent) != 0
+                           ? " indent"
+                           : "";
+                out += record.has_paragraph_style ? " own; " : "; ";
+            } else if (event == kQVWalkEventNativeText) {
+                out += (record.character_style.present & kQVCharacterAttributeTextColor) != 0
+                           ? "coloured; "
+                           : "uncoloured; ";
+            }
+            return true;
+        }
+        std::string out;
+    };
+    Styles effective, plain;
+    EXPECT_TRUE(field->WalkText(kQVWalkParagraphs | kQVWalkText | kQVWalkParagraphStyle |
+                                    kQVWalkCharacterStyle | kQVWalkEffective,
+                                ring, 0, kQVTextUnset, effective));
+    EXPECT_EQ(effective.out, "align 1 indent; coloured; align 2 indent own; coloured; ");
+    EXPECT_TRUE(field->WalkText(
+        kQVWalkParagraphs | kQVWalkText | kQVWalkParagraphStyle | kQVWalkCharacterStyle, ring, 0,
+        kQVTextUnset, plain));
+    EXPECT_EQ(plain.out, "align 0; uncoloured; align 2 own; uncoloured; ");
+}
+
+TEST_F(FieldWalkTest, FlaggedRangesAreTheStretchesOfFlaggedRuns) {
+    // "a", "e" with an accent made of two code points, then "c" to "h".
+    Build({""});
+    QVParagraph& p = *ring;
+    Made(p.SetPlainText(Text(u"abe\u0301cdefgh")));
+    auto flag = [&](int32_t from, int32_t to) {
+        Made(p.SetRunPropertyOfRange(from, to, [](QVBlock& run) {
+            run.SetFlagged(true);
+            return true;
+        }));
+    };
+    flag(1, 4);  // "be" and its accent: characters 2 and 3
+    flag(4, 5);  // joins it: "c", character 4
+    flag(7, 9);  // "fg": characters 7 and 8
+    const struct {
+        int32_t from, to;
+        uint32_t base;
+        std::vector<std::pair<uint32_t, uint32_t>> expected;
+    } kCases[] = {
+        {0, 10, 0, {{2, 4}, {7, 8}}},
+        {0, 99, 10, {{12, 14}, {17, 18}}},
+        {2, 8, 0, {{3, 4}, {7, 7}}},
+        {5, 7, 0, {}},
+        {8, 8, 0, {}},
+    };
+    for (const auto& c : kCases) {
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        ASSERT_TRUE(p.GetFlaggedRanges(c.from, c.to, c.base, ranges));
+        EXPECT_EQ(ranges, c.expected) << c.from << " to " << c.to;
+    }
+    QVParagraph empty;
+    std::vector<std::pair<uint32_t, uint32_t>> none;
+    ASSERT_TRUE(empty.GetFlaggedRanges(0, 5, 0, none));
+    EXPECT_TRUE(none.empty());
+}
+
+// An image object that counts its openings, through the image interface alone.
+class CountingImage final : public QVImageBase {
+public:
+    uint32_t GetType() const override { return kQVObjectKindImage; }
+    bool VisitSelf(QVObjectVisitor& visitor) override { return visitor.OnImage(this); }
+    uint32_t Open() override {
+        opened += 1;
+        buffered_hidden = gQVBufferHiddenImages;
+        return QVImageBase::Open();
+    }
+    void Close() override {
+        closed += 1;
+        QVImageBase::Close();
+    }
+    QVImage& GetImage() override { return image_; }
+    bool GetImageData(QVDataRef&) override { return false; }
+    bool MakePattern(QVPatternRef&) override { return false; }
+    bool EditSelection(uint32_t) override { return false; }
+    bool Paste(QVDataRef) override { return false; }
+    void EndSelection() override {}
+
+    int opened = 0;
+    int closed = 0;
+    bool buffered_hidden = false;
+
+private:
+    QVImage image_{0};
+};
+
+TEST_F(FieldWalkTest, ImageRunsResolveTheirImageWhileOpen) {
+    auto image = Place(static_cast<QVCard*>(field->GetOwner()), new CountingImage, "logo");
+    image->SetRect(QVRectangle{0, 0, 40, 30});
+    QVAutoStringRef id;
+    Made(QVStringFormat(id.Out(), "%u", image->GetId()));
+    QVAutoStringRef name = NativeString("logo"), other = NativeString("nothing");
+    const struct {
+        QVStringRef source;
+        bool found;
+    } kCases[] = {{name, true}, {id, true}, {other, false}};
+    for (const auto& c : kCases) {
+        Build({"x"});
+        QVBlock& run = *ring->GetBlocks();
+        Made(run.SetImageSource(c.source));
+        Made(ring->Open(nullptr));
+        EXPECT_EQ(run.GetResolvedImage(), c.found ? image : nullptr) << Utf8Of(c.source);
+        if (c.found) {
+            EXPECT_EQ(run.MeasureRange(0, 1), 40.0f) << "an image run measures as its image";
+            EXPECT_TRUE(ring->ForgetImage(image, false));
+        }
+        ring->Close();
+        EXPECT_EQ(run.GetResolvedImage(), nullptr) << "the last closing lets the image go";
+        EXPECT_EQ(image->opened, image->closed);
+    }
+    EXPECT_EQ(image->opened, 2);
+    EXPECT_TRUE(image->buffered_hidden) << "hidden images are buffered for the run";
+    EXPECT_FALSE(gQVBufferHiddenImages) << "and the setting is as it was after";
+    // A source set on an open run resolves the new image; one the image forgets stays none.
+    Build({"x"});
+    QVBlock& run = *ring->GetBlocks();
+    Made(ring->Open(nullptr));
+    QVExecContext context;
+    Made(run.SetImageSourceAttribute(context, name));
+    EXPECT_EQ(run.GetResolvedImage(), image);
+    EXPECT_TRUE(ring->ForgetImage(image, true));
+    EXPECT_EQ(run.GetResolvedImage(), nullptr);
+    EXPECT_FALSE(ring->ForgetImage(image, false));
+    ring->Close();
+}
+
 TEST_F(FieldWalkTest, PlainTextBecomesParagraphs) {
     const struct {
         std::u16string text;
@@ -210,15 +383,14 @@ TEST_F(FieldWalkTest, RunsAppendWithTheirStyle) {
 namespace {
 
 TEST_F(FieldWalkTest, TheClipboardsTextCarriesListLabels) {
-    QVTextParagraph item;
+    TextParagraph item;
     item.text = u"first";
     item.list_style = kQVListStyleDecimal;
     item.list_depth = 2;
-    QVTextParagraph plain;
+    TextParagraph plain;
     plain.text = u"after";
-    QVDataRef packed = nullptr;
-    ASSERT_TRUE(QVStyledTextPack({item, item, plain}, packed));
-    QVAutoDataRef styled(packed);
+    QVAutoDataRef styled;
+    ASSERT_TRUE(QVStyledTextPickle(TestRing({item, item, plain}).Get(), styled.Out()));
     QVAutoStringRef text;
     ASSERT_TRUE(QVFieldStyledDataToText(styled, text.Out()));
     EXPECT_EQ(Utf8Of(text), "\t1.\tfirst\n\t2.\tfirst\nafter");

@@ -414,11 +414,11 @@ TEST_F(ParagraphRingTest, LinkGroupsSpanNeighboursOfOneLink) {
 
 class CountingVisitor final : public QVObjectVisitor {
 public:
-    bool OnParagraph(QVParagraph*) override {
+    bool OnParagraph(QVParagraphBase*) override {
         out += 'P';
         return true;
     }
-    bool OnBlock(QVBlock*) override {
+    bool OnBlock(QVBlockBase*) override {
         out += 'b';
         return stop_after-- != 1;
     }

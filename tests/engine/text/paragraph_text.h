@@ -1,10 +1,99 @@
-// Paragraph lists made by hand and described as short texts, for the text-form tests.
+// Paragraphs described by hand, made into rings and read back from them as short texts, for the
+// text-form tests.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "engine/text/paragraph_list.h"
+#include "engine/text/field_html.h"
+#include "engine/text/paragraph.h"
+#include "foundation/auto_ref.h"
+
+// A run of a described paragraph: its range and style.
+struct TextRun : QVTextRunStyle {
+    int32_t index = 0;
+    int32_t size = 0;
+};
+
+// A paragraph described by hand: its text, its runs (none for a plain one) and its style.
+struct TextParagraph : QVTextParagraphStyle {
+    std::u16string text;
+    std::vector<TextRun> blocks;
+    int32_t GetLength() const { return int32_t(text.size()); }
+};
+
+using TextParagraphs = std::vector<TextParagraph>;
+
+// A ring of the described paragraphs, deleted with it.
+class TestRing {
+public:
+    TestRing(const TextParagraphs& paragraphs) {
+        // Running out of memory (the allocation-failure runs) stops the building.
+        for (const TextParagraph& from : paragraphs) {
+            auto paragraph = new QVParagraph;
+            QVRingListAppend(paragraph, head_);
+            QVAutoRef<QVStringRef> text;
+            if (!QVStringCreateWithChars(from.text.data(), from.text.size(), text.Out()) ||
+                !paragraph->SetText(text) || (from.blocks.empty() && !paragraph->ResetBlocks())) {
+                Fail();
+                return;
+            }
+            for (const TextRun& run : from.blocks) {
+                auto block = new QVBlock;
+                paragraph->AppendBlock(block);
+                block->SetRange(run.index, run.size);
+                if (!QVFieldApplyRunStyle(run, *block)) {
+                    Fail();
+                    return;
+                }
+            }
+            if (!QVFieldApplyParagraphStyle(from, *paragraph)) {
+                Fail();
+                return;
+            }
+        }
+    }
+    TestRing(std::initializer_list<TextParagraph> paragraphs)
+        : TestRing(TextParagraphs(paragraphs)) {}
+    TestRing(const TestRing&) = delete;
+    TestRing& operator=(const TestRing&) = delete;
+    ~TestRing() { QVRingListDeleteAll(head_); }
+    QVParagraph* Get() const { return head_; }
+
+private:
+    void Fail() { ADD_FAILURE() << "the ring could not be made"; }
+
+    QVParagraph* head_ = nullptr;
+};
+
+// The described paragraphs of a ring, which goes; a paragraph whose runs carry nothing is
+// plain.
+inline TextParagraphs ParagraphsOf(QVParagraph* ring) {
+    TextParagraphs paragraphs;
+    (void)QVRingListEach(ring, [&](QVParagraph* paragraph) {
+        TextParagraph& to = paragraphs.emplace_back();
+        static_cast<QVTextParagraphStyle&>(to) = QVFieldParagraphStyleOf(*paragraph);
+        uint32_t length = QVStringGetLength(paragraph->GetText());
+        to.text.resize(length);
+        if (length != 0) QVStringGetChars(paragraph->GetText(), QVRange{0, length}, to.text.data());
+        bool styled = false;
+        (void)QVRingListEach(paragraph->GetBlocks(), [&](QVBlock* block) {
+            TextRun& run = to.blocks.emplace_back();
+            static_cast<QVTextRunStyle&>(run) = QVFieldRunStyleOf(*block);
+            run.index = block->GetIndex();
+            run.size = block->GetSize();
+            styled = styled || QVFieldBlockHasAttributes(run);
+            return true;
+        });
+        if (!styled) to.blocks.clear();
+        return true;
+    });
+    QVRingListDeleteAll(ring);
+    return paragraphs;
+}
 
 // UTF-16 of an ASCII or UTF-8 literal.
 inline std::u16string U16(const std::string& utf8) {
@@ -29,8 +118,7 @@ inline std::u16string U16(const std::string& utf8) {
 }
 
 // A run of the paragraph's end, styled as the block says.
-inline void AddRun(QVTextParagraph& x_paragraph, const std::string& utf8,
-                   QVTextRun block = QVTextRun()) {
+inline void AddRun(TextParagraph& x_paragraph, const std::string& utf8, TextRun block = TextRun()) {
     std::u16string text = U16(utf8);
     block.index = int32_t(x_paragraph.text.size());
     block.size = int32_t(text.size());
@@ -38,8 +126,8 @@ inline void AddRun(QVTextParagraph& x_paragraph, const std::string& utf8,
     x_paragraph.blocks.push_back(block);
 }
 
-inline QVTextParagraph Plain(const std::string& utf8) {
-    QVTextParagraph paragraph;
+inline TextParagraph Plain(const std::string& utf8) {
+    TextParagraph paragraph;
     paragraph.text = U16(utf8);
     return paragraph;
 }
@@ -72,7 +160,7 @@ inline std::string Utf8Of(const std::u16string& units) {
     return out;
 }
 
-inline std::string DescribeBlock(const QVTextRun& block) {
+inline std::string DescribeBlock(const TextRun& block) {
     std::string out;
     auto add = [&](const std::string& item) { out += (out.empty() ? "" : " ") + item; };
     if (block.text_font) add("font=" + *block.text_font);
@@ -87,10 +175,10 @@ inline std::string DescribeBlock(const QVTextRun& block) {
 }
 
 // "[attributes]text" per paragraph, runs with attributes as "(text|attributes)", joined by " / ".
-inline std::string Describe(const QVParagraphList& paragraphs) {
+inline std::string Describe(const TextParagraphs& paragraphs) {
     std::string out;
     for (size_t p = 0; p < paragraphs.size(); ++p) {
-        const QVTextParagraph& paragraph = paragraphs[p];
+        const TextParagraph& paragraph = paragraphs[p];
         if (p != 0) out += " / ";
         std::string attributes;
         auto add = [&](const std::string& item) {
@@ -111,7 +199,7 @@ inline std::string Describe(const QVParagraphList& paragraphs) {
             out += Utf8Of(paragraph.text);
             continue;
         }
-        for (const QVTextRun& block : paragraph.blocks) {
+        for (const TextRun& block : paragraph.blocks) {
             std::u16string text = paragraph.text.substr(
                 std::min<size_t>(size_t(block.index), paragraph.text.size()), size_t(block.size));
             std::string style = DescribeBlock(block);
