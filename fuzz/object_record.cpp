@@ -1,8 +1,11 @@
 // The readers of stored objects over any bytes: the first byte chooses the reader (a common
 // record, a card with its pointers, a tagged value, the two array encodings, the font table),
 // the second the file version. What a record reader takes is written again and read back.
+// Selector 6 reads a control of any class through the registry, its tag first.
+#include "engine/objects/object_record.h"
 #include "engine/objects/array_encoding.h"
 #include "engine/objects/card.h"
+#include "engine/objects/control.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/record_state.h"
 #include "fuzz/fuzz_script.h"
@@ -49,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t version = kVersions[data[1] % std::size(kVersions)];
     QVIOHandle* in = QVIOCreateMemoryReader(data + 2, size - 2);
     if (in == nullptr) return 0;
-    switch (data[0] % 6) {
+    switch (data[0] % 7) {
         case 0:
             ReadAndWriteAgain<FuzzObject>(in, version);
             break;
@@ -66,12 +69,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 4: {
             QVAutoArrayRef array;
             if (!QVArrayCreateMutable(array.Out())) break;
-            if (data[0] % 6 == 3) {
+            if (data[0] % 7 == 3) {
                 (void)QVArrayLoadLegacy(in, array, false);
             } else {
                 QVObjectInputStream stream(in, uint32_t(size - 2), true);
                 (void)QVArrayLoad(stream, array);
             }
+            break;
+        }
+        case 6: {
+            uint8_t tag;
+            QVControl* control = nullptr;
+            QVStackReadState read;
+            if (QVIOReadUInt8(tag, in) != kQVIOStatusOk ||
+                QVObjectRecordLoadControl(tag, in, version, read, control) != kQVIOStatusOk) {
+                delete control;
+                break;
+            }
+            QVIOHandle* out = QVIOCreateMemoryWriter();
+            QVStackWriteState written;
+            if (out != nullptr && control != nullptr)
+                // Only the run matters here, not what it answers.
+                (void)control->Save(out, 0, false, version, written);
+            if (out != nullptr) QVIOClose(out);
+            delete control;
             break;
         }
         default: {

@@ -2,21 +2,34 @@
 // file holds comes back the same, and a cut record reads as nothing.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/controls/image_control.h"
+#include "engine/controls/menu_text.h"
+#include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
+#include "engine/objects/record_state.h"
 #include "engine/platform/clipboard.h"
 #include "engine/script/exec_errors.h"
+#include "engine/script/property_ids.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/object_pickle.h"
+#include "engine/stacks/stack.h"
 #include "tests/engine/objects/card_fixture.h"
+#include "tests/engine/objects/stream_vectors.h"
 
 namespace {
 
 constexpr uint32_t kHilite = 470;
 constexpr uint32_t kSharedHilite = 477;
 constexpr uint32_t kFamily = 499;
+constexpr uint32_t kMenuHistory = 482;
+constexpr uint32_t kMenuMode = 484;
+constexpr uint32_t kLabel = 497;
 
 // Main: card One with the background BG holding the button In and the card buttons A and B;
 // card Two shows BG. One is current and Main is the default stack.
@@ -72,7 +85,8 @@ TEST_F(ButtonTest, HiliteIsKeptForEachCardUnlessShared) {
     }
     EXPECT_EQ(Set(a, kHilite, "maybe"), "error " + std::to_string(kQVExecErrorTriStateValue));
 
-    // A background button has its own hilite on each card.
+    // A background button without sharedHilite has its own hilite on each card.
+    EXPECT_EQ(Set(in, kSharedHilite, "false"), "");
     EXPECT_EQ(Run("hilite button \"In\""), "");
     EXPECT_TRUE(in->IsHilited(one->GetId()));
     EXPECT_FALSE(in->IsHilited(two->GetId()));
@@ -107,6 +121,7 @@ TEST_F(ButtonTest, CopiesAndPastesKeepWhatTheRecordHolds) {
     a->SetMenuText(text);
     a->ApplyRect(QVRectangle{10, 20, 60, 24});
     EXPECT_EQ(Set(a, kFamily, "5"), "");
+    EXPECT_EQ(Set(a, kSharedHilite, "false"), "");
     EXPECT_EQ(Run("set the leftMargin of button \"A\" to 9\n"
                   "set the myProp of button \"A\" to \"kept\"\nhilite button \"A\""),
               "");
@@ -185,6 +200,401 @@ TEST_F(ButtonTest, MenuItemsAreDisabledAndHilitedThroughTheirMarks) {
     }
     // Only a line of a button has menu items.
     EXPECT_EQ(Run("disable line 1 of card 1"), "94 83 145 ");
+}
+
+// A new button is a standard one; each style sets its own bits and keeps the others.
+TEST_F(ButtonTest, StylesSetTheirBitsAndReadBack) {
+    EXPECT_EQ(a->GetFlags(), uint32_t(kQVObjectDefaultFlags) | uint32_t(kQVButtonDefaultFlags));
+    struct Case {
+        const char* style;
+        const char* reads;
+        uint32_t flags;  // the flags that change with styles, after the change
+    } cases[] = {
+        {"transparent", "transparent", 0xE005AB00},
+        {"standard", "standard", 0xE005AB60},
+        {"roundrect", "roundrect", 0xE005AB61},
+        {"checkbox", "checkbox", 0xE005A903},
+        {"menu", "menu", 0xE005AB65},
+        {"popup", "menu", 0xE005AB65},
+        {"oval", "oval", 0xE005A906},
+        {"rectangle", "rectangle", 0xE005AB67},
+        {"shadow", "shadow", 0xE005ABE0},
+        {"opaque", "opaque", 0xE005AB40},
+        {"radiobutton", "radiobutton", 0xE004A904},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        EXPECT_EQ(Set(a, kQVPropertyStyle, c.style), "");
+        EXPECT_EQ(Get(a, kQVPropertyStyle), c.reads);
+        EXPECT_EQ(a->GetFlags(), c.flags);
+    }
+    // The flags alone give the derived styles.
+    a->SetStyle(kQVButtonStyleStandard);
+    a->SetFlags(false, kQVObjectFlagShowBorder);
+    EXPECT_EQ(Get(a, kQVPropertyStyle), "opaque");
+    a->SetFlags(true, kQVObjectFlagShadow);
+    EXPECT_EQ(Get(a, kQVPropertyStyle), "shadow");
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "bulging"),
+              "error " + std::to_string(kQVExecErrorPropertyEnum));
+    // Under old addressing a menu reads as popup.
+    a->SetStyle(kQVButtonStyleMenu);
+    stack->SetFlags(true, kQVStackFlagHCAddressing);
+    EXPECT_EQ(Get(a, kQVPropertyStyle), "popup");
+}
+
+TEST_F(ButtonTest, PropertiesReadBackWhatWasSet) {
+    struct Case {
+        uint32_t property;
+        const char* set;  // nullptr: only read
+        const char* reads;
+    } cases[] = {
+        // What a new button reads.
+        {kMenuHistory, nullptr, "1"},
+        {483, nullptr, "5"},
+        {481, nullptr, "1"},
+        {464, nullptr, "true"},
+        {kSharedHilite, nullptr, "true"},
+        {463, nullptr, "false"},
+        {480, nullptr, "true"},
+        {479, nullptr, "false"},
+        {kMenuMode, nullptr, ""},
+        {647, nullptr, ""},
+        {488, nullptr, ""},
+        {489, nullptr, ""},
+        // Flags and states.
+        {463, "true", "true"},
+        {465, "false", "false"},
+        {466, "true", "true"},
+        {467, "false", "false"},
+        {468, "false", "false"},
+        {478, "true", "true"},
+        {469, "true", "true"},
+        {500, "true", "true"},
+        {496, "true", "true"},
+        {480, "false", "false"},
+        // Numbers and names.
+        {498, "40", "40"},
+        {483, "9", "9"},
+        {483, "", "5"},
+        {481, "3", "3"},
+        {485, "Menus", "Menus"},
+        {490, "2", "2"},
+        {486, "Ctrl+Q", "Ctrl+Q"},
+        {647, "topLeft", "topLeft"},
+        {647, "resizeAspectFill", "resizeAspectFill"},
+        {kMenuMode, "combobox", "combobox"},
+        {kMenuMode, "tabbed", "tabbed"},
+        {kMenuMode, "", ""},
+        // Accelerators: a key is a character or a key name; command is control and option
+        // alt.
+        {488, "q", "q"},
+        {488, "F1", "f1"},
+        {488, "l1", "f11"},
+        {488, "help", "help"},
+        {488, "", ""},
+        {489, "shift,control", "shift,control"},
+        {489, "command", "control"},
+        {489, "option,shift", "shift,alt"},
+        // Labels.
+        {kLabel, "Press", "Press"},
+        // Conversion errors of the rows' types.
+        {kQVPropertyStyle, "bulging", "error 855"},
+        {647, "middle", "error 855"},
+        {kMenuMode, "sideways", "error 855"},
+        {kHilite, "half", "error 352"},
+        {498, "70000", "error 453"},
+        {kMenuHistory, "65536", "error 453"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.property) + " " + (c.set != nullptr ? c.set : "(read)"));
+        if (c.set != nullptr && std::string(c.reads).rfind("error", 0) == 0) {
+            EXPECT_EQ(Set(a, c.property, c.set), c.reads);
+            continue;
+        }
+        if (c.set != nullptr) {
+            EXPECT_EQ(Set(a, c.property, c.set), "");
+        }
+        EXPECT_EQ(Get(a, c.property), c.reads);
+    }
+    EXPECT_EQ(a->GetAcceleratorModifiers(), kQVMenuModifierShift | kQVMenuModifierAlt);
+}
+
+TEST_F(ButtonTest, TheLabelStandsForTheNameOnlyWhenSet) {
+    EXPECT_EQ(Get(a, kLabel), "");
+    EXPECT_EQ(Get(a, kLabel, 0, true), "A");
+    EXPECT_EQ(Set(a, kLabel, "Shown"), "");
+    EXPECT_EQ(Get(a, kLabel, 0, true), "Shown");
+    EXPECT_NE(a->GetFlags() & kQVButtonFlagHasLabel, 0u);
+    EXPECT_EQ(Set(a, kLabel, ""), "");
+    EXPECT_EQ(a->GetFlags() & kQVButtonFlagHasLabel, 0u);
+    EXPECT_EQ(Get(a, kLabel, 0, true), "A");
+}
+
+// Setting any icon shows icons; all six at 0 hide them and leave the record without them.
+TEST_F(ButtonTest, IconsShowWhileAnyIsSet) {
+    auto image = Place(one, new QVImageControl, "Picture");
+    const uint32_t icons[] = {474, 471, 472, 473, 475, 476};
+    for (uint32_t property : icons) {
+        SCOPED_TRACE(property);
+        EXPECT_EQ(Set(a, property, "1003"), "");
+        EXPECT_EQ(Get(a, property), "1003");
+        EXPECT_NE(a->GetFlags() & kQVButtonFlagShowIcon, 0u);
+        EXPECT_EQ(Set(a, property, "0"), "");
+        EXPECT_EQ(a->GetFlags() & (kQVButtonFlagShowIcon | kQVButtonFlagHasIcons), 0u);
+    }
+    // A name is the image's id; a name that names no image gives 0.
+    EXPECT_EQ(Set(a, 474, "Picture"), "");
+    EXPECT_EQ(Get(a, 474), std::to_string(image->GetId()));
+    EXPECT_EQ(Set(a, 474, "Nowhere"), "");
+    EXPECT_EQ(Get(a, 474), "0");
+}
+
+// Option menus and combo boxes show line menuHistory; the history stays within the lines and
+// a change is reported with the new line and the old one.
+TEST_F(ButtonTest, TheMenuHistoryPicksALine) {
+    a->SetScriptString(
+        QVSTR("on menuPick p, q\n  global gPicks\n"
+              "  put p & \"/\" & q & \";\" after gPicks\nend menuPick\n"));
+    struct Case {
+        const char* mode;
+        const char* text;
+        const char* history;
+        const char* reads;
+        const char* label;
+        const char* picks;
+    } cases[] = {
+        {"option", "one\ntwo\nthree", "5", "3", "three", "three/one;"},
+        {"option", "one\ntwo\nthree", "0", "1", "one", "one/three;"},
+        {"option", "one\ntwo\nthree", "1", "1", "one", ""},
+        {"combobox", "abc\ndef", "2", "2", "def", "def/abc;"},
+        {"tabbed", "Tab 1\nTab 2", "2", "2", "", "Tab 2/Tab 1;"},
+        {"", "x\ny", "2", "2", "", "y/x;"},
+        // Pulldowns report the path of tags down to the item.
+        {"pulldown", "a\n\tb\n\tc\nd", "3", "3", "", "a|c/;"},
+        {"pulldown", "a\n\tb|t\nd", "9", "3", "", "d/;"},
+        {"pulldown", "File\n\tOpen/o|open", "2", "2", "", "File|open/;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.history);
+        EXPECT_EQ(Set(a, kMenuMode, c.mode), "");
+        EXPECT_EQ(Set(a, kLabel, ""), "");
+        EXPECT_EQ(Set(a, kQVPropertyText, c.text), "");
+        EXPECT_EQ(Run("global gPicks\nput empty into gPicks"), "");
+        EXPECT_EQ(Set(a, kMenuHistory, c.history), "");
+        EXPECT_EQ(Get(a, kMenuHistory), c.reads);
+        EXPECT_EQ(Get(a, kLabel), c.label);
+        EXPECT_EQ(GlobalText("gPicks"), c.picks);
+    }
+    // Without a text the history stays.
+    EXPECT_EQ(Set(a, kQVPropertyText, ""), "");
+    EXPECT_EQ(Set(a, kMenuHistory, "4"), "");
+    EXPECT_EQ(Get(a, kMenuHistory), "1");
+}
+
+void SetAccentedLabel(QVButton& button) {
+    QVAutoStringRef label;
+    Made(QVStringCreateWithChars(u"Go \u00e9", 4, label.Out()));
+    button.SetLabel(label);
+    button.SetHilite(0, 1);
+}
+
+// The records of button_vectors.py: each button written is the layout's bytes, reads back and
+// writes the same again, and every cut of it fails.
+TEST_F(ButtonTest, RecordsHaveTheirLayout) {
+    static const std::map<std::string, std::string> vectors = [] {
+        std::string here = __FILE__;
+        return ReadByteVectors(here.substr(0, here.find_last_of("/\\") + 1) + "button_vectors.txt");
+    }();
+    struct Case {
+        const char* name;
+        uint32_t version;
+        std::vector<std::pair<uint32_t, const char*>> properties;
+        void (*more)(QVButton&);
+    } cases[] = {
+        {"button-new-2400", 2400, {}, SetAccentedLabel},
+        {"button-new-6999", 6999, {}, SetAccentedLabel},
+        {"button-new-7000", 7000, {}, SetAccentedLabel},
+        {"button-new-8100", 8100, {}, SetAccentedLabel},
+        {"button-default-margins-8100",
+         8100,
+         {},
+         [](QVButton& b) { b.SetFlags(true, kQVButtonFlagDefaultMargins); }},
+        {"button-margin-differs-8100",
+         8100,
+         {{492, "9"}},
+         [](QVButton& b) { b.SetFlags(true, kQVButtonFlagDefaultMargins); }},
+        {"button-hover-8100", 8100, {{476, "1007"}}, nullptr},
+        {"button-gravity-8100", 8100, {{647, "topLeft"}}, nullptr},
+        {"button-icons-8100",
+         8100,
+         {{471, "1"}, {472, "2"}, {473, "3"}, {474, "4"}, {475, "5"}, {476, "6"}, {647, "center"}},
+         nullptr},
+        {"button-tabbed-8100",
+         8100,
+         {{kQVPropertyStyle, "menu"},
+          {kMenuMode, "tabbed"},
+          {kQVPropertyText, "a\nb"},
+          {kMenuHistory, "2"}},
+         nullptr},
+        {"button-option-8100",
+         8100,
+         {{kQVPropertyStyle, "menu"},
+          {kMenuMode, "option"},
+          {kQVPropertyText, "a\nb\nc"},
+          {kMenuHistory, "3"},
+          {kLabel, ""}},
+         nullptr},
+        {"button-combobox-8100",
+         8100,
+         {{kQVPropertyStyle, "menu"},
+          {kMenuMode, "combobox"},
+          {kQVPropertyText, "a\nb"},
+          {kLabel, ""}},
+         nullptr},
+        {"button-pulldown-5500",
+         5500,
+         {{kQVPropertyStyle, "menu"}, {kMenuMode, "pulldown"}, {485, "Menus"}, {483, "8"}},
+         nullptr},
+        {"button-accelerator-8100",
+         8100,
+         {{498, "40"},
+          {kFamily, "3"},
+          {481, "2"},
+          {486, "Ctrl+S"},
+          {488, "s"},
+          {489, "control"},
+          {490, "1"}},
+         nullptr},
+        {"button-per-card-8100",
+         8100,
+         {{kSharedHilite, "false"}},
+         [](QVButton& b) {
+             b.SetHilite(1002, 1);
+             b.SetHilite(1003, 1);
+             b.SetHilite(1003, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto found = vectors.find(c.name);
+        ASSERT_NE(found, vectors.end());
+        const std::string& layout = found->second;
+        QVButton made;
+        ASSERT_TRUE(made.SetNameCString("b"));
+        made.SetId(5);
+        made.ApplyRect(QVRectangle{10, 20, 30, 40});
+        for (const auto& [property, value] : c.properties)
+            EXPECT_EQ(Set(&made, property, value), "") << property;
+        if (c.more != nullptr) c.more(made);
+        QVStackWriteState write_state;
+        MemoryWriter out;
+        ASSERT_EQ(made.Save(out.Get(), 0, false, c.version, write_state), kQVIOStatusOk);
+        EXPECT_EQ(Hex(out.Bytes()), Hex(layout));
+        EXPECT_EQ(out.Bytes().size(), layout.size());
+
+        // Read back (after the tag the registry reads), the same bytes come out again; the
+        // byte after the record is left for the next.
+        QVButton read;
+        QVStackReadState read_state;
+        MemoryReader in(layout.substr(1) + "\x02");
+        ASSERT_EQ(read.Load(in.Get(), c.version, read_state), kQVIOStatusOk);
+        uint8_t next = 0;
+        EXPECT_EQ(QVIOReadUInt8(next, in.Get()), kQVIOStatusOk);
+        EXPECT_EQ(next, 2);
+        // A new button writes its margins; read back with all four at 4 it knows they are
+        // the default ones and writes none from then on.
+        bool margins_written = (made.GetFlags() & kQVButtonFlagDefaultMargins) == 0;
+        bool all_default = made.GetLeftMargin() == 4 && made.GetRightMargin() == 4 &&
+                           made.GetTopMargin() == 4 && made.GetBottomMargin() == 4;
+        EXPECT_EQ((read.GetFlags() & kQVButtonFlagDefaultMargins) != 0,
+                  !margins_written || all_default);
+        if (margins_written) read.SetFlags(false, kQVButtonFlagDefaultMargins);
+        MemoryWriter again;
+        QVStackWriteState again_state;
+        ASSERT_EQ(read.Save(again.Get(), 0, false, c.version, again_state), kQVIOStatusOk);
+        EXPECT_EQ(Hex(again.Bytes()), Hex(layout));
+        EXPECT_EQ(read.GetMenuHistory(), made.GetMenuHistory());
+
+        for (size_t cut = 1; cut < layout.size(); ++cut) {
+            QVButton partial;
+            QVStackReadState partial_state;
+            MemoryReader cut_in(layout.substr(1, cut - 1));
+            EXPECT_NE(partial.Load(cut_in.Get(), c.version, partial_state), kQVIOStatusOk)
+                << "cut at " << cut;
+        }
+    }
+}
+
+// Clicks in the browse tool by look and style: what the hilite ends as, and which message the
+// release sends.
+TEST_F(ButtonTest, ClicksHiliteByStyleAndLook) {
+    a->ApplyRect(QVRectangle{10, 10, 50, 20});
+    b->ApplyRect(QVRectangle{100, 10, 50, 20});
+    a->SetScriptString(
+        QVSTR("on mouseUp\n  global gSeen\n  put \"up\" after gSeen\nend mouseUp\n"
+              "on mouseRelease\n  global gSeen\n  put \"release\" after gSeen\n"
+              "end mouseRelease\n"));
+    constexpr uint32_t kMotif = 2, kMacintosh = 4, kWindows = 5;
+    struct Case {
+        uint32_t look;
+        const char* style;
+        bool hilited_before;
+        bool inside_at_release;
+        bool hilited_while_pressed;
+        bool hilited_after;
+        const char* seen;
+    } cases[] = {
+        {kWindows, "standard", false, true, true, false, "up"},
+        {kMotif, "standard", false, true, true, false, "up"},
+        {kWindows, "standard", false, false, true, false, "release"},
+        {kWindows, "checkbox", false, true, false, true, "up"},
+        {kWindows, "checkbox", true, true, true, false, "up"},
+        {kMacintosh, "checkbox", false, false, false, false, "release"},
+        {kMotif, "checkbox", false, true, true, true, "up"},
+        {kMotif, "checkbox", true, true, false, false, "up"},
+        {kMotif, "checkbox", false, false, true, false, "release"},
+        {kWindows, "radiobutton", false, true, false, true, "up"},
+        {kWindows, "radiobutton", true, true, true, true, "up"},
+        {kMotif, "radiobutton", false, true, true, true, "up"},
+        {kMotif, "radiobutton", true, true, true, true, "up"},
+    };
+    uint32_t saved_look = gQVLookAndFeel;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.look) + " " + c.style + (c.hilited_before ? " on" : " off") +
+                     (c.inside_at_release ? " inside" : " outside"));
+        gQVLookAndFeel = c.look;
+        EXPECT_EQ(Set(a, kQVPropertyStyle, c.style), "");
+        EXPECT_EQ(Set(a, 500, "false"), "");
+        a->SetHilite(0, c.hilited_before ? 1 : 0);
+        EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+        a->SetMousePosition(20, 15);
+        EXPECT_TRUE(a->MouseDown(1));
+        EXPECT_EQ(a->IsHilited(0), c.hilited_while_pressed);
+        if (!c.inside_at_release) a->MouseMove(200, 200);
+        EXPECT_TRUE(a->MouseUp(1, false));
+        EXPECT_EQ(a->IsHilited(0), c.hilited_after);
+        EXPECT_EQ(GlobalText("gSeen"), c.seen);
+        EXPECT_EQ(Get(a, 500), c.inside_at_release ? "true" : "false");
+    }
+    gQVLookAndFeel = saved_look;
+
+    // A radio button clicked on is the one of its family that is on.
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "radiobutton"), "");
+    EXPECT_EQ(Set(b, kQVPropertyStyle, "radiobutton"), "");
+    EXPECT_EQ(Set(a, kFamily, "2"), "");
+    EXPECT_EQ(Set(b, kFamily, "2"), "");
+    a->SetHilite(0, 0);
+    b->SetHilite(0, 1);
+    a->SetMousePosition(20, 15);
+    EXPECT_TRUE(a->MouseDown(1));
+    EXPECT_TRUE(a->MouseUp(1, false));
+    EXPECT_TRUE(a->IsHilited(0));
+    EXPECT_FALSE(b->IsHilited(0));
+    // A cancelled release is a release outside.
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    EXPECT_TRUE(a->MouseDown(1));
+    EXPECT_TRUE(a->MouseUp(1, true));
+    EXPECT_EQ(GlobalText("gSeen"), "release");
 }
 
 // Every cut of a button's and of a group's pickle reads as nothing and keeps nothing.
