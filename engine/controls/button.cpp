@@ -218,6 +218,8 @@ QVButton::QVButton() {
 
 QVButton::QVButton(const QVButton& source)
     : QVButtonBase(source),
+      menu_item_kind_(source.menu_item_kind_),
+      names_for_picks_(source.names_for_picks_),
       family_(source.family_),
       menu_text_(RetainIfAny(source.menu_text_)),
       label_(RetainIfAny(source.label_)),
@@ -243,6 +245,9 @@ QVButton::QVButton(const QVButton& source)
 }
 
 QVButton::~QVButton() {
+    FreeMenu(true);
+    if (gQVOpenStacks != nullptr && accelerator_key_ != 0)
+        gQVOpenStacks->RemoveAccelerator(this, nullptr);
     ReleaseIfAny(menu_text_);
     ReleaseIfAny(label_);
     ReleaseIfAny(menu_name_);
@@ -538,11 +543,6 @@ void QVButton::SetLabel(QVStringRef label) {
     if (GetOpenCount() != 0) RedrawAll();
 }
 
-QVObject* QVButton::GetMenuStack() const {
-    // STAND-IN(buttons): no button shows its menu in a stack until buttons have menus.
-    return nullptr;
-}
-
 bool QVButton::GetMenuItem(QVButtonMenuItem& r_item) const {
     QVStringRef label = nullptr;
     if (!GetLabel(label)) return false;
@@ -553,6 +553,7 @@ bool QVButton::GetMenuItem(QVButtonMenuItem& r_item) const {
     r_item.accelerator_key = accelerator_key_;
     r_item.accelerator_modifiers = accelerator_modifiers_;
     r_item.hilited = IsHilited(0);
+    r_item.pick_is_name = names_for_picks_;
     return true;
 }
 
@@ -561,6 +562,7 @@ void QVButton::SetMenuText(QVStringRef text) {
         if (UpdateLabelFromHistory() && GetOpenCount() != 0) RedrawAll();
         return;
     }
+    FreeMenu(false);
     QVValueRetain(text);
     if (menu_text_ != nullptr) QVValueRelease(menu_text_);
     menu_text_ = text;
@@ -843,6 +845,7 @@ struct QVButtonPropertyAccess {
     }
     static void SetMenuLines(QVExecContext&, void* target, uint16_t* value) {
         QVButton* button = Of(target);
+        button->FreeMenu(false);
         button->menu_lines_ = value != nullptr ? *value : 5;
         button->SetFlags(value != nullptr, kQVButtonFlagHasMenuLines);
     }
@@ -858,6 +861,7 @@ struct QVButtonPropertyAccess {
     }
     static void SetMenuName(QVExecContext&, void* target, QVNameRef value) {
         QVButton* button = Of(target);
+        button->FreeMenu(true);
         QVValueRetain(value);
         ReleaseIfAny(button->menu_name_);
         button->menu_name_ = value;
@@ -868,6 +872,7 @@ struct QVButtonPropertyAccess {
     static void SetMenuMode(QVExecContext&, void* target, uint32_t value) {
         QVButton* button = Of(target);
         if (button->menu_mode_ == value) return;
+        button->FreeMenu(false);
         button->menu_mode_ = uint8_t(value);
         button->UpdateLabelFromHistory();
         if (button->GetOpenCount() != 0) button->RedrawAll();

@@ -130,8 +130,16 @@ public:
     QVStringRef GetOwnLabel() const { return label_ != nullptr ? label_ : kQVEmptyString; }
     // Stores the label when it differs (exactly), with the has-label flag when not empty.
     void SetLabel(QVStringRef label);
-    // The stack the button's menu shows, or none.
+    // The stack the button's menu shows (built from the text or named), or none.
     QVObject* GetMenuStack() const;
+    // Prepares the menu when there is none: the named stack, or a stack of item buttons built
+    // from the text (with stacks of their own for cascades). Whether a menu stack is there.
+    [[nodiscard]] bool EnsureMenu(bool force);
+    // Drops the menu: a built one (with text, or when forced) is deleted with its accelerators.
+    void FreeMenu(bool force);
+    // 0 an ordinary button, 1 an item of a menu built from text, 2 a separator of one.
+    uint8_t GetMenuItemKind() const { return menu_item_kind_; }
+    bool GetNamesForPicks() const { return names_for_picks_; }
     // What a menu stack asks of its items.
     [[nodiscard]] bool GetMenuItem(QVButtonMenuItem& r_item) const override;
 
@@ -171,6 +179,7 @@ public:
 
 private:
     friend struct QVButtonPropertyAccess;
+    friend class QVButtonMenuBuilder;
 
     // Whether the hilite follows presses directly: in the Motif look, with icons, or for
     // styles other than the boxes.
@@ -188,6 +197,9 @@ private:
     void UnhiliteFamily();
     void FreeCardData();
 
+    QVObjectHandle* menu_ = nullptr;  // one reference, or none
+    uint8_t menu_item_kind_ = 0;
+    bool names_for_picks_ = false;
     // Whether the press turned the hilite on (or, for boxes drawn pressed, is inside).
     bool press_hilite_ = false;
     uint16_t family_ = 0;

@@ -19,6 +19,7 @@
 #include "engine/script/variable.h"
 #include "engine/stacks/object_pickle.h"
 #include "engine/stacks/stack.h"
+#include "engine/stacks/stack_list.h"
 #include "tests/engine/objects/card_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
 
@@ -391,6 +392,18 @@ TEST_F(ButtonTest, TheMenuHistoryPicksALine) {
     EXPECT_EQ(Get(a, kMenuHistory), "1");
 }
 
+// A property as text, through the fixture's reader.
+std::string PlainString(QVObject* object, uint32_t property) {
+    QVExecContext context;
+    QVExecValue value;
+    if (!object->GetProperty(context, 0, property, nullptr, false, value)) return "(failed)";
+    QVStringRef string = nullptr;
+    if (!context.ConvertExecValue(value, kQVExecValueKindStringRef, &string)) return "(failed)";
+    std::string out = PlainText(string);
+    QVValueRelease(string);
+    return out;
+}
+
 void SetAccentedLabel(QVButton& button) {
     QVAutoStringRef label;
     Made(QVStringCreateWithChars(u"Go \u00e9", 4, label.Out()));
@@ -595,6 +608,82 @@ TEST_F(ButtonTest, ClicksHiliteByStyleAndLook) {
     EXPECT_TRUE(a->MouseDown(1));
     EXPECT_TRUE(a->MouseUp(1, true));
     EXPECT_EQ(GlobalText("gSeen"), "release");
+}
+
+// The items of a built menu stack, one line each: name, label, style, marks, family, height and
+// accelerator text; a cascade's items follow indented under their parent.
+std::string DescribeMenu(QVObject* menu, const std::string& indent = "") {
+    if (menu == nullptr || menu->GetType() != kQVObjectKindStack) return indent + "(no menu)\n";
+    std::string out;
+    QVRingListEach(static_cast<QVStack*>(menu)->GetControls(), [&](QVControl* control) {
+        auto item = static_cast<QVButton*>(control);
+        out += indent + ObjectName(item) + " '" + PlainText(item->GetOwnLabel()) + "' style " +
+               std::to_string(item->GetStyle());
+        if ((item->GetFlags() & kQVObjectFlagDisabled) != 0) out += " disabled";
+        if (item->IsHilited(0)) out += " hilited";
+        if (item->GetFamily() != 0) out += " family " + std::to_string(item->GetFamily());
+        if (item->GetMenuItemKind() == 2) out += " separator";
+        out += " height " + std::to_string(item->GetRect().height);
+        std::string accelerator = PlainString(item, 486);
+        if (!accelerator.empty()) out += " [" + accelerator + "]";
+        out += "\n";
+        if (item->GetMenuStack() != nullptr)
+            out += DescribeMenu(item->GetMenuStack(), indent + "  ");
+        return true;
+    });
+    return out;
+}
+
+TEST_F(ButtonTest, MenusAreBuiltFromTheirText) {
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "pulldown"), "");
+    uint32_t height = a->GetEffectiveTextHeight() + 4;
+    std::string h = std::to_string(height);
+    struct Case {
+        const char* text;
+        std::string items;
+    } cases[] = {
+        {"Open\n(Close",
+         "Open 'Open' style 7 height " + h + "\nClose 'Close' style 7 disabled height " + h + "\n"},
+        // A mark anywhere makes every item a check box.
+        {"!cWrap\nPlain",
+         "Wrap 'Wrap' style 3 hilited height " + h + "\nPlain 'Plain' style 3 height " + h + "\n"},
+        // Separators start a new radio group.
+        {"!rA\n!uB\n-\n!uC",
+         "A 'A' style 4 hilited family 1 height " + h + "\nB 'B' style 4 family 1 height " + h +
+             "\n- '-' style 7 disabled separator height 2\nC 'C' style 4 family 2 height " + h +
+             "\n"},
+        // Cascades, with tags as names.
+        {"File\n\tOpen/|open\n\tSave\nEdit",
+         "File 'File' style 5 height " + h + "\n  open 'Open' style 7 height " + h +
+             "\n  Save 'Save' style 7 height " + h + "\nEdit 'Edit' style 7 height " + h + "\n"},
+        // Accelerators show their keys.
+        {"Save/s\nQuit/^@q\nHelp/f1",
+         "Save 'Save' style 7 height " + h + " [Ctrl+s]\nQuit 'Quit' style 7 height " + h +
+             " [Ctrl+Shift+q]\nHelp 'Help' style 7 height " + h + " [f1]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Set(a, kQVPropertyText, c.text), "");
+        ASSERT_TRUE(a->EnsureMenu(false));
+        EXPECT_EQ(DescribeMenu(a->GetMenuStack()), c.items);
+    }
+    // The accelerators are the menu button's in the open-stacks list.
+    EXPECT_EQ(gQVOpenStacks->GetAcceleratorCount(), 3u);
+    a->FreeMenu(true);
+    EXPECT_EQ(a->GetMenuStack(), nullptr);
+    EXPECT_EQ(gQVOpenStacks->GetAcceleratorCount(), 0u);
+
+    // A named stack is used as it is; a name that names none gives no menu.
+    EXPECT_EQ(Set(a, 485, "Main"), "");
+    EXPECT_TRUE(a->EnsureMenu(false));
+    EXPECT_EQ(a->GetMenuStack(), stack);
+    EXPECT_EQ(Set(a, 485, "Nowhere"), "");
+    EXPECT_FALSE(a->EnsureMenu(false));
+    // Without text, or not a menu, nothing is built.
+    EXPECT_EQ(Set(a, 485, ""), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, ""), "");
+    EXPECT_FALSE(a->EnsureMenu(false));
 }
 
 // Every cut of a button's and of a group's pickle reads as nothing and keeps nothing.
