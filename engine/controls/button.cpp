@@ -17,6 +17,7 @@
 #include "engine/objects/property_types.h"
 #include "engine/objects/record_state.h"
 #include "engine/objects/visitor.h"
+#include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/property_ids.h"
@@ -271,8 +272,42 @@ QVControl* QVButton::Clone(QVObject* owner) {
     return QVControlCopyFor(*this, owner);
 }
 
-bool QVButton::Activate(QVStringRef) {
-    // STAND-IN(buttons): activating only sends the click until buttons keep their states.
+bool QVButton::Activate(QVStringRef key) {
+    if ((flags_ & kQVObjectFlagDisabled) != 0) return false;
+    QVHeldObjectHandle self(GetHandle());
+    QVObject* menu = EnsureMenu(false) ? GetMenuStack() : nullptr;
+    if (menu != nullptr && menu->GetType() == kQVObjectKindStack) {
+        int32_t code = key != nullptr && !QVStringIsEmpty(key)
+                           ? int32_t(QVKeyCodeToLower(QVStringGetCharAtIndex(key, 0)))
+                           : 0;
+        QVAutoStringRef pick;
+        bool hilited = false;
+        if (!static_cast<QVStack*>(menu)->FindMenuItemByKey(code, pick.Out(), hilited))
+            return false;
+        if (!QVStringIsEmpty(pick)) {
+            SendMessageWithValue(gQVNameMenuPick, pick);
+            return true;
+        }
+        if ((gQVModifierState & kQVMenuModifierAlt) != 0) {
+            SendMessageWithNumber(gQVNameMouseDown, menu_mouse_button_);
+            return true;
+        }
+    }
+    if ((flags_ & kQVButtonFlagAutoHilite) != 0) {
+        uint32_t style = flags_ & kQVButtonFlagStyle;
+        if (style == kQVButtonStyleRadioButton) {
+            StoreHilite(true);
+        } else if (style == kQVButtonStyleCheckBox) {
+            StoreHilite(!IsHilited(0));
+        } else {
+            // A flash: on, drawn, off again.
+            StoreHilite(true);
+            if (GetOpenCount() != 0) RedrawAll();
+            StoreHilite(false);
+        }
+    }
+    SetVisited(true);
+    if (!self.IsLive()) return true;
     return SendMessageWithNumber(gQVNameMouseUp, 1) != kQVExecStatusError;
 }
 

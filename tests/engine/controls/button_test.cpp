@@ -14,6 +14,7 @@
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
 #include "engine/platform/clipboard.h"
+#include "engine/platform/display.h"
 #include "engine/script/exec_errors.h"
 #include "engine/script/property_ids.h"
 #include "engine/script/variable.h"
@@ -684,6 +685,58 @@ TEST_F(ButtonTest, MenusAreBuiltFromTheirText) {
     EXPECT_EQ(Set(a, 485, ""), "");
     EXPECT_EQ(Set(a, kQVPropertyText, ""), "");
     EXPECT_FALSE(a->EnsureMenu(false));
+}
+
+// A key the open-stacks list matches activates the menu button, whose menu reports the item
+// of the key; a plain button is clicked from the keyboard.
+TEST_F(ButtonTest, AcceleratorsPickItemsAndActivateButtons) {
+    a->SetScriptString(
+        QVSTR("on menuPick p\n  global gSeen\n  put \"pick \" & p & \";\" after gSeen\n"
+              "end menuPick\non mouseUp\n  global gSeen\n"
+              "  put \"up;\" after gSeen\nend mouseUp\n"));
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "pulldown"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "Open/o\nSave/s\nFile\n\tQuit/q"), "");
+    ASSERT_TRUE(a->EnsureMenu(false));
+    bool listed = gQVOpenStacks->Contains(stack);
+    if (!listed) {
+        ASSERT_TRUE(gQVOpenStacks->Add(stack));
+    }
+    uint32_t saved = gQVModifierState;
+    struct Case {
+        uint32_t key;
+        uint32_t modifiers;
+        bool taken;
+        const char* seen;
+    } cases[] = {
+        {'s', kQVMenuModifierControl, true, "pick Save;"},
+        {'S', kQVMenuModifierControl, true, "pick Save;"},
+        {'q', kQVMenuModifierControl, true, "pick File|Quit;"},
+        {'s', 0, false, ""},
+        {'x', kQVMenuModifierControl, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(char(c.key));
+        EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+        gQVModifierState = c.modifiers;
+        EXPECT_EQ(gQVOpenStacks->HandleAccelerator(c.key), c.taken);
+        EXPECT_EQ(GlobalText("gSeen"), c.seen);
+    }
+    gQVModifierState = saved;
+
+    // Without a menu: a check box toggles and is clicked; a disabled button does nothing.
+    b->SetScriptString(
+        QVSTR("on mouseUp\n  global gSeen\n  put \"up;\" after gSeen\nend mouseUp\n"));
+    EXPECT_EQ(Set(b, kQVPropertyStyle, "checkbox"), "");
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    EXPECT_TRUE(b->Activate(nullptr));
+    EXPECT_TRUE(b->IsHilited(0));
+    EXPECT_EQ(Get(b, 500), "true");
+    EXPECT_EQ(GlobalText("gSeen"), "up;");
+    b->SetFlags(true, kQVObjectFlagDisabled);
+    EXPECT_FALSE(b->Activate(nullptr));
+    EXPECT_TRUE(b->IsHilited(0));
+    if (!listed) gQVOpenStacks->Remove(stack);
 }
 
 // Every cut of a button's and of a group's pickle reads as nothing and keeps nothing.
