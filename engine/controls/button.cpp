@@ -669,6 +669,77 @@ bool QVButton::SetMenuHistory(uint32_t number) {
     return true;
 }
 
+namespace {
+
+constexpr int32_t kCheckSize = 13;
+constexpr int32_t kOptionArrowWidth = 12;
+constexpr uint32_t kLookMacintoshLook = 4;
+
+}  // namespace
+
+int32_t QVButton::GetTabsWidth() {
+    QVStringRef text = GetMenuText();
+    int32_t total = 0;
+    QVRectangle32 font = MeasureText(kQVEmptyString);
+    int32_t padding = gQVLookAndFeel == kLookMacintoshLook ? 2 * (font.height + 10) / 3 + 7 : 12;
+    QVRange range;
+    for (uint32_t line = 1; LineRange(text, line, range); ++line) {
+        // A disabled tab is measured without its parenthesis.
+        if (range.length != 0 && QVStringGetCharAtIndex(text, range.offset) == u'(')
+            range = QVRange{range.offset + 1, range.length - 1};
+        QVAutoStringRef tab;
+        if (!QVStringCopySubstring(text, range, tab.Out())) return total;
+        total += MeasureText(tab).width + padding;
+    }
+    return total;
+}
+
+int16_t QVButton::GetFormattedWidth() {
+    if (GetOpenCount() == 0) return 0;
+    if (menu_mode_ == kQVMenuModeTabbed && (flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu)
+        return int16_t(GetTabsWidth());
+    QVAutoStringRef label;
+    if (!GetLabel(label.Out())) return 0;
+    int32_t width = 0;
+    QVRange range;
+    for (uint32_t line = 1; LineRange(label, line, range); ++line) {
+        QVAutoStringRef piece;
+        if (!QVStringCopySubstring(label, range, piece.Out())) return 0;
+        int32_t measured = MeasureText(piece).width;
+        if (measured > width) width = measured;
+    }
+    if (!QVStringIsEmpty(label)) width += left_margin_ + right_margin_;
+    if (IsBox()) width += kCheckSize + left_margin_;
+    if (menu_mode_ == kQVMenuModeOption) width += 3 * kOptionArrowWidth / 2;
+    if (menu_mode_ == kQVMenuModeCascade) width += rect_.height;
+    return int16_t(width);
+}
+
+int16_t QVButton::GetFormattedHeight() {
+    if (GetOpenCount() == 0) return 0;
+    int32_t height = MeasureText(kQVEmptyString).height + top_margin_ + bottom_margin_;
+    if (IsBox() && height < kCheckSize) height = kCheckSize;
+    if (menu_mode_ == kQVMenuModeTabbed) height += 8;
+    return int16_t(height);
+}
+
+QVRange QVButton::GetMenuHistoryRange() const {
+    QVRange range{0, 0};
+    if (!LineRange(GetMenuText(), menu_history_, range)) range = QVRange{0, 0};
+    return range;
+}
+
+bool QVButton::DescribeSelectedChunk(uint32_t number, QVStringRef& r_text) const {
+    QVRange range = GetMenuHistoryRange();
+    return QVStringFormat(r_text, "char %u to %u of button %u", unsigned(range.offset + 1),
+                          unsigned(range.offset + range.length), unsigned(number));
+}
+
+bool QVButton::DescribeSelectedLine(uint32_t number, QVStringRef& r_text) const {
+    return QVStringFormat(r_text, "line %u of button %u", unsigned(menu_history_),
+                          unsigned(number));
+}
+
 uint32_t QVButton::GetStyle() const {
     uint32_t style = flags_ & kQVButtonFlagStyle;
     if (style == kQVButtonStyleStandard) {
@@ -969,6 +1040,12 @@ struct QVButtonPropertyAccess {
         button->mnemonic_ = uint8_t(value);
         if (button->GetOpenCount() != 0) button->RedrawAll();
     }
+    static void GetFormattedWidth(QVExecContext&, void* target, int16_t& r_value) {
+        r_value = Of(target)->GetFormattedWidth();
+    }
+    static void GetFormattedHeight(QVExecContext&, void* target, int16_t& r_value) {
+        r_value = Of(target)->GetFormattedHeight();
+    }
     static void GetIconGravity(QVExecContext&, void* target, uint32_t& r_value) {
         r_value = Of(target)->gravity_;
     }
@@ -1041,6 +1118,8 @@ enum : uint32_t {
     kLabelProperty = 497,
     kLabelWidthProperty = 498,
     kVisitedProperty = 500,
+    kFormattedWidthProperty = 561,
+    kFormattedHeightProperty = 562,
     kIconGravityProperty = 647,
 };
 
@@ -1087,6 +1166,8 @@ const QVPropertyEntry kButtonEntries[] = {
     Row<kQVPropertyTypeSet>(kAcceleratorModifiersProperty, A::GetAcceleratorModifiers,
                             A::SetAcceleratorModifiers, &kQVAcceleratorModifiersType),
     Row<kQVPropertyTypeUInt16>(kMnemonicProperty, A::GetMnemonic, A::SetMnemonic),
+    Row<kQVPropertyTypeInt16>(kFormattedWidthProperty, A::GetFormattedWidth, nullptr),
+    Row<kQVPropertyTypeInt16>(kFormattedHeightProperty, A::GetFormattedHeight, nullptr),
     Row<kQVPropertyTypeBool>(kDefaultProperty, A::GetFlag<kQVButtonFlagDefault>,
                              A::SetFlag<kQVButtonFlagDefault>),
     Row<kQVPropertyTypeString>(kQVPropertyText, A::GetText, A::SetText),

@@ -149,6 +149,19 @@ public:
     // it (option and combo box menus); the same text only takes the label again.
     void SetMenuText(QVStringRef text);
 
+    // The label's widest line in the button's font with the margins and the room the style
+    // takes; 0 while closed.
+    int16_t GetFormattedWidth();
+    // The font's ascent and descent with the top and bottom margins; 0 while closed.
+    int16_t GetFormattedHeight();
+    // The width of the tabs of a tabbed button, each line of the text one tab.
+    int32_t GetTabsWidth();
+    // The range of line menuHistory of the text; {0, 0} when there is no such line.
+    QVRange GetMenuHistoryRange() const;
+    // The chunk and the line of a combo box that menuHistory selects, for the selection
+    // functions: "char 5 to 7 of button 1", "line 2 of button 1". False when memory runs out.
+    [[nodiscard]] bool DescribeSelectedChunk(uint32_t number, QVStringRef& r_text) const;
+    [[nodiscard]] bool DescribeSelectedLine(uint32_t number, QVStringRef& r_text) const;
     // The flags of a button the create command makes as a menu of the menubar.
     void SetMenuDefaultFlags() { flags_ = kQVButtonMenuObjectFlags; }
     // The style code as read (8 to 11 derived from the flags).

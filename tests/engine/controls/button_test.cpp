@@ -739,6 +739,54 @@ TEST_F(ButtonTest, AcceleratorsPickItemsAndActivateButtons) {
     if (!listed) gQVOpenStacks->Remove(stack);
 }
 
+// The formatted sizes follow the label, the margins and what the style adds; a closed button
+// has none.
+TEST_F(ButtonTest, FormattedSizesAddWhatTheStyleTakes) {
+    constexpr uint32_t kWidth = 561, kHeight = 562;
+    EXPECT_EQ(Set(a, kLabel, "Longer line\nshort"), "");
+    EXPECT_EQ(Set(b, kLabel, "Longer line"), "");
+    one->Open();
+    ASSERT_NE(a->GetOpenCount(), 0u);
+    int32_t plain = std::stoi(Get(a, kWidth));
+    int32_t height = std::stoi(Get(a, kHeight));
+    EXPECT_GT(plain, 8);
+    // The widest line counts.
+    EXPECT_EQ(Get(b, kWidth), std::to_string(plain));
+    EXPECT_EQ(Set(a, 492, "10"), "");
+    EXPECT_EQ(Get(a, kWidth), std::to_string(plain + 6));
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "checkbox"), "");
+    EXPECT_EQ(Get(a, kWidth), std::to_string(plain + 6 + 13 + 10));
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "option"), "");
+    EXPECT_EQ(Set(a, kLabel, "Longer line\nshort"), "");
+    EXPECT_EQ(Get(a, kWidth), std::to_string(plain + 6 + 18));
+    EXPECT_EQ(Set(a, 494, "1"), "");
+    EXPECT_EQ(Get(a, kHeight), std::to_string(height - 3));
+    EXPECT_EQ(Set(a, kMenuMode, "tabbed"), "");
+    EXPECT_EQ(Get(a, kHeight), std::to_string(height - 3 + 8));
+    // An empty label takes no margins.
+    EXPECT_EQ(Set(b, kLabel, ""), "");
+    ASSERT_TRUE(b->SetNameCString(""));
+    EXPECT_EQ(Get(b, kWidth), "0");
+    one->Close();
+    EXPECT_EQ(Get(a, kWidth), "0");
+    EXPECT_EQ(Get(a, kHeight), "0");
+}
+
+// A combo box's selection functions name the chunk and the line of its history.
+TEST_F(ButtonTest, AComboBoxDescribesItsSelectedLine) {
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "combobox"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "abc\ndef"), "");
+    EXPECT_EQ(Set(a, kMenuHistory, "2"), "");
+    QVAutoStringRef chunk, line;
+    ASSERT_TRUE(a->DescribeSelectedChunk(1, chunk.Out()));
+    ASSERT_TRUE(a->DescribeSelectedLine(1, line.Out()));
+    EXPECT_EQ(PlainText(chunk), "char 5 to 7 of button 1");
+    EXPECT_EQ(PlainText(line), "line 2 of button 1");
+    EXPECT_EQ(Get(a, kLabel), "def");
+}
+
 // Every cut of a button's and of a group's pickle reads as nothing and keeps nothing.
 TEST_F(ButtonTest, ACutRecordReadsAsNothing) {
     PlaceIn(bg, new QVButton, "Second", stack);
