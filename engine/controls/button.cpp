@@ -34,6 +34,8 @@ namespace {
 constexpr uint8_t kCardDataTag = 9;
 constexpr uint32_t kUnicodeVersion = 7000;
 constexpr uint32_t kOldIconsVersion = 2300;
+constexpr uint32_t kOldLayoutVersion = 2000;
+constexpr int16_t kOldFocusBorder = 2;
 constexpr int16_t kDefaultMargin = 4;
 constexpr uint8_t kMenuModeTabbed = kQVMenuModeTabbed;
 constexpr uint8_t kMenuModeOption = kQVMenuModeOption;
@@ -1294,6 +1296,25 @@ QVIOStatus QVButton::LoadExtendedData(QVObjectInputStream& stream, uint32_t vers
     return QVObject::LoadExtendedData(stream, version, length - header - size);
 }
 
+void QVButton::UpgradeOldLayout() {
+    // Such files drew the default and the focus border outside the rectangle.
+    int16_t inset = (flags_ & kQVButtonFlagDefault) != 0 ? 4
+                    : (flags_ & (uint32_t(kQVObjectFlagTraversalOn) | kQVButtonFlagAutoArm)) ==
+                            kQVObjectFlagTraversalOn
+                        ? kOldFocusBorder
+                        : 0;
+    if (inset != 0 && rect_.width > 2 * inset && rect_.height > 2 * inset)
+        rect_ = QVRectangle{int16_t(rect_.x + inset), int16_t(rect_.y + inset),
+                            uint16_t(rect_.width - 2 * inset), uint16_t(rect_.height - 2 * inset)};
+    if (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_)) {
+        flags_ =
+            (flags_ & ~kQVButtonFlagStyle) | kQVButtonStyleMenu | uint32_t(kQVObjectFlagOpaque);
+        if (menu_mode_ != kQVMenuModeCascade) flags_ &= ~kQVButtonFlagAutoArm;
+    }
+    if ((flags_ & kQVButtonFlagAutoArm) != 0)
+        flags_ |= kQVObjectFlagTraversalOn | kQVObjectFlagOpaque;
+}
+
 QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
     bool unicode = version >= kUnicodeVersion;
     bool from_mac = x_state.translate_from_mac;
@@ -1350,6 +1371,7 @@ QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
         accelerator_key_ = QVMacToNativeTable[accelerator_key_];
     QV_TRY_IO(QVIOReadUInt8(accelerator_modifiers_, stream));
     QV_TRY_IO(QVIOReadUInt8(mnemonic_, stream));
+    if (version <= kOldLayoutVersion) UpgradeOldLayout();
     QV_TRY_IO(LoadPropertySets(stream, version, x_state));
     FreeCardData();
     QVButtonCardData** tail = &card_data_;

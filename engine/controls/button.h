@@ -200,6 +200,8 @@ private:
     bool IsBox() const;
     // Sets the hilite of the current card and unhilites the family when on.
     void StoreHilite(bool hilited);
+    // What files of 2000 and older mean: rectangles without the focus border, menu names.
+    void UpgradeOldLayout();
     // Registers the accelerator again with the open-stacks list when the button is open.
     void UpdateAccelerator();
     // The number of the lines of the menu text.

@@ -787,6 +787,49 @@ TEST_F(ButtonTest, AComboBoxDescribesItsSelectedLine) {
     EXPECT_EQ(Get(a, kLabel), "def");
 }
 
+// Old files read by their own rules: two icons at most, and rectangles and menus as buttons
+// were drawn then.
+TEST_F(ButtonTest, OldRecordsReadByTheirRules) {
+    static const std::map<std::string, std::string> vectors = [] {
+        std::string here = __FILE__;
+        return ReadByteVectors(here.substr(0, here.find_last_of("/\\") + 1) + "button_vectors.txt");
+    }();
+    struct Case {
+        const char* name;
+        uint32_t version;
+        uint32_t icon, hilited_icon;
+        bool has_icons;
+        QVRectangle rect;
+        uint32_t style;
+    } cases[] = {
+        {"button-icons-2300", 2300, 1001, 1002, true, {10, 20, 30, 40}, kQVButtonStyleStandard},
+        {"button-icon-2300", 2300, 1001, 0, true, {10, 20, 30, 40}, kQVButtonStyleStandard},
+        {"button-menu-name-2000", 2000, 0, 0, false, {12, 22, 26, 36}, kQVButtonStyleMenu},
+        {"button-default-2000", 2000, 0, 0, false, {14, 24, 22, 32}, kQVButtonStyleStandard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto found = vectors.find(c.name);
+        ASSERT_NE(found, vectors.end());
+        QVButton read;
+        QVStackReadState state;
+        MemoryReader in(found->second.substr(1) + "\x02");
+        ASSERT_EQ(read.Load(in.Get(), c.version, state), kQVIOStatusOk);
+        EXPECT_EQ(read.GetIcon(kQVButtonIconIcon), c.icon);
+        EXPECT_EQ(read.GetIcon(kQVButtonIconHilited), c.hilited_icon);
+        EXPECT_EQ((read.GetFlags() & kQVButtonFlagHasIcons) != 0, c.has_icons);
+        EXPECT_EQ(read.GetRect().x, c.rect.x);
+        EXPECT_EQ(read.GetRect().y, c.rect.y);
+        EXPECT_EQ(read.GetRect().width, c.rect.width);
+        EXPECT_EQ(read.GetRect().height, c.rect.height);
+        EXPECT_EQ(read.GetStyle(), c.style);
+        if (c.style == kQVButtonStyleMenu) {
+            EXPECT_NE(read.GetFlags() & kQVObjectFlagOpaque, 0u);
+            EXPECT_EQ(read.GetFlags() & kQVButtonFlagAutoArm, 0u);
+        }
+    }
+}
+
 // Every cut of a button's and of a group's pickle reads as nothing and keeps nothing.
 TEST_F(ButtonTest, ACutRecordReadsAsNothing) {
     PlaceIn(bg, new QVButton, "Second", stack);

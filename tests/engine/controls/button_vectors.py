@@ -35,14 +35,14 @@ MENU_STYLE = 0x20000265
 BUTTON = dict(flags=NEW, icons=None, hover=0, gravity=0, label="", label_width=0,
               margins=(4, 4, 4, 4), menu_name="", menu_text="", family=0, mouse=1, mode=0,
               history=1, lines=5, accel_text="", accel_key=0, accel_mods=0, mnemonic=0,
-              nodes=())
+              nodes=(), old_icons=(0, 0))
 
 
 def button(version, **fields):
     b = dict(BUTTON, **fields)
     flags = b["flags"]
     icons = b["icons"]
-    if icons is not None or b["hover"]:
+    if icons is not None or b["hover"] or b["old_icons"][1]:
         flags |= HAS_ICONS
     for bit, present in ((HAS_LABEL, b["label"]), (HAS_MENU_TEXT, b["menu_text"]),
                          (HAS_LABEL_WIDTH, b["label_width"])):
@@ -55,7 +55,13 @@ def button(version, **fields):
         own += tag_word(1, 4) + u32(b["gravity"]) if b["gravity"] else tag_word(0, 0)
         area = b""
     out = u8(8) + record(version, flags=flags, area=area, own_block=own)
-    if flags & HAS_ICONS:
+    if version <= 2300:
+        # Files this old hold the icon, and the hilited icon only when they say so.
+        old_icons = b["old_icons"]
+        out += u32(old_icons[0])
+        if flags & HAS_ICONS:
+            out += u32(old_icons[1])
+    elif flags & HAS_ICONS:
         out += b"".join(u32(i) for i in (icons or (0, 0, 0, 0, 0)))
     if flags & HAS_LABEL:
         out += string(b["label"], version)
@@ -108,6 +114,13 @@ def cases():
                 accel_mods=2, mnemonic=1)),
         ("button-per-card-8100",
          button(8100, flags=NEW & ~SHARED_HILITE, nodes=((1002, 1), (1003, 0)))),
+    ]
+    rows += [
+        # Old files: two icons; a menu name makes a menu; focusable buttons were drawn larger.
+        ("button-icons-2300", button(2300, old_icons=(1001, 1002))),
+        ("button-icon-2300", button(2300, old_icons=(1001, 0))),
+        ("button-menu-name-2000", button(2000, menu_name="M", flags=NEW & ~0x40)),
+        ("button-default-2000", button(2000, flags=NEW | 0x80000)),
     ]
     return rows
 
