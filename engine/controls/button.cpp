@@ -742,6 +742,14 @@ bool QVButton::DescribeSelectedLine(uint32_t number, QVStringRef& r_text) const 
                           unsigned(number));
 }
 
+void QVButton::SetMenuMode(uint8_t mode) {
+    if (menu_mode_ == mode) return;
+    FreeMenu(false);
+    menu_mode_ = mode;
+    UpdateLabelFromHistory();
+    if (GetOpenCount() != 0) RedrawAll();
+}
+
 uint32_t QVButton::GetStyle() const {
     uint32_t style = flags_ & kQVButtonFlagStyle;
     if (style == kQVButtonStyleStandard) {
@@ -978,12 +986,7 @@ struct QVButtonPropertyAccess {
         r_value = Of(target)->menu_mode_;
     }
     static void SetMenuMode(QVExecContext&, void* target, uint32_t value) {
-        QVButton* button = Of(target);
-        if (button->menu_mode_ == value) return;
-        button->FreeMenu(false);
-        button->menu_mode_ = uint8_t(value);
-        button->UpdateLabelFromHistory();
-        if (button->GetOpenCount() != 0) button->RedrawAll();
+        Of(target)->SetMenuMode(uint8_t(value));
     }
     static QVStringRef AcceleratorText(void* target) {
         QVStringRef text = Of(target)->accelerator_text_;

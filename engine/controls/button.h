@@ -169,6 +169,8 @@ public:
     // Clears the style bits and sets those of the code.
     void SetStyle(uint32_t style);
     uint8_t GetMenuMode() const { return menu_mode_; }
+    // A new mode frees the menu; option menus and combo boxes take their label from the text.
+    void SetMenuMode(uint8_t mode);
     uint16_t GetMenuHistory() const { return menu_history_; }
     // The line (or item) of the menu text that is current, limited to the lines there are;
     // reports "menuPick" when it changed, with the new line and the old one (a pulldown,
