@@ -830,6 +830,35 @@ TEST_F(ButtonTest, OldRecordsReadByTheirRules) {
     }
 }
 
+// "put" into, before and after a button's chunks rewrites its text; a new text starts an option
+// menu's history again at its first line.
+TEST_F(ButtonTest, PutRewritesTheButtonsText) {
+    struct Case {
+        const char* statement;
+        const char* text;
+    } cases[] = {
+        {"put \"x\" into button \"A\"", "x"},
+        {"put \"one\" & return & \"two\" into button \"A\"", "one\ntwo"},
+        {"put \"2\" into line 2 of button \"A\"", "one\n2"},
+        {"put \"0\" before line 1 of button \"A\"", "0one\n2"},
+        {"put \"!\" after char 2 of button \"A\"", "0o!ne\n2"},
+        {"put \"3\" into line 3 of button \"A\"", "0o!ne\n2\n3"},
+        {"put empty into word 1 of line 1 of button \"A\"", "\n2\n3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_EQ(Run(c.statement), "");
+        EXPECT_EQ(PlainText(a->GetMenuText()), c.text);
+    }
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "option"), "");
+    EXPECT_EQ(Set(a, kMenuHistory, "2"), "");
+    EXPECT_EQ(Get(a, kLabel), "2");
+    EXPECT_EQ(Run("put \"first\" into line 1 of button \"A\""), "");
+    EXPECT_EQ(Get(a, kMenuHistory), "1");
+    EXPECT_EQ(Get(a, kLabel), "first");
+}
+
 // Every cut of a button's and of a group's pickle reads as nothing and keeps nothing.
 TEST_F(ButtonTest, ACutRecordReadsAsNothing) {
     PlaceIn(bg, new QVButton, "Second", stack);
