@@ -318,6 +318,7 @@ bool QVButton::Activate(QVStringRef key) {
 namespace {
 
 constexpr uint32_t kLookMotif = 2;
+constexpr uint32_t kLookMacintosh = 4;
 
 }  // namespace
 
@@ -344,6 +345,16 @@ bool QVButton::MouseDown(uint16_t button) {
         return false;
     }
     state_ |= kQVControlStatePressed;
+    bool menu_button = (flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu ||
+                       (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_));
+    if (menu_button && (menu_mouse_button_ == 0 || menu_mouse_button_ == button)) {
+        QVHeldObjectHandle self(GetHandle());
+        SendMessageWithNumber(gQVNameMouseDown, button);
+        // Tabs switch on the press, except in the Macintosh look where the release does it.
+        if (self.IsLive() && menu_mode_ == kQVMenuModeTabbed && gQVLookAndFeel != kLookMacintosh)
+            static_cast<void>(SwitchTabAt(mouse_x_, mouse_y_));
+        return true;
+    }
     if (button == 1 && ((flags_ & kQVButtonFlagAutoHilite) != 0 || family_ != 0)) {
         bool hilited = IsHilited(0);
         if (!HilitesOnPress()) {
@@ -391,6 +402,14 @@ bool QVButton::MouseUp(uint16_t button, bool release) {
     }
     state_ &= ~kQVControlStatePressed;
     bool outside = release || !HitTest(QVRectangle{mouse_x_, mouse_y_, 1, 1});
+    bool menu_button = (flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu ||
+                       (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_));
+    if (menu_button && (menu_mouse_button_ == 0 || menu_mouse_button_ == button)) {
+        if (!outside && menu_mode_ == kQVMenuModeTabbed && gQVLookAndFeel == kLookMacintosh)
+            static_cast<void>(SwitchTabAt(mouse_x_, mouse_y_));
+        SendMessageWithNumber(outside ? gQVNameMouseRelease : gQVNameMouseUp, button);
+        return true;
+    }
     if (button == 1) {
         uint32_t style = flags_ & kQVButtonFlagStyle;
         uint32_t looks =
@@ -679,21 +698,55 @@ constexpr uint32_t kLookMacintoshLook = 4;
 
 }  // namespace
 
-int32_t QVButton::GetTabsWidth() {
+int32_t QVButton::TabWidth(uint32_t line) {
     QVStringRef text = GetMenuText();
-    int32_t total = 0;
-    QVRectangle32 font = MeasureText(kQVEmptyString);
-    int32_t padding = gQVLookAndFeel == kLookMacintoshLook ? 2 * (font.height + 10) / 3 + 7 : 12;
     QVRange range;
-    for (uint32_t line = 1; LineRange(text, line, range); ++line) {
-        // A disabled tab is measured without its parenthesis.
-        if (range.length != 0 && QVStringGetCharAtIndex(text, range.offset) == u'(')
-            range = QVRange{range.offset + 1, range.length - 1};
-        QVAutoStringRef tab;
-        if (!QVStringCopySubstring(text, range, tab.Out())) return total;
-        total += MeasureText(tab).width + padding;
-    }
+    if (!LineRange(text, line, range)) return 0;
+    // A disabled tab is measured without its parenthesis.
+    if (range.length != 0 && QVStringGetCharAtIndex(text, range.offset) == u'(')
+        range = QVRange{range.offset + 1, range.length - 1};
+    QVAutoStringRef tab;
+    if (!QVStringCopySubstring(text, range, tab.Out())) return 0;
+    QVRectangle32 measured = MeasureText(tab);
+    int32_t padding =
+        gQVLookAndFeel == kLookMacintoshLook ? 2 * (measured.height + 10) / 3 + 7 : 12;
+    return measured.width + padding;
+}
+
+int32_t QVButton::GetTabsWidth() {
+    int32_t total = 0;
+    for (uint32_t line = 1, count = CountMenuLines(); line <= count; ++line)
+        total += TabWidth(line);
     return total;
+}
+
+uint32_t QVButton::TabAtPoint(int16_t x, int16_t y) {
+    if (!HitTest(QVRectangle{x, y, 1, 1})) return 0xFFFF;
+    uint32_t count = CountMenuLines();
+    int32_t left = rect_.x + 2;
+    for (uint32_t tab = 0; tab < count; ++tab) {
+        left += TabWidth(tab + 1);
+        if (x < left) return tab;
+    }
+    return count;
+}
+
+bool QVButton::SwitchTabAt(int16_t x, int16_t y) {
+    uint32_t tab = TabAtPoint(x, y);
+    QVStringRef text = GetMenuText();
+    QVRange range, old_range;
+    if (tab == 0xFFFF || tab + 1 == menu_history_ || !LineRange(text, tab + 1, range)) return true;
+    if (range.length != 0 && QVStringGetCharAtIndex(text, range.offset) == u'(') return true;
+    if (!LineRange(text, menu_history_, old_range)) old_range = QVRange{0, 0};
+    QVAutoStringRef pick, previous;
+    if (!QVStringCopySubstring(text, range, pick.Out()) ||
+        !QVStringCopySubstring(text, old_range, previous.Out()))
+        return false;
+    menu_history_ = uint16_t(tab + 1);
+    SignalChanged(kMenuHistoryProperty);
+    if (GetOpenCount() != 0) RedrawAll();
+    SendMessageWithTwoValues(gQVNameMenuPick, pick, previous);
+    return true;
 }
 
 int16_t QVButton::GetFormattedWidth() {

@@ -156,6 +156,12 @@ public:
     int16_t GetFormattedHeight();
     // The width of the tabs of a tabbed button, each line of the text one tab.
     int32_t GetTabsWidth();
+    // The 0-based tab at the point's x from the left edge (the count past the last one),
+    // 0xFFFF outside the button.
+    uint32_t TabAtPoint(int16_t x, int16_t y);
+    // Makes the tab at the point current unless it is already or is disabled, reporting
+    // "menuPick" with its line and the old one. False when memory runs out.
+    [[nodiscard]] bool SwitchTabAt(int16_t x, int16_t y);
     // The range of line menuHistory of the text; {0, 0} when there is no such line.
     QVRange GetMenuHistoryRange() const;
     // The chunk and the line of a combo box that menuHistory selects, for the selection
@@ -204,6 +210,8 @@ private:
     void StoreHilite(bool hilited);
     // What files of 2000 and older mean: rectangles without the focus border, menu names.
     void UpgradeOldLayout();
+    // The width of the tab of the line (from 1) with its padding.
+    int32_t TabWidth(uint32_t line);
     // Registers the accelerator again with the open-stacks list when the button is open.
     void UpdateAccelerator();
     // The number of the lines of the menu text.

@@ -859,6 +859,50 @@ TEST_F(ButtonTest, PutRewritesTheButtonsText) {
     EXPECT_EQ(Get(a, kLabel), "first");
 }
 
+// A tabbed button's tabs are its lines, side by side from its left edge; a press switches to
+// the tab under it unless it is the current one or disabled.
+TEST_F(ButtonTest, TabsSwitchOnAPress) {
+    a->SetScriptString(
+        QVSTR("on menuPick p, q\n  global gPicks\n"
+              "  put p & \"/\" & q & \";\" after gPicks\nend menuPick\n"));
+    one->Open();
+    a->ApplyRect(QVRectangle{10, 10, 400, 30});
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "tabbed"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "One\nTwo\n(Three\nFour"), "");
+    // The first x of each tab, scanning the button from its left edge.
+    std::vector<int16_t> starts;
+    for (int16_t x = 10; x < 410; ++x) {
+        uint32_t tab = a->TabAtPoint(x, 20);
+        if (tab == starts.size()) starts.push_back(x);
+    }
+    ASSERT_EQ(starts.size(), 5u);
+    EXPECT_LT(starts[4], 410);
+    EXPECT_EQ(a->TabAtPoint(5, 20), 0xFFFFu);
+    EXPECT_EQ(std::stoi(Get(a, 561)), starts[4] - 12);
+    uint32_t saved_look = gQVLookAndFeel;
+    gQVLookAndFeel = 5;
+    struct Case {
+        uint32_t tab;
+        const char* history;
+        const char* picks;
+    } cases[] = {
+        {1, "2", "Two/One;"},  {1, "2", ""},          {2, "2", ""},
+        {3, "4", "Four/Two;"}, {0, "1", "One/Four;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        EXPECT_EQ(Run("global gPicks\nput empty into gPicks"), "");
+        a->SetMousePosition(int16_t(starts[c.tab] + 1), 20);
+        EXPECT_TRUE(a->MouseDown(1));
+        EXPECT_TRUE(a->MouseUp(1, false));
+        EXPECT_EQ(Get(a, kMenuHistory), c.history);
+        EXPECT_EQ(GlobalText("gPicks"), c.picks);
+    }
+    gQVLookAndFeel = saved_look;
+    one->Close();
+}
+
 // Every cut of a button's and of a group's pickle reads as nothing and keeps nothing.
 TEST_F(ButtonTest, ACutRecordReadsAsNothing) {
     PlaceIn(bg, new QVButton, "Second", stack);
