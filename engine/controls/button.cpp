@@ -313,6 +313,31 @@ bool QVButton::Activate(QVStringRef key) {
     return SendMessageWithNumber(gQVNameMouseUp, 1) != kQVExecStatusError;
 }
 
+// ---- Opening and closing -------------------------------------------------------------------
+
+uint32_t QVButton::Open() {
+    uint32_t count = QVControl::Open();
+    // Mixed lasts only until the button opens again.
+    SetStateFlags(IsHilited(0), kQVButtonStateHilited);
+    SetStateFlags(false, kQVButtonStateMixed);
+    if (count != 1) return count;
+    UpdateAccelerator();
+    if ((flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu &&
+        (menu_mode_ == kQVMenuModeNone || menu_mode_ == kQVMenuModePulldown))
+        // A menu that cannot be made leaves the button without one.
+        static_cast<void>(EnsureMenu(false));
+    return count;
+}
+
+void QVButton::Close() {
+    bool last = GetOpenCount() == 1;
+    QVControl::Close();
+    if (!last) return;
+    FreeMenu(false);
+    if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveAccelerator(this, nullptr);
+    SetStateFlags(false, kQVButtonStateArmed | kQVButtonStateHilited | kQVButtonStateMixed);
+}
+
 // ---- Mouse -------------------------------------------------------------------------------
 
 namespace {

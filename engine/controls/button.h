@@ -108,6 +108,10 @@ public:
     void CollapseCardData() override;
 
     [[nodiscard]] bool Activate(QVStringRef key) override;
+    // The first opening registers the accelerator and prepares a pulldown's menu; the state
+    // follows the current card's hilite on every opening. The last closing undoes it.
+    uint32_t Open() override;
+    void Close() override;
     // Presses and releases in the browse tool hilite and arm the button by its style and the
     // look; the other tools get the control's handling.
     bool MouseDown(uint16_t button) override;

@@ -903,6 +903,29 @@ TEST_F(ButtonTest, TabsSwitchOnAPress) {
     one->Close();
 }
 
+// Opening registers the button's accelerator and prepares a pulldown's menu; closing drops
+// both. Mixed shows until the button opens again.
+TEST_F(ButtonTest, OpeningAndClosingKeepAcceleratorsAndMenus) {
+    EXPECT_EQ(Set(a, 488, "k"), "");
+    EXPECT_EQ(Set(b, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(b, kMenuMode, "pulldown"), "");
+    EXPECT_EQ(Set(b, kQVPropertyText, "Cut/x\nCopy/c"), "");
+    uint16_t before = gQVOpenStacks->GetAcceleratorCount();
+    one->Open();
+    EXPECT_EQ(gQVOpenStacks->GetAcceleratorCount(), before + 3);
+    EXPECT_NE(b->GetMenuStack(), nullptr);
+    EXPECT_EQ(Set(a, kHilite, "mixed"), "");
+    EXPECT_NE(a->GetState() & kQVButtonStateMixed, 0u);
+    one->Close();
+    EXPECT_EQ(gQVOpenStacks->GetAcceleratorCount(), before);
+    EXPECT_EQ(b->GetMenuStack(), nullptr);
+    one->Open();
+    EXPECT_EQ(a->GetState() & kQVButtonStateMixed, 0u);
+    EXPECT_NE(a->GetState() & kQVButtonStateHilited, 0u);
+    EXPECT_EQ(Get(a, kHilite), "true");
+    one->Close();
+}
+
 // Every cut of a button's and of a group's pickle reads as nothing and keeps nothing.
 TEST_F(ButtonTest, ACutRecordReadsAsNothing) {
     PlaceIn(bg, new QVButton, "Second", stack);
