@@ -313,6 +313,45 @@ bool QVButton::Activate(QVStringRef key) {
     return SendMessageWithNumber(gQVNameMouseUp, 1) != kQVExecStatusError;
 }
 
+// ---- Keys and the default look -----------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kKeySpace = 0x20;
+constexpr uint32_t kKeyReturn = 0xFF0D;
+constexpr uint32_t kKeyEnter = 0xFF8D;
+constexpr uint32_t kLookWindows = 5;
+constexpr uint16_t kMotifFocusBorder = 2;
+
+}  // namespace
+
+void QVButton::SetDefaultState(bool shown) {
+    if (((state_ & kQVButtonStateDefault) != 0) == shown) return;
+    SetStateFlags(shown, kQVButtonStateDefault);
+    if (GetOpenCount() != 0) RedrawAll();
+}
+
+uint16_t QVButton::GetFocusBorderWidth() const {
+    uint16_t width = 0;
+    if ((state_ & kQVButtonStateDefault) != 0) width = gQVLookAndFeel == kLookWindows ? 1 : 4;
+    bool tabbed =
+        menu_mode_ == kQVMenuModeTabbed && (flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu;
+    if (gQVLookAndFeel == 2 && (state_ & kQVObjectStateFocused) != 0 && !tabbed &&
+        ((flags_ & kQVObjectFlagShowBorder) != 0 || (flags_ & kQVButtonFlagAutoArm) == 0) &&
+        (extra_flags_ & kQVObjectExtraHideFocusBorder) == 0)
+        width += kMotifFocusBorder;
+    return width;
+}
+
+bool QVButton::KeyDown(QVStringRef text, uint32_t key) {
+    if (QVObject::KeyDown(text, key)) return true;
+    if ((gQVModifierState & kQVMenuModifierAlt) != 0) return false;
+    bool ready = (state_ & (kQVButtonStateArmed | kQVButtonStateDefault)) != 0;
+    if (key != kKeySpace && !((key == kKeyReturn || key == kKeyEnter) && ready)) return false;
+    static_cast<void>(Activate(text));
+    return true;
+}
+
 // ---- Opening and closing -------------------------------------------------------------------
 
 uint32_t QVButton::Open() {

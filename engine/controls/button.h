@@ -55,6 +55,7 @@ enum : uint32_t {
 enum : uint32_t {
     kQVButtonStateHilited = 0x40,
     kQVButtonStateArmed = 0x2000,
+    kQVButtonStateDefault = 0x10000,
     kQVButtonStateMixed = 0x100000,
     kQVButtonStateVisited = 0x400000,
 };
@@ -120,8 +121,14 @@ public:
     bool IsHilitedInFamily(uint16_t family, uint32_t card_id) const override {
         return family_ == family && IsHilited(card_id);
     }
-    // STAND-IN(buttons): the default look is not drawn yet.
-    void SetDefaultState(bool) override {}
+    // The card shows the button as its default one, or stops; drawn with the focus margin.
+    void SetDefaultState(bool shown) override;
+    // While drawn as default 1 (Windows 95) or 4; in the Motif look the focus border of a
+    // focused button that is not tabbed is added.
+    uint16_t GetFocusBorderWidth() const override;
+    // Space activates the button, and Return or Enter while it is armed or the default; not
+    // with alt held.
+    bool KeyDown(QVStringRef text, uint32_t key) override;
     uint16_t GetFamily() const { return family_; }
     // Whether the button is hilited on the card (0: the current card).
     bool IsHilited(uint32_t card_id) const;

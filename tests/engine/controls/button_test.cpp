@@ -926,6 +926,53 @@ TEST_F(ButtonTest, OpeningAndClosingKeepAcceleratorsAndMenus) {
     one->Close();
 }
 
+// Space clicks a button from the keyboard; Return and Enter only an armed or default one; alt
+// held, none of them. The default look widens the focus border.
+TEST_F(ButtonTest, KeysClickButtonsAndTheDefaultLookWidensTheBorder) {
+    a->SetScriptString(
+        QVSTR("on mouseUp\n  global gSeen\n  put \"up;\" after gSeen\nend mouseUp\n"));
+    struct Case {
+        uint32_t key;
+        uint32_t modifiers;
+        bool armed;
+        const char* seen;
+    } cases[] = {
+        {0x20, 0, false, "up;"},  {0xFF0D, 0, false, ""}, {0xFF0D, 0, true, "up;"},
+        {0xFF8D, 0, true, "up;"}, {0x20, 4, false, ""},   {'x', 0, true, ""},
+    };
+    uint32_t saved = gQVModifierState;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+        a->SetStateFlags(c.armed, kQVButtonStateArmed);
+        gQVModifierState = c.modifiers;
+        EXPECT_EQ(a->KeyDown(nullptr, c.key), c.seen[0] != 0);
+        gQVModifierState = saved;
+        EXPECT_EQ(GlobalText("gSeen"), c.seen);
+    }
+    a->SetStateFlags(false, kQVButtonStateArmed);
+    uint32_t saved_look = gQVLookAndFeel;
+    struct Look {
+        uint32_t look;
+        bool shown, focused;
+        uint16_t width;
+    } looks[] = {
+        {5, true, false, 1}, {4, true, false, 4}, {2, true, true, 6},
+        {2, false, true, 2}, {5, false, true, 0}, {2, false, false, 0},
+    };
+    for (const Look& l : looks) {
+        SCOPED_TRACE(std::to_string(l.look) + (l.shown ? " default" : "") +
+                     (l.focused ? " focused" : ""));
+        gQVLookAndFeel = l.look;
+        a->SetDefaultState(l.shown);
+        a->SetStateFlags(l.focused, kQVObjectStateFocused);
+        EXPECT_EQ(a->GetFocusBorderWidth(), l.width);
+    }
+    a->SetStateFlags(false, kQVObjectStateFocused);
+    a->SetDefaultState(false);
+    gQVLookAndFeel = saved_look;
+}
+
 // Every cut of a button's and of a group's pickle reads as nothing and keeps nothing.
 TEST_F(ButtonTest, ACutRecordReadsAsNothing) {
     PlaceIn(bg, new QVButton, "Second", stack);
