@@ -749,7 +749,8 @@ TEST_F(ButtonTest, FormattedSizesAddWhatTheStyleTakes) {
     ASSERT_NE(a->GetOpenCount(), 0u);
     int32_t plain = std::stoi(Get(a, kWidth));
     int32_t height = std::stoi(Get(a, kHeight));
-    EXPECT_GT(plain, 8);
+    // The margins at least; the text's own width where the platform has the font to measure.
+    EXPECT_GE(plain, 8);
     // The widest line counts.
     EXPECT_EQ(Get(b, kWidth), std::to_string(plain));
     EXPECT_EQ(Set(a, 492, "10"), "");
