@@ -1,10 +1,13 @@
 // The readers of stored objects over any bytes: the first byte chooses the reader (a common
 // record, a card with its pointers, a tagged value, the two array encodings, the font table, an
-// image with its stored pixels), the second the file version. What a record reader takes is written
-// again and read back.
+// image with its stored pixels), the second the file version. What a record reader takes is
+// written again and read back. Selector 6 reads a control of any class through the registry, its
+// tag first; 7 an image with its stored pixels.
 #include "engine/controls/image.h"
+#include "engine/objects/object_record.h"
 #include "engine/objects/array_encoding.h"
 #include "engine/objects/card.h"
+#include "engine/objects/control.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/record_state.h"
 #include "fuzz/fuzz_script.h"
@@ -76,7 +79,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             break;
         }
-        case 6:
+        case 6: {
+            uint8_t tag;
+            QVControl* control = nullptr;
+            QVStackReadState read;
+            if (QVIOReadUInt8(tag, in) != kQVIOStatusOk ||
+                QVObjectRecordLoadControl(tag, in, version, read, control) != kQVIOStatusOk) {
+                delete control;
+                break;
+            }
+            QVIOHandle* out = QVIOCreateMemoryWriter();
+            QVStackWriteState written;
+            if (out != nullptr && control != nullptr)
+                // Only the run matters here, not what it answers.
+                (void)control->Save(out, 0, false, version, written);
+            if (out != nullptr) QVIOClose(out);
+            delete control;
+            break;
+        }
+        case 7:
             ReadAndWriteAgain<QVImage>(in, version);
             break;
         default: {

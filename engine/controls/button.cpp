@@ -7,7 +7,9 @@
 
 #include "engine/controls/control_copy.h"
 #include "engine/controls/group.h"
+#include "engine/controls/menu_text.h"
 #include "engine/objects/card.h"
+#include "engine/objects/globals.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/object_stream.h"
@@ -15,10 +17,13 @@
 #include "engine/objects/property_types.h"
 #include "engine/objects/record_state.h"
 #include "engine/objects/visitor.h"
+#include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/number_scan.h"
 #include "engine/script/property_ids.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
+#include "engine/stacks/stack_list.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/string.h"
@@ -29,9 +34,16 @@ namespace {
 constexpr uint8_t kCardDataTag = 9;
 constexpr uint32_t kUnicodeVersion = 7000;
 constexpr uint32_t kOldIconsVersion = 2300;
+constexpr uint32_t kOldLayoutVersion = 2000;
+constexpr int16_t kOldFocusBorder = 2;
 constexpr int16_t kDefaultMargin = 4;
-constexpr uint8_t kMenuModeTabbed = 1;
-constexpr uint8_t kMenuModeOption = 9;
+constexpr uint8_t kMenuModeTabbed = kQVMenuModeTabbed;
+constexpr uint8_t kMenuModeOption = kQVMenuModeOption;
+constexpr uint32_t kMenuHistoryProperty = 482;
+constexpr uint32_t kHiliteChangedProperty = 470;
+// Pressed: a mouse button went down in the button and is not released yet.
+constexpr uint32_t kStatePressed = 0x20;
+constexpr uint32_t kStyleBitsCleared = 0x6E7;
 
 template <typename T>
 T* RetainIfAny(T* value) {
@@ -42,20 +54,175 @@ void ReleaseIfAny(QVValueRef value) {
     if (value != nullptr) QVValueRelease(value);
 }
 
-// The card the object's stack shows, or none.
-QVObject* CurrentCardOf(QVObject* object) {
-    QVObjectHandle* handle = object->GetStackHandle();
+// The object's stack, or none.
+QVStack* StackOf(const QVObject* object) {
+    QVObjectHandle* handle = const_cast<QVObject*>(object)->GetStackHandle();
     QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
     if (handle != nullptr) handle->Release();
-    return stack != nullptr && stack->GetType() == kQVObjectKindStack
-               ? static_cast<QVStack*>(stack)->GetCurrentCard()
-               : nullptr;
+    return stack != nullptr && stack->GetType() == kQVObjectKindStack ? static_cast<QVStack*>(stack)
+                                                                      : nullptr;
 }
+
+// The card the object's stack shows, or none.
+QVObject* CurrentCardOf(QVObject* object) {
+    QVStack* stack = StackOf(object);
+    return stack != nullptr ? stack->GetCurrentCard() : nullptr;
+}
+
+// The range of line `number` (from 1) of the text; false when it has fewer lines. A line end
+// at the very end starts no further line, as menus read it.
+bool LineRange(QVStringRef text, uint32_t number, QVRange& r_range) {
+    uint32_t length = QVStringGetLength(text);
+    char16_t line_end = QVStringGetCharAtIndex(kQVLineEndString, 0);
+    uint32_t line = 1;
+    uint32_t start = 0;
+    while (start < length) {
+        uint32_t end = start;
+        while (end < length && QVStringGetCharAtIndex(text, end) != line_end)
+            ++end;
+        if (line == number) {
+            r_range = QVRange{start, end - start};
+            return true;
+        }
+        ++line;
+        start = end + 1;
+    }
+    return false;
+}
+
+// What each settable style sets after the style bits were cleared.
+uint32_t StyleBits(uint32_t style) {
+    switch (style) {
+        case kQVButtonStyleStandard:
+            return 0xE0000260;
+        case kQVButtonStyleRoundRect:
+            return 0x40000261;
+        case kQVButtonStyleCheckBox:
+            return 0x3;
+        case kQVButtonStyleRadioButton:
+            return 0x4;
+        case kQVButtonStyleMenu:
+        case kQVButtonStylePopup:
+            return 0x20000265;
+        case kQVButtonStyleOval:
+            return 0x40000006;
+        case kQVButtonStyleRectangle:
+            return 0xE0000267;
+        case kQVButtonStyleTransparent:
+            return 0x200;
+        case kQVButtonStyleShadow:
+            return 0xE00002E0;
+        case kQVButtonStyleOpaque:
+            return 0x60000240;
+        default:
+            return 0xE0000260;
+    }
+}
+
+// An icon as a script gives it: kind 0 an id, 1 a name (one reference).
+struct QVButtonIconValue {
+    uint32_t kind;
+    uint32_t id;
+    QVStringRef name;
+};
+
+bool ParseButtonIcon(QVExecContext&, QVStringRef text, void* r_value) {
+    QVButtonIconValue value{0, 0, nullptr};
+    int32_t id;
+    if (QVStringToInt32(text, id)) {
+        value.id = uint32_t(id);
+    } else {
+        value.kind = 1;
+        value.name = QVValueRetain(text);
+    }
+    std::memcpy(r_value, &value, sizeof value);
+    return true;
+}
+
+bool FormatButtonIcon(QVExecContext&, const void* storage, QVStringRef& r_text) {
+    QVButtonIconValue value;
+    std::memcpy(&value, storage, sizeof value);
+    if (value.kind == 1) return QVStringCopy(value.name, r_text);
+    return QVStringFormat(r_text, "%u", unsigned(value.id));
+}
+
+void FreeButtonIcon(QVExecContext&, void* storage) {
+    QVButtonIconValue value;
+    std::memcpy(&value, storage, sizeof value);
+    if (value.kind == 1 && value.name != nullptr) QVValueRelease(value.name);
+}
+
+const QVPropertyCustomDescriptor kButtonIconType = {"Interface.ButtonIcon",
+                                                    sizeof(QVButtonIconValue), ParseButtonIcon,
+                                                    FormatButtonIcon, FreeButtonIcon};
+
+const QVExecEnumEntry kGravities[] = {{"", 0, 0},
+                                      {"left", 1, 0},
+                                      {"top", 2, 0},
+                                      {"right", 3, 0},
+                                      {"bottom", 4, 0},
+                                      {"topLeft", 5, 0},
+                                      {"topRight", 6, 0},
+                                      {"bottomLeft", 7, 0},
+                                      {"bottomRight", 8, 0},
+                                      {"center", 9, 0},
+                                      {"resize", 10, 0},
+                                      {"resizeAspect", 11, 0},
+                                      {"resizeAspectFill", 12, 0}};
+const QVExecEnumDescriptor kButtonGravityType = {"Interface.ButtonGravity",
+                                                 uint32_t(std::size(kGravities)), kGravities};
+
+// Counts the items of a menu text down to the wanted one and keeps the tag of each level on
+// the way, for the path of a pulldown's history.
+class HistoryPath : public QVMenuBuilder {
+public:
+    explicit HistoryPath(uint32_t wanted) : wanted_(wanted) {}
+    ~HistoryPath() override {
+        for (QVStringRef& tag : tags_)
+            if (tag != nullptr) QVValueRelease(tag);
+    }
+    bool AddItem(const QVMenuItem& item) override {
+        if (count_ >= wanted_) return true;
+        ++count_;
+        uint32_t depth = item.depth < kLevels ? item.depth : kLevels - 1;
+        if (tags_[depth] != nullptr) QVValueRelease(tags_[depth]);
+        tags_[depth] = QVValueRetain(item.GetTag());
+        depth_ = depth;
+        return true;
+    }
+    void End(bool) override {}
+    uint32_t Count() const { return count_; }
+    // The tags from the top down to the last item counted, joined by "|".
+    [[nodiscard]] bool Path(QVStringRef& r_path) const {
+        if (count_ == 0) return QVStringCopy(kQVEmptyString, r_path);
+        QVStringPiece pieces[2 * kLevels];
+        uint32_t count = 0;
+        for (uint32_t depth = 0; depth <= depth_; ++depth) {
+            if (depth != 0) pieces[count++] = QVStringPiece{nullptr, "|", 1};
+            QVStringRef tag = tags_[depth] != nullptr ? tags_[depth] : kQVEmptyString;
+            pieces[count++] = QVStringPiece{tag, nullptr, 0};
+        }
+        return QVStringCreateWithPieces(pieces, count, r_path);
+    }
+
+private:
+    static constexpr uint32_t kLevels = 31;
+    uint32_t wanted_;
+    uint32_t count_ = 0;
+    uint32_t depth_ = 0;
+    QVStringRef tags_[kLevels] = {};
+};
 
 }  // namespace
 
+QVButton::QVButton() {
+    flags_ |= kQVButtonDefaultFlags;
+}
+
 QVButton::QVButton(const QVButton& source)
     : QVButtonBase(source),
+      menu_item_kind_(source.menu_item_kind_),
+      names_for_picks_(source.names_for_picks_),
       family_(source.family_),
       menu_text_(RetainIfAny(source.menu_text_)),
       label_(RetainIfAny(source.label_)),
@@ -81,6 +248,9 @@ QVButton::QVButton(const QVButton& source)
 }
 
 QVButton::~QVButton() {
+    FreeMenu(true);
+    if (gQVOpenStacks != nullptr && accelerator_key_ != 0)
+        gQVOpenStacks->RemoveAccelerator(this, nullptr);
     ReleaseIfAny(menu_text_);
     ReleaseIfAny(label_);
     ReleaseIfAny(menu_name_);
@@ -104,9 +274,239 @@ QVControl* QVButton::Clone(QVObject* owner) {
     return QVControlCopyFor(*this, owner);
 }
 
-bool QVButton::Activate(QVStringRef) {
-    // STAND-IN(buttons): activating only sends the click until buttons keep their states.
+bool QVButton::Activate(QVStringRef key) {
+    if ((flags_ & kQVObjectFlagDisabled) != 0) return false;
+    QVHeldObjectHandle self(GetHandle());
+    QVObject* menu = EnsureMenu(false) ? GetMenuStack() : nullptr;
+    if (menu != nullptr && menu->GetType() == kQVObjectKindStack) {
+        int32_t code = key != nullptr && !QVStringIsEmpty(key)
+                           ? int32_t(QVKeyCodeToLower(QVStringGetCharAtIndex(key, 0)))
+                           : 0;
+        QVAutoStringRef pick;
+        bool hilited = false;
+        if (!static_cast<QVStack*>(menu)->FindMenuItemByKey(code, pick.Out(), hilited))
+            return false;
+        if (!QVStringIsEmpty(pick)) {
+            SendMessageWithValue(gQVNameMenuPick, pick);
+            return true;
+        }
+        if ((gQVModifierState & kQVMenuModifierAlt) != 0) {
+            SendMessageWithNumber(gQVNameMouseDown, menu_mouse_button_);
+            return true;
+        }
+    }
+    if ((flags_ & kQVButtonFlagAutoHilite) != 0) {
+        uint32_t style = flags_ & kQVButtonFlagStyle;
+        if (style == kQVButtonStyleRadioButton) {
+            StoreHilite(true);
+        } else if (style == kQVButtonStyleCheckBox) {
+            StoreHilite(!IsHilited(0));
+        } else {
+            // A flash: on, drawn, off again.
+            StoreHilite(true);
+            if (GetOpenCount() != 0) RedrawAll();
+            StoreHilite(false);
+        }
+    }
+    SetVisited(true);
+    if (!self.IsLive()) return true;
     return SendMessageWithNumber(gQVNameMouseUp, 1) != kQVExecStatusError;
+}
+
+// ---- Keys and the default look -----------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kKeySpace = 0x20;
+constexpr uint32_t kKeyReturn = 0xFF0D;
+constexpr uint32_t kKeyEnter = 0xFF8D;
+constexpr uint32_t kLookWindows = 5;
+constexpr uint16_t kMotifFocusBorder = 2;
+
+}  // namespace
+
+void QVButton::SetDefaultState(bool shown) {
+    if (((state_ & kQVButtonStateDefault) != 0) == shown) return;
+    SetStateFlags(shown, kQVButtonStateDefault);
+    if (GetOpenCount() != 0) RedrawAll();
+}
+
+uint16_t QVButton::GetFocusBorderWidth() const {
+    uint16_t width = 0;
+    if ((state_ & kQVButtonStateDefault) != 0) width = gQVLookAndFeel == kLookWindows ? 1 : 4;
+    bool tabbed =
+        menu_mode_ == kQVMenuModeTabbed && (flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu;
+    if (gQVLookAndFeel == 2 && (state_ & kQVObjectStateFocused) != 0 && !tabbed &&
+        ((flags_ & kQVObjectFlagShowBorder) != 0 || (flags_ & kQVButtonFlagAutoArm) == 0) &&
+        (extra_flags_ & kQVObjectExtraHideFocusBorder) == 0)
+        width += kMotifFocusBorder;
+    return width;
+}
+
+bool QVButton::KeyDown(QVStringRef text, uint32_t key) {
+    if (QVObject::KeyDown(text, key)) return true;
+    if ((gQVModifierState & kQVMenuModifierAlt) != 0) return false;
+    bool ready = (state_ & (kQVButtonStateArmed | kQVButtonStateDefault)) != 0;
+    if (key != kKeySpace && !((key == kKeyReturn || key == kKeyEnter) && ready)) return false;
+    static_cast<void>(Activate(text));
+    return true;
+}
+
+// ---- Opening and closing -------------------------------------------------------------------
+
+uint32_t QVButton::Open() {
+    uint32_t count = QVControl::Open();
+    // Mixed lasts only until the button opens again.
+    SetStateFlags(IsHilited(0), kQVButtonStateHilited);
+    SetStateFlags(false, kQVButtonStateMixed);
+    if (count != 1) return count;
+    UpdateAccelerator();
+    if ((flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu &&
+        (menu_mode_ == kQVMenuModeNone || menu_mode_ == kQVMenuModePulldown))
+        // A menu that cannot be made leaves the button without one.
+        static_cast<void>(EnsureMenu(false));
+    return count;
+}
+
+void QVButton::Close() {
+    bool last = GetOpenCount() == 1;
+    QVControl::Close();
+    if (!last) return;
+    FreeMenu(false);
+    if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveAccelerator(this, nullptr);
+    SetStateFlags(false, kQVButtonStateArmed | kQVButtonStateHilited | kQVButtonStateMixed);
+}
+
+// ---- Mouse -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kLookMotif = 2;
+constexpr uint32_t kLookMacintosh = 4;
+
+}  // namespace
+
+bool QVButton::IsBox() const {
+    uint32_t style = flags_ & kQVButtonFlagStyle;
+    return style == kQVButtonStyleCheckBox || style == kQVButtonStyleRadioButton;
+}
+
+bool QVButton::HilitesOnPress() const {
+    return gQVLookAndFeel == kLookMotif || (flags_ & kQVButtonFlagShowIcon) != 0 || !IsBox();
+}
+
+void QVButton::StoreHilite(bool hilited) {
+    SetHilite(0, hilited ? 1 : 0);
+}
+
+bool QVButton::MouseDown(uint16_t button) {
+    if ((state_ & kQVObjectStateMenuOpen) != 0) return QVControl::MouseDown(button);
+    uint32_t tool = GetEffectiveTool();
+    if (tool != kQVToolBrowse) return QVControl::MouseDown(button);
+    if ((state_ & kQVControlStatePressed) != 0) {
+        if (GetOpenCount() != 0) RedrawAll();
+        if ((flags_ & kQVButtonFlagAutoArm) != 0) SendMessageWithNumber(gQVNameMouseDown, button);
+        return false;
+    }
+    state_ |= kQVControlStatePressed;
+    bool menu_button = (flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu ||
+                       (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_));
+    if (menu_button && (menu_mouse_button_ == 0 || menu_mouse_button_ == button)) {
+        QVHeldObjectHandle self(GetHandle());
+        SendMessageWithNumber(gQVNameMouseDown, button);
+        // Tabs switch on the press, except in the Macintosh look where the release does it.
+        if (self.IsLive() && menu_mode_ == kQVMenuModeTabbed && gQVLookAndFeel != kLookMacintosh)
+            static_cast<void>(SwitchTabAt(mouse_x_, mouse_y_));
+        return true;
+    }
+    if (button == 1 && ((flags_ & kQVButtonFlagAutoHilite) != 0 || family_ != 0)) {
+        bool hilited = IsHilited(0);
+        if (!HilitesOnPress()) {
+            press_hilite_ = true;
+        } else if ((flags_ & kQVButtonFlagStyle) == kQVButtonStyleRadioButton && hilited) {
+            // A radio button that is on stays on.
+            press_hilite_ = false;
+        } else {
+            press_hilite_ = !hilited;
+            StoreHilite(press_hilite_);
+        }
+        if (GetOpenCount() != 0) RedrawAll();
+    }
+    SendMessageWithNumber(gQVNameMouseDown, button);
+    return true;
+}
+
+bool QVButton::MouseMove(int16_t x, int16_t y) {
+    bool taken = QVControl::MouseMove(x, y);
+    // While the press lasts the hilite follows the pointer in and out.
+    if ((state_ & kQVControlStatePressed) == 0 || (flags_ & kQVButtonFlagAutoHilite) == 0 ||
+        menu_mode_ == kQVMenuModeTabbed || GetEffectiveTool() != kQVToolBrowse)
+        return taken;
+    bool inside = HitTest(QVRectangle{x, y, 1, 1});
+    if (!HilitesOnPress()) {
+        if (press_hilite_ != inside) {
+            press_hilite_ = inside;
+            if (GetOpenCount() != 0) RedrawAll();
+        }
+        return taken;
+    }
+    bool radio_on = (flags_ & kQVButtonFlagStyle) == kQVButtonStyleRadioButton && !press_hilite_;
+    if (!radio_on) StoreHilite(inside ? press_hilite_ : !press_hilite_);
+    return taken;
+}
+
+bool QVButton::MouseUp(uint16_t button, bool release) {
+    if ((state_ & kQVObjectStateMenuOpen) != 0) return QVControl::MouseUp(button, release);
+    uint32_t tool = GetEffectiveTool();
+    if (tool != kQVToolBrowse) return QVControl::MouseUp(button, release);
+    if ((state_ & kQVControlStatePressed) == 0) {
+        if ((flags_ & kQVButtonFlagAutoHilite) != 0) StoreHilite(false);
+        if (GetOpenCount() != 0) RedrawAll();
+        return false;
+    }
+    state_ &= ~kQVControlStatePressed;
+    bool outside = release || !HitTest(QVRectangle{mouse_x_, mouse_y_, 1, 1});
+    bool menu_button = (flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu ||
+                       (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_));
+    if (menu_button && (menu_mouse_button_ == 0 || menu_mouse_button_ == button)) {
+        if (!outside && menu_mode_ == kQVMenuModeTabbed && gQVLookAndFeel == kLookMacintosh)
+            static_cast<void>(SwitchTabAt(mouse_x_, mouse_y_));
+        SendMessageWithNumber(outside ? gQVNameMouseRelease : gQVNameMouseUp, button);
+        return true;
+    }
+    if (button == 1) {
+        uint32_t style = flags_ & kQVButtonFlagStyle;
+        uint32_t looks =
+            flags_ & (kQVButtonFlagAutoArm | kQVButtonFlagAutoHilite | kQVButtonFlagShowIcon);
+        bool armed = (state_ & kQVButtonStateArmed) != 0;
+        bool auto_arm = (flags_ & kQVButtonFlagAutoArm) != 0;
+        bool auto_hilite = (flags_ & kQVButtonFlagAutoHilite) != 0;
+        bool hilited = IsHilited(0);
+        if (gQVLookAndFeel == kLookMotif || looks != kQVButtonFlagAutoHilite || !IsBox()) {
+            if ((hilited && (auto_hilite || family_ != 0)) || (armed && auto_arm)) {
+                if (style == kQVButtonStyleCheckBox) {
+                    if (armed && auto_arm && auto_hilite) hilited = !hilited;
+                } else if (style == kQVButtonStyleRadioButton) {
+                    if (auto_arm && auto_hilite) hilited = armed;
+                } else {
+                    hilited = false;
+                }
+            }
+            SetStateFlags(false, kQVButtonStateArmed);
+        } else if (!outside) {
+            hilited = style == kQVButtonStyleCheckBox ? !hilited : true;
+        }
+        press_hilite_ = false;
+        StoreHilite(hilited);
+        if (GetOpenCount() != 0) RedrawAll();
+    }
+    if (outside) {
+        SendMessageWithNumber(gQVNameMouseRelease, button);
+    } else {
+        SetVisited(true);
+        SendMessageWithNumber(gQVNameMouseUp, button);
+    }
+    return true;
 }
 
 // ---- Hilite on each card ------------------------------------------------------------------
@@ -141,15 +541,24 @@ void QVButton::SetHilite(uint32_t card_id, uint8_t value) {
     uint8_t stored = value != 0 ? 1 : 0;
     uint32_t id = HiliteCardId(card_id);
     QVButtonCardData* node = FindCardData(id);
-    if (node == nullptr) {
-        // Off is what a card without a node reads already.
-        if (stored == 0) return;
-        node = new (std::nothrow) QVButtonCardData{card_data_, id, 0};
+    if (node == nullptr && stored != 0) {
+        node = new (std::nothrow) QVButtonCardData{nullptr, id, 0};
         if (node == nullptr) return;
-        card_data_ = node;
+        QVButtonCardData** tail = &card_data_;
+        while (*tail != nullptr)
+            tail = &(*tail)->next;
+        *tail = node;
     }
-    if (node->hilite == stored) return;
+    // Only the card shown has the state bits; mixed lasts until the button opens again.
+    QVObject* current = CurrentCardOf(this);
+    if (GetOpenCount() != 0 && (id == 0 || (current != nullptr && current->GetId() == id))) {
+        SetStateFlags(value == 1, kQVButtonStateHilited);
+        SetStateFlags(value == 2, kQVButtonStateMixed);
+    }
+    // Off is what a card without a node reads already.
+    if (node == nullptr || node->hilite == stored) return;
     node->hilite = stored;
+    SignalChanged(kHiliteChangedProperty);
     if (stored != 0) UnhiliteFamily();
     if (GetOpenCount() != 0) RedrawAll();
 }
@@ -240,13 +649,18 @@ void QVButton::CollapseCardData() {
 }
 
 bool QVButton::GetLabel(QVStringRef& r_label) const {
-    // STAND-IN(buttons): no menu label is kept until buttons have menus, so the name stands.
+    if ((flags_ & kQVButtonFlagHasLabel) != 0 && label_ != nullptr)
+        return QVStringCopy(label_, r_label);
     return QVStringCopy(QVNameGetString(GetName()), r_label);
 }
 
-QVObject* QVButton::GetMenuStack() const {
-    // STAND-IN(buttons): no button shows its menu in a stack until buttons have menus.
-    return nullptr;
+void QVButton::SetLabel(QVStringRef label) {
+    if (QVStringIsEqualTo(GetOwnLabel(), label, kQVStringCompareExact)) return;
+    QVValueRetain(label);
+    ReleaseIfAny(label_);
+    label_ = label;
+    SetFlags(!QVStringIsEmpty(label), kQVButtonFlagHasLabel);
+    if (GetOpenCount() != 0) RedrawAll();
 }
 
 bool QVButton::GetMenuItem(QVButtonMenuItem& r_item) const {
@@ -255,20 +669,268 @@ bool QVButton::GetMenuItem(QVButtonMenuItem& r_item) const {
     r_item = QVButtonMenuItem{};
     r_item.label = label;
     r_item.menu_stack = GetMenuStack();
+    r_item.menu_mode = menu_mode_;
+    r_item.accelerator_key = accelerator_key_;
+    r_item.accelerator_modifiers = accelerator_modifiers_;
     r_item.hilited = IsHilited(0);
-    // STAND-IN(buttons): no menu mode, accelerator or menu built from text until buttons have
-    // menus.
+    r_item.pick_is_name = names_for_picks_;
     return true;
 }
 
 void QVButton::SetMenuText(QVStringRef text) {
-    if (QVStringIsEqualTo(GetMenuText(), text, kQVStringCompareExact)) return;
+    if (QVStringIsEqualTo(GetMenuText(), text, kQVStringCompareExact)) {
+        if (UpdateLabelFromHistory() && GetOpenCount() != 0) RedrawAll();
+        return;
+    }
+    FreeMenu(false);
     QVValueRetain(text);
     if (menu_text_ != nullptr) QVValueRelease(menu_text_);
     menu_text_ = text;
-    // STAND-IN(buttons): the menu built from the text and the label of option menus follow
-    // once buttons have menus.
+    SetFlags(!QVStringIsEmpty(text), kQVButtonFlagHasMenuText);
+    menu_history_ = 1;
+    UpdateLabelFromHistory();
     if (GetOpenCount() != 0) RedrawAll();
+}
+
+uint32_t QVButton::CountMenuLines() const {
+    uint32_t count = 0;
+    QVRange range;
+    while (LineRange(GetMenuText(), count + 1, range))
+        ++count;
+    return count;
+}
+
+bool QVButton::UpdateLabelFromHistory() {
+    if (menu_mode_ != kQVMenuModeOption && menu_mode_ != kQVMenuModeComboBox) return false;
+    QVRange range{0, 0};
+    if (!LineRange(GetMenuText(), menu_history_, range)) {
+        if (!QVStringIsEmpty(GetMenuText())) menu_history_ = 1;
+        range = QVRange{0, 0};
+    }
+    QVAutoStringRef line;
+    if (!QVStringCopySubstring(GetMenuText(), range, line.Out())) return false;
+    bool changed = !QVStringIsEqualTo(GetOwnLabel(), line, kQVStringCompareExact);
+    SetLabel(line);
+    return changed;
+}
+
+bool QVButton::SetMenuHistory(uint32_t number) {
+    QVStringRef text = GetMenuText();
+    if (QVStringIsEmpty(text)) return true;
+    uint16_t old = menu_history_;
+    if (menu_mode_ == kQVMenuModePulldown || menu_mode_ == kQVMenuModePopup ||
+        menu_mode_ == kQVMenuModeCascade) {
+        HistoryPath path(number < 1 ? 1 : number);
+        if (!QVMenuTextParse(text, path, menu_mode_)) return false;
+        menu_history_ = uint16_t(path.Count() < 1 ? 1 : path.Count());
+        if (menu_history_ != old) SignalChanged(kMenuHistoryProperty);
+        QVAutoStringRef pick;
+        if (!path.Path(pick.Out())) return false;
+        SendMessageWithValue(gQVNameMenuPick, pick);
+        UpdateLabelFromHistory();
+        return true;
+    }
+    uint32_t count = CountMenuLines();
+    uint32_t limited = number < 2 ? 1 : number > count ? count : number;
+    if (limited < 1) limited = 1;
+    bool changed = limited != old;
+    if (changed) {
+        menu_history_ = uint16_t(limited);
+        SignalChanged(kMenuHistoryProperty);
+        if ((menu_name_ == nullptr || QVNameIsEmpty(menu_name_)) && (state_ & kStatePressed) == 0 &&
+            count != 0) {
+            QVRange range{0, 0}, old_range{0, 0};
+            if (!LineRange(text, old, old_range)) old_range = QVRange{0, 0};
+            QVAutoStringRef pick, previous;
+            if (!LineRange(text, menu_history_, range) ||
+                !QVStringCopySubstring(text, range, pick.Out()) ||
+                !QVStringCopySubstring(text, old_range, previous.Out()))
+                return false;
+            SendMessageWithTwoValues(gQVNameMenuPick, pick, previous);
+        }
+    }
+    UpdateLabelFromHistory();
+    if (changed && GetOpenCount() != 0) RedrawAll();
+    return true;
+}
+
+namespace {
+
+constexpr int32_t kCheckSize = 13;
+constexpr int32_t kOptionArrowWidth = 12;
+constexpr uint32_t kLookMacintoshLook = 4;
+
+}  // namespace
+
+int32_t QVButton::TabWidth(uint32_t line) {
+    QVStringRef text = GetMenuText();
+    QVRange range;
+    if (!LineRange(text, line, range)) return 0;
+    // A disabled tab is measured without its parenthesis.
+    if (range.length != 0 && QVStringGetCharAtIndex(text, range.offset) == u'(')
+        range = QVRange{range.offset + 1, range.length - 1};
+    QVAutoStringRef tab;
+    if (!QVStringCopySubstring(text, range, tab.Out())) return 0;
+    QVRectangle32 measured = MeasureText(tab);
+    int32_t padding =
+        gQVLookAndFeel == kLookMacintoshLook ? 2 * (measured.height + 10) / 3 + 7 : 12;
+    return measured.width + padding;
+}
+
+int32_t QVButton::GetTabsWidth() {
+    int32_t total = 0;
+    for (uint32_t line = 1, count = CountMenuLines(); line <= count; ++line)
+        total += TabWidth(line);
+    return total;
+}
+
+uint32_t QVButton::TabAtPoint(int16_t x, int16_t y) {
+    if (!HitTest(QVRectangle{x, y, 1, 1})) return 0xFFFF;
+    uint32_t count = CountMenuLines();
+    int32_t left = rect_.x + 2;
+    for (uint32_t tab = 0; tab < count; ++tab) {
+        left += TabWidth(tab + 1);
+        if (x < left) return tab;
+    }
+    return count;
+}
+
+bool QVButton::SwitchTabAt(int16_t x, int16_t y) {
+    uint32_t tab = TabAtPoint(x, y);
+    QVStringRef text = GetMenuText();
+    QVRange range, old_range;
+    if (tab == 0xFFFF || tab + 1 == menu_history_ || !LineRange(text, tab + 1, range)) return true;
+    if (range.length != 0 && QVStringGetCharAtIndex(text, range.offset) == u'(') return true;
+    if (!LineRange(text, menu_history_, old_range)) old_range = QVRange{0, 0};
+    QVAutoStringRef pick, previous;
+    if (!QVStringCopySubstring(text, range, pick.Out()) ||
+        !QVStringCopySubstring(text, old_range, previous.Out()))
+        return false;
+    menu_history_ = uint16_t(tab + 1);
+    SignalChanged(kMenuHistoryProperty);
+    if (GetOpenCount() != 0) RedrawAll();
+    SendMessageWithTwoValues(gQVNameMenuPick, pick, previous);
+    return true;
+}
+
+int16_t QVButton::GetFormattedWidth() {
+    if (GetOpenCount() == 0) return 0;
+    if (menu_mode_ == kQVMenuModeTabbed && (flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu)
+        return int16_t(GetTabsWidth());
+    QVAutoStringRef label;
+    if (!GetLabel(label.Out())) return 0;
+    int32_t width = 0;
+    QVRange range;
+    for (uint32_t line = 1; LineRange(label, line, range); ++line) {
+        QVAutoStringRef piece;
+        if (!QVStringCopySubstring(label, range, piece.Out())) return 0;
+        int32_t measured = MeasureText(piece).width;
+        if (measured > width) width = measured;
+    }
+    if (!QVStringIsEmpty(label)) width += left_margin_ + right_margin_;
+    if (IsBox()) width += kCheckSize + left_margin_;
+    if (menu_mode_ == kQVMenuModeOption) width += 3 * kOptionArrowWidth / 2;
+    if (menu_mode_ == kQVMenuModeCascade) width += rect_.height;
+    return int16_t(width);
+}
+
+int16_t QVButton::GetFormattedHeight() {
+    if (GetOpenCount() == 0) return 0;
+    int32_t height = MeasureText(kQVEmptyString).height + top_margin_ + bottom_margin_;
+    if (IsBox() && height < kCheckSize) height = kCheckSize;
+    if (menu_mode_ == kQVMenuModeTabbed) height += 8;
+    return int16_t(height);
+}
+
+QVRange QVButton::GetMenuHistoryRange() const {
+    QVRange range{0, 0};
+    if (!LineRange(GetMenuText(), menu_history_, range)) range = QVRange{0, 0};
+    return range;
+}
+
+bool QVButton::DescribeSelectedChunk(uint32_t number, QVStringRef& r_text) const {
+    QVRange range = GetMenuHistoryRange();
+    return QVStringFormat(r_text, "char %u to %u of button %u", unsigned(range.offset + 1),
+                          unsigned(range.offset + range.length), unsigned(number));
+}
+
+bool QVButton::DescribeSelectedLine(uint32_t number, QVStringRef& r_text) const {
+    return QVStringFormat(r_text, "line %u of button %u", unsigned(menu_history_),
+                          unsigned(number));
+}
+
+void QVButton::SetMenuMode(uint8_t mode) {
+    if (menu_mode_ == mode) return;
+    FreeMenu(false);
+    menu_mode_ = mode;
+    UpdateLabelFromHistory();
+    if (GetOpenCount() != 0) RedrawAll();
+}
+
+uint32_t QVButton::GetStyle() const {
+    uint32_t style = flags_ & kQVButtonFlagStyle;
+    if (style == kQVButtonStyleStandard) {
+        if ((flags_ & kQVObjectFlagOpaque) == 0) return kQVButtonStyleTransparent;
+        if ((flags_ & kQVObjectFlagShadow) != 0) return kQVButtonStyleShadow;
+        if ((flags_ & kQVObjectFlagShowBorder) == 0) return kQVButtonStyleOpaque;
+        return kQVButtonStyleStandard;
+    }
+    if (style == kQVButtonStyleMenu) {
+        QVStack* stack = StackOf(this);
+        if (stack != nullptr && stack->GetHcAddressing()) return kQVButtonStylePopup;
+    }
+    return style;
+}
+
+void QVButton::SetStyle(uint32_t style) {
+    flags_ = (flags_ & ~kStyleBitsCleared) | StyleBits(style);
+    if (style == kQVButtonStyleRadioButton) flags_ &= ~kQVButtonFlagSharedHilite;
+    if (GetOpenCount() != 0) RedrawAll();
+}
+
+void QVButton::SetIcon(uint32_t index, uint32_t id) {
+    QV_ASSERT(index < kQVButtonIconCount);
+    icons_[index] = id;
+    bool any = false;
+    for (uint32_t icon : icons_)
+        any = any || icon != 0;
+    SetFlags(any, kQVButtonFlagHasIcons | kQVButtonFlagShowIcon);
+    if (GetOpenCount() != 0) RedrawAll();
+}
+
+void QVButton::SetVisited(bool visited) {
+    if (((state_ & kQVButtonStateVisited) != 0) == visited) return;
+    SetStateFlags(visited, kQVButtonStateVisited);
+    if (GetOpenCount() != 0) RedrawAll();
+}
+
+void QVButton::UpdateAccelerator() {
+    if (GetOpenCount() == 0 || gQVOpenStacks == nullptr) return;
+    QVStack* stack = StackOf(this);
+    gQVOpenStacks->RemoveAccelerator(this, nullptr);
+    if (accelerator_key_ != 0 && stack != nullptr)
+        static_cast<void>(
+            gQVOpenStacks->AddAccelerator(this, stack, accelerator_key_, accelerator_modifiers_));
+}
+
+void QVButton::SetAcceleratorKey(QVStringRef key) {
+    uint32_t code = 0;
+    if (key != nullptr && !QVStringIsEmpty(key)) {
+        code = QVStringGetCharAtIndex(key, 0);
+        if (QVStringGetLength(key) > 1)
+            if (uint32_t named = QVKeyNameToCode(key); (named & 0xFFFF) != 0) code = named & 0xFFFF;
+    }
+    accelerator_key_ = uint16_t(code);
+    UpdateAccelerator();
+}
+
+void QVButton::SetAcceleratorModifiers(uint32_t bits) {
+    constexpr uint32_t kCommand = 0x10, kOption = 0x20;
+    uint32_t stored = bits & (kQVMenuModifierShift | kQVMenuModifierControl | kQVMenuModifierAlt);
+    if ((bits & kCommand) != 0) stored |= kQVMenuModifierControl;
+    if ((bits & kOption) != 0) stored |= kQVMenuModifierAlt;
+    accelerator_modifiers_ = uint8_t(stored);
+    UpdateAccelerator();
 }
 
 // ---- Properties -------------------------------------------------------------------------------
@@ -321,6 +983,220 @@ struct QVButtonPropertyAccess {
         std::memcpy(&state, storage, sizeof state);
         Of(target)->SetHilite(PartOf(target), uint8_t(state));
     }
+
+    // A flag of the flags word, redrawn when set.
+    template <uint32_t kBit>
+    static void GetFlag(QVExecContext&, void* target, bool& r_value) {
+        r_value = (Of(target)->GetFlags() & kBit) != 0;
+    }
+    template <uint32_t kBit>
+    static void SetFlag(QVExecContext&, void* target, bool value) {
+        QVButton* button = Of(target);
+        if (((button->GetFlags() & kBit) != 0) == value) return;
+        button->SetFlags(value, kBit);
+        if (button->GetOpenCount() != 0) button->RedrawAll();
+    }
+    static void GetArmed(QVExecContext&, void* target, bool& r_value) {
+        r_value = (Of(target)->GetState() & kQVButtonStateArmed) != 0;
+    }
+    static void SetArmed(QVExecContext&, void* target, bool value) {
+        QVButton* button = Of(target);
+        button->SetStateFlags(value, kQVButtonStateArmed);
+        if (button->GetOpenCount() != 0) button->RedrawAll();
+    }
+    static void GetVisited(QVExecContext&, void* target, bool& r_value) {
+        r_value = (Of(target)->GetState() & kQVButtonStateVisited) != 0;
+    }
+    static void SetVisited(QVExecContext&, void* target, bool value) {
+        Of(target)->SetVisited(value);
+    }
+    static void GetStyle(QVExecContext&, void* target, uint32_t& r_value) {
+        r_value = Of(target)->GetStyle();
+    }
+    static void SetStyle(QVExecContext&, void* target, uint32_t value) {
+        Of(target)->SetStyle(value);
+    }
+
+    static void Fail(QVExecContext& context) {
+        if (!context.HasError()) context.SetStatus(kQVExecStatusError);
+    }
+    static void GetLabel(QVExecContext&, void* target, QVStringRef& r_value) {
+        r_value = QVValueRetain(Of(target)->GetOwnLabel());
+    }
+    static void GetEffectiveLabel(QVExecContext& context, void* target, QVStringRef& r_value) {
+        if (!Of(target)->GetLabel(r_value)) {
+            r_value = nullptr;
+            Fail(context);
+        }
+    }
+    static void SetLabel(QVExecContext&, void* target, QVStringRef value) {
+        Of(target)->SetLabel(value);
+    }
+    static void Encode(QVExecContext& context, QVStringRef text, QVDataRef& r_value) {
+        if (!QVStringEncode(text, kQVStringEncodingUTF16, false, r_value)) {
+            r_value = nullptr;
+            Fail(context);
+        }
+    }
+    static void GetUnicodeLabel(QVExecContext& context, void* target, QVDataRef& r_value) {
+        Encode(context, Of(target)->GetOwnLabel(), r_value);
+    }
+    static void GetEffectiveUnicodeLabel(QVExecContext& context, void* target, QVDataRef& r_value) {
+        QVAutoStringRef label;
+        if (!Of(target)->GetLabel(label.Out())) {
+            r_value = nullptr;
+            Fail(context);
+            return;
+        }
+        Encode(context, label, r_value);
+    }
+    static void SetUnicodeLabel(QVExecContext& context, void* target, QVDataRef value) {
+        QVAutoStringRef text;
+        if (!QVStringDecode(value, kQVStringEncodingUTF16, false, text.Out())) {
+            Fail(context);
+            return;
+        }
+        Of(target)->SetLabel(text);
+    }
+    static void GetLabelWidth(QVExecContext&, void* target, uint16_t& r_value) {
+        r_value = Of(target)->label_width_;
+    }
+    static void SetLabelWidth(QVExecContext&, void* target, uint16_t value) {
+        QVButton* button = Of(target);
+        button->label_width_ = value;
+        button->SetFlags(value != 0, kQVButtonFlagHasLabelWidth);
+        if (button->GetOpenCount() != 0) button->RedrawAll();
+    }
+    static void GetMenuHistory(QVExecContext&, void* target, uint16_t& r_value) {
+        r_value = Of(target)->menu_history_;
+    }
+    static void SetMenuHistory(QVExecContext& context, void* target, uint16_t value) {
+        if (!Of(target)->SetMenuHistory(value)) Fail(context);
+    }
+    static void GetMenuLines(QVExecContext&, void* target, uint16_t*& x_value) {
+        *x_value = Of(target)->menu_lines_;
+    }
+    static void SetMenuLines(QVExecContext&, void* target, uint16_t* value) {
+        QVButton* button = Of(target);
+        button->FreeMenu(false);
+        button->menu_lines_ = value != nullptr ? *value : 5;
+        button->SetFlags(value != nullptr, kQVButtonFlagHasMenuLines);
+    }
+    static void GetMenuMouseButton(QVExecContext&, void* target, uint16_t& r_value) {
+        r_value = Of(target)->menu_mouse_button_;
+    }
+    static void SetMenuMouseButton(QVExecContext&, void* target, uint16_t value) {
+        Of(target)->menu_mouse_button_ = uint8_t(value);
+    }
+    static void GetMenuName(QVExecContext&, void* target, QVNameRef& r_value) {
+        QVNameRef name = Of(target)->menu_name_;
+        r_value = static_cast<QVNameRef>(QVValueRetain(name != nullptr ? name : kQVEmptyName));
+    }
+    static void SetMenuName(QVExecContext&, void* target, QVNameRef value) {
+        QVButton* button = Of(target);
+        button->FreeMenu(true);
+        QVValueRetain(value);
+        ReleaseIfAny(button->menu_name_);
+        button->menu_name_ = value;
+    }
+    static void GetMenuMode(QVExecContext&, void* target, uint32_t& r_value) {
+        r_value = Of(target)->menu_mode_;
+    }
+    static void SetMenuMode(QVExecContext&, void* target, uint32_t value) {
+        Of(target)->SetMenuMode(uint8_t(value));
+    }
+    static QVStringRef AcceleratorText(void* target) {
+        QVStringRef text = Of(target)->accelerator_text_;
+        return text != nullptr ? text : kQVEmptyString;
+    }
+    static void GetAcceleratorText(QVExecContext&, void* target, QVStringRef& r_value) {
+        r_value = QVValueRetain(AcceleratorText(target));
+    }
+    static void SetAcceleratorText(QVExecContext&, void* target, QVStringRef value) {
+        QVButton* button = Of(target);
+        if (QVStringIsEqualTo(AcceleratorText(target), value, kQVStringCompareExact)) return;
+        QVValueRetain(value);
+        ReleaseIfAny(button->accelerator_text_);
+        button->accelerator_text_ = value;
+        if (button->GetOpenCount() != 0) button->RedrawAll();
+    }
+    static void GetUnicodeAcceleratorText(QVExecContext& context, void* target,
+                                          QVDataRef& r_value) {
+        Encode(context, AcceleratorText(target), r_value);
+    }
+    static void GetAcceleratorKey(QVExecContext& context, void* target, QVStringRef*& x_value) {
+        uint16_t key = Of(target)->accelerator_key_;
+        bool made;
+        if (key == 0) {
+            x_value = nullptr;
+            return;
+        }
+        if (key < 256) {
+            char16_t unit = key;
+            made = QVStringCreateWithChars(&unit, 1, *x_value);
+        } else {
+            // A named key keeps only the low half of its code, as "help" does.
+            const char* name = QVKeyCodeToName(key);
+            if (name == nullptr) name = QVKeyCodeToName(0x10040000 | key);
+            made = QVStringCreateWithCString(name != nullptr ? name : "", *x_value);
+        }
+        if (!made) {
+            x_value = nullptr;
+            Fail(context);
+        }
+    }
+    static void SetAcceleratorKey(QVExecContext&, void* target, QVStringRef* value) {
+        Of(target)->SetAcceleratorKey(value != nullptr ? *value : nullptr);
+    }
+    static void GetAcceleratorModifiers(QVExecContext&, void* target, uint32_t& r_value) {
+        r_value = Of(target)->accelerator_modifiers_;
+    }
+    static void SetAcceleratorModifiers(QVExecContext&, void* target, uint32_t value) {
+        Of(target)->SetAcceleratorModifiers(value);
+    }
+    static void GetMnemonic(QVExecContext&, void* target, uint16_t& r_value) {
+        r_value = Of(target)->mnemonic_;
+    }
+    static void SetMnemonic(QVExecContext&, void* target, uint16_t value) {
+        QVButton* button = Of(target);
+        button->mnemonic_ = uint8_t(value);
+        if (button->GetOpenCount() != 0) button->RedrawAll();
+    }
+    static void GetFormattedWidth(QVExecContext&, void* target, int16_t& r_value) {
+        r_value = Of(target)->GetFormattedWidth();
+    }
+    static void GetFormattedHeight(QVExecContext&, void* target, int16_t& r_value) {
+        r_value = Of(target)->GetFormattedHeight();
+    }
+    static void GetIconGravity(QVExecContext&, void* target, uint32_t& r_value) {
+        r_value = Of(target)->gravity_;
+    }
+    static void SetIconGravity(QVExecContext&, void* target, uint32_t value) {
+        QVButton* button = Of(target);
+        button->gravity_ = uint8_t(value & 0x1F);
+        if (button->GetOpenCount() != 0) button->RedrawAll();
+    }
+    template <uint32_t kIndex>
+    static void GetIcon(QVExecContext&, void* target, void* r_storage) {
+        QVButtonIconValue value{0, Of(target)->icons_[kIndex], nullptr};
+        std::memcpy(r_storage, &value, sizeof value);
+    }
+    template <uint32_t kIndex>
+    static void SetIcon(QVExecContext&, void* target, const void* storage) {
+        QVButtonIconValue value;
+        std::memcpy(&value, storage, sizeof value);
+        QVButton* button = Of(target);
+        uint32_t id = value.id;
+        if (value.kind == 1) {
+            // A name is the image's; a name that names no image gives 0.
+            QVStack* stack = StackOf(button);
+            QVObject* image = stack != nullptr
+                                  ? stack->FindObjectByNameInFamily(kQVObjectKindImage, value.name)
+                                  : nullptr;
+            id = image != nullptr ? image->GetId() : 0;
+        }
+        button->SetIcon(kIndex, id);
+    }
 };
 
 namespace {
@@ -332,12 +1208,109 @@ constexpr uint32_t kHiliteProperty = 470;
 constexpr uint32_t kSharedHiliteProperty = 477;
 constexpr uint32_t kFamilyProperty = 499;
 
+// The ids of the button's own rows.
+enum : uint32_t {
+    kUnicodeLabelProperty = 399,
+    kAutoArmProperty = 463,
+    kAutoHiliteProperty = 464,
+    kArmBorderProperty = 465,
+    kArmFillProperty = 466,
+    kHiliteBorderProperty = 467,
+    kHiliteFillProperty = 468,
+    kArmedProperty = 469,
+    kArmedIconProperty = 471,
+    kDisabledIconProperty = 472,
+    kHilitedIconProperty = 473,
+    kIconProperty = 474,
+    kVisitedIconProperty = 475,
+    kHoverIconProperty = 476,
+    kShowHiliteProperty = 478,
+    kShowIconProperty = 479,
+    kShowNameProperty = 480,
+    kMenuMouseButtonProperty = 481,
+    kMenuLinesProperty = 483,
+    kMenuModeProperty = 484,
+    kMenuNameProperty = 485,
+    kAcceleratorTextProperty = 486,
+    kUnicodeAcceleratorTextProperty = 487,
+    kAcceleratorKeyProperty = 488,
+    kAcceleratorModifiersProperty = 489,
+    kMnemonicProperty = 490,
+    kDefaultProperty = 496,
+    kLabelProperty = 497,
+    kLabelWidthProperty = 498,
+    kVisitedProperty = 500,
+    kFormattedWidthProperty = 561,
+    kFormattedHeightProperty = 562,
+    kIconGravityProperty = 647,
+};
+
 const QVPropertyEntry kButtonEntries[] = {
+    Row<kQVPropertyTypeEnum>(kQVPropertyStyle, A::GetStyle, A::SetStyle, &kQVButtonStyleType),
+    Row<kQVPropertyTypeBool>(kAutoArmProperty, A::GetFlag<kQVButtonFlagAutoArm>,
+                             A::SetFlag<kQVButtonFlagAutoArm>),
+    Row<kQVPropertyTypeBool>(kAutoHiliteProperty, A::GetFlag<kQVButtonFlagAutoHilite>,
+                             A::SetFlag<kQVButtonFlagAutoHilite>),
+    Row<kQVPropertyTypeBool>(kArmBorderProperty, A::GetFlag<kQVButtonFlagArmBorder>,
+                             A::SetFlag<kQVButtonFlagArmBorder>),
+    Row<kQVPropertyTypeBool>(kArmFillProperty, A::GetFlag<kQVButtonFlagArmFill>,
+                             A::SetFlag<kQVButtonFlagArmFill>),
+    Row<kQVPropertyTypeBool>(kHiliteBorderProperty, A::GetFlag<kQVButtonFlagHiliteBorder>,
+                             A::SetFlag<kQVButtonFlagHiliteBorder>),
+    Row<kQVPropertyTypeBool>(kHiliteFillProperty, A::GetFlag<kQVButtonFlagHiliteFill>,
+                             A::SetFlag<kQVButtonFlagHiliteFill>),
+    Row<kQVPropertyTypeBool>(kShowHiliteProperty, A::GetFlag<kQVButtonFlagShowHilite>,
+                             A::SetFlag<kQVButtonFlagShowHilite>),
+    Row<kQVPropertyTypeBool>(kArmedProperty, A::GetArmed, A::SetArmed),
+    Row<kQVPropertyTypeBool>(kSharedHiliteProperty, A::GetSharedHilite, A::SetSharedHilite),
+    Row<kQVPropertyTypeBool>(kShowIconProperty, A::GetFlag<kQVButtonFlagShowIcon>,
+                             A::SetFlag<kQVButtonFlagShowIcon>),
+    Row<kQVPropertyTypeBool>(kShowNameProperty, A::GetFlag<kQVButtonFlagShowName>,
+                             A::SetFlag<kQVButtonFlagShowName>),
+    Plain<kQVPropertyTypeString>(kLabelProperty, A::GetLabel, A::SetLabel),
+    Effective<kQVPropertyTypeString>(kLabelProperty, A::GetEffectiveLabel),
+    Plain<kQVPropertyTypeData>(kUnicodeLabelProperty, A::GetUnicodeLabel, A::SetUnicodeLabel),
+    Effective<kQVPropertyTypeData>(kUnicodeLabelProperty, A::GetEffectiveUnicodeLabel),
+    Row<kQVPropertyTypeUInt16>(kLabelWidthProperty, A::GetLabelWidth, A::SetLabelWidth),
+    Row<kQVPropertyTypeUInt16>(kFamilyProperty, A::GetFamily, A::SetFamily),
+    Row<kQVPropertyTypeBool>(kVisitedProperty, A::GetVisited, A::SetVisited),
+    Row<kQVPropertyTypeUInt16>(kMenuHistoryProperty, A::GetMenuHistory, A::SetMenuHistory),
+    Row<kQVPropertyTypeOptionalUInt16>(kMenuLinesProperty, A::GetMenuLines, A::SetMenuLines),
+    Row<kQVPropertyTypeUInt16>(kMenuMouseButtonProperty, A::GetMenuMouseButton,
+                               A::SetMenuMouseButton),
+    Row<kQVPropertyTypeName>(kMenuNameProperty, A::GetMenuName, A::SetMenuName),
+    Row<kQVPropertyTypeString>(kAcceleratorTextProperty, A::GetAcceleratorText,
+                               A::SetAcceleratorText),
+    Row<kQVPropertyTypeData>(kUnicodeAcceleratorTextProperty, A::GetUnicodeAcceleratorText,
+                             nullptr),
+    Row<kQVPropertyTypeOptionalString>(kAcceleratorKeyProperty, A::GetAcceleratorKey,
+                                       A::SetAcceleratorKey),
+    Row<kQVPropertyTypeSet>(kAcceleratorModifiersProperty, A::GetAcceleratorModifiers,
+                            A::SetAcceleratorModifiers, &kQVAcceleratorModifiersType),
+    Row<kQVPropertyTypeUInt16>(kMnemonicProperty, A::GetMnemonic, A::SetMnemonic),
+    Row<kQVPropertyTypeInt16>(kFormattedWidthProperty, A::GetFormattedWidth, nullptr),
+    Row<kQVPropertyTypeInt16>(kFormattedHeightProperty, A::GetFormattedHeight, nullptr),
+    Row<kQVPropertyTypeBool>(kDefaultProperty, A::GetFlag<kQVButtonFlagDefault>,
+                             A::SetFlag<kQVButtonFlagDefault>),
     Row<kQVPropertyTypeString>(kQVPropertyText, A::GetText, A::SetText),
     Row<kQVPropertyTypeData>(kQVPropertyUnicodeText, A::GetUnicodeText, A::SetUnicodeText),
+    Row<kQVPropertyTypeEnum>(kIconGravityProperty, A::GetIconGravity, A::SetIconGravity,
+                             &kButtonGravityType),
+    Row<kQVPropertyTypeCustom>(kIconProperty, A::GetIcon<kQVButtonIconIcon>,
+                               A::SetIcon<kQVButtonIconIcon>, &kButtonIconType),
+    Row<kQVPropertyTypeCustom>(kArmedIconProperty, A::GetIcon<kQVButtonIconArmed>,
+                               A::SetIcon<kQVButtonIconArmed>, &kButtonIconType),
+    Row<kQVPropertyTypeCustom>(kDisabledIconProperty, A::GetIcon<kQVButtonIconDisabled>,
+                               A::SetIcon<kQVButtonIconDisabled>, &kButtonIconType),
+    Row<kQVPropertyTypeCustom>(kHilitedIconProperty, A::GetIcon<kQVButtonIconHilited>,
+                               A::SetIcon<kQVButtonIconHilited>, &kButtonIconType),
+    Row<kQVPropertyTypeCustom>(kVisitedIconProperty, A::GetIcon<kQVButtonIconVisited>,
+                               A::SetIcon<kQVButtonIconVisited>, &kButtonIconType),
+    Row<kQVPropertyTypeCustom>(kHoverIconProperty, A::GetIcon<kQVButtonIconHover>,
+                               A::SetIcon<kQVButtonIconHover>, &kButtonIconType),
     Row<kQVPropertyTypeCustom>(kHiliteProperty, A::GetHilite, A::SetHilite, &kQVTriStateType),
-    Row<kQVPropertyTypeUInt16>(kFamilyProperty, A::GetFamily, A::SetFamily),
-    Row<kQVPropertyTypeBool>(kSharedHiliteProperty, A::GetSharedHilite, A::SetSharedHilite),
+    Row<kQVPropertyTypeEnum>(kMenuModeProperty, A::GetMenuMode, A::SetMenuMode,
+                             &kQVButtonMenuModeType),
 };
 
 }  // namespace
@@ -443,6 +1416,25 @@ QVIOStatus QVButton::LoadExtendedData(QVObjectInputStream& stream, uint32_t vers
     return QVObject::LoadExtendedData(stream, version, length - header - size);
 }
 
+void QVButton::UpgradeOldLayout() {
+    // Such files drew the default and the focus border outside the rectangle.
+    int16_t inset = (flags_ & kQVButtonFlagDefault) != 0 ? 4
+                    : (flags_ & (uint32_t(kQVObjectFlagTraversalOn) | kQVButtonFlagAutoArm)) ==
+                            kQVObjectFlagTraversalOn
+                        ? kOldFocusBorder
+                        : 0;
+    if (inset != 0 && rect_.width > 2 * inset && rect_.height > 2 * inset)
+        rect_ = QVRectangle{int16_t(rect_.x + inset), int16_t(rect_.y + inset),
+                            uint16_t(rect_.width - 2 * inset), uint16_t(rect_.height - 2 * inset)};
+    if (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_)) {
+        flags_ =
+            (flags_ & ~kQVButtonFlagStyle) | kQVButtonStyleMenu | uint32_t(kQVObjectFlagOpaque);
+        if (menu_mode_ != kQVMenuModeCascade) flags_ &= ~kQVButtonFlagAutoArm;
+    }
+    if ((flags_ & kQVButtonFlagAutoArm) != 0)
+        flags_ |= kQVObjectFlagTraversalOn | kQVObjectFlagOpaque;
+}
+
 QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
     bool unicode = version >= kUnicodeVersion;
     bool from_mac = x_state.translate_from_mac;
@@ -499,6 +1491,7 @@ QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
         accelerator_key_ = QVMacToNativeTable[accelerator_key_];
     QV_TRY_IO(QVIOReadUInt8(accelerator_modifiers_, stream));
     QV_TRY_IO(QVIOReadUInt8(mnemonic_, stream));
+    if (version <= kOldLayoutVersion) UpgradeOldLayout();
     QV_TRY_IO(LoadPropertySets(stream, version, x_state));
     FreeCardData();
     QVButtonCardData** tail = &card_data_;

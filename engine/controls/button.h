@@ -6,15 +6,69 @@
 #include "engine/objects/button_base.h"
 #include "engine/objects/io_primitives.h"
 
-// The button's flags: one hilite for every card, and which parts its record holds.
+// The button's flags: its style, its looks, one hilite for every card, and which parts its
+// record holds.
 enum : uint32_t {
+    kQVButtonFlagStyle = 0x7,
+    kQVButtonFlagStyleLook = 0x200,
+    kQVButtonFlagStyleChanged = 0x400,
+    kQVButtonFlagAutoArm = 0x4000,
+    kQVButtonFlagAutoHilite = 0x8000,
     kQVButtonFlagSharedHilite = 0x10000,
+    kQVButtonFlagShowIcon = 0x20000,
+    kQVButtonFlagShowName = 0x40000,
+    kQVButtonFlagDefault = 0x80000,
+    kQVButtonFlagShowHilite = 0x100000,
     kQVButtonFlagHasLabel = 0x200000,
     kQVButtonFlagDefaultMargins = 0x400000,
     kQVButtonFlagHasMenuText = 0x800000,
     kQVButtonFlagHasLabelWidth = 0x1000000,
     kQVButtonFlagHasIcons = 0x2000000,
     kQVButtonFlagHasMenuLines = 0x4000000,
+    kQVButtonFlagArmFill = 0x10000000,
+    kQVButtonFlagArmBorder = 0x20000000,
+    kQVButtonFlagHiliteFill = 0x40000000,
+    kQVButtonFlagHiliteBorder = 0x80000000,
+    // What a new button has over the control's flags: the standard style.
+    kQVButtonDefaultFlags = 0xE005A200,
+    // A button made as a menu by the create command, and the items of a built menu.
+    kQVButtonMenuObjectFlags = 0x20142947,
+    kQVButtonMenuItemFlags = 0x20156947,
+};
+
+// The style codes; 8 to 11 are read from the flags, never stored.
+enum : uint32_t {
+    kQVButtonStyleStandard = 0,
+    kQVButtonStyleRoundRect = 1,
+    kQVButtonStyleCheckBox = 3,
+    kQVButtonStyleRadioButton = 4,
+    kQVButtonStyleMenu = 5,
+    kQVButtonStyleOval = 6,
+    kQVButtonStyleRectangle = 7,
+    kQVButtonStylePopup = 8,
+    kQVButtonStyleTransparent = 9,
+    kQVButtonStyleShadow = 10,
+    kQVButtonStyleOpaque = 11,
+};
+
+// The button's run-time state bits.
+enum : uint32_t {
+    kQVButtonStateHilited = 0x40,
+    kQVButtonStateArmed = 0x2000,
+    kQVButtonStateDefault = 0x10000,
+    kQVButtonStateMixed = 0x100000,
+    kQVButtonStateVisited = 0x400000,
+};
+
+// The icons by index: armed, disabled, hilited, icon, visited, hover.
+enum : uint32_t {
+    kQVButtonIconArmed = 0,
+    kQVButtonIconDisabled = 1,
+    kQVButtonIconHilited = 2,
+    kQVButtonIconIcon = 3,
+    kQVButtonIconVisited = 4,
+    kQVButtonIconHover = 5,
+    kQVButtonIconCount = 6,
 };
 
 // The hilite of a button on one card (card id 0: every card, with sharedHilite).
@@ -26,7 +80,7 @@ struct QVButtonCardData {
 
 class QVButton : public QVButtonBase {
 public:
-    QVButton() = default;
+    QVButton();
     QVButton(const QVButton& source);
     ~QVButton() override;
     QVButton& operator=(const QVButton&) = delete;
@@ -55,38 +109,135 @@ public:
     void CollapseCardData() override;
 
     [[nodiscard]] bool Activate(QVStringRef key) override;
+    // The first opening registers the accelerator and prepares a pulldown's menu; the state
+    // follows the current card's hilite on every opening. The last closing undoes it.
+    uint32_t Open() override;
+    void Close() override;
+    // Presses and releases in the browse tool hilite and arm the button by its style and the
+    // look; the other tools get the control's handling.
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    bool MouseMove(int16_t x, int16_t y) override;
     bool IsHilitedInFamily(uint16_t family, uint32_t card_id) const override {
         return family_ == family && IsHilited(card_id);
     }
-    // STAND-IN(buttons): the default look is not drawn yet.
-    void SetDefaultState(bool) override {}
+    // The card shows the button as its default one, or stops; drawn with the focus margin.
+    void SetDefaultState(bool shown) override;
+    // While drawn as default 1 (Windows 95) or 4; in the Motif look the focus border of a
+    // focused button that is not tabbed is added.
+    uint16_t GetFocusBorderWidth() const override;
+    // Space activates the button, and Return or Enter while it is armed or the default; not
+    // with alt held.
+    bool KeyDown(QVStringRef text, uint32_t key) override;
     uint16_t GetFamily() const { return family_; }
     // Whether the button is hilited on the card (0: the current card).
     bool IsHilited(uint32_t card_id) const;
     // 0 off, 1 on, 2 mixed (kept as on) on the card (0: the current card); with a family the
     // other buttons of the family on the current card go off.
     void SetHilite(uint32_t card_id, uint8_t value);
-    // The menu label when one is set, else the name; false when memory runs out.
+    // The label when one is set, else the name, as a new reference; false when memory runs out.
     [[nodiscard]] bool GetLabel(QVStringRef& r_label) const;
-    // The stack the button's menu shows, or none.
+    // The label as set (empty when none). Lent.
+    QVStringRef GetOwnLabel() const { return label_ != nullptr ? label_ : kQVEmptyString; }
+    // Stores the label when it differs (exactly), with the has-label flag when not empty.
+    void SetLabel(QVStringRef label);
+    // The stack the button's menu shows (built from the text or named), or none.
     QVObject* GetMenuStack() const;
+    // Prepares the menu when there is none: the named stack, or a stack of item buttons built
+    // from the text (with stacks of their own for cascades). Whether a menu stack is there.
+    [[nodiscard]] bool EnsureMenu(bool force);
+    // Drops the menu: a built one (with text, or when forced) is deleted with its accelerators.
+    void FreeMenu(bool force);
+    // 0 an ordinary button, 1 an item of a menu built from text, 2 a separator of one.
+    uint8_t GetMenuItemKind() const { return menu_item_kind_; }
+    bool GetNamesForPicks() const { return names_for_picks_; }
     // What a menu stack asks of its items.
     [[nodiscard]] bool GetMenuItem(QVButtonMenuItem& r_item) const override;
 
     // The menu text, one item a line: the button's text as a container. Lent.
     QVStringRef GetMenuText() const { return menu_text_ != nullptr ? menu_text_ : kQVEmptyString; }
-    // Keeps the text when it differs and redraws the open button.
+    // Keeps the text when it differs, starts the history again at 1 and takes the label from
+    // it (option and combo box menus); the same text only takes the label again.
     void SetMenuText(QVStringRef text);
+
+    // The label's widest line in the button's font with the margins and the room the style
+    // takes; 0 while closed.
+    int16_t GetFormattedWidth();
+    // The font's ascent and descent with the top and bottom margins; 0 while closed.
+    int16_t GetFormattedHeight();
+    // The width of the tabs of a tabbed button, each line of the text one tab.
+    int32_t GetTabsWidth();
+    // The 0-based tab at the point's x from the left edge (the count past the last one),
+    // 0xFFFF outside the button.
+    uint32_t TabAtPoint(int16_t x, int16_t y);
+    // Makes the tab at the point current unless it is already or is disabled, reporting
+    // "menuPick" with its line and the old one. False when memory runs out.
+    [[nodiscard]] bool SwitchTabAt(int16_t x, int16_t y);
+    // The range of line menuHistory of the text; {0, 0} when there is no such line.
+    QVRange GetMenuHistoryRange() const;
+    // The chunk and the line of a combo box that menuHistory selects, for the selection
+    // functions: "char 5 to 7 of button 1", "line 2 of button 1". False when memory runs out.
+    [[nodiscard]] bool DescribeSelectedChunk(uint32_t number, QVStringRef& r_text) const;
+    [[nodiscard]] bool DescribeSelectedLine(uint32_t number, QVStringRef& r_text) const;
+    // The flags of a button the create command makes as a menu of the menubar.
+    void SetMenuDefaultFlags() { flags_ = kQVButtonMenuObjectFlags; }
+    // The style code as read (8 to 11 derived from the flags).
+    uint32_t GetStyle() const;
+    // Clears the style bits and sets those of the code.
+    void SetStyle(uint32_t style);
+    uint8_t GetMenuMode() const { return menu_mode_; }
+    // A new mode frees the menu; option menus and combo boxes take their label from the text.
+    void SetMenuMode(uint8_t mode);
+    uint16_t GetMenuHistory() const { return menu_history_; }
+    // The line (or item) of the menu text that is current, limited to the lines there are;
+    // reports "menuPick" when it changed, with the new line and the old one (a pulldown,
+    // popup or cascade menu: the path of tags down to the item, joined by "|"). Nothing
+    // without menu text. False when memory runs out.
+    [[nodiscard]] bool SetMenuHistory(uint32_t number);
+    // Option menus and combo boxes show line menuHistory of the text as their label; whether
+    // the label changed.
+    bool UpdateLabelFromHistory();
+    // The id of the icon of the index.
+    uint32_t GetIcon(uint32_t index) const { return icons_[index]; }
+    // Stores the id; showIcon and the icons' part of the record follow whether any id is set.
+    void SetIcon(uint32_t index, uint32_t id);
+    void SetVisited(bool visited);
+    uint16_t GetAcceleratorKey() const { return accelerator_key_; }
+    uint8_t GetAcceleratorModifiers() const { return accelerator_modifiers_; }
+    // The key from its text: a character, or the code of a key name; empty clears it.
+    void SetAcceleratorKey(QVStringRef key);
+    // Modifier bits as the enumeration gives them: "command" is control and "option" alt.
+    void SetAcceleratorModifiers(uint32_t bits);
 
 private:
     friend struct QVButtonPropertyAccess;
+    friend class QVButtonMenuBuilder;
 
+    // Whether the hilite follows presses directly: in the Motif look, with icons, or for
+    // styles other than the boxes.
+    bool HilitesOnPress() const;
+    bool IsBox() const;
+    // Sets the hilite of the current card and unhilites the family when on.
+    void StoreHilite(bool hilited);
+    // What files of 2000 and older mean: rectangles without the focus border, menu names.
+    void UpgradeOldLayout();
+    // The width of the tab of the line (from 1) with its padding.
+    int32_t TabWidth(uint32_t line);
+    // Registers the accelerator again with the open-stacks list when the button is open.
+    void UpdateAccelerator();
+    // The number of the lines of the menu text.
+    uint32_t CountMenuLines() const;
     // The card the hilite of the card id is kept for.
     uint32_t HiliteCardId(uint32_t card_id) const;
     QVButtonCardData* FindCardData(uint32_t card_id) const;
     void UnhiliteFamily();
     void FreeCardData();
 
+    QVObjectHandle* menu_ = nullptr;  // one reference, or none
+    uint8_t menu_item_kind_ = 0;
+    bool names_for_picks_ = false;
+    // Whether the press turned the hilite on (or, for boxes drawn pressed, is inside).
+    bool press_hilite_ = false;
     uint16_t family_ = 0;
     QVStringRef menu_text_ = nullptr;  // none until set
     QVButtonCardData* card_data_ = nullptr;

@@ -2,6 +2,7 @@
 // object gets its new-object message before its name, and its long id goes into "it".
 #include <new>
 
+#include "engine/controls/button.h"
 #include "engine/controls/interface.h"
 #include "engine/controls/script_host.h"
 #include "engine/objects/card.h"
@@ -30,8 +31,6 @@ enum : uint32_t {
     kMenuKind = 51,
     // New stacks and copies of controls move by this much right and down.
     kCloneOffset = 32,
-    // The flags of a button made as a menu of the menubar.
-    kMenuButtonFlags = 0x20142947,
 };
 
 bool CantModify(QVObject* stack) {
@@ -253,10 +252,8 @@ void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVOb
     control->SetId(0);
     control->PlaceNew(3, false);
     if (!held.IsLive()) return;
-    if (kind == kMenuKind) {
-        control->SetFlags(false, ~uint32_t(kMenuButtonFlags));
-        control->SetFlags(true, kMenuButtonFlags);
-    }
+    if (kind == kMenuKind && control->GetType() == kQVObjectKindButton)
+        static_cast<QVButton*>(control)->SetMenuDefaultFlags();
     QVInterfaceFinishNew(context, control, name, true);
 }
 

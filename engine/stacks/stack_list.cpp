@@ -409,8 +409,13 @@ bool QVStackList::HandleAccelerator(uint32_t key) {
     int32_t index = FindAccelerator(lowered, mask, nullptr);
     if (index < 0) return false;
     gQVModifierState &= mask;
+    // The button's menu looks for the item of the key by its character.
+    QVAutoStringRef typed;
+    char16_t unit = char16_t(character);
+    if (character != 0 && character <= 0xFFFF && !QVStringCreateWithChars(&unit, 1, typed.Out()))
+        return true;
     if (QVButtonBase* button = QVAsButton(accelerators_[index].button))
-        static_cast<void>(button->Activate(nullptr));
+        static_cast<void>(button->Activate(typed));
     return true;
 }
 

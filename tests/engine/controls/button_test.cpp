@@ -2,21 +2,36 @@
 // file holds comes back the same, and a cut record reads as nothing.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/controls/image_control.h"
+#include "engine/controls/menu_text.h"
+#include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
+#include "engine/objects/record_state.h"
 #include "engine/platform/clipboard.h"
+#include "engine/platform/display.h"
 #include "engine/script/exec_errors.h"
+#include "engine/script/property_ids.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/object_pickle.h"
+#include "engine/stacks/stack.h"
+#include "engine/stacks/stack_list.h"
 #include "tests/engine/objects/card_fixture.h"
+#include "tests/engine/objects/stream_vectors.h"
 
 namespace {
 
 constexpr uint32_t kHilite = 470;
 constexpr uint32_t kSharedHilite = 477;
 constexpr uint32_t kFamily = 499;
+constexpr uint32_t kMenuHistory = 482;
+constexpr uint32_t kMenuMode = 484;
+constexpr uint32_t kLabel = 497;
 
 // Main: card One with the background BG holding the button In and the card buttons A and B;
 // card Two shows BG. One is current and Main is the default stack.
@@ -72,7 +87,8 @@ TEST_F(ButtonTest, HiliteIsKeptForEachCardUnlessShared) {
     }
     EXPECT_EQ(Set(a, kHilite, "maybe"), "error " + std::to_string(kQVExecErrorTriStateValue));
 
-    // A background button has its own hilite on each card.
+    // A background button without sharedHilite has its own hilite on each card.
+    EXPECT_EQ(Set(in, kSharedHilite, "false"), "");
     EXPECT_EQ(Run("hilite button \"In\""), "");
     EXPECT_TRUE(in->IsHilited(one->GetId()));
     EXPECT_FALSE(in->IsHilited(two->GetId()));
@@ -107,6 +123,7 @@ TEST_F(ButtonTest, CopiesAndPastesKeepWhatTheRecordHolds) {
     a->SetMenuText(text);
     a->ApplyRect(QVRectangle{10, 20, 60, 24});
     EXPECT_EQ(Set(a, kFamily, "5"), "");
+    EXPECT_EQ(Set(a, kSharedHilite, "false"), "");
     EXPECT_EQ(Run("set the leftMargin of button \"A\" to 9\n"
                   "set the myProp of button \"A\" to \"kept\"\nhilite button \"A\""),
               "");
@@ -185,6 +202,776 @@ TEST_F(ButtonTest, MenuItemsAreDisabledAndHilitedThroughTheirMarks) {
     }
     // Only a line of a button has menu items.
     EXPECT_EQ(Run("disable line 1 of card 1"), "94 83 145 ");
+}
+
+// A new button is a standard one; each style sets its own bits and keeps the others.
+TEST_F(ButtonTest, StylesSetTheirBitsAndReadBack) {
+    EXPECT_EQ(a->GetFlags(), uint32_t(kQVObjectDefaultFlags) | uint32_t(kQVButtonDefaultFlags));
+    struct Case {
+        const char* style;
+        const char* reads;
+        uint32_t flags;  // the flags that change with styles, after the change
+    } cases[] = {
+        {"transparent", "transparent", 0xE005AB00},
+        {"standard", "standard", 0xE005AB60},
+        {"roundrect", "roundrect", 0xE005AB61},
+        {"checkbox", "checkbox", 0xE005A903},
+        {"menu", "menu", 0xE005AB65},
+        {"popup", "menu", 0xE005AB65},
+        {"oval", "oval", 0xE005A906},
+        {"rectangle", "rectangle", 0xE005AB67},
+        {"shadow", "shadow", 0xE005ABE0},
+        {"opaque", "opaque", 0xE005AB40},
+        {"radiobutton", "radiobutton", 0xE004A904},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        EXPECT_EQ(Set(a, kQVPropertyStyle, c.style), "");
+        EXPECT_EQ(Get(a, kQVPropertyStyle), c.reads);
+        EXPECT_EQ(a->GetFlags(), c.flags);
+    }
+    // The flags alone give the derived styles.
+    a->SetStyle(kQVButtonStyleStandard);
+    a->SetFlags(false, kQVObjectFlagShowBorder);
+    EXPECT_EQ(Get(a, kQVPropertyStyle), "opaque");
+    a->SetFlags(true, kQVObjectFlagShadow);
+    EXPECT_EQ(Get(a, kQVPropertyStyle), "shadow");
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "bulging"),
+              "error " + std::to_string(kQVExecErrorPropertyEnum));
+    // Under old addressing a menu reads as popup.
+    a->SetStyle(kQVButtonStyleMenu);
+    stack->SetFlags(true, kQVStackFlagHCAddressing);
+    EXPECT_EQ(Get(a, kQVPropertyStyle), "popup");
+}
+
+TEST_F(ButtonTest, PropertiesReadBackWhatWasSet) {
+    struct Case {
+        uint32_t property;
+        const char* set;  // nullptr: only read
+        const char* reads;
+    } cases[] = {
+        // What a new button reads.
+        {kMenuHistory, nullptr, "1"},
+        {483, nullptr, "5"},
+        {481, nullptr, "1"},
+        {464, nullptr, "true"},
+        {kSharedHilite, nullptr, "true"},
+        {463, nullptr, "false"},
+        {480, nullptr, "true"},
+        {479, nullptr, "false"},
+        {kMenuMode, nullptr, ""},
+        {647, nullptr, ""},
+        {488, nullptr, ""},
+        {489, nullptr, ""},
+        // Flags and states.
+        {463, "true", "true"},
+        {465, "false", "false"},
+        {466, "true", "true"},
+        {467, "false", "false"},
+        {468, "false", "false"},
+        {478, "true", "true"},
+        {469, "true", "true"},
+        {500, "true", "true"},
+        {496, "true", "true"},
+        {480, "false", "false"},
+        // Numbers and names.
+        {498, "40", "40"},
+        {483, "9", "9"},
+        {483, "", "5"},
+        {481, "3", "3"},
+        {485, "Menus", "Menus"},
+        {490, "2", "2"},
+        {486, "Ctrl+Q", "Ctrl+Q"},
+        {647, "topLeft", "topLeft"},
+        {647, "resizeAspectFill", "resizeAspectFill"},
+        {kMenuMode, "combobox", "combobox"},
+        {kMenuMode, "tabbed", "tabbed"},
+        {kMenuMode, "", ""},
+        // Accelerators: a key is a character or a key name; command is control and option
+        // alt.
+        {488, "q", "q"},
+        {488, "F1", "f1"},
+        {488, "l1", "f11"},
+        {488, "help", "help"},
+        {488, "", ""},
+        {489, "shift,control", "shift,control"},
+        {489, "command", "control"},
+        {489, "option,shift", "shift,alt"},
+        // Labels.
+        {kLabel, "Press", "Press"},
+        // Conversion errors of the rows' types.
+        {kQVPropertyStyle, "bulging", "error 855"},
+        {647, "middle", "error 855"},
+        {kMenuMode, "sideways", "error 855"},
+        {kHilite, "half", "error 352"},
+        {498, "70000", "error 453"},
+        {kMenuHistory, "65536", "error 453"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.property) + " " + (c.set != nullptr ? c.set : "(read)"));
+        if (c.set != nullptr && std::string(c.reads).rfind("error", 0) == 0) {
+            EXPECT_EQ(Set(a, c.property, c.set), c.reads);
+            continue;
+        }
+        if (c.set != nullptr) {
+            EXPECT_EQ(Set(a, c.property, c.set), "");
+        }
+        EXPECT_EQ(Get(a, c.property), c.reads);
+    }
+    EXPECT_EQ(a->GetAcceleratorModifiers(), kQVMenuModifierShift | kQVMenuModifierAlt);
+}
+
+TEST_F(ButtonTest, TheLabelStandsForTheNameOnlyWhenSet) {
+    EXPECT_EQ(Get(a, kLabel), "");
+    EXPECT_EQ(Get(a, kLabel, 0, true), "A");
+    EXPECT_EQ(Set(a, kLabel, "Shown"), "");
+    EXPECT_EQ(Get(a, kLabel, 0, true), "Shown");
+    EXPECT_NE(a->GetFlags() & kQVButtonFlagHasLabel, 0u);
+    EXPECT_EQ(Set(a, kLabel, ""), "");
+    EXPECT_EQ(a->GetFlags() & kQVButtonFlagHasLabel, 0u);
+    EXPECT_EQ(Get(a, kLabel, 0, true), "A");
+}
+
+// Setting any icon shows icons; all six at 0 hide them and leave the record without them.
+TEST_F(ButtonTest, IconsShowWhileAnyIsSet) {
+    auto image = Place(one, new QVImageControl, "Picture");
+    const uint32_t icons[] = {474, 471, 472, 473, 475, 476};
+    for (uint32_t property : icons) {
+        SCOPED_TRACE(property);
+        EXPECT_EQ(Set(a, property, "1003"), "");
+        EXPECT_EQ(Get(a, property), "1003");
+        EXPECT_NE(a->GetFlags() & kQVButtonFlagShowIcon, 0u);
+        EXPECT_EQ(Set(a, property, "0"), "");
+        EXPECT_EQ(a->GetFlags() & (kQVButtonFlagShowIcon | kQVButtonFlagHasIcons), 0u);
+    }
+    // A name is the image's id; a name that names no image gives 0.
+    EXPECT_EQ(Set(a, 474, "Picture"), "");
+    EXPECT_EQ(Get(a, 474), std::to_string(image->GetId()));
+    EXPECT_EQ(Set(a, 474, "Nowhere"), "");
+    EXPECT_EQ(Get(a, 474), "0");
+}
+
+// Option menus and combo boxes show line menuHistory; the history stays within the lines and
+// a change is reported with the new line and the old one.
+TEST_F(ButtonTest, TheMenuHistoryPicksALine) {
+    a->SetScriptString(
+        QVSTR("on menuPick p, q\n  global gPicks\n"
+              "  put p & \"/\" & q & \";\" after gPicks\nend menuPick\n"));
+    struct Case {
+        const char* mode;
+        const char* text;
+        const char* history;
+        const char* reads;
+        const char* label;
+        const char* picks;
+    } cases[] = {
+        {"option", "one\ntwo\nthree", "5", "3", "three", "three/one;"},
+        {"option", "one\ntwo\nthree", "0", "1", "one", "one/three;"},
+        {"option", "one\ntwo\nthree", "1", "1", "one", ""},
+        {"combobox", "abc\ndef", "2", "2", "def", "def/abc;"},
+        {"tabbed", "Tab 1\nTab 2", "2", "2", "", "Tab 2/Tab 1;"},
+        {"", "x\ny", "2", "2", "", "y/x;"},
+        // Pulldowns report the path of tags down to the item.
+        {"pulldown", "a\n\tb\n\tc\nd", "3", "3", "", "a|c/;"},
+        {"pulldown", "a\n\tb|t\nd", "9", "3", "", "d/;"},
+        {"pulldown", "File\n\tOpen/o|open", "2", "2", "", "File|open/;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.history);
+        EXPECT_EQ(Set(a, kMenuMode, c.mode), "");
+        EXPECT_EQ(Set(a, kLabel, ""), "");
+        EXPECT_EQ(Set(a, kQVPropertyText, c.text), "");
+        EXPECT_EQ(Run("global gPicks\nput empty into gPicks"), "");
+        EXPECT_EQ(Set(a, kMenuHistory, c.history), "");
+        EXPECT_EQ(Get(a, kMenuHistory), c.reads);
+        EXPECT_EQ(Get(a, kLabel), c.label);
+        EXPECT_EQ(GlobalText("gPicks"), c.picks);
+    }
+    // Without a text the history stays.
+    EXPECT_EQ(Set(a, kQVPropertyText, ""), "");
+    EXPECT_EQ(Set(a, kMenuHistory, "4"), "");
+    EXPECT_EQ(Get(a, kMenuHistory), "1");
+}
+
+// A property as text, through the fixture's reader.
+std::string PlainString(QVObject* object, uint32_t property) {
+    QVExecContext context;
+    QVExecValue value;
+    if (!object->GetProperty(context, 0, property, nullptr, false, value)) return "(failed)";
+    QVStringRef string = nullptr;
+    if (!context.ConvertExecValue(value, kQVExecValueKindStringRef, &string)) return "(failed)";
+    std::string out = PlainText(string);
+    QVValueRelease(string);
+    return out;
+}
+
+void SetAccentedLabel(QVButton& button) {
+    QVAutoStringRef label;
+    Made(QVStringCreateWithChars(u"Go \u00e9", 4, label.Out()));
+    button.SetLabel(label);
+    button.SetHilite(0, 1);
+}
+
+// The records of button_vectors.py: each button written is the layout's bytes, reads back and
+// writes the same again, and every cut of it fails.
+TEST_F(ButtonTest, RecordsHaveTheirLayout) {
+    static const std::map<std::string, std::string> vectors = [] {
+        std::string here = __FILE__;
+        return ReadByteVectors(here.substr(0, here.find_last_of("/\\") + 1) + "button_vectors.txt");
+    }();
+    struct Case {
+        const char* name;
+        uint32_t version;
+        std::vector<std::pair<uint32_t, const char*>> properties;
+        void (*more)(QVButton&);
+    } cases[] = {
+        {"button-new-2400", 2400, {}, SetAccentedLabel},
+        {"button-new-6999", 6999, {}, SetAccentedLabel},
+        {"button-new-7000", 7000, {}, SetAccentedLabel},
+        {"button-new-8100", 8100, {}, SetAccentedLabel},
+        {"button-default-margins-8100",
+         8100,
+         {},
+         [](QVButton& b) { b.SetFlags(true, kQVButtonFlagDefaultMargins); }},
+        {"button-margin-differs-8100",
+         8100,
+         {{492, "9"}},
+         [](QVButton& b) { b.SetFlags(true, kQVButtonFlagDefaultMargins); }},
+        {"button-hover-8100", 8100, {{476, "1007"}}, nullptr},
+        {"button-gravity-8100", 8100, {{647, "topLeft"}}, nullptr},
+        {"button-icons-8100",
+         8100,
+         {{471, "1"}, {472, "2"}, {473, "3"}, {474, "4"}, {475, "5"}, {476, "6"}, {647, "center"}},
+         nullptr},
+        {"button-tabbed-8100",
+         8100,
+         {{kQVPropertyStyle, "menu"},
+          {kMenuMode, "tabbed"},
+          {kQVPropertyText, "a\nb"},
+          {kMenuHistory, "2"}},
+         nullptr},
+        {"button-option-8100",
+         8100,
+         {{kQVPropertyStyle, "menu"},
+          {kMenuMode, "option"},
+          {kQVPropertyText, "a\nb\nc"},
+          {kMenuHistory, "3"},
+          {kLabel, ""}},
+         nullptr},
+        {"button-combobox-8100",
+         8100,
+         {{kQVPropertyStyle, "menu"},
+          {kMenuMode, "combobox"},
+          {kQVPropertyText, "a\nb"},
+          {kLabel, ""}},
+         nullptr},
+        {"button-pulldown-5500",
+         5500,
+         {{kQVPropertyStyle, "menu"}, {kMenuMode, "pulldown"}, {485, "Menus"}, {483, "8"}},
+         nullptr},
+        {"button-accelerator-8100",
+         8100,
+         {{498, "40"},
+          {kFamily, "3"},
+          {481, "2"},
+          {486, "Ctrl+S"},
+          {488, "s"},
+          {489, "control"},
+          {490, "1"}},
+         nullptr},
+        {"button-per-card-8100",
+         8100,
+         {{kSharedHilite, "false"}},
+         [](QVButton& b) {
+             b.SetHilite(1002, 1);
+             b.SetHilite(1003, 1);
+             b.SetHilite(1003, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto found = vectors.find(c.name);
+        ASSERT_NE(found, vectors.end());
+        const std::string& layout = found->second;
+        QVButton made;
+        ASSERT_TRUE(made.SetNameCString("b"));
+        made.SetId(5);
+        made.ApplyRect(QVRectangle{10, 20, 30, 40});
+        for (const auto& [property, value] : c.properties)
+            EXPECT_EQ(Set(&made, property, value), "") << property;
+        if (c.more != nullptr) c.more(made);
+        QVStackWriteState write_state;
+        MemoryWriter out;
+        ASSERT_EQ(made.Save(out.Get(), 0, false, c.version, write_state), kQVIOStatusOk);
+        EXPECT_EQ(Hex(out.Bytes()), Hex(layout));
+        EXPECT_EQ(out.Bytes().size(), layout.size());
+
+        // Read back (after the tag the registry reads), the same bytes come out again; the
+        // byte after the record is left for the next.
+        QVButton read;
+        QVStackReadState read_state;
+        MemoryReader in(layout.substr(1) + "\x02");
+        ASSERT_EQ(read.Load(in.Get(), c.version, read_state), kQVIOStatusOk);
+        uint8_t next = 0;
+        EXPECT_EQ(QVIOReadUInt8(next, in.Get()), kQVIOStatusOk);
+        EXPECT_EQ(next, 2);
+        // A new button writes its margins; read back with all four at 4 it knows they are
+        // the default ones and writes none from then on.
+        bool margins_written = (made.GetFlags() & kQVButtonFlagDefaultMargins) == 0;
+        bool all_default = made.GetLeftMargin() == 4 && made.GetRightMargin() == 4 &&
+                           made.GetTopMargin() == 4 && made.GetBottomMargin() == 4;
+        EXPECT_EQ((read.GetFlags() & kQVButtonFlagDefaultMargins) != 0,
+                  !margins_written || all_default);
+        if (margins_written) read.SetFlags(false, kQVButtonFlagDefaultMargins);
+        MemoryWriter again;
+        QVStackWriteState again_state;
+        ASSERT_EQ(read.Save(again.Get(), 0, false, c.version, again_state), kQVIOStatusOk);
+        EXPECT_EQ(Hex(again.Bytes()), Hex(layout));
+        EXPECT_EQ(read.GetMenuHistory(), made.GetMenuHistory());
+
+        for (size_t cut = 1; cut < layout.size(); ++cut) {
+            QVButton partial;
+            QVStackReadState partial_state;
+            MemoryReader cut_in(layout.substr(1, cut - 1));
+            EXPECT_NE(partial.Load(cut_in.Get(), c.version, partial_state), kQVIOStatusOk)
+                << "cut at " << cut;
+        }
+    }
+}
+
+// Clicks in the browse tool by look and style: what the hilite ends as, and which message the
+// release sends.
+TEST_F(ButtonTest, ClicksHiliteByStyleAndLook) {
+    a->ApplyRect(QVRectangle{10, 10, 50, 20});
+    b->ApplyRect(QVRectangle{100, 10, 50, 20});
+    a->SetScriptString(
+        QVSTR("on mouseUp\n  global gSeen\n  put \"up\" after gSeen\nend mouseUp\n"
+              "on mouseRelease\n  global gSeen\n  put \"release\" after gSeen\n"
+              "end mouseRelease\n"));
+    constexpr uint32_t kMotif = 2, kMacintosh = 4, kWindows = 5;
+    struct Case {
+        uint32_t look;
+        const char* style;
+        bool hilited_before;
+        bool inside_at_release;
+        bool hilited_while_pressed;
+        bool hilited_after;
+        const char* seen;
+    } cases[] = {
+        {kWindows, "standard", false, true, true, false, "up"},
+        {kMotif, "standard", false, true, true, false, "up"},
+        {kWindows, "standard", false, false, true, false, "release"},
+        {kWindows, "checkbox", false, true, false, true, "up"},
+        {kWindows, "checkbox", true, true, true, false, "up"},
+        {kMacintosh, "checkbox", false, false, false, false, "release"},
+        {kMotif, "checkbox", false, true, true, true, "up"},
+        {kMotif, "checkbox", true, true, false, false, "up"},
+        {kMotif, "checkbox", false, false, true, false, "release"},
+        {kWindows, "radiobutton", false, true, false, true, "up"},
+        {kWindows, "radiobutton", true, true, true, true, "up"},
+        {kMotif, "radiobutton", false, true, true, true, "up"},
+        {kMotif, "radiobutton", true, true, true, true, "up"},
+    };
+    uint32_t saved_look = gQVLookAndFeel;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.look) + " " + c.style + (c.hilited_before ? " on" : " off") +
+                     (c.inside_at_release ? " inside" : " outside"));
+        gQVLookAndFeel = c.look;
+        EXPECT_EQ(Set(a, kQVPropertyStyle, c.style), "");
+        EXPECT_EQ(Set(a, 500, "false"), "");
+        a->SetHilite(0, c.hilited_before ? 1 : 0);
+        EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+        a->SetMousePosition(20, 15);
+        EXPECT_TRUE(a->MouseDown(1));
+        EXPECT_EQ(a->IsHilited(0), c.hilited_while_pressed);
+        if (!c.inside_at_release) a->MouseMove(200, 200);
+        EXPECT_TRUE(a->MouseUp(1, false));
+        EXPECT_EQ(a->IsHilited(0), c.hilited_after);
+        EXPECT_EQ(GlobalText("gSeen"), c.seen);
+        EXPECT_EQ(Get(a, 500), c.inside_at_release ? "true" : "false");
+    }
+    gQVLookAndFeel = saved_look;
+
+    // A radio button clicked on is the one of its family that is on.
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "radiobutton"), "");
+    EXPECT_EQ(Set(b, kQVPropertyStyle, "radiobutton"), "");
+    EXPECT_EQ(Set(a, kFamily, "2"), "");
+    EXPECT_EQ(Set(b, kFamily, "2"), "");
+    a->SetHilite(0, 0);
+    b->SetHilite(0, 1);
+    a->SetMousePosition(20, 15);
+    EXPECT_TRUE(a->MouseDown(1));
+    EXPECT_TRUE(a->MouseUp(1, false));
+    EXPECT_TRUE(a->IsHilited(0));
+    EXPECT_FALSE(b->IsHilited(0));
+    // A cancelled release is a release outside.
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    EXPECT_TRUE(a->MouseDown(1));
+    EXPECT_TRUE(a->MouseUp(1, true));
+    EXPECT_EQ(GlobalText("gSeen"), "release");
+}
+
+// The items of a built menu stack, one line each: name, label, style, marks, family, height and
+// accelerator text; a cascade's items follow indented under their parent.
+std::string DescribeMenu(QVObject* menu, const std::string& indent = "") {
+    if (menu == nullptr || menu->GetType() != kQVObjectKindStack) return indent + "(no menu)\n";
+    std::string out;
+    QVRingListEach(static_cast<QVStack*>(menu)->GetControls(), [&](QVControl* control) {
+        auto item = static_cast<QVButton*>(control);
+        out += indent + ObjectName(item) + " '" + PlainText(item->GetOwnLabel()) + "' style " +
+               std::to_string(item->GetStyle());
+        if ((item->GetFlags() & kQVObjectFlagDisabled) != 0) out += " disabled";
+        if (item->IsHilited(0)) out += " hilited";
+        if (item->GetFamily() != 0) out += " family " + std::to_string(item->GetFamily());
+        if (item->GetMenuItemKind() == 2) out += " separator";
+        out += " height " + std::to_string(item->GetRect().height);
+        std::string accelerator = PlainString(item, 486);
+        if (!accelerator.empty()) out += " [" + accelerator + "]";
+        out += "\n";
+        if (item->GetMenuStack() != nullptr)
+            out += DescribeMenu(item->GetMenuStack(), indent + "  ");
+        return true;
+    });
+    return out;
+}
+
+TEST_F(ButtonTest, MenusAreBuiltFromTheirText) {
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "pulldown"), "");
+    uint32_t height = a->GetEffectiveTextHeight() + 4;
+    std::string h = std::to_string(height);
+    struct Case {
+        const char* text;
+        std::string items;
+    } cases[] = {
+        {"Open\n(Close",
+         "Open 'Open' style 7 height " + h + "\nClose 'Close' style 7 disabled height " + h + "\n"},
+        // A mark anywhere makes every item a check box.
+        {"!cWrap\nPlain",
+         "Wrap 'Wrap' style 3 hilited height " + h + "\nPlain 'Plain' style 3 height " + h + "\n"},
+        // Separators start a new radio group.
+        {"!rA\n!uB\n-\n!uC",
+         "A 'A' style 4 hilited family 1 height " + h + "\nB 'B' style 4 family 1 height " + h +
+             "\n- '-' style 7 disabled separator height 2\nC 'C' style 4 family 2 height " + h +
+             "\n"},
+        // Cascades, with tags as names.
+        {"File\n\tOpen/|open\n\tSave\nEdit",
+         "File 'File' style 5 height " + h + "\n  open 'Open' style 7 height " + h +
+             "\n  Save 'Save' style 7 height " + h + "\nEdit 'Edit' style 7 height " + h + "\n"},
+        // Accelerators show their keys.
+        {"Save/s\nQuit/^@q\nHelp/f1",
+         "Save 'Save' style 7 height " + h + " [Ctrl+s]\nQuit 'Quit' style 7 height " + h +
+             " [Ctrl+Shift+q]\nHelp 'Help' style 7 height " + h + " [f1]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Set(a, kQVPropertyText, c.text), "");
+        ASSERT_TRUE(a->EnsureMenu(false));
+        EXPECT_EQ(DescribeMenu(a->GetMenuStack()), c.items);
+    }
+    // The accelerators are the menu button's in the open-stacks list.
+    EXPECT_EQ(gQVOpenStacks->GetAcceleratorCount(), 3u);
+    a->FreeMenu(true);
+    EXPECT_EQ(a->GetMenuStack(), nullptr);
+    EXPECT_EQ(gQVOpenStacks->GetAcceleratorCount(), 0u);
+
+    // A named stack is used as it is; a name that names none gives no menu.
+    EXPECT_EQ(Set(a, 485, "Main"), "");
+    EXPECT_TRUE(a->EnsureMenu(false));
+    EXPECT_EQ(a->GetMenuStack(), stack);
+    EXPECT_EQ(Set(a, 485, "Nowhere"), "");
+    EXPECT_FALSE(a->EnsureMenu(false));
+    // Without text, or not a menu, nothing is built.
+    EXPECT_EQ(Set(a, 485, ""), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, ""), "");
+    EXPECT_FALSE(a->EnsureMenu(false));
+}
+
+// A key the open-stacks list matches activates the menu button, whose menu reports the item
+// of the key; a plain button is clicked from the keyboard.
+TEST_F(ButtonTest, AcceleratorsPickItemsAndActivateButtons) {
+    a->SetScriptString(
+        QVSTR("on menuPick p\n  global gSeen\n  put \"pick \" & p & \";\" after gSeen\n"
+              "end menuPick\non mouseUp\n  global gSeen\n"
+              "  put \"up;\" after gSeen\nend mouseUp\n"));
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "pulldown"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "Open/o\nSave/s\nFile\n\tQuit/q"), "");
+    ASSERT_TRUE(a->EnsureMenu(false));
+    bool listed = gQVOpenStacks->Contains(stack);
+    if (!listed) {
+        ASSERT_TRUE(gQVOpenStacks->Add(stack));
+    }
+    uint32_t saved = gQVModifierState;
+    struct Case {
+        uint32_t key;
+        uint32_t modifiers;
+        bool taken;
+        const char* seen;
+    } cases[] = {
+        {'s', kQVMenuModifierControl, true, "pick Save;"},
+        {'S', kQVMenuModifierControl, true, "pick Save;"},
+        {'q', kQVMenuModifierControl, true, "pick File|Quit;"},
+        {'s', 0, false, ""},
+        {'x', kQVMenuModifierControl, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(char(c.key));
+        EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+        gQVModifierState = c.modifiers;
+        EXPECT_EQ(gQVOpenStacks->HandleAccelerator(c.key), c.taken);
+        EXPECT_EQ(GlobalText("gSeen"), c.seen);
+    }
+    gQVModifierState = saved;
+
+    // Without a menu: a check box toggles and is clicked; a disabled button does nothing.
+    b->SetScriptString(
+        QVSTR("on mouseUp\n  global gSeen\n  put \"up;\" after gSeen\nend mouseUp\n"));
+    EXPECT_EQ(Set(b, kQVPropertyStyle, "checkbox"), "");
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    EXPECT_TRUE(b->Activate(nullptr));
+    EXPECT_TRUE(b->IsHilited(0));
+    EXPECT_EQ(Get(b, 500), "true");
+    EXPECT_EQ(GlobalText("gSeen"), "up;");
+    b->SetFlags(true, kQVObjectFlagDisabled);
+    EXPECT_FALSE(b->Activate(nullptr));
+    EXPECT_TRUE(b->IsHilited(0));
+    if (!listed) gQVOpenStacks->Remove(stack);
+}
+
+// The formatted sizes follow the label, the margins and what the style adds; a closed button
+// has none.
+TEST_F(ButtonTest, FormattedSizesAddWhatTheStyleTakes) {
+    constexpr uint32_t kWidth = 561, kHeight = 562;
+    EXPECT_EQ(Set(a, kLabel, "Longer line\nshort"), "");
+    EXPECT_EQ(Set(b, kLabel, "Longer line"), "");
+    one->Open();
+    ASSERT_NE(a->GetOpenCount(), 0u);
+    int32_t plain = std::stoi(Get(a, kWidth));
+    int32_t height = std::stoi(Get(a, kHeight));
+    // The margins at least; the text's own width where the platform has the font to measure.
+    EXPECT_GE(plain, 8);
+    // The widest line counts.
+    EXPECT_EQ(Get(b, kWidth), std::to_string(plain));
+    EXPECT_EQ(Set(a, 492, "10"), "");
+    EXPECT_EQ(Get(a, kWidth), std::to_string(plain + 6));
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "checkbox"), "");
+    EXPECT_EQ(Get(a, kWidth), std::to_string(plain + 6 + 13 + 10));
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "option"), "");
+    EXPECT_EQ(Set(a, kLabel, "Longer line\nshort"), "");
+    EXPECT_EQ(Get(a, kWidth), std::to_string(plain + 6 + 18));
+    EXPECT_EQ(Set(a, 494, "1"), "");
+    EXPECT_EQ(Get(a, kHeight), std::to_string(height - 3));
+    EXPECT_EQ(Set(a, kMenuMode, "tabbed"), "");
+    EXPECT_EQ(Get(a, kHeight), std::to_string(height - 3 + 8));
+    // An empty label takes no margins.
+    EXPECT_EQ(Set(b, kLabel, ""), "");
+    ASSERT_TRUE(b->SetNameCString(""));
+    EXPECT_EQ(Get(b, kWidth), "0");
+    one->Close();
+    EXPECT_EQ(Get(a, kWidth), "0");
+    EXPECT_EQ(Get(a, kHeight), "0");
+}
+
+// A combo box's selection functions name the chunk and the line of its history.
+TEST_F(ButtonTest, AComboBoxDescribesItsSelectedLine) {
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "combobox"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "abc\ndef"), "");
+    EXPECT_EQ(Set(a, kMenuHistory, "2"), "");
+    QVAutoStringRef chunk, line;
+    ASSERT_TRUE(a->DescribeSelectedChunk(1, chunk.Out()));
+    ASSERT_TRUE(a->DescribeSelectedLine(1, line.Out()));
+    EXPECT_EQ(PlainText(chunk), "char 5 to 7 of button 1");
+    EXPECT_EQ(PlainText(line), "line 2 of button 1");
+    EXPECT_EQ(Get(a, kLabel), "def");
+}
+
+// Old files read by their own rules: two icons at most, and rectangles and menus as buttons
+// were drawn then.
+TEST_F(ButtonTest, OldRecordsReadByTheirRules) {
+    static const std::map<std::string, std::string> vectors = [] {
+        std::string here = __FILE__;
+        return ReadByteVectors(here.substr(0, here.find_last_of("/\\") + 1) + "button_vectors.txt");
+    }();
+    struct Case {
+        const char* name;
+        uint32_t version;
+        uint32_t icon, hilited_icon;
+        bool has_icons;
+        QVRectangle rect;
+        uint32_t style;
+    } cases[] = {
+        {"button-icons-2300", 2300, 1001, 1002, true, {10, 20, 30, 40}, kQVButtonStyleStandard},
+        {"button-icon-2300", 2300, 1001, 0, true, {10, 20, 30, 40}, kQVButtonStyleStandard},
+        {"button-menu-name-2000", 2000, 0, 0, false, {12, 22, 26, 36}, kQVButtonStyleMenu},
+        {"button-default-2000", 2000, 0, 0, false, {14, 24, 22, 32}, kQVButtonStyleStandard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto found = vectors.find(c.name);
+        ASSERT_NE(found, vectors.end());
+        QVButton read;
+        QVStackReadState state;
+        MemoryReader in(found->second.substr(1) + "\x02");
+        ASSERT_EQ(read.Load(in.Get(), c.version, state), kQVIOStatusOk);
+        EXPECT_EQ(read.GetIcon(kQVButtonIconIcon), c.icon);
+        EXPECT_EQ(read.GetIcon(kQVButtonIconHilited), c.hilited_icon);
+        EXPECT_EQ((read.GetFlags() & kQVButtonFlagHasIcons) != 0, c.has_icons);
+        EXPECT_EQ(read.GetRect().x, c.rect.x);
+        EXPECT_EQ(read.GetRect().y, c.rect.y);
+        EXPECT_EQ(read.GetRect().width, c.rect.width);
+        EXPECT_EQ(read.GetRect().height, c.rect.height);
+        EXPECT_EQ(read.GetStyle(), c.style);
+        if (c.style == kQVButtonStyleMenu) {
+            EXPECT_NE(read.GetFlags() & kQVObjectFlagOpaque, 0u);
+            EXPECT_EQ(read.GetFlags() & kQVButtonFlagAutoArm, 0u);
+        }
+    }
+}
+
+// "put" into, before and after a button's chunks rewrites its text; a new text starts an option
+// menu's history again at its first line.
+TEST_F(ButtonTest, PutRewritesTheButtonsText) {
+    struct Case {
+        const char* statement;
+        const char* text;
+    } cases[] = {
+        {"put \"x\" into button \"A\"", "x"},
+        {"put \"one\" & return & \"two\" into button \"A\"", "one\ntwo"},
+        {"put \"2\" into line 2 of button \"A\"", "one\n2"},
+        {"put \"0\" before line 1 of button \"A\"", "0one\n2"},
+        {"put \"!\" after char 2 of button \"A\"", "0o!ne\n2"},
+        {"put \"3\" into line 3 of button \"A\"", "0o!ne\n2\n3"},
+        {"put empty into word 1 of line 1 of button \"A\"", "\n2\n3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_EQ(Run(c.statement), "");
+        EXPECT_EQ(PlainText(a->GetMenuText()), c.text);
+    }
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "option"), "");
+    EXPECT_EQ(Set(a, kMenuHistory, "2"), "");
+    EXPECT_EQ(Get(a, kLabel), "2");
+    EXPECT_EQ(Run("put \"first\" into line 1 of button \"A\""), "");
+    EXPECT_EQ(Get(a, kMenuHistory), "1");
+    EXPECT_EQ(Get(a, kLabel), "first");
+}
+
+// A tabbed button's tabs are its lines, side by side from its left edge; a press switches to
+// the tab under it unless it is the current one or disabled.
+TEST_F(ButtonTest, TabsSwitchOnAPress) {
+    a->SetScriptString(
+        QVSTR("on menuPick p, q\n  global gPicks\n"
+              "  put p & \"/\" & q & \";\" after gPicks\nend menuPick\n"));
+    one->Open();
+    a->ApplyRect(QVRectangle{10, 10, 400, 30});
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "tabbed"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "One\nTwo\n(Three\nFour"), "");
+    // The first x of each tab, scanning the button from its left edge.
+    std::vector<int16_t> starts;
+    for (int16_t x = 10; x < 410; ++x) {
+        uint32_t tab = a->TabAtPoint(x, 20);
+        if (tab == starts.size()) starts.push_back(x);
+    }
+    ASSERT_EQ(starts.size(), 5u);
+    EXPECT_LT(starts[4], 410);
+    EXPECT_EQ(a->TabAtPoint(5, 20), 0xFFFFu);
+    EXPECT_EQ(std::stoi(Get(a, 561)), starts[4] - 12);
+    uint32_t saved_look = gQVLookAndFeel;
+    gQVLookAndFeel = 5;
+    struct Case {
+        uint32_t tab;
+        const char* history;
+        const char* picks;
+    } cases[] = {
+        {1, "2", "Two/One;"},  {1, "2", ""},          {2, "2", ""},
+        {3, "4", "Four/Two;"}, {0, "1", "One/Four;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        EXPECT_EQ(Run("global gPicks\nput empty into gPicks"), "");
+        a->SetMousePosition(int16_t(starts[c.tab] + 1), 20);
+        EXPECT_TRUE(a->MouseDown(1));
+        EXPECT_TRUE(a->MouseUp(1, false));
+        EXPECT_EQ(Get(a, kMenuHistory), c.history);
+        EXPECT_EQ(GlobalText("gPicks"), c.picks);
+    }
+    gQVLookAndFeel = saved_look;
+    one->Close();
+}
+
+// Opening registers the button's accelerator and prepares a pulldown's menu; closing drops
+// both. Mixed shows until the button opens again.
+TEST_F(ButtonTest, OpeningAndClosingKeepAcceleratorsAndMenus) {
+    EXPECT_EQ(Set(a, 488, "k"), "");
+    EXPECT_EQ(Set(b, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(b, kMenuMode, "pulldown"), "");
+    EXPECT_EQ(Set(b, kQVPropertyText, "Cut/x\nCopy/c"), "");
+    uint16_t before = gQVOpenStacks->GetAcceleratorCount();
+    one->Open();
+    EXPECT_EQ(gQVOpenStacks->GetAcceleratorCount(), before + 3);
+    EXPECT_NE(b->GetMenuStack(), nullptr);
+    EXPECT_EQ(Set(a, kHilite, "mixed"), "");
+    EXPECT_NE(a->GetState() & kQVButtonStateMixed, 0u);
+    one->Close();
+    EXPECT_EQ(gQVOpenStacks->GetAcceleratorCount(), before);
+    EXPECT_EQ(b->GetMenuStack(), nullptr);
+    one->Open();
+    EXPECT_EQ(a->GetState() & kQVButtonStateMixed, 0u);
+    EXPECT_NE(a->GetState() & kQVButtonStateHilited, 0u);
+    EXPECT_EQ(Get(a, kHilite), "true");
+    one->Close();
+}
+
+// Space clicks a button from the keyboard; Return and Enter only an armed or default one; alt
+// held, none of them. The default look widens the focus border.
+TEST_F(ButtonTest, KeysClickButtonsAndTheDefaultLookWidensTheBorder) {
+    a->SetScriptString(
+        QVSTR("on mouseUp\n  global gSeen\n  put \"up;\" after gSeen\nend mouseUp\n"));
+    struct Case {
+        uint32_t key;
+        uint32_t modifiers;
+        bool armed;
+        const char* seen;
+    } cases[] = {
+        {0x20, 0, false, "up;"},  {0xFF0D, 0, false, ""}, {0xFF0D, 0, true, "up;"},
+        {0xFF8D, 0, true, "up;"}, {0x20, 4, false, ""},   {'x', 0, true, ""},
+    };
+    uint32_t saved = gQVModifierState;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+        a->SetStateFlags(c.armed, kQVButtonStateArmed);
+        gQVModifierState = c.modifiers;
+        EXPECT_EQ(a->KeyDown(nullptr, c.key), c.seen[0] != 0);
+        gQVModifierState = saved;
+        EXPECT_EQ(GlobalText("gSeen"), c.seen);
+    }
+    a->SetStateFlags(false, kQVButtonStateArmed);
+    uint32_t saved_look = gQVLookAndFeel;
+    struct Look {
+        uint32_t look;
+        bool shown, focused;
+        uint16_t width;
+    } looks[] = {
+        {5, true, false, 1}, {4, true, false, 4}, {2, true, true, 6},
+        {2, false, true, 2}, {5, false, true, 0}, {2, false, false, 0},
+    };
+    for (const Look& l : looks) {
+        SCOPED_TRACE(std::to_string(l.look) + (l.shown ? " default" : "") +
+                     (l.focused ? " focused" : ""));
+        gQVLookAndFeel = l.look;
+        a->SetDefaultState(l.shown);
+        a->SetStateFlags(l.focused, kQVObjectStateFocused);
+        EXPECT_EQ(a->GetFocusBorderWidth(), l.width);
+    }
+    a->SetStateFlags(false, kQVObjectStateFocused);
+    a->SetDefaultState(false);
+    gQVLookAndFeel = saved_look;
 }
 
 // Every cut of a button's and of a group's pickle reads as nothing and keeps nothing.

@@ -129,6 +129,8 @@ protected:
     template <typename Base = QVButton>
     Recorded<Base>* Add(const char* name, QVRectangle rectangle = {10, 10, 100, 20}) {
         auto control = Place(card, new Recorded<Base>, name);
+        // A new button takes the focus by default; these controls only when a test says so.
+        control->SetFlags(false, kQVObjectFlagTraversalOn);
         control->log = &log;
         control->ApplyRect(rectangle);
         return control;

@@ -111,6 +111,8 @@ TEST_F(ControlTest, FocusMessagesAndTheFocusBorder) {
 TEST_F(ControlTest, KeysThatClick) {
     auto control = Add("b");
     card->Open();
+    // A button clicks on Return and Enter only while armed (or the card's default).
+    control->SetStateFlags(true, 0x2000);
     struct Case {
         uint32_t key;
         bool clicks;

@@ -146,7 +146,7 @@ def capacity(end):
 DEFAULTS = dict(ident=5, name="b", flags=0x960, script="", text_height=0, font_index=None,
                 colors=[], patterns=[], rect=(10, 20, 30, 40), border=2, shadow=4, tip="",
                 alt_id=0, ink=3, cant_select=False, hide_focus=False, opacity=100,
-                area=None, legacy_sets=None)
+                area=None, legacy_sets=None, own_block=None)
 
 
 def record(version, **fields):
@@ -219,11 +219,12 @@ def record(version, **fields):
     if additional & 0x400:
         out += u8(3 if version < 2700 and o["ink"] >= 25 else o["ink"])
     if area is not None:
-        # The test object has no block of its own: an empty block, then the base block.
+        # The class's own block (the test object's is an empty one), then the base block.
         body = b""
         if version < 7000:
             body += stream_string(script, False)
-        body += tag_word(0, 0) + area
+        own = o["own_block"]
+        body += (tag_word(0, 0) if own is None else own) + area
         if version < 7000:
             body += b"\0"
         out += u32(len(body)) + body

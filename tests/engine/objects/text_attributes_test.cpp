@@ -74,7 +74,8 @@ TEST_F(TextAttributesTest, OwnAndEffectiveValues) {
     EXPECT_EQ(Effective(button, kTextSize), "14");
     EXPECT_EQ(Effective(button, kTextHeight), "18");
     EXPECT_EQ(Get(button, kTextHeight), "");
-    EXPECT_EQ(Get(button, kTextAlign), "left");
+    // A new button's label is centred.
+    EXPECT_EQ(Get(button, kTextAlign), "center");
 
     // Only the name before the first comma.
     EXPECT_EQ(Set(card, kTextFont, "Courier,Bold"), "");

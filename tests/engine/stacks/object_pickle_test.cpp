@@ -266,6 +266,7 @@ TEST_F(ObjectPickleTest, APickleReadInsideAStackReadLeavesTheStackReadAlone) {
 TEST_F(ObjectPickleTest, ObjectsReadBackInOrderWithPerCardDataRekeyed) {
     PickledButton* first = Button("first");
     PickledButton* second = Button("second");
+    first->SetFlags(false, 0x10000);
     second->SetFlags(true, 0x10000);
     QVDataRef data = nullptr;
     ASSERT_TRUE(QVObjectPickleToData(first, 0, data));

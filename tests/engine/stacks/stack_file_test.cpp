@@ -358,7 +358,8 @@ TEST_F(StackFileTest, MarksSharedGroups) {
         EXPECT_FALSE(shared(single));
         EXPECT_TRUE(shared(twice));
         EXPECT_TRUE(shared(already));
-        EXPECT_FALSE(shared(button));
+        // On a button the bit is its hiliteFill, on by default, which marking leaves alone.
+        EXPECT_TRUE(shared(button));
     }
 }
 

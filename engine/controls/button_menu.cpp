@@ -1,0 +1,296 @@
+// A button's menu as a stack: the stack named by menuName, or one built from the menu text of
+// item buttons in a column, with a stack of its own for each cascade.
+#include <new>
+
+#include "engine/controls/button.h"
+#include "engine/controls/menu_text.h"
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/globals.h"
+#include "engine/platform/display.h"
+#include "engine/script/object_handle.h"
+#include "engine/script/property_value.h"
+#include "engine/stacks/stack.h"
+#include "engine/stacks/stack_list.h"
+#include "foundation/auto_ref.h"
+#include "foundation/string.h"
+
+namespace {
+
+constexpr uint32_t kLevels = 30;
+constexpr uint32_t kLookMacintosh = 4;
+constexpr uint32_t kSeparatorFlags = 0x1927;
+constexpr uint16_t kSeparatorHeight = 2;
+// What a check box item adds beside the menu button's left margin: the mark's room.
+constexpr int32_t kCheckRoom = 13;
+
+QVStack* StackOfButton(QVObject* object) {
+    QVObjectHandle* handle = object->GetStackHandle();
+    QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
+    if (handle != nullptr) handle->Release();
+    return stack != nullptr && stack->GetType() == kQVObjectKindStack ? static_cast<QVStack*>(stack)
+                                                                      : nullptr;
+}
+
+// Whether any line of the text starts with a mark, or a parenthesis and a mark.
+bool AnyLineMarked(QVStringRef text) {
+    uint32_t length = QVStringGetLength(text);
+    char16_t line_end = QVStringGetCharAtIndex(kQVLineEndString, 0);
+    for (uint32_t start = 0; start < length;) {
+        char16_t first = QVStringGetCharAtIndex(text, start);
+        if (first == u'!' || (first == u'(' && start + 1 < length &&
+                              QVStringGetCharAtIndex(text, start + 1) == u'!'))
+            return true;
+        while (start < length && QVStringGetCharAtIndex(text, start) != line_end)
+            ++start;
+        ++start;
+    }
+    return false;
+}
+
+// The character of a key as the accelerator text shows it: a tagged Unicode key gives its
+// character, any other key above 126 the character 0.
+char16_t KeyCharacter(uint32_t key) {
+    if (key <= 126) return char16_t(key);
+    if ((key & 0xFF000000) == 0x1000000) return char16_t(key & 0x1FFFFF);
+    return 0;
+}
+
+}  // namespace
+
+// Builds the item buttons level by level; a level is laid out and made a stack when the text
+// goes back above it, or at the end.
+class QVButtonMenuBuilder : public QVMenuBuilder {
+public:
+    QVButtonMenuBuilder(QVButton& button, uint32_t item_flags)
+        : button_(button), item_flags_(item_flags), stack_(StackOfButton(&button)) {
+        levels_[0].parent = &button;
+        item_height_ = uint16_t(button.GetEffectiveTextHeight() + 4);
+    }
+    ~QVButtonMenuBuilder() override {
+        // A level left open after a failure still owns its buttons.
+        for (Level& level : levels_)
+            while (level.ring != nullptr) {
+                QVControl* item = level.ring;
+                QVRingListRemove(item, level.ring);
+                delete item;
+            }
+    }
+
+    bool AddItem(const QVMenuItem& item) override {
+        uint32_t depth = item.depth < kLevels ? item.depth : kLevels - 1;
+        if (depth > depth_ && levels_[depth_].last != nullptr) {
+            // One level deeper at most, under the level's last item.
+            levels_[depth_ + 1].parent = levels_[depth_].last;
+            depth_ += 1;
+        }
+        while (depth < depth_)
+            if (!CloseLevel()) return false;
+        auto made = new (std::nothrow) QVButton;
+        if (made == nullptr) return false;
+        Level& level = levels_[depth_];
+        QVRingListAppend<QVControl>(made, level.ring);
+        level.last = made;
+        QVStringRef name = !QVStringIsEmpty(item.GetTag()) ? item.GetTag() : item.GetLabel();
+        QVAutoNameRef item_name;
+        if (!QVNameCreate(name, item_name.Out())) return false;
+        made->SetName(item_name);
+        made->menu_mouse_button_ = button_.menu_mouse_button_;
+        made->menu_item_kind_ = 1;
+        bool separator = QVStringGetLength(name) != 0 && QVStringGetCharAtIndex(name, 0) == u'-';
+        QVRectangle rect = made->GetRect();
+        if (separator) {
+            made->flags_ = kSeparatorFlags;
+            made->menu_item_kind_ = 2;
+            rect.height = kSeparatorHeight;
+            level.radio_group += 1;
+        } else {
+            made->flags_ = item_flags_;
+            rect.height = item_height_;
+            if ((item.flags & kQVMenuItemDisabled) != 0) made->flags_ |= kQVObjectFlagDisabled;
+            // The style first: a radio button's hilite is no longer shared.
+            if ((item.flags & kQVMenuItemRadio) != 0) {
+                made->family_ = level.radio_group;
+                made->SetStyle(kQVButtonStyleRadioButton);
+            }
+            if ((item.flags & kQVMenuItemHilited) != 0) made->SetHilite(0, 1);
+            if (button_.menu_mode_ != kQVMenuModeOption) made->mnemonic_ = uint8_t(item.mnemonic);
+            if (!Accelerator(item, *made)) return false;
+        }
+        made->ApplyRect(rect);
+        // Tabs in a label show as spaces.
+        QVAutoStringRef label;
+        if (!QVStringMutableCopy(item.GetLabel(), label.Out())) return false;
+        uint32_t length = QVStringGetLength(label);
+        for (uint32_t i = 0; i < length; ++i)
+            if (QVStringGetCharAtIndex(label, i) == u'\t')
+                if (!QVStringReplace(label, QVRange{i, 1}, QVSTR(" "))) return false;
+        made->SetLabel(label);
+        uint32_t width = uint32_t(button_.MeasureText(label).width);
+        if (width > level.widest_label) level.widest_label = width;
+        if (made->accelerator_text_ != nullptr) {
+            uint32_t accelerator = uint32_t(button_.MeasureText(made->accelerator_text_).width);
+            if (accelerator > level.widest_accelerator) level.widest_accelerator = accelerator;
+        }
+        return true;
+    }
+
+    void End(bool any_tagged) override {
+        button_.names_for_picks_ = any_tagged;
+        while (!failed_ && depth_ > 0)
+            failed_ = !CloseLevel();
+        if (!failed_) failed_ = !CloseLevel();
+    }
+
+    bool Failed() const { return failed_; }
+
+private:
+    struct Level {
+        QVControl* ring = nullptr;
+        QVButton* last = nullptr;
+        QVButton* parent = nullptr;
+        uint32_t widest_label = 0;
+        uint32_t widest_accelerator = 0;
+        uint16_t radio_group = 1;
+    };
+
+    // A pulldown's item with a key and control, alt or a key name registers the key for the
+    // menu button, and shows it as text.
+    bool Accelerator(const QVMenuItem& item, QVButton& made) {
+        bool named = !QVStringIsEmpty(item.GetAcceleratorName());
+        if (button_.menu_mode_ != kQVMenuModePulldown || item.accelerator_key == 0 ||
+            ((item.modifiers & (kQVMenuModifierControl | kQVMenuModifierAlt)) == 0 && !named))
+            return true;
+        uint32_t key = QVKeyCodeToLower(item.accelerator_key);
+        if (gQVOpenStacks != nullptr && stack_ != nullptr &&
+            !gQVOpenStacks->AddAccelerator(&button_, stack_, int32_t(key), item.modifiers))
+            return false;
+        made.accelerator_key_ = uint16_t(key);
+        made.accelerator_modifiers_ = item.modifiers;
+        QVAutoStringRef text;
+        if (!QVStringCreateMutable(0, text.Out())) return false;
+        if ((item.modifiers & kQVMenuModifierControl) != 0 && !QVStringAppend(text, QVSTR("Ctrl+")))
+            return false;
+        if ((item.modifiers & kQVMenuModifierAlt) != 0 && !QVStringAppend(text, QVSTR("Alt+")))
+            return false;
+        if ((item.modifiers & kQVMenuModifierShift) != 0 && !QVStringAppend(text, QVSTR("Shift+")))
+            return false;
+        if (named) {
+            if (!QVStringAppend(text, item.GetAcceleratorName())) return false;
+        } else {
+            char16_t character = KeyCharacter(item.accelerator_key);
+            QVAutoStringRef one;
+            if (!QVStringCreateWithChars(&character, 1, one.Out()) || !QVStringAppend(text, one))
+                return false;
+        }
+        return QVStringCopy(text, made.accelerator_text_);
+    }
+
+    // Lays out the deepest level and hands its buttons to a new menu stack.
+    bool CloseLevel() {
+        Level& level = levels_[depth_];
+        bool boxes = (item_flags_ & kQVButtonFlagStyle) == kQVButtonStyleCheckBox;
+        int32_t x = gQVLookAndFeel == kLookMacintosh ? 1 : 2;
+        int32_t width = int32_t(level.widest_accelerator + level.widest_label + 12) +
+                        button_.GetLeftMargin() + button_.GetRightMargin();
+        if (boxes) width += button_.GetLeftMargin() + kCheckRoom;
+        if (gQVLookAndFeel == kLookMacintosh && button_.menu_mode_ == kQVMenuModeOption) {
+            int32_t least = button_.GetRect().width - button_.GetRect().height - 12;
+            if (width < least) width = least;
+        }
+        int32_t y = x;
+        QVRingListEach(level.ring, [&](QVControl* control) {
+            QVRectangle rect = control->GetRect();
+            bool separator = static_cast<QVButton*>(control)->menu_item_kind_ == 2;
+            if (separator) y += 2;
+            control->ApplyRect(QVRectangle{int16_t(x), int16_t(y), uint16_t(width), rect.height});
+            y += rect.height + (separator ? 2 : 0);
+            return true;
+        });
+        QVStack* stack = nullptr;
+        if (!QVStackCreate(stack)) return false;
+        QVControl* ring = level.ring;
+        level.ring = nullptr;
+        level.last = nullptr;
+        QVButton* parent = level.parent;
+        stack->SetOwner(parent);
+        stack->MakeMenu(ring, uint16_t(width + 2 * x), uint16_t(y + x));
+        if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->AppendMenuStack(stack);
+        QVObjectHandleAssignObject(parent->menu_, stack);
+        if (parent != &button_) {
+            parent->menu_mode_ = kQVMenuModeCascade;
+            parent->SetStyle(kQVButtonStyleMenu);
+            if (boxes)
+                parent->left_margin_ =
+                    int16_t(parent->left_margin_ + button_.GetLeftMargin() + kCheckRoom);
+        }
+        QVRingListEach(ring, [&](QVControl* control) {
+            static_cast<QVButton*>(control)->names_for_picks_ = button_.names_for_picks_;
+            return true;
+        });
+        if (depth_ == 0) return true;
+        depth_ -= 1;
+        Level& above = levels_[depth_];
+        uint32_t room = level.widest_label + 16;
+        if (room > above.widest_label) above.widest_label = room;
+        level = Level{};
+        return true;
+    }
+
+    QVButton& button_;
+    uint32_t item_flags_;
+    QVStack* stack_;
+    uint16_t item_height_;
+    Level levels_[kLevels];
+    uint32_t depth_ = 0;
+    bool failed_ = false;
+};
+
+QVObject* QVButton::GetMenuStack() const {
+    return menu_ != nullptr ? menu_->Get() : nullptr;
+}
+
+bool QVButton::EnsureMenu(bool force) {
+    if (GetMenuStack() != nullptr && !force) return true;
+    if (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_)) {
+        QVStack* own = StackOfButton(this);
+        QVObject* named = own != nullptr ? own->FindStackByName(menu_name_) : nullptr;
+        if (named == nullptr) return false;
+        QVObjectHandleAssignObject(menu_, named);
+        if (named->GetType() == kQVObjectKindStack)
+            static_cast<QVStack*>(named)->AddMenuOwner(this);
+        return true;
+    }
+    if ((flags_ & kQVButtonFlagStyle) != kQVButtonStyleMenu || QVStringIsEmpty(GetMenuText()) ||
+        menu_mode_ == kQVMenuModeTabbed)
+        return false;
+    FreeMenu(true);
+    uint32_t item_flags = kQVButtonMenuItemFlags;
+    if ((flags_ & kQVObjectFlagDisabled) != 0) item_flags |= kQVObjectFlagDisabled;
+    // Items of a text with marks are check boxes (the rectangle style less 4), to show them.
+    if (AnyLineMarked(GetMenuText())) item_flags &= ~uint32_t(0x4);
+    QVButtonMenuBuilder builder(*this, item_flags);
+    if (!QVMenuTextParse(GetMenuText(), builder, menu_mode_) || builder.Failed()) {
+        FreeMenu(true);
+        return false;
+    }
+    return GetMenuStack() != nullptr;
+}
+
+void QVButton::FreeMenu(bool force) {
+    QVObject* stack = GetMenuStack();
+    bool named = menu_name_ != nullptr && !QVNameIsEmpty(menu_name_);
+    if (stack != nullptr && (stack->GetState() & kQVObjectStateMenuOpen) != 0) return;
+    if (stack != nullptr && !named && (force || !QVStringIsEmpty(GetMenuText()))) {
+        if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->RemoveMenuStack(stack);
+        // The items' keys go; the button's own key stays.
+        if (gQVOpenStacks != nullptr && menu_item_kind_ == 0) {
+            gQVOpenStacks->RemoveAccelerator(this, nullptr);
+            UpdateAccelerator();
+        }
+        stack->SetOwner(nullptr);
+        stack->ScheduleDelete(false);
+    } else if (stack != nullptr && named && stack->GetType() == kQVObjectKindStack) {
+        static_cast<QVStack*>(stack)->RemoveMenuOwner(this);
+    }
+    QVObjectHandleClear(menu_);
+}
