@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t version = kVersions[data[1] % std::size(kVersions)];
     QVIOHandle* in = QVIOCreateMemoryReader(data + 2, size - 2);
     if (in == nullptr) return 0;
-    switch (data[0] % 7) {
+    switch (data[0] % 8) {
         case 0:
             ReadAndWriteAgain<FuzzObject>(in, version);
             break;
