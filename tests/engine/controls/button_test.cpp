@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/controls/image_control.h"
+#include "engine/controls/image.h"
 #include "engine/controls/menu_text.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
@@ -334,7 +334,7 @@ TEST_F(ButtonTest, TheLabelStandsForTheNameOnlyWhenSet) {
 
 // Setting any icon shows icons; all six at 0 hide them and leave the record without them.
 TEST_F(ButtonTest, IconsShowWhileAnyIsSet) {
-    auto image = Place(one, new QVImageControl, "Picture");
+    auto image = Place(one, new QVImage, "Picture");
     const uint32_t icons[] = {474, 471, 472, 473, 475, 476};
     for (uint32_t property : icons) {
         SCOPED_TRACE(property);

@@ -281,7 +281,7 @@ public:
         closed += 1;
         QVImageBase::Close();
     }
-    QVImage& GetImage() override { return image_; }
+    QVWindowShape* CreateWindowShape(QVDisplay&, uint32_t, uint32_t) override { return nullptr; }
     bool GetImageData(QVDataRef&) override { return false; }
     bool MakePattern(QVPatternRef&) override { return false; }
     bool EditSelection(uint32_t) override { return false; }
@@ -291,9 +291,6 @@ public:
     int opened = 0;
     int closed = 0;
     bool buffered_hidden = false;
-
-private:
-    QVImage image_{0};
 };
 
 TEST_F(FieldWalkTest, ImageRunsResolveTheirImageWhileOpen) {
