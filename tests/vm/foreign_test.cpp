@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "foundation/number.h"
 #include "tests/vm/module_kit.h"
 #include "vm/foreign.h"
+#include "vm/module.h"
 
 namespace {
 
@@ -414,6 +416,87 @@ TEST_F(ForeignCallTest, ABareNameBindsAnEngineExport) {
          {1.5, 2.25},
          "= 3.750000"},
     });
+}
+
+TEST_F(ForeignCallTest, AHandlerValueIsCalledBackFromC) {
+    // apply(f, x) answers f(x) + 1, with f a builder handler that doubles through the shim of
+    // the built-in iteration: Twice(x) = RepeatUpToIterate(x, x).
+    QVTestKit k("Back");
+    uint32_t s32 = k.b.ForeignType(kS32);
+    uint32_t dbl = k.b.ForeignType(kDouble);
+    uint32_t iterate =
+        k.b.ForeignHandler(k.b.ForeignHandlerType({{kIn, dbl, "a"}, {kIn, dbl, "b"}}, dbl),
+                           "QVScriptBuiltinRepeatUpToIterate", "Iterate");
+    uint32_t twice = k.Handler("Twice", {{kIn, s32, "x"}}, s32,
+                               QVTestCode().Op(6, {iterate, 1, 0, 0}).Return(1), {}, false);
+    uint32_t callback = k.b.ForeignHandlerType({{kIn, s32, "x"}}, s32);
+    uint32_t apply =
+        k.b.ForeignHandler(k.b.ForeignHandlerType({{kIn, callback, "f"}, {kIn, s32, "x"}}, s32),
+                           std::string(ZQ_FOREIGN_CALLS_LIBRARY) + ">apply", "Apply");
+    k.Handler("Run", {{kIn, s32, "x"}}, k.opt,
+              QVTestCode().Op(8, {1, twice}).Op(6, {apply, 2, 1, 0}).Return(2));
+    QVScriptModule* module = Load(k);
+    ASSERT_NE(module, nullptr);
+    Outcome outcome = Call(InstanceOf(module), "Run", {Number(20)});
+    EXPECT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(outcome.result, "41");
+}
+
+// Entries of a module's own shim table.
+void AddShim(void* result, void** arguments) {
+    *static_cast<double*>(result) =
+        *static_cast<double*>(arguments[0]) + *static_cast<double*>(arguments[1]);
+}
+const QVScriptBuiltinShim kShims[] = {AddShim, nullptr};
+
+TEST_F(ForeignCallTest, ADecimalBindingIsAShimOnlyInsideTheTable) {
+    struct ShimCase {
+        const char* binding;
+        bool table;
+        std::string expected;
+    } cases[] = {
+        {"0", true, "= 3.750000"},
+        // Past the table's end: refused, never called through what follows it.
+        {"1", true, "! Unable to bind foreign handler S1.F"},
+        // Without a table the number is a C symbol of the engine, which has none of that name.
+        {"0", false, "! Unable to bind foreign handler S2.F"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const ShimCase& c = cases[i];
+        SCOPED_TRACE(c.binding);
+        QVTestKit k("S" + std::to_string(i));
+        uint32_t dbl = k.b.ForeignType(kDouble);
+        uint32_t handler = k.b.ForeignHandler(
+            k.b.ForeignHandlerType({{kIn, dbl, "a"}, {kIn, dbl, "b"}}, dbl), c.binding, "F");
+        k.Handler("Run", {{kIn, dbl, "a"}, {kIn, dbl, "b"}}, k.opt,
+                  QVTestCode().Op(6, {handler, 2, 0, 1}).Return(2));
+        QVScriptModule* module = Load(k);
+        ASSERT_NE(module, nullptr);
+        if (c.table) {
+            module->shim_table = kShims;
+            module->shim_count = 1;
+        }
+        QVNumberRef a = nullptr, b = nullptr;
+        ASSERT_TRUE(QVNumberCreateWithReal(1.5, a));
+        ASSERT_TRUE(QVNumberCreateWithReal(2.25, b));
+        Outcome outcome = Call(InstanceOf(module), "Run", {a, b});
+        EXPECT_EQ(outcome.ok ? "= " + outcome.result : "! " + outcome.error, c.expected);
+    }
+}
+
+TEST_F(ForeignCallTest, AnObjectiveCHandlerFetchesAsNullAndStaysUnbound) {
+    QVTestKit k("ObjC");
+    uint32_t handler =
+        k.b.ForeignHandler(k.b.ForeignHandlerType({}, k.opt), "objc:Window.close", "Close");
+    // Fetches the handler, then calls it: the fetch gives null, the call the error.
+    k.Handler("Fetch", {}, k.opt, QVTestCode().Op(8, {0, handler}).Return(0));
+    k.Handler("Invoke", {}, k.opt, QVTestCode().Op(6, {handler, 0}).Return(0));
+    QVScriptModule* module = Load(k);
+    ASSERT_NE(module, nullptr);
+    QVScriptInstance* instance = InstanceOf(module);
+    EXPECT_EQ(Call(instance, "Fetch").result, "null");
+    EXPECT_EQ(Call(instance, "Invoke").error, "objc binding not supported on this platform");
+    EXPECT_EQ(Call(instance, "Fetch").result, "null");
 }
 
 }  // namespace
