@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/number.h"
+#include "foundation/typeinfo.h"
 #include "tests/vm/module_kit.h"
 #include "vm/foreign.h"
+#include "vm/foreign_types.h"
 #include "vm/module.h"
 
 namespace {
@@ -497,6 +500,127 @@ TEST_F(ForeignCallTest, AnObjectiveCHandlerFetchesAsNullAndStaysUnbound) {
     EXPECT_EQ(Call(instance, "Fetch").result, "null");
     EXPECT_EQ(Call(instance, "Invoke").error, "objc binding not supported on this platform");
     EXPECT_EQ(Call(instance, "Fetch").result, "null");
+}
+
+TEST_F(ForeignCallTest, StringsGoAsEachCStringType) {
+    // "café": four native units, four wide units, five UTF-8 bytes.
+    const char* const native = "QVNativeCStringTypeInfo";
+    const char* const wide = "QVWStringTypeInfo";
+    const char* const utf8 = "QVUTF8StringTypeInfo";
+    struct StringCase {
+        const char* function;
+        const char* type;
+        const char* text;
+        std::string expected;
+    } cases[] = {
+        {"units_native", native, "caf\xc3\xa9", "= 4"},
+        {"units_wide", wide, "caf\xc3\xa9", "= 4"},
+        {"units_utf8", utf8, "caf\xc3\xa9", "= 5"},
+        {"units_utf8", utf8, "", "= 0"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const StringCase& c = cases[i];
+        SCOPED_TRACE(c.function);
+        QVTestKit k("Z" + std::to_string(i));
+        uint32_t handler = k.b.ForeignHandler(
+            k.b.ForeignHandlerType({{kIn, k.b.ForeignType(c.type), "text"}}, k.b.ForeignType(kS32)),
+            std::string(ZQ_FOREIGN_CALLS_LIBRARY) + ">" + c.function, "F");
+        k.Handler("Run", {{kIn, k.opt, "text"}}, k.opt,
+                  QVTestCode().Op(6, {handler, 1, 0}).Return(1));
+        QVScriptModule* module = Load(k);
+        ASSERT_NE(module, nullptr);
+        QVStringRef text = nullptr;
+        ASSERT_TRUE(
+            QVStringCreateWithBytes(c.text, strlen(c.text), kQVStringEncodingUTF8, false, text));
+        Outcome outcome = Call(InstanceOf(module), "Run", {text});
+        EXPECT_EQ(outcome.ok ? "= " + outcome.result : "! " + outcome.error, c.expected);
+    }
+}
+
+TEST_F(ForeignCallTest, AStringHoldingNulIsRefusedBeforeTheCall) {
+    QVTestKit k("Nul");
+    uint32_t handler = k.b.ForeignHandler(
+        k.b.ForeignHandlerType({{kIn, k.b.ForeignType("QVUTF8StringTypeInfo"), "text"}},
+                               k.b.ForeignType(kS32)),
+        std::string(ZQ_FOREIGN_CALLS_LIBRARY) + ">units_utf8", "F");
+    k.Handler("Run", {{kIn, k.opt, "text"}}, k.opt, QVTestCode().Op(6, {handler, 1, 0}).Return(1));
+    QVScriptModule* module = Load(k);
+    ASSERT_NE(module, nullptr);
+    QVStringRef text = nullptr;
+    const char16_t units[] = {u'a', 0, u'b'};
+    ASSERT_TRUE(QVStringCreateWithChars(units, 3, text));
+    Outcome outcome = Call(InstanceOf(module), "Run", {text});
+    EXPECT_EQ(outcome.error, "cannot export char U+0000 in nul-terminated string buffer");
+}
+
+TEST_F(ForeignCallTest, AStringResultOwnsTheBufferTheFunctionMade) {
+    QVTestKit k("Made");
+    uint32_t handler =
+        k.b.ForeignHandler(k.b.ForeignHandlerType({}, k.b.ForeignType("QVUTF8StringTypeInfo")),
+                           std::string(ZQ_FOREIGN_CALLS_LIBRARY) + ">make_utf8", "F");
+    k.Handler("Run", {}, k.string, QVTestCode().Op(6, {handler, 0}).Return(0));
+    QVScriptModule* module = Load(k);
+    ASSERT_NE(module, nullptr);
+    Outcome outcome = Call(InstanceOf(module), "Run");
+    EXPECT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(outcome.result, "\"caf\xc3\xa9\"");
+}
+
+// The C string types' own operations, on contents made by export.
+class CStringTest : public MachineTest {
+protected:
+    static const QVForeignTypeDescriptor* Of(QVTypeInfoRef type) {
+        return QVForeignTypeInfoGetDescriptor(type);
+    }
+    static void* Export(QVTypeInfoRef type, const char* text) {
+        void* contents = nullptr;
+        QVStringRef string = nullptr;
+        if (!QVStringCreateWithCString(text, string)) return nullptr;
+        bool made = Of(type)->doexport(Of(type), string, true, &contents);
+        return made ? contents : nullptr;
+    }
+};
+
+TEST_F(CStringTest, NullImportsAsEmptyAndEqualTextsHashAlike) {
+    const QVForeignTypeDescriptor* utf8 = Of(QVUTF8StringTypeInfo());
+    void* none = nullptr;
+    QVValueRef imported = nullptr;
+    ASSERT_TRUE(utf8->doimport(utf8, &none, false, imported));
+    EXPECT_EQ(Text(static_cast<QVStringRef>(imported)), "");
+    QVValueRelease(imported);
+    EXPECT_FALSE(utf8->defined(&none));
+
+    const QVForeignTypeDescriptor* wide = Of(QVWStringTypeInfo());
+    void* a = Export(QVWStringTypeInfo(), "same text");
+    void* b = Export(QVWStringTypeInfo(), "same text");
+    void* other = Export(QVWStringTypeInfo(), "other");
+    bool equal = false;
+    ASSERT_TRUE(wide->equal(wide, &a, &b, equal));
+    EXPECT_TRUE(equal);
+    ASSERT_TRUE(wide->equal(wide, &a, &other, equal));
+    EXPECT_FALSE(equal);
+    ASSERT_TRUE(wide->equal(wide, &a, &none, equal));
+    EXPECT_FALSE(equal);
+    uint32_t hash_a = 0, hash_b = 0;
+    ASSERT_TRUE(wide->hash(wide, &a, hash_a) && wide->hash(wide, &b, hash_b));
+    EXPECT_EQ(hash_a, hash_b);
+    // A copy is a buffer of its own, freed apart from the original.
+    void* copy = nullptr;
+    ASSERT_TRUE(wide->copy(wide, &a, &copy));
+    EXPECT_NE(copy, a);
+    ASSERT_TRUE(wide->equal(wide, &a, &copy, equal));
+    EXPECT_TRUE(equal);
+    for (void** contents : {&a, &b, &other, &copy})
+        wide->finalize(contents);
+
+    const QVForeignTypeDescriptor* native = Of(QVNativeCStringTypeInfo());
+    void* u = Export(QVUTF8StringTypeInfo(), "ascii");
+    void* n = Export(QVNativeCStringTypeInfo(), "ascii");
+    uint32_t hash_u = 0, hash_n = 0;
+    ASSERT_TRUE(utf8->hash(utf8, &u, hash_u) && native->hash(native, &n, hash_n));
+    EXPECT_EQ(hash_u, hash_n);
+    utf8->finalize(&u);
+    native->finalize(&n);
 }
 
 }  // namespace

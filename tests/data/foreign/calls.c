@@ -3,6 +3,7 @@
 #include <stdarg.h>
 #include <stdbool.h>
 #include <stdint.h>
+#include <stdlib.h>
 
 #ifdef _WIN32
 #define EXPORT __declspec(dllexport)
@@ -69,4 +70,24 @@ EXPORT int64_t sum32(int64_t a1, int64_t a2, int64_t a3, int64_t a4, int64_t a5,
     return a1 + a2 + a3 + a4 + a5 + a6 + a7 + a8 + a9 + a10 + a11 + a12 + a13 + a14 + a15 + a16 +
            a17 + a18 + a19 + a20 + a21 + a22 + a23 + a24 + a25 + a26 + a27 + a28 + a29 + a30 +
            a31 + 32 * a32;
+}
+
+/* C strings: the length in units, which differs by encoding for non-ASCII text, and a buffer
+   from malloc that the result value owns and frees. */
+EXPORT int32_t units_native(const char* text) {
+    int32_t n = 0;
+    while (text[n] != 0) ++n;
+    return n;
+}
+EXPORT int32_t units_wide(const uint16_t* text) {
+    int32_t n = 0;
+    while (text[n] != 0) ++n;
+    return n;
+}
+EXPORT int32_t units_utf8(const char* text) { return units_native(text); }
+EXPORT char* make_utf8(void) {
+    static const char text[] = "caf\xc3\xa9";
+    char* copy = (char*)malloc(sizeof text);
+    for (unsigned i = 0; i < sizeof text; ++i) copy[i] = text[i];
+    return copy;
 }
