@@ -19,6 +19,8 @@ struct QVScriptMachineState {
     // UTF-8) and the error of a string that holds U+0000.
     QVTypeInfoRef cstring_types[3];
     QVTypeInfoRef null_in_zstring_error;
+    // The error types "com.tessaly.java" makes when it starts, in the order of its routines.
+    QVTypeInfoRef java_errors[6];
     // Set once start-up has gone through; a failed start may be tried again.
     bool started;
 };

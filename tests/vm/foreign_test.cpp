@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/data.h"
+#include "foundation/java.h"
 #include "foundation/number.h"
 #include "foundation/typeinfo.h"
 #include "tests/vm/module_kit.h"
@@ -621,6 +623,70 @@ TEST_F(CStringTest, NullImportsAsEmptyAndEqualTextsHashAlike) {
     EXPECT_EQ(hash_u, hash_n);
     utf8->finalize(&u);
     native->finalize(&n);
+}
+
+// The Java module on a platform without Java: every conversion raises its own error, and a
+// pointer comes back from the object that wraps it.
+class JavaModuleTest : public RunTest {
+protected:
+    QVScriptInstance* Java() {
+        QVScriptModule* module = nullptr;
+        if (!QVScriptLookupModule(Name("com.tessaly.java"), module)) return nullptr;
+        return InstanceOf(module);
+    }
+};
+
+TEST_F(JavaModuleTest, ConversionsRaiseTheirErrors) {
+    QVScriptInstance* java = Java();
+    ASSERT_NE(java, nullptr);
+    auto object = [] {
+        QVValueRef value = nullptr;
+        EXPECT_TRUE(QVJavaObjectCreate(reinterpret_cast<void*>(0x1000), value));
+        return value;
+    };
+    QVDataRef data = nullptr;
+    ASSERT_TRUE(QVDataCreateWithBytes(reinterpret_cast<const uint8_t*>("ab"), 2, data));
+    struct JavaCase {
+        const char* handler;
+        QVValueRef argument;
+        const char* error;
+    } cases[] = {
+        {"StringToJString", String("text"), "Could not convert String to Java string"},
+        {"StringFromJString", object(), "Could not convert Java string to String"},
+        {"DataToJByteArray", data, "Could not convert Data to Java byte array"},
+        {"DataFromJByteArray", object(), "Could not convert Java byte array to Data"},
+        {"GetJavaClassName", object(), "Could not get Java object class name"},
+    };
+    for (const JavaCase& c : cases) {
+        SCOPED_TRACE(c.handler);
+        Outcome outcome = Call(java, c.handler, {c.argument});
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.error, c.error);
+    }
+}
+
+TEST_F(JavaModuleTest, APointerWrappedAndUnwrappedComesBack) {
+    QVScriptInstance* java = Java();
+    ASSERT_NE(java, nullptr);
+    void* pointer = reinterpret_cast<void*>(0x5678);
+    QVValueRef wrapped = nullptr;
+    ASSERT_TRUE(QVForeignValueCreate(QVForeignPointerTypeInfo(), &pointer, wrapped));
+    QVValueRef object = nullptr;
+    QVValueRef arguments[] = {wrapped};
+    ASSERT_TRUE(
+        QVScriptCallHandlerOfInstance(java, Name("PointerToJObject"), arguments, 1, &object))
+        << PendingMessage();
+    QVValueRelease(wrapped);
+    EXPECT_EQ(QVJavaObjectGetObject(object), pointer);
+    QVValueRef unwrapped = nullptr;
+    QVValueRef again[] = {object};
+    ASSERT_TRUE(
+        QVScriptCallHandlerOfInstance(java, Name("PointerFromJObject"), again, 1, &unwrapped))
+        << PendingMessage();
+    QVValueRelease(object);
+    ASSERT_EQ(QVValueGetTypeCode(unwrapped), kQVValueTypeCodeForeignValue);
+    EXPECT_EQ(*static_cast<void**>(QVForeignValueGetContentsPtr(unwrapped)), pointer);
+    QVValueRelease(unwrapped);
 }
 
 }  // namespace

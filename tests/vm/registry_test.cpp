@@ -72,7 +72,7 @@ TEST_F(RegistryTest, LastRegisteredComesFirstAndIsReadFirst) {
 }
 
 TEST_F(RegistryTest, EveryBuiltinModuleIsLoadedAndUsable) {
-    std::vector<std::string> expected = {"com.tessaly.foreign", "__builtin__"};
+    std::vector<std::string> expected = {"com.tessaly.java", "com.tessaly.foreign", "__builtin__"};
     std::vector<std::string> found;
     for (const std::string& name : BuiltinNames())
         if (name.rfind("test.", 0) != 0) found.push_back(name);
