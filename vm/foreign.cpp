@@ -422,7 +422,10 @@ struct QVScriptForeignCall {
     // A zeroed slot at the next multiple of its size above the fill mark.
     bool Take(size_t size, void*& r_storage) {
         if (size == 0) size = 1;
-        size_t offset = (fill / size + 1) * size;
+        if (size > kAreaSize) return QVErrorThrowOutOfMemory();
+        // Sizes are nearly always powers of two, which need no division.
+        size_t offset = (size & (size - 1)) == 0 ? (fill & ~(size - 1)) + size
+                                                 : (fill / uint32_t(size) + 1) * size;
         if (offset + size > kAreaSize) return QVErrorThrowOutOfMemory();
         fill = uint32_t(offset + size);
         r_storage = area + offset;
