@@ -346,7 +346,10 @@ bool QVScriptBindForeignHandler(QVScriptInstance* instance, QVScriptDefinition* 
                 *r_bound = false;
                 return true;
             }
-            if (method == nullptr && !QVErrorIsPending()) ThrowBinding(module, definition);
+            // Once started, the bridge finds no method without saying why: it is that no Java
+            // is supported here.
+            if (method == nullptr && !QVErrorIsPending())
+                QVErrorCreateAndThrow(kQVJavaJRENotSupportedErrorTypeInfo, nullptr);
             return false;
         }
         default:

@@ -403,6 +403,12 @@ TEST_F(ForeignCallTest, BindingsThatCannotBind) {
          {},
          "! objc binding not supported on this platform"},
         {"a bad convention", "=lib>f!vectorcall", {}, "", {}, "! unknown calling convention"},
+        {"Java, which does not run here",
+         "=java:a.B>run()V!static",
+         {},
+         "@undefined",
+         {},
+         "! Java Runtime Environment no supported with current configuration"},
         {"builtin outside a built-in module",
          "=<builtin>",
          {},
@@ -489,19 +495,30 @@ TEST_F(ForeignCallTest, ADecimalBindingIsAShimOnlyInsideTheTable) {
     }
 }
 
-TEST_F(ForeignCallTest, AnObjectiveCHandlerFetchesAsNullAndStaysUnbound) {
-    QVTestKit k("ObjC");
-    uint32_t handler =
-        k.b.ForeignHandler(k.b.ForeignHandlerType({}, k.opt), "objc:Window.close", "Close");
-    // Fetches the handler, then calls it: the fetch gives null, the call the error.
-    k.Handler("Fetch", {}, k.opt, QVTestCode().Op(8, {0, handler}).Return(0));
-    k.Handler("Invoke", {}, k.opt, QVTestCode().Op(6, {handler, 0}).Return(0));
-    QVScriptModule* module = Load(k);
-    ASSERT_NE(module, nullptr);
-    QVScriptInstance* instance = InstanceOf(module);
-    EXPECT_EQ(Call(instance, "Fetch").result, "null");
-    EXPECT_EQ(Call(instance, "Invoke").error, "objc binding not supported on this platform");
-    EXPECT_EQ(Call(instance, "Fetch").result, "null");
+TEST_F(ForeignCallTest, AHandlerThatCannotBindHereFetchesAsNullAndStaysUnbound) {
+    struct UnboundCase {
+        const char* binding;
+        const char* error;
+    } cases[] = {
+        {"objc:Window.close", "objc binding not supported on this platform"},
+        {"java:a.B>run()V!static",
+         "Java Runtime Environment no supported with current configuration"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].binding);
+        QVTestKit k("Unbound" + std::to_string(i));
+        uint32_t handler =
+            k.b.ForeignHandler(k.b.ForeignHandlerType({}, k.undefined), cases[i].binding, "Close");
+        // Fetches the handler, then calls it: the fetch gives null, the call the error.
+        k.Handler("Fetch", {}, k.opt, QVTestCode().Op(8, {0, handler}).Return(0));
+        k.Handler("Invoke", {}, k.opt, QVTestCode().Op(6, {handler, 0}).Return(0));
+        QVScriptModule* module = Load(k);
+        ASSERT_NE(module, nullptr);
+        QVScriptInstance* instance = InstanceOf(module);
+        EXPECT_EQ(Call(instance, "Fetch").result, "null");
+        EXPECT_EQ(Call(instance, "Invoke").error, cases[i].error);
+        EXPECT_EQ(Call(instance, "Fetch").result, "null");
+    }
 }
 
 TEST_F(ForeignCallTest, StringsGoAsEachCStringType) {
