@@ -16,14 +16,20 @@
 #include "vm/module.h"
 #include "vm/script.h"
 
+#ifdef _WIN32
+#define ZQ_BENCH_EXPORT __declspec(dllexport) __attribute__((noinline))
+#else
+#define ZQ_BENCH_EXPORT __attribute__((visibility("default"), noinline))
+#endif
+
 extern "C" {
 
 // The program's own exports, which bare-name bindings find.
-__attribute__((visibility("default"), noinline)) int32_t ZQBenchAdd(int32_t a, int32_t b) {
+ZQ_BENCH_EXPORT int32_t ZQBenchAdd(int32_t a, int32_t b) {
     return a + b;
 }
 
-__attribute__((visibility("default"), noinline)) int32_t ZQBenchSum(int32_t count, ...) {
+ZQ_BENCH_EXPORT int32_t ZQBenchSum(int32_t count, ...) {
     va_list args;
     va_start(args, count);
     int32_t sum = 0;
