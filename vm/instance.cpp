@@ -9,6 +9,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/typeinfo.h"
+#include "vm/foreign.h"
 #include "vm/machine_state.h"
 #include "vm/module.h"
 
@@ -24,14 +25,36 @@ QVScriptHandlerContext& ContextOf(QVHandlerRef handler) {
     return *static_cast<QVScriptHandlerContext*>(QVHandlerGetContext(handler));
 }
 
+// The out values replace the arguments, as the foundation's callers expect.
+bool InvokeForeignValue(const QVScriptHandlerContext& c, QVValueRef* x_arguments, uint32_t count,
+                        QVValueRef& r_result) {
+    auto definition = const_cast<QVScriptDefinition*>(c.definition);
+    QVTypeInfoRef signature = c.instance->module->record.types[definition->type]->typeinfo;
+    uint32_t declared = QVHandlerTypeInfoGetParameterCount(signature);
+    void* block;
+    if (!QVMemoryNewArrayNoCount(count == 0 ? 1 : count, sizeof(QVValueRef), block)) return false;
+    auto outs = static_cast<QVValueRef*>(block);
+    memset(outs, 0, (count == 0 ? 1 : count) * sizeof(QVValueRef));
+    bool invoked =
+        QVScriptInvokeForeignHandler(c.instance, definition, x_arguments, count, outs, r_result);
+    for (uint32_t i = 0; i < count && i < declared; ++i) {
+        if (!invoked ||
+            QVHandlerTypeInfoGetParameterMode(signature, i) == kQVHandlerTypeFieldModeIn)
+            continue;
+        QVValueRelease(x_arguments[i]);
+        x_arguments[i] = outs[i];
+    }
+    QVMemoryDeleteArray(outs);
+    return invoked;
+}
+
 bool InvokeValue(void* context, QVValueRef* arguments, uint32_t count, QVValueRef& r_result) {
     const auto& c = *static_cast<QVScriptHandlerContext*>(context);
     // The value outlived its instance: nothing is left to run it in.
     if (c.instance == nullptr)
         return QVErrorThrowGeneric(QVSTR("handler instance no longer exists"));
-    if (c.definition->kind != kQVScriptDefinitionKindHandler)
-        return QVErrorThrowGeneric(
-            QVSTR("out-of-frame indirect foreign handler calls not yet supported"));
+    if (c.definition->kind == kQVScriptDefinitionKindForeignHandler)
+        return InvokeForeignValue(c, arguments, count, r_result);
     QVValueRef result = nullptr;
     if (!QVScriptExecuteHandlerOfInstance(c.instance, c.definition, arguments, count, &result))
         return false;

@@ -13,6 +13,7 @@
 #include "foundation/string.h"
 #include "foundation/typeinfo.h"
 #include "vm/bytecode.h"
+#include "vm/foreign.h"
 #include "vm/machine_state.h"
 #include "vm/module.h"
 
@@ -199,11 +200,6 @@ bool ThrowUnassigned(const Frame& frame, uint32_t reg) {
                  QVScriptGetRegisterName(frame.module, *frame.handler, reg));
 }
 
-bool ThrowForeignCall() {
-    // STAND-IN(loose-ends): foreign handlers are called once foreign calls are built.
-    return QVErrorThrowGeneric(QVSTR("foreign handler calls not yet supported"));
-}
-
 // ---- Registers ----
 
 inline bool Read(Context& c, uint32_t reg, QVValueRef& r_value) {
@@ -388,6 +384,40 @@ bool ChooseMember(Context& c, const Target& group, const uint32_t* registers, ui
     return Throw(kQVScriptErrorNoMatchingHandler, "handlers", handlers, "types", types);
 }
 
+// A foreign call: the values of the argument registers in, the out values back into them.
+bool InvokeForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* definition,
+                   uint32_t result_register, const uint32_t* registers, uint32_t count) {
+    Frame& frame = *c.frame;
+    QVTypeInfoRef signature = instance->module->record.types[definition->type]->typeinfo;
+    uint32_t declared = QVHandlerTypeInfoGetParameterCount(signature);
+    void* block;
+    if (!QVMemoryNewArrayNoCount(count == 0 ? 2 : 2 * count, sizeof(QVValueRef), block))
+        return false;
+    auto values = static_cast<QVValueRef*>(block);
+    memset(values, 0, (count == 0 ? 2 : 2 * count) * sizeof(QVValueRef));
+    QVValueRef* outs = values + count;
+    QVScopeExit release([values, outs, count] {
+        for (uint32_t i = 0; i < count; ++i)
+            QVValueRelease(outs[i]);
+        QVMemoryDeleteArray(values);
+    });
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i < declared &&
+            QVHandlerTypeInfoGetParameterMode(signature, i) == kQVHandlerTypeFieldModeOut)
+            continue;
+        if (!Read(c, registers[i], values[i])) return false;
+    }
+    QVValueRef result = nullptr;
+    if (!QVScriptInvokeForeignHandler(instance, definition, values, count, outs, result))
+        return false;
+    QVAutoValueRef owned(result);
+    for (uint32_t i = 0; i < count && i < declared; ++i) {
+        if (!IsOutOrInOut(signature, i)) continue;
+        if (!Store(frame, registers[i], outs[i] == nullptr ? kQVNull : outs[i])) return false;
+    }
+    return Store(frame, result_register, result);
+}
+
 bool Invoke(Context& c) {
     Frame& frame = *c.frame;
     Target target = Follow(frame.module, frame.instance, c.operands[0]);
@@ -396,7 +426,9 @@ bool Invoke(Context& c) {
     if (target.definition->kind == kQVScriptDefinitionKindGroup &&
         !ChooseMember(c, target, registers, count, target))
         return false;
-    if (target.definition->kind == kQVScriptDefinitionKindForeignHandler) return ThrowForeignCall();
+    if (target.definition->kind == kQVScriptDefinitionKindForeignHandler)
+        return InvokeForeign(c, target.instance, target.definition, c.operands[1], registers,
+                             count);
     return PushFrame(c, target.instance, target.definition, c.operands[1], registers, count);
 }
 
@@ -416,7 +448,8 @@ bool InvokeIndirect(Context& c) {
         QVScriptGetInfoOfInternalHandler(handler, instance, definition);
         if (instance == nullptr)
             return QVErrorThrowGeneric(QVSTR("handler instance no longer exists"));
-        if (definition->kind != kQVScriptDefinitionKindHandler) return ThrowForeignCall();
+        if (definition->kind == kQVScriptDefinitionKindForeignHandler)
+            return InvokeForeign(c, instance, definition, result_register, registers, count);
         return PushFrame(c, instance, definition, result_register, registers, count);
     }
     // Any other handler value is called through the foundation, with a reference per argument.
@@ -542,9 +575,16 @@ bool Fetch(Context& c) {
             return Store(frame, reg, value);
         }
         default: {
-            // STAND-IN(loose-ends): a foreign handler cannot be bound until foreign calls are
-            // built, so a trial binding gives none.
-            return Store(frame, reg, kQVNull);
+            // A foreign handler that cannot be bound here fetches as null and stays unbound.
+            bool bound = false;
+            if (!QVScriptTryToBindForeignHandlerOfInstance(target.instance, target.definition,
+                                                           bound))
+                return false;
+            if (!bound) return Store(frame, reg, kQVNull);
+            QVHandlerRef value;
+            if (!QVScriptEvaluateHandlerOfInstance(target.instance, target.definition, value))
+                return false;
+            return Store(frame, reg, value);
         }
     }
 }

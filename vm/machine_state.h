@@ -15,6 +15,12 @@ struct QVScriptMachineState {
     QVScriptWidgetEnterCallback widget_enter;
     QVScriptWidgetLeaveCallback widget_leave;
     QVTypeInfoRef error_types[kQVScriptErrorTypeCount];
+    // What "com.tessaly.foreign" makes when it starts: the three C string types (native, wide,
+    // UTF-8) and the error of a string that holds U+0000.
+    QVTypeInfoRef cstring_types[3];
+    QVTypeInfoRef null_in_zstring_error;
+    // The error types "com.tessaly.java" makes when it starts, in the order of its routines.
+    QVTypeInfoRef java_errors[6];
     // Set once start-up has gone through; a failed start may be tried again.
     bool started;
 };

@@ -100,7 +100,10 @@ struct QVScriptDefinition {
     uint32_t frame_size;
     // A foreign handler's binding state, filled when it is bound.
     uint32_t bound_language;
+    uint32_t thread_affinity;
     void* function;
+    // C: the call interface of its signature, owned by the signature.
+    ffi_cif* cif;
 };
 
 struct QVScriptPosition {

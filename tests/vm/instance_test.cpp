@@ -132,7 +132,8 @@ TEST_F(InstanceTest, HandlerValuesAreCachedPerInstance) {
     uint32_t first = k.Handler("First", {}, k.opt, QVTestCode().Return());
     uint32_t second = k.Handler("Second", {}, k.opt, QVTestCode().Return());
     uint32_t foreign =
-        k.b.ForeignHandler(k.b.ForeignHandlerType({}, k.any), "QVScriptBuiltinThrow", "Native");
+        k.b.ForeignHandler(k.b.ForeignHandlerType({{kIn, k.string, "reason"}}, k.bool_),
+                           "QVScriptBuiltinThrow", "Native");
     QVScriptModule* module = Load(k);
     QVScriptInstance* instance = InstanceOf(module);
     ASSERT_NE(instance, nullptr);
@@ -157,8 +158,13 @@ TEST_F(InstanceTest, HandlerValuesAreCachedPerInstance) {
     ASSERT_TRUE(QVValueCopyDescription(values[1], description.Out()));
     EXPECT_EQ(Text(description), "Values.First()");
     QVValueRef result = nullptr;
+    // A foreign handler's value calls it out of any frame; what it throws fails the call.
     EXPECT_FALSE(QVHandlerInvoke(values[2], nullptr, 0, result));
-    EXPECT_EQ(PendingMessage(), "out-of-frame indirect foreign handler calls not yet supported");
+    EXPECT_EQ(PendingMessage(), "Wrong number of arguments passed to handler Values.Native");
+    QVValueRef reason = String("thrown from C");
+    EXPECT_FALSE(QVHandlerInvoke(values[2], &reason, 1, result));
+    QVValueRelease(reason);
+    EXPECT_EQ(PendingMessage(), "thrown from C");
     ASSERT_TRUE(QVHandlerInvoke(values[1], nullptr, 0, result));
     EXPECT_EQ(result, kQVNull);
     QVValueRelease(result);

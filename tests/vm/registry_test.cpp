@@ -1,4 +1,5 @@
 // The built-in registry, the machine's start and stop, its settings and script objects.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,10 +73,12 @@ TEST_F(RegistryTest, LastRegisteredComesFirstAndIsReadFirst) {
 }
 
 TEST_F(RegistryTest, EveryBuiltinModuleIsLoadedAndUsable) {
-    std::vector<std::string> expected = {"__builtin__"};
+    std::vector<std::string> expected = {"__builtin__", "com.tessaly.foreign", "com.tessaly.java"};
     std::vector<std::string> found;
     for (const std::string& name : BuiltinNames())
         if (name.rfind("test.", 0) != 0) found.push_back(name);
+    // Registration follows the order of static initialisation, which the linker chooses.
+    std::sort(found.begin(), found.end());
     EXPECT_EQ(found, expected);
     EXPECT_TRUE(QVScriptForEachBuiltinModule(
         [](void*, QVScriptModule* module) { return QVScriptIsModuleUsable(module); }, nullptr));

@@ -51,6 +51,8 @@ zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "disassembl
 # Calls: run's SCRIPT is the module file it loads, its HANDLER field the module's name.
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load" ""
     "run_echo_word|${zq_m}/calls.xjm|com.example.calls|0|Echo|hello"
+    "run_builtin_shim|${zq_m}/calls.xjm|com.example.calls|0|Step|1.5|2.25"
+    "run_builtin_inout|${zq_m}/calls.xjm|com.example.calls|0|CountDown|3"
     "run_echo_numbers|${zq_m}/calls.xjm|com.example.calls|0|Echo|[-7,2147483648,0.1,1.23457e6,1e300]"
     "run_swap|${zq_m}/calls.xjm|com.example.calls|0|Swap|3|null"
     "run_pick|${zq_m}/calls.xjm|com.example.calls|0|pick|true"
