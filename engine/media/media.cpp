@@ -294,10 +294,28 @@ void QVAudioClipCheckCurrent(void) {
     if (gQVCurrentAudioClip != nullptr) QVAudioClipFinishPlaying();
 }
 
-// STAND-IN(playback): players have no platform player or native view yet, so there is nothing
-// to show, hide or hand the context to.
-void QVPlayerListSyncVisibility(QVObject*, QVContext*) {}
-void QVPlayerListDetachViews(QVObject*) {}
-void QVPlayerListAttachViews(QVObject*) {}
+void QVPlayerListSyncVisibility(QVObject* stack, QVContext* context) {
+    QVPlayerListWalk([&](QVPlayer* player) {
+        if (stack == nullptr || player->IsOfStack(stack)) player->SyncOffscreen(context);
+    });
+}
+
+void QVPlayerListDetachViews(QVObject* stack) {
+    QVPlayerListWalk([&](QVPlayer* player) {
+        if (player->IsOfStack(stack)) player->DetachNativeView();
+    });
+}
+
+void QVPlayerListAttachViews(QVObject* stack) {
+    QVPlayerListWalk([&](QVPlayer* player) {
+        if (player->IsOfStack(stack)) player->AttachNativeView();
+    });
+}
+
+void QVPlayerListCloseMoviesOfStack(QVObject* stack) {
+    QVPlayerListWalk([&](QVPlayer* player) {
+        if (player->IsOfStack(stack)) player->CloseMovie();
+    });
+}
 
 }  // extern "C"

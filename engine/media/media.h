@@ -220,6 +220,13 @@ public:
     void RedrawController();
     void Timer(QVNameRef message, QVParameter* parameters) override;
     bool IsTimeMessagePending() const { return time_message_pending_; }
+    // Whether the engine draws the movie (platform property 3): selected, alwaysBuffer, a
+    // recording or printing context, no platform windows, or a tool other than browse.
+    void SyncOffscreen(QVContext* context);
+    // The platform player's view as the native layer, unless alwaysBuffer or one is there.
+    void AttachNativeView();
+    void DetachNativeView();
+    bool IsOfStack(QVObject* stack);
     bool IsMovieOpen() const { return movie_open_; }
     bool IsPausedMark() const { return paused_; }
     uint16_t GetFormattedWidth() const { return formatted_width_; }
@@ -320,5 +327,7 @@ void QVPlayerListSyncVisibility(QVObject* stack, QVContext* context);
 // player that is not hidden takes it again.
 void QVPlayerListDetachViews(QVObject* stack);
 void QVPlayerListAttachViews(QVObject* stack);
+// Every player of the stack closes its movie (its window is going).
+void QVPlayerListCloseMoviesOfStack(QVObject* stack);
 
 }  // extern "C"

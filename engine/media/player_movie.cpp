@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/exec/rectangles.h"
+#include "engine/images/context.h"
 #include "engine/media/media.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
@@ -11,6 +12,7 @@
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/parameter.h"
+#include "engine/script/standalone_mode.h"
 #include "engine/script/static_names.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/stack.h"
@@ -101,6 +103,7 @@ void QVPlayer::SetFileName(QVStringRef name) {
     selection_start_ = selection_end_ = kQVPlayerTimeUnset;
     file_name_ = QVAutoStringRef::Retained(name);
     Prepare();
+    if (held.IsLive()) AttachNativeView();
     if (held.IsLive() && (flags_ & kQVObjectFlagVisible) != 0 && GetOpenCount() != 0) RedrawAll();
 }
 
@@ -337,6 +340,7 @@ uint32_t QVPlayer::Open() {
     if (count != 1) return count;
     QVHeldObjectHandle held(GetHandle());
     Prepare();
+    if (held.IsLive()) AttachNativeView();
     return count;
 }
 
@@ -496,4 +500,34 @@ void QVPlayer::Timer(QVNameRef message, QVParameter* parameters) {
         if (QVNumberCreateWithReal(double(time), now.Out())) parameters->SetValueRef(now);
     }
     if (held.IsLive()) QVControl::Timer(message, parameters);
+}
+
+bool QVPlayer::IsOfStack(QVObject* stack) {
+    QVHeldObjectHandle own = QVHeldObjectHandle::Adopt(GetStackHandle());
+    return own.Get() != nullptr && own.Get() == stack;
+}
+
+void QVPlayer::SyncOffscreen(QVContext* context) {
+    bool offscreen = (state_ & kQVObjectStateSelected) != 0 ||
+                     (flags_ & kQVPlayerFlagAlwaysBuffer) != 0 ||
+                     (context != nullptr && context->GetKind() != kQVContextKindOrdinary) ||
+                     !QVModeHasPlatformWindows() || GetEffectiveTool() != kQVToolBrowse;
+    if (platform_ == nullptr) return;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.SetProperty(kQVPlatformPlayerPropertyOffscreen, kQVPlatformPropertyTypeBool, &offscreen);
+    });
+}
+
+void QVPlayer::AttachNativeView() {
+    if (platform_ == nullptr || (flags_ & kQVPlayerFlagAlwaysBuffer) != 0 ||
+        GetNativeLayer() != nullptr)
+        return;
+    void* view = nullptr;
+    bool has_view = false;
+    if (!CallPlatform([&](QVPlatformPlayer& p) { has_view = p.GetNativeView(view); })) return;
+    if (has_view && view != nullptr) (void)SetNativeView(view);
+}
+
+void QVPlayer::DetachNativeView() {
+    if (platform_ != nullptr) (void)SetNativeView(nullptr);
 }

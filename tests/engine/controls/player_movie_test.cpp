@@ -55,12 +55,14 @@ TEST_F(PlayerMovieTest, OpeningPushesTheSettingsInOrder) {
     EXPECT_EQ(player->Open(), 1u);
     EXPECT_TRUE(player->IsMovieOpen());
     EXPECT_TRUE(player->IsPausedMark());
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"create 1", "attach", "set 1 12", "get 5 9",
-                                                 "get 2 1", "set 10 6 0", "set 22 1 1",
-                                                 "set 20 1 0", "set 23 1 0", "get 11 6", "get 12 6",
-                                                 // The unset selection goes as 0 to 0, end first.
-                                                 "set 12 6 0", "set 11 6 0", "set 21 1 0",
-                                                 "set 15 24", "set 3 1 0", "set 14 2 70"}));
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{
+                  "create 1", "attach", "set 1 12", "get 5 9", "get 2 1", "set 10 6 0",
+                  "set 22 1 1", "set 20 1 0", "set 23 1 0", "get 11 6", "get 12 6",
+                  // The unset selection goes as 0 to 0, end first.
+                  "set 12 6 0", "set 11 6 0", "set 21 1 0", "set 15 24", "set 3 1 0", "set 14 2 70",
+                  // With no native layer yet, the view is asked for.
+                  "view"}));
     EXPECT_EQ(Result(), "");
     // The natural size, centred where the player was.
     EXPECT_EQ(player->GetFormattedWidth(), 320);
@@ -368,6 +370,35 @@ TEST_F(PlayerMessagesTest, DeadHandlesEndTheSearch) {
     QVPlatformCallbackSendPlayerMarkerChanged(fake, 1000);
     EXPECT_EQ(gQVDisplay->GetPendingCount(), before);
     fake->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// The stack's hooks reach the players of that stack only, the newest first; the fake has no
+// view to attach.
+TEST_F(PlayerMovieTest, TheStackHooksReachItsPlayers) {
+    player->SetFileNameText(MoviePath());
+    EXPECT_EQ(player->Open(), 1u);
+    QVStack* other = NewMainStack("Other");
+    QVPlayer* elsewhere = Place(AddCard(other, "o"), new QVPlayer, "q");
+    elsewhere->SetFileNameText(MoviePath());
+    EXPECT_EQ(elsewhere->Open(), 1u);
+    ASSERT_EQ(factory.made.size(), 2u);
+    Calls();
+    QVPlayerListSyncVisibility(stack, nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"set 3 1 0"}));
+    // alwaysBuffer asks for the engine to draw the movie.
+    player->SetFlags(true, kQVPlayerFlagAlwaysBuffer);
+    QVPlayerListSyncVisibility(nullptr, nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"set 3 1 0", "set 3 1 1"}));
+    QVPlayerListAttachViews(other);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"view"}));
+    QVPlayerListCloseMoviesOfStack(other);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"stop"}));
+    EXPECT_FALSE(elsewhere->IsMovieOpen());
+    EXPECT_TRUE(player->IsMovieOpen());
 }
 
 }  // namespace
