@@ -136,6 +136,7 @@ public:
 
     uint32_t GetType() const override;
     const char* GetTypeName() const override;
+    const QVPropertyTable* GetPropertyTable() const override;
     bool VisitSelf(QVObjectVisitor& visitor) override;
     QVControl* Clone(QVObject* owner) override;
     // Tag 23, the common record, the file name, the selection ends in 32 bits, the rate as a
@@ -210,8 +211,25 @@ public:
     bool PlayPause(bool pause);
     // The rate the "playrate" setter stored, applied.
     void ApplyPlayRate();
-    // Platform property 10, 0 without a movie.
+    // Platform properties 10, 8 and 9; 0 without a movie.
     uint64_t GetCurrentTime();
+    uint64_t GetDuration();
+    uint64_t GetTimeScale();
+    // Clamped to the duration and kept as the last time; given to the movie when there is one.
+    void SetCurrentTime(uint64_t time, bool notify);
+    // True without a movie, else while the platform player is not playing.
+    bool IsPaused();
+    void SetDontUseQT(bool dont) { dont_use_qt_ = dont; }
+    // Platform properties 22 and 20.
+    void ApplyLooping(bool looping);
+    void ApplyShowSelection(bool show);
+    // With a platform player the rectangle grows (or shrinks) by the controller's 26.
+    void ShowControllerChanged(bool grow);
+    // The loudness, read back from an open movie first.
+    uint16_t ReadLoudness();
+    // Without an open movie 0, 0 and the formatted size; else the movie's rectangle with the
+    // controller and the border around it.
+    QVRectangle GetMovieRect();
     // The platform reports: the callback messages of a marker, one pending "currentTimeChanged"
     // at most, "playStopped" at the end.
     void MarkerChanged(uint64_t time);

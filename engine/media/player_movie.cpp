@@ -531,3 +531,101 @@ void QVPlayer::AttachNativeView() {
 void QVPlayer::DetachNativeView() {
     if (platform_ != nullptr) (void)SetNativeView(nullptr);
 }
+
+uint64_t QVPlayer::GetDuration() {
+    uint64_t duration = 0;
+    if (!HasMovie()) return 0;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.GetProperty(kQVPlatformPlayerPropertyDuration, kQVPlatformPropertyTypeTime, &duration);
+    });
+    return duration;
+}
+
+uint64_t QVPlayer::GetTimeScale() {
+    uint64_t scale = 0;
+    if (!HasMovie()) return 0;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.GetProperty(kQVPlatformPlayerPropertyTimeScale, kQVPlatformPropertyTypeTime, &scale);
+    });
+    return scale;
+}
+
+void QVPlayer::SetCurrentTime(uint64_t time, bool notify) {
+    QVHeldObjectHandle held(GetHandle());
+    uint64_t duration = GetDuration();
+    if (!held.IsLive()) return;
+    last_time_ = std::min(time, duration);
+    if (!HasMovie()) return;
+    uint64_t now = last_time_;
+    if (!CallPlatform([&](QVPlatformPlayer& p) {
+            p.SetProperty(kQVPlatformPlayerPropertyCurrentTime, kQVPlatformPropertyTypeTime, &now);
+        }))
+        return;
+    if (notify) CurrentTimeChanged();
+}
+
+bool QVPlayer::IsPaused() {
+    if (!HasMovie()) return true;
+    bool playing = false;
+    (void)CallPlatform([&](QVPlatformPlayer& p) { playing = p.IsPlaying(); });
+    return !playing;
+}
+
+void QVPlayer::ApplyLooping(bool looping) {
+    if (!HasMovie()) return;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.SetProperty(kQVPlatformPlayerPropertyLoop, kQVPlatformPropertyTypeBool, &looping);
+    });
+}
+
+void QVPlayer::ApplyShowSelection(bool show) {
+    if (!HasMovie()) return;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.SetProperty(kQVPlatformPlayerPropertyShowSelection, kQVPlatformPropertyTypeBool, &show);
+    });
+}
+
+void QVPlayer::ShowControllerChanged(bool grow) {
+    if (platform_ == nullptr) return;
+    QVRectangle rect = rect_;
+    if (grow)
+        rect.height = uint16_t(rect.height + kControllerHeight);
+    else
+        rect.height =
+            uint16_t(rect.height > kControllerHeight ? rect.height - kControllerHeight : 0);
+    SetRectAndRedraw(rect, true);
+}
+
+uint16_t QVPlayer::ReadLoudness() {
+    if (movie_open_ && platform_ != nullptr) {
+        uint16_t loudness = 0;
+        if (!CallPlatform([&](QVPlatformPlayer& p) {
+                p.GetProperty(kQVPlatformPlayerPropertyVolume, kQVPlatformPropertyTypeUInt16,
+                              &loudness);
+            }))
+            return 0;
+        loudness_ = loudness;
+    }
+    return loudness_;
+}
+
+QVRectangle QVPlayer::GetMovieRect() {
+    if (!movie_open_ || platform_ == nullptr)
+        return QVRectangle{0, 0, formatted_width_, formatted_height_};
+    QVRectangle rect{0, 0, 0, 0};
+    QVHeldObjectHandle held(GetHandle());
+    if (!CallPlatform([&](QVPlatformPlayer& p) {
+            p.GetProperty(kQVPlatformPlayerPropertyMovieRect, kQVPlatformPropertyTypeRectangle,
+                          &rect);
+        }))
+        return rect;
+    if ((flags_ & kQVPlayerFlagShowController) != 0)
+        rect.height = uint16_t(rect.height + kControllerHeight);
+    if ((flags_ & kQVObjectFlagShowBorder) != 0) {
+        rect.x = int16_t(rect.x - border_width_);
+        rect.y = int16_t(rect.y - border_width_);
+        rect.width = uint16_t(rect.width + 2 * border_width_);
+        rect.height = uint16_t(rect.height + 2 * border_width_);
+    }
+    return rect;
+}

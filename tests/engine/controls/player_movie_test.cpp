@@ -402,3 +402,68 @@ TEST_F(PlayerMovieTest, TheStackHooksReachItsPlayers) {
 }
 
 }  // namespace
+
+namespace {
+
+using PlayerPropertiesTest = PlayerMessagesTest;
+
+// A property of the player as a script reads it; "error ..." when that fails.
+std::string Property(QVObject* in, const std::string& name) {
+    std::string errors =
+        RunForErrorCodes(in, "global gOut\nput the " + name + " of player \"p\" into gOut");
+    return errors.empty() ? GlobalText("gOut") : "error " + errors;
+}
+
+std::string SetProperty(QVObject* in, const std::string& name, const std::string& value) {
+    return RunForErrorCodes(in, "set the " + name + " of player \"p\" to " + value);
+}
+
+TEST_F(PlayerPropertiesTest, ScriptsReachTheMovie) {
+    fake->numbers[8] = 6000;
+    fake->numbers[9] = 1000;
+    EXPECT_EQ(Property(card, "duration"), "6000");
+    EXPECT_EQ(Property(card, "timescale"), "1000");
+    EXPECT_EQ(Property(card, "filename"), movie_path);
+    EXPECT_EQ(Property(card, "paused"), "true");
+    EXPECT_EQ(Property(card, "formattedwidth"), "324");
+    Calls();
+    // The loudness is at most 100.
+    EXPECT_EQ(SetProperty(card, "playloudness", "250"), "");
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"set 14 2 100"}));
+    EXPECT_EQ(Property(card, "playloudness"), "100");
+    // The start and end rules: an unset end becomes the duration, an end past the duration
+    // is the duration, a start past the end is the end; empty forgets both.
+    struct Step {
+        const char* property;
+        const char* value;
+        const char* start;
+        const char* end;
+    };
+    const Step steps[] = {
+        {"starttime", "500", "500", "6000"}, {"endtime", "9000", "500", "6000"},
+        {"endtime", "200", "200", "200"},    {"starttime", "empty", "", ""},
+        {"endtime", "300", "0", "300"},      {"starttime", "400", "400", "400"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.property) + " " + step.value);
+        EXPECT_EQ(SetProperty(card, step.property, step.value), "");
+        EXPECT_EQ(Property(card, "starttime"), step.start);
+        EXPECT_EQ(Property(card, "endtime"), step.end);
+    }
+    Calls();
+    EXPECT_EQ(SetProperty(card, "currenttime", "9999"), "");
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"get 8 6", "set 10 6 6000"}));
+    EXPECT_EQ(SetProperty(card, "looping", "true"), "");
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"set 22 1 1"}));
+    // Setting it again changes nothing, so nothing is pushed.
+    EXPECT_EQ(SetProperty(card, "looping", "true"), "");
+    EXPECT_EQ(Calls(), std::vector<std::string>{});
+    EXPECT_EQ(SetProperty(card, "playrate", "2"), "");
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"set 13 8 2", "start 2"}));
+    EXPECT_EQ(Log(), "playStarted;");
+    EXPECT_EQ(Property(card, "paused"), "false");
+    EXPECT_EQ(SetProperty(card, "paused", "true"), "");
+    EXPECT_EQ(Log(), "playPaused;");
+}
+
+}  // namespace
