@@ -12,6 +12,9 @@
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
 #include "engine/objects/visitor.h"
+#include "engine/platform/display.h"
+#include "engine/platform/platform_clients.h"
+#include "engine/platform/platform_player.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_file.h"
@@ -61,6 +64,51 @@ QVObject* CreateClip(uint8_t tag) {
     if (tag == kQVRecordTagVideoClip) return new (std::nothrow) QVVideoClip;
     return nullptr;
 }
+
+// The platform players' reports, handed to the player controls that own them.
+class MediaPlayerClient : public QVPlayerClient {
+public:
+    void MarkerChanged(QVPlatformPlayer* platform, uint64_t time) override {
+        if (QVPlayer* player = QVPlayerFindByPlatformPlayer(platform)) player->MarkerChanged(time);
+    }
+    void CurrentTimeChanged(QVPlatformPlayer* platform) override {
+        if (QVPlayer* player = QVPlayerFindByPlatformPlayer(platform)) player->CurrentTimeChanged();
+    }
+    void Finished(QVPlatformPlayer* platform) override {
+        QVPlayer* player = QVPlayerFindByPlatformPlayer(platform);
+        if (player == nullptr) return;
+        if (gQVDisplay != nullptr) gQVDisplay->PingWait();
+        player->RedrawAll();
+        player->MovieFinished();
+    }
+    void FrameChanged(QVPlatformPlayer* platform) override {
+        QVPlayer* player = QVPlayerFindByPlatformPlayer(platform);
+        if (player == nullptr) return;
+        player->RedrawAll();
+        if (gQVDisplay != nullptr) gQVDisplay->PingWait();
+    }
+    void RateChanged(QVPlatformPlayer* platform) override {
+        QVPlayer* player = QVPlayerFindByPlatformPlayer(platform);
+        if (player == nullptr) return;
+        if (gQVDisplay != nullptr) gQVDisplay->PingWait();
+        player->RedrawController();
+        player->RedrawAll();
+    }
+    void DesktopChanged() override {
+        if (gQVDisplay == nullptr) return;
+        QueueToDefaultCard(gQVNameDesktopChanged);
+    }
+    void SystemAppearanceChanged() override { QueueToDefaultCard(gQVNameSystemAppearanceChanged); }
+
+private:
+    static void QueueToDefaultCard(QVNameRef message) {
+        QVObject* card = QVDefaultStackCurrentCard();
+        if (gQVDisplay != nullptr && card != nullptr && message != nullptr)
+            (void)gQVDisplay->QueueMessage(card, message, nullptr, nullptr);
+    }
+};
+
+constinit MediaPlayerClient sPlayerClient;
 
 }  // namespace
 
@@ -203,26 +251,14 @@ bool QVVideoClip::VisitSelf(QVObjectVisitor& visitor) {
     return visitor.OnVideoClip(this);
 }
 
-uint32_t QVPlayer::GetType() const {
-    return kQVObjectKindPlayer;
-}
-
-const char* QVPlayer::GetTypeName() const {
-    return "player";
-}
-
-bool QVPlayer::VisitSelf(QVObjectVisitor& visitor) {
-    return visitor.OnPlayer(this);
-}
-
-QVControl* QVPlayer::Clone(QVObject* owner) {
-    return QVControlCopyFor(*this, owner);
-}
-
 extern "C" {
 
 void QVMediaRegisterCalls(void) {
     gQVStackCreateClip = CreateClip;
+    gQVPlatformClients.player = &sPlayerClient;
+    QVObjectRecordRegisterClass(QVObjectRecordClass{
+        kQVRecordTagPlayer, []() -> QVControl* { return new (std::nothrow) QVPlayer; }, nullptr,
+        0});
     gQVAudioClipCheck = QVAudioClipCheckCurrent;
     gQVStackPlayerSync = QVPlayerListSyncVisibility;
     gQVStackPlayerViews = [](QVObject* stack, bool attach) {
@@ -258,10 +294,28 @@ void QVAudioClipCheckCurrent(void) {
     if (gQVCurrentAudioClip != nullptr) QVAudioClipFinishPlaying();
 }
 
-// STAND-IN(playback): players have no platform player or native view yet, so there is nothing
-// to show, hide or hand the context to.
-void QVPlayerListSyncVisibility(QVObject*, QVContext*) {}
-void QVPlayerListDetachViews(QVObject*) {}
-void QVPlayerListAttachViews(QVObject*) {}
+void QVPlayerListSyncVisibility(QVObject* stack, QVContext* context) {
+    QVPlayerListWalk([&](QVPlayer* player) {
+        if (stack == nullptr || player->IsOfStack(stack)) player->SyncOffscreen(context);
+    });
+}
+
+void QVPlayerListDetachViews(QVObject* stack) {
+    QVPlayerListWalk([&](QVPlayer* player) {
+        if (player->IsOfStack(stack)) player->DetachNativeView();
+    });
+}
+
+void QVPlayerListAttachViews(QVObject* stack) {
+    QVPlayerListWalk([&](QVPlayer* player) {
+        if (player->IsOfStack(stack)) player->AttachNativeView();
+    });
+}
+
+void QVPlayerListCloseMoviesOfStack(QVObject* stack) {
+    QVPlayerListWalk([&](QVPlayer* player) {
+        if (player->IsOfStack(stack)) player->CloseMovie();
+    });
+}
 
 }  // extern "C"

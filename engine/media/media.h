@@ -3,11 +3,25 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/objects/control.h"
 #include "engine/objects/object.h"
+#include "engine/script/object_handle.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
 
 class QVContext;
+class QVPlatformPlayer;
+
+// One callbacks line: the message, its parameter (the time text when the line gives none) and
+// the marker time.
+struct QVPlayerCallback {
+    QVAutoNameRef message;
+    QVAutoNameRef parameter;
+    uint64_t time = 0;
+};
 
 // The flag word bit of a clip whose loudness is not 100 (the record holds it then).
 constexpr uint32_t kQVAudioClipFlagLoudness = 0x4000;
@@ -97,16 +111,218 @@ private:
     uint32_t size_ = 0;
 };
 
+// Player flag word bits (traversalOn and lockLocation are the object's own).
+constexpr uint32_t kQVPlayerFlagAlwaysBuffer = 1u << 15;
+constexpr uint32_t kQVPlayerFlagDontRefresh = 1u << 16;
+constexpr uint32_t kQVPlayerFlagShowController = 1u << 17;
+constexpr uint32_t kQVPlayerFlagShowBadge = 1u << 18;
+constexpr uint32_t kQVPlayerFlagLooping = 1u << 19;
+constexpr uint32_t kQVPlayerFlagPlaySelection = 1u << 20;
+constexpr uint32_t kQVPlayerFlagShowSelection = 1u << 21;
+constexpr uint32_t kQVPlayerFlagMirrored = 1u << 23;
+
+// Only the low 32 bits of a time mark an unset selection end, so every test compares with this.
+constexpr uint64_t kQVPlayerTimeUnset = 4294967295u;
+
 class QVPlayer : public QVControl {
 public:
-    QVPlayer() = default;
-    QVPlayer(const QVPlayer& source) = default;
+    // 128 by 128, traversalOn, loudness 100, rate 1, no selection; the new head of the player
+    // list.
+    QVPlayer();
+    // The settings (not the platform player, the formatted size or the temporary marks); the
+    // copy joins the player list too.
+    QVPlayer(const QVPlayer& source);
+    ~QVPlayer() override;
 
     uint32_t GetType() const override;
     const char* GetTypeName() const override;
+    const QVPropertyTable* GetPropertyTable() const override;
     bool VisitSelf(QVObjectVisitor& visitor) override;
     QVControl* Clone(QVObject* owner) override;
+    // Tag 23, the common record, the file name, the selection ends in 32 bits, the rate as a
+    // 32-bit fraction of 10, the callbacks and the property sets; a temporary player writes
+    // only its property sets.
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                  uint32_t version, QVStackWriteState& x_state) override;
+    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version,
+                                  QVStackReadState& x_state) override;
+    // No class block of its own.
+    [[nodiscard]] QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                              uint32_t version) override {
+        return SaveExtendedDataNoClassBlock(stream, part_id, version);
+    }
+    [[nodiscard]] QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                              uint32_t length) override {
+        return LoadExtendedDataNoClassBlock(stream, version, length);
+    }
+
+    // None reads as the empty string.
+    QVStringRef GetFileName() const;
+    QVStringRef GetCallbacks() const;
+    void SetFileNameText(QVStringRef name);
+    void SetCallbacksText(QVStringRef callbacks);
+    uint64_t GetSelectionStart() const { return selection_start_; }
+    uint64_t GetSelectionEnd() const { return selection_end_; }
+    void SetSelectionTimes(uint64_t start, uint64_t end) {
+        selection_start_ = start;
+        selection_end_ = end;
+    }
+    double GetPlayRate() const { return play_rate_; }
+    void SetPlayRateValue(double rate) { play_rate_ = rate; }
+    uint16_t GetLoudness() const { return loudness_; }
+    // Stores the loudness (100 at most) without applying it.
+    virtual void SetLoudnessValue(uint16_t loudness) {
+        loudness_ = loudness > 100 ? 100 : loudness;
+    }
+    uint64_t GetLastTime() const { return last_time_; }
+    bool GetDontUseQT() const { return dont_use_qt_; }
+    double GetLeftBalance() const { return left_balance_; }
+    double GetRightBalance() const { return right_balance_; }
+    double GetAudioPan() const { return audio_pan_; }
+    bool IsTemporary() const { return temporary_; }
+    void SetTemporary(bool temporary) { temporary_ = temporary; }
+
+    // ---- The movie ----
+    uint32_t Open() override;
+    void Close() override;
+    void ClearReferences() override;
+    // The name as opened: absolute paths and URLs unchanged, else beside the stack's file, else
+    // in the current folder, when a file is there; false when none is.
+    [[nodiscard]] bool ResolveFileName(QVStringRef name, QVStringRef& r_resolved);
+    // The "filename" setter: a new name (or one that now resolves) closes the movie, forgets the
+    // selection and opens the new one; the same unresolvable name again only sets the result.
+    void SetFileName(QVStringRef name);
+    // Opens the movie of an open player and pushes the stored settings to it; false (the result
+    // "could not create movie reference" when it would not load) when no movie is ready.
+    bool Prepare();
+    // False when no movie was open. A temporary player is gone afterwards.
+    bool CloseMovie();
+    // The formatted size from the natural rectangle and, unless lockLocation, the player's
+    // rectangle fitted around it (26 high for a sound).
+    QVRectangle ApplyMovieRect(const QVRectangle& natural);
+    void ApplySelection(bool notify);
+    void ApplyPlaySelection(bool play_selection);
+    void ApplyLoudness();
+    // The callbacks text into entries; the markers go to the platform player.
+    void ParseCallbacks();
+    void SetCallbacks(QVStringRef callbacks);
+    // Plays (false) or pauses (true) the open movie, sending "playStarted" or "playPaused" when
+    // that changes; false without an open movie.
+    bool PlayPause(bool pause);
+    // The rate the "playrate" setter stored, applied.
+    void ApplyPlayRate();
+    // Platform properties 10, 8 and 9; 0 without a movie.
+    uint64_t GetCurrentTime();
+    uint64_t GetDuration();
+    uint64_t GetTimeScale();
+    // Clamped to the duration and kept as the last time; given to the movie when there is one.
+    void SetCurrentTime(uint64_t time, bool notify);
+    // True without a movie, else while the platform player is not playing.
+    bool IsPaused();
+    void SetDontUseQT(bool dont) { dont_use_qt_ = dont; }
+    // Platform properties 22 and 20.
+    void ApplyLooping(bool looping);
+    void ApplyShowSelection(bool show);
+    // With a platform player the rectangle grows (or shrinks) by the controller's 26.
+    void ShowControllerChanged(bool grow);
+    // The loudness, read back from an open movie first.
+    uint16_t ReadLoudness();
+    // Without an open movie 0, 0 and the formatted size; else the movie's rectangle with the
+    // controller and the border around it.
+    QVRectangle GetMovieRect();
+    // The platform reports: the callback messages of a marker, one pending "currentTimeChanged"
+    // at most, "playStopped" at the end.
+    void MarkerChanged(uint64_t time);
+    void CurrentTimeChanged();
+    void MovieFinished();
+    void RedrawController();
+    void Timer(QVNameRef message, QVParameter* parameters) override;
+    bool IsTimeMessagePending() const { return time_message_pending_; }
+    // Whether the engine draws the movie (platform property 3): selected, alwaysBuffer, a
+    // recording or printing context, no platform windows, or a tool other than browse.
+    void SyncOffscreen(QVContext* context);
+    // The platform player's view as the native layer, unless alwaysBuffer or one is there.
+    void AttachNativeView();
+    void DetachNativeView();
+    bool IsOfStack(QVObject* stack);
+    bool IsMovieOpen() const { return movie_open_; }
+    bool IsPausedMark() const { return paused_; }
+    uint16_t GetFormattedWidth() const { return formatted_width_; }
+    uint16_t GetFormattedHeight() const { return formatted_height_; }
+    QVStringRef GetResolvedPath() const;
+    const std::vector<QVPlayerCallback>& GetCallbackEntries() const { return entries_; }
+    QVPlatformPlayer* GetPlatformPlayer() const { return platform_; }
+
+    // The next player of the list; none at its end or when the next handle is dead.
+    QVPlayer* GetNextPlayer() const;
+    QVObjectHandle* GetNextHandle() const { return next_; }
+
+private:
+    friend void QVPlayerListAdd(QVPlayer* player);
+    void Unlink();
+    // Runs the call with a reference to the platform player held: the engine may wait, send
+    // messages or delete this player meanwhile. False when this player is gone afterwards.
+    template <typename Call>
+    bool CallPlatform(Call call);
+    bool HasMovie() const;
+
+    QVAutoStringRef file_name_;
+    QVAutoStringRef resolved_path_;
+    bool temporary_ = false;
+    bool delete_file_when_closed_ = false;
+    double play_rate_ = 1.0;
+    uint64_t selection_start_ = kQVPlayerTimeUnset;
+    uint64_t selection_end_ = kQVPlayerTimeUnset;
+    QVAutoStringRef callbacks_;
+    uint16_t formatted_width_ = 0;
+    uint16_t formatted_height_ = 0;
+    uint16_t loudness_ = 100;
+    uint64_t last_time_ = 0;
+    bool dont_use_qt_;
+    double left_balance_ = 100.0;
+    double right_balance_ = 100.0;
+    double audio_pan_ = 0.0;
+    // The player's own handle record, held by the list (the head or the player before it).
+    QVObjectHandle* self_ = nullptr;
+    QVObjectHandle* next_ = nullptr;
+    QVPlatformPlayer* platform_ = nullptr;
+    std::vector<QVPlayerCallback> entries_;
+    bool movie_open_ = false;
+    bool paused_ = false;
+    bool closing_ = false;
+    bool time_message_pending_ = false;
+    bool selection_recording_ = false;
 };
+
+// The players, newest first: the head's handle (each player holds the next one's).
+struct QVPlayerList {
+    QVObjectHandle* head = nullptr;
+};
+QVPlayerList& QVPlayerListGet();
+
+// The player whose platform player it is; none when a dead handle comes first.
+QVPlayer* QVPlayerFindByPlatformPlayer(QVPlatformPlayer* platform);
+// The player becomes the head of the list.
+void QVPlayerListAdd(QVPlayer* player);
+// The first player of that name (ignoring case) or id; none when a dead handle comes first.
+QVPlayer* QVPlayerListFindByName(QVNameRef name);
+QVPlayer* QVPlayerListFindById(uint32_t id);
+// Calls the action for each player from the head, holding the one it stands on; a dead handle
+// ends the walk.
+template <typename Action>
+void QVPlayerListWalk(Action action) {
+    QVObjectHandle* handle = QVPlayerListGet().head;
+    if (handle != nullptr) handle->Retain();
+    while (handle != nullptr && handle->IsValid()) {
+        auto player = static_cast<QVPlayer*>(handle->Get());
+        QVObjectHandle* next = player->GetNextHandle();
+        if (next != nullptr) next->Retain();
+        action(player);
+        handle->Release();
+        handle = next;
+    }
+    if (handle != nullptr) handle->Release();
+}
 
 extern "C" {
 
@@ -129,5 +345,7 @@ void QVPlayerListSyncVisibility(QVObject* stack, QVContext* context);
 // player that is not hidden takes it again.
 void QVPlayerListDetachViews(QVObject* stack);
 void QVPlayerListAttachViews(QVObject* stack);
+// Every player of the stack closes its movie (its window is going).
+void QVPlayerListCloseMoviesOfStack(QVObject* stack);
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include "engine/platform/display.h"
 #include "engine/platform/native_layer.h"
 #include "engine/platform/notify.h"
+#include "engine/platform/platform_player.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
 #include "engine/platform/window_input.h"
@@ -30,6 +31,7 @@ constinit QVDisplayClient sBaseDisplay;
 constinit QVNativeLayerClient sBaseNativeLayer;
 constinit QVSocketSettingsClient sBaseSocketSettings;
 constinit QVWindowInputClient sBaseWindowInput;
+constinit QVPlayerClient sBasePlayer;
 
 }  // namespace
 
@@ -39,4 +41,5 @@ constinit QVPlatformClients gQVPlatformClients = {
     .native_layer = &sBaseNativeLayer,
     .socket_settings = &sBaseSocketSettings,
     .window_input = &sBaseWindowInput,
+    .player = &sBasePlayer,
 };

@@ -9,6 +9,7 @@
 
 class QVDisplayClient;
 class QVNativeLayerClient;
+class QVPlayerClient;
 class QVSocketSettingsClient;
 class QVWindowInputClient;
 
@@ -32,6 +33,7 @@ struct QVPlatformClients {
     QVNativeLayerClient* native_layer;
     QVSocketSettingsClient* socket_settings;
     QVWindowInputClient* window_input;
+    QVPlayerClient* player;
     // Set by programs that run the platform without the layers above it.
     bool engine_absent = false;
 };

@@ -39,6 +39,9 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     # scripts, groups, the card's background groups, stacks, main stacks and libraries.
     # Assertions in each mode, the script-editing request, and the contexts a debugger reads.
     "debugging|debugging|--to|0|Debug|asserts|--to|Debug|editing|--to|Debug|contexts"
+    # A new player's defaults and properties where no platform player can be made: the same
+    # unresolvable file name given twice leaves the result the second time.
+    "players|players|--to|0|Movies/C/B|defaults"
     # Graphic effects: limits, defaults of a new effect, keys an effect does not have, removal.
     "effects|effects|--to|0|Fx/C/B|limits|--to|Fx/C/B|defaults|--to|Fx/C/B|wrongKeys|--to|Fx/C/B|removal"
     "path_through_groups|path|--to|0|Main/One/Upper/Go|tap"

@@ -1,0 +1,469 @@
+// The player's movie over a fake platform player: the order of calls when a movie opens, the
+// failures, the rectangle a movie or a sound gives, the callbacks text and a player deleted
+// while the platform player has it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/media/media.h"
+#include "engine/objects/card.h"
+#include "engine/objects/globals.h"
+#include "engine/platform/display.h"
+#include "tests/engine/stacks/stack_file_fixture.h"
+#include "tests/support/fake_platform_player.h"
+
+namespace {
+
+class PlayerMovieTest : public StackFileFixture {
+protected:
+    void SetUp() override {
+        StackFileFixture::SetUp();
+        if (HasFatalFailure()) return;
+        card = AddCard(stack, "c");
+        player = Place(card, new QVPlayer, "p");
+        player->SetRect(QVRectangle{100, 100, 128, 128});
+        movie_path = (root_ / "movie.ogv").string();
+        std::ofstream(movie_path) << "not really a movie";
+        factory.setup = [this](FakePlatformPlayer& fake) { fake.movie_rect = natural; };
+    }
+
+    QVStringRef MoviePath() { return Path("movie.ogv"); }
+
+    // The calls logged since the last look.
+    std::vector<std::string> Calls() {
+        std::vector<std::string> calls(factory.log.begin() + long(seen), factory.log.end());
+        seen = factory.log.size();
+        return calls;
+    }
+
+    FakePlatformPlayerFactory factory;
+    QVRectangle natural{0, 0, 320, 240};
+    QVCard* card = nullptr;
+    QVPlayer* player = nullptr;
+    std::string movie_path;
+    size_t seen = 0;
+};
+
+TEST_F(PlayerMovieTest, OpeningPushesTheSettingsInOrder) {
+    player->SetFileNameText(MoviePath());
+    player->SetLoudnessValue(70);
+    player->SetFlags(true, kQVPlayerFlagLooping);
+    EXPECT_EQ(player->Open(), 1u);
+    EXPECT_TRUE(player->IsMovieOpen());
+    EXPECT_TRUE(player->IsPausedMark());
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{
+                  "create 1", "attach", "set 1 12", "get 5 9", "get 2 1", "set 10 6 0",
+                  "set 22 1 1", "set 20 1 0", "set 23 1 0", "get 11 6", "get 12 6",
+                  // The unset selection goes as 0 to 0, end first.
+                  "set 12 6 0", "set 11 6 0", "set 21 1 0", "set 15 24", "set 3 1 0", "set 14 2 70",
+                  // With no native layer yet, the view is asked for.
+                  "view"}));
+    EXPECT_EQ(Result(), "");
+    // The natural size, centred where the player was.
+    EXPECT_EQ(player->GetFormattedWidth(), 320);
+    EXPECT_EQ(player->GetFormattedHeight(), 240);
+    QVRectangle rect = player->GetRect();
+    // The border (2 on every side) is around the movie.
+    EXPECT_EQ(rect.width, 324);
+    EXPECT_EQ(rect.height, 244);
+    EXPECT_EQ(rect.x + rect.width / 2, 164);
+    EXPECT_EQ(rect.y + rect.height / 2, 164);
+    // Opening again does nothing; the last close stops the movie and lets the player go.
+    EXPECT_TRUE(player->Prepare());
+    EXPECT_EQ(Calls(), std::vector<std::string>{});
+    player->Close();
+    EXPECT_FALSE(player->IsMovieOpen());
+    EXPECT_EQ(player->GetPlatformPlayer(), nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"stop", "destroyed"}));
+}
+
+// A sound has no picture: an unlocked player becomes a strip 26 high; a locked one stays.
+TEST_F(PlayerMovieTest, ASoundMakesTheStripHeight) {
+    natural = QVRectangle{0, 0, 0, 0};
+    player->SetFileNameText(MoviePath());
+    EXPECT_EQ(player->Open(), 1u);
+    QVRectangle rect = player->GetRect();
+    EXPECT_EQ(rect.x, 100);
+    EXPECT_EQ(rect.y, 100);
+    EXPECT_EQ(rect.width, 128);
+    EXPECT_EQ(rect.height, 26);
+    player->Close();
+    player->SetRect(QVRectangle{100, 100, 128, 128});
+    player->SetFlags(true, kQVObjectFlagLockLocation);
+    natural = QVRectangle{0, 0, 320, 240};
+    EXPECT_EQ(player->Open(), 1u);
+    EXPECT_EQ(player->GetRect().height, 128);
+    EXPECT_EQ(player->GetFormattedWidth(), 320);
+}
+
+TEST_F(PlayerMovieTest, AMovieThatCannotOpenLeavesTheResult) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool result_set;
+    };
+    const Case cases[] = {
+        {"no platform player", [this] { factory.failing = true; }, false},
+        {"window refused",
+         [this] { factory.setup = [](FakePlatformPlayer& fake) { fake.attach_answer = false; }; },
+         false},
+        {"load error",
+         [this] { factory.setup = [](FakePlatformPlayer& fake) { fake.numbers[2] = 1; }; }, true},
+        // An absolute path is taken as it is; a relative one must name a file.
+        {"no such file", [this] { player->SetFileNameText(QVSTR("missing.ogv")); }, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        player->SetFileNameText(MoviePath());
+        row.arrange();
+        (void)RunForErrorCodes(stack, "put empty");
+        EXPECT_EQ(player->Open(), 1u);
+        EXPECT_FALSE(player->IsMovieOpen());
+        EXPECT_EQ(Result(), row.result_set ? "could not create movie reference" : "");
+        player->Close();
+        factory.failing = false;
+        factory.setup = nullptr;
+    }
+}
+
+// The same name that does not resolve, given again, does not reload.
+TEST_F(PlayerMovieTest, TheSameBadNameTwiceOnlySetsTheResult) {
+    EXPECT_EQ(player->Open(), 1u);
+    QVStringRef missing = QVSTR("missing.ogv");
+    player->SetFileName(missing);
+    EXPECT_EQ(Result(), "could not create movie reference");
+    Calls();
+    (void)RunForErrorCodes(stack, "put empty");
+    player->SetFileName(missing);
+    EXPECT_EQ(Result(), "could not create movie reference");
+    EXPECT_EQ(Calls(), std::vector<std::string>{});
+    // A name that resolves opens.
+    player->SetFileName(MoviePath());
+    EXPECT_TRUE(player->IsMovieOpen());
+    EXPECT_EQ(PlainText(player->GetResolvedPath()), movie_path);
+    EXPECT_EQ(player->GetSelectionEnd(), kQVPlayerTimeUnset);
+}
+
+TEST_F(PlayerMovieTest, TheCallbacksBecomeEntriesAndMarkers) {
+    struct Case {
+        const char* text;
+        // message|parameter per entry
+        std::vector<std::string> entries;
+        // the markers given, "none" when the platform player got none
+        std::string markers;
+    };
+    const Case cases[] = {
+        {"1000,tick", {"tick|1000"}, "set 15 24 1000"},
+        {"1000,tick now", {"tick| now"}, "set 15 24 1000"},
+        {"1000,  tick\tnow later\n2000,tock",
+         {"tick|\tnow later", "tock|2000"},
+         "set 15 24 1000 2000"},
+        {"abc,tick", {"tick|abc"}, "set 15 24 0"},
+        {"1000,tick\n2000 no comma\n3000,tock", {"tick|1000"}, "none"},
+        {"", {}, "set 15 24"},
+    };
+    player->SetFileNameText(MoviePath());
+    EXPECT_EQ(player->Open(), 1u);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.text);
+        Calls();
+        QVAutoStringRef text;
+        ASSERT_TRUE(QVStringCreateWithCString(row.text, text.Out()));
+        player->SetCallbacks(text);
+        std::vector<std::string> entries;
+        for (const QVPlayerCallback& entry : player->GetCallbackEntries())
+            entries.push_back(PlainText(QVNameGetString(entry.message)) + "|" +
+                              PlainText(QVNameGetString(entry.parameter)));
+        EXPECT_EQ(entries, row.entries);
+        std::vector<std::string> calls = Calls();
+        EXPECT_EQ(calls.empty() ? "none" : calls.back(), row.markers);
+    }
+}
+
+// A script deleting the player while the platform player runs a call: the player is not
+// touched afterwards, and the platform player lives until the call returns.
+TEST_F(PlayerMovieTest, APlayerDeletedDuringACallIsLeftAlone) {
+    for (const char* during : {"attach", "get 2 1", "set 3 1 0", "set 15 24"}) {
+        SCOPED_TRACE(during);
+        // Not on a card: the absolute path needs no stack.
+        auto doomed = new QVPlayer;
+        doomed->SetFileNameText(MoviePath());
+        std::string when = during;
+        factory.setup = [&, when](FakePlatformPlayer& fake) {
+            fake.movie_rect = natural;
+            fake.during = [&, when](const std::string& call) {
+                if (call.rfind(when, 0) == 0 && doomed != nullptr) {
+                    QVPlayer* gone = doomed;
+                    doomed = nullptr;
+                    delete gone;
+                }
+            };
+        };
+        Calls();
+        EXPECT_EQ(doomed->Open(), 1u);
+        EXPECT_EQ(doomed, nullptr);
+        std::vector<std::string> calls = Calls();
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(calls.back(), "destroyed");
+        EXPECT_EQ(calls[calls.size() - 2].rfind(when, 0), 0u);
+    }
+    factory.setup = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A player whose script logs the messages it gets into the global gLog.
+class PlayerMessagesTest : public PlayerMovieTest {
+protected:
+    void SetUp() override {
+        PlayerMovieTest::SetUp();
+        if (HasFatalFailure()) return;
+        std::string script;
+        for (const char* message : {"playStarted", "playPaused", "playStopped", "selectionChanged"})
+            script += std::string("on ") + message + "\n global gLog\n put \"" + message +
+                      ";\" after gLog\nend " + message + "\n";
+        for (const char* message : {"currentTimeChanged", "reached"})
+            script += std::string("on ") + message + " p\n global gLog\n put \"" + message +
+                      "[\" & p & \"];\" after gLog\nend " + message + "\n";
+        QVAutoStringRef text;
+        ASSERT_TRUE(QVStringCreateWithCString(script.c_str(), text.Out()));
+        player->SetScriptString(text);
+        factory.setup = [this](FakePlatformPlayer& fake) {
+            fake.movie_rect = natural;
+            fake.reals[13] = 1.5;
+        };
+        player->SetFileNameText(MoviePath());
+        EXPECT_EQ(player->Open(), 1u);
+        ASSERT_EQ(factory.made.size(), 1u);
+        fake = factory.made[0];
+        Calls();
+        Log();
+    }
+
+    // The log since the last look.
+    std::string Log() {
+        std::string all = GlobalText("gLog");
+        std::string fresh = all.substr(std::min(all.size(), logged));
+        logged = all.size();
+        return fresh;
+    }
+
+    // The messages queued to the player, as "name value" (value "-" for none).
+    std::vector<std::string> Queued() {
+        std::vector<std::string> queued;
+        for (uint32_t i = 0; i < gQVDisplay->GetPendingCount(); ++i) {
+            QVPendingMessage entry = gQVDisplay->GetPending(i);
+            if (entry.object == nullptr || entry.object->Get() != player) continue;
+            std::string value = "-";
+            if (entry.first != nullptr) {
+                QVExecContext context;
+                QVAutoStringRef text;
+                if (context.ConvertToString(entry.first, text.Out())) value = PlainText(text);
+            }
+            queued.push_back(PlainText(QVNameGetString(entry.message)) + " " + value);
+        }
+        return queued;
+    }
+
+    // Delivers what is due.
+    void Deliver() {
+        for (int round = 0; round < 4 && !Queued().empty(); ++round)
+            (void)gQVDisplay->Wait(0.0, true, false);
+    }
+
+    FakePlatformPlayer* fake = nullptr;
+    size_t logged = 0;
+};
+
+TEST_F(PlayerMessagesTest, PlayingAndPausingTellTheScript) {
+    EXPECT_TRUE(player->PlayPause(false));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"set 21 1 0", "get 13 8", "start 1.5"}));
+    EXPECT_EQ(Log(), "playStarted;");
+    EXPECT_FALSE(player->IsPausedMark());
+    EXPECT_EQ(player->GetPlayRate(), 1.5);
+    // Playing again tells nothing new.
+    EXPECT_TRUE(player->PlayPause(false));
+    EXPECT_EQ(Log(), "");
+    EXPECT_TRUE(player->PlayPause(true));
+    EXPECT_EQ(Calls().back(), "stop");
+    EXPECT_EQ(Log(), "playPaused;");
+    EXPECT_EQ(player->GetPlayRate(), 0.0);
+    // A rate starts and stops the movie.
+    player->SetPlayRateValue(2.0);
+    player->ApplyPlayRate();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"set 13 8 2", "start 2"}));
+    EXPECT_EQ(Log(), "playStarted;");
+    player->SetPlayRateValue(0.0);
+    player->ApplyPlayRate();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"stop"}));
+    EXPECT_EQ(Log(), "playPaused;");
+    // A new selection is pushed, end first, and told.
+    player->SetSelectionTimes(10, 20);
+    player->ApplySelection(true);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"get 11 6", "get 12 6", "set 12 6 20",
+                                                 "set 11 6 10", "set 21 1 0"}));
+    EXPECT_EQ(Log(), "selectionChanged;");
+    player->ApplySelection(true);
+    EXPECT_EQ(Log(), "");
+    // Without a movie nothing plays.
+    player->Close();
+    EXPECT_FALSE(player->PlayPause(false));
+}
+
+TEST_F(PlayerMessagesTest, ThePlatformsReportsBecomeMessages) {
+    player->SetCallbacks(QVSTR("1000,reached\n1000,reached now\n2000,late"));
+    QVPlatformCallbackSendPlayerMarkerChanged(fake, 1000);
+    EXPECT_EQ(Queued(), (std::vector<std::string>{"reached 1000", "reached  now"}));
+    Deliver();
+    EXPECT_EQ(Log(), "reached[1000];reached[ now];");
+    // At most one time message waits; it carries the time when it is delivered.
+    fake->numbers[10] = 500;
+    QVPlatformCallbackSendPlayerCurrentTimeChanged(fake);
+    QVPlatformCallbackSendPlayerCurrentTimeChanged(fake);
+    EXPECT_EQ(Queued(), (std::vector<std::string>{"currentTimeChanged 500"}));
+    EXPECT_TRUE(player->IsTimeMessagePending());
+    fake->numbers[10] = 700;
+    Deliver();
+    EXPECT_EQ(Log(), "currentTimeChanged[700];");
+    EXPECT_FALSE(player->IsTimeMessagePending());
+    QVPlatformCallbackSendPlayerCurrentTimeChanged(fake);
+    EXPECT_EQ(Queued().size(), 1u);
+    Deliver();
+    Log();
+    // The end of the movie.
+    QVPlatformCallbackSendPlayerFinished(fake);
+    EXPECT_EQ(Queued(), (std::vector<std::string>{"playStopped -"}));
+    Deliver();
+    EXPECT_EQ(Log(), "playStopped;");
+    EXPECT_TRUE(player->IsPausedMark());
+    EXPECT_EQ(player->GetPlayRate(), 0.0);
+}
+
+// Reports for a platform player whose control is gone, or lies past a dead handle, reach
+// nobody.
+TEST_F(PlayerMessagesTest, DeadHandlesEndTheSearch) {
+    EXPECT_EQ(QVPlayerFindByPlatformPlayer(fake), player);
+    FakePlatformPlayer stray(factory.log);
+    EXPECT_EQ(QVPlayerFindByPlatformPlayer(&stray), nullptr);
+    // A newer player deleted by a script (references cleared, not yet destroyed) hides the
+    // older ones.
+    auto newer = new QVPlayer;
+    newer->ClearReferences();
+    EXPECT_EQ(QVPlayerFindByPlatformPlayer(fake), nullptr);
+    QVPlatformCallbackSendPlayerMarkerChanged(fake, 1000);
+    QVPlatformCallbackSendPlayerFinished(fake);
+    EXPECT_EQ(Queued(), std::vector<std::string>{});
+    delete newer;
+    EXPECT_EQ(QVPlayerFindByPlatformPlayer(fake), player);
+    // The player's own references cleared: its reports go nowhere.
+    player->SetCallbacks(QVSTR("1000,tick"));
+    fake->Retain();
+    player->ClearReferences();
+    uint32_t before = gQVDisplay->GetPendingCount();
+    QVPlatformCallbackSendPlayerMarkerChanged(fake, 1000);
+    EXPECT_EQ(gQVDisplay->GetPendingCount(), before);
+    fake->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// The stack's hooks reach the players of that stack only, the newest first; the fake has no
+// view to attach.
+TEST_F(PlayerMovieTest, TheStackHooksReachItsPlayers) {
+    player->SetFileNameText(MoviePath());
+    EXPECT_EQ(player->Open(), 1u);
+    QVStack* other = NewMainStack("Other");
+    QVPlayer* elsewhere = Place(AddCard(other, "o"), new QVPlayer, "q");
+    elsewhere->SetFileNameText(MoviePath());
+    EXPECT_EQ(elsewhere->Open(), 1u);
+    ASSERT_EQ(factory.made.size(), 2u);
+    Calls();
+    QVPlayerListSyncVisibility(stack, nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"set 3 1 0"}));
+    // alwaysBuffer asks for the engine to draw the movie.
+    player->SetFlags(true, kQVPlayerFlagAlwaysBuffer);
+    QVPlayerListSyncVisibility(nullptr, nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"set 3 1 0", "set 3 1 1"}));
+    QVPlayerListAttachViews(other);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"view"}));
+    QVPlayerListCloseMoviesOfStack(other);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"stop"}));
+    EXPECT_FALSE(elsewhere->IsMovieOpen());
+    EXPECT_TRUE(player->IsMovieOpen());
+}
+
+}  // namespace
+
+namespace {
+
+using PlayerPropertiesTest = PlayerMessagesTest;
+
+// A property of the player as a script reads it; "error ..." when that fails.
+std::string Property(QVObject* in, const std::string& name) {
+    std::string errors =
+        RunForErrorCodes(in, "global gOut\nput the " + name + " of player \"p\" into gOut");
+    return errors.empty() ? GlobalText("gOut") : "error " + errors;
+}
+
+std::string SetProperty(QVObject* in, const std::string& name, const std::string& value) {
+    return RunForErrorCodes(in, "set the " + name + " of player \"p\" to " + value);
+}
+
+TEST_F(PlayerPropertiesTest, ScriptsReachTheMovie) {
+    fake->numbers[8] = 6000;
+    fake->numbers[9] = 1000;
+    EXPECT_EQ(Property(card, "duration"), "6000");
+    EXPECT_EQ(Property(card, "timescale"), "1000");
+    EXPECT_EQ(Property(card, "filename"), movie_path);
+    EXPECT_EQ(Property(card, "paused"), "true");
+    EXPECT_EQ(Property(card, "formattedwidth"), "324");
+    Calls();
+    // The loudness is at most 100.
+    EXPECT_EQ(SetProperty(card, "playloudness", "250"), "");
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"set 14 2 100"}));
+    EXPECT_EQ(Property(card, "playloudness"), "100");
+    // The start and end rules: an unset end becomes the duration, an end past the duration
+    // is the duration, a start past the end is the end; empty forgets both.
+    struct Step {
+        const char* property;
+        const char* value;
+        const char* start;
+        const char* end;
+    };
+    const Step steps[] = {
+        {"starttime", "500", "500", "6000"}, {"endtime", "9000", "500", "6000"},
+        {"endtime", "200", "200", "200"},    {"starttime", "empty", "", ""},
+        {"endtime", "300", "0", "300"},      {"starttime", "400", "400", "400"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.property) + " " + step.value);
+        EXPECT_EQ(SetProperty(card, step.property, step.value), "");
+        EXPECT_EQ(Property(card, "starttime"), step.start);
+        EXPECT_EQ(Property(card, "endtime"), step.end);
+    }
+    Calls();
+    EXPECT_EQ(SetProperty(card, "currenttime", "9999"), "");
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"get 8 6", "set 10 6 6000"}));
+    EXPECT_EQ(SetProperty(card, "looping", "true"), "");
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"set 22 1 1"}));
+    // Setting it again changes nothing, so nothing is pushed.
+    EXPECT_EQ(SetProperty(card, "looping", "true"), "");
+    EXPECT_EQ(Calls(), std::vector<std::string>{});
+    EXPECT_EQ(SetProperty(card, "playrate", "2"), "");
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"set 13 8 2", "start 2"}));
+    EXPECT_EQ(Log(), "playStarted;");
+    EXPECT_EQ(Property(card, "paused"), "false");
+    EXPECT_EQ(SetProperty(card, "paused", "true"), "");
+    EXPECT_EQ(Log(), "playPaused;");
+}
+
+}  // namespace
