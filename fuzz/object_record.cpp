@@ -3,8 +3,8 @@
 // image with its stored pixels), the second the file version. What a record reader takes is
 // written again and read back. Selector 6 reads a control of any class through the registry, its
 // tag first; 7 an image with its stored pixels.
-#include "engine/controls/image.h"
 #include "engine/objects/object_record.h"
+#include "engine/controls/image.h"
 #include "engine/objects/array_encoding.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"

@@ -8,9 +8,9 @@
 
 #include "engine/controls/control_copy.h"
 #include "engine/exec/engine_settings.h"
-#include "engine/images/paint/bitmap_flip.h"
 #include "engine/images/context.h"
 #include "engine/images/cursor_bitmap.h"
+#include "engine/images/paint/bitmap_flip.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/clipboard.h"
@@ -19,7 +19,6 @@
 #include "graphics/image.h"
 
 namespace {
-
 
 uint32_t* RowOf(const QVImageBitmap* bitmap, uint32_t y) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(bitmap->data) +

@@ -1,9 +1,15 @@
 #include "engine/images/codecs/image_export.h"
 
+#include <algorithm>
+
 #include "engine/images/codecs/bmp_codec.h"
 #include "engine/images/codecs/codec_output.h"
+#include "engine/images/codecs/gif_codec.h"
+#include "engine/images/codecs/jpeg_codec.h"
 #include "engine/images/codecs/netpbm_codec.h"
+#include "engine/images/codecs/png_codec.h"
 #include "engine/images/image.h"
+#include "engine/images/paint/palette.h"
 #include "engine/platform/io_handle.h"
 #include "engine/script/exec_context.h"
 #include "foundation/array.h"
@@ -12,76 +18,38 @@
 
 namespace {
 
-bool WritePNG(const QVImageBitmap* bitmap, QVIOHandle* stream) {
-    // STAND-IN(image-codecs): no density chunk until the PNG writer takes the metadata.
-    QVDataRef data = nullptr;
-    if (!QVImageBitmapEncodePNG(bitmap, false, data)) return false;
-    uint32_t length = QVDataGetLength(data);
-    bool written = QVIOWrite(QVDataGetBytePtr(data), 1, length, stream) == kQVIOStatusOk;
-    QVValueRelease(data);
+QVImageMetadata MetadataOf(const QVImageExportMetadata& metadata) {
+    QVImageMetadata written{};
+    if ((metadata.flags & kQVImageExportHasDensity) != 0) {
+        written.flags = kQVImageMetadataHasDensity;
+        written.density = metadata.density;
+    }
     return written;
 }
 
-uint32_t Squared(int32_t a) {
-    return uint32_t(a * a);
-}
-
-// STAND-IN(image-codecs): until the colour reducer maps onto palettes, each opaque pixel takes
-// the nearest web or custom colour, and an optimal palette is the exact one when the picture
-// has no more colours than it may hold.
+// The settings' palette: the web colours, the best of the picture, or the custom ones.
 bool ReduceToPalette(const QVImageBitmap* bitmap, const QVImagePaletteSettings& settings,
-                     bool keep_transparency, QVImageIndexedBitmap*& r_indexed) {
-    QVImageBitmap* copy = nullptr;
-    if (!QVImageBitmapCopy(bitmap, copy)) return false;
-    QVImageBitmapFlattenAlpha(copy, keep_transparency);
-    uint32_t reserved = keep_transparency && copy->has_transparency ? 1 : 0;
-    uint32_t limit = 256 - reserved;
-    if (settings.kind == kQVImagePaletteOptimal && settings.optimised_count != 0 &&
-        settings.optimised_count < limit)
-        limit = settings.optimised_count;
-    uint32_t custom = 0;
-    if (settings.kind == kQVImagePaletteCustom)
-        custom = settings.color_count < limit ? settings.color_count : limit;
-    bool mapped = settings.kind >= kQVImagePaletteWeb && settings.kind <= kQVImagePaletteCustom &&
-                  (settings.kind != kQVImagePaletteCustom || custom > 0);
-    for (uint32_t y = 0; mapped && y < copy->height; ++y) {
-        uint32_t* row = QVImageBitmapRow(copy, y);
-        for (uint32_t x = 0; x < copy->width; ++x) {
-            uint32_t p = row[x];
-            if (p >> 24 == 0) continue;
-            int32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-            if (settings.kind == kQVImagePaletteWeb) {
-                row[x] = 0xFF000000u | uint32_t((r + 25) / 51 * 51) << 16 |
-                         uint32_t((g + 25) / 51 * 51) << 8 | uint32_t((b + 25) / 51 * 51);
-            } else if (settings.kind == kQVImagePaletteCustom) {
-                uint32_t best = 0, best_distance = UINT32_MAX;
-                for (uint32_t i = 0; i < custom; ++i) {
-                    const QVPaletteColor& c = settings.colors[i];
-                    uint32_t d = Squared(r - (c.red >> 8)) + Squared(g - (c.green >> 8)) +
-                                 Squared(b - (c.blue >> 8));
-                    if (d < best_distance) {
-                        best_distance = d;
-                        best = i;
-                    }
-                }
-                const QVPaletteColor& c = settings.colors[best];
-                row[x] = 0xFF000000u | uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 |
-                         uint32_t(c.blue >> 8);
-            }
-        }
+                     bool dither, bool keep_transparency, QVImageIndexedBitmap*& r_indexed) {
+    uint32_t count = 0;
+    QVColor* custom = nullptr;
+    if (settings.kind == kQVImagePaletteWeb) {
+        count = 216;
+    } else if (settings.kind == kQVImagePaletteOptimal) {
+        count = settings.optimised_count;
+    } else if (settings.kind == kQVImagePaletteCustom) {
+        count = std::min<uint32_t>(settings.color_count, 256);
+        if (count == 0 || settings.colors == nullptr) return false;
+        void* block = nullptr;
+        if (!QVMemoryAllocate(sizeof(QVColor) * count, block)) return false;
+        custom = static_cast<QVColor*>(block);
+        for (uint32_t i = 0; i < count; ++i)
+            custom[i] =
+                QVColor{settings.colors[i].red, settings.colors[i].green, settings.colors[i].blue};
     }
-    QVImageIndexedBitmap* indexed = nullptr;
-    mapped = mapped && QVImageBitmapToIndexed(copy, indexed);
-    QVImageBitmapDestroy(copy);
-    if (!mapped) return false;
-    uint32_t colours =
-        indexed->palette_count - (QVImageIndexedBitmapHasTransparentIndex(indexed) ? 1 : 0);
-    if (colours > limit) {
-        QVImageIndexedBitmapDestroy(indexed);
-        return false;
-    }
-    r_indexed = indexed;
-    return true;
+    bool made = QVImageBitmapToIndexedWithSettings(bitmap, uint32_t(settings.kind), custom, count,
+                                                   dither, keep_transparency, r_indexed);
+    QVMemoryDeallocate(custom);
+    return made;
 }
 
 }  // namespace
@@ -120,17 +88,19 @@ bool QVImageBitmapApplyPixelMask(QVImageBitmap* bitmap, const QVImageBitmap* mas
     return true;
 }
 
-bool QVImageBitmapExportFormat(const QVImageBitmap* bitmap, uint32_t format, bool,
-                               const QVImageExportMetadata&, QVIOHandle* stream) {
+bool QVImageBitmapExportFormat(const QVImageBitmap* bitmap, uint32_t format, bool dither,
+                               const QVImageExportMetadata& metadata, QVIOHandle* stream) {
     if (bitmap == nullptr) return false;
     uint64_t size = 0;
+    uint32_t count = 0;
+    QVImageMetadata written = MetadataOf(metadata);
     switch (format) {
         case kQVExportFormatGIF:
+            return QVImageBitmapExportGIF(bitmap, dither, stream, count);
         case kQVExportFormatJPEG:
-            // STAND-IN(image-codecs): no GIF or JPEG writer yet; the export fails.
-            return false;
+            return QVImageBitmapExportJPEG(bitmap, &written, stream, count);
         case kQVExportFormatPNG:
-            return WritePNG(bitmap, stream);
+            return QVImageBitmapExportPNG(bitmap, &written, stream, count);
         case kQVExportFormatARGB:
         case kQVExportFormatABGR:
         case kQVExportFormatRGBA:
@@ -152,12 +122,13 @@ bool QVImageIndexedBitmapExportFormat(const QVImageIndexedBitmap* indexed, uint3
         uint64_t size = 0;
         return QVImageIndexedBitmapExportIndexes(indexed, stream, size);
     }
-    if (format == kQVExportFormatGIF) {
-        // STAND-IN(image-codecs): no GIF writer yet; the export fails.
-        return false;
+    uint32_t count = 0;
+    if (format == kQVExportFormatGIF) return QVImageIndexedBitmapExportGIF(indexed, stream, count);
+    if (format == kQVExportFormatPNG) {
+        QVImageMetadata written = MetadataOf(metadata);
+        return QVImageIndexedBitmapExportPNG(indexed, &written, stream, count);
     }
-    // STAND-IN(image-codecs): a palette PNG is written as full-colour PNG of the same pixels
-    // until the PNG writer takes palettes.
+    // Every other format takes the pixels the indexes stand for.
     QVImageBitmap* expanded = nullptr;
     if (!QVImageIndexedBitmapToBitmap(indexed, expanded)) return false;
     bool written = QVImageBitmapExportFormat(expanded, format, false, metadata, stream);
@@ -174,7 +145,7 @@ bool QVImageExport(const QVImageBitmap* bitmap, uint32_t format,
     if (palette != nullptr && palette->kind != kQVImagePaletteNone) {
         bool keep = format == kQVExportFormatGIF || format == kQVExportFormatPNG;
         QVImageIndexedBitmap* indexed = nullptr;
-        if (!ReduceToPalette(bitmap, *palette, keep, indexed)) return false;
+        if (!ReduceToPalette(bitmap, *palette, dither, keep, indexed)) return false;
         written = QVImageIndexedBitmapExportFormat(indexed, format, metadata, stream);
         QVImageIndexedBitmapDestroy(indexed);
     } else {

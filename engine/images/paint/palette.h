@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/images/image_bitmap.h"
+#include "engine/images/palette_settings.h"
 #include "foundation/string.h"
 
 // A distinct colour and how many pixels have it; the first four bytes, read as one
@@ -22,14 +23,6 @@ struct QVImageCutColor {
     uint8_t red;
     uint8_t green;
     uint8_t blue;
-};
-
-// The kinds of palette a script's settings ask for.
-enum : uint32_t {
-    kQVImagePaletteNone = 0,
-    kQVImagePaletteWeb = 1,
-    kQVImagePaletteOptimal = 2,
-    kQVImagePaletteCustom = 3,
 };
 
 extern "C" {

@@ -252,8 +252,10 @@ protected:
     static bool Have(const char* tool) {
         return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
     }
+    // Named after the test too: CTest runs the tests of this suite side by side.
     static std::string Path(const std::string& name) {
-        return ::testing::TempDir() + "image_writers_test_" + name;
+        return ::testing::TempDir() + "image_writers_test_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
     }
     static Bytes ReadFile(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
