@@ -13,6 +13,7 @@ class QVExecContext;
 class QVObject;
 class QVStack;
 struct QVObjectRef;
+struct QVEditTextRange;
 class QVCard;
 
 // The default stack, none without one; the object as a stack, none for anything else.
@@ -44,6 +45,56 @@ QVStack* QVInterfaceCopyStack(QVExecContext& context, QVStack& source, bool invi
 // visibility (the pointer may be over it), then the long id into "it".
 void QVInterfaceFinishNew(QVExecContext& context, QVObject* object, QVStringRef name,
                           bool control = false);
+
+// ---- Creating, cloning, copying, deleting, grouping, flags, undo, revert and save ---------------
+// Each reports its failure through the context; the routines that make an object put its long id
+// into "it".
+
+// The template a new control of the kind copies (a menu's is the template button); none for a
+// kind without one.
+QVObject* QVExecGetTemplate(uint32_t kind);
+void QVExecCreateStack(QVExecContext& context, QVObject* container, QVStringRef name,
+                       bool invisible);
+void QVExecCreateScriptOnlyStack(QVExecContext& context, QVStringRef name);
+void QVExecCreateCard(QVExecContext& context, QVStringRef name, QVObject* stack);
+void QVExecCreateControl(QVExecContext& context, QVStringRef name, uint32_t kind,
+                         QVObject* container, bool invisible);
+void QVExecClone(QVExecContext& context, QVObject* object, QVStringRef name, bool invisible);
+void QVExecCopyObjectsTo(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
+                         const QVObjectRef& target);
+void QVExecCutObjectsTo(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
+                        const QVObjectRef& target);
+void QVExecCopyOrCutObjectsTo(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
+                              const QVObjectRef& target, bool cut);
+void QVExecDeleteSelection(QVExecContext& context);
+void QVExecDeleteObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t count);
+void QVExecDeleteTextChunks(QVExecContext& context, const QVEditTextRange* ranges, uint32_t count);
+void QVExecGroupControls(QVExecContext& context, const QVObjectRef* controls, uint32_t count);
+void QVExecGroupSelection(QVExecContext& context);
+void QVExecUngroup(QVExecContext& context, QVObject* group);
+void QVExecUngroupSelection(QVExecContext& context);
+void QVExecPlaceGroup(QVExecContext& context, QVObject* group, QVObject* card);
+void QVExecRemoveGroup(QVExecContext& context, const QVObjectRef& group, QVObject* card);
+void QVExecDisableObject(QVExecContext& context, const QVObjectRef& object);
+void QVExecEnableObject(QVExecContext& context, const QVObjectRef& object);
+void QVExecHiliteObject(QVExecContext& context, const QVObjectRef& object);
+void QVExecUnhiliteObject(QVExecContext& context, const QVObjectRef& object);
+// False when there was nothing to undo.
+[[nodiscard]] bool QVExecUndo(QVExecContext& context);
+void QVExecGrab(QVExecContext& context, QVObject* control);
+// Revert the top stack, an object that must be a stack (888), or the stack itself.
+void QVExecRevertTopStack(QVExecContext& context);
+void QVExecRevert(QVExecContext& context, QVObject* object);
+void QVExecRevertStack(QVExecContext& context, QVStack* stack);
+// Save to the stack's own file or to the one named, in the default version, the one a format
+// text names ("8.1.0") or the newest.
+void QVExecSaveStack(QVExecContext& context, QVObject* stack);
+void QVExecSaveStackWithFormat(QVExecContext& context, QVObject* stack, QVStringRef format);
+void QVExecSaveStackWithNewestFormat(QVExecContext& context, QVObject* stack);
+void QVExecSaveStackAs(QVExecContext& context, QVObject* stack, QVStringRef file);
+void QVExecSaveStackAsWithFormat(QVExecContext& context, QVObject* stack, QVStringRef file,
+                                 QVStringRef format);
+void QVExecSaveStackAsWithNewestFormat(QVExecContext& context, QVObject* stack, QVStringRef file);
 
 // The object an object-valued text function names (the mouse control, the found field...), by
 // the function's id; none when there is none.

@@ -102,9 +102,8 @@ void QVInterfaceFinishNew(QVExecContext& context, QVObject* object, QVStringRef 
     context.SetItToValue(long_id);
 }
 
-namespace {
-
-void CreateStack(QVExecContext& context, QVObject* container, QVStringRef name, bool invisible) {
+void QVExecCreateStack(QVExecContext& context, QVObject* container, QVStringRef name,
+                       bool invisible) {
     QVDefaultStackScope keep_default;
     QVObject* group =
         container != nullptr && container->GetType() == kQVObjectKindGroup ? container : nullptr;
@@ -148,7 +147,7 @@ void CreateStack(QVExecContext& context, QVObject* container, QVStringRef name, 
     QVInterfaceFinishNew(context, stack, name);
 }
 
-void CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
+void QVExecCreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
     QVStack* stack = nullptr;
     if (!QVStackCreate(stack)) {
         context.Throw(kQVExecErrorNoMemory);
@@ -169,7 +168,7 @@ void CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
     QVInterfaceFinishNew(context, stack, nullptr);
 }
 
-void CreateCard(QVExecContext& context, QVStringRef name, QVObject* target) {
+void QVExecCreateCard(QVExecContext& context, QVStringRef name, QVObject* target) {
     QVStack* stack = QVInterfaceAsStack(target != nullptr ? target : QVInterfaceDefaultStack());
     if (stack == nullptr) {
         context.Throw(kQVExecErrorCreateContainer);
@@ -195,7 +194,7 @@ void CreateCard(QVExecContext& context, QVStringRef name, QVObject* target) {
     QVInterfaceFinishNew(context, card, name);
 }
 
-QVObject* TemplateOfKind(uint32_t kind) {
+QVObject* QVExecGetTemplate(uint32_t kind) {
     switch (kind) {
         case kBackgroundKind:
         case kQVObjectKindGroup:
@@ -220,15 +219,15 @@ QVObject* TemplateOfKind(uint32_t kind) {
     }
 }
 
-void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVObject* container,
-                   bool invisible) {
+void QVExecCreateControl(QVExecContext& context, QVStringRef name, uint32_t kind,
+                         QVObject* container, bool invisible) {
     QVObject* stack =
         container != nullptr ? QVHost().GetStack(container) : QVInterfaceDefaultStack();
     if (CantModify(stack)) {
         context.Throw(kQVExecErrorCreateCantModify);
         return;
     }
-    auto source = static_cast<QVControl*>(TemplateOfKind(kind));
+    auto source = static_cast<QVControl*>(QVExecGetTemplate(kind));
     if (source == nullptr) return;
     // A menu goes into the menubar group in use, whatever the container.
     if (kind == kMenuKind) container = QVHost().Menubar();
@@ -260,22 +259,20 @@ void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVOb
     QVInterfaceFinishNew(context, control, name, true);
 }
 
-}  // namespace
-
 void QVEngineScriptHost::CreateStack(QVExecContext& context, QVObject* container, QVStringRef name,
                                      bool invisible) {
-    ::CreateStack(context, container, name, invisible);
+    QVExecCreateStack(context, container, name, invisible);
 }
 
 void QVEngineScriptHost::CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
-    ::CreateScriptOnlyStack(context, name);
+    QVExecCreateScriptOnlyStack(context, name);
 }
 
 void QVEngineScriptHost::CreateCard(QVExecContext& context, QVStringRef name, QVObject* stack) {
-    ::CreateCard(context, name, stack);
+    QVExecCreateCard(context, name, stack);
 }
 
 void QVEngineScriptHost::CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind,
                                        QVObject* container, bool invisible) {
-    ::CreateControl(context, name, kind, container, invisible);
+    QVExecCreateControl(context, name, kind, container, invisible);
 }
