@@ -96,6 +96,44 @@ void QVExecSaveStackAsWithFormat(QVExecContext& context, QVObject* stack, QVStri
                                  QVStringRef format);
 void QVExecSaveStackAsWithNewestFormat(QVExecContext& context, QVObject* stack, QVStringRef file);
 
+// ---- Going to cards and opening stack windows -----------------------------------------------
+
+// Go to the card in the mode, or in the default stack's window with the this-stack flag.
+void QVExecGoCard(QVExecContext& context, QVCard* card, uint32_t mode, bool this_stack_window,
+                  uint32_t visibility);
+// Go to the card in the window of the stack the text names (or numbers); 229 when it is not open.
+void QVExecGoCardInWindow(QVExecContext& context, QVCard* card, QVStringRef window,
+                          uint32_t visibility, bool this_stack_window);
+// Steps through the recent cards: one back, the count forward or back, the first or the last.
+void QVExecGoRecentCard(QVExecContext& context);
+void QVExecGoBackOrForth(QVExecContext& context, bool forward, int32_t count);
+void QVExecGoFirstOrLastRecent(QVExecContext& context, bool last);
+// Closes the default stack first when the card lies in another stack.
+void QVExecGoHome(QVExecContext& context, QVCard* card);
+void QVExecPushRecentCard(QVExecContext& context);
+void QVExecPushCurrentCard(QVExecContext& context);
+void QVExecPushCard(QVExecContext& context, QVObject* card);
+void QVExecPopCard(QVExecContext& context, uint32_t preposition);
+// The popped card's long id (empty without one).
+[[nodiscard]] bool QVExecPopCardInto(QVExecContext& context, uint32_t preposition,
+                                     QVStringRef& r_long_id);
+// The window-mode commands; the by-name forms search from the handler object's stack and put
+// "can't find stack" into an empty result when there is none.
+void QVExecOpenStackInMode(QVExecContext& context, QVStack* stack, uint32_t mode);
+void QVExecOpenStackByNameInMode(QVExecContext& context, QVStringRef name, uint32_t mode);
+void QVExecOpenStackAsMenu(QVExecContext& context, QVStack* stack, const QVPoint* at,
+                           uint32_t mode);
+void QVExecOpenStackAsMenuByName(QVExecContext& context, QVStringRef name, const QVPoint* at,
+                                 uint32_t mode);
+void QVExecOpenDrawer(QVExecContext& context, QVStack* stack, QVStringRef parent_name,
+                      bool this_stack, uint32_t position, uint32_t alignment);
+void QVExecOpenDrawerByName(QVExecContext& context, QVStringRef name, QVStringRef parent_name,
+                            bool this_stack, uint32_t position, uint32_t alignment);
+void QVExecOpenSheet(QVExecContext& context, QVStack* stack, QVStringRef parent_name,
+                     bool this_stack);
+void QVExecOpenSheetByName(QVExecContext& context, QVStringRef name, QVStringRef parent_name,
+                           bool this_stack);
+
 // The object an object-valued text function names (the mouse control, the found field...), by
 // the function's id; none when there is none.
 QVObject* QVInterfaceFunctionObject(uint32_t function_id);
