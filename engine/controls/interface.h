@@ -14,6 +14,9 @@ class QVObject;
 class QVStack;
 struct QVObjectRef;
 struct QVEditTextRange;
+struct QVMoveRequest;
+struct QVVisualEffectArgs;
+class QVStatement;
 class QVCard;
 
 // The default stack, none without one; the object as a stack, none for anything else.
@@ -133,6 +136,56 @@ void QVExecOpenSheet(QVExecContext& context, QVStack* stack, QVStringRef parent_
                      bool this_stack);
 void QVExecOpenSheetByName(QVExecContext& context, QVStringRef name, QVStringRef parent_name,
                            bool this_stack);
+
+// ---- Visibility, locks, effects, moves, focus, editing, closing and tools -------------------
+
+// Show first moves the object to the point when one is given; the effect forms run the effect
+// statement and play it over the object's rectangle, and ignore it while the screen is locked.
+void QVExecHideObject(QVExecContext& context, QVObject* object);
+void QVExecShowObject(QVExecContext& context, QVObject* object, const QVPoint* at);
+void QVExecHideObjectWithEffect(QVExecContext& context, QVObject* object, QVStatement* effect);
+void QVExecShowObjectWithEffect(QVExecContext& context, QVObject* object, const QVPoint* at,
+                                QVStatement* effect);
+void QVExecHideGroups(QVExecContext& context);
+void QVExecShowGroups(QVExecContext& context);
+void QVExecHideMenubar(QVExecContext& context);
+void QVExecShowMenubar(QVExecContext& context);
+void QVExecHideTaskbar(QVExecContext& context);
+void QVExecShowTaskbar(QVExecContext& context);
+// Walks the default stack's cards: all, the marked ones or the count.
+void QVExecShowAllCards(QVExecContext& context);
+void QVExecShowMarkedCards(QVExecContext& context);
+void QVExecShowCards(QVExecContext& context, uint32_t count);
+void QVExecLockCursor(QVExecContext& context);
+void QVExecLockMenus(QVExecContext& context);
+void QVExecLockMoves(QVExecContext& context);
+void QVExecLockRecent(QVExecContext& context);
+void QVExecLockScreen(QVExecContext& context);
+// Remembers the rectangle (none: the default stack's card) and its snapshot before locking.
+void QVExecLockScreenForEffect(QVExecContext& context, const QVRectangle* rectangle);
+void QVExecUnlockCursor(QVExecContext& context);
+void QVExecUnlockMenus(QVExecContext& context);
+void QVExecUnlockMoves(QVExecContext& context);
+void QVExecUnlockRecent(QVExecContext& context);
+void QVExecUnlockScreen(QVExecContext& context);
+void QVExecUnlockScreenWithEffect(QVExecContext& context, QVStatement* effect);
+// Queues the effect for the next card change or unlock.
+void QVExecVisualEffect(QVExecContext& context, const QVVisualEffectArgs& effect);
+// A move from the object's centre to one point, or along the points (paths split at breaks).
+void QVExecMoveObject(QVExecContext& context, const QVMoveRequest& request);
+void QVExecMoveObjectAlong(QVExecContext& context, const QVMoveRequest& request);
+void QVExecMoveAlongPath(QVExecContext& context, const QVMoveRequest& request);
+void QVExecStopMoving(QVExecContext& context, QVObject* object);
+void QVExecFocusOnNothing(QVExecContext& context);
+// 213 for an object that does not take the focus by traversal.
+void QVExecFocusOnObject(QVExecContext& context, QVObject* object);
+void QVExecStartEditing(QVExecContext& context, QVObject* group);
+void QVExecStopEditing(QVExecContext& context);
+void QVExecStopEditingOf(QVExecContext& context, QVObject* object);
+void QVExecCloseStack(QVExecContext& context, QVObject* stack);
+void QVExecCloseDefaultStack(QVExecContext& context);
+// The tool of the number, or with 0 of the name's first three letters.
+void QVExecChooseTool(QVExecContext& context, QVStringRef name, uint32_t number);
 
 // The object an object-valued text function names (the mouse control, the found field...), by
 // the function's id; none when there is none.
