@@ -17,6 +17,7 @@ struct QVEditTextRange;
 struct QVMoveRequest;
 struct QVVisualEffectArgs;
 class QVStatement;
+class QVExpression;
 class QVCard;
 
 // The default stack, none without one; the object as a stack, none for anything else.
@@ -186,6 +187,27 @@ void QVExecCloseStack(QVExecContext& context, QVObject* stack);
 void QVExecCloseDefaultStack(QVExecContext& context);
 // The tool of the number, or with 0 of the name's first three letters.
 void QVExecChooseTool(QVExecContext& context, QVStringRef name, uint32_t number);
+
+// ---- Marking, relayering and image references -----------------------------------------------
+
+// 297 for a reference that is no card; the other forms work on the default stack's cards, all or
+// those the condition holds for, or those whose text the find mode finds (in the field when
+// given).
+void QVInterfaceMarkCard(QVExecContext& context, const QVObjectRef& card);
+void QVInterfaceUnmarkCard(QVExecContext& context, const QVObjectRef& card);
+void QVInterfaceMarkCards(QVExecContext& context, QVExpression* condition);
+void QVInterfaceUnmarkCards(QVExecContext& context, QVExpression* condition);
+void QVInterfaceMarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
+                                   QVExpression* field);
+void QVInterfaceUnmarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
+                                     QVExpression* field);
+// Moves the control before or after the target, to the front or back of an owner, or to the
+// layer number when there is no target.
+void QVInterfaceRelayer(QVExecContext& context, uint32_t relation, const QVObjectRef& control,
+                        const QVObjectRef* target, uint32_t layer);
+// The image's long id into "it", empty when the object finds none.
+void QVInterfaceResolveImageById(QVExecContext& context, QVObject* object, uint32_t id);
+void QVInterfaceResolveImageByName(QVExecContext& context, QVObject* object, QVStringRef name);
 
 // The object an object-valued text function names (the mouse control, the found field...), by
 // the function's id; none when there is none.
