@@ -214,7 +214,7 @@ QVObject* LoadStackFromText(QVStringRef text) {
 
 // ---- Marking ------------------------------------------------------------------------------
 
-void MarkCard(QVExecContext& context, const QVObjectRef& ref, bool mark) {
+void SetCardMark(QVExecContext& context, const QVObjectRef& ref, bool mark) {
     QVCard* card = AsCard(ref.object);
     if (card == nullptr) {
         context.Throw(kQVExecErrorMarkNotCard);
@@ -223,19 +223,49 @@ void MarkCard(QVExecContext& context, const QVObjectRef& ref, bool mark) {
     if (card->ChangeFlags(mark, kQVCardFlagMarked)) card->SignalChanged(0);
 }
 
-void MarkCards(QVExecContext& context, QVExpression* condition, bool mark) {
+void SetCardMarks(QVExecContext& context, QVExpression* condition, bool mark) {
     QVStack* stack = AsStack(Live(gQVDefaultStack));
     if (stack == nullptr) return;
     // A condition that fails leaves its error (298) in the context.
     (void)stack->MarkCards(context, condition, mark);
 }
 
-void MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
-                        QVExpression* field, bool mark) {
+void SetCardMarksByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
+                           QVExpression* field, bool mark) {
     QVStack* stack = AsStack(Live(gQVDefaultStack));
     if (stack == nullptr) return;
     stack->MarkCardsByFinding(context, mode, text, field, mark);
 }
+
+}  // namespace
+
+void QVInterfaceMarkCard(QVExecContext& context, const QVObjectRef& card) {
+    SetCardMark(context, card, true);
+}
+
+void QVInterfaceUnmarkCard(QVExecContext& context, const QVObjectRef& card) {
+    SetCardMark(context, card, false);
+}
+
+void QVInterfaceMarkCards(QVExecContext& context, QVExpression* condition) {
+    SetCardMarks(context, condition, true);
+}
+
+void QVInterfaceUnmarkCards(QVExecContext& context, QVExpression* condition) {
+    SetCardMarks(context, condition, false);
+}
+
+void QVInterfaceMarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
+                                   QVExpression* field) {
+    SetCardMarksByFinding(context, mode, text, field, true);
+}
+
+void QVInterfaceUnmarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
+                                     QVExpression* field) {
+    SetCardMarksByFinding(context, mode, text, field, false);
+}
+
+namespace {
 
 // ---- Relayering ---------------------------------------------------------------------------
 
@@ -308,8 +338,10 @@ void ReplayMouse(QVObject* stack) {
     stack->MouseMove(where.x, where.y);
 }
 
-void Relayer(QVExecContext& context, uint32_t relation, const QVObjectRef& control,
-             const QVObjectRef* target_ref, uint32_t layer) {
+}  // namespace
+
+void QVInterfaceRelayer(QVExecContext& context, uint32_t relation, const QVObjectRef& control,
+                        const QVObjectRef* target_ref, uint32_t layer) {
     QVObject* object = control.object;
     if (!IsControl(object)) {
         context.Throw(kQVExecErrorRelayerNotControl);
@@ -401,6 +433,8 @@ void Relayer(QVExecContext& context, uint32_t relation, const QVObjectRef& contr
     if (had_mouse) ReplayMouse(stack);
 }
 
+namespace {
+
 // ---- Images and values --------------------------------------------------------------------
 
 // The image of that id or name for the object: its card, its stack and the stack's family.
@@ -419,6 +453,7 @@ QVObject* FindImage(QVObject* object, bool by_id, uint32_t id, QVStringRef name)
     return found;
 }
 
+// Puts the image's long id into "it", empty when there is none.
 void ResolveImage(QVExecContext& context, QVObject* object, bool by_id, uint32_t id,
                   QVStringRef name) {
     QVObject* image = object != nullptr ? FindImage(object, by_id, id, name) : nullptr;
@@ -430,6 +465,18 @@ void ResolveImage(QVExecContext& context, QVObject* object, bool by_id, uint32_t
     if (!image->GetPropertyString(context, 0, kQVPropertyLongId, false, long_id.Out())) return;
     context.SetItToValue(long_id);
 }
+
+}  // namespace
+
+void QVInterfaceResolveImageById(QVExecContext& context, QVObject* object, uint32_t id) {
+    ResolveImage(context, object, true, id, nullptr);
+}
+
+void QVInterfaceResolveImageByName(QVExecContext& context, QVObject* object, QVStringRef name) {
+    ResolveImage(context, object, false, 0, name);
+}
+
+namespace {
 
 bool EvalValueOfObject(QVExecContext& context, QVStringRef text, QVObject* object,
                        QVValueRef& r_value) {
@@ -487,27 +534,33 @@ QVObject* QVEngineScriptHost::LoadStackFromText(QVStringRef text) {
 }
 
 void QVEngineScriptHost::MarkCard(QVExecContext& context, const QVObjectRef& card, bool mark) {
-    ::MarkCard(context, card, mark);
+    mark ? QVInterfaceMarkCard(context, card) : QVInterfaceUnmarkCard(context, card);
 }
 
 void QVEngineScriptHost::MarkCards(QVExecContext& context, QVExpression* condition, bool mark) {
-    ::MarkCards(context, condition, mark);
+    mark ? QVInterfaceMarkCards(context, condition) : QVInterfaceUnmarkCards(context, condition);
 }
 
 void QVEngineScriptHost::MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
                                             QVExpression* field, bool mark) {
-    ::MarkCardsByFinding(context, mode, text, field, mark);
+    if (mark)
+        QVInterfaceMarkCardsByFinding(context, mode, text, field);
+    else
+        QVInterfaceUnmarkCardsByFinding(context, mode, text, field);
 }
 
 void QVEngineScriptHost::Relayer(QVExecContext& context, uint32_t relation,
                                  const QVObjectRef& control, const QVObjectRef* target,
                                  uint32_t layer) {
-    ::Relayer(context, relation, control, target, layer);
+    QVInterfaceRelayer(context, relation, control, target, layer);
 }
 
 void QVEngineScriptHost::ResolveImage(QVExecContext& context, QVObject* object, bool by_id,
                                       uint32_t id, QVStringRef name) {
-    ::ResolveImage(context, object, by_id, id, name);
+    if (by_id)
+        QVInterfaceResolveImageById(context, object, id);
+    else
+        QVInterfaceResolveImageByName(context, object, name);
 }
 
 bool QVEngineScriptHost::EvalValueOfObject(QVExecContext& context, QVStringRef text,

@@ -13,6 +13,11 @@ class QVExecContext;
 class QVObject;
 class QVStack;
 struct QVObjectRef;
+struct QVEditTextRange;
+struct QVMoveRequest;
+struct QVVisualEffectArgs;
+class QVStatement;
+class QVExpression;
 class QVCard;
 
 // The default stack, none without one; the object as a stack, none for anything else.
@@ -44,6 +49,165 @@ QVStack* QVInterfaceCopyStack(QVExecContext& context, QVStack& source, bool invi
 // visibility (the pointer may be over it), then the long id into "it".
 void QVInterfaceFinishNew(QVExecContext& context, QVObject* object, QVStringRef name,
                           bool control = false);
+
+// ---- Creating, cloning, copying, deleting, grouping, flags, undo, revert and save ---------------
+// Each reports its failure through the context; the routines that make an object put its long id
+// into "it".
+
+// The template a new control of the kind copies (a menu's is the template button); none for a
+// kind without one.
+QVObject* QVExecGetTemplate(uint32_t kind);
+void QVExecCreateStack(QVExecContext& context, QVObject* container, QVStringRef name,
+                       bool invisible);
+void QVExecCreateScriptOnlyStack(QVExecContext& context, QVStringRef name);
+void QVExecCreateCard(QVExecContext& context, QVStringRef name, QVObject* stack);
+void QVExecCreateControl(QVExecContext& context, QVStringRef name, uint32_t kind,
+                         QVObject* container, bool invisible);
+void QVExecClone(QVExecContext& context, QVObject* object, QVStringRef name, bool invisible);
+void QVExecCopyObjectsTo(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
+                         const QVObjectRef& target);
+void QVExecCutObjectsTo(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
+                        const QVObjectRef& target);
+void QVExecCopyOrCutObjectsTo(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
+                              const QVObjectRef& target, bool cut);
+void QVExecDeleteSelection(QVExecContext& context);
+void QVExecDeleteObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t count);
+void QVExecDeleteTextChunks(QVExecContext& context, const QVEditTextRange* ranges, uint32_t count);
+void QVExecGroupControls(QVExecContext& context, const QVObjectRef* controls, uint32_t count);
+void QVExecGroupSelection(QVExecContext& context);
+void QVExecUngroup(QVExecContext& context, QVObject* group);
+void QVExecUngroupSelection(QVExecContext& context);
+void QVExecPlaceGroup(QVExecContext& context, QVObject* group, QVObject* card);
+void QVExecRemoveGroup(QVExecContext& context, const QVObjectRef& group, QVObject* card);
+void QVExecDisableObject(QVExecContext& context, const QVObjectRef& object);
+void QVExecEnableObject(QVExecContext& context, const QVObjectRef& object);
+void QVExecHiliteObject(QVExecContext& context, const QVObjectRef& object);
+void QVExecUnhiliteObject(QVExecContext& context, const QVObjectRef& object);
+// False when there was nothing to undo.
+[[nodiscard]] bool QVExecUndo(QVExecContext& context);
+void QVExecGrab(QVExecContext& context, QVObject* control);
+// Revert the top stack, an object that must be a stack (888), or the stack itself.
+void QVExecRevertTopStack(QVExecContext& context);
+void QVExecRevert(QVExecContext& context, QVObject* object);
+void QVExecRevertStack(QVExecContext& context, QVStack* stack);
+// Save to the stack's own file or to the one named, in the default version, the one a format
+// text names ("8.1.0") or the newest.
+void QVExecSaveStack(QVExecContext& context, QVObject* stack);
+void QVExecSaveStackWithFormat(QVExecContext& context, QVObject* stack, QVStringRef format);
+void QVExecSaveStackWithNewestFormat(QVExecContext& context, QVObject* stack);
+void QVExecSaveStackAs(QVExecContext& context, QVObject* stack, QVStringRef file);
+void QVExecSaveStackAsWithFormat(QVExecContext& context, QVObject* stack, QVStringRef file,
+                                 QVStringRef format);
+void QVExecSaveStackAsWithNewestFormat(QVExecContext& context, QVObject* stack, QVStringRef file);
+
+// ---- Going to cards and opening stack windows -----------------------------------------------
+
+// Go to the card in the mode, or in the default stack's window with the this-stack flag.
+void QVExecGoCard(QVExecContext& context, QVCard* card, uint32_t mode, bool this_stack_window,
+                  uint32_t visibility);
+// Go to the card in the window of the stack the text names (or numbers); 229 when it is not open.
+void QVExecGoCardInWindow(QVExecContext& context, QVCard* card, QVStringRef window,
+                          uint32_t visibility, bool this_stack_window);
+// Steps through the recent cards: one back, the count forward or back, the first or the last.
+void QVExecGoRecentCard(QVExecContext& context);
+void QVExecGoBackOrForth(QVExecContext& context, bool forward, int32_t count);
+void QVExecGoFirstOrLastRecent(QVExecContext& context, bool last);
+// Closes the default stack first when the card lies in another stack.
+void QVExecGoHome(QVExecContext& context, QVCard* card);
+void QVExecPushRecentCard(QVExecContext& context);
+void QVExecPushCurrentCard(QVExecContext& context);
+void QVExecPushCard(QVExecContext& context, QVObject* card);
+void QVExecPopCard(QVExecContext& context, uint32_t preposition);
+// The popped card's long id (empty without one).
+[[nodiscard]] bool QVExecPopCardInto(QVExecContext& context, uint32_t preposition,
+                                     QVStringRef& r_long_id);
+// The window-mode commands; the by-name forms search from the handler object's stack and put
+// "can't find stack" into an empty result when there is none.
+void QVExecOpenStackInMode(QVExecContext& context, QVStack* stack, uint32_t mode);
+void QVExecOpenStackByNameInMode(QVExecContext& context, QVStringRef name, uint32_t mode);
+void QVExecOpenStackAsMenu(QVExecContext& context, QVStack* stack, const QVPoint* at,
+                           uint32_t mode);
+void QVExecOpenStackAsMenuByName(QVExecContext& context, QVStringRef name, const QVPoint* at,
+                                 uint32_t mode);
+void QVExecOpenDrawer(QVExecContext& context, QVStack* stack, QVStringRef parent_name,
+                      bool this_stack, uint32_t position, uint32_t alignment);
+void QVExecOpenDrawerByName(QVExecContext& context, QVStringRef name, QVStringRef parent_name,
+                            bool this_stack, uint32_t position, uint32_t alignment);
+void QVExecOpenSheet(QVExecContext& context, QVStack* stack, QVStringRef parent_name,
+                     bool this_stack);
+void QVExecOpenSheetByName(QVExecContext& context, QVStringRef name, QVStringRef parent_name,
+                           bool this_stack);
+
+// ---- Visibility, locks, effects, moves, focus, editing, closing and tools -------------------
+
+// Show first moves the object to the point when one is given; the effect forms run the effect
+// statement and play it over the object's rectangle, and ignore it while the screen is locked.
+void QVExecHideObject(QVExecContext& context, QVObject* object);
+void QVExecShowObject(QVExecContext& context, QVObject* object, const QVPoint* at);
+void QVExecHideObjectWithEffect(QVExecContext& context, QVObject* object, QVStatement* effect);
+void QVExecShowObjectWithEffect(QVExecContext& context, QVObject* object, const QVPoint* at,
+                                QVStatement* effect);
+void QVExecHideGroups(QVExecContext& context);
+void QVExecShowGroups(QVExecContext& context);
+void QVExecHideMenubar(QVExecContext& context);
+void QVExecShowMenubar(QVExecContext& context);
+void QVExecHideTaskbar(QVExecContext& context);
+void QVExecShowTaskbar(QVExecContext& context);
+// Walks the default stack's cards: all, the marked ones or the count.
+void QVExecShowAllCards(QVExecContext& context);
+void QVExecShowMarkedCards(QVExecContext& context);
+void QVExecShowCards(QVExecContext& context, uint32_t count);
+void QVExecLockCursor(QVExecContext& context);
+void QVExecLockMenus(QVExecContext& context);
+void QVExecLockMoves(QVExecContext& context);
+void QVExecLockRecent(QVExecContext& context);
+void QVExecLockScreen(QVExecContext& context);
+// Remembers the rectangle (none: the default stack's card) and its snapshot before locking.
+void QVExecLockScreenForEffect(QVExecContext& context, const QVRectangle* rectangle);
+void QVExecUnlockCursor(QVExecContext& context);
+void QVExecUnlockMenus(QVExecContext& context);
+void QVExecUnlockMoves(QVExecContext& context);
+void QVExecUnlockRecent(QVExecContext& context);
+void QVExecUnlockScreen(QVExecContext& context);
+void QVExecUnlockScreenWithEffect(QVExecContext& context, QVStatement* effect);
+// Queues the effect for the next card change or unlock.
+void QVExecVisualEffect(QVExecContext& context, const QVVisualEffectArgs& effect);
+// A move from the object's centre to one point, or along the points (paths split at breaks).
+void QVExecMoveObject(QVExecContext& context, const QVMoveRequest& request);
+void QVExecMoveObjectAlong(QVExecContext& context, const QVMoveRequest& request);
+void QVExecMoveAlongPath(QVExecContext& context, const QVMoveRequest& request);
+void QVExecStopMoving(QVExecContext& context, QVObject* object);
+void QVExecFocusOnNothing(QVExecContext& context);
+// 213 for an object that does not take the focus by traversal.
+void QVExecFocusOnObject(QVExecContext& context, QVObject* object);
+void QVExecStartEditing(QVExecContext& context, QVObject* group);
+void QVExecStopEditing(QVExecContext& context);
+void QVExecStopEditingOf(QVExecContext& context, QVObject* object);
+void QVExecCloseStack(QVExecContext& context, QVObject* stack);
+void QVExecCloseDefaultStack(QVExecContext& context);
+// The tool of the number, or with 0 of the name's first three letters.
+void QVExecChooseTool(QVExecContext& context, QVStringRef name, uint32_t number);
+
+// ---- Marking, relayering and image references -----------------------------------------------
+
+// 297 for a reference that is no card; the other forms work on the default stack's cards, all or
+// those the condition holds for, or those whose text the find mode finds (in the field when
+// given).
+void QVInterfaceMarkCard(QVExecContext& context, const QVObjectRef& card);
+void QVInterfaceUnmarkCard(QVExecContext& context, const QVObjectRef& card);
+void QVInterfaceMarkCards(QVExecContext& context, QVExpression* condition);
+void QVInterfaceUnmarkCards(QVExecContext& context, QVExpression* condition);
+void QVInterfaceMarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
+                                   QVExpression* field);
+void QVInterfaceUnmarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
+                                     QVExpression* field);
+// Moves the control before or after the target, to the front or back of an owner, or to the
+// layer number when there is no target.
+void QVInterfaceRelayer(QVExecContext& context, uint32_t relation, const QVObjectRef& control,
+                        const QVObjectRef* target, uint32_t layer);
+// The image's long id into "it", empty when the object finds none.
+void QVInterfaceResolveImageById(QVExecContext& context, QVObject* object, uint32_t id);
+void QVInterfaceResolveImageByName(QVExecContext& context, QVObject* object, QVStringRef name);
 
 // The object an object-valued text function names (the mouse control, the found field...), by
 // the function's id; none when there is none.

@@ -101,9 +101,8 @@ void QVInterfaceFinishNew(QVExecContext& context, QVObject* object, QVStringRef 
     context.SetItToValue(long_id);
 }
 
-namespace {
-
-void CreateStack(QVExecContext& context, QVObject* container, QVStringRef name, bool invisible) {
+void QVExecCreateStack(QVExecContext& context, QVObject* container, QVStringRef name,
+                       bool invisible) {
     QVDefaultStackScope keep_default;
     QVObject* group =
         container != nullptr && container->GetType() == kQVObjectKindGroup ? container : nullptr;
@@ -147,7 +146,7 @@ void CreateStack(QVExecContext& context, QVObject* container, QVStringRef name, 
     QVInterfaceFinishNew(context, stack, name);
 }
 
-void CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
+void QVExecCreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
     QVStack* stack = nullptr;
     if (!QVStackCreate(stack)) {
         context.Throw(kQVExecErrorNoMemory);
@@ -168,7 +167,7 @@ void CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
     QVInterfaceFinishNew(context, stack, nullptr);
 }
 
-void CreateCard(QVExecContext& context, QVStringRef name, QVObject* target) {
+void QVExecCreateCard(QVExecContext& context, QVStringRef name, QVObject* target) {
     QVStack* stack = QVInterfaceAsStack(target != nullptr ? target : QVInterfaceDefaultStack());
     if (stack == nullptr) {
         context.Throw(kQVExecErrorCreateContainer);
@@ -194,7 +193,7 @@ void CreateCard(QVExecContext& context, QVStringRef name, QVObject* target) {
     QVInterfaceFinishNew(context, card, name);
 }
 
-QVObject* TemplateOfKind(uint32_t kind) {
+QVObject* QVExecGetTemplate(uint32_t kind) {
     switch (kind) {
         case kBackgroundKind:
         case kQVObjectKindGroup:
@@ -219,15 +218,15 @@ QVObject* TemplateOfKind(uint32_t kind) {
     }
 }
 
-void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVObject* container,
-                   bool invisible) {
+void QVExecCreateControl(QVExecContext& context, QVStringRef name, uint32_t kind,
+                         QVObject* container, bool invisible) {
     QVObject* stack =
         container != nullptr ? QVHost().GetStack(container) : QVInterfaceDefaultStack();
     if (CantModify(stack)) {
         context.Throw(kQVExecErrorCreateCantModify);
         return;
     }
-    auto source = static_cast<QVControl*>(TemplateOfKind(kind));
+    auto source = static_cast<QVControl*>(QVExecGetTemplate(kind));
     if (source == nullptr) return;
     // A menu goes into the menubar group in use, whatever the container.
     if (kind == kMenuKind) container = QVHost().Menubar();
@@ -257,22 +256,20 @@ void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVOb
     QVInterfaceFinishNew(context, control, name, true);
 }
 
-}  // namespace
-
 void QVEngineScriptHost::CreateStack(QVExecContext& context, QVObject* container, QVStringRef name,
                                      bool invisible) {
-    ::CreateStack(context, container, name, invisible);
+    QVExecCreateStack(context, container, name, invisible);
 }
 
 void QVEngineScriptHost::CreateScriptOnlyStack(QVExecContext& context, QVStringRef name) {
-    ::CreateScriptOnlyStack(context, name);
+    QVExecCreateScriptOnlyStack(context, name);
 }
 
 void QVEngineScriptHost::CreateCard(QVExecContext& context, QVStringRef name, QVObject* stack) {
-    ::CreateCard(context, name, stack);
+    QVExecCreateCard(context, name, stack);
 }
 
 void QVEngineScriptHost::CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind,
                                        QVObject* container, bool invisible) {
-    ::CreateControl(context, name, kind, container, invisible);
+    QVExecCreateControl(context, name, kind, container, invisible);
 }

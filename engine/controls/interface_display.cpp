@@ -47,7 +47,55 @@ QVStack* StackOf(QVObject* object) {
     return object != nullptr ? AsStack(QVHost().GetStack(object)) : nullptr;
 }
 
+}  // namespace
+
 // ---- Locks ----------------------------------------------------------------------------------
+
+void QVExecLockCursor(QVExecContext&) {
+    gQVLockCursor = true;
+}
+
+void QVExecUnlockCursor(QVExecContext&) {
+    gQVLockCursor = false;
+    QVStackResetCursor(DefaultStack(), false);
+}
+
+// The menubar is rebuilt at every change, so a lock shows at once too.
+void QVExecLockMenus(QVExecContext&) {
+    gQVLockMenus = true;
+    if (gQVDisplay != nullptr) gQVDisplay->UpdateMenubar();
+}
+
+void QVExecUnlockMenus(QVExecContext&) {
+    gQVLockMenus = false;
+    if (gQVDisplay != nullptr) gQVDisplay->UpdateMenubar();
+}
+
+void QVExecLockMoves(QVExecContext&) {
+    if (gQVDisplay != nullptr) gQVDisplay->SetMovesPaused(true);
+}
+
+void QVExecUnlockMoves(QVExecContext&) {
+    if (gQVDisplay != nullptr) gQVDisplay->SetMovesPaused(false);
+}
+
+void QVExecLockRecent(QVExecContext&) {
+    gQVLockRecent = true;
+}
+
+void QVExecUnlockRecent(QVExecContext&) {
+    gQVLockRecent = false;
+}
+
+void QVExecLockScreen(QVExecContext&) {
+    QVRedrawLockScreen();
+}
+
+void QVExecUnlockScreen(QVExecContext&) {
+    QVRedrawUnlockScreenWithEffect();
+}
+
+namespace {
 
 void SetLock(QVExecContext& context, uint32_t which, bool locked) {
     switch (which) {
@@ -55,32 +103,26 @@ void SetLock(QVExecContext& context, uint32_t which, bool locked) {
             gQVLockColormap = locked;
             return;
         case kQVLockCursor:
-            gQVLockCursor = locked;
-            if (!locked) QVStackResetCursor(DefaultStack(), false);
+            locked ? QVExecLockCursor(context) : QVExecUnlockCursor(context);
             return;
         case kQVLockErrorDialogs:
             gQVLockErrorDialogs = locked;
             if (locked) QVObjectHandleAssign(gQVErrorDialogObject, context.GetObject());
             return;
         case kQVLockMenus:
-            // The menubar is rebuilt at every change, so a lock shows at once too.
-            gQVLockMenus = locked;
-            if (gQVDisplay != nullptr) gQVDisplay->UpdateMenubar();
+            locked ? QVExecLockMenus(context) : QVExecUnlockMenus(context);
             return;
         case kQVLockMessages:
             gQVLockMessages = locked;
             return;
         case kQVLockMoves:
-            if (gQVDisplay != nullptr) gQVDisplay->SetMovesPaused(locked);
+            locked ? QVExecLockMoves(context) : QVExecUnlockMoves(context);
             return;
         case kQVLockRecent:
-            gQVLockRecent = locked;
+            locked ? QVExecLockRecent(context) : QVExecUnlockRecent(context);
             return;
         case kQVLockScreen:
-            if (locked)
-                QVRedrawLockScreen();
-            else
-                QVRedrawUnlockScreenWithEffect();
+            locked ? QVExecLockScreen(context) : QVExecUnlockScreen(context);
             return;
         case kQVLockClipboard:
             // Each lock a script takes is counted, whether or not it could pull, so an unlock
@@ -125,7 +167,9 @@ bool IsLocked(uint32_t which) {
     }
 }
 
-void LockScreenForEffect(QVExecContext&, const QVRectangle* rectangle) {
+}  // namespace
+
+void QVExecLockScreenForEffect(QVExecContext&, const QVRectangle* rectangle) {
     if (!QVRedrawIsScreenLocked()) {
         QVStack* stack = DefaultStack();
         QVRectangle area = {0, 0, 0, 0};
@@ -139,7 +183,7 @@ void LockScreenForEffect(QVExecContext&, const QVRectangle* rectangle) {
     QVRedrawLockScreen();
 }
 
-void UnlockScreenWithEffect(QVExecContext& context, QVStatement* effect) {
+void QVExecUnlockScreenWithEffect(QVExecContext& context, QVStatement* effect) {
     effect->Exec(context);
     if (context.HasError()) {
         context.Throw(kQVExecErrorUnlockEffect);
@@ -148,9 +192,11 @@ void UnlockScreenWithEffect(QVExecContext& context, QVStatement* effect) {
     QVRedrawUnlockScreenWithEffect();
 }
 
-void QueueVisualEffect(QVExecContext& context, const QVVisualEffectArgs& effect) {
+void QVExecVisualEffect(QVExecContext& context, const QVVisualEffectArgs& effect) {
     if (!QVVisualEffectsQueue(effect)) context.SetStatus(kQVExecStatusError);
 }
+
+namespace {
 
 // ---- Visibility -----------------------------------------------------------------------------
 
@@ -161,10 +207,10 @@ bool ChangeVisible(QVExecContext& context, QVObject* object, bool visible, const
     return object->SetPropertyToBoolean(context, 0, kQVPropertyVisible, false, visible);
 }
 
-void SetObjectVisible(QVExecContext& context, QVObject* object, bool visible, const QVPoint* at,
-                      QVStatement* effect) {
+void ChangeVisibleWithEffect(QVExecContext& context, QVObject* object, bool visible,
+                             const QVPoint* at, QVStatement* effect) {
     // A locked screen shows the change with the rest, without the effect.
-    if (effect == nullptr || QVRedrawIsScreenLocked()) {
+    if (QVRedrawIsScreenLocked()) {
         ChangeVisible(context, object, visible, at);
         return;
     }
@@ -191,6 +237,54 @@ void SetObjectVisible(QVExecContext& context, QVObject* object, bool visible, co
     if (!played) context.Throw(kQVExecErrorEffectInterrupted);
 }
 
+}  // namespace
+
+void QVExecHideObject(QVExecContext& context, QVObject* object) {
+    ChangeVisible(context, object, false, nullptr);
+}
+
+void QVExecShowObject(QVExecContext& context, QVObject* object, const QVPoint* at) {
+    ChangeVisible(context, object, true, at);
+}
+
+void QVExecHideObjectWithEffect(QVExecContext& context, QVObject* object, QVStatement* effect) {
+    ChangeVisibleWithEffect(context, object, false, nullptr, effect);
+}
+
+void QVExecShowObjectWithEffect(QVExecContext& context, QVObject* object, const QVPoint* at,
+                                QVStatement* effect) {
+    ChangeVisibleWithEffect(context, object, true, at, effect);
+}
+
+// "Show groups" underlines the links of every open stack.
+void QVExecHideGroups(QVExecContext&) {
+    gQVUnderlineLinks = false;
+    QVRedrawAllStacks();
+}
+
+void QVExecShowGroups(QVExecContext&) {
+    gQVUnderlineLinks = true;
+    QVRedrawAllStacks();
+}
+
+void QVExecHideMenubar(QVExecContext&) {
+    if (gQVDisplay != nullptr) gQVDisplay->HideMenubar();
+}
+
+void QVExecShowMenubar(QVExecContext&) {
+    if (gQVDisplay != nullptr) gQVDisplay->ShowMenubar();
+}
+
+void QVExecHideTaskbar(QVExecContext&) {
+    if (gQVDisplay != nullptr) gQVDisplay->HideTaskbar();
+}
+
+void QVExecShowTaskbar(QVExecContext&) {
+    if (gQVDisplay != nullptr) gQVDisplay->ShowTaskbar();
+}
+
+namespace {
+
 QVStack* FindMessageBox(QVExecContext& context) {
     QVStack* from = StackOf(context.GetObject());
     if (from == nullptr) from = DefaultStack();
@@ -201,22 +295,13 @@ QVStack* FindMessageBox(QVExecContext& context) {
 void ShowScreenPart(QVExecContext& context, uint32_t which, bool visible) {
     switch (which) {
         case kQVShowGroups:
-            gQVUnderlineLinks = visible;
-            QVRedrawAllStacks();
+            visible ? QVExecShowGroups(context) : QVExecHideGroups(context);
             return;
         case kQVShowMenubar:
-            if (gQVDisplay == nullptr) return;
-            if (visible)
-                gQVDisplay->ShowMenubar();
-            else
-                gQVDisplay->HideMenubar();
+            visible ? QVExecShowMenubar(context) : QVExecHideMenubar(context);
             return;
         case kQVShowTaskbar:
-            if (gQVDisplay == nullptr) return;
-            if (visible)
-                gQVDisplay->ShowTaskbar();
-            else
-                gQVDisplay->HideTaskbar();
+            visible ? QVExecShowTaskbar(context) : QVExecHideTaskbar(context);
             return;
         case kQVShowMessageBox: {
             QVStack* box = FindMessageBox(context);
@@ -235,7 +320,8 @@ void ShowScreenPart(QVExecContext& context, uint32_t which, bool visible) {
     }
 }
 
-void ShowCards(QVExecContext& context, uint32_t which, uint32_t count) {
+// Walks the default stack's cards: all of them, the marked ones or the count.
+void ShowCardsOf(QVExecContext& context, uint32_t which, uint32_t count) {
     QVStack* stack = DefaultStack();
     if (stack == nullptr) return;
     QVHeldObjectHandle held(stack->GetHandle());
@@ -247,6 +333,22 @@ void ShowCards(QVExecContext& context, uint32_t which, uint32_t count) {
     if (marked && held.IsLive()) stack->ClearMarkedCardsOnly();
     if (!shown) context.SetStatus(kQVExecStatusError);
 }
+
+}  // namespace
+
+void QVExecShowAllCards(QVExecContext& context) {
+    ShowCardsOf(context, kQVShowAllCards, 0);
+}
+
+void QVExecShowMarkedCards(QVExecContext& context) {
+    ShowCardsOf(context, kQVShowMarkedCards, 0);
+}
+
+void QVExecShowCards(QVExecContext& context, uint32_t count) {
+    ShowCardsOf(context, kQVShowCount, count);
+}
+
+namespace {
 
 // ---- Moves ----------------------------------------------------------------------------------
 
@@ -268,7 +370,10 @@ uint32_t PathLength(const QVPoint* points, uint32_t count) {
     return length;
 }
 
-void Move(QVExecContext& context, const QVMoveRequest& request) {
+}  // namespace
+
+// One point goes from the object's centre; the paths between breaks go one after another.
+void QVExecMoveAlongPath(QVExecContext& context, const QVMoveRequest& request) {
     QVObject* object = request.object;
     if (gQVDisplay == nullptr || object == nullptr) return;
     QVPoint centre = CentreOf(object);
@@ -333,19 +438,27 @@ void Move(QVExecContext& context, const QVMoveRequest& request) {
     }
 }
 
-void StopMoving(QVExecContext&, QVObject* object) {
+void QVExecMoveObject(QVExecContext& context, const QVMoveRequest& request) {
+    QVExecMoveAlongPath(context, request);
+}
+
+void QVExecMoveObjectAlong(QVExecContext& context, const QVMoveRequest& request) {
+    QVExecMoveAlongPath(context, request);
+}
+
+void QVExecStopMoving(QVExecContext&, QVObject* object) {
     if (gQVDisplay != nullptr && object != nullptr) gQVDisplay->StopMove(object, false);
 }
 
 // ---- Focus, editing and closing -------------------------------------------------------------
 
-void Focus(QVExecContext& context, QVObject* object) {
-    if (object == nullptr) {
-        QVStack* stack = gQVFocusedStack != nullptr ? AsStack(gQVFocusedStack->Get()) : nullptr;
-        if (stack != nullptr && stack->GetCurrentCard() != nullptr)
-            stack->GetCurrentCard()->KeyFocusOut();
-        return;
-    }
+void QVExecFocusOnNothing(QVExecContext&) {
+    QVStack* stack = gQVFocusedStack != nullptr ? AsStack(gQVFocusedStack->Get()) : nullptr;
+    if (stack != nullptr && stack->GetCurrentCard() != nullptr)
+        stack->GetCurrentCard()->KeyFocusOut();
+}
+
+void QVExecFocusOnObject(QVExecContext& context, QVObject* object) {
     QVStack* stack = StackOf(object);
     if ((object->GetFlags() & kQVObjectFlagTraversalOn) == 0 || stack == nullptr) {
         context.Throw(kQVExecErrorFocusNotTraversable);
@@ -354,7 +467,7 @@ void Focus(QVExecContext& context, QVObject* object) {
     stack->FocusObject(object);
 }
 
-void StartEditing(QVExecContext& context, QVObject* group) {
+void QVExecStartEditing(QVExecContext& context, QVObject* group) {
     if (group == nullptr || group->GetType() != kQVObjectKindGroup) {
         context.Throw(kExecErrorStartEditingNotGroup);
         return;
@@ -367,28 +480,39 @@ void StartEditing(QVExecContext& context, QVObject* group) {
     stack->StartEditingBackground(static_cast<QVControl*>(group));
 }
 
-void StopEditing(QVExecContext&, QVObject* object) {
-    QVStack* stack = object != nullptr ? StackOf(object) : DefaultStack();
+void QVExecStopEditingOf(QVExecContext&, QVObject* object) {
+    QVStack* stack = StackOf(object);
     if (stack != nullptr) stack->StopEditingBackground();
 }
 
-void CloseStack(QVExecContext&, QVObject* object) {
-    QVStack* stack = object != nullptr ? AsStack(object) : DefaultStack();
+void QVExecStopEditing(QVExecContext&) {
+    if (QVStack* stack = DefaultStack()) stack->StopEditingBackground();
+}
+
+void QVExecCloseDefaultStack(QVExecContext& context) {
+    QVExecCloseStack(context, DefaultStack());
+}
+
+void QVExecCloseStack(QVExecContext&, QVObject* object) {
+    QVStack* stack = AsStack(object);
     if (stack == nullptr) return;
     QVHeldObjectHandle held(stack->GetHandle());
     stack->Close();
     if (held.IsLive()) QVStackQueueDestroyIfClosed(stack);
 }
 
-void ChooseTool(QVExecContext& context, QVStringRef name, uint32_t number) {
+void QVExecChooseTool(QVExecContext& context, QVStringRef name, uint32_t number) {
     context.ChooseTool(name, number);
 }
 
-}  // namespace
-
 void QVEngineScriptHost::SetObjectVisible(QVExecContext& context, QVObject* object, bool visible,
                                           const QVPoint* at, QVStatement* effect) {
-    ::SetObjectVisible(context, object, visible, at, effect);
+    if (effect == nullptr)
+        visible ? QVExecShowObject(context, object, at) : QVExecHideObject(context, object);
+    else if (visible)
+        QVExecShowObjectWithEffect(context, object, at, effect);
+    else
+        QVExecHideObjectWithEffect(context, object, effect);
 }
 
 void QVEngineScriptHost::ShowScreenPart(QVExecContext& context, uint32_t which, bool visible) {
@@ -396,7 +520,12 @@ void QVEngineScriptHost::ShowScreenPart(QVExecContext& context, uint32_t which, 
 }
 
 void QVEngineScriptHost::ShowCards(QVExecContext& context, uint32_t which, uint32_t count) {
-    ::ShowCards(context, which, count);
+    if (which == kQVShowAllCards)
+        QVExecShowAllCards(context);
+    else if (which == kQVShowMarkedCards)
+        QVExecShowMarkedCards(context);
+    else
+        QVExecShowCards(context, count);
 }
 
 void QVEngineScriptHost::SetLock(QVExecContext& context, uint32_t which, bool locked) {
@@ -408,42 +537,54 @@ bool QVEngineScriptHost::IsLocked(uint32_t which) {
 }
 
 void QVEngineScriptHost::LockScreenForEffect(QVExecContext& context, const QVRectangle* rectangle) {
-    ::LockScreenForEffect(context, rectangle);
+    QVExecLockScreenForEffect(context, rectangle);
 }
 
 void QVEngineScriptHost::UnlockScreenWithEffect(QVExecContext& context, QVStatement* effect) {
-    ::UnlockScreenWithEffect(context, effect);
+    QVExecUnlockScreenWithEffect(context, effect);
 }
 
 void QVEngineScriptHost::QueueVisualEffect(QVExecContext& context,
                                            const QVVisualEffectArgs& effect) {
-    ::QueueVisualEffect(context, effect);
+    QVExecVisualEffect(context, effect);
 }
 
 void QVEngineScriptHost::Move(QVExecContext& context, const QVMoveRequest& request) {
-    ::Move(context, request);
+    if (request.count == 1)
+        QVExecMoveObject(context, request);
+    else
+        QVExecMoveObjectAlong(context, request);
 }
 
 void QVEngineScriptHost::StopMoving(QVExecContext& context, QVObject* object) {
-    ::StopMoving(context, object);
+    QVExecStopMoving(context, object);
 }
 
 void QVEngineScriptHost::Focus(QVExecContext& context, QVObject* object) {
-    ::Focus(context, object);
+    if (object == nullptr)
+        QVExecFocusOnNothing(context);
+    else
+        QVExecFocusOnObject(context, object);
 }
 
 void QVEngineScriptHost::StartEditing(QVExecContext& context, QVObject* group) {
-    ::StartEditing(context, group);
+    QVExecStartEditing(context, group);
 }
 
 void QVEngineScriptHost::StopEditing(QVExecContext& context, QVObject* object) {
-    ::StopEditing(context, object);
+    if (object == nullptr)
+        QVExecStopEditing(context);
+    else
+        QVExecStopEditingOf(context, object);
 }
 
 void QVEngineScriptHost::CloseStack(QVExecContext& context, QVObject* stack) {
-    ::CloseStack(context, stack);
+    if (stack == nullptr)
+        QVExecCloseDefaultStack(context);
+    else
+        QVExecCloseStack(context, stack);
 }
 
 void QVEngineScriptHost::ChooseTool(QVExecContext& context, QVStringRef name, uint32_t number) {
-    ::ChooseTool(context, name, number);
+    QVExecChooseTool(context, name, number);
 }

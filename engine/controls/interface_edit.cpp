@@ -38,6 +38,7 @@
 namespace {
 
 constexpr uint32_t kTextProperty = 572;
+constexpr uint32_t kHiliteProperty = 470;
 
 // The stack that holds the object (a stack is its own).
 QVStack* StackOf(QVObject* object) {
@@ -88,7 +89,9 @@ private:
 
 // ---- Clone ------------------------------------------------------------------------------------
 
-void Clone(QVExecContext& context, QVObject* object, QVStringRef name, bool invisible) {
+}  // namespace
+
+void QVExecClone(QVExecContext& context, QVObject* object, QVStringRef name, bool invisible) {
     QVDefaultStackScope keep_default;
     QVObject* copy = nullptr;
     QVAutoStringRef copy_name;
@@ -150,6 +153,8 @@ void Clone(QVExecContext& context, QVObject* object, QVStringRef name, bool invi
     QVInterfaceFinishNew(context, copy, name);
 }
 
+namespace {
+
 // ---- Copying and cutting ------------------------------------------------------------------------
 
 // A copy of a clip for another stack, through its pickle; none when it cannot be made.
@@ -164,8 +169,10 @@ QVObject* CopyClip(QVObject* clip, QVStack* target) {
     return copy;
 }
 
-void CopyOrCutObjectsTo(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
-                        const QVObjectRef& target, bool cut) {
+}  // namespace
+
+void QVExecCopyOrCutObjectsTo(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
+                              const QVObjectRef& target, bool cut) {
     uint32_t target_kind = target.object->GetType();
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t kind = objects[i].object->GetType();
@@ -232,6 +239,18 @@ void CopyOrCutObjectsTo(QVExecContext& context, const QVObjectRef* objects, uint
     }
     if (made.Get() != nullptr) SetItToLongId(context, made.Get());
 }
+
+void QVExecCopyObjectsTo(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
+                         const QVObjectRef& target) {
+    QVExecCopyOrCutObjectsTo(context, objects, count, target, false);
+}
+
+void QVExecCutObjectsTo(QVExecContext& context, const QVObjectRef* objects, uint32_t count,
+                        const QVObjectRef& target) {
+    QVExecCopyOrCutObjectsTo(context, objects, count, target, true);
+}
+
+namespace {
 
 // Deletes the object as the delete command does: false when it refused.
 bool DeleteObject(QVObject* object) {
@@ -383,7 +402,9 @@ void Paste(QVExecContext& context) {
 
 // ---- Deleting ---------------------------------------------------------------------------------
 
-void DeleteSelection(QVExecContext& context) {
+}  // namespace
+
+void QVExecDeleteSelection(QVExecContext& context) {
     if (QVField* field = SelectedTextField()) {
         field->DeleteSelection();
         field->SendMessage(QVNAME("textChanged"), nullptr);
@@ -399,7 +420,7 @@ void DeleteSelection(QVExecContext& context) {
         context.SetStatus(kQVExecStatusError);
 }
 
-void DeleteObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t count) {
+void QVExecDeleteObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         if (!DeleteObject(objects[i].object)) {
             context.Throw(kQVExecErrorDeleteRefused);
@@ -408,7 +429,7 @@ void DeleteObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t 
     }
 }
 
-void DeleteText(QVExecContext& context, const QVEditTextRange* ranges, uint32_t count) {
+void QVExecDeleteTextChunks(QVExecContext& context, const QVEditTextRange* ranges, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         QVObject* object = ranges[i].object;
         uint32_t kind = object->GetType();
@@ -434,6 +455,8 @@ void DeleteText(QVExecContext& context, const QVEditTextRange* ranges, uint32_t 
     }
 }
 
+namespace {
+
 // ---- Groups -------------------------------------------------------------------------------------
 
 bool IsSharedGroup(QVObject* object) {
@@ -441,7 +464,9 @@ bool IsSharedGroup(QVObject* object) {
            (object->GetFlags() & kQVGroupFlagShared) != 0;
 }
 
-void GroupControls(QVExecContext& context, const QVObjectRef* controls, uint32_t count) {
+}  // namespace
+
+void QVExecGroupControls(QVExecContext& context, const QVObjectRef* controls, uint32_t count) {
     QVObject* card = nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         QVObject* owner = controls[i].object->GetOwner();
@@ -484,7 +509,7 @@ void GroupControls(QVExecContext& context, const QVObjectRef* controls, uint32_t
     SetItToLongId(context, group);
 }
 
-void GroupSelection(QVExecContext& context) {
+void QVExecGroupSelection(QVExecContext& context) {
     QVObject* group = nullptr;
     if (!gQVSelection.Group(context.GetLine(), context.GetColumn(), group)) {
         context.SetStatus(kQVExecStatusError);
@@ -497,22 +522,22 @@ void GroupSelection(QVExecContext& context) {
     SetItToLongId(context, group);
 }
 
-void Ungroup(QVExecContext&, QVObject* group) {
+void QVExecUngroup(QVExecContext&, QVObject* group) {
     // The stack ends an edited background before it ungroups.
     if (QVStack* stack = StackOf(group)) stack->UngroupControls(static_cast<QVControl*>(group));
 }
 
-void UngroupSelection(QVExecContext& context) {
+void QVExecUngroupSelection(QVExecContext& context) {
     if (gQVTopStack == nullptr || gQVTopStack->Get() == nullptr) return;
     QVObject* first = gQVSelection.Get(0);
     if (first == nullptr || first->GetType() != kQVObjectKindGroup) {
         context.Throw(kQVExecErrorUngroupNotGroup);
         return;
     }
-    Ungroup(context, first);
+    QVExecUngroup(context, first);
 }
 
-void PlaceGroup(QVExecContext& context, QVObject* group, QVObject* card) {
+void QVExecPlaceGroup(QVExecContext& context, QVObject* group, QVObject* card) {
     QVObject* owner = group->GetOwner();
     if (owner == nullptr ||
         (owner->GetType() != kQVObjectKindCard && owner->GetType() != kQVObjectKindStack)) {
@@ -531,7 +556,7 @@ void PlaceGroup(QVExecContext& context, QVObject* group, QVObject* card) {
     on->AppendControl(static_cast<QVControl*>(group));
 }
 
-void RemoveGroup(QVExecContext& context, const QVObjectRef& group, QVObject* card) {
+void QVExecRemoveGroup(QVExecContext& context, const QVObjectRef& group, QVObject* card) {
     QVObject* owner = group.object->GetOwner();
     if (owner != nullptr && owner->GetType() == kQVObjectKindGroup) {
         context.Throw(kQVExecErrorRemoveInGroup);
@@ -539,6 +564,8 @@ void RemoveGroup(QVExecContext& context, const QVObjectRef& group, QVObject* car
     }
     static_cast<QVCard*>(card)->RemoveControl(static_cast<QVControl*>(group.object), true);
 }
+
+namespace {
 
 // ---- Flags, grabbing, undo --------------------------------------------------------------------
 
@@ -589,24 +616,43 @@ void SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item, uint32
     }
 }
 
-bool Undo(QVExecContext&) {
+}  // namespace
+
+void QVExecDisableObject(QVExecContext& context, const QVObjectRef& object) {
+    SetFlag(context, object, kQVPropertyDisabled, true);
+}
+
+void QVExecEnableObject(QVExecContext& context, const QVObjectRef& object) {
+    SetFlag(context, object, kQVPropertyDisabled, false);
+}
+
+void QVExecHiliteObject(QVExecContext& context, const QVObjectRef& object) {
+    SetFlag(context, object, kHiliteProperty, true);
+}
+
+void QVExecUnhiliteObject(QVExecContext& context, const QVObjectRef& object) {
+    SetFlag(context, object, kHiliteProperty, false);
+}
+
+bool QVExecUndo(QVExecContext&) {
     return QVUndoListUndoAll(gQVUndoList);
 }
 
-void Grab(QVExecContext&, QVObject* control) {
+void QVExecGrab(QVExecContext&, QVObject* control) {
     static_cast<QVControl*>(control)->StartGrab();
 }
 
-}  // namespace
-
 void QVEngineScriptHost::Clone(QVExecContext& context, QVObject* object, QVStringRef name,
                                bool invisible) {
-    ::Clone(context, object, name, invisible);
+    QVExecClone(context, object, name, invisible);
 }
 
 void QVEngineScriptHost::CopyObjectsTo(QVExecContext& context, const QVObjectRef* objects,
                                        uint32_t count, const QVObjectRef& target, bool cut) {
-    ::CopyOrCutObjectsTo(context, objects, count, target, cut);
+    if (cut)
+        QVExecCutObjectsTo(context, objects, count, target);
+    else
+        QVExecCopyObjectsTo(context, objects, count, target);
 }
 
 void QVEngineScriptHost::CopyObjects(QVExecContext& context, const QVObjectRef* objects,
@@ -627,48 +673,54 @@ void QVEngineScriptHost::Paste(QVExecContext& context) {
 }
 
 void QVEngineScriptHost::DeleteSelection(QVExecContext& context) {
-    ::DeleteSelection(context);
+    QVExecDeleteSelection(context);
 }
 
 void QVEngineScriptHost::DeleteObjects(QVExecContext& context, const QVObjectRef* objects,
                                        uint32_t count) {
-    ::DeleteObjects(context, objects, count);
+    QVExecDeleteObjects(context, objects, count);
 }
 
 void QVEngineScriptHost::DeleteText(QVExecContext& context, const QVEditTextRange* ranges,
                                     uint32_t count) {
-    ::DeleteText(context, ranges, count);
+    QVExecDeleteTextChunks(context, ranges, count);
 }
 
 void QVEngineScriptHost::GroupControls(QVExecContext& context, const QVObjectRef* controls,
                                        uint32_t count) {
-    ::GroupControls(context, controls, count);
+    QVExecGroupControls(context, controls, count);
 }
 
 void QVEngineScriptHost::GroupSelection(QVExecContext& context) {
-    ::GroupSelection(context);
+    QVExecGroupSelection(context);
 }
 
 void QVEngineScriptHost::Ungroup(QVExecContext& context, QVObject* group) {
-    ::Ungroup(context, group);
+    QVExecUngroup(context, group);
 }
 
 void QVEngineScriptHost::UngroupSelection(QVExecContext& context) {
-    ::UngroupSelection(context);
+    QVExecUngroupSelection(context);
 }
 
 void QVEngineScriptHost::PlaceGroup(QVExecContext& context, QVObject* group, QVObject* card) {
-    ::PlaceGroup(context, group, card);
+    QVExecPlaceGroup(context, group, card);
 }
 
 void QVEngineScriptHost::RemoveGroup(QVExecContext& context, const QVObjectRef& group,
                                      QVObject* card) {
-    ::RemoveGroup(context, group, card);
+    QVExecRemoveGroup(context, group, card);
 }
 
 void QVEngineScriptHost::SetFlag(QVExecContext& context, const QVObjectRef& object,
                                  uint32_t property, bool value) {
-    ::SetFlag(context, object, property, value);
+    if (property == kQVPropertyDisabled) {
+        value ? QVExecDisableObject(context, object) : QVExecEnableObject(context, object);
+    } else if (property == kHiliteProperty) {
+        value ? QVExecHiliteObject(context, object) : QVExecUnhiliteObject(context, object);
+    } else {
+        SetFlag(context, object, property, value);
+    }
 }
 
 void QVEngineScriptHost::SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item,
@@ -677,9 +729,9 @@ void QVEngineScriptHost::SetMenuItemFlag(QVExecContext& context, const QVEditTex
 }
 
 bool QVEngineScriptHost::Undo(QVExecContext& context) {
-    return ::Undo(context);
+    return QVExecUndo(context);
 }
 
 void QVEngineScriptHost::Grab(QVExecContext& context, QVObject* control) {
-    ::Grab(context, control);
+    QVExecGrab(context, control);
 }

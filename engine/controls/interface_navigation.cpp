@@ -249,8 +249,6 @@ QVStack* FindWindowStack(QVExecContext& context, QVStringRef window, bool this_s
     return from != nullptr ? from->FindStackByString(window) : nullptr;
 }
 
-void GoHome(QVExecContext& context, QVCard* card);
-
 }  // namespace
 
 extern "C" {
@@ -357,9 +355,7 @@ void QVExecGoToCard(QVExecContext& context, QVCard* card, QVStack* window_stack,
 
 }  // extern "C"
 
-namespace {
-
-void GoHome(QVExecContext& context, QVCard* card) {
+void QVExecGoHome(QVExecContext& context, QVCard* card) {
     QVStack* current = DefaultStack();
     QVStack* stack = CardStack(card);
     if (current != nullptr && stack != nullptr && current != stack) {
@@ -368,6 +364,8 @@ void GoHome(QVExecContext& context, QVCard* card) {
     }
     QVExecGoToCard(context, card, nullptr, kQVWindowModeOwn, 0);
 }
+
+namespace {
 
 void Go(QVExecContext& context, const QVGoRequest& request) {
     QVStack* stack = nullptr;
@@ -438,51 +436,78 @@ void Go(QVExecContext& context, const QVGoRequest& request) {
         stack->ClearMarkedCardsOnly();
     }
     if (request.stacks != nullptr && request.stacks->how == kQVGoHome && request.card == nullptr) {
-        GoHome(context, card);
+        QVExecGoHome(context, card);
         return;
     }
     switch (how) {
         case kQVGoStart:
         case kQVGoFinish:
-            if (gQVRecentCards != nullptr) gQVRecentCards->GoToFirstOrLast(how == kQVGoStart);
+            QVExecGoFirstOrLastRecent(context, how == kQVGoFinish);
             return;
         case kQVGoBack:
         case kQVGoForth:
-            if (gQVRecentCards != nullptr)
-                gQVRecentCards->GoRelative(how == kQVGoBack ? -steps : steps);
+            QVExecGoBackOrForth(context, how == kQVGoForth, steps);
             return;
         case kQVGoRecent:
-            if (gQVRecentCards != nullptr) gQVRecentCards->GoRelative(-1);
+            QVExecGoRecentCard(context);
             return;
         default:
             break;
     }
-    if (window || request.this_stack_window) {
-        QVStack* window_stack = FindWindowStack(context, window, request.this_stack_window);
-        if (!IsOpen(window_stack)) {
-            context.Throw(kQVExecErrorGoWindow);
-            return;
-        }
-        QVExecGoToCard(context, card, window_stack, kQVWindowModeModeless, request.visibility);
+    if (window)
+        QVExecGoCardInWindow(context, card, window, request.visibility, request.this_stack_window);
+    else
+        QVExecGoCard(context, card, request.mode, request.this_stack_window, request.visibility);
+}
+
+}  // namespace
+
+void QVExecGoCard(QVExecContext& context, QVCard* card, uint32_t mode, bool this_stack_window,
+                  uint32_t visibility) {
+    if (this_stack_window)
+        QVExecGoCardInWindow(context, card, nullptr, visibility, true);
+    else
+        QVExecGoToCard(context, card, nullptr, mode, visibility);
+}
+
+void QVExecGoCardInWindow(QVExecContext& context, QVCard* card, QVStringRef window,
+                          uint32_t visibility, bool this_stack_window) {
+    QVStack* window_stack = FindWindowStack(context, window, this_stack_window);
+    if (!IsOpen(window_stack)) {
+        context.Throw(kQVExecErrorGoWindow);
         return;
     }
-    QVExecGoToCard(context, card, nullptr, request.mode, request.visibility);
+    QVExecGoToCard(context, card, window_stack, kQVWindowModeModeless, visibility);
+}
+
+void QVExecGoRecentCard(QVExecContext&) {
+    if (gQVRecentCards != nullptr) gQVRecentCards->GoRelative(-1);
+}
+
+void QVExecGoBackOrForth(QVExecContext&, bool forward, int32_t count) {
+    if (gQVRecentCards != nullptr) gQVRecentCards->GoRelative(forward ? count : -count);
+}
+
+void QVExecGoFirstOrLastRecent(QVExecContext&, bool last) {
+    if (gQVRecentCards != nullptr) gQVRecentCards->GoToFirstOrLast(!last);
 }
 
 // ---- Pushed cards ---------------------------------------------------------------------------
 
-void PushCard(QVExecContext&, bool recent, QVObject* card) {
-    if (gQVPushedCards == nullptr) return;
-    if (card == nullptr) {
-        if (recent) {
-            card = gQVRecentCards != nullptr ? gQVRecentCards->GetRelative(-1) : nullptr;
-        } else {
-            QVStack* stack = DefaultStack();
-            card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
-        }
-    }
-    if (card != nullptr) gQVPushedCards->Push(card);
+void QVExecPushCard(QVExecContext&, QVObject* card) {
+    if (gQVPushedCards != nullptr && card != nullptr) gQVPushedCards->Push(card);
 }
+
+void QVExecPushRecentCard(QVExecContext& context) {
+    QVExecPushCard(context, gQVRecentCards != nullptr ? gQVRecentCards->GetRelative(-1) : nullptr);
+}
+
+void QVExecPushCurrentCard(QVExecContext& context) {
+    QVStack* stack = DefaultStack();
+    QVExecPushCard(context, stack != nullptr ? stack->GetCurrentCard() : nullptr);
+}
+
+namespace {
 
 QVCard* PopCard() {
     if (gQVPushedCards == nullptr) return nullptr;
@@ -491,7 +516,9 @@ QVCard* PopCard() {
                                                                    : nullptr;
 }
 
-void PopCardAndGo(QVExecContext& context, uint32_t) {
+}  // namespace
+
+void QVExecPopCard(QVExecContext& context, uint32_t) {
     QVCard* card = PopCard();
     QVStack* stack = CardStack(card);
     if (stack == nullptr) return;
@@ -508,7 +535,7 @@ void PopCardAndGo(QVExecContext& context, uint32_t) {
     if (opened == 0) context.SetStatus(kQVExecStatusError);
 }
 
-bool PopCardInto(QVExecContext& context, uint32_t, QVStringRef& r_long_id) {
+bool QVExecPopCardInto(QVExecContext& context, uint32_t, QVStringRef& r_long_id) {
     QVCard* card = PopCard();
     if (card == nullptr) {
         r_long_id = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
@@ -517,18 +544,32 @@ bool PopCardInto(QVExecContext& context, uint32_t, QVStringRef& r_long_id) {
     return card->GetPropertyString(context, 0, kQVPropertyLongId, false, r_long_id);
 }
 
+namespace {
+
 // ---- Window modes ---------------------------------------------------------------------------
+
+// The stack the name gives, searched from the handler object's stack (or the default stack).
+QVStack* FindStackFromHandler(QVExecContext& context, QVStringRef name) {
+    QVStack* from = StackOf(context.GetObject());
+    if (from == nullptr) from = DefaultStack();
+    return from != nullptr ? from->FindStackByString(name) : nullptr;
+}
+
+// The stack a by-name window command names; "can't find stack" in an empty result when none.
+QVStack* FindNamedStack(QVExecContext& context, QVStringRef name) {
+    QVStack* stack = FindStackFromHandler(context, name);
+    if (stack == nullptr) SetResultIfNoValue(context, "can't find stack");
+    return stack;
+}
 
 // The parent of a sheet or drawer: the stack named (found and open, else 582), the default
 // stack for "this stack", else the default stack when open, else the top stack.
-bool FindParent(QVExecContext& context, const QVWindowRequest& request, QVStack* stack,
+bool FindParent(QVExecContext& context, QVStringRef parent, bool this_stack, QVStack* stack,
                 QVStack*& r_parent) {
-    if (request.this_stack) {
+    if (this_stack) {
         r_parent = DefaultStack();
-    } else if (request.parent != nullptr) {
-        QVStack* from = StackOf(context.GetObject());
-        if (from == nullptr) from = DefaultStack();
-        r_parent = from != nullptr ? from->FindStackByString(request.parent) : nullptr;
+    } else if (parent != nullptr) {
+        r_parent = FindStackFromHandler(context, parent);
         if (!IsOpen(r_parent)) {
             context.Throw(kQVExecErrorWindowParent);
             return false;
@@ -569,81 +610,123 @@ void QVExecOpenStackWindow(QVExecContext& context, QVStack* stack, uint32_t mode
 
 }  // extern "C"
 
-namespace {
-
-void OpenStackWindow(QVExecContext& context, const QVWindowRequest& request) {
-    QVStack* stack = AsStack(request.stack);
-    if (stack == nullptr && request.name != nullptr) {
-        QVStack* from = StackOf(context.GetObject());
-        if (from == nullptr) from = DefaultStack();
-        if (from != nullptr) stack = from->FindStackByString(request.name);
-        if (stack == nullptr) {
-            SetResultIfNoValue(context, "can't find stack");
-            return;
-        }
-    }
-    if (stack == nullptr) {
-        SetResultIfNoValue(context, "can't find stack");
-        return;
-    }
-    uint32_t mode = request.mode;
-    switch (mode) {
-        case kQVWindowModePulldown:
-        case kQVWindowModePopup:
-        case kQVWindowModeOption: {
-            QVObject* target = context.GetObject();
-            if (target == nullptr) {
-                context.Throw(kQVExecErrorMenuNoTarget);
-                return;
-            }
-            if (target == stack) {
-                context.Throw(kQVExecErrorWindowParent);
-                return;
-            }
-            if (!IsMenuButtonOf(target, stack)) return;
-            if (mode == kQVWindowModePopup && request.at != nullptr && gQVDisplay != nullptr)
-                gQVDisplay->SetMousePosition(*request.at);
-            QVExecOpenStackWindow(context, stack, mode, ScreenRectOf(target), nullptr, 0, 0);
-            return;
-        }
-        case kQVWindowModeSheet:
-        case kQVWindowModeDrawer: {
-            QVStack* parent = nullptr;
-            if (!FindParent(context, request, stack, parent)) return;
-            QVRectangle at = parent != nullptr ? parent->GetRect() : stack->GetRect();
-            if (mode == kQVWindowModeSheet)
-                QVExecOpenStackWindow(context, stack, mode, at, parent, 0, 3);
-            else
-                QVExecOpenStackWindow(context, stack, mode, at, parent, request.position,
-                                      request.alignment);
-            return;
-        }
-        default:
-            QVExecOpenStackWindow(context, stack, mode, ReferenceStack(context, stack)->GetRect(),
-                                  nullptr, 0, 0);
-            return;
-    }
+void QVExecOpenStackInMode(QVExecContext& context, QVStack* stack, uint32_t mode) {
+    QVExecOpenStackWindow(context, stack, mode, ReferenceStack(context, stack)->GetRect(), nullptr,
+                          0, 0);
 }
 
-}  // namespace
+void QVExecOpenStackByNameInMode(QVExecContext& context, QVStringRef name, uint32_t mode) {
+    if (QVStack* stack = FindNamedStack(context, name)) QVExecOpenStackInMode(context, stack, mode);
+}
+
+void QVExecOpenStackAsMenu(QVExecContext& context, QVStack* stack, const QVPoint* at,
+                           uint32_t mode) {
+    QVObject* target = context.GetObject();
+    if (target == nullptr) {
+        context.Throw(kQVExecErrorMenuNoTarget);
+        return;
+    }
+    if (target == stack) {
+        context.Throw(kQVExecErrorWindowParent);
+        return;
+    }
+    if (!IsMenuButtonOf(target, stack)) return;
+    if (mode == kQVWindowModePopup && at != nullptr && gQVDisplay != nullptr)
+        gQVDisplay->SetMousePosition(*at);
+    QVExecOpenStackWindow(context, stack, mode, ScreenRectOf(target), nullptr, 0, 0);
+}
+
+void QVExecOpenStackAsMenuByName(QVExecContext& context, QVStringRef name, const QVPoint* at,
+                                 uint32_t mode) {
+    if (QVStack* stack = FindNamedStack(context, name))
+        QVExecOpenStackAsMenu(context, stack, at, mode);
+}
+
+void QVExecOpenDrawer(QVExecContext& context, QVStack* stack, QVStringRef parent_name,
+                      bool this_stack, uint32_t position, uint32_t alignment) {
+    QVStack* parent = nullptr;
+    if (!FindParent(context, parent_name, this_stack, stack, parent)) return;
+    QVRectangle at = parent != nullptr ? parent->GetRect() : stack->GetRect();
+    QVExecOpenStackWindow(context, stack, kQVWindowModeDrawer, at, parent, position, alignment);
+}
+
+void QVExecOpenDrawerByName(QVExecContext& context, QVStringRef name, QVStringRef parent_name,
+                            bool this_stack, uint32_t position, uint32_t alignment) {
+    if (QVStack* stack = FindNamedStack(context, name))
+        QVExecOpenDrawer(context, stack, parent_name, this_stack, position, alignment);
+}
+
+void QVExecOpenSheet(QVExecContext& context, QVStack* stack, QVStringRef parent_name,
+                     bool this_stack) {
+    QVStack* parent = nullptr;
+    if (!FindParent(context, parent_name, this_stack, stack, parent)) return;
+    QVRectangle at = parent != nullptr ? parent->GetRect() : stack->GetRect();
+    QVExecOpenStackWindow(context, stack, kQVWindowModeSheet, at, parent, 0, 3);
+}
+
+void QVExecOpenSheetByName(QVExecContext& context, QVStringRef name, QVStringRef parent_name,
+                           bool this_stack) {
+    if (QVStack* stack = FindNamedStack(context, name))
+        QVExecOpenSheet(context, stack, parent_name, this_stack);
+}
 
 void QVEngineScriptHost::Go(QVExecContext& context, const QVGoRequest& request) {
     ::Go(context, request);
 }
 
 void QVEngineScriptHost::PushCard(QVExecContext& context, bool recent, QVObject* card) {
-    ::PushCard(context, recent, card);
+    if (card != nullptr)
+        QVExecPushCard(context, card);
+    else if (recent)
+        QVExecPushRecentCard(context);
+    else
+        QVExecPushCurrentCard(context);
 }
 
 void QVEngineScriptHost::PopCard(QVExecContext& context, uint32_t preposition) {
-    ::PopCardAndGo(context, preposition);
+    QVExecPopCard(context, preposition);
 }
 
 bool QVEngineScriptHost::PopCardInto(QVExecContext& context, uint32_t preposition,
                                      QVStringRef& r_long_id) {
-    return ::PopCardInto(context, preposition, r_long_id);
+    return QVExecPopCardInto(context, preposition, r_long_id);
 }
 
 void QVEngineScriptHost::OpenStackWindow(QVExecContext& context, const QVWindowRequest& request) {
-    ::OpenStackWindow(context, request);
+    QVStack* stack = AsStack(request.stack);
+    bool by_name = stack == nullptr && request.name != nullptr;
+    if (stack == nullptr && !by_name) {
+        SetResultIfNoValue(context, "can't find stack");
+        return;
+    }
+    switch (request.mode) {
+        case kQVWindowModePulldown:
+        case kQVWindowModePopup:
+        case kQVWindowModeOption:
+            if (by_name)
+                QVExecOpenStackAsMenuByName(context, request.name, request.at, request.mode);
+            else
+                QVExecOpenStackAsMenu(context, stack, request.at, request.mode);
+            return;
+        case kQVWindowModeSheet:
+            if (by_name)
+                QVExecOpenSheetByName(context, request.name, request.parent, request.this_stack);
+            else
+                QVExecOpenSheet(context, stack, request.parent, request.this_stack);
+            return;
+        case kQVWindowModeDrawer:
+            if (by_name)
+                QVExecOpenDrawerByName(context, request.name, request.parent, request.this_stack,
+                                       request.position, request.alignment);
+            else
+                QVExecOpenDrawer(context, stack, request.parent, request.this_stack,
+                                 request.position, request.alignment);
+            return;
+        default:
+            if (by_name)
+                QVExecOpenStackByNameInMode(context, request.name, request.mode);
+            else
+                QVExecOpenStackInMode(context, stack, request.mode);
+            return;
+    }
 }

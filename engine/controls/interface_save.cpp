@@ -1,6 +1,7 @@
 // Saving a stack to its file, reverting it to what the file holds, and compacting it.
 #include "engine/controls/interface.h"
 #include "engine/controls/script_host.h"
+#include "engine/exec/engine_settings.h"
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
@@ -8,8 +9,10 @@
 #include "engine/platform/system.h"
 #include "engine/script/edit_calls.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/exec_errors.h"
 #include "engine/script/object_kinds.h"
 #include "engine/script/static_names.h"
+#include "engine/script/variable.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_file.h"
 #include "engine/stacks/stack_list.h"
@@ -17,18 +20,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 
-namespace {
-
-void Revert(QVExecContext& context, QVObject* object) {
-    if (object == nullptr) {
-        object = gQVTopStack != nullptr ? gQVTopStack->Get() : nullptr;
-        if (object == nullptr) return;
-    }
-    QVStack* stack = QVInterfaceAsStack(object);
-    if (stack == nullptr) {
-        context.Throw(kQVExecErrorRevertNotStack);
-        return;
-    }
+void QVExecRevertStack(QVExecContext& context, QVStack* stack) {
     QVRectangle rect = stack->GetRect();
     uint32_t mode = stack->GetMode();
     stack = stack->GetMainStack();
@@ -70,7 +62,42 @@ void Revert(QVExecContext& context, QVObject* object) {
     (void)loaded->OpenInMode(rect, mode != 0 ? mode : kQVStackModeOwn, nullptr, 0, 0);
 }
 
-void Save(QVExecContext&, QVObject* object, QVStringRef file, int32_t version) {
+void QVExecRevertTopStack(QVExecContext& context) {
+    QVObject* top = gQVTopStack != nullptr ? gQVTopStack->Get() : nullptr;
+    if (top != nullptr) QVExecRevert(context, top);
+}
+
+void QVExecRevert(QVExecContext& context, QVObject* object) {
+    QVStack* stack = QVInterfaceAsStack(object);
+    if (stack == nullptr) {
+        context.Throw(kQVExecErrorRevertNotStack);
+        return;
+    }
+    QVExecRevertStack(context, stack);
+}
+
+namespace {
+
+// Clears the result and checks that the secure mode allows the disk; false when it does not.
+bool StartSave(QVExecContext& context) {
+    if (gQVResultVariable != nullptr) gQVResultVariable->ClearValue();
+    return context.EnsureDiskAccessIsAllowed();
+}
+
+// The version the format text names; 632 when it names none that is accepted.
+bool FormatVersion(QVExecContext& context, QVStringRef format, int32_t& r_version) {
+    uint32_t named;
+    if (!QVStackFileVersionParse(format, named)) {
+        context.Throw(kQVExecErrorStackFileVersion);
+        return false;
+    }
+    r_version = int32_t(named);
+    return true;
+}
+
+// After "saveStackRequest", the stack's main stack to the file (none: its own) in the version
+// (-1 the newest).
+void SaveInVersion(QVObject* object, QVStringRef file, int32_t version) {
     auto stack = static_cast<QVStack*>(object);
     QVHeldObjectHandle held(stack->GetHandle());
     if (QVCard* card = stack->GetCurrentCard()) {
@@ -91,13 +118,49 @@ void Compact(QVExecContext&, QVObject* stack) {
 
 }  // namespace
 
+void QVExecSaveStack(QVExecContext& context, QVObject* stack) {
+    QVExecSaveStackAs(context, stack, nullptr);
+}
+
+void QVExecSaveStackWithFormat(QVExecContext& context, QVObject* stack, QVStringRef format) {
+    QVExecSaveStackAsWithFormat(context, stack, nullptr, format);
+}
+
+void QVExecSaveStackWithNewestFormat(QVExecContext& context, QVObject* stack) {
+    QVExecSaveStackAsWithNewestFormat(context, stack, nullptr);
+}
+
+void QVExecSaveStackAs(QVExecContext& context, QVObject* stack, QVStringRef file) {
+    if (StartSave(context)) SaveInVersion(stack, file, int32_t(gQVStackFileVersion));
+}
+
+void QVExecSaveStackAsWithFormat(QVExecContext& context, QVObject* stack, QVStringRef file,
+                                 QVStringRef format) {
+    int32_t version;
+    if (StartSave(context) && FormatVersion(context, format, version))
+        SaveInVersion(stack, file, version);
+}
+
+void QVExecSaveStackAsWithNewestFormat(QVExecContext& context, QVObject* stack, QVStringRef file) {
+    if (StartSave(context)) SaveInVersion(stack, file, -1);
+}
+
 void QVEngineScriptHost::Revert(QVExecContext& context, QVObject* object) {
-    ::Revert(context, object);
+    if (object == nullptr)
+        QVExecRevertTopStack(context);
+    else
+        QVExecRevert(context, object);
 }
 
 void QVEngineScriptHost::Save(QVExecContext& context, QVObject* stack, QVStringRef file,
-                              int32_t version) {
-    ::Save(context, stack, file, version);
+                              QVStringRef format, bool newest) {
+    // A file name or format the statement did not give is none.
+    if (format != nullptr)
+        QVExecSaveStackAsWithFormat(context, stack, file, format);
+    else if (newest)
+        QVExecSaveStackAsWithNewestFormat(context, stack, file);
+    else
+        QVExecSaveStackAs(context, stack, file);
 }
 
 void QVEngineScriptHost::Compact(QVExecContext& context, QVObject* stack) {

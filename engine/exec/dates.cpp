@@ -394,7 +394,7 @@ const QVDateLocale* RenderingLocale(const QVDateLocale* locale, const char16_t* 
 }
 
 bool Now(QVDateTimeRecord& r_local) {
-    return QVDateTimeFromSecondsUniversal(QVSystemGetCurrentTime(), r_local) &&
+    return QVDateTimeFromSeconds(QVSystemGetCurrentTime(), r_local) &&
            QVDateTimeUniversalToLocal(r_local);
 }
 
@@ -460,7 +460,7 @@ bool ParseInternetDate(QVExecContext& context, const Units& text, QVDateTimeReco
 
 bool ParseSeconds(double seconds, QVDateTimeRecord& r_record) {
     if (!(std::fabs(seconds) < kSecondsLimit)) return false;
-    return QVDateTimeFromSecondsUniversal(seconds, r_record);
+    return QVDateTimeFromSeconds(seconds, r_record);
 }
 
 // Recognition: seconds, date items, an internet date, then one date and one time in either

@@ -61,28 +61,9 @@ bool StackByName(QVExecContext& context, QVStringRef name, QVObject*& r_stack) {
     return false;
 }
 
-}  // namespace
-
-extern "C" {
-
-// ---- Waiting ------------------------------------------------------------------------------------
-
-void QVExecWaitFor(QVExecContext& context, double duration, uint16_t unit, bool with_messages) {
-    bool quitting;
-    if (unit == 0)
-        quitting = QVHost().Wait(kQVExecMaximumWait, with_messages, with_messages) ||
-                   QVExecAbortRequested();
-    else
-        quitting = QVHost().Wait(SecondsOf(duration, unit), with_messages, false);
-    if (quitting) {
-        context.Throw(kQVExecErrorWaitAborted);
-        return;
-    }
-    context.SetStatus(kQVExecStatusNormal);
-}
-
-void QVExecWaitUntil(QVExecContext& context, QVExpression* condition, bool until,
-                     bool with_messages) {
+// Waits until the condition's value is the one given, tested every quarter second and after
+// each event.
+void WaitWhileNot(QVExecContext& context, QVExpression* condition, bool until, bool with_messages) {
     for (;;) {
         bool value;
         if (!context.EvalExprAsBool(condition, kQVExecErrorWaitCondition, value)) return;
@@ -94,6 +75,12 @@ void QVExecWaitUntil(QVExecContext& context, QVExpression* condition, bool until
     }
     context.SetStatus(kQVExecStatusNormal);
 }
+
+}  // namespace
+
+extern "C" {
+
+// ---- Waiting ------------------------------------------------------------------------------------
 
 // ---- Messages -----------------------------------------------------------------------------------
 
@@ -219,12 +206,6 @@ bool QVEngineEvalBackScripts(QVExecContext&, QVStringRef& r_text) {
     return QVHost().ListScripts(false, r_text);
 }
 
-void QVExecStartUsingStack(QVExecContext& context, QVObject* stack) {
-    QVExecContextStackScope recorded(context);
-    context.SetStatus(QVHost().StartUsing(stack) ? uint32_t(kQVExecStatusNormal)
-                                                 : uint32_t(kQVExecStatusError));
-}
-
 void QVEngineExecStartUsingStackByName(QVExecContext& context, QVStringRef name) {
     QVObject* stack;
     if (!StackByName(context, name, stack)) return;
@@ -232,7 +213,7 @@ void QVEngineExecStartUsingStackByName(QVExecContext& context, QVStringRef name)
         context.Throw(kQVExecErrorLibraryScript, name);
         return;
     }
-    QVExecStartUsingStack(context, stack);
+    context.StartUsingStack(stack);
 }
 
 void QVExecStopUsingStack(QVExecContext& context, QVObject* stack) {
@@ -252,3 +233,33 @@ bool QVEngineEvalStacksInUse(QVExecContext&, QVStringRef& r_text) {
 }
 
 }  // extern "C"
+
+// ---- Waiting --------------------------------------------------------------------------------
+
+void QVExecContext::WaitFor(double duration, uint16_t unit, bool with_messages) {
+    bool quitting;
+    if (unit == 0)
+        quitting = QVHost().Wait(kQVExecMaximumWait, with_messages, with_messages) ||
+                   QVExecAbortRequested();
+    else
+        quitting = QVHost().Wait(SecondsOf(duration, unit), with_messages, false);
+    if (quitting) {
+        Throw(kQVExecErrorWaitAborted);
+        return;
+    }
+    SetStatus(kQVExecStatusNormal);
+}
+
+void QVExecContext::WaitUntil(QVExpression* condition, bool with_messages) {
+    WaitWhileNot(*this, condition, true, with_messages);
+}
+
+void QVExecContext::WaitWhile(QVExpression* condition, bool with_messages) {
+    WaitWhileNot(*this, condition, false, with_messages);
+}
+
+void QVExecContext::StartUsingStack(QVObject* stack) {
+    QVExecContextStackScope recorded(*this);
+    SetStatus(QVHost().StartUsing(stack) ? uint32_t(kQVExecStatusNormal)
+                                         : uint32_t(kQVExecStatusError));
+}

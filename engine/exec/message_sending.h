@@ -31,15 +31,6 @@ constexpr double kQVExecMaximumWait = 60.0;
 
 extern "C" {
 
-// ---- Waiting ----
-// The duration in the unit (129 milliseconds, 192 seconds, 237 ticks; 0: none was given, a
-// bare wait for the first event of at most 60 seconds). 624 when the engine quits or aborts.
-void QVExecWaitFor(QVExecContext& context, double duration, uint16_t unit, bool with_messages);
-// Until the condition is true (or, with until false, while it is true), tested every quarter
-// second and after each event; 625 when it does not evaluate.
-void QVExecWaitUntil(QVExecContext& context, QVExpression* condition, bool until,
-                     bool with_messages);
-
 // ---- Messages ----
 // Queued for the target after the delay in the unit; the new id goes into the result. 807
 // with the name as hint when the queue is full.
@@ -75,7 +66,6 @@ void QVEngineExecRemoveScript(QVExecContext& context, QVObject* object, bool fro
 void QVEngineExecRemoveAllScripts(QVExecContext& context, bool from_back);
 [[nodiscard]] bool QVEngineEvalFrontScripts(QVExecContext& context, QVStringRef& r_text);
 [[nodiscard]] bool QVEngineEvalBackScripts(QVExecContext& context, QVStringRef& r_text);
-void QVExecStartUsingStack(QVExecContext& context, QVObject* stack);
 void QVEngineExecStartUsingStackByName(QVExecContext& context, QVStringRef name);
 void QVExecStopUsingStack(QVExecContext& context, QVObject* stack);
 void QVEngineExecStopUsingStackByName(QVExecContext& context, QVStringRef name);

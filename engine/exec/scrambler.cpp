@@ -301,7 +301,7 @@ bool QVScrambleString(QVStringRef text, QVStringRef& r_result) {
     return false;
 }
 
-bool QVExecScrambleString(QVExecContext& context, QVStringRef text, QVStringRef& r_result) {
+bool QVExecScramble(QVExecContext& context, QVStringRef text, QVStringRef& r_result) {
     if (QVScrambleString(text, r_result)) return true;
     context.SetStatus(kQVExecStatusError);
     return false;

@@ -45,7 +45,6 @@ void QVPasswordDeriveFormB(const void* bytes, uint32_t length, QVStringRef diges
 // same length; false when memory runs out.
 [[nodiscard]] bool QVScrambleString(QVStringRef text, QVStringRef& r_result);
 // "qvencrypt": QVScrambleString, failing the function when it fails.
-[[nodiscard]] bool QVExecScrambleString(QVExecContext& context, QVStringRef text,
-                                        QVStringRef& r_result);
+[[nodiscard]] bool QVExecScramble(QVExecContext& context, QVStringRef text, QVStringRef& r_result);
 
 }  // extern "C"

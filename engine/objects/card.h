@@ -98,6 +98,14 @@ public:
     void RemoveChild(QVObject* child) override;
     void InsertChild(QVObject* child, QVObject* before) override;
     bool IsDeletable() override;
+
+    // ---- The flag properties: one bit each, no redraw ----
+    bool GetCantDelete() const { return (GetFlags() & kQVCardFlagCantDelete) != 0; }
+    void SetCantDelete(bool value) { ChangeFlags(value, kQVCardFlagCantDelete); }
+    bool GetDontSearch() const { return (GetFlags() & kQVCardFlagDontSearch) != 0; }
+    void SetDontSearch(bool value) { ChangeFlags(value, kQVCardFlagDontSearch); }
+    bool GetMark() const { return (GetFlags() & kQVCardFlagMarked) != 0; }
+    void SetMark(bool value) { ChangeFlags(value, kQVCardFlagMarked); }
     // ---- Input (card_input.cpp) ----
     // The card picks the control that gets each event and sends the card's own messages when
     // none takes it.

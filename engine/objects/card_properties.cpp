@@ -131,13 +131,13 @@ struct QVCardPropertyAccess {
         stack->MoveCard(card, number < 1 ? 1u : uint32_t(number));
     }
 
-    template <uint32_t kFlag>
+    template <bool (QVCard::*kGet)() const>
     static void GetFlag(QVExecContext&, void* target, bool& r_value) {
-        r_value = (CardOf(target)->GetFlags() & kFlag) != 0;
+        r_value = (CardOf(target)->*kGet)();
     }
-    template <uint32_t kFlag>
+    template <void (QVCard::*kSet)(bool)>
     static void SetFlag(QVExecContext&, void* target, bool value) {
-        CardOf(target)->ChangeFlags(value, kFlag);
+        (CardOf(target)->*kSet)(value);
     }
     static void GetTrue(QVExecContext&, void*, bool& r_value) { r_value = true; }
     static void IgnoreBool(QVExecContext&, void*, bool) {}
@@ -188,11 +188,11 @@ constexpr QVPropertyEntry Hidden(uint32_t id) {
 const QVPropertyEntry kCardEntries[] = {
     Row<kQVPropertyTypeCustom>(kLayer, A::GetNumber, A::SetNumber, &kQVLayerType),
     Row<kQVPropertyTypeCustom>(kNumber, A::GetNumber, A::SetNumber, &kQVLayerType),
-    Row<kQVPropertyTypeBool>(kCantDelete, A::GetFlag<kQVCardFlagCantDelete>,
-                             A::SetFlag<kQVCardFlagCantDelete>),
-    Row<kQVPropertyTypeBool>(kDontSearch, A::GetFlag<kQVCardFlagDontSearch>,
-                             A::SetFlag<kQVCardFlagDontSearch>),
-    Row<kQVPropertyTypeBool>(kMark, A::GetFlag<kQVCardFlagMarked>, A::SetFlag<kQVCardFlagMarked>),
+    Row<kQVPropertyTypeBool>(kCantDelete, A::GetFlag<&QVCard::GetCantDelete>,
+                             A::SetFlag<&QVCard::SetCantDelete>),
+    Row<kQVPropertyTypeBool>(kDontSearch, A::GetFlag<&QVCard::GetDontSearch>,
+                             A::SetFlag<&QVCard::SetDontSearch>),
+    Row<kQVPropertyTypeBool>(kMark, A::GetFlag<&QVCard::GetMark>, A::SetFlag<&QVCard::SetMark>),
     Row<kQVPropertyTypeBool>(kShowPict, A::GetTrue, A::IgnoreBool),
     Row<kQVPropertyTypeInt16>(kFormattedLeft, A::GetFormatted<0>, nullptr),
     Row<kQVPropertyTypeInt16>(kFormattedTop, A::GetFormatted<1>, nullptr),

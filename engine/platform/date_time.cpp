@@ -243,7 +243,7 @@ bool QVDateTimeToSeconds(const QVDateTime& time, double& r_seconds) {
     return true;
 }
 
-bool QVDateTimeFromSecondsUniversal(double seconds, QVDateTime& r_time) {
+bool QVDateTimeFromSeconds(double seconds, QVDateTime& r_time) {
     // Floor, not truncation: -0.7 s is 23:59:59 on the last day of 1969.
     double rounded = std::floor(seconds + 0.5);
     if (!(rounded > -9.2e18 && rounded < 9.2e18)) rounded = 0;

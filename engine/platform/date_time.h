@@ -41,7 +41,7 @@ extern "C" {
 // The local standard-time fields as seconds since 1970.
 [[nodiscard]] bool QVDateTimeToSeconds(const QVDateTime& time, double& r_seconds);
 // Rounded to the nearest second, halves upward (also before 1970).
-[[nodiscard]] bool QVDateTimeFromSecondsUniversal(double seconds, QVDateTime& r_time);
+[[nodiscard]] bool QVDateTimeFromSeconds(double seconds, QVDateTime& r_time);
 // UTC fields (offset 0) as the local fields with their offset; false outside what the C
 // library converts.
 [[nodiscard]] bool QVDateTimeUniversalToLocal(QVDateTime& x_time);

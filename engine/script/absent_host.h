@@ -345,7 +345,8 @@ public:
     bool Undo(QVExecContext& context) override;
     void Grab(QVExecContext& context, QVObject* control) override;
     void Revert(QVExecContext& context, QVObject* object) override;
-    void Save(QVExecContext& context, QVObject* stack, QVStringRef file, int32_t version) override;
+    void Save(QVExecContext& context, QVObject* stack, QVStringRef file, QVStringRef format,
+              bool newest) override;
     void Compact(QVExecContext& context, QVObject* stack) override;
 
     bool ResolveSpecial(QVExecContext& context, uint32_t source, uint32_t function_id,

@@ -63,7 +63,7 @@ bool NoUndo(QVExecContext&) {
     return false;
 }
 
-void NoSave(QVExecContext& context, QVObject*, QVStringRef, int32_t) {
+void NoSave(QVExecContext& context, QVObject*, QVStringRef, QVStringRef, bool) {
     Unbuilt(context);
 }
 
@@ -179,9 +179,9 @@ void QVAbsentScriptHost::Revert(QVExecContext& context, QVObject* object) {
 }
 
 void QVAbsentScriptHost::Save(QVExecContext& context, QVObject* stack, QVStringRef file,
-                              int32_t version) {
+                              QVStringRef format, bool newest) {
     QVAbsentCall();
-    NoSave(context, stack, file, version);
+    NoSave(context, stack, file, format, newest);
 }
 
 void QVAbsentScriptHost::Compact(QVExecContext& context, QVObject* stack) {

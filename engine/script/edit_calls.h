@@ -79,9 +79,9 @@ public:
     // The stack read again from its file; none reverts the top stack.
     virtual void Revert(QVExecContext& context, QVObject* object) = 0;
     // After "saveStackRequest", the stack's main stack to the file (none: its own) in the
-    // version (-1 the newest).
-    virtual void Save(QVExecContext& context, QVObject* stack, QVStringRef file,
-                      int32_t version) = 0;
+    // version the format text names (none: the default, or the newest when asked).
+    virtual void Save(QVExecContext& context, QVObject* stack, QVStringRef file, QVStringRef format,
+                      bool newest) = 0;
     virtual void Compact(QVExecContext& context, QVObject* stack) = 0;
 
 protected:

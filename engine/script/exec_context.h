@@ -558,6 +558,17 @@ public:
     void ExecTry(QVStatement* try_list, QVStatement* catch_list, QVStatement* finally_list,
                  QVVariableReference* catch_variable, uint16_t line, uint16_t column);
 
+    // ---- Waiting and libraries (engine/exec/message_sending.cpp) ------------------------------
+    // The duration in the unit (129 milliseconds, 192 seconds, 237 ticks; 0: none was given, a
+    // bare wait for the first event of at most 60 seconds). 624 when the engine quits or aborts.
+    void WaitFor(double duration, uint16_t unit, bool with_messages);
+    // Until the condition is true, or while it is, tested every quarter second and after each
+    // event; 625 when it does not evaluate.
+    void WaitUntil(QVExpression* condition, bool with_messages);
+    void WaitWhile(QVExpression* condition, bool with_messages);
+    // The stack goes to the end of the library stacks and receives "libraryStack".
+    void StartUsingStack(QVObject* stack);
+
     // ---- The tool (engine/objects/dispatcher_input.cpp) --------------------------------------
     // The tool of the number, or with 0 of the name's first three letters; 61 when none
     // matches. A new tool is announced to the stacks and with "newTool" to the object.

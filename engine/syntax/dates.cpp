@@ -248,7 +248,7 @@ void QVStartStop::ExecUsingStack(QVExecContext& context) {
         return;
     }
     if (start_)
-        QVExecStartUsingStack(context, stack.object);
+        context.StartUsingStack(stack.object);
     else
         QVExecStopUsingStack(context, stack.object);
 }

@@ -475,18 +475,7 @@ void QVSave::Exec(QVExecContext& context) {
     if (file_ != nullptr && !context.EvalExprAsStringRef(file_, kErrorSaveFile, file.Out())) return;
     if (format_ != nullptr && !context.EvalExprAsStringRef(format_, kErrorSaveFormat, format.Out()))
         return;
-    if (gQVResultVariable != nullptr) gQVResultVariable->ClearValue();
-    if (!context.EnsureDiskAccessIsAllowed()) return;
-    int32_t version = newest_ ? -1 : int32_t(gQVStackFileVersion);
-    if (format_ != nullptr) {
-        uint32_t named;
-        if (!QVStackFileVersionParse(format, named)) {
-            context.Throw(kQVExecErrorStackFileVersion);
-            return;
-        }
-        version = int32_t(named);
-    }
-    QVHost().Save(context, stack.object, file, version);
+    QVHost().Save(context, stack.object, file, format, newest_);
 }
 
 // ---- compact --------------------------------------------------------------------------------

@@ -183,18 +183,21 @@ uint32_t QVWait::Parse(QVTokenizer& tokenizer) {
 
 void QVWait::Exec(QVExecContext& context) {
     if (expression_ == nullptr) {
-        QVExecWaitFor(context, 0, 0, with_messages_);
+        context.WaitFor(0, 0, with_messages_);
         return;
     }
     switch (form_) {
         case kWaitUntil:
         case kWaitWhile:
-            QVExecWaitUntil(context, expression_, form_ == kWaitUntil, with_messages_);
+            if (form_ == kWaitUntil)
+                context.WaitUntil(expression_, with_messages_);
+            else
+                context.WaitWhile(expression_, with_messages_);
             return;
         case kWaitFor: {
             double duration;
             if (!context.EvalExprAsDouble(expression_, kQVExecErrorWaitCondition, duration)) return;
-            QVExecWaitFor(context, duration, unit_, with_messages_);
+            context.WaitFor(duration, unit_, with_messages_);
             return;
         }
         default:

@@ -176,7 +176,7 @@ TEST_F(NavigationTest, AFinishedClipTellsItsWaiter) {
     // Every wait asks first; nothing plays here, so the clip has finished.
     waiter->messages.clear();
     QVExecContext context;
-    QVExecWaitFor(context, 0, kQVDelayUnitSeconds, false);
+    context.WaitFor(0, kQVDelayUnitSeconds, false);
     EXPECT_EQ(gQVCurrentAudioClip, nullptr);
     EXPECT_EQ(gQVPlayStoppedObject, nullptr);
     EXPECT_EQ(waiter->messages, std::vector<std::string>{"playStopped"});

@@ -59,7 +59,7 @@ protected:
     }
     static QVDateTimeRecord FromSeconds(double seconds) {
         QVDateTimeRecord record;
-        EXPECT_TRUE(QVDateTimeFromSecondsUniversal(seconds, record));
+        EXPECT_TRUE(QVDateTimeFromSeconds(seconds, record));
         return record;
     }
 };
@@ -345,7 +345,7 @@ TEST_F(DatesTest, EveryCodeToEveryOther) {
                 QVDateTimeRecord local = FromSeconds(instant);
                 ASSERT_TRUE(QVDateTimeUniversalToLocal(local));
                 QVDateTimeRecord today;
-                ASSERT_TRUE(QVDateTimeFromSecondsUniversal(kFixedNow, today));
+                ASSERT_TRUE(QVDateTimeFromSeconds(kFixedNow, today));
                 ASSERT_TRUE(QVDateTimeUniversalToLocal(today));
                 for (uint32_t from : codes) {
                     QVDateTimeRecord kept = local;

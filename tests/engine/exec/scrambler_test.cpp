@@ -221,7 +221,7 @@ TEST_F(QvencryptTest, ScramblesPrintablyToTheSameLength) {
     for (const Case& c : cases) {
         QVAutoStringRef text, result, again;
         ASSERT_TRUE(QVStringCreateWithNativeChars(c.text, std::strlen(c.text), text.Out()));
-        ASSERT_TRUE(QVExecScrambleString(*context, text, result.Out()));
+        ASSERT_TRUE(QVExecScramble(*context, text, result.Out()));
         std::string scrambled = NativeText(result);
         EXPECT_EQ(scrambled.size(), std::strlen(c.text));
         for (char ch : scrambled)

@@ -59,7 +59,7 @@ TEST_F(SystemTest, UniversalFromSecondsRoundsHalvesUp) {
     };
     for (const Case& c : cases) {
         QVDateTime time;
-        ASSERT_TRUE(QVDateTimeFromSecondsUniversal(c.seconds, time));
+        ASSERT_TRUE(QVDateTimeFromSeconds(c.seconds, time));
         EXPECT_EQ(Fields(time), c.fields) << c.seconds;
     }
 }
