@@ -452,6 +452,12 @@ bool QVUnicodeIsIdentifierPart(uint32_t codepoint) {
 
 bool QVUnicodeHasBinaryProperty(uint32_t codepoint, uint32_t index) {
     if (index > kQVUnicodeLastBinaryProperty) return false;
+    if (index == kQVUnicodePropertySegmentStarter) {
+        // ICU builds its canonical iterator data on the first ask and loses it when an
+        // allocation fails on the way.
+        QVLibraryShieldScope shield;
+        return u_hasBinaryProperty(ToICU(codepoint), UProperty(kPropertyCodes[index]));
+    }
     return u_hasBinaryProperty(ToICU(codepoint), UProperty(kPropertyCodes[index]));
 }
 
