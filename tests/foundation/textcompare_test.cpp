@@ -674,6 +674,7 @@ TEST_F(TextCompareTest, ComposingMatchesWholeTextNFC) {
     int mismatches = 0;
     for (const auto& context : contexts) {
         for (uint32_t block = 0; block < 0x20000 && mismatches < 10; block += 0x400) {
+            if (FailingAllocationPassed()) return;
             std::u16string text;
             for (uint32_t cp = block; cp < block + 0x400; ++cp) {
                 if (cp >= 0xD800 && cp <= 0xDFFF) continue;

@@ -19,8 +19,10 @@ foreach(row ${ZQ_SCRIPTRUN_CASES})
     if(generated EQUAL 0)
         continue()
     endif()
+    # Three runs at a time: some cases wait on timers. (The outline cases below stay one at a
+    # time: their sockets' timing changes on a busy machine.)
     add_test(NAME scriptrun_out_of_memory_${name}
-             COMMAND ${ZQ_OOM_CHECK} --runs ${ZQ_OOM_RUNS} -- $<TARGET_FILE:scriptrun>
+             COMMAND ${ZQ_OOM_CHECK} --runs ${ZQ_OOM_RUNS} --jobs 3 -- $<TARGET_FILE:scriptrun>
                      ${script}.script ${handler} ${fields})
     set_tests_properties(scriptrun_out_of_memory_${name} PROPERTIES LABELS out_of_memory)
 endforeach()
