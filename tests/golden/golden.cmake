@@ -5,7 +5,8 @@
 # compared with NAME.expected, its standard error with NAME.stderr (empty when there is no such
 # file) and its exit status with the one given. A case whose output file is named NAME.head
 # compares only the beginning of the standard output (how far a runaway recursion gets before
-# the guard stops it depends on the stack each call takes in the build).
+# the guard stops it depends on the stack each call takes in the build). The Windows build
+# compares with NAME.windows.expected where that file exists.
 #
 # zq_golden_tests(PREFIX PROGRAM FOLDER ROW...) adds one test PREFIX_NAME per row; the files of
 # the cases are in FOLDER.
@@ -33,6 +34,11 @@ function(zq_golden_tests_with prefix program folder leading suffix)
         endif()
         string(REPLACE ";" "|" arguments "${fields}")
         set(expected ${folder}/${name}.expected)
+        # What the platform decides (default fonts, the order the linker registers modules in)
+        # may have its own expected output on Windows.
+        if(WIN32 AND EXISTS ${folder}/${name}.windows.expected)
+            set(expected ${folder}/${name}.windows.expected)
+        endif()
         set(mode whole)
         if(EXISTS ${folder}/${name}.head)
             set(expected ${folder}/${name}.head)
