@@ -24,11 +24,15 @@ function(zq_moduletool_word_tests)
         list(POP_FRONT fields name leading word status)
         string(REPLACE ";" "|" arguments "${fields}")
         set(folder ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+        set(expected ${folder}/${name}.expected)
+        if(WIN32 AND EXISTS ${folder}/${name}.windows.expected)
+            set(expected ${folder}/${name}.windows.expected)
+        endif()
         add_test(NAME moduletool_${name}
                  COMMAND ${CMAKE_COMMAND} "-DEMULATOR=${ZQ_GOLDEN_EMULATOR}"
                          -DPROGRAM=$<TARGET_FILE:moduletool> -DSCRIPT=${word}
                          "-DLEADING=${leading}" "-DARGUMENTS=${arguments}" -DSTATUS=${status}
-                         -DEXPECTED=${folder}/${name}.expected -DERRORS=${folder}/${name}.stderr
+                         -DEXPECTED=${expected} -DERRORS=${folder}/${name}.stderr
                          -DMODE=whole -DACTUAL=${CMAKE_CURRENT_BINARY_DIR}/moduletool_${name}
                          -P ${ZQ_GOLDEN_RUN})
     endforeach()
