@@ -27,7 +27,8 @@ public:
     }
 };
 
-const uint32_t kVersions[] = {1300, 2400, 2700, 5500, 7000, 8000, 8100};
+// The older button formats last, so earlier inputs keep their versions.
+const uint32_t kVersions[] = {1300, 2400, 2700, 5500, 7000, 8000, 8100, 2000, 2300};
 
 template <typename T>
 void ReadAndWriteAgain(QVIOHandle* in, uint32_t version) {
