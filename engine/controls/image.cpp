@@ -152,10 +152,13 @@ bool QVImage::SetCompressedBitmap(const QVImageCompressedBitmap* record) {
         case kQVImageCompressionGIF:
         case kQVImageCompressionJPEG:
         case kQVImageCompressionPNG:
-            made = QVImageRepCreateWithBytes(record->data, record->size, rep);
+            // A record that names a picture without holding its bytes is damaged.
+            made = record->data != nullptr &&
+                   QVImageRepCreateWithBytes(record->data, record->size, rep);
             break;
         case kQVImageCompressionDrawing:
-            made = QVImageRepCreateWithDrawing(record->data, record->size, rep);
+            made = record->data != nullptr &&
+                   QVImageRepCreateWithDrawing(record->data, record->size, rep);
             break;
         default:
             made = false;
