@@ -126,6 +126,14 @@ QVIOStatus QVFontTable::Write(QVIOHandle* handle, uint32_t version) const {
             (status = QVIOWriteUInt16(entry.style, handle)) != kQVIOStatusOk)
             break;
         QVAutoStringRef name = QVAutoStringRef::Retained(QVNameGetString(entry.name));
+        // A comma ends a stored name (what follows marks Unicode), so a name that holds one is
+        // stored up to it: it reads back as what was written.
+        uint32_t comma;
+        if (QVStringFirstIndexOfChar(name, u',', 0, kQVStringCompareExact, comma)) {
+            QVAutoStringRef cut;
+            if (!QVStringCopySubstring(name, {0, comma}, cut.Out())) return kQVIOStatusError;
+            name = std::move(cut);
+        }
         if ((entry.size & kQVFontTableUnicodeBit) != 0) {
             QVAutoStringRef marked;
             if (!QVStringFormat(marked.Out(), "%@,unicode", name.Get())) return kQVIOStatusError;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/font_table.h"
 #include "engine/platform/font_list.h"
+#include "engine/platform/io_handle.h"
 #include "graphics/context.h"
 #include "tests/engine/objects/card_fixture.h"
 
@@ -389,3 +391,39 @@ TEST_F(MeasuredFontTest, ChunkedDrawingInksLikeOneCall) {
 }
 
 }  // namespace
+
+// A comma ends a stored font name, so a name that holds one (an HTML face list) is stored up to
+// it: read back and stored again, the table writes the same bytes, with or without the mark.
+TEST_F(TextChunkTest, FontTableNamesWithACommaReadBackAsStored) {
+    auto bytes = [](const QVFontTable& table) {
+        std::string written;
+        QVIOHandle* out = QVIOCreateMemoryWriter();
+        if (out == nullptr) return written;
+        if (table.Write(out, 8100) == kQVIOStatusOk && QVIOSeekSet(0, out) == kQVIOStatusOk) {
+            char byte;
+            while (QVIORead(&byte, 1, out) == kQVIOStatusOk)
+                written.push_back(byte);
+        }
+        QVIOClose(out);
+        return written;
+    };
+    for (bool unicode : {false, true}) {
+        SCOPED_TRACE(unicode);
+        QVFontTable table;
+        uint16_t index;
+        ASSERT_TRUE(table.Add(MadeName("Arial, Helvetica"), 0, 12, unicode, true, index));
+        std::string first = bytes(table);
+        QVIOHandle* in = QVIOCreateMemoryReader(first.data(), first.size());
+        ASSERT_NE(in, nullptr);
+        QVFontTable back;
+        ASSERT_EQ(back.Read(in, 8100, false), kQVIOStatusOk);
+        QVIOClose(in);
+        EXPECT_EQ(bytes(back), first);
+        QVNameRef name;
+        uint16_t style, size;
+        bool marked;
+        back.GetEntry(0, name, style, size, marked);
+        EXPECT_TRUE(QVNameIsEqualTo(name, MadeName("Arial"), kQVStringCompareExact));
+        EXPECT_EQ(marked, unicode);
+    }
+}
