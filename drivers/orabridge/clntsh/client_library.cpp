@@ -651,22 +651,30 @@ int32_t oclose(QVClientArea* cda) {
     return Answer(cda, 0);
 }
 
-int32_t ocom(QVClientArea* lda) {
+}  // extern "C"
+
+namespace {
+
+// Ends the open transaction, if any, with COMMIT or ROLLBACK.
+int32_t EndTransaction(QVClientArea* lda, const char* statement) {
     ++gCallCount;
     Session* session = SessionOf(lda);
     if (session == nullptr) return Answer(lda, kNotLoggedOn);
-    if (!sqlite3_get_autocommit(session->db) && !RunSql(session->db, "COMMIT"))
+    if (!sqlite3_get_autocommit(session->db) && !RunSql(session->db, statement))
         return AnswerStep(lda, lda, session->db);
     return Answer(lda, 0);
 }
 
+}  // namespace
+
+extern "C" {
+
+int32_t ocom(QVClientArea* lda) {
+    return EndTransaction(lda, "COMMIT");
+}
+
 int32_t orol(QVClientArea* lda) {
-    ++gCallCount;
-    Session* session = SessionOf(lda);
-    if (session == nullptr) return Answer(lda, kNotLoggedOn);
-    if (!sqlite3_get_autocommit(session->db) && !RunSql(session->db, "ROLLBACK"))
-        return AnswerStep(lda, lda, session->db);
-    return Answer(lda, 0);
+    return EndTransaction(lda, "ROLLBACK");
 }
 
 int32_t oerhms(QVClientArea* lda, int16_t code, char* buffer, int32_t buffer_size) {
