@@ -416,8 +416,9 @@ TEST_F(TextChunkTest, FontTableNamesWithACommaReadBackAsStored) {
         QVIOHandle* in = QVIOCreateMemoryReader(first.data(), first.size());
         ASSERT_NE(in, nullptr);
         QVFontTable back;
-        ASSERT_EQ(back.Read(in, 8100, false), kQVIOStatusOk);
+        QVIOStatus read = back.Read(in, 8100, false);
         QVIOClose(in);
+        ASSERT_EQ(read, kQVIOStatusOk);
         EXPECT_EQ(bytes(back), first);
         QVNameRef name;
         uint16_t style, size;
