@@ -43,7 +43,9 @@ std::u16string SystemFontFace(QVSystemFontKind kind) {
 }
 
 // The face's cell is the cell height of the size: the win ascent and descent scaled to it, the
-// em's share of it the internal leading, as GDI makes them.
+// em's share of it the internal leading, as GDI makes them. Text is shaped and drawn with an em
+// of the size in pixels, the size the Windows text layout is given, so a stack wraps alike on
+// both (the cell's own em would be up to a tenth wider at 10 and 12 points).
 void CreateFont(const std::u16string& face, uint16_t size, uint16_t style, bool,
                 QVPlatformFont& x_font) {
     QVGFace* native = nullptr;
@@ -58,7 +60,7 @@ void CreateFont(const std::u16string& face, uint16_t size, uint16_t style, bool,
     int32_t external = Round(design.line_gap * scale);
     QVFontListSetMetrics(x_font, ascent, cell - ascent, internal, external > 0 ? external : 0,
                          Round(design.average_width * scale));
-    QVGFaceSetPixelsPerEm(native, design.units_per_em * scale);
+    QVGFaceSetPixelsPerEm(native, size);
     x_font.handle = native;
 }
 

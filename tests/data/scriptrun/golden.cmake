@@ -212,6 +212,9 @@ set(ZQ_SCRIPTRUN_CASES
 if(NOT WIN32)
     list(REMOVE_ITEM ZQ_SCRIPTRUN_CASES "dates_fonts|dates|fonts|0")
     list(APPEND ZQ_SCRIPTRUN_CASES "fonts_own|fonts_own|ownFonts|0|${ZQ_TEST_FONT_SANS}")
+    # Exact widths of the engine's own font system; Windows measures them in a standalone with a
+    # screen (tests/scripts/measure-text-test).
+    list(APPEND ZQ_SCRIPTRUN_CASES "fonts_measure_widths|fonts_measure|widths|0")
 endif()
 
 zq_golden_tests(scriptrun scriptrun ${CMAKE_CURRENT_LIST_DIR} ${ZQ_SCRIPTRUN_CASES})

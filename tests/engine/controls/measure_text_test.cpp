@@ -161,9 +161,10 @@ bool ReadFaceTables(const char* path, FaceTables& r_tables) {
 }
 
 // Exact widths and metrics of DejaVu Sans Mono, worked out from its own tables as the platform
-// font layer makes them: the cell height of the size over the Windows ascent and descent, the
-// internal leading shared out as the font list does, every advance the same, unhinted. (GDI
-// hints: under Wine 100 "m" at 10 points measure 602 pixels, not 620, and the ascent is 10.)
+// font layer makes them: the metrics from the cell height of the size over the Windows ascent
+// and descent, the internal leading shared out as the font list does; every advance the same at
+// the size in pixels per em, unhinted, as the Windows text layout measures (under Wine 100 "m"
+// at 10 points measure 602 pixels there too).
 TEST_F(MeasureTextTest, ExactWidthsOfAMonospacedFace) {
     if (Measure("m", nullptr) == "0")
         GTEST_SKIP() << "text measures 0 without a platform font system";
@@ -180,7 +181,7 @@ TEST_F(MeasureTextTest, ExactWidthsOfAMonospacedFace) {
         int32_t internal = cell - int32_t(std::lround(face.units_per_em * scale));
         QVPlatformFont metrics{};
         QVFontListSetMetrics(metrics, ascent, cell - ascent, internal, 0, 0);
-        double advance = face.first_advance * scale;
+        double advance = face.first_advance * double(size) / face.units_per_em;
         for (uint32_t count : {1u, 4u, 100u}) {
             std::string text(count, 'm');
             int32_t width = std::stoi(Measure(text.c_str(), nullptr));

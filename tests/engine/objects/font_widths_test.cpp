@@ -1,6 +1,6 @@
 // Widths of the shared font records where the engine brings its own font system, against an
 // outside shaper: hb-shape's advances of each text in each DejaVu face at its design units,
-// scaled to the pixels per em the cell height of the size gives.
+// scaled to the size in pixels per em.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -64,21 +64,17 @@ protected:
 };
 
 TEST_F(FontWidthTest, WidthsAreTheOutsideShapersAtThePixelsPerEm) {
-    struct Size {
-        uint32_t points;
-        int32_t cell;  // size × 7 / 8, then × 96 / 72, each rounded
-    };
     QVGAffineTransform identity = QVGAffineTransformMakeIdentity();
-    for (Size size : {Size{10, 12}, Size{12, 15}, Size{24, 28}})
+    for (uint32_t points : {10u, 12u, 24u})
         for (const FaceShape& shape : kFaceShapes) {
             const FaceTables& face = TablesOf(shape.family);
-            double scale = double(size.cell) / (face.win_ascent + face.win_descent);
+            double scale = double(points) / face.units_per_em;
             QVAutoStringRef text;
             Made(QVStringCreateWithChars(shape.text, std::char_traits<char16_t>::length(shape.text),
                                          text.Out()));
-            EXPECT_NEAR(QVFontMeasureTextFloat(Create(shape.family, size.points), text, identity),
+            EXPECT_NEAR(QVFontMeasureTextFloat(Create(shape.family, points), text, identity),
                         UnitsOf(shape.advances) * scale, 0.01)
-                << shape.family << " " << size.points << " " << shape.advances;
+                << shape.family << " " << points << " " << shape.advances;
         }
 }
 

@@ -120,25 +120,20 @@ TEST_F(NativeFontTest, MetricsAreGdisOfTheFacesOwnTables) {
     }
 }
 
-// Every character of the monospaced face advances by its one hmtx advance at the pixels per em
-// of its cell.
+// Every character of the monospaced face advances by its one hmtx advance at the size in pixels
+// per em (the cell fixes only the metrics).
 TEST_F(NativeFontTest, TheMonospacedAdvanceIsTheHmtxAdvanceScaled) {
     const FaceTables& mono = kFaceTables[1];
     ASSERT_EQ(std::string(mono.family), "DejaVu Sans Mono");
     ASSERT_EQ(mono.first_advance, 1233);
-    struct Size {
-        uint16_t points;
-        int32_t cell;
-    };
     // Measuring needs no raster back end.
     bool raster = QVGRasterBackEndIsLoaded();
-    for (Size size : {Size{10, 12}, Size{12, 15}, Size{24, 28}}) {
-        QVPlatformFont* font = Find("DejaVu Sans Mono", size.points);
-        double advance =
-            mono.first_advance * double(size.cell) / (mono.win_ascent + mono.win_descent);
+    for (uint16_t points : {uint16_t(10), uint16_t(12), uint16_t(24)}) {
+        QVPlatformFont* font = Find("DejaVu Sans Mono", points);
+        double advance = mono.first_advance * double(points) / mono.units_per_em;
         for (const char16_t* text : {u"i", u"m", u" ", u"W", u"iiii mmmm"})
             EXPECT_NEAR(Width(font, text), advance * std::char_traits<char16_t>::length(text), 0.01)
-                << size.points;
+                << points;
     }
     EXPECT_EQ(QVGRasterBackEndIsLoaded(), raster);
 }
@@ -260,7 +255,7 @@ TEST_F(NativeFontTest, PrivateFontFilesAddTheirFamilies) {
     EXPECT_EQ(FontNames(), "DejaVu Sans Mono\nDejaVu Sans");
     QVPlatformFont* font = Find("DejaVu Sans Mono", 12);
     ASSERT_NE(font->handle, nullptr);
-    EXPECT_NEAR(Width(font, u"mm"), 2 * 1233 * 15.0 / (1901 + 483), 0.01);
+    EXPECT_NEAR(Width(font, u"mm"), 2 * 1233 * 12.0 / 2048, 0.01);
     ASSERT_TRUE(QVFontUnloadFile(display, mono, false));
     EXPECT_EQ(FontNames(), "DejaVu Sans");
     EXPECT_EQ(engine.changes, 3);
