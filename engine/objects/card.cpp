@@ -3,6 +3,7 @@
 #include "engine/objects/card.h"
 
 #include <new>
+#include <type_traits>
 
 #include "engine/exec/math.h"
 #include "engine/objects/button_base.h"
@@ -12,6 +13,7 @@
 #include "engine/objects/group_base.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/object_pointer.h"
+#include "engine/objects/ring_list.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/stack_base.h"
@@ -21,6 +23,7 @@
 #include "engine/script/number_scan.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/static_names.h"
+#include "foundation/assert.h"
 #include "foundation/string.h"
 
 namespace {
@@ -453,6 +456,66 @@ QVCard* QVCard::MatchesId(uint32_t kind, uint32_t id, bool alternate) {
 bool QVCard::HasObjectId(uint32_t id, bool marked_only) const {
     if (marked_only && (flags_ & kQVCardFlagMarked) == 0) return false;
     return id == 0 || HasControlId(id);
+}
+
+namespace {
+
+// One item a card of the ring that the filter takes, in ring order, in a heap array.
+template <typename T, typename Item>
+bool CardListItems(QVCard* cards, bool holding_only, uint32_t group_id, uint32_t& r_count,
+                   T*& r_items, Item item) {
+    r_count = 0;
+    r_items = nullptr;
+    auto takes = [&](QVCard* card) { return !holding_only || card->HasObjectId(group_id, false); };
+    uint32_t count = 0;
+    QVRingListEach(cards, [&](QVCard* card) {
+        if (takes(card)) count += 1;
+        return true;
+    });
+    if (count == 0) return true;
+    void* block = nullptr;
+    if (!QVMemoryAllocate(count * sizeof(T), block)) return false;
+    auto items = static_cast<T*>(block);
+    uint32_t made = 0;
+    bool ok = QVRingListEach(cards, [&](QVCard* card) {
+        if (!takes(card)) return true;
+        if (!item(card, items[made])) return false;
+        made += 1;
+        return true;
+    });
+    if (!ok) {
+        if constexpr (std::is_same_v<T, QVStringRef>)
+            for (uint32_t i = 0; i < made; ++i)
+                QVValueRelease(items[i]);
+        QVMemoryDeallocate(items);
+        return false;
+    }
+    QV_ASSERT(made == count);
+    r_count = count;
+    r_items = items;
+    return true;
+}
+
+}  // namespace
+
+bool QVCardListGetIds(QVCard* cards, bool holding_only, uint32_t group_id, uint32_t& r_count,
+                      uint32_t*& r_ids) {
+    return CardListItems(cards, holding_only, group_id, r_count, r_ids,
+                         [](QVCard* card, uint32_t& r_id) {
+                             r_id = card->GetId();
+                             return true;
+                         });
+}
+
+bool QVCardListGetNames(QVExecContext& context, QVCard* cards, bool holding_only, uint32_t group_id,
+                        uint32_t& r_count, QVStringRef*& r_names) {
+    bool made = CardListItems(cards, holding_only, group_id, r_count, r_names,
+                              [](QVCard* card, QVStringRef& r_name) {
+                                  r_name = nullptr;
+                                  return card->GetShortName(r_name);
+                              });
+    if (!made && !context.HasError()) context.SetStatus(kQVExecStatusError);
+    return made;
 }
 
 bool QVCard::GetHilitedButtonName(uint16_t family, bool background, QVStringRef& r_name) {

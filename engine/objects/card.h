@@ -340,5 +340,14 @@ private:
     uint32_t background_layer_id_ = 0;
 };
 
+// The ids of a card ring's cards in ring order, every card or only those holding the group id,
+// into a new array of the foundation's heap that the caller frees; false when memory runs out.
+[[nodiscard]] bool QVCardListGetIds(QVCard* cards, bool holding_only, uint32_t group_id,
+                                    uint32_t& r_count, uint32_t*& r_ids);
+// The same with each card's short name; stops at the first name that cannot be made, with the
+// context's error status.
+[[nodiscard]] bool QVCardListGetNames(QVExecContext& context, QVCard* cards, bool holding_only,
+                                      uint32_t group_id, uint32_t& r_count, QVStringRef*& r_names);
+
 // Whether the control is a group that is a background (its not-a-background flag clear).
 bool QVControlIsBackgroundGroup(const QVObject* control);

@@ -93,7 +93,7 @@ bool Listed(List list, QVObject* control) {
 
 bool AppendLine(QVStringRef lines, QVObject* control, bool names) {
     QVAutoStringRef text;
-    bool made = names ? control->FormatNameOrId(kQVNameFormShortName, text.Out())
+    bool made = names ? control->GetShortName(text.Out())
                       : QVStringFormat(text.Out(), "%u", control->GetId());
     return made && (QVStringIsEmpty(lines) || QVStringAppendChar(lines, '\n')) &&
            QVStringAppend(lines, text);
@@ -169,7 +169,7 @@ struct QVCardPropertyAccess {
             x_value = nullptr;
             return;
         }
-        if (!button->FormatNameOrId(kQVNameFormLongId, *x_value)) {
+        if (!button->GetLongId(*x_value)) {
             x_value = nullptr;
             Fail(context);
         }

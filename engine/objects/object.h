@@ -509,6 +509,14 @@ public:
     [[nodiscard]] bool SetNameCString(const char* text);
     [[nodiscard]] bool GetNameString(QVStringRef& r_name) const;
     [[nodiscard]] bool FormatNameOrId(uint32_t form, QVStringRef& r_text);
+    // The long id form ("button id 1003 of card id 1002 of stack …").
+    [[nodiscard]] bool GetLongId(QVStringRef& r_id) {
+        return FormatNameOrId(kQVNameFormLongId, r_id);
+    }
+    // The name, or the abbreviated id form ("card id 1002") when there is none.
+    [[nodiscard]] bool GetShortName(QVStringRef& r_name) {
+        return FormatNameOrId(kQVNameFormShortName, r_name);
+    }
     // The owner, or none when there is none or it was deleted.
     QVObject* GetOwner() const;
     QVObjectHandle* GetOwnerHandle() const {

@@ -474,7 +474,7 @@ struct QVStackPropertyAccess {
             x_value = nullptr;
             return;
         }
-        if (!main->GetPropertyString(context, 0, kQVPropertyLongId, false, *x_value)) {
+        if (!main->GetLongId(*x_value)) {
             x_value = nullptr;
             Fail(context);
         }
@@ -763,7 +763,7 @@ struct QVStackPropertyAccess {
         QVAutoStringRef list;
         if (!QVStringCreateMutable(0, list.Out())) return Fail(context);
         bool ok = true;
-        QVRingListEach(Of(target)->controls_, [&](QVControl* control) {
+        QVRingListEach(Of(target)->GetControlsInEffect(), [&](QVControl* control) {
             if (control->GetType() != kQVObjectKindGroup) return true;
             uint32_t flags = control->GetFlags();
             bool takes = kShared ? (flags & kQVObjectFlagSharedBehavior) != 0
@@ -775,7 +775,8 @@ struct QVStackPropertyAccess {
                 ok = ok && QVStringFormat(id.Out(), "%d", int32_t(control->GetId())) &&
                      QVStringAppend(list, id);
             } else {
-                ok = ok && QVStringAppend(list, QVNameGetString(control->GetName()));
+                QVAutoStringRef name;
+                ok = ok && control->GetShortName(name.Out()) && QVStringAppend(list, name);
             }
             return ok;
         });
@@ -784,42 +785,19 @@ struct QVStackPropertyAccess {
             Fail(context);
         }
     }
-    static uint32_t CountCards(QVStack* stack) {
-        uint32_t count = 0;
-        QVRingListEach(stack->cards_, [&](QVCard*) {
-            count += 1;
-            return true;
-        });
-        return count;
-    }
-    // One item a card, in card order, in a heap array handed to the caller.
-    template <typename T, typename Item>
-    static void CardList(QVExecContext& context, QVStack* stack, uint32_t& r_count, T*& r_items,
-                         Item item) {
-        r_count = 0;
-        r_items = nullptr;
-        uint32_t count = CountCards(stack);
-        if (count == 0) return;
-        void* block = nullptr;
-        if (!QVMemoryAllocate(count * sizeof(T), block)) return Fail(context);
-        auto items = static_cast<T*>(block);
-        uint32_t i = 0;
-        QVRingListEach(stack->cards_, [&](QVCard* card) {
-            items[i++] = item(card);
-            return true;
-        });
-        r_count = count;
-        r_items = items;
-    }
     static void GetCardIds(QVExecContext& context, void* target, uint32_t& r_count,
                            int32_t*& r_ids) {
-        CardList(context, Of(target), r_count, r_ids,
-                 [](QVCard* card) { return int32_t(card->GetId()); });
+        uint32_t* ids = nullptr;
+        if (!QVCardListGetIds(Of(target)->GetCardsInEffect(), false, 0, r_count, ids))
+            return Fail(context);
+        // Card ids stay below 2^31: the row lists them as integers.
+        r_ids = reinterpret_cast<int32_t*>(ids);
     }
     static void GetCardNames(QVExecContext& context, void* target, uint32_t& r_count,
                              QVStringRef*& r_names) {
-        CardList(context, Of(target), r_count, r_names,
-                 [](QVCard* card) { return QVValueRetain(QVNameGetString(card->GetName())); });
+        if (!QVCardListGetNames(context, Of(target)->GetCardsInEffect(), false, 0, r_count,
+                                r_names))
+            Fail(context);
     }
 
     // ---- Externals, mode and window ----

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/exec/engine_settings.h"
 #include "engine/objects/font.h"
@@ -214,6 +215,62 @@ TEST_F(StackPropertiesTest, FamilyCardsAndGroups) {
     Place(first, new QVGroup, "plain");
     EXPECT_EQ(Get(doc, kBackgroundNames), "bg");
     EXPECT_EQ(Get(doc, kBackgroundIds), std::to_string(background->GetId()));
+}
+
+// Cards and groups without a name are listed by their abbreviated ids; the card lists may keep
+// only the cards that hold a group.
+TEST_F(StackPropertiesTest, CardListsNameUnnamedObjectsByIdAndFilterByGroup) {
+    QVCard* third = AddCard(doc);
+    EXPECT_EQ(Get(doc, kCardNames), "first\nsecond\ncard id " + std::to_string(third->GetId()));
+    QVGroup* unnamed = Background(Place(second, new QVGroup, ""));
+    third->AppendControl(unnamed);
+    QVAutoStringRef abbreviated;
+    ASSERT_TRUE(unnamed->FormatNameOrId(kQVNameFormAbbreviatedId, abbreviated.Out()));
+    EXPECT_EQ(Get(doc, kBackgroundNames), PlainText(abbreviated));
+
+    struct Case {
+        bool holding_only;
+        uint32_t group;
+        std::vector<QVCard*> cards;
+    };
+    const Case cases[] = {
+        {false, 0, {first, second, third}},
+        {true, unnamed->GetId(), {second, third}},
+        // No group id: every card holds it.
+        {true, 0, {first, second, third}},
+        {true, 999999, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.group);
+        uint32_t count = 1;
+        uint32_t* ids = nullptr;
+        ASSERT_TRUE(
+            QVCardListGetIds(doc->GetCardsInEffect(), test.holding_only, test.group, count, ids));
+        std::vector<uint32_t> wanted;
+        for (QVCard* card : test.cards)
+            wanted.push_back(card->GetId());
+        EXPECT_EQ(std::vector<uint32_t>(ids, ids + count), wanted);
+        QVMemoryDeallocate(ids);
+
+        QVExecContext context;
+        QVStringRef* names = nullptr;
+        ASSERT_TRUE(QVCardListGetNames(context, doc->GetCardsInEffect(), test.holding_only,
+                                       test.group, count, names));
+        ASSERT_EQ(count, test.cards.size());
+        for (uint32_t i = 0; i < count; ++i) {
+            QVAutoStringRef wanted_name;
+            ASSERT_TRUE(test.cards[i]->GetShortName(wanted_name.Out()));
+            EXPECT_EQ(PlainText(names[i]), PlainText(wanted_name));
+            QVValueRelease(names[i]);
+        }
+        QVMemoryDeallocate(names);
+    }
+    // No ring: nothing, and no array.
+    uint32_t count = 1;
+    uint32_t* ids = reinterpret_cast<uint32_t*>(&count);
+    ASSERT_TRUE(QVCardListGetIds(nullptr, false, 0, count, ids));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(ids, nullptr);
 }
 
 TEST_F(StackPropertiesTest, LinkColors) {
