@@ -794,7 +794,7 @@ void SetBeepSound(QVExecContext& context, void*, QVStringRef value) {
 // ---- Pixel scaling -------------------------------------------------------------------------
 
 void GetPixelScale(QVExecContext&, void*, double& r_value) {
-    r_value = gQVPixelScale;
+    r_value = QVPixelScaleGet();
 }
 
 void SetPixelScale(QVExecContext& context, void*, double value) {
@@ -803,18 +803,18 @@ void SetPixelScale(QVExecContext& context, void*, double value) {
     else if (!QVPlatformCanSetPixelScale())
         context.Throw(kQVExecErrorPixelScaleFixed);
     else
-        gQVPixelScale = value;
+        QVPixelScaleSet(value);
 }
 
 void GetUsePixelScaling(QVExecContext&, void*, bool& r_value) {
-    r_value = gQVUsePixelScaling;
+    r_value = QVPixelScalingIsEnabled();
 }
 
 void SetUsePixelScaling(QVExecContext& context, void*, bool value) {
     if (!QVPlatformCanSetPixelScaling())
         context.Throw(kQVExecErrorPixelScalingFixed);
     else
-        gQVUsePixelScaling = value;
+        QVPixelScalingSetEnabled(value);
 }
 
 void GetSystemPixelScale(QVExecContext&, void*, double& r_value) {
@@ -824,26 +824,14 @@ void GetSystemPixelScale(QVExecContext&, void*, double& r_value) {
 }
 
 void GetScreenPixelScale(QVExecContext&, void*, double& r_value) {
-    const QVDisplayInfo* displays = nullptr;
-    uint32_t count = gQVDisplay != nullptr ? gQVDisplay->GetDisplays(displays, false) : 0;
-    r_value = count != 0 ? displays[0].pixel_scale : 1.0;
+    uint32_t count = 0;
+    double* scales = nullptr;
+    r_value = QVDisplayListPixelScales(false, count, scales) && count != 0 ? scales[0] : 1.0;
+    QVMemoryDeallocate(scales);
 }
 
 void GetScreenPixelScales(QVExecContext& context, void*, uint32_t& r_count, double*& r_array) {
-    r_count = 0;
-    r_array = nullptr;
-    const QVDisplayInfo* displays = nullptr;
-    uint32_t count = gQVDisplay != nullptr ? gQVDisplay->GetDisplays(displays, false) : 0;
-    if (count == 0) return;
-    void* block;
-    if (!QVMemoryAllocate(sizeof(double) * count, block)) {
-        Fail(context);
-        return;
-    }
-    r_array = static_cast<double*>(block);
-    for (uint32_t i = 0; i < count; ++i)
-        r_array[i] = displays[i].pixel_scale;
-    r_count = count;
+    if (!QVDisplayListPixelScales(true, r_count, r_array)) Fail(context);
 }
 
 // ---- The colour dialog's custom colours ----------------------------------------------------
@@ -1183,6 +1171,22 @@ void QVInterfaceFinalize(void) {
 
 void QVObjectsRegisterInterfaceProperties(void) {
     gQVInterfacePropertyTable = &kInterfaceTable;
+}
+
+bool QVDisplayListPixelScales(bool all, uint32_t& r_count, double*& r_scales) {
+    r_count = 0;
+    r_scales = nullptr;
+    const QVDisplayInfo* displays = nullptr;
+    uint32_t count = gQVDisplay != nullptr ? gQVDisplay->GetDisplays(displays, false) : 0;
+    if (count == 0) return true;
+    if (!all) count = 1;
+    void* block = nullptr;
+    if (!QVMemoryAllocate(sizeof(double) * count, block)) return false;
+    r_scales = static_cast<double*>(block);
+    for (uint32_t i = 0; i < count; ++i)
+        r_scales[i] = displays[i].pixel_scale;
+    r_count = count;
+    return true;
 }
 
 }  // extern "C"

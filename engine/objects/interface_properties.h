@@ -65,6 +65,10 @@ bool QVBackdropEqual(const QVBackdrop& first, const QVBackdrop& second);
                                             const uint32_t* values, uint32_t count,
                                             uint16_t*& r_stops, uint16_t& r_count);
 
+// The pixel scale of every display (all) or of the first only, in a new array of doubles
+// (QVMemoryAllocate) the caller frees; none without displays. False when memory runs out.
+[[nodiscard]] bool QVDisplayListPixelScales(bool all, uint32_t& r_count, double*& r_scales);
+
 // The backdrop, the icons and the status icon to their start (engine open), and what they hold
 // let go (engine close).
 void QVInterfaceInitialize(void);

@@ -254,7 +254,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     QVDispatcherGet()->SetImageMaker(QVControlsImageMaker());
     QVDispatcherGet()->SetStackService(QVStacksGetService());
     // 19-21: pixel scaling and the display (a display installed before the open is kept).
-    QVPixelScalingInitialize();
+    QVPixelScalingSetup();
     if (gQVDisplay != nullptr) {
         gQVDisplay->SetUpEngineColors();
     } else {
@@ -264,7 +264,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     }
     QVInterfaceInitialize();
     (void)QVSocketLayerInitialize();  // each socket reports its own failure
-    QVPixelScalingInitialize();
+    QVPixelScalingSetup();
     // 22-24: the dispatcher opens; the EPS template needs the display's resolution.
     if (gQVDispatcher->GetOpenCount() == 0) gQVDispatcher->Open();
     MakeTemplate<QVEPS>(kQVTemplateEPS);

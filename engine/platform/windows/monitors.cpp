@@ -53,7 +53,7 @@ BOOL CALLBACK ReadMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
 }  // namespace
 
 float QVWindowsDisplay::GetScreenPixelScale() const {
-    if (!gQVUsePixelScaling) return 1;
+    if (!QVPixelScalingIsEnabled()) return 1;
     return QVPixelScaleFromDpi(uint32_t(std::max(dpi_x_, 0)), uint32_t(std::max(dpi_y_, 0)));
 }
 

@@ -14,6 +14,7 @@
 #include "engine/exec/files.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/interface_properties.h"
 #include "engine/platform/notify.h"
 #include "engine/platform/printer.h"
 #include "engine/platform/system.h"
@@ -479,6 +480,27 @@ TEST_F(DisplayTest, MonitorCacheAndNearestDisplay) {
     EXPECT_TRUE(changed);
     EXPECT_TRUE(monitors.GetMaxPixelScale(scale));
     EXPECT_EQ(scale, 2.0f);
+    {
+        // The screen's pixel scales: every display's in order, or the first's.
+        QVDisplay* saved = gQVDisplay;
+        gQVDisplay = &monitors;
+        for (bool all : {true, false}) {
+            uint32_t count = 0;
+            double* scales = nullptr;
+            ASSERT_TRUE(QVDisplayListPixelScales(all, count, scales));
+            std::vector<double> wanted = {1.0, 2.0, 1.5};
+            if (!all) wanted.resize(1);
+            EXPECT_EQ(std::vector<double>(scales, scales + count), wanted);
+            QVMemoryDeallocate(scales);
+        }
+        gQVDisplay = nullptr;
+        uint32_t count = 1;
+        double* scales = nullptr;
+        EXPECT_TRUE(QVDisplayListPixelScales(true, count, scales));
+        EXPECT_EQ(count, 0u);
+        EXPECT_EQ(scales, nullptr);
+        gQVDisplay = saved;
+    }
     uint32_t listed = monitors.listings;
     EXPECT_TRUE(monitors.GetMaxPixelScale(scale));
     EXPECT_EQ(monitors.listings, listed);

@@ -61,9 +61,9 @@ protected:
         saved_calls_ = gQVPlatformClients.window_input;
         sInput = FakeWindowInput{};
         gQVPlatformClients.window_input = &sInput;
-        saved_scaling_ = gQVUsePixelScaling;
+        saved_scaling_ = QVPixelScalingIsEnabled();
         // Every rectangle below is in device pixels.
-        gQVUsePixelScaling = false;
+        QVPixelScalingOverride(false);
         ASSERT_TRUE(display_.Open());
         expected_ = ExpectedMonitors();
         if (display_.GetHiddenWindow() == nullptr) {
@@ -82,7 +82,7 @@ protected:
             display_.DeleteWindow(window);
         sWindow = nullptr;
         gQVPlatformClients.window_input = saved_calls_;
-        gQVUsePixelScaling = saved_scaling_;
+        QVPixelScalingOverride(saved_scaling_);
         SystemTest::TearDown();
     }
 

@@ -574,17 +574,17 @@ TEST_F(WindowsWindowStackTest, AMaskGivenAfterCreationAndTakenAway) {
 }
 
 TEST_F(WindowsWindowStackTest, PixelScalingWithAnInjectedDpi) {
-    bool scaling = gQVUsePixelScaling;
-    gQVUsePixelScaling = true;
+    bool scaling = QVPixelScalingIsEnabled();
+    QVPixelScalingOverride(true);
     display_.SetScreenDpi(144, 144);
     QVRectangle screen = display_.LogicalToScreenRect({1, 1, 3, 3});
     QVRectangle logical = display_.ScreenToLogicalRect({1, 1, 3, 3});
     display_.SetScreenDpi(120, 96);
     float quarter = display_.GetScreenPixelScale();
-    gQVUsePixelScaling = false;
+    QVPixelScalingOverride(false);
     float off = display_.GetScreenPixelScale();
     QVRectangle unscaled = display_.LogicalToScreenRect({1, 1, 3, 3});
-    gQVUsePixelScaling = scaling;
+    QVPixelScalingOverride(scaling);
     EXPECT_EQ(screen.width, 4);
     EXPECT_EQ(screen.x, 1);
     EXPECT_EQ(logical.width, 2);
