@@ -87,8 +87,9 @@ template <typename Fill>
 bool MakeForeignValue(QVTypeInfoRef type, Fill&& fill, QVValueRef& r_value) {
     const QVForeignTypeDescriptor* descriptor = QVForeignTypeInfoGetDescriptor(type);
     QVValueRef value;
-    if (!QVValueAllocate(kQVValueTypeCodeForeignValue, kContentsOffset + descriptor->size, value))
-        return false;
+    size_t size = kContentsOffset + descriptor->size;
+    if (size < kQVValueSmallForeignRecordSize) size = kQVValueSmallForeignRecordSize;
+    if (!QVValueAllocate(kQVValueTypeCodeForeignValue, size, value)) return false;
     if (!fill(descriptor, ContentsOf(value))) {
         QVMemoryDelete(value);
         return false;
@@ -975,6 +976,11 @@ uint32_t QVHashUInt32(uint32_t value) {
 }
 
 // ---- Value-core entries -------------------------------------------------------------------
+
+size_t QVForeignValueGetRecordSize(QVValueRef value) {
+    size_t size = kContentsOffset + DescriptorOfValue(value)->size;
+    return size < kQVValueSmallForeignRecordSize ? kQVValueSmallForeignRecordSize : size;
+}
 
 void QVForeignValueDestroy(QVValueRef value) {
     const QVForeignTypeDescriptor* descriptor = DescriptorOfValue(value);

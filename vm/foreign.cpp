@@ -437,7 +437,11 @@ struct QVScriptForeignCall {
         if (offset + size > kAreaSize) return QVErrorThrowOutOfMemory();
         fill = uint32_t(offset + size);
         r_storage = area + offset;
-        memset(r_storage, 0, size);
+        // Nearly every slot is one word.
+        if (size == sizeof(uint64_t))
+            *static_cast<uint64_t*>(r_storage) = 0;
+        else
+            memset(r_storage, 0, size);
         return true;
     }
 
@@ -478,6 +482,11 @@ bool SlotTypeOf(QVTypeInfoRef type, SlotType& r_slot) {
     }
     r_slot.unnamed = QVTypeInfoSkipNamed(r_slot.type);
     return true;
+}
+
+// Whether a value of the type has the slot's foreign type; most often it is that very type.
+bool SameType(QVTypeInfoRef type, const SlotType& slot) {
+    return type == slot.type || QVTypeInfoSkipNamed(type) == slot.unnamed;
 }
 
 bool IsNullType(QVTypeInfoRef type) {
@@ -556,7 +565,7 @@ struct Call {
             if (value == kQVNull) {
                 if (d->initialize != nullptr && !d->initialize(x_slot.storage)) return false;
             } else if (QVValueGetTypeCode(value) == kQVValueTypeCodeForeignValue &&
-                       QVTypeInfoSkipNamed(QVValueGetTypeInfo(value)) == type.unnamed) {
+                       SameType(QVValueGetTypeInfo(value), type)) {
                 if (!d->copy(d, QVForeignValueGetContentsPtr(value), x_slot.storage)) return false;
             } else {
                 if (!QVTypeInfoConforms(QVValueGetTypeInfo(value), type.type))
