@@ -46,6 +46,11 @@ zq_moduletool_word_tests(
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "interface" ""
     "interface_files|${zq_sample}||0|${zq_m}/widget.xjm"
     "interface_not_a_module|${CMAKE_CURRENT_LIST_DIR}/example.xjasm||2|${zq_sample}")
+# The time-zone module the zone library's shared object carries (not in the Windows build).
+if(ZQ_TIMEZONE_MODULE_FILE)
+    zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "interface" ""
+        "interface_timezone|${ZQ_TIMEZONE_MODULE_FILE}||0")
+endif()
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "check" ""
     "check_usable|${zq_m}/example.xjm||0|${zq_m}/widget.xjm"
     "check_broken|${zq_m}/example.xjm||1|${zq_m}/broken.xjm")
