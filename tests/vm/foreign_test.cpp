@@ -15,6 +15,20 @@
 #include "vm/foreign_types.h"
 #include "vm/module.h"
 
+#ifdef _WIN32
+#define ZQ_TEST_EXPORT extern "C" __declspec(dllexport) __attribute__((noinline))
+#else
+#define ZQ_TEST_EXPORT extern "C" __attribute__((visibility("default"), noinline))
+#endif
+
+// A routine that fails late: it leaves an error pending beside a result it made.
+ZQ_TEST_EXPORT QVStringRef ZQForeignTestFailAfterMaking(void) {
+    QVStringRef made = nullptr;
+    if (!QVStringCreateWithCString("made", made)) return nullptr;
+    QVErrorThrowGeneric(QVSTR("failed after making its result"));
+    return made;
+}
+
 namespace {
 
 class ForeignBindingTest : public MachineTest {};
@@ -426,6 +440,18 @@ TEST_F(ForeignCallTest, ABareNameBindsAnEngineExport) {
          kDouble,
          {1.5, 2.25},
          "= 3.750000"},
+    });
+}
+
+TEST_F(ForeignCallTest, AnErrorLeftPendingFailsTheCall) {
+    // The result the routine made is released with the call's slots.
+    Check({
+        {"a string result and an error",
+         "=ZQForeignTestFailAfterMaking",
+         {},
+         "@string",
+         {},
+         "! failed after making its result"},
     });
 }
 

@@ -42,6 +42,8 @@ zq_moduletool_word_tests(
     "bad_usage||bogus|2"
     "no_file||interface|2"
     "interface_builtin|interface|--builtin|0|__builtin__"
+    "interface_builtin_foreign|interface|--builtin|0|com.tessaly.foreign"
+    "interface_builtin_java|interface|--builtin|0|com.tessaly.java"
     "interface_missing_builtin|interface|--builtin|2|com.example.none")
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "interface" ""
     "interface_files|${zq_sample}||0|${zq_m}/widget.xjm"
