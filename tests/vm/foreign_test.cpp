@@ -389,6 +389,23 @@ TEST_F(ForeignCallTest, ThirtyTwoArgumentsFitAndThirtyThreeDoNot) {
     });
 }
 
+TEST_F(ForeignCallTest, SlotsPastTheCallAreaRunOutOfMemory) {
+    // A slot takes the next multiple of its size above the fill mark, never the mark itself:
+    // two 1000-byte records with their pointer slots end at 4016 of the 4096 bytes, and a
+    // third would start at 5000.
+    const std::string record = "QVAggregateTypeInfo:" + std::string(250, 'E');
+    const Param out = {kOut, record.c_str()};
+    Check({
+        {"two fit", "touch_two", {out, out}, "@undefined", {0, 0}, "= null"},
+        {"a third does not",
+         "touch_two",
+         {out, out, out},
+         "@undefined",
+         {0, 0, 0},
+         "! out of memory"},
+    });
+}
+
 TEST_F(ForeignCallTest, BindingsThatCannotBind) {
     Check({
         {"the C library's exit is not the engine's",
