@@ -406,6 +406,34 @@ TEST_F(ForeignCallTest, SlotsPastTheCallAreaRunOutOfMemory) {
     });
 }
 
+TEST_F(ForeignCallTest, ALibraryIsLoadedOncePerModule) {
+    static int loads;
+    loads = 0;
+    QVScriptSetLoadLibraryCallback([](QVScriptModule*, QVStringRef name, QVSLibraryRef& r_library) {
+        ++loads;
+        return QVSLibraryCreateWithPath(name, r_library);
+    });
+    QVScopeExit unhook([] { QVScriptSetLoadLibraryCallback(nullptr); });
+    const std::string library = ZQ_FOREIGN_CALLS_LIBRARY;
+    for (const char* name : {"L1", "L2"}) {
+        QVTestKit k(name);
+        uint32_t s32 = k.b.ForeignType(kS32);
+        uint32_t type = k.b.ForeignHandlerType({{kIn, s32, "a"}, {kIn, s32, "b"}}, s32);
+        uint32_t first = k.b.ForeignHandler(type, library + ">add_s32", "A");
+        uint32_t second = k.b.ForeignHandler(type, library + ">add_u32", "B");
+        QVScriptModule* module = Load(k);
+        ASSERT_NE(module, nullptr);
+        QVScriptInstance* instance = InstanceOf(module);
+        ASSERT_NE(instance, nullptr);
+        for (uint32_t definition : {first, second})
+            EXPECT_TRUE(QVScriptBindForeignHandlerOfInstance(
+                instance, module->record.definitions[definition]))
+                << PendingMessage();
+    }
+    // Each module keeps what it loaded for its other bindings.
+    EXPECT_EQ(loads, 2);
+}
+
 TEST_F(ForeignCallTest, BindingsThatCannotBind) {
     Check({
         {"the C library's exit is not the engine's",
