@@ -22,8 +22,9 @@
 
 namespace {
 
-// The resources folder the engine module's stand-in answers.
-std::string gResources = "/usr/share";
+// The resources folder the engine module's stand-in answers: the module's own by default,
+// whose "zoneinfo" the build fills.
+std::string gResources = ZQ_TIMEZONE_RESOURCES;
 
 }  // namespace
 
@@ -103,7 +104,7 @@ protected:
         gLibrary->Hooks() = QVTzHooks{};
         // A zone an earlier test loaded from another folder is not loaded again by its name.
         gLibrary->SetLocalZone("");
-        gResources = "/usr/share";
+        gResources = ZQ_TIMEZONE_RESOURCES;
         RunTest::SetUp();
         AddMissingDependencies();
         QVScriptModule* module = nullptr;
@@ -232,13 +233,13 @@ TEST_F(TimezoneModuleTest, ListsTheZonesOfItsDatabase) {
 }
 
 TEST_F(TimezoneModuleTest, SetsTheDataFolderOnceFromTheResourcesFolder) {
-    gResources = "/usr/share";
+    const std::string folder = std::string(ZQ_TIMEZONE_RESOURCES) + "/zoneinfo/";
     EXPECT_EQ(Convert("FromUniversalTime", 0, "Asia/Tokyo"), "32400");
-    EXPECT_STREQ(gLibrary->DataFolder(), "/usr/share/zoneinfo/");
+    EXPECT_EQ(gLibrary->DataFolder(), folder);
     // A later conversion of the same run keeps the folder it set.
     gResources = "/nonexistent";
     EXPECT_EQ(Convert("FromUniversalTime", 0, "Asia/Tokyo"), "32400");
-    EXPECT_STREQ(gLibrary->DataFolder(), "/usr/share/zoneinfo/");
+    EXPECT_EQ(gLibrary->DataFolder(), folder);
 }
 
 TEST_F(TimezoneModuleTest, WithoutZoneDataEveryZoneIsUniversalTime) {
