@@ -48,10 +48,14 @@ zq_moduletool_word_tests(
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "interface" ""
     "interface_files|${zq_sample}||0|${zq_m}/widget.xjm"
     "interface_not_a_module|${CMAKE_CURRENT_LIST_DIR}/example.xjasm||2|${zq_sample}")
-# The time-zone module the zone library's shared object carries (not in the Windows build).
+# The time-zone module the zone library's shared object carries (not in the Windows build),
+# read from its file and registered by opening the library. It stays loaded, not usable, while
+# some of the modules it uses are not built.
 if(ZQ_TIMEZONE_MODULE_FILE)
     zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "interface" ""
         "interface_timezone|${ZQ_TIMEZONE_MODULE_FILE}||0")
+    zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "--library" ""
+        "modules_library|${CMAKE_BINARY_DIR}/modules/timezone${CMAKE_SHARED_MODULE_SUFFIX}||0|modules")
 endif()
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "check" ""
     "check_usable|${zq_m}/example.xjm||0|${zq_m}/widget.xjm"
