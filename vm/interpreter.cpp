@@ -408,17 +408,19 @@ bool InvokeForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* d
             QVValueRelease(outs[i]);
         if (values != local) QVMemoryDeleteArray(values);
     });
+    bool has_outs = false;
     for (uint32_t i = 0; i < count; ++i) {
-        if (i < declared &&
-            QVHandlerTypeInfoGetParameterMode(signature, i) == kQVHandlerTypeFieldModeOut)
-            continue;
+        QVHandlerTypeFieldMode mode = i < declared ? QVHandlerTypeInfoGetParameterMode(signature, i)
+                                                   : kQVHandlerTypeFieldModeIn;
+        has_outs = has_outs || mode != kQVHandlerTypeFieldModeIn;
+        if (mode == kQVHandlerTypeFieldModeOut) continue;
         if (!Read(c, registers[i], values[i])) return false;
     }
     QVValueRef result = nullptr;
     if (!QVScriptInvokeForeignHandler(instance, definition, values, count, outs, result))
         return false;
     QVAutoValueRef owned(result);
-    for (uint32_t i = 0; i < count && i < declared; ++i) {
+    for (uint32_t i = 0; has_outs && i < count && i < declared; ++i) {
         if (!IsOutOrInOut(signature, i)) continue;
         if (!Store(frame, registers[i], outs[i] == nullptr ? kQVNull : outs[i])) return false;
     }
