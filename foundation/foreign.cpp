@@ -139,8 +139,33 @@ void Store(void* contents, T value) {
     std::memcpy(contents, &value, sizeof value);
 }
 
+// The scalar sizes are read whole before they are written, as memmove would have them.
+template <typename Word>
+void MoveWord(void* source, void* target) {
+    Word word;
+    std::memcpy(&word, source, sizeof word);
+    std::memcpy(target, &word, sizeof word);
+}
+
 bool PlainMove(const QVForeignTypeDescriptor* descriptor, void* source, void* target) {
-    std::memmove(target, source, descriptor->size);
+    // Nearly every foreign value is one scalar, which a call of memmove would cost more than.
+    switch (descriptor->size) {
+        case 1:
+            MoveWord<uint8_t>(source, target);
+            break;
+        case 2:
+            MoveWord<uint16_t>(source, target);
+            break;
+        case 4:
+            MoveWord<uint32_t>(source, target);
+            break;
+        case 8:
+            MoveWord<uint64_t>(source, target);
+            break;
+        default:
+            std::memmove(target, source, descriptor->size);
+            break;
+    }
     return true;
 }
 
