@@ -1,6 +1,6 @@
-// Foreign calls: int add(int, int) called directly, through a shim and through libffi, a
-// variadic call (its call interface prepared per call), and C calling back into a builder
-// handler through its function pointer.
+// Foreign calls: int add(int, int) called directly, through a shim and through libffi, from
+// builder code through libffi, a variadic call (its call interface prepared per call), and C
+// calling back into a builder handler through its function pointer.
 #include <benchmark/benchmark.h>
 
 #include <cstdarg>
@@ -49,8 +49,9 @@ void AddShim(void* result, void** arguments) {
 }
 const QVScriptBuiltinShim kShims[] = {AddShim, nullptr};
 
-// A module with the foreign handlers F (bound as given), Sum (variadic) and the builder
-// handler Same (answers its argument), made usable, with its instance.
+// A module with the foreign handlers F (bound as given), Sum (variadic), the builder handler
+// Same (answers its argument) and the exported builder handler CallF (answers F of its two
+// arguments), made usable, with its instance.
 struct Bench {
     QVScriptModule* module = nullptr;
     QVScriptInstance* instance = nullptr;
@@ -71,6 +72,11 @@ struct Bench {
             b.ForeignHandlerType({{0, s32, "count"}, {3, any, "rest"}}, s32), "ZQBenchSum", "Sum");
         uint32_t same_at =
             b.Handler(b.HandlerType({{0, s32, "x"}}, s32), QVTestCode().Return(0).Bytes(), "Same");
+        QVTestCode call_f;
+        call_f.Op(6, {{add_at, false}, {2, false}, {0, false}, {1, false}}).Return(2);
+        uint32_t call_at = b.Handler(b.HandlerType({{0, s32, "a"}, {0, s32, "b"}}, s32),
+                                     call_f.Bytes(), "CallF", {{s32, "sum"}});
+        b.Export("CallF", call_at);
         QVTestBytes bytes = b.Bytes();
         QVAutoDataRef data;
         if (!QVDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), data.Out()) ||
@@ -127,6 +133,21 @@ void BM_AddThroughLibffi(benchmark::State& state) {
     CallAdd(state, "ZQBenchAdd");
 }
 BENCHMARK(BM_AddThroughLibffi);
+
+void BM_AddFromBuilderCode(benchmark::State& state) {
+    Bench bench("ZQBenchAdd");
+    QVNameRef name = QVNAME("CallF");
+    QVValueRef arguments[] = {Int(20), Int(22)};
+    for (auto _ : state) {
+        QVValueRef result = nullptr;
+        if (!QVScriptCallHandlerOfInstance(bench.instance, name, arguments, 2, &result))
+            std::abort();
+        QVValueRelease(result);
+    }
+    for (QVValueRef a : arguments)
+        QVValueRelease(a);
+}
+BENCHMARK(BM_AddFromBuilderCode);
 
 void BM_VariadicCall(benchmark::State& state) {
     Bench bench("ZQBenchAdd");

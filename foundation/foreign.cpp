@@ -87,8 +87,9 @@ template <typename Fill>
 bool MakeForeignValue(QVTypeInfoRef type, Fill&& fill, QVValueRef& r_value) {
     const QVForeignTypeDescriptor* descriptor = QVForeignTypeInfoGetDescriptor(type);
     QVValueRef value;
-    if (!QVValueAllocate(kQVValueTypeCodeForeignValue, kContentsOffset + descriptor->size, value))
-        return false;
+    size_t size = kContentsOffset + descriptor->size;
+    if (size < kQVValueSmallForeignRecordSize) size = kQVValueSmallForeignRecordSize;
+    if (!QVValueAllocate(kQVValueTypeCodeForeignValue, size, value)) return false;
     if (!fill(descriptor, ContentsOf(value))) {
         QVMemoryDelete(value);
         return false;
@@ -138,8 +139,33 @@ void Store(void* contents, T value) {
     std::memcpy(contents, &value, sizeof value);
 }
 
+// The scalar sizes are read whole before they are written, as memmove would have them.
+template <typename Word>
+void MoveWord(void* source, void* target) {
+    Word word;
+    std::memcpy(&word, source, sizeof word);
+    std::memcpy(target, &word, sizeof word);
+}
+
 bool PlainMove(const QVForeignTypeDescriptor* descriptor, void* source, void* target) {
-    std::memmove(target, source, descriptor->size);
+    // Nearly every foreign value is one scalar, which a call of memmove would cost more than.
+    switch (descriptor->size) {
+        case 1:
+            MoveWord<uint8_t>(source, target);
+            break;
+        case 2:
+            MoveWord<uint16_t>(source, target);
+            break;
+        case 4:
+            MoveWord<uint32_t>(source, target);
+            break;
+        case 8:
+            MoveWord<uint64_t>(source, target);
+            break;
+        default:
+            std::memmove(target, source, descriptor->size);
+            break;
+    }
     return true;
 }
 
@@ -975,6 +1001,11 @@ uint32_t QVHashUInt32(uint32_t value) {
 }
 
 // ---- Value-core entries -------------------------------------------------------------------
+
+size_t QVForeignValueGetRecordSize(QVValueRef value) {
+    size_t size = kContentsOffset + DescriptorOfValue(value)->size;
+    return size < kQVValueSmallForeignRecordSize ? kQVValueSmallForeignRecordSize : size;
+}
 
 void QVForeignValueDestroy(QVValueRef value) {
     const QVForeignTypeDescriptor* descriptor = DescriptorOfValue(value);

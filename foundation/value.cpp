@@ -32,6 +32,8 @@ struct FreeList {
 };
 
 FreeList s_free_lists[kFreeListKinds];
+// Foreign values of the small record size.
+FreeList s_small_foreign;
 
 constexpr size_t kMinimumRecordSize = sizeof(FreeRecord);
 
@@ -414,6 +416,7 @@ extern "C" {
 bool QVValueInitialize(void) {
     for (FreeList& list : s_free_lists)
         list = FreeList{nullptr, 0};
+    s_small_foreign = FreeList{nullptr, 0};
     // Each constant is kept as soon as it exists, so that shut-down after a failed start-up
     // releases it.
     QVValueRef null_value, true_value, false_value;
@@ -443,6 +446,12 @@ void QVValueFinalize(void) {
         }
         list.count = 0;
     }
+    while (s_small_foreign.head != nullptr) {
+        FreeRecord* next = s_small_foreign.head->next;
+        QVMemoryDelete(s_small_foreign.head);
+        s_small_foreign.head = next;
+    }
+    s_small_foreign.count = 0;
     PoolTrim();
 }
 
@@ -456,6 +465,12 @@ bool QVValueAllocate(uint32_t type_code, size_t record_size, QVValueRef& r_value
         list.head = head->next;
         list.count -= 1;
         record = head;
+        std::memset(record, 0, record_size);
+    } else if (type_code == kQVValueTypeCodeForeignValue &&
+               record_size == kQVValueSmallForeignRecordSize && s_small_foreign.head != nullptr) {
+        record = s_small_foreign.head;
+        s_small_foreign.head = s_small_foreign.head->next;
+        s_small_foreign.count -= 1;
         std::memset(record, 0, record_size);
     } else if (IsPooledKind(type_code)) {
         if (!PoolTake(type_code,
@@ -475,6 +490,9 @@ bool QVValueAllocate(uint32_t type_code, size_t record_size, QVValueRef& r_value
 void QVValueDestroy(QVValueRef value) {
     if (IsInterned(value)) RemoveFromUniqueTable(value);
     uint32_t code = QVValueTypeCodeOf(value);
+    // Read before the value lets go of its type.
+    bool small_foreign = code == kQVValueTypeCodeForeignValue &&
+                         QVForeignValueGetRecordSize(value) == kQVValueSmallForeignRecordSize;
     if (code == kQVValueTypeCodeCustom) {
         auto record = QVValueRecord<CustomRecord>(value);
         auto callbacks = CustomCallbacks(value);
@@ -489,6 +507,11 @@ void QVValueDestroy(QVValueRef value) {
         record->next = s_free_lists[code].head;
         s_free_lists[code].head = record;
         s_free_lists[code].count += 1;
+    } else if (small_foreign && s_small_foreign.count < kFreeListLimit) {
+        FreeRecord* record = reinterpret_cast<FreeRecord*>(value);
+        record->next = s_small_foreign.head;
+        s_small_foreign.head = record;
+        s_small_foreign.count += 1;
     } else {
         FreeRecordBlock(code, value);
     }

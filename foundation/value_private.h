@@ -17,6 +17,12 @@ enum : uint32_t {
     kQVValueFlagKindMask = 0x03FFFFFF,
 };
 
+// Foreign values whose contents are this small all take one record size, so that a freed one
+// is kept for the next (foreign calls make one for nearly every result).
+inline constexpr size_t kQVValueSmallForeignRecordSize = 32;
+// The size a foreign value's record was made with (foundation/foreign.cpp).
+extern "C" size_t QVForeignValueGetRecordSize(QVValueRef value);
+
 inline QVValueHeader* QVValueGetHeader(QVValueRef value) {
     return reinterpret_cast<QVValueHeader*>(value);
 }

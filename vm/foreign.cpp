@@ -246,6 +246,9 @@ QVTypeInfoRef SignatureOf(QVScriptModule* module, const QVScriptDefinition* defi
     return module->record.types[definition->type]->typeinfo;
 }
 
+// Resolves the slots of the definition's parameters and result once, for every call.
+bool MakePlan(QVScriptModule* module, QVScriptDefinition* definition);
+
 bool BindC(QVScriptModule* module, QVScriptDefinition* definition,
            const QVScriptForeignBinding& binding, bool* r_bound) {
     QVSLibraryRef library = nullptr;
@@ -310,6 +313,7 @@ bool QVScriptBindForeignHandler(QVScriptInstance* instance, QVScriptDefinition* 
     if (module->shim_table != nullptr && ParseShimIndex(definition->binding, index)) {
         // The table's count keeps a number past its end from calling through a stray pointer.
         if (index >= module->shim_count) return ThrowBinding(module, definition);
+        if (!MakePlan(module, definition)) return false;
         definition->function = reinterpret_cast<void*>(module->shim_table[index]);
         definition->thread_affinity = kQVScriptThreadAffinityNone;
         definition->bound_language = kQVScriptForeignLanguageBuiltin;
@@ -355,6 +359,7 @@ bool QVScriptBindForeignHandler(QVScriptInstance* instance, QVScriptDefinition* 
         default:
             return QVErrorThrowGeneric(QVSTR("unknown language"));
     }
+    if (!MakePlan(module, definition)) return false;
     definition->thread_affinity = binding.thread_affinity;
     definition->bound_language = binding.language;
     return true;
@@ -432,7 +437,11 @@ struct QVScriptForeignCall {
         if (offset + size > kAreaSize) return QVErrorThrowOutOfMemory();
         fill = uint32_t(offset + size);
         r_storage = area + offset;
-        memset(r_storage, 0, size);
+        // Nearly every slot is one word.
+        if (size == sizeof(uint64_t))
+            *static_cast<uint64_t*>(r_storage) = 0;
+        else
+            memset(r_storage, 0, size);
         return true;
     }
 
@@ -450,7 +459,8 @@ namespace {
 
 // How a type sits in a slot.
 struct SlotType {
-    QVTypeInfoRef type;  // the foreign type (its named type when it has one) or the type itself
+    QVTypeInfoRef type;     // the foreign type (its named type when it has one) or the type itself
+    QVTypeInfoRef unnamed;  // the type without its name, for comparisons
     const QVForeignTypeDescriptor* descriptor;  // foreign types only
     bool function;                              // a foreign handler type: a C function pointer
     size_t size;
@@ -460,7 +470,7 @@ struct SlotType {
 bool SlotTypeOf(QVTypeInfoRef type, SlotType& r_slot) {
     QVResolvedTypeInfo resolved;
     if (!QVTypeInfoResolveOrThrowUnbound(type, resolved)) return false;
-    r_slot = {type, nullptr, false, sizeof(void*), &ffi_type_pointer};
+    r_slot = {type, nullptr, nullptr, false, sizeof(void*), &ffi_type_pointer};
     if (QVTypeInfoIsForeign(resolved.type)) {
         r_slot.type = resolved.named_type != nullptr ? resolved.named_type : resolved.type;
         r_slot.descriptor = QVForeignTypeInfoGetDescriptor(resolved.type);
@@ -470,17 +480,71 @@ bool SlotTypeOf(QVTypeInfoRef type, SlotType& r_slot) {
     } else if (QVTypeInfoIsHandler(resolved.type) && QVHandlerTypeInfoIsForeign(resolved.type)) {
         r_slot.function = true;
     }
+    r_slot.unnamed = QVTypeInfoSkipNamed(r_slot.type);
     return true;
+}
+
+// Whether a value of the type has the slot's foreign type; most often it is that very type.
+bool SameType(QVTypeInfoRef type, const SlotType& slot) {
+    return type == slot.type || QVTypeInfoSkipNamed(type) == slot.unnamed;
 }
 
 bool IsNullType(QVTypeInfoRef type) {
     return QVTypeInfoSkipNamed(type) == QVTypeInfoSkipNamed(kQVNullTypeInfo);
 }
 
+struct PlannedParameter {
+    QVHandlerTypeFieldMode mode;
+    SlotType slot;
+};
+
+}  // namespace
+
+// What every call of a bound definition needs of its signature, resolved when it is bound. The
+// types are borrowed from the module's type pool, which outlives the binding.
+struct QVScriptForeignPlan {
+    uint32_t declared;
+    bool variadic;
+    bool has_result;
+    // Whether any parameter is out or inout.
+    bool has_outs;
+    SlotType result;
+    PlannedParameter parameters[1];
+};
+
+namespace {
+
+bool MakePlan(QVScriptModule* module, QVScriptDefinition* definition) {
+    if (definition->plan != nullptr) return true;
+    QVTypeInfoRef signature = SignatureOf(module, definition);
+    uint32_t declared = QVHandlerTypeInfoGetParameterCount(signature);
+    void* block;
+    if (!QVMemoryNew(sizeof(QVScriptForeignPlan) + declared * sizeof(PlannedParameter), block))
+        return false;
+    auto plan = static_cast<QVScriptForeignPlan*>(block);
+    QVScopeExit discard([&plan] { QVMemoryDelete(plan); });
+    plan->declared = declared;
+    plan->variadic = QVHandlerTypeInfoIsVariadic(signature);
+    plan->has_outs = false;
+    for (uint32_t i = 0; i < declared; ++i) {
+        PlannedParameter& parameter = plan->parameters[i];
+        parameter.mode = QVHandlerTypeInfoGetParameterMode(signature, i);
+        plan->has_outs = plan->has_outs || parameter.mode != kQVHandlerTypeFieldModeIn;
+        if (!SlotTypeOf(QVHandlerTypeInfoGetParameterType(signature, i), parameter.slot))
+            return false;
+    }
+    QVTypeInfoRef return_type = QVHandlerTypeInfoGetReturnType(signature);
+    plan->has_result = !IsNullType(return_type);
+    plan->result = {};
+    if (plan->has_result && !SlotTypeOf(return_type, plan->result)) return false;
+    definition->plan = plan;
+    plan = nullptr;
+    return true;
+}
+
 struct Call {
     QVScriptModule* module = nullptr;
     const QVScriptDefinition* definition = nullptr;
-    QVTypeInfoRef signature = nullptr;
     QVScriptForeignCall record;
 
     QVNameRef HandlerName() const {
@@ -501,8 +565,7 @@ struct Call {
             if (value == kQVNull) {
                 if (d->initialize != nullptr && !d->initialize(x_slot.storage)) return false;
             } else if (QVValueGetTypeCode(value) == kQVValueTypeCodeForeignValue &&
-                       QVTypeInfoSkipNamed(QVValueGetTypeInfo(value)) ==
-                           QVTypeInfoSkipNamed(type.type)) {
+                       SameType(QVValueGetTypeInfo(value), type)) {
                 if (!d->copy(d, QVForeignValueGetContentsPtr(value), x_slot.storage)) return false;
             } else {
                 if (!QVTypeInfoConforms(QVValueGetTypeInfo(value), type.type))
@@ -572,45 +635,53 @@ struct Call {
 
 extern "C" {
 
+void QVScriptForgetForeignBinding(QVScriptDefinition* definition) {
+    QVMemoryDelete(definition->plan);
+    definition->plan = nullptr;
+    definition->bound_language = 0;
+    definition->function = nullptr;
+    definition->cif = nullptr;
+}
+
 bool QVScriptInvokeForeignHandler(QVScriptInstance* instance, QVScriptDefinition* definition,
                                   QVValueRef* arguments, uint32_t count, QVValueRef* r_outs,
                                   QVValueRef& r_result) {
     if (!QVScriptBindForeignHandlerOfInstance(instance, definition)) return false;
     QVScriptModule* module = instance->module;
+    const QVScriptForeignPlan& plan = *definition->plan;
     Call call;
     call.module = module;
     call.definition = definition;
-    call.signature = SignatureOf(module, definition);
     QVScriptForeignCall& record = call.record;
-    uint32_t declared = QVHandlerTypeInfoGetParameterCount(call.signature);
-    bool variadic = QVHandlerTypeInfoIsVariadic(call.signature);
-    if (variadic ? count < declared : count != declared)
+    uint32_t declared = plan.declared;
+    if (plan.variadic ? count < declared : count != declared)
         return QVErrorCreateAndThrow(QVScriptGetErrorType(kQVScriptErrorWrongNumberOfArguments),
                                      "module", module->record.name, "handler", call.HandlerName(),
                                      nullptr);
-    SlotType types[kMaxArguments];
+    // The arguments past the declared ones (variadic calls) go as their own types.
+    SlotType extra[kMaxArguments];
     for (uint32_t i = 0; i < count; ++i) {
         if (i == kMaxArguments) return QVErrorThrowOutOfMemory();
         QVValueRef argument = arguments[i] == nullptr ? kQVNull : arguments[i];
         bool fixed = i < declared;
-        QVHandlerTypeFieldMode mode = fixed ? QVHandlerTypeInfoGetParameterMode(call.signature, i)
-                                            : kQVHandlerTypeFieldModeIn;
-        QVTypeInfoRef type = fixed ? QVHandlerTypeInfoGetParameterType(call.signature, i)
-                                   : QVValueGetTypeInfo(argument);
-        if (!SlotTypeOf(type, types[i])) return false;
-        SlotType& slot_type = types[i];
+        QVHandlerTypeFieldMode mode = fixed ? plan.parameters[i].mode : kQVHandlerTypeFieldModeIn;
         // A variadic argument goes as the type it is promoted to.
         const QVForeignTypeDescriptor* promoted = nullptr;
-        if (!fixed && slot_type.descriptor != nullptr && slot_type.descriptor->promote != nullptr &&
-            slot_type.descriptor->promotedtype != nullptr) {
-            SlotType widened;
-            if (!SlotTypeOf(slot_type.descriptor->promotedtype, widened)) return false;
-            promoted = widened.descriptor;
-            slot_type.layout = widened.layout;
-            slot_type.size = widened.size > slot_type.size ? widened.size : slot_type.size;
+        if (!fixed) {
+            SlotType& own = extra[i];
+            if (!SlotTypeOf(QVValueGetTypeInfo(argument), own)) return false;
+            if (own.descriptor != nullptr && own.descriptor->promote != nullptr &&
+                own.descriptor->promotedtype != nullptr) {
+                SlotType widened;
+                if (!SlotTypeOf(own.descriptor->promotedtype, widened)) return false;
+                promoted = widened.descriptor;
+                own.layout = widened.layout;
+                own.size = widened.size > own.size ? widened.size : own.size;
+            }
         }
+        const SlotType* slot_type = fixed ? &plan.parameters[i].slot : &extra[i];
         void* storage = nullptr;
-        if (!record.Take(slot_type.size, storage)) return false;
+        if (!record.Take(slot_type->size, storage)) return false;
         bool by_address = mode != kQVHandlerTypeFieldModeIn;
         void* pointer = storage;
         if (by_address) {
@@ -618,32 +689,29 @@ bool QVScriptInvokeForeignHandler(QVScriptInstance* instance, QVScriptDefinition
             *static_cast<void**>(pointer) = storage;
         }
         uint32_t index = 0;
-        if (!record.Add(pointer, by_address ? &ffi_type_pointer : slot_type.layout, index))
+        if (!record.Add(pointer, by_address ? &ffi_type_pointer : slot_type->layout, index))
             return false;
         Slot& slot = record.slots[index];
         slot.storage = storage;
         if (mode == kQVHandlerTypeFieldModeOut) {
-            if (slot_type.descriptor != nullptr) {
-                if (slot_type.descriptor->initialize != nullptr &&
-                    !slot_type.descriptor->initialize(storage))
+            if (slot_type->descriptor != nullptr) {
+                if (slot_type->descriptor->initialize != nullptr &&
+                    !slot_type->descriptor->initialize(storage))
                     return false;
                 slot.release = Release::kForeign;
-                slot.descriptor = slot_type.descriptor;
+                slot.descriptor = slot_type->descriptor;
             }
             continue;
         }
-        if (!call.Write(i, slot_type, argument, slot)) return false;
+        if (!call.Write(i, *slot_type, argument, slot)) return false;
         if (promoted != nullptr) {
-            slot_type.descriptor->promote(storage);
+            slot_type->descriptor->promote(storage);
             // The widened data is released as the type it now is.
             slot.descriptor = promoted;
         }
     }
-    QVTypeInfoRef return_type = QVHandlerTypeInfoGetReturnType(call.signature);
-    bool has_result = !IsNullType(return_type);
-    SlotType result_type = {};
-    if (has_result) {
-        if (!SlotTypeOf(return_type, result_type)) return false;
+    const SlotType& result_type = plan.result;
+    if (plan.has_result) {
         // libffi widens small integer results to a whole register.
         size_t size = result_type.size < sizeof(ffi_arg) ? sizeof(ffi_arg) : result_type.size;
         if (!record.Take(size, record.result.storage)) return false;
@@ -656,7 +724,7 @@ bool QVScriptInvokeForeignHandler(QVScriptInstance* instance, QVScriptDefinition
         case kQVScriptForeignLanguageC: {
             ffi_cif* cif = definition->cif;
             ffi_cif variadic_cif;
-            if (variadic) {
+            if (plan.variadic) {
                 if (ffi_prep_cif_var(&variadic_cif, cif->abi, declared, count, cif->rtype,
                                      record.layouts) != FFI_OK)
                     return QVErrorThrowGeneric(QVSTR("unexpected libffi failure"));
@@ -670,7 +738,7 @@ bool QVScriptInvokeForeignHandler(QVScriptInstance* instance, QVScriptDefinition
             return QVErrorThrowGeneric(QVSTR("unknown language"));
     }
     // Whatever the function made is the slots' now, so that a failure releases it.
-    if (has_result) {
+    if (plan.has_result) {
         if (result_type.descriptor != nullptr) {
             record.result.release = Release::kForeign;
             record.result.descriptor = result_type.descriptor;
@@ -680,20 +748,20 @@ bool QVScriptInvokeForeignHandler(QVScriptInstance* instance, QVScriptDefinition
     }
     if (QVErrorIsPending()) return false;
     QVAutoValueRef value;
-    if (!has_result)
+    if (!plan.has_result)
         value.Reset(QVValueRetain(kQVNull));
     else if (!call.Take(result_type, record.result, value.Out()))
         return false;
-    for (uint32_t i = 0; i < declared; ++i) {
-        if (QVHandlerTypeInfoGetParameterMode(call.signature, i) == kQVHandlerTypeFieldModeIn)
-            continue;
+    for (uint32_t i = 0; plan.has_outs && i < declared; ++i) {
+        const PlannedParameter& parameter = plan.parameters[i];
+        if (parameter.mode == kQVHandlerTypeFieldModeIn) continue;
         Slot& slot = record.slots[i];
-        if (types[i].descriptor == nullptr && !types[i].function &&
+        if (parameter.slot.descriptor == nullptr && !parameter.slot.function &&
             slot.release == Release::kNone) {
             // A value reference the function stored: the slot holds it now.
             if (*static_cast<QVValueRef*>(slot.storage) != nullptr) slot.release = Release::kValue;
         }
-        if (!call.Take(types[i], slot, r_outs[i])) return false;
+        if (!call.Take(parameter.slot, slot, r_outs[i])) return false;
     }
     r_result = value.Take();
     return true;

@@ -67,6 +67,9 @@ void QVScriptReleaseForeignBinding(QVScriptForeignBinding& x_binding);
 [[nodiscard]] bool QVScriptFindForeignLibrary(QVScriptModule* module, QVStringRef name,
                                               QVSLibraryRef& r_library);
 
+// Drops what binding the definition made, so that it binds again.
+void QVScriptForgetForeignBinding(QVScriptDefinition* definition);
+
 // Calls the foreign handler with the values (borrowed; those of out parameters are ignored).
 // Each out and inout parameter's new value goes, with its reference, into r_outs (count
 // entries, null on entry); the result, with its reference, into r_result.

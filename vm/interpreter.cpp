@@ -384,34 +384,43 @@ bool ChooseMember(Context& c, const Target& group, const uint32_t* registers, ui
     return Throw(kQVScriptErrorNoMatchingHandler, "handlers", handlers, "types", types);
 }
 
+constexpr uint32_t kLocalForeignArguments = 8;
+
 // A foreign call: the values of the argument registers in, the out values back into them.
 bool InvokeForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* definition,
                    uint32_t result_register, const uint32_t* registers, uint32_t count) {
     Frame& frame = *c.frame;
     QVTypeInfoRef signature = instance->module->record.types[definition->type]->typeinfo;
     uint32_t declared = QVHandlerTypeInfoGetParameterCount(signature);
-    void* block;
-    if (!QVMemoryNewArrayNoCount(count == 0 ? 2 : 2 * count, sizeof(QVValueRef), block))
+    // The values and the outs of a call of a few arguments live on the stack.
+    QVValueRef local[2 * kLocalForeignArguments];
+    void* block = local;
+    if (count > kLocalForeignArguments &&
+        !QVMemoryNewArrayNoCount(2 * count, sizeof(QVValueRef), block))
         return false;
     auto values = static_cast<QVValueRef*>(block);
-    memset(values, 0, (count == 0 ? 2 : 2 * count) * sizeof(QVValueRef));
+    memset(
+        values, 0,
+        2 * (count > kLocalForeignArguments ? count : kLocalForeignArguments) * sizeof(QVValueRef));
     QVValueRef* outs = values + count;
-    QVScopeExit release([values, outs, count] {
+    QVScopeExit release([values, outs, count, local = &local[0]] {
         for (uint32_t i = 0; i < count; ++i)
             QVValueRelease(outs[i]);
-        QVMemoryDeleteArray(values);
+        if (values != local) QVMemoryDeleteArray(values);
     });
+    bool has_outs = false;
     for (uint32_t i = 0; i < count; ++i) {
-        if (i < declared &&
-            QVHandlerTypeInfoGetParameterMode(signature, i) == kQVHandlerTypeFieldModeOut)
-            continue;
+        QVHandlerTypeFieldMode mode = i < declared ? QVHandlerTypeInfoGetParameterMode(signature, i)
+                                                   : kQVHandlerTypeFieldModeIn;
+        has_outs = has_outs || mode != kQVHandlerTypeFieldModeIn;
+        if (mode == kQVHandlerTypeFieldModeOut) continue;
         if (!Read(c, registers[i], values[i])) return false;
     }
     QVValueRef result = nullptr;
     if (!QVScriptInvokeForeignHandler(instance, definition, values, count, outs, result))
         return false;
     QVAutoValueRef owned(result);
-    for (uint32_t i = 0; i < count && i < declared; ++i) {
+    for (uint32_t i = 0; has_outs && i < count && i < declared; ++i) {
         if (!IsOutOrInOut(signature, i)) continue;
         if (!Store(frame, registers[i], outs[i] == nullptr ? kQVNull : outs[i])) return false;
     }

@@ -64,6 +64,8 @@ struct QVScriptType {
     QVTypeInfoRef typeinfo;
 };
 
+struct QVScriptForeignPlan;
+
 struct QVScriptSyntaxMethod {
     uint32_t handler;
     uint32_t* arguments;
@@ -104,6 +106,8 @@ struct QVScriptDefinition {
     void* function;
     // C: the call interface of its signature, owned by the signature.
     ffi_cif* cif;
+    // The slots of its parameters and result, resolved when it is bound (vm/foreign.cpp).
+    QVScriptForeignPlan* plan;
 };
 
 struct QVScriptPosition {

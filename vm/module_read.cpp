@@ -7,6 +7,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/typeinfo.h"
+#include "vm/foreign.h"
 #include "vm/machine_state.h"
 #include "vm/module.h"
 
@@ -275,6 +276,11 @@ void QVScriptForgetUsableState(QVScriptModule* module) {
     for (uint32_t i = 0; i < record.type_count; ++i) {
         QVValueRelease(record.types[i]->typeinfo);
         record.types[i]->typeinfo = nullptr;
+    }
+    // A binding's call interface and slot types belong to the types just released.
+    for (uint32_t i = 0; i < record.definition_count; ++i) {
+        if (record.definitions[i]->kind == kQVScriptDefinitionKindForeignHandler)
+            QVScriptForgetForeignBinding(record.definitions[i]);
     }
     for (uint32_t i = 0; i < record.imported_definition_count; ++i) {
         record.imported_definitions[i].resolved_definition = nullptr;

@@ -1,6 +1,8 @@
 // moduletool: looks at compiled builder-language modules, with the machine started and every
 // built-in module loaded.
 //
+//   moduletool --library PATH ... COMMAND   opens each library first, before the machine starts,
+//                                      so that the modules it registers are built-in ones too
 //   moduletool modules                 one line per loaded module, newest first: its name, kind
 //                                      ("module", "reserved", "library", "widget") and state
 //                                      ("usable" or "loaded")
@@ -47,7 +49,8 @@
 namespace {
 
 const char* const kUsage =
-    "usage: moduletool modules | interface FILE... | interface --builtin NAME | check FILE... | "
+    "usage: moduletool [--library PATH]... modules | interface FILE... | interface --builtin NAME "
+    "| check FILE... | "
     "disassemble FILE... | run [--load FILE]... MODULE HANDLER [ARG...] | steps [--load FILE]... "
     "FILE\n";
 
@@ -415,6 +418,20 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     gAppProgramName = "moduletool";
+    // A library that registers modules does so when it is opened, which must come before the
+    // machine reads the registered ones.
+    int first = 1;
+    while (first + 1 < argc && std::strcmp(argv[first], "--library") == 0) {
+        const char* reason = nullptr;
+        if (QVSSystemLibraryOpen(argv[first + 1], reason) == nullptr) {
+            std::fprintf(stderr, "moduletool: %s: %s\n", argv[first + 1], reason);
+            return 2;
+        }
+        first += 2;
+    }
+    argv[first - 1] = argv[0];
+    argc -= first - 1;
+    argv += first - 1;
     if (!QVInitialize() || !QVSInitialize() || !QVScriptInitialize()) {
         std::fprintf(stderr, "moduletool: the machine did not start\n");
         return 2;

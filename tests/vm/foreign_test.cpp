@@ -15,6 +15,20 @@
 #include "vm/foreign_types.h"
 #include "vm/module.h"
 
+#ifdef _WIN32
+#define ZQ_TEST_EXPORT extern "C" __declspec(dllexport) __attribute__((noinline))
+#else
+#define ZQ_TEST_EXPORT extern "C" __attribute__((visibility("default"), noinline))
+#endif
+
+// A routine that fails late: it leaves an error pending beside a result it made.
+ZQ_TEST_EXPORT QVStringRef ZQForeignTestFailAfterMaking(void) {
+    QVStringRef made = nullptr;
+    if (!QVStringCreateWithCString("made", made)) return nullptr;
+    QVErrorThrowGeneric(QVSTR("failed after making its result"));
+    return made;
+}
+
 namespace {
 
 class ForeignBindingTest : public MachineTest {};
@@ -375,6 +389,51 @@ TEST_F(ForeignCallTest, ThirtyTwoArgumentsFitAndThirtyThreeDoNot) {
     });
 }
 
+TEST_F(ForeignCallTest, SlotsPastTheCallAreaRunOutOfMemory) {
+    // A slot takes the next multiple of its size above the fill mark, never the mark itself:
+    // two 1000-byte records with their pointer slots end at 4016 of the 4096 bytes, and a
+    // third would start at 5000.
+    const std::string record = "QVAggregateTypeInfo:" + std::string(250, 'E');
+    const Param out = {kOut, record.c_str()};
+    Check({
+        {"two fit", "touch_two", {out, out}, "@undefined", {0, 0}, "= null"},
+        {"a third does not",
+         "touch_two",
+         {out, out, out},
+         "@undefined",
+         {0, 0, 0},
+         "! out of memory"},
+    });
+}
+
+TEST_F(ForeignCallTest, ALibraryIsLoadedOncePerModule) {
+    static int loads;
+    loads = 0;
+    QVScriptSetLoadLibraryCallback([](QVScriptModule*, QVStringRef name, QVSLibraryRef& r_library) {
+        ++loads;
+        return QVSLibraryCreateWithPath(name, r_library);
+    });
+    QVScopeExit unhook([] { QVScriptSetLoadLibraryCallback(nullptr); });
+    const std::string library = ZQ_FOREIGN_CALLS_LIBRARY;
+    for (const char* name : {"L1", "L2"}) {
+        QVTestKit k(name);
+        uint32_t s32 = k.b.ForeignType(kS32);
+        uint32_t type = k.b.ForeignHandlerType({{kIn, s32, "a"}, {kIn, s32, "b"}}, s32);
+        uint32_t first = k.b.ForeignHandler(type, library + ">add_s32", "A");
+        uint32_t second = k.b.ForeignHandler(type, library + ">add_u32", "B");
+        QVScriptModule* module = Load(k);
+        ASSERT_NE(module, nullptr);
+        QVScriptInstance* instance = InstanceOf(module);
+        ASSERT_NE(instance, nullptr);
+        for (uint32_t definition : {first, second})
+            EXPECT_TRUE(QVScriptBindForeignHandlerOfInstance(
+                instance, module->record.definitions[definition]))
+                << PendingMessage();
+    }
+    // Each module keeps what it loaded for its other bindings.
+    EXPECT_EQ(loads, 2);
+}
+
 TEST_F(ForeignCallTest, BindingsThatCannotBind) {
     Check({
         {"the C library's exit is not the engine's",
@@ -426,6 +485,18 @@ TEST_F(ForeignCallTest, ABareNameBindsAnEngineExport) {
          kDouble,
          {1.5, 2.25},
          "= 3.750000"},
+    });
+}
+
+TEST_F(ForeignCallTest, AnErrorLeftPendingFailsTheCall) {
+    // The result the routine made is released with the call's slots.
+    Check({
+        {"a string result and an error",
+         "=ZQForeignTestFailAfterMaking",
+         {},
+         "@string",
+         {},
+         "! failed after making its result"},
     });
 }
 

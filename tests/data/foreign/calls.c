@@ -35,6 +35,10 @@ EXPORT double weigh_doubles(double a, double b, double c, double d, double e, do
 }
 
 EXPORT void out_s32(int32_t* r_value) { *r_value = 42; }
+EXPORT void touch_two(int32_t* r_first, int32_t* r_second) {
+    *r_first = 1;
+    *r_second = 2;
+}
 EXPORT void twice_double(double* x_value) { *x_value *= 2; }
 EXPORT int32_t divide(int32_t a, int32_t b, int32_t* r_remainder) {
     *r_remainder = a % b;

@@ -42,10 +42,21 @@ zq_moduletool_word_tests(
     "bad_usage||bogus|2"
     "no_file||interface|2"
     "interface_builtin|interface|--builtin|0|__builtin__"
+    "interface_builtin_foreign|interface|--builtin|0|com.tessaly.foreign"
+    "interface_builtin_java|interface|--builtin|0|com.tessaly.java"
     "interface_missing_builtin|interface|--builtin|2|com.example.none")
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "interface" ""
     "interface_files|${zq_sample}||0|${zq_m}/widget.xjm"
     "interface_not_a_module|${CMAKE_CURRENT_LIST_DIR}/example.xjasm||2|${zq_sample}")
+# The time-zone module the zone library's shared object carries (not in the Windows build),
+# read from its file and registered by opening the library. It stays loaded, not usable, while
+# some of the modules it uses are not built.
+if(ZQ_TIMEZONE_MODULE_FILE)
+    zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "interface" ""
+        "interface_timezone|${ZQ_TIMEZONE_MODULE_FILE}||0")
+    zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "--library" ""
+        "modules_library|${CMAKE_BINARY_DIR}/modules/timezone${CMAKE_SHARED_MODULE_SUFFIX}||0|modules")
+endif()
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "check" ""
     "check_usable|${zq_m}/example.xjm||0|${zq_m}/widget.xjm"
     "check_broken|${zq_m}/example.xjm||1|${zq_m}/broken.xjm")
