@@ -73,7 +73,15 @@ TEST_F(RegistryTest, LastRegisteredComesFirstAndIsReadFirst) {
 }
 
 TEST_F(RegistryTest, EveryBuiltinModuleIsLoadedAndUsable) {
-    std::vector<std::string> expected = {"__builtin__", "com.tessaly.foreign", "com.tessaly.java"};
+    std::vector<std::string> expected = {
+        "__builtin__",
+        "com.tessaly.arithmetic",
+        "com.tessaly.bitwise",
+        "com.tessaly.foreign",
+        "com.tessaly.java",
+        "com.tessaly.math",
+        "com.tessaly.mathfoundation",
+    };
     std::vector<std::string> found;
     for (const std::string& name : BuiltinNames())
         if (name.rfind("test.", 0) != 0) found.push_back(name);

@@ -3,7 +3,7 @@
 # command takes.
 set(ZQ_MODULETOOL_MODULES ${CMAKE_CURRENT_BINARY_DIR}/modules/moduletool)
 set(ZQ_MODULETOOL_FILES)
-foreach(zq_stem example broken widget calls)
+foreach(zq_stem example broken widget calls numbers)
     add_custom_command(
         OUTPUT ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm
         COMMAND ${CMAKE_COMMAND} -E make_directory ${ZQ_MODULETOOL_MODULES}
@@ -42,7 +42,9 @@ zq_moduletool_word_tests(
     "bad_usage||bogus|2"
     "no_file||interface|2"
     "interface_builtin|interface|--builtin|0|__builtin__"
-    "interface_missing_builtin|interface|--builtin|2|com.example.none")
+    "interface_missing_builtin|interface|--builtin|2|com.example.none"
+    "run_math_max|run|com.tessaly.math|0|Max|3|7"
+    "run_math_domain|run|com.tessaly.math|1|log10|-1")
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "interface" ""
     "interface_files|${zq_sample}||0|${zq_m}/widget.xjm"
     "interface_not_a_module|${CMAKE_CURRENT_LIST_DIR}/example.xjasm||2|${zq_sample}")
@@ -67,7 +69,14 @@ zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load
     "run_missing_handler|${zq_m}/calls.xjm|com.example.calls|1|Fail"
     "run_handler_value|${zq_m}/calls.xjm|com.example.calls|0|Handler"
     "run_no_module|${zq_m}/calls.xjm|com.example.none|2|Echo|1"
-    "run_unusable|${zq_m}/broken.xjm|com.example.broken|2|Echo|1")
+    "run_unusable|${zq_m}/broken.xjm|com.example.broken|2|Echo|1"
+    "run_integer_plus_overflow|${zq_m}/numbers.xjm|com.example.numbers|0|IntegerPlus|2147483647|1"
+    "run_divide_by_zero|${zq_m}/numbers.xjm|com.example.numbers|1|Divide|7|0"
+    "run_divide|${zq_m}/numbers.xjm|com.example.numbers|0|Divide|-7|2"
+    "run_format_and_parse|${zq_m}/numbers.xjm|com.example.numbers|0|FormatAndParse|1234567.0"
+    "run_from_base|${zq_m}/numbers.xjm|com.example.numbers|0|FromBase|7fffffff|16"
+    "run_from_base_overflow|${zq_m}/numbers.xjm|com.example.numbers|1|FromBase|ffffffff|16"
+    "run_shift_overflow|${zq_m}/numbers.xjm|com.example.numbers|1|ShiftLeft|1|31")
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR}
     "steps|--load|${zq_m}/calls.xjm" ""
     "steps_calls|calls.steps||0"
