@@ -74,13 +74,10 @@ TEST_F(RegistryTest, LastRegisteredComesFirstAndIsReadFirst) {
 
 TEST_F(RegistryTest, EveryBuiltinModuleIsLoadedAndUsable) {
     std::vector<std::string> expected = {
-        "__builtin__",
-        "com.tessaly.arithmetic",
-        "com.tessaly.bitwise",
-        "com.tessaly.foreign",
-        "com.tessaly.java",
-        "com.tessaly.math",
-        "com.tessaly.mathfoundation",
+        "__builtin__",        "com.tessaly.arithmetic", "com.tessaly.bitwise",
+        "com.tessaly.char",   "com.tessaly.codeunit",   "com.tessaly.foreign",
+        "com.tessaly.java",   "com.tessaly.math",       "com.tessaly.mathfoundation",
+        "com.tessaly.string",
     };
     std::vector<std::string> found;
     for (const std::string& name : BuiltinNames())

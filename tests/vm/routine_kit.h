@@ -18,11 +18,12 @@
 
 // An argument of a call, made when the call runs.
 struct QVTestArgument {
-    enum Kind { kNull, kInteger, kReal, kText, kBytes, kList } kind = kNull;
+    enum Kind { kNull, kBoolean, kInteger, kReal, kText, kBytes, kList } kind = kNull;
     double number = 0;
     std::string text;
     std::vector<QVTestArgument> elements;
 
+    static QVTestArgument Boolean(bool b) { return {kBoolean, b ? 1.0 : 0.0, "", {}}; }
     static QVTestArgument Int(int32_t n) { return {kInteger, double(n), "", {}}; }
     static QVTestArgument Real(double d) { return {kReal, d, "", {}}; }
     static QVTestArgument Text(std::string s) { return {kText, 0, std::move(s), {}}; }
@@ -34,6 +35,8 @@ struct QVTestArgument {
 
     QVValueRef Make() const {
         switch (kind) {
+            case kBoolean:
+                return QVValueRetain(number != 0 ? kQVTrue : kQVFalse);
             case kInteger: {
                 QVNumberRef n = nullptr;
                 return QVNumberCreateWithInteger(int32_t(number), n) ? n : nullptr;
@@ -214,6 +217,9 @@ struct QVRoutineCase {
     std::string expected;
 };
 
+inline QVTestArgument B(bool b) {
+    return QVTestArgument::Boolean(b);
+}
 inline QVTestArgument I(int32_t n) {
     return QVTestArgument::Int(n);
 }

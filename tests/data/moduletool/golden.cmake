@@ -3,7 +3,7 @@
 # command takes.
 set(ZQ_MODULETOOL_MODULES ${CMAKE_CURRENT_BINARY_DIR}/modules/moduletool)
 set(ZQ_MODULETOOL_FILES)
-foreach(zq_stem example broken widget calls numbers)
+foreach(zq_stem example broken widget calls numbers text)
     add_custom_command(
         OUTPUT ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm
         COMMAND ${CMAKE_COMMAND} -E make_directory ${ZQ_MODULETOOL_MODULES}
@@ -76,7 +76,9 @@ zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load
     "run_format_and_parse|${zq_m}/numbers.xjm|com.example.numbers|0|FormatAndParse|1234567.0"
     "run_from_base|${zq_m}/numbers.xjm|com.example.numbers|0|FromBase|7fffffff|16"
     "run_from_base_overflow|${zq_m}/numbers.xjm|com.example.numbers|1|FromBase|ffffffff|16"
-    "run_shift_overflow|${zq_m}/numbers.xjm|com.example.numbers|1|ShiftLeft|1|31")
+    "run_shift_overflow|${zq_m}/numbers.xjm|com.example.numbers|1|ShiftLeft|1|31"
+    "run_chars|${zq_m}/text.xjm|com.example.text|0|Chars|éx😀"
+    "run_char_out_of_range|${zq_m}/text.xjm|com.example.text|1|CharOf|0|abc")
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR}
     "steps|--load|${zq_m}/calls.xjm" ""
     "steps_calls|calls.steps||0"
