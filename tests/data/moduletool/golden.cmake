@@ -3,7 +3,7 @@
 # command takes.
 set(ZQ_MODULETOOL_MODULES ${CMAKE_CURRENT_BINARY_DIR}/modules/moduletool)
 set(ZQ_MODULETOOL_FILES)
-foreach(zq_stem example broken widget calls numbers text)
+foreach(zq_stem example broken widget calls numbers text bytes)
     add_custom_command(
         OUTPUT ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm
         COMMAND ${CMAKE_COMMAND} -E make_directory ${ZQ_MODULETOOL_MODULES}
@@ -78,7 +78,10 @@ zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load
     "run_from_base_overflow|${zq_m}/numbers.xjm|com.example.numbers|1|FromBase|ffffffff|16"
     "run_shift_overflow|${zq_m}/numbers.xjm|com.example.numbers|1|ShiftLeft|1|31"
     "run_chars|${zq_m}/text.xjm|com.example.text|0|Chars|éx😀"
-    "run_char_out_of_range|${zq_m}/text.xjm|com.example.text|1|CharOf|0|abc")
+    "run_char_out_of_range|${zq_m}/text.xjm|com.example.text|1|CharOf|0|abc"
+    "run_bytes_reverse|${zq_m}/bytes.xjm|com.example.bytes|0|Reverse|{\"$data\":\"010203\"}"
+    "run_byte_out_of_range|${zq_m}/bytes.xjm|com.example.bytes|1|ByteOf|0|{\"$data\":\"01\"}"
+    "run_bytes_ordering|${zq_m}/bytes.xjm|com.example.bytes|0|IsLess|{\"$data\":\"01\"}|{\"$data\":\"0100\"}")
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR}
     "steps|--load|${zq_m}/calls.xjm" ""
     "steps_calls|calls.steps||0"
