@@ -1,8 +1,14 @@
 // The number modules' routines, called by builder code through their foreign handlers: the
 // overflow rules of the integer statements and operators, division by zero, mod and wrap signs,
 // numbers as text, the domain checks, extremes, base conversion, rounding and shifts.
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "foundation/name.h"
 #include "tests/vm/routine_kit.h"
@@ -315,6 +321,101 @@ TEST_F(NumberModulesTest, TheMathHandlersRun) {
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.error, "mathematical function domain error");
     EXPECT_EQ(Call(instance, "Sin", {String("x")}).ok, false);
+}
+
+}  // namespace
+
+namespace {
+
+// float.hex text: [-]0xH.HHHp[+-]E, inf or -inf.
+bool ReadHexDouble(const std::string& text, double& r_value) {
+    bool negative = !text.empty() && text[0] == '-';
+    std::string rest = negative ? text.substr(1) : text;
+    if (rest == "inf") {
+        r_value = negative ? -HUGE_VAL : HUGE_VAL;
+        return true;
+    }
+    size_t p = rest.find('p');
+    if (rest.compare(0, 2, "0x") != 0 || p == std::string::npos) return false;
+    uint64_t mantissa = 0;
+    int fraction_digits = 0;
+    bool after_point = false;
+    for (size_t i = 2; i < p; ++i) {
+        char c = rest[i];
+        if (c == '.') {
+            after_point = true;
+            continue;
+        }
+        int digit = c <= '9' ? c - '0' : c - 'a' + 10;
+        mantissa = mantissa * 16 + uint64_t(digit);
+        if (after_point) fraction_digits += 1;
+    }
+    int exponent = std::stoi(rest.substr(p + 1));
+    double value = std::ldexp(double(mantissa), exponent - 4 * fraction_digits);
+    r_value = negative ? -value : value;
+    return true;
+}
+
+// Makes the process's locale one whose decimal separator is a comma: an installed one, or on
+// Linux one compiled for the test from the system's locale sources.
+bool UseDecimalCommaLocale() {
+    auto comma = [] { return std::localeconv()->decimal_point[0] == ','; };
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany.1252"})
+        if (std::setlocale(LC_ALL, name) != nullptr && comma()) return true;
+#ifndef _WIN32
+    std::string folder = testing::TempDir() + "zq-locale-" + std::to_string(getpid());
+    std::string command = "mkdir -p " + folder + " && localedef -i de_DE -f UTF-8 " + folder +
+                          "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(command.c_str()) == -1) return false;
+    setenv("LOCPATH", folder.c_str(), 1);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr && comma()) return true;
+#endif
+    return false;
+}
+
+void RestoreLocale() {
+    std::setlocale(LC_ALL, "C");
+#ifndef _WIN32
+    if (const char* folder = std::getenv("LOCPATH"))
+        (void)std::system(("rm -rf " + std::string(folder)).c_str());
+    unsetenv("LOCPATH");
+#endif
+}
+
+std::string Formatted(double value) {
+    QVNumberRef number = nullptr;
+    if (!QVNumberCreateWithReal(value, number)) return "no memory";
+    QVStringRef text = nullptr;
+    QVArithmeticEvalNumberFormattedAsString(number, &text);
+    QVValueRelease(number);
+    std::string out = text == nullptr ? "failed" : MachineTest::Text(text);
+    QVValueRelease(text);
+    return out;
+}
+
+// Python's '%g' of a generated table of doubles (tests/data/numbers/gen-format-g), whatever
+// the process's locale says the decimal separator is.
+TEST_F(NumberModulesTest, RealsFormatAsTheGeneralFormatOfTheCLocale) {
+    std::ifstream table(ZQ_TEST_DATA_DIR "/numbers/format_g.txt");
+    ASSERT_TRUE(table);
+    std::vector<std::pair<double, std::string>> rows;
+    std::string line;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        double value = 0;
+        ASSERT_TRUE(ReadHexDouble(line.substr(0, tab), value)) << line;
+        rows.emplace_back(value, line.substr(tab + 1));
+    }
+    ASSERT_FALSE(rows.empty());
+    for (const auto& [value, expected] : rows)
+        EXPECT_EQ(Formatted(value), expected) << RealText(value);
+    bool comma = UseDecimalCommaLocale();
+    for (const auto& [value, expected] : rows)
+        EXPECT_EQ(Formatted(value), expected) << RealText(value) << " with a decimal comma";
+    RestoreLocale();
+    EXPECT_TRUE(comma) << "no locale with a decimal comma could be set";
 }
 
 }  // namespace
