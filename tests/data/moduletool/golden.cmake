@@ -43,6 +43,7 @@ zq_moduletool_word_tests(
     "no_file||interface|2"
     "interface_builtin|interface|--builtin|0|__builtin__"
     "interface_missing_builtin|interface|--builtin|2|com.example.none"
+    "interface_math|interface|--builtin|0|com.tessaly.math"
     "run_math_max|run|com.tessaly.math|0|Max|3|7"
     "run_math_domain|run|com.tessaly.math|1|log10|-1")
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "interface" ""
