@@ -3,7 +3,15 @@
 # command takes.
 set(ZQ_MODULETOOL_MODULES ${CMAKE_CURRENT_BINARY_DIR}/modules/moduletool)
 set(ZQ_MODULETOOL_FILES)
-foreach(zq_stem example broken widget calls numbers text bytes)
+# One stem a line, so that lists grown on two branches merge.
+foreach(zq_stem
+        example
+        broken
+        widget
+        calls
+        numbers
+        text
+        bytes)
     add_custom_command(
         OUTPUT ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm
         COMMAND ${CMAKE_COMMAND} -E make_directory ${ZQ_MODULETOOL_MODULES}
