@@ -264,6 +264,37 @@ TEST_F(Tables, BitwiseShiftsLimitTheirCountAndRefuseLostBits) {
         });
 }
 
+// A failing routine leaves its output as it found it; unary plus hands back the operand itself.
+TEST_F(NumberModulesTest, FailuresWriteNothing) {
+    int32_t integer = 77;
+    QVArithmeticEvalIntegerOverInteger(1, 0, &integer);
+    QVArithmeticEvalIntegerWrapInteger(1, 0, &integer);
+    QVBitwiseEvalBitwiseShiftLeft(1, 31, &integer);
+    QVMathEvalConvertToBase10(QVSTR("zz"), 10, &integer);
+    EXPECT_EQ(integer, 77);
+    int32_t target = 5;
+    QVArithmeticExecDivideIntegerByInteger(&target, 0);
+    EXPECT_EQ(target, 5);
+    EXPECT_EQ(PendingMessage(), "division by zero");
+    QVNumberRef untouched = nullptr;
+    QVProperListRef empty = nullptr;
+    ASSERT_TRUE(QVProperListCreate(nullptr, 0, empty));
+    QVMathEvalMaxList(empty, &untouched);
+    QVValueRelease(empty);
+    EXPECT_EQ(untouched, nullptr);
+    EXPECT_EQ(PendingMessage(), "list must be non-empty");
+    QVNumberRef minus_one = nullptr;
+    ASSERT_TRUE(QVNumberCreateWithInteger(-1, minus_one));
+    QVMathEvalBase10LogNumber(minus_one, &untouched);
+    EXPECT_EQ(untouched, nullptr);
+    QVNumberRef same = nullptr;
+    QVArithmeticEvalPlusNumber(minus_one, &same);
+    EXPECT_EQ(same, minus_one);
+    QVValueRelease(same);
+    QVValueRelease(minus_one);
+    QVErrorReset();
+}
+
 // The text remembers the double it was made from, so a real that six digits do not show
 // reads back exactly.
 TEST_F(NumberModulesTest, FormattedRealsReadBackExactly) {
