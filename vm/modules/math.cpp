@@ -23,21 +23,6 @@ bool InDomain(double result, std::initializer_list<double> operands) {
     return false;
 }
 
-void GiveReal(double value, QVNumberRef* r_value) {
-    QVNumberRef number;
-    if (QVNumberCreateWithReal(value, number)) *r_value = number;
-}
-
-void GiveInteger(int32_t value, QVNumberRef* r_value) {
-    QVNumberRef number;
-    if (QVNumberCreateWithInteger(value, number)) *r_value = number;
-}
-
-bool IsIntegerNumber(QVNumberRef number) {
-    return number != nullptr && QVValueGetTypeCode(number) == kQVValueTypeCodeNumber &&
-           QVNumberIsInteger(number);
-}
-
 // The Real form writes its result before it checks; the Number form only once it passed.
 #define ZQ_CHECKED_UNARY(Name, function)                                       \
     void QVMathEval##Name##Real(double operand, double* r_value) {             \
@@ -48,7 +33,7 @@ bool IsIntegerNumber(QVNumberRef number) {
     void QVMathEval##Name##Number(QVNumberRef operand, QVNumberRef* r_value) { \
         double x = QVRoutineReal(operand);                                     \
         double result = function(x);                                           \
-        if (InDomain(result, {x})) GiveReal(result, r_value);                  \
+        if (InDomain(result, {x})) QVRoutineGiveReal(result, r_value);         \
     }
 
 #define ZQ_UNARY(Name, function)                                               \
@@ -56,7 +41,7 @@ bool IsIntegerNumber(QVNumberRef number) {
         *r_value = function(operand);                                          \
     }                                                                          \
     void QVMathEval##Name##Number(QVNumberRef operand, QVNumberRef* r_value) { \
-        GiveReal(function(QVRoutineReal(operand)), r_value);                   \
+        QVRoutineGiveReal(function(QVRoutineReal(operand)), r_value);          \
     }
 
 double Base10Log(double x) {
@@ -113,7 +98,7 @@ void Extreme(QVProperListRef list, bool maximum, QVNumberRef* r_value) {
         // A NaN on either side compares false, so it never replaces and is never replaced.
         if (maximum ? x > running : x < running) running = x;
     }
-    GiveReal(running, r_value);
+    QVRoutineGiveReal(running, r_value);
 }
 
 bool ThrowReason(const char* reason) {
@@ -159,7 +144,7 @@ void QVMathEvalRealToPowerOfReal(double left, double right, double* r_value) {
 void QVMathEvalNumberToPowerOfNumber(QVNumberRef left, QVNumberRef right, QVNumberRef* r_value) {
     double x = QVRoutineReal(left), y = QVRoutineReal(right);
     double result = std::pow(x, y);
-    if (InDomain(result, {x, y})) GiveReal(result, r_value);
+    if (InDomain(result, {x, y})) QVRoutineGiveReal(result, r_value);
 }
 
 ZQ_CHECKED_UNARY(Base10Log, Base10Log)
@@ -180,7 +165,7 @@ void QVMathEvalAtan2Real(double left, double right, double* r_value) {
 }
 
 void QVMathEvalAtan2Number(QVNumberRef left, QVNumberRef right, QVNumberRef* r_value) {
-    GiveReal(std::atan2(QVRoutineReal(left), QVRoutineReal(right)), r_value);
+    QVRoutineGiveReal(std::atan2(QVRoutineReal(left), QVRoutineReal(right)), r_value);
 }
 
 void QVMathEvalAbsInteger(int32_t operand, int32_t* r_value) {
@@ -193,12 +178,12 @@ void QVMathEvalAbsReal(double operand, double* r_value) {
 }
 
 void QVMathEvalAbsNumber(QVNumberRef operand, QVNumberRef* r_value) {
-    if (IsIntegerNumber(operand) && QVNumberFetchAsInteger(operand) != INT32_MIN) {
+    if (QVRoutineIsInteger(operand) && QVNumberFetchAsInteger(operand) != INT32_MIN) {
         int32_t n = QVNumberFetchAsInteger(operand);
-        GiveInteger(n < 0 ? -n : n, r_value);
+        QVRoutineGiveInteger(n < 0 ? -n : n, r_value);
         return;
     }
-    GiveReal(std::fabs(QVRoutineReal(operand)), r_value);
+    QVRoutineGiveReal(std::fabs(QVRoutineReal(operand)), r_value);
 }
 
 void QVMathEvalTruncInteger(int32_t operand, int32_t* r_value) {
@@ -210,11 +195,11 @@ void QVMathEvalTruncReal(double operand, double* r_value) {
 }
 
 void QVMathEvalTruncNumber(QVNumberRef operand, QVNumberRef* r_value) {
-    if (IsIntegerNumber(operand)) {
+    if (QVRoutineIsInteger(operand)) {
         *r_value = static_cast<QVNumberRef>(QVValueRetain(operand));
         return;
     }
-    GiveReal(std::trunc(QVRoutineReal(operand)), r_value);
+    QVRoutineGiveReal(std::trunc(QVRoutineReal(operand)), r_value);
 }
 
 void QVMathEvalMinInteger(int32_t left, int32_t right, int32_t* r_value) {
@@ -227,7 +212,7 @@ void QVMathEvalMinReal(double left, double right, double* r_value) {
 
 void QVMathEvalMinNumber(QVNumberRef left, QVNumberRef right, QVNumberRef* r_value) {
     double x = QVRoutineReal(left), y = QVRoutineReal(right);
-    GiveReal(Pick(x < y, x, y), r_value);
+    QVRoutineGiveReal(Pick(x < y, x, y), r_value);
 }
 
 void QVMathEvalMaxInteger(int32_t left, int32_t right, int32_t* r_value) {
@@ -240,7 +225,7 @@ void QVMathEvalMaxReal(double left, double right, double* r_value) {
 
 void QVMathEvalMaxNumber(QVNumberRef left, QVNumberRef right, QVNumberRef* r_value) {
     double x = QVRoutineReal(left), y = QVRoutineReal(right);
-    GiveReal(Pick(x > y, x, y), r_value);
+    QVRoutineGiveReal(Pick(x > y, x, y), r_value);
 }
 
 void QVMathEvalMinList(QVProperListRef list, QVNumberRef* r_value) {

@@ -27,27 +27,12 @@ bool Fits(int64_t exact, int32_t& r_value) {
     return true;
 }
 
-void GiveReal(double value, QVNumberRef* r_value) {
-    QVNumberRef number;
-    if (QVNumberCreateWithReal(value, number)) *r_value = number;
-}
-
-void GiveInteger(int32_t value, QVNumberRef* r_value) {
-    QVNumberRef number;
-    if (QVNumberCreateWithInteger(value, number)) *r_value = number;
-}
-
 void ReplaceWithReal(QVNumberRef* x_target, double value) {
     QVNumberRef number;
     if (!QVNumberCreateWithReal(value, number)) return;
     QVValueRef slot = *x_target;
     QVRoutineReplaceAndRelease(&slot, number);
     *x_target = static_cast<QVNumberRef>(slot);
-}
-
-bool IsIntegerNumber(QVNumberRef number) {
-    return number != nullptr && QVValueGetTypeCode(number) == kQVValueTypeCodeNumber &&
-           QVNumberIsInteger(number);
 }
 
 double RealWrap(double left, double right) {
@@ -64,7 +49,7 @@ double RoundHalfAway(double x) {
 bool Format(QVNumberRef number, QVStringRef& r_string) {
     char text[64];
     std::to_chars_result written;
-    bool real = !IsIntegerNumber(number);
+    bool real = !QVRoutineIsInteger(number);
     double value = QVRoutineReal(number);
     if (real)
         written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
@@ -194,7 +179,7 @@ void QVArithmeticEvalPlusReal(double operand, double* r_value) {
 
 void QVArithmeticEvalPlusNumber(QVNumberRef operand, QVNumberRef* r_value) {
     if (operand == nullptr) {
-        GiveInteger(0, r_value);
+        QVRoutineGiveInteger(0, r_value);
         return;
     }
     *r_value = static_cast<QVNumberRef>(QVValueRetain(operand));
@@ -209,11 +194,11 @@ void QVArithmeticEvalMinusReal(double operand, double* r_value) {
 }
 
 void QVArithmeticEvalMinusNumber(QVNumberRef operand, QVNumberRef* r_value) {
-    if (IsIntegerNumber(operand) && QVNumberFetchAsInteger(operand) != kMinimum) {
-        GiveInteger(-QVNumberFetchAsInteger(operand), r_value);
+    if (QVRoutineIsInteger(operand) && QVNumberFetchAsInteger(operand) != kMinimum) {
+        QVRoutineGiveInteger(-QVNumberFetchAsInteger(operand), r_value);
         return;
     }
-    GiveReal(-QVRoutineReal(operand), r_value);
+    QVRoutineGiveReal(-QVRoutineReal(operand), r_value);
 }
 
 // ---- Binary operators ----
@@ -229,7 +214,7 @@ void QVArithmeticEvalRealPlusReal(double left, double right, double* r_value) {
 }
 
 void QVArithmeticEvalNumberPlusNumber(QVNumberRef left, QVNumberRef right, QVNumberRef* r_value) {
-    GiveReal(QVRoutineReal(left) + QVRoutineReal(right), r_value);
+    QVRoutineGiveReal(QVRoutineReal(left) + QVRoutineReal(right), r_value);
 }
 
 void QVArithmeticEvalIntegerMinusInteger(int32_t left, int32_t right, int32_t* r_value) {
@@ -243,7 +228,7 @@ void QVArithmeticEvalRealMinusReal(double left, double right, double* r_value) {
 }
 
 void QVArithmeticEvalNumberMinusNumber(QVNumberRef left, QVNumberRef right, QVNumberRef* r_value) {
-    GiveReal(QVRoutineReal(left) - QVRoutineReal(right), r_value);
+    QVRoutineGiveReal(QVRoutineReal(left) - QVRoutineReal(right), r_value);
 }
 
 void QVArithmeticEvalIntegerTimesInteger(int32_t left, int32_t right, int32_t* r_value) {
@@ -257,7 +242,7 @@ void QVArithmeticEvalRealTimesReal(double left, double right, double* r_value) {
 }
 
 void QVArithmeticEvalNumberTimesNumber(QVNumberRef left, QVNumberRef right, QVNumberRef* r_value) {
-    GiveReal(QVRoutineReal(left) * QVRoutineReal(right), r_value);
+    QVRoutineGiveReal(QVRoutineReal(left) * QVRoutineReal(right), r_value);
 }
 
 void QVArithmeticEvalIntegerOverInteger(int32_t left, int32_t right, int32_t* r_value) {
@@ -273,7 +258,7 @@ void QVArithmeticEvalRealOverReal(double left, double right, double* r_value) {
 }
 
 void QVArithmeticEvalNumberOverNumber(QVNumberRef left, QVNumberRef right, QVNumberRef* r_value) {
-    GiveReal(QVRoutineReal(left) / QVRoutineReal(right), r_value);
+    QVRoutineGiveReal(QVRoutineReal(left) / QVRoutineReal(right), r_value);
 }
 
 void QVArithmeticEvalIntegerModInteger(int32_t left, int32_t right, int32_t* r_value) {
@@ -289,7 +274,7 @@ void QVArithmeticEvalRealModReal(double left, double right, double* r_value) {
 }
 
 void QVArithmeticEvalNumberModNumber(QVNumberRef left, QVNumberRef right, QVNumberRef* r_value) {
-    GiveReal(std::fmod(QVRoutineReal(left), QVRoutineReal(right)), r_value);
+    QVRoutineGiveReal(std::fmod(QVRoutineReal(left), QVRoutineReal(right)), r_value);
 }
 
 void QVArithmeticEvalIntegerWrapInteger(int32_t left, int32_t right, int32_t* r_value) {
@@ -308,7 +293,7 @@ void QVArithmeticEvalRealWrapReal(double left, double right, double* r_value) {
 }
 
 void QVArithmeticEvalNumberWrapNumber(QVNumberRef left, QVNumberRef right, QVNumberRef* r_value) {
-    GiveReal(RealWrap(QVRoutineReal(left), QVRoutineReal(right)), r_value);
+    QVRoutineGiveReal(RealWrap(QVRoutineReal(left), QVRoutineReal(right)), r_value);
 }
 
 // ---- Comparisons ----
@@ -402,7 +387,7 @@ void QVMathFoundationEvalRoundedRealToNearest(double target, double* r_value) {
 }
 
 void QVMathFoundationEvalRoundedNumberToNearest(QVNumberRef target, QVNumberRef* r_value) {
-    GiveReal(RoundHalfAway(QVRoutineReal(target)), r_value);
+    QVRoutineGiveReal(RoundHalfAway(QVRoutineReal(target)), r_value);
 }
 
 void QVMathFoundationEvalFloorReal(double operand, double* r_value) {
@@ -410,7 +395,7 @@ void QVMathFoundationEvalFloorReal(double operand, double* r_value) {
 }
 
 void QVMathFoundationEvalFloorNumber(QVNumberRef operand, QVNumberRef* r_value) {
-    GiveReal(std::floor(QVRoutineReal(operand)), r_value);
+    QVRoutineGiveReal(std::floor(QVRoutineReal(operand)), r_value);
 }
 
 void QVMathFoundationEvalCeilingReal(double operand, double* r_value) {
@@ -418,7 +403,7 @@ void QVMathFoundationEvalCeilingReal(double operand, double* r_value) {
 }
 
 void QVMathFoundationEvalCeilingNumber(QVNumberRef operand, QVNumberRef* r_value) {
-    GiveReal(std::ceil(QVRoutineReal(operand)), r_value);
+    QVRoutineGiveReal(std::ceil(QVRoutineReal(operand)), r_value);
 }
 
 void QVMathFoundationEvalPi(double* r_value) {

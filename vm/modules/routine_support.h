@@ -37,3 +37,17 @@ inline double QVRoutineReal(QVNumberRef number) {
     if (number == nullptr || QVValueGetTypeCode(number) != kQVValueTypeCodeNumber) return 0;
     return QVNumberFetchAsReal(number);
 }
+inline bool QVRoutineIsInteger(QVNumberRef number) {
+    return number != nullptr && QVValueGetTypeCode(number) == kQVValueTypeCodeNumber &&
+           QVNumberIsInteger(number);
+}
+
+// A new number into an out argument; nothing is written when it cannot be made.
+inline void QVRoutineGiveReal(double value, QVNumberRef* r_value) {
+    QVNumberRef number;
+    if (QVNumberCreateWithReal(value, number)) *r_value = number;
+}
+inline void QVRoutineGiveInteger(int32_t value, QVNumberRef* r_value) {
+    QVNumberRef number;
+    if (QVNumberCreateWithInteger(value, number)) *r_value = number;
+}
