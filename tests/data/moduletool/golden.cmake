@@ -3,15 +3,19 @@
 # command takes.
 set(ZQ_MODULETOOL_MODULES ${CMAKE_CURRENT_BINARY_DIR}/modules/moduletool)
 set(ZQ_MODULETOOL_FILES)
-# One stem a line, so that lists grown on two branches merge.
-foreach(zq_stem
-        example
-        broken
-        widget
-        calls
-        numbers
-        text
-        bytes)
+foreach(zq_stem example broken widget calls)
+    add_custom_command(
+        OUTPUT ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${ZQ_MODULETOOL_MODULES}
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/module-asm
+                ${CMAKE_CURRENT_LIST_DIR}/${zq_stem}.xjasm -o ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm
+        DEPENDS ${CMAKE_SOURCE_DIR}/scripts/module-asm ${CMAKE_CURRENT_LIST_DIR}/${zq_stem}.xjasm
+        VERBATIM)
+    list(APPEND ZQ_MODULETOOL_FILES ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm)
+endforeach()
+# The modules of the number, text and data goldens, which call the built-in modules' routines
+# as builder code does.
+foreach(zq_stem numbers text bytes)
     add_custom_command(
         OUTPUT ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm
         COMMAND ${CMAKE_COMMAND} -E make_directory ${ZQ_MODULETOOL_MODULES}
@@ -50,10 +54,7 @@ zq_moduletool_word_tests(
     "bad_usage||bogus|2"
     "no_file||interface|2"
     "interface_builtin|interface|--builtin|0|__builtin__"
-    "interface_missing_builtin|interface|--builtin|2|com.example.none"
-    "interface_math|interface|--builtin|0|com.tessaly.math"
-    "run_math_max|run|com.tessaly.math|0|Max|3|7"
-    "run_math_domain|run|com.tessaly.math|1|log10|-1")
+    "interface_missing_builtin|interface|--builtin|2|com.example.none")
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "interface" ""
     "interface_files|${zq_sample}||0|${zq_m}/widget.xjm"
     "interface_not_a_module|${CMAKE_CURRENT_LIST_DIR}/example.xjasm||2|${zq_sample}")
@@ -78,7 +79,21 @@ zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load
     "run_missing_handler|${zq_m}/calls.xjm|com.example.calls|1|Fail"
     "run_handler_value|${zq_m}/calls.xjm|com.example.calls|0|Handler"
     "run_no_module|${zq_m}/calls.xjm|com.example.none|2|Echo|1"
-    "run_unusable|${zq_m}/broken.xjm|com.example.broken|2|Echo|1"
+    "run_unusable|${zq_m}/broken.xjm|com.example.broken|2|Echo|1")
+zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR}
+    "steps|--load|${zq_m}/calls.xjm" ""
+    "steps_calls|calls.steps||0"
+    "steps_bad_value|bad_step.steps||1"
+    "steps_read_only|readonly.steps||1"
+    "steps_unassigned|unassigned.steps||1"
+    "steps_not_a_step|not_a_step.steps||2")
+# The built-in number, text and data modules: the math module's own handlers and interface,
+# and their routines called from builder code.
+zq_moduletool_word_tests(
+    "interface_math|interface|--builtin|0|com.tessaly.math"
+    "run_math_max|run|com.tessaly.math|0|Max|3|7"
+    "run_math_domain|run|com.tessaly.math|1|log10|-1")
+zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load" ""
     "run_integer_plus_overflow|${zq_m}/numbers.xjm|com.example.numbers|0|IntegerPlus|2147483647|1"
     "run_divide_by_zero|${zq_m}/numbers.xjm|com.example.numbers|1|Divide|7|0"
     "run_divide|${zq_m}/numbers.xjm|com.example.numbers|0|Divide|-7|2"
@@ -91,10 +106,3 @@ zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load
     "run_bytes_reverse|${zq_m}/bytes.xjm|com.example.bytes|0|Reverse|{\"$data\":\"010203\"}"
     "run_byte_out_of_range|${zq_m}/bytes.xjm|com.example.bytes|1|ByteOf|0|{\"$data\":\"01\"}"
     "run_bytes_ordering|${zq_m}/bytes.xjm|com.example.bytes|0|IsLess|{\"$data\":\"01\"}|{\"$data\":\"0100\"}")
-zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR}
-    "steps|--load|${zq_m}/calls.xjm" ""
-    "steps_calls|calls.steps||0"
-    "steps_bad_value|bad_step.steps||1"
-    "steps_read_only|readonly.steps||1"
-    "steps_unassigned|unassigned.steps||1"
-    "steps_not_a_step|not_a_step.steps||2")
