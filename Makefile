@@ -93,6 +93,7 @@ bench: build
 	build/bin/stream_bench
 	build/bin/message_path_bench
 	build/bin/machine_bench
+	build/bin/builder_step_bench
 	build/bin/send_bench
 	build/bin/stack_file_bench
 	build/bin/text_model_bench
@@ -102,6 +103,7 @@ bench: build
 	bench/chunkindex-ratios --scriptrun build/bin/scriptrun
 	bench/array-ratios --scriptrun build/bin/scriptrun --instructions 100000
 	bench/loop-ratios --scriptrun build/bin/scriptrun
+	bench/builder-loop-ratios --moduletool build/bin/moduletool
 	bench/math-ratios --scriptrun build/bin/scriptrun
 	bench/case-ratios --scriptrun build/bin/scriptrun
 	bench/text-ratios --scriptrun build/bin/scriptrun

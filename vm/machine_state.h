@@ -21,6 +21,8 @@ struct QVScriptMachineState {
     QVTypeInfoRef null_in_zstring_error;
     // The error types "com.tessaly.java" makes when it starts, in the order of its routines.
     QVTypeInfoRef java_errors[6];
+    // "com.tessaly.math.DomainError", from the math module's start to its stop.
+    QVTypeInfoRef math_domain_error;
     // Set once start-up has gone through; a failed start may be tried again.
     bool started;
 };

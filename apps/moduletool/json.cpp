@@ -283,11 +283,40 @@ private:
                 return false;
             }
         }
+        // The form data is written in.
+        QVValueRef hex;
+        if (QVArrayGetCount(array) == 1 && QVArrayFetchValue(array, true, QVNAME("$data"), hex) &&
+            QVValueGetTypeCode(hex) == kQVValueTypeCodeString)
+            return Data(static_cast<QVStringRef>(hex), r_value);
         QVArrayRef finished;
         if (!Made(QVArrayCopyAndRelease(array.Get(), finished))) return false;
         (void)array.Take();
         r_value = finished;
         return true;
+    }
+
+    // Pairs of hexadecimal digits as data; false for any other text.
+    bool Data(QVStringRef hex, QVValueRef& r_value) {
+        uint32_t length = QVStringGetLength(hex);
+        if (length % 2 != 0) return false;
+        std::vector<uint8_t> bytes;
+        for (uint32_t i = 0; i < length; i += 2) {
+            int high = HexDigit(QVStringGetCharAtIndex(hex, i));
+            int low = HexDigit(QVStringGetCharAtIndex(hex, i + 1));
+            if (high < 0 || low < 0) return false;
+            bytes.push_back(uint8_t(high * 16 + low));
+        }
+        QVDataRef data;
+        if (!Made(QVDataCreateWithBytes(bytes.data(), uint32_t(bytes.size()), data))) return false;
+        r_value = data;
+        return true;
+    }
+
+    static int HexDigit(char16_t c) {
+        if (c >= u'0' && c <= u'9') return c - u'0';
+        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+        return -1;
     }
 
     const std::string& m_text;

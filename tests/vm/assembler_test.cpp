@@ -47,6 +47,7 @@ QVTestBytes SampleByBuilder() {
     uint32_t event_signature = b.HandlerType({{0, number, "value"}}, nothing);
     uint32_t changed = b.Event(event_signature, "Changed");
     b.Group({add}, "Adders");
+    uint32_t square_root = b.Syntax(0, {{sqrt, {0}}}, "SquareRoot");
     b.Export("Answer", answer);
     b.Export("Count", count);
     b.Export("Point", point);
@@ -54,6 +55,7 @@ QVTestBytes SampleByBuilder() {
     b.Export("Sqrt", sqrt);
     b.Export("Total", total);
     b.Export("Changed", changed);
+    b.Export("SquareRoot", square_root);
     return b.Bytes();
 }
 

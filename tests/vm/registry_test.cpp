@@ -73,7 +73,20 @@ TEST_F(RegistryTest, LastRegisteredComesFirstAndIsReadFirst) {
 }
 
 TEST_F(RegistryTest, EveryBuiltinModuleIsLoadedAndUsable) {
-    std::vector<std::string> expected = {"__builtin__", "com.tessaly.foreign", "com.tessaly.java"};
+    // A line per module, so that lists grown on two branches merge.
+    std::vector<std::string> expected;
+    expected.push_back("__builtin__");
+    expected.push_back("com.tessaly.arithmetic");
+    expected.push_back("com.tessaly.binary");
+    expected.push_back("com.tessaly.bitwise");
+    expected.push_back("com.tessaly.byte");
+    expected.push_back("com.tessaly.char");
+    expected.push_back("com.tessaly.codeunit");
+    expected.push_back("com.tessaly.foreign");
+    expected.push_back("com.tessaly.java");
+    expected.push_back("com.tessaly.math");
+    expected.push_back("com.tessaly.mathfoundation");
+    expected.push_back("com.tessaly.string");
     std::vector<std::string> found;
     for (const std::string& name : BuiltinNames())
         if (name.rfind("test.", 0) != 0) found.push_back(name);

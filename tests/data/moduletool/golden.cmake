@@ -13,6 +13,18 @@ foreach(zq_stem example broken widget calls)
         VERBATIM)
     list(APPEND ZQ_MODULETOOL_FILES ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm)
 endforeach()
+# The modules of the number, text and data goldens, which call the built-in modules' routines
+# as builder code does.
+foreach(zq_stem numbers text bytes)
+    add_custom_command(
+        OUTPUT ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${ZQ_MODULETOOL_MODULES}
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/module-asm
+                ${CMAKE_CURRENT_LIST_DIR}/${zq_stem}.xjasm -o ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm
+        DEPENDS ${CMAKE_SOURCE_DIR}/scripts/module-asm ${CMAKE_CURRENT_LIST_DIR}/${zq_stem}.xjasm
+        VERBATIM)
+    list(APPEND ZQ_MODULETOOL_FILES ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm)
+endforeach()
 add_custom_target(zq_moduletool_modules ALL DEPENDS ${ZQ_MODULETOOL_FILES})
 
 set(zq_m ${ZQ_MODULETOOL_MODULES})
@@ -86,3 +98,22 @@ zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR}
     "steps_read_only|readonly.steps||1"
     "steps_unassigned|unassigned.steps||1"
     "steps_not_a_step|not_a_step.steps||2")
+# The built-in number, text and data modules: the math module's own handlers and interface,
+# and their routines called from builder code.
+zq_moduletool_word_tests(
+    "interface_math|interface|--builtin|0|com.tessaly.math"
+    "run_math_max|run|com.tessaly.math|0|Max|3|7"
+    "run_math_domain|run|com.tessaly.math|1|log10|-1")
+zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load" ""
+    "run_integer_plus_overflow|${zq_m}/numbers.xjm|com.example.numbers|0|IntegerPlus|2147483647|1"
+    "run_divide_by_zero|${zq_m}/numbers.xjm|com.example.numbers|1|Divide|7|0"
+    "run_divide|${zq_m}/numbers.xjm|com.example.numbers|0|Divide|-7|2"
+    "run_format_and_parse|${zq_m}/numbers.xjm|com.example.numbers|0|FormatAndParse|1234567.0"
+    "run_from_base|${zq_m}/numbers.xjm|com.example.numbers|0|FromBase|7fffffff|16"
+    "run_from_base_overflow|${zq_m}/numbers.xjm|com.example.numbers|1|FromBase|ffffffff|16"
+    "run_shift_overflow|${zq_m}/numbers.xjm|com.example.numbers|1|ShiftLeft|1|31"
+    "run_chars|${zq_m}/text.xjm|com.example.text|0|Chars|éx😀"
+    "run_char_out_of_range|${zq_m}/text.xjm|com.example.text|1|CharOf|0|abc"
+    "run_bytes_reverse|${zq_m}/bytes.xjm|com.example.bytes|0|Reverse|{\"$data\":\"010203\"}"
+    "run_byte_out_of_range|${zq_m}/bytes.xjm|com.example.bytes|1|ByteOf|0|{\"$data\":\"01\"}"
+    "run_bytes_ordering|${zq_m}/bytes.xjm|com.example.bytes|0|IsLess|{\"$data\":\"01\"}|{\"$data\":\"0100\"}")
