@@ -67,6 +67,16 @@ TEST_F(CanvasPathTest, PathDataReadsAndWritesBack) {
     }
 }
 
+// An arc's flags are single characters: written together they still read as two flags.
+TEST_F(CanvasPathTest, ArcFlagsNeedNoSeparator) {
+    QVAutoRef<QVValueRef> spaced = Read("M120,120 h25 a25,25 0 1,0 -25,25 z");
+    QVAutoRef<QVValueRef> packed = Read("M120,120 h25 a25,25 0 10 -25,25z");
+    QVAutoRef<QVValueRef> tight = Read("M120,120 h25 a25,25 0 10-25,25z");
+    ASSERT_NE(spaced.Get(), nullptr);
+    EXPECT_EQ(packed.Get(), spaced.Get()) << PendingMessage();
+    EXPECT_EQ(tight.Get(), spaced.Get()) << PendingMessage();
+}
+
 TEST_F(CanvasPathTest, PathDataThatIsNoPathSaysWhereAndWhy) {
     struct Case {
         const char* text;
