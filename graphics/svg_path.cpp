@@ -4,7 +4,6 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -66,17 +65,16 @@ struct Reader {
 // A number as the C library reads one in the "C" locale, whatever the user's locale: leading
 // white space, a sign, decimals, an exponent, infinities and NaNs; end is from when nothing
 // reads, errno ERANGE when the number overflows or underflows.
-double ReadNumber(const char* from, char*& r_end) {
+double ReadNumber(const char* from, const char* last, char*& r_end) {
     const char* at = from;
-    while (*at == ' ' || (*at >= '\t' && *at <= '\r'))
+    while (at < last && (*at == ' ' || (*at >= '\t' && *at <= '\r')))
         at += 1;
-    bool plus = *at == '+';
+    bool plus = at < last && *at == '+';
     if (plus) at += 1;
-    const char* last = at + std::strlen(at);
     double value = 0;
     std::from_chars_result read = std::from_chars(at, last, value);
     // "+-1" is no number; from_chars takes no plus sign itself.
-    if (read.ptr == at || (plus && *at == '-')) {
+    if (read.ptr == at || (plus && at < last && *at == '-')) {
         r_end = const_cast<char*>(from);
         return 0;
     }
@@ -144,7 +142,7 @@ bool QVGPathCreateWithSvgData(const char* text, uint32_t length, QVGPathRef& r_p
                 value = *from - '0';
                 end = const_cast<char*>(from) + 1;
             } else {
-                value = ReadNumber(from, end);
+                value = ReadNumber(from, data.c_str() + data.size(), end);
             }
             // Paths hold floats: a number beyond their range is no value a path can take.
             if (end == from || errno == ERANGE || std::fabs(value) > FLT_MAX)
