@@ -699,6 +699,8 @@ void QVCanvasModuleFinalize(void) {
         ReleaseSlot(*row.variable);
 }
 
+// STAND-IN(loose-ends): a canvas holds its context only; its saved drawing states and the
+// properties it applies come with the canvas drawing operations.
 bool QVCanvasCreate(QVGContextRef context, QVCanvasValueRef& r_canvas) {
     QVValueRef value = nullptr;
     if (!QVValueCreateCustom(kQVCanvasTypeInfo, sizeof(QVCanvasPayload), value)) return false;

@@ -2,6 +2,8 @@
 // module's life.
 #include <cmath>
 
+#include "foundation/foreign.h"
+
 #include "tests/engine/canvas/canvas_fixture.h"
 
 namespace {
@@ -122,6 +124,30 @@ TEST_F(CanvasTest, ListNumbersAreNumbersOnly) {
     QVAutoRef<QVProperListRef> strings = Values({three});
     EXPECT_FALSE(QVCanvasProperListFetchNumber(strings, 0, number));
     EXPECT_EQ(PendingType(), "");
+}
+
+// A foreign number converts; a foreign value of another kind does not.
+TEST_F(CanvasTest, ForeignNumbersInListsConvert) {
+    float half = 2.5f;
+    bool yes = true;
+    QVValueRef foreign_float = nullptr, foreign_bool = nullptr;
+    ASSERT_TRUE(QVForeignValueCreate(kQVFloatTypeInfo, &half, foreign_float));
+    ASSERT_TRUE(QVForeignValueCreate(kQVBoolTypeInfo, &yes, foreign_bool));
+    QVNumberRef three = nullptr;
+    ASSERT_TRUE(QVNumberCreateWithInteger(3, three));
+    QVAutoRef<QVProperListRef> list = Values({foreign_float, three, foreign_bool});
+    QVNumberRef number = nullptr;
+    ASSERT_TRUE(QVCanvasProperListFetchNumber(list, 0, number));
+    EXPECT_EQ(QVNumberFetchAsReal(number), 2.5);
+    QVValueRelease(number);
+    EXPECT_FALSE(QVCanvasProperListFetchNumber(list, 2, number));
+    EXPECT_EQ(PendingType(), "");
+    float floats[2] = {};
+    QVAutoRef<QVProperListRef> pair;
+    ASSERT_TRUE(QVProperListCopySublist(list, QVRange{0, 2}, pair.Out()));
+    ASSERT_TRUE(QVCanvasProperListFetchFloats(pair, 2, floats));
+    EXPECT_EQ(floats[0], 2.5f);
+    EXPECT_EQ(floats[1], 3.0f);
 }
 
 TEST_F(CanvasTest, ErrorsCarryTheirMessages) {
