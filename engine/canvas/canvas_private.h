@@ -68,15 +68,34 @@ T& QVCanvasPayloadOf(QVValueRef value) {
     return *static_cast<T*>(QVValueGetCustomPayload(value));
 }
 
+// The references a payload holds, released when no value could be made to hold them.
+void QVCanvasPayloadRelease(const QVCanvasImagePayload& payload);
+void QVCanvasPayloadRelease(const QVCanvasSolidPaintPayload& payload);
+void QVCanvasPayloadRelease(const QVCanvasPatternPayload& payload);
+void QVCanvasPayloadRelease(const QVCanvasGradientStopPayload& payload);
+void QVCanvasPayloadRelease(const QVCanvasGradientPayload& payload);
+void QVCanvasPayloadRelease(const QVCanvasPathPayload& payload);
+void QVCanvasPayloadRelease(const QVCanvasEffectPayload& payload);
+void QVCanvasPayloadRelease(const QVCanvasFontPayload& payload);
+// Plain payloads hold none.
+template <typename T>
+void QVCanvasPayloadRelease(const T&) {}
+
 // Makes a value of the type from a payload whose references the new value takes over (each
 // retained by the caller for it), interns it and hands it out; false when memory runs out, the
-// references then released by the value's destroy.
+// references then released all the same.
 template <typename T>
 bool QVCanvasValueMake(QVTypeInfoRef type, const T& payload, QVValueRef& r_value) {
     QVValueRef value = nullptr;
-    if (!QVValueCreateCustom(type, sizeof(T), value)) return false;
+    if (!QVValueCreateCustom(type, sizeof(T), value)) {
+        QVCanvasPayloadRelease(payload);
+        return false;
+    }
     std::memcpy(QVValueGetCustomPayload(value), &payload, sizeof(T));
-    return QVValueInterAndRelease(value, r_value);
+    if (QVValueInterAndRelease(value, r_value)) return true;
+    // The value's destroy releases what it holds.
+    QVValueRelease(value);
+    return false;
 }
 
 // The Set rule: the variable takes the new value only when it is another value; the new

@@ -529,6 +529,33 @@ void ReleaseValue(QVValueRef& slot) {
 
 }  // namespace
 
+void QVCanvasPayloadRelease(const QVCanvasImagePayload& payload) {
+    QVImageRepRelease(payload.rep);
+}
+void QVCanvasPayloadRelease(const QVCanvasSolidPaintPayload& payload) {
+    QVValueRelease(payload.color);
+}
+void QVCanvasPayloadRelease(const QVCanvasPatternPayload& payload) {
+    QVValueRelease(payload.image);
+    QVValueRelease(payload.transform);
+}
+void QVCanvasPayloadRelease(const QVCanvasGradientStopPayload& payload) {
+    QVValueRelease(payload.color);
+}
+void QVCanvasPayloadRelease(const QVCanvasGradientPayload& payload) {
+    QVValueRelease(payload.ramp);
+    QVValueRelease(payload.transform);
+}
+void QVCanvasPayloadRelease(const QVCanvasPathPayload& payload) {
+    QVGPathRelease(payload.path);
+}
+void QVCanvasPayloadRelease(const QVCanvasEffectPayload& payload) {
+    QVValueRelease(payload.color);
+}
+void QVCanvasPayloadRelease(const QVCanvasFontPayload& payload) {
+    QVFontRelease(payload.font);
+}
+
 QVNameRef QVCanvasNameOf(QVCanvasNameTable table, int32_t code) {
     if (code < 0 || uint32_t(code) >= kTables[table].slots) return nullptr;
     return SlotsOf(table)[code];
