@@ -83,6 +83,7 @@ run: build
 bench: build
 	build/bin/foundation_bench
 	build/bin/graphics_bench
+	build/bin/canvas_bench
 	build/bin/image_bench
 	build/bin/codec_bench
 	build/bin/font_bench

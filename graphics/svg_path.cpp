@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -62,6 +62,27 @@ struct Reader {
     bool AtEnd() const { return position >= text.size(); }
 };
 
+// A number as the C library reads one in the "C" locale, whatever the user's locale: leading
+// white space, a sign, decimals, an exponent, infinities and NaNs; end is from when nothing
+// reads, errno ERANGE when the number overflows or underflows.
+double ReadNumber(const char* from, const char* last, char*& r_end) {
+    const char* at = from;
+    while (at < last && (*at == ' ' || (*at >= '\t' && *at <= '\r')))
+        at += 1;
+    bool plus = at < last && *at == '+';
+    if (plus) at += 1;
+    double value = 0;
+    std::from_chars_result read = std::from_chars(at, last, value);
+    // "+-1" is no number; from_chars takes no plus sign itself.
+    if (read.ptr == at || (plus && at < last && *at == '-')) {
+        r_end = const_cast<char*>(from);
+        return 0;
+    }
+    if (read.ec == std::errc::result_out_of_range) errno = ERANGE;
+    r_end = const_cast<char*>(read.ptr);
+    return value;
+}
+
 QVGPoint Add(QVGPoint a, QVGPoint b) {
     return QVGPoint{a.x + b.x, a.y + b.y};
 }
@@ -80,7 +101,7 @@ bool QVGPathCreateWithSvgData(const char* text, uint32_t length, QVGPathRef& r_p
     uint32_t used = 0;
     while (used < length && text[used] != '\0')
         used += 1;
-    // strtod needs the text to end in a NUL.
+    // The number reader needs the text to end in a NUL.
     const std::string data(text, used);
     QVGPathRef path;
     if (!QVGPathCreateMutable(path)) return false;
@@ -114,7 +135,15 @@ bool QVGPathCreateWithSvgData(const char* text, uint32_t length, QVGPathRef& r_p
             const char* from = data.c_str() + reader.position;
             char* end = nullptr;
             errno = 0;
-            double value = std::strtod(from, &end);
+            double value;
+            // An arc's flags are one character each, so "10" is two flags, as the grammar of
+            // path data has them; anything else is read as a number.
+            if ((code & ~1u) == kArc && (i == 3 || i == 4) && (*from == '0' || *from == '1')) {
+                value = *from - '0';
+                end = const_cast<char*>(from) + 1;
+            } else {
+                value = ReadNumber(from, data.c_str() + data.size(), end);
+            }
             // Paths hold floats: a number beyond their range is no value a path can take.
             if (end == from || errno == ERANGE || std::fabs(value) > FLT_MAX)
                 return fail("Expected number value", reader.position);

@@ -3,7 +3,8 @@
 # command takes.
 set(ZQ_MODULETOOL_MODULES ${CMAKE_CURRENT_BINARY_DIR}/modules/moduletool)
 set(ZQ_MODULETOOL_FILES)
-foreach(zq_stem example broken widget calls)
+foreach(zq_stem example broken widget calls
+        canvas)
     add_custom_command(
         OUTPUT ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm
         COMMAND ${CMAKE_COMMAND} -E make_directory ${ZQ_MODULETOOL_MODULES}
@@ -90,7 +91,17 @@ zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load
     "run_missing_handler|${zq_m}/calls.xjm|com.example.calls|1|Fail"
     "run_handler_value|${zq_m}/calls.xjm|com.example.calls|0|Handler"
     "run_no_module|${zq_m}/calls.xjm|com.example.none|2|Echo|1"
-    "run_unusable|${zq_m}/broken.xjm|com.example.broken|2|Echo|1")
+    "run_unusable|${zq_m}/broken.xjm|com.example.broken|2|Echo|1"
+    "run_canvas_rectangle|${zq_m}/canvas.xjm|com.example.canvas|0|LeftAfterRight|[10,20,40,60]|100"
+    "run_canvas_rectangle_list|${zq_m}/canvas.xjm|com.example.canvas|1|LeftAfterRight|[10,20,40]|100"
+    "run_canvas_by_name|${zq_m}/canvas.xjm|com.example.canvas|0|RectangleByName|[1,2,0,0]"
+    "run_canvas_path_data|${zq_m}/canvas.xjm|com.example.canvas|0|PathData|M 0 0 L 10 0 10 10 Z"
+    "run_canvas_path_error|${zq_m}/canvas.xjm|com.example.canvas|1|PathData|M 0 0 Z 5 5"
+    "run_canvas_path_bounds|${zq_m}/canvas.xjm|com.example.canvas|0|PathBounds|M 0 0 C 0 20 20 20 20 0"
+    "run_canvas_transform|${zq_m}/canvas.xjm|com.example.canvas|0|TranslateThenScale|[10,0]|[2]"
+    "run_canvas_gradient|${zq_m}/canvas.xjm|com.example.canvas|0|GradientType|[1,0,0]|Radial"
+    "run_canvas_gradient_type|${zq_m}/canvas.xjm|com.example.canvas|1|GradientType|[1,0,0]|cone"
+    "run_canvas_effect|${zq_m}/canvas.xjm|com.example.canvas|0|EffectBlendMode")
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR}
     "steps|--load|${zq_m}/calls.xjm" ""
     "steps_calls|calls.steps||0"
