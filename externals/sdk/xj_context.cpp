@@ -71,16 +71,20 @@ XJError StoreArgument(__QVVariable* variable, char letter, va_list& list) {
             const char* value = va_arg(list, const char*);
             return s_interface->variable_store(variable, kQVExternalTypeNativeCString, &value);
         }
+#if !XJ_WINDOWS_FORM
         case 'A':
         case 'D':
         case 'M':
         case 'N':
         case 'S': {
-            if (XJ_WINDOWS_FORM) return kXJErrorNone;
-            // STAND-IN(native-objects): the object letters consume their object and fail.
-            (void)va_arg(list, void*);
-            return kXJErrorBadOption;
+            static const char kLetters[] = "ADMNS";
+            static const uint32_t kTypes[] = {kXJTypeObjcArray, kXJTypeObjcData,
+                                              kXJTypeObjcDictionary, kXJTypeObjcNumber,
+                                              kXJTypeObjcString};
+            const void* object = va_arg(list, const void*);
+            return XJValueStore(variable, kTypes[strchr(kLetters, letter) - kLetters], &object);
         }
+#endif
         default:
             // Any other letter is an empty argument and consumes nothing.
             return kXJErrorNone;

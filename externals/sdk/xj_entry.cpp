@@ -6,6 +6,9 @@
 
 #include "externals/sdk/xj.h"
 #include "externals/sdk/xj_stub.h"
+#if !XJ_WINDOWS_FORM
+#include "externals/sdk/platform/objects.h"
+#endif
 
 const QVExternalInterface* s_interface = nullptr;
 char* s_error = nullptr;
@@ -207,6 +210,12 @@ void FreeFetched(const XJHandlerDecl& decl, XJArg* args, uint32_t fetched) {
     }
 }
 
+void DrainPool() {
+#if !XJ_WINDOWS_FORM
+    ZPPoolPop();
+#endif
+}
+
 void StorePending(XJStubCall& call) {
     StoreText(call.result, s_error != nullptr ? s_error : "unknown error");
     ClearError();
@@ -224,6 +233,10 @@ bool XJStubBegin(XJStubCall& call, const XJHandlerDecl& decl, XJArg* args) {
         call.ok = false;
         return false;
     }
+#if !XJ_WINDOWS_FORM
+    // The body's objects live until its end.
+    ZPPoolPush();
+#endif
     for (uint32_t i = 0; i < decl.count; ++i) {
         const XJParam& param = decl.params[i];
         args[i].text = nullptr;
@@ -235,6 +248,7 @@ bool XJStubBegin(XJStubCall& call, const XJHandlerDecl& decl, XJArg* args) {
                     error__format("out of memory");
                     FreeFetched(decl, args, i);
                     StorePending(call);
+                    DrainPool();
                     return false;
                 }
             } else if (param.type == XJParamType::kBool) {
@@ -271,6 +285,7 @@ bool XJStubBegin(XJStubCall& call, const XJHandlerDecl& decl, XJArg* args) {
         if (!fetched) {
             FreeFetched(decl, args, i);
             StorePending(call);
+            DrainPool();
             return false;
         }
     }
@@ -304,4 +319,5 @@ void XJStubEnd(XJStubCall& call, const XJHandlerDecl& decl, XJArg* args, const X
     else
         StorePending(call);
     FreeFetched(decl, args, decl.count);
+    DrainPool();
 }

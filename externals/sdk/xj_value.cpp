@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "externals/sdk/xj.h"
+#if !XJ_WINDOWS_FORM
+#include "externals/sdk/xj_native.h"
+#endif
 
 namespace {
 
@@ -333,8 +336,17 @@ XJError XJValueFetch(__QVVariable* variable, uint32_t option, void* r_value) {
             *static_cast<__QVVariable**>(r_value) = copy;
             return kXJErrorNone;
         }
+#if !XJ_WINDOWS_FORM
+        // The layer converts native objects itself on every version: the engine answers 8.
+        case kXJTypeObjcNumber:
+        case kXJTypeObjcArray:
+        case kXJTypeObjcDictionary:
+            return XJNativeFetch(variable, type, 0, r_value);
+        case kXJTypeObjcString:
+        case kXJTypeObjcData:
+            return XJNativeFetch(variable, type, NumberFormatField(option), r_value);
+#endif
         default:
-            // STAND-IN(native-objects): types 17 to 21 wait for the platform's native objects.
             return kXJErrorBadOption;
     }
 }
@@ -358,6 +370,14 @@ XJError XJValueStore(__QVVariable* variable, uint32_t option, const void* value)
             QVExternalChars chars = {static_cast<const char*>(value), 1};
             return s_interface->variable_store(variable, kQVExternalTypeNativeChars, &chars);
         }
+#if !XJ_WINDOWS_FORM
+        case kXJTypeObjcNumber:
+        case kXJTypeObjcString:
+        case kXJTypeObjcData:
+        case kXJTypeObjcArray:
+        case kXJTypeObjcDictionary:
+            return XJNativeStore(variable, type, value);
+#endif
         default:
             return kXJErrorBadOption;
     }

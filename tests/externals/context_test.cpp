@@ -239,16 +239,4 @@ TEST_F(ObjectTest, ShutdownFreesQueuedPostsUnsent) {
     EXPECT_EQ(card_->references, 1u);
 }
 
-TEST_F(ObjectTest, AFailingArgumentFailsTheWholeSend) {
-    if (XJ_WINDOWS_FORM) GTEST_SKIP() << "the Windows form has no object letters";
-    // The object letter is refused while the native objects are missing; the text before it
-    // must not go out alone.
-    EXPECT_NE(XJObjectSend(card_, "m", "zS", "a", nullptr), 0u);
-    EXPECT_NE(XJObjectPost(card_, "m", "Sz", nullptr, "a"), 0u);
-    host_.RunPending();
-    EXPECT_TRUE(host_.delivered.empty());
-    EXPECT_EQ(card_->references, 1u);
-    EXPECT_EQ(host_.LiveVariables(), 0u);
-}
-
 }  // namespace
