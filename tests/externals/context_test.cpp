@@ -1,6 +1,7 @@
 // The calling context, object handles, sends, posts and properties.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -194,15 +195,16 @@ TEST_F(ObjectTest, SignaturesBuildTheirArguments) {
 }
 
 TEST_F(ObjectTest, PostsFromAWorkerArriveAfterTheHandlerInOrder) {
+    std::atomic<bool> finished{false};
     std::thread worker([&] {
         for (int i = 1; i <= 3; ++i)
             EXPECT_EQ(XJObjectPost(card_, "zqtestTick", "zi", "tick", i), 0u);
+        finished = true;
     });
     // The engine thread serves the worker's waiting requests until all three are queued.
-    while (host_.QueuedCount() < 3 || worker.joinable()) {
-        (void)host_.WaitRun(0);
-        if (host_.QueuedCount() == 3 && worker.joinable()) worker.join();
-    }
+    while (!finished)
+        host_.ServeOrdinary();
+    worker.join();
     EXPECT_TRUE(host_.delivered.empty());
     EXPECT_EQ(card_->references, 4u);
     host_.RunPending();

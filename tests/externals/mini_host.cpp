@@ -890,6 +890,11 @@ void MiniHost::RunQueue(std::deque<Request>& queue, std::unique_lock<std::mutex>
     }
 }
 
+void MiniHost::ServeOrdinary() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    RunQueue(ordinary_, lock);
+}
+
 void MiniHost::RunPending() {
     std::unique_lock<std::mutex> lock(mutex_);
     RunQueue(ordinary_, lock);

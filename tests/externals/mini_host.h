@@ -81,6 +81,8 @@ public:
     QVExternalObject* AddObject(const std::string& name);
     void DeleteObject(const std::string& name);
 
+    // Runs the waiting requests of other threads that are queued now, without waiting.
+    void ServeOrdinary();
     // The safe point of the engine thread: runs both queues.
     void RunPending();
     // Refuses every later request and calls each queued flagged callback with the cancel bit.
