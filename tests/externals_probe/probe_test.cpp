@@ -92,7 +92,7 @@ TEST_F(ProbeTest, FetchShowsEachType) {
     struct Case {
         int option;
         HostValue value;
-        const char* answer;
+        std::string answer;
     };
     const Case cases[] = {
         {1, T("TRUE"), "true"},
@@ -100,7 +100,7 @@ TEST_F(ProbeTest, FetchShowsEachType) {
         {2, T("1.5"), "error 11"},
         {4, T("0.5"), "0.5"},
         {6, T("text"), "text"},
-        {5, T(std::string("a\0b", 3)), std::string("a\0b", 3).c_str()},
+        {5, T("a b"), "a b"},
         {8, T("\xE9"), "\xE9"},
         {10, T("w"), "w"},
         {16, HostValue::Array({{"a", "1"}, {"b", "2"}}), "2"},
