@@ -31,6 +31,7 @@ std::string ErrorText(XJError code) {
     return "error " + std::to_string(code);
 }
 
+#if !XJ_WINDOWS_FORM
 std::string Hex(const std::string& bytes) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
@@ -40,6 +41,7 @@ std::string Hex(const std::string& bytes) {
     }
     return out;
 }
+#endif
 
 // UTF-8 or UTF-16 back to native text for the answer; characters beyond Latin-1 show as "?".
 std::string NativeFromCodes(const std::vector<uint32_t>& codes) {

@@ -87,25 +87,29 @@ void XJStubEnd(XJStubCall& call, const XJHandlerDecl& decl, XJArg* args, const X
 [[nodiscard]] bool store__cstring(__QVVariable* variable, const char* value);
 [[nodiscard]] bool storeenum(const XJEnum& enumeration, __QVVariable* variable, int32_t value);
 
+#if defined(_WIN32)
+#define XJ_EXPORT __declspec(dllexport)
+#else
+#define XJ_EXPORT __attribute__((visibility("default")))
+#endif
+
 // The three exports: the describe record, and initialise and finalise running NAMEStartup and
 // NAMEShutdown.
-#define XJ_DEFINE_EXTERNAL(NAME, HANDLERS)                                                      \
-    bool NAME##Startup(void);                                                                   \
-    void NAME##Shutdown(void);                                                                  \
-    static QVExternalInfo s_info;                                                               \
-    extern "C" __attribute__((visibility("default"))) const QVExternalInfo* QVExternalDescribe( \
-        void) {                                                                                 \
-        s_info.version = 1;                                                                     \
-        s_info.name = #NAME;                                                                    \
-        s_info.handlers = HANDLERS;                                                             \
-        return &s_info;                                                                         \
-    }                                                                                           \
-    extern "C" __attribute__((visibility("default"))) bool QVExternalInitialize(                \
-        const QVExternalInterface* interface) {                                                 \
-        s_interface = interface;                                                                \
-        if (interface == nullptr || interface->version < 3) return false;                       \
-        return NAME##Startup();                                                                 \
-    }                                                                                           \
-    extern "C" __attribute__((visibility("default"))) void QVExternalFinalize(void) {           \
-        NAME##Shutdown();                                                                       \
+#define XJ_DEFINE_EXTERNAL(NAME, HANDLERS)                                                 \
+    bool NAME##Startup(void);                                                              \
+    void NAME##Shutdown(void);                                                             \
+    static QVExternalInfo s_info;                                                          \
+    extern "C" XJ_EXPORT const QVExternalInfo* QVExternalDescribe(void) {                  \
+        s_info.version = 1;                                                                \
+        s_info.name = #NAME;                                                               \
+        s_info.handlers = HANDLERS;                                                        \
+        return &s_info;                                                                    \
+    }                                                                                      \
+    extern "C" XJ_EXPORT bool QVExternalInitialize(const QVExternalInterface* interface) { \
+        s_interface = interface;                                                           \
+        if (interface == nullptr || interface->version < 3) return false;                  \
+        return NAME##Startup();                                                            \
+    }                                                                                      \
+    extern "C" XJ_EXPORT void QVExternalFinalize(void) {                                   \
+        NAME##Shutdown();                                                                  \
     }

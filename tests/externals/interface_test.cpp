@@ -6,6 +6,9 @@
 #include "engine/vm/external_interface.h"
 #include "externals/sdk/xj.h"
 
+extern "C" size_t ExternalInterfaceSlotOffsetInC(int slot);
+extern "C" size_t ExternalHandlerRowSizeInC(void);
+
 namespace {
 
 #define SLOT(n, field) \
@@ -60,6 +63,16 @@ TEST(ExternalInterfaceTest, SlotsSitAtTheirOffsets) {
         EXPECT_EQ(offsetof(QVExternalInfo, name), 8u);
         EXPECT_EQ(offsetof(QVExternalInfo, handlers), 16u);
     }
+}
+
+TEST(ExternalInterfaceTest, CAndCppSeeOneLayout) {
+    EXPECT_EQ(ExternalInterfaceSlotOffsetInC(0), offsetof(QVExternalInterface, version));
+    EXPECT_EQ(ExternalInterfaceSlotOffsetInC(1), offsetof(QVExternalInterface, dispatch_callback));
+    EXPECT_EQ(ExternalInterfaceSlotOffsetInC(17),
+              offsetof(QVExternalInterface, variable_lookup_key));
+    EXPECT_EQ(ExternalInterfaceSlotOffsetInC(31), offsetof(QVExternalInterface, context_query));
+    EXPECT_EQ(ExternalInterfaceSlotOffsetInC(-1), sizeof(QVExternalInterface));
+    EXPECT_EQ(ExternalHandlerRowSizeInC(), sizeof(QVExternalHandler));
 }
 
 TEST(ExternalInterfaceTest, CodesAndFlagsAreTheContracts) {
