@@ -151,6 +151,12 @@ std::string NativeFromUtf8(const char* text, size_t length) {
     return out;
 }
 
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 bool KeysEqual(const std::string& a, const std::string& b, uint32_t option) {
     uint32_t comparison = (option >> 30) & 3;
     bool sensitive = comparison == 1 || (comparison == 0 && H().case_sensitive);
@@ -508,6 +514,7 @@ uint32_t VariableRemoveKey(__QVVariable* variable, uint32_t key_option, const vo
         return kQVExternalNotAnArray;
     std::erase_if(value.elements,
                   [&](const auto& element) { return KeysEqual(element.first, name, key_option); });
+    value.indexed = static_cast<size_t>(-1);
     return 0;
 }
 
@@ -526,15 +533,27 @@ uint32_t VariableLookupKey(__QVVariable* variable, uint32_t key_option, const vo
         value = HostValue();
         value.kind = HostValue::kArray;
     }
-    for (auto& [element_key, cell] : value.elements) {
-        if (KeysEqual(element_key, name, key_option)) {
-            *r_element =
-                HandBack(H().copy_lookups ? std::make_shared<HostValue>(cell->Copy()) : cell);
-            return 0;
+    if (value.indexed != value.elements.size()) {
+        value.index.clear();
+        for (size_t i = 0; i < value.elements.size(); ++i)
+            value.index[Lower(value.elements[i].first)].push_back(i);
+        value.indexed = value.elements.size();
+    }
+    auto candidates = value.index.find(Lower(name));
+    if (candidates != value.index.end()) {
+        for (size_t position : candidates->second) {
+            auto& [element_key, cell] = value.elements[position];
+            if (KeysEqual(element_key, name, key_option)) {
+                *r_element =
+                    HandBack(H().copy_lookups ? std::make_shared<HostValue>(cell->Copy()) : cell);
+                return 0;
+            }
         }
     }
     if (!create) return 0;
+    value.index[Lower(name)].push_back(value.elements.size());
     value.elements.emplace_back(name, std::make_shared<HostValue>(HostValue::Text("")));
+    ++value.indexed;
     HostCell& cell = value.elements.back().second;
     *r_element =
         HandBack(H().copy_lookups ? std::make_shared<HostValue>(HostValue::Text("")) : cell);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct HostValue {
     double number = 0;
     std::string text;  // in the native encoding (Latin-1 here)
     std::vector<std::pair<std::string, HostCell>> elements;
+    // Positions of the elements by their key in lower case, rebuilt when it no longer covers
+    // every element (tests may add elements directly).
+    std::unordered_map<std::string, std::vector<size_t>> index;
+    size_t indexed = 0;
 
     static HostValue Text(std::string text);
     static HostValue Number(double number);
