@@ -176,6 +176,18 @@ bool store__cstring(__QVVariable* variable, const char* value) {
     return code == kXJErrorNone;
 }
 
+bool fetch__objc(const char* name, uint32_t type, __QVVariable* variable, void*& r_object) {
+    XJError code = XJValueFetch(variable, type, &r_object);
+    if (code != kXJErrorNone) fetch__report_error(code, name);
+    return code == kXJErrorNone;
+}
+
+bool store__objc(__QVVariable* variable, uint32_t type, const void* object) {
+    XJError code = XJValueStore(variable, type, &object);
+    if (code != kXJErrorNone) store__report_error(code);
+    return code == kXJErrorNone;
+}
+
 bool storeenum(const XJEnum& enumeration, __QVVariable* variable, int32_t value) {
     for (uint32_t i = 0; i < enumeration.count; ++i)
         if (enumeration.words[i].value == value)
@@ -255,6 +267,11 @@ bool XJStubBegin(XJStubCall& call, const XJHandlerDecl& decl, XJArg* args) {
                 args[i].boolean = param.default_integer != 0;
             } else if (param.type == XJParamType::kVariable) {
                 args[i].variable = nullptr;
+            } else if (param.type == XJParamType::kObjcNumber ||
+                       param.type == XJParamType::kObjcString ||
+                       param.type == XJParamType::kObjcData ||
+                       param.type == XJParamType::kObjcDictionary) {
+                args[i].object = nullptr;
             } else {
                 args[i].integer = param.default_integer;
             }
@@ -280,6 +297,18 @@ bool XJStubBegin(XJStubCall& call, const XJHandlerDecl& decl, XJArg* args) {
                 break;
             case XJParamType::kVariable:
                 args[i].variable = variable;
+                break;
+            case XJParamType::kObjcNumber:
+                fetched = fetch__objc(param.name, kXJTypeObjcNumber, variable, args[i].object);
+                break;
+            case XJParamType::kObjcString:
+                fetched = fetch__objc(param.name, kXJTypeObjcString, variable, args[i].object);
+                break;
+            case XJParamType::kObjcData:
+                fetched = fetch__objc(param.name, kXJTypeObjcData, variable, args[i].object);
+                break;
+            case XJParamType::kObjcDictionary:
+                fetched = fetch__objc(param.name, kXJTypeObjcDictionary, variable, args[i].object);
                 break;
         }
         if (!fetched) {
@@ -310,6 +339,12 @@ void XJStubEnd(XJStubCall& call, const XJHandlerDecl& decl, XJArg* args, const X
                 break;
             case XJResultType::kEnum:
                 stored = storeenum(*decl.result_enum, call.result, value->integer);
+                break;
+            case XJResultType::kObjcString:
+                stored = store__objc(call.result, kXJTypeObjcString, value->object);
+                break;
+            case XJResultType::kObjcNumber:
+                stored = store__objc(call.result, kXJTypeObjcNumber, value->object);
                 break;
         }
     }

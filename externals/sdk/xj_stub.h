@@ -15,6 +15,11 @@ enum class XJParamType : uint8_t {
     kEnum,
     // The variable itself, not fetched.
     kVariable,
+    // The Linux form's native objects (autoreleased, living until the body ends).
+    kObjcNumber,
+    kObjcString,
+    kObjcData,
+    kObjcDictionary,
 };
 
 struct XJEnumWord {
@@ -43,9 +48,10 @@ union XJArg {
     int32_t integer;
     char* text;
     __QVVariable* variable;
+    void* object;
 };
 
-enum class XJResultType : uint8_t { kNone, kBool, kInt, kCString, kEnum };
+enum class XJResultType : uint8_t { kNone, kBool, kInt, kCString, kEnum, kObjcString, kObjcNumber };
 
 struct XJStubCall {
     __QVVariable** argv;
@@ -85,6 +91,10 @@ void XJStubEnd(XJStubCall& call, const XJHandlerDecl& decl, XJArg* args, const X
 [[nodiscard]] bool store__bool(__QVVariable* variable, bool value);
 [[nodiscard]] bool store__int(__QVVariable* variable, int32_t value);
 [[nodiscard]] bool store__cstring(__QVVariable* variable, const char* value);
+// The native object helpers: the value types 17, 18, 19 and 21 (16387 in the Windows form).
+[[nodiscard]] bool fetch__objc(const char* name, uint32_t type, __QVVariable* variable,
+                               void*& r_object);
+[[nodiscard]] bool store__objc(__QVVariable* variable, uint32_t type, const void* object);
 [[nodiscard]] bool storeenum(const XJEnum& enumeration, __QVVariable* variable, int32_t value);
 
 #if defined(_WIN32)

@@ -155,6 +155,30 @@ TEST_F(StubTest, BooleanResultsStoreThroughTheStoreSlot) {
     EXPECT_EQ(host_.store_options.back(), static_cast<uint32_t>(kQVExternalTypeBoolean));
 }
 
+TEST_F(StubTest, NativeObjectParametersAndResults) {
+    struct Case {
+        std::vector<HostValue> values;
+        bool ok;
+        const char* result;
+    };
+    const Case cases[] = {
+        {{T("\xE9")},
+         !XJ_WINDOWS_FORM,
+         XJ_WINDOWS_FORM ? "internal api error (16387)" : "\xE9:none"},
+        {{T("a"), T("2.5")},
+         !XJ_WINDOWS_FORM,
+         XJ_WINDOWS_FORM ? "internal api error (16387)" : "a:2.5"},
+        {{T("a"), T("x")},
+         false,
+         XJ_WINDOWS_FORM ? "internal api error (16387)" : "parameter 'pNumber' is not a number"},
+    };
+    for (const Case& c : cases) {
+        CallOutcome outcome = CallHandler(host_, "zqtestObjects", c.values);
+        EXPECT_EQ(outcome.ok, c.ok);
+        EXPECT_EQ(outcome.result, c.result);
+    }
+}
+
 TEST(StubVersionTest, SystemThreadBodiesDispatchFromVersionFour) {
     struct Case {
         uint32_t version;

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "externals/sdk/xj_stub.h"
+#if !XJ_WINDOWS_FORM
+#include "externals/sdk/platform/objects.h"
+#endif
 
 int gZqtestStartups = 0;
 int gZqtestShutdowns = 0;
@@ -178,6 +181,38 @@ bool handler__zqtestFlag(__QVVariable** argv, uint32_t argc, __QVVariable* resul
     return XJStubOuter(argv, argc, result, do_handler__zqtestFlag, true);
 }
 
+#if !XJ_WINDOWS_FORM
+void* zqtestObjects(void* pText, void* pNumber) {
+    auto* text = static_cast<ZPString*>(pText);
+    std::string joined =
+        text->Utf8() + ":" +
+        (pNumber != nullptr ? static_cast<ZPObject*>(pNumber)->Description() : std::string("none"));
+    return ZPString::MakeUtf8(joined.data(), joined.size())->Autorelease();
+}
+#else
+void* zqtestObjects(void*, void*) {
+    return nullptr;
+}
+#endif
+
+const XJParam kObjectsParams[] = {
+    {"pText", XJParamType::kObjcString, false, 0, nullptr, nullptr},
+    {"pNumber", XJParamType::kObjcNumber, true, 0, nullptr, nullptr},
+};
+const XJHandlerDecl kObjects = {kObjectsParams, 2, XJResultType::kObjcString, nullptr};
+
+void do_handler__zqtestObjects(XJStubCall* call) {
+    XJArg args[2];
+    if (!XJStubBegin(*call, kObjects, args)) return;
+    XJArg value;
+    value.object = zqtestObjects(args[0].object, args[1].object);
+    XJStubEnd(*call, kObjects, args, &value);
+}
+
+bool handler__zqtestObjects(__QVVariable** argv, uint32_t argc, __QVVariable* result) {
+    return XJStubOuter(argv, argc, result, do_handler__zqtestObjects, true);
+}
+
 const QVExternalHandler kQVExternalHandlers[] = {
     {kQVExternalHandlerFunction, "zqtestEcho", handler__zqtestEcho},
     {kQVExternalHandlerCommand, "zqtestRaise", handler__zqtestRaise},
@@ -186,6 +221,7 @@ const QVExternalHandler kQVExternalHandlers[] = {
     {kQVExternalHandlerFunction, "zqtestAcl", handler__zqtestAcl},
     {kQVExternalHandlerCommand, "zqtestLong", handler__zqtestLong},
     {kQVExternalHandlerFunction, "zqtestFlag", handler__zqtestFlag},
+    {kQVExternalHandlerFunction, "zqtestObjects", handler__zqtestObjects},
     {kQVExternalHandlerEnd, nullptr, nullptr},
 };
 
