@@ -100,6 +100,7 @@ bench: build
 	build/bin/text_model_bench
 	build/bin/socket_bench
 	build/bin/platform_text_bench
+	build/bin/xsdk_bench
 	bench/chunk-ratios --scriptrun build/bin/scriptrun
 	bench/chunkindex-ratios --scriptrun build/bin/scriptrun
 	bench/array-ratios --scriptrun build/bin/scriptrun --instructions 100000
