@@ -68,6 +68,14 @@ public:
     // Straight pixels stored by the paint compression (the bitmap stays the caller's); the
     // angle becomes 0, and asked to take the size an unlocked rectangle takes the picture's.
     [[nodiscard]] bool SetBitmap(const QVImageBitmap* bitmap, bool take_size);
+    // Empty text drops the picture; any other shows what the text names (a file, its density
+    // variants or a url). The name is kept either way; false when nothing could be shown.
+    [[nodiscard]] bool SetFileName(QVStringRef text);
+    // The name shown, empty when the image shows no file.
+    QVStringRef GetFileName() const;
+    [[nodiscard]] bool HasFileRep() const {
+        return m_rep != nullptr && m_rep->GetType() == kQVImageRepPath;
+    }
     // Encoded bytes (copied), their format told by the representation.
     [[nodiscard]] bool SetEncodedData(const uint8_t* bytes, uint32_t length);
     // Takes the picture of a stream (a NetPBM picture's mask file beside it): its pixels,
@@ -106,6 +114,43 @@ public:
     [[nodiscard]] bool OpenRep();
     void CloseRep();
     [[nodiscard]] bool IsRepOpen() const { return m_rep_opens != 0; }
+
+    // ---- Referrers: objects that show this image ----
+    // The object first in the list (once), dropping nodes of objects that are gone.
+    void AddReferrer(QVObject* object);
+    // Asks each referrer whether it still shows the image; those that do not, are gone, or
+    // hear that the image is going, leave the list.
+    void NotifyReferrers(bool going_away);
+    [[nodiscard]] bool HasReferrers() const { return m_referrers != nullptr; }
+
+    // ---- Display transform ----
+    // Turns the picture by the angle about its centre: the rectangle takes the turned bounds
+    // about its centre, or with lockLocation keeps its size and the turned picture is squeezed
+    // into it. False, nothing changed, when the turned bounds exceed 65535.
+    [[nodiscard]] bool ComputeAngleTransform(uint32_t angle);
+    // Maps the pixels onto the rectangle's size, with the flips.
+    void ComputeScaleTransform();
+    void ComputeFlipTransform();
+    // The angle's transform, else the scale's when the sizes differ, else the flips'.
+    void UpdateTransform();
+    [[nodiscard]] bool HasTransform() const { return m_has_transform; }
+    const QVGAffineTransform& GetTransform() const { return m_transform; }
+    // What drawing and bitmaps come from: a pure scale at best quality without a centre
+    // rectangle uses the pixels resampled to the rectangle (cached while it matches), without a
+    // transform; anything else the representation with the display transform. The rep is not
+    // retained.
+    void GetRepAndTransform(QVImageRepRef& r_rep, bool& r_has_transform,
+                            QVGAffineTransform& r_transform);
+    uint32_t GetAngle() const { return m_angle; }
+    // Normalised into 0..359; false when the turned picture would be too large.
+    [[nodiscard]] bool SetAngle(int32_t angle);
+    // Bit 0 horizontal, bit 1 vertical.
+    uint32_t GetFlips() const { return m_flips; }
+    void Flip(bool horizontally);
+    // Where the saved pixels of a crop resize are drawn (size saved sw × sh), and the offset into
+    // them, for a resize that drags the left or top edge.
+    void GetCropDrawRect(uint32_t saved_width, uint32_t saved_height, bool left_edge, bool top_edge,
+                         QVRectangle& r_rect, int32_t& r_source_x, int32_t& r_source_y) const;
 
     // ---- Bitmap access ----
     // The current frame at the size (the rectangle's when 0 × 0), straight or premultiplied:
@@ -192,16 +237,42 @@ private:
     void PrepareRep();
     [[nodiscard]] bool Buffered() const;
 
+    // Shows the file name again when a load found nothing, before the stack had its file.
+    void LookUpFileName();
+
     QVImageRepRef m_rep = nullptr;
+    QVStringRef m_file_name = nullptr;
+    // A loaded file name found nothing yet; looked up once more when the pixels are wanted.
+    bool m_name_pending = false;
     // What is lent out: the representation's own bitmap, a graphics image's pixels, or a bitmap
     // made for the call (neither of the first two set).
     QVImageRepRef m_locked_rep = nullptr;
     QVGImageFrame m_locked_frame = {nullptr, 1, 1};
+    // The representation the lent image frame came from (the resampled one or the own).
+    QVImageRepRef m_locked_frame_rep = nullptr;
     QVImageBitmap* m_locked_bitmap = nullptr;
     uint32_t m_locked_index = 0;
     uint32_t m_rep_opens = 0;
     int32_t m_hot_x = 1;
     int32_t m_hot_y = 1;
+    // The size the display transform gives the pixels: turned by the angle, else their own.
+    [[nodiscard]] bool GetDisplaySize(uint32_t& r_width, uint32_t& r_height);
+    // The rectangle takes the size about its centre the way a turn moves it.
+    void CentreOnSize(uint32_t width, uint32_t height);
+
+    struct Referrer {
+        QVObjectHandle* handle;
+        Referrer* previous;
+        Referrer* next;
+    };
+    void DropReferrer(Referrer* node);
+
+    // Most recently added first.
+    Referrer* m_referrers = nullptr;
+    bool m_has_transform = false;
+    QVGAffineTransform m_transform = {1, 0, 0, 1, 0, 0};
+    uint8_t m_flips = 0;
+    QVImageRepRef m_resampled = nullptr;
     uint16_t m_angle = 0;
     uint32_t m_frame = 0;
     int16_t m_repeat_count = 0;
@@ -216,6 +287,9 @@ private:
     uint32_t m_record_color_count = 0;
     const MovedAppearance* m_moved = nullptr;
 };
+
+// The graphics library's filter for a resize quality: good medium, best high, else none.
+int32_t QVImageFilterForQuality(uint32_t quality);
 
 // Lets stack files hold images.
 void QVImageRegisterRecordClass();
