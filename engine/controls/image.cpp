@@ -18,6 +18,7 @@
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/static_names.h"
 #include "foundation/data.h"
 #include "graphics/image.h"
 
@@ -132,9 +133,101 @@ void QVImage::Close() {
 }
 
 void QVImage::SetVisible(QVExecContext& context, bool value) {
+    bool was = IsVisible(true);
     QVImageBase::SetVisible(context, value);
+    bool now = IsVisible(true);
     // Hidden pixels are given up unless images are buffered.
-    if (!Buffered() && !IsVisible(true) && m_rep != nullptr && m_rep_opens != 0) CloseRep();
+    if (!Buffered() && !now && m_rep != nullptr && m_rep_opens != 0) CloseRep();
+    if (now && !was && GetFrameCount() > 1) PostFrameTimer();
+}
+
+// ---- Animation --------------------------------------------------------------------------------
+
+void QVImage::PostFrameTimer() {
+    uint32_t duration = 0;
+    if (gQVDisplay == nullptr || !QVImageRepGetFrameDuration(m_rep, m_frame, duration)) return;
+    if (gQVDisplay->ReplacePendingMessage(this, gQVNameInternal, duration)) m_timer_posted = true;
+}
+
+void QVImage::StartPendingAnimation() {
+    if (!m_start_animation) return;
+    m_start_animation = false;
+    if (m_timer_posted || gQVDisplay == nullptr) return;
+    uint32_t duration = 0;
+    if (!QVImageRepGetFrameDuration(m_rep, m_frame, duration)) duration = 0;
+    if (gQVDisplay->ReplacePendingMessage(this, gQVNameInternal, duration)) m_timer_posted = true;
+}
+
+void QVImage::AdvanceFrame() {
+    int32_t count = int32_t(GetFrameCount());
+    if (count < 2) return;
+    int32_t next = m_backwards ? int32_t(m_frame) - 1 : int32_t(m_frame) + 1;
+    if (next >= 0 && next < count) {
+        SetCurrentFrame(uint32_t(next));
+        return;
+    }
+    // Each end uses up one repetition; negative counts never run out.
+    if (m_repeats_left > 0 && --m_repeats_left == 0) return;
+    if ((GetFlags() & kQVImageFlagPalindrome) != 0) {
+        SetCurrentFrame(m_backwards ? 1 : uint32_t(count - 2));
+        m_backwards = !m_backwards;
+    } else {
+        SetCurrentFrame(m_backwards ? uint32_t(count - 1) : 0);
+    }
+}
+
+void QVImage::SetRepeatCount(int32_t count) {
+    // A finite count is saved; a negative one repeats for ever.
+    SetFlags(count >= 0, kQVImageFlagRepeatCount);
+    m_repeat_count = int16_t(std::clamp<int32_t>(count, -32768, 32767));
+    m_repeats_left = m_repeat_count;
+    uint32_t frames = GetFrameCount();
+    if (GetOpenCount() == 0 || frames < 2 || count == 0) return;
+    SetCurrentFrame(m_frame + 1 < frames ? m_frame + 1 : 0);
+    PostFrameTimer();
+}
+
+void QVImage::Timer(QVNameRef message, QVParameter* parameters) {
+    if (!QVNameIsEqualToCaseless(message, gQVNameInternal)) {
+        QVImageBase::Timer(message, parameters);
+        return;
+    }
+    // The repeats left start at 0, so a message before the animation was armed does nothing.
+    if ((!IsVisible(true) && !HasReferrers()) || m_repeats_left == 0 || GetFrameCount() < 2) return;
+    m_timer_posted = false;
+    AdvanceFrame();
+    if (m_repeats_left == 0) return;
+    PostFrameTimer();
+}
+
+bool QVImage::HitTest(const QVRectangle& rectangle) {
+    if (!QVImageBase::HitTest(rectangle)) return false;
+    const QVRectangle& rect = GetRect();
+    if (rectangle.width > 1 || rectangle.height > 1) return true;
+    if ((GetState() & kQVObjectStateSelected) != 0 || m_rep == nullptr) return true;
+    UpdateTransform();
+    QVImageRepRef rep = nullptr;
+    bool has_transform = false;
+    QVGAffineTransform transform;
+    GetRepAndTransform(rep, has_transform, transform);
+    QVGPoint point = {float(rectangle.x - rect.x) + 0.5f, float(rectangle.y - rect.y) + 0.5f};
+    if (has_transform)
+        point = QVGPointApplyAffineTransform(point, QVGAffineTransformInvert(transform));
+    QVImageBitmap* bitmap = nullptr;
+    if (!rep->LockBitmap(m_frame, 1, bitmap)) return true;
+    uint32_t width = 0, height = 0;
+    bool hit = false;
+    if (QVImageRepGetGeometry(rep, width, height) && width != 0 && height != 0) {
+        float x = std::floor(point.x * float(bitmap->width) / float(width));
+        float y = std::floor(point.y * float(bitmap->height) / float(height));
+        if (x >= 0 && y >= 0 && x < float(bitmap->width) && y < float(bitmap->height)) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(
+                reinterpret_cast<const uint8_t*>(bitmap->data) + size_t(y) * bitmap->stride);
+            hit = (row[size_t(x)] >> 24) != 0;
+        }
+    }
+    rep->UnlockBitmap(m_frame, bitmap);
+    return hit;
 }
 
 // ---- Referrers --------------------------------------------------------------------------------
@@ -198,6 +291,7 @@ void QVImage::SetRep(QVImageRepRef rep) {
     QVImageRepRelease(m_resampled);
     m_resampled = nullptr;
     m_has_transform = false;
+    m_backwards = false;
     // New pixels drop the selection; the edited bitmap keeps it.
     if (!IsEditable()) m_has_selection = false;
     if (m_frame != 0) SetCurrentFrame(m_frame);
@@ -421,6 +515,7 @@ void QVImage::ApplyRepGeometry() {
     }
     if (GetFrameCount() > 1) {
         if ((GetFlags() & kQVImageFlagRepeatCount) == 0) m_repeat_count = -1;
+        m_start_animation = true;
         m_repeats_left = m_repeat_count;
     }
     if (GetOpenCount() != 0) RedrawAll();
@@ -447,7 +542,10 @@ bool QVImage::OpenRep() {
         }
         UpdateTransform();
         if (Buffered()) PrepareRep();
-        if (GetFrameCount() > 1) m_repeats_left = m_repeat_count;
+        if (GetFrameCount() > 1) {
+            m_start_animation = true;
+            m_repeats_left = m_repeat_count;
+        }
     }
     ++m_rep_opens;
     return m_rep != nullptr;
@@ -455,6 +553,8 @@ bool QVImage::OpenRep() {
 
 void QVImage::CloseRep() {
     if (m_rep_opens == 0) return;
+    if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, gQVNameInternal);
+    m_timer_posted = false;
     if (m_rep_opens == 1 && GetOpenCount() != 0) EndEditing();
     --m_rep_opens;
 }

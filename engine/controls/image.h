@@ -46,6 +46,10 @@ public:
     uint32_t Open() override;
     void Close() override;
     void SetVisible(QVExecContext& context, bool value) override;
+    // "internal" steps the animation and posts itself again with the new frame's duration.
+    void Timer(QVNameRef message, QVParameter* parameters) override;
+    // A point over a fully transparent pixel misses unless the image is selected.
+    bool HitTest(const QVRectangle& rectangle) override;
     [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
                                   uint32_t version, QVStackWriteState& x_state) override;
     [[nodiscard]] QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
@@ -100,6 +104,15 @@ public:
     uint32_t GetCurrentFrame() const { return m_frame; }
     // Clamped to the frames there are; 0 for one frame.
     void SetCurrentFrame(uint32_t frame);
+    // One step: on to the next frame, or at an end a repetition used up (the last stops the
+    // animation there), palindromeFrames turning back.
+    void AdvanceFrame();
+    int32_t GetRepeatCount() const { return m_repeat_count; }
+    int32_t GetRepeatsLeft() const { return m_repeats_left; }
+    // A negative count repeats for ever; an open animated image restarts at the next frame.
+    void SetRepeatCount(int32_t count);
+    // What the next draw does when the animation waits to start: posts the first "internal".
+    void StartPendingAnimation();
     [[nodiscard]] bool HasContent() const { return m_rep != nullptr; }
     // The representation is in use and must not change.
     [[nodiscard]] bool IsRepLocked() const { return m_rep != nullptr && m_rep->IsLocked(); }
@@ -269,7 +282,15 @@ private:
 
     // Most recently added first.
     Referrer* m_referrers = nullptr;
+    // Posts "internal" with the current frame's duration; nothing when it cannot be had.
+    void PostFrameTimer();
+
     bool m_has_transform = false;
+    // An "internal" message of the animation is pending.
+    bool m_timer_posted = false;
+    // The next draw starts the animation.
+    bool m_start_animation = false;
+    bool m_backwards = false;
     QVGAffineTransform m_transform = {1, 0, 0, 1, 0, 0};
     uint8_t m_flips = 0;
     QVImageRepRef m_resampled = nullptr;

@@ -270,11 +270,7 @@ struct QVImagePropertyAccess {
         r_value = Of(target)->m_repeat_count;
     }
     static void SetRepeatCount(QVExecContext&, void* target, int32_t value) {
-        QVImage* image = Of(target);
-        // A finite count is saved; a negative one repeats for ever.
-        image->SetFlags(value >= 0, kQVImageFlagRepeatCount);
-        image->m_repeat_count = int16_t(std::clamp<int32_t>(value, -32768, 32767));
-        image->m_repeats_left = image->m_repeat_count;
+        Of(target)->SetRepeatCount(value);
     }
     static void GetAngle(QVExecContext&, void* target, int32_t& r_value) {
         r_value = int32_t(Of(target)->GetAngle());

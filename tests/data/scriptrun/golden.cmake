@@ -53,6 +53,8 @@ set(ZQ_SCRIPTRUN_CASES
     # Angles turn the rectangle about its centre; lockLocation keeps it.
     "image_turns|image_files|turns|0"
     "image_hot_spots|image_files|hotSpots|0"
+    # within() of an image looks at the pixel under the point.
+    "image_hits|image_files|hits|0"
     # Pixels stored as PNG, GIF and JPEG by the paint compression, written out and read back,
     # and files of the three formats as images' text.
     "image_codecs_store|image_codecs|storeKinds|0|${CMAKE_CURRENT_BINARY_DIR}"
