@@ -187,6 +187,9 @@ public:
     int32_t GetHotSpotY() const { return m_hot_y; }
     uint32_t GetResizeQuality() const { return m_resize_quality; }
     void SetResizeQuality(uint32_t quality) { m_resize_quality = quality <= 2 ? quality : 0; }
+    // Left -32768: unset.
+    const QVRectangle& GetCenterRect() const { return m_center; }
+    void SetCenterRect(const QVRectangle& centre) { m_center = centre; }
 
     // ---- Editing ----
     // The representation becomes the editable bitmap, made from the current frame at the
