@@ -821,12 +821,15 @@ QVImage* QVImageGetEdited() {
 // ---- What other objects make of it ------------------------------------------------------------
 
 bool QVImage::MakePattern(QVPatternRef& r_pattern) {
-    int32_t filter = m_resize_quality == 1 ? 2 : m_resize_quality == 2 ? 3 : 0;
+    int32_t filter = QVImageFilterForQuality(m_resize_quality);
     (void)OpenRep();  // counted either way; the rep is looked at below
     bool made;
     if (m_rep != nullptr) {
-        made =
-            QVPatternCreateWithImageRep(m_rep, QVGAffineTransformMakeIdentity(), filter, r_pattern);
+        // The pattern shows the picture as the image does: turned, flipped and scaled.
+        UpdateTransform();
+        made = QVPatternCreateWithImageRep(
+            m_rep, m_has_transform ? m_transform : QVGAffineTransformMakeIdentity(), filter,
+            r_pattern);
     } else {
         QVImageBitmap* bitmap = nullptr;
         made = QVImageBitmapCreate(rect_.width != 0 ? rect_.width : 1,

@@ -227,6 +227,11 @@ public:
     // ---- What other objects make of it ----
     // Over the representation when there is one, else over a cleared bitmap of the rectangle.
     [[nodiscard]] bool MakePattern(QVPatternRef& r_pattern) override;
+    // Frame 0 at scale 1, retained for the caller; false for a drawing or without pixels.
+    [[nodiscard]] bool GetFrameZeroImage(QVGImageRef& r_image);
+    // Frame 0 and the hot spot become the paint image of "brush" (277), "eraser" (282) or
+    // "spray" (295); without a frame the slot keeps no image.
+    void SetAsPaintCursor(uint32_t property_id);
     // A cursor of the display from the premultiplied bitmap and the hot spot, as the display's
     // cursor settings want it; none without a bitmap.
     QVCursor* CreateCursor(QVDisplay& display);
@@ -311,6 +316,20 @@ private:
     uint32_t m_record_color_count = 0;
     const MovedAppearance* m_moved = nullptr;
 };
+
+// An image a paint tool draws with: frame 0 of an image and its hot spot.
+struct QVImagePaintImage {
+    QVGImageRef image;
+    int32_t hot_x;
+    int32_t hot_y;
+};
+// The slot of the brush (tool 2), eraser (7) or spray (25); none for any other tool.
+const QVImagePaintImage* QVImageGetPaintImage(uint32_t tool);
+// At start-up: brush, eraser and spray from the images 108, 102 and 134 of the open stacks (the
+// template image when there is none).
+void QVImageLoadPaintImages();
+// At engine close: the slots let their images go.
+void QVImageReleasePaintImages();
 
 // The graphics library's filter for a resize quality: good medium, best high, else none.
 int32_t QVImageFilterForQuality(uint32_t quality);

@@ -10,6 +10,7 @@
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
 #include "engine/script/static_names.h"
+#include "graphics/image.h"
 #include "tests/engine/objects/card_fixture.h"
 
 namespace {
@@ -220,6 +221,35 @@ TEST_F(ImageAnimationTest, ReferrersHearOfChangesUntilTheyLetGo) {
     image = nullptr;
     EXPECT_EQ(keeping.told.back(), "gone");
     EXPECT_EQ(keeping.told.size(), 4u);
+}
+
+// The paint tools' images come from images 108, 102 and 134 of the open stacks at start-up:
+// frame 0 with the hot spot; a tool whose image is missing or has no pixels draws with none.
+TEST_F(ImageAnimationTest, PaintImagesComeFromTheStacksImages) {
+    QVImageBitmap* bitmap = nullptr;
+    Made(QVImageBitmapCreate(3, 2, bitmap));
+    QVImageBitmapFill(bitmap, 0xFF112233);
+    QVImageBitmapCheckTransparency(bitmap);
+    ASSERT_TRUE(image->SetBitmap(bitmap, true));
+    QVImageBitmapDestroy(bitmap);
+    image->SetId(108);
+    image->SetHotSpot(2, 1);
+    QVImageLoadPaintImages();
+    const QVImagePaintImage* brush = QVImageGetPaintImage(2);
+    ASSERT_NE(brush, nullptr);
+    ASSERT_NE(brush->image, nullptr);
+    EXPECT_EQ(QVGImageGetWidth(brush->image), 3u);
+    EXPECT_EQ(brush->hot_x, 2);
+    EXPECT_EQ(brush->hot_y, 1);
+    ASSERT_NE(QVImageGetPaintImage(7), nullptr);
+    EXPECT_EQ(QVImageGetPaintImage(7)->image, nullptr);
+    EXPECT_EQ(QVImageGetPaintImage(5), nullptr);
+    // An image set as the spray later takes that slot.
+    image->SetAsPaintCursor(295);
+    EXPECT_EQ(QVGImageGetHeight(QVImageGetPaintImage(25)->image), 2u);
+    QVImageReleasePaintImages();
+    EXPECT_EQ(QVImageGetPaintImage(2)->image, nullptr);
+    EXPECT_EQ(QVImageGetPaintImage(25)->image, nullptr);
 }
 
 }  // namespace
