@@ -213,20 +213,21 @@ bool QVImage::HitTest(const QVRectangle& rectangle) {
     QVGPoint point = {float(rectangle.x - rect.x) + 0.5f, float(rectangle.y - rect.y) + 0.5f};
     if (has_transform)
         point = QVGPointApplyAffineTransform(point, QVGAffineTransformInvert(transform));
-    QVImageBitmap* bitmap = nullptr;
-    if (!rep->LockBitmap(m_frame, 1, bitmap)) return true;
-    uint32_t width = 0, height = 0;
+    // The cached frame image, not a bitmap made for the call: hit tests come with every move.
+    QVGImageFrame frame{};
+    if (!rep->LockImageFrame(m_frame, 1, frame)) return true;
+    QVGRaster raster;
     bool hit = false;
-    if (QVImageRepGetGeometry(rep, width, height) && width != 0 && height != 0) {
-        float x = std::floor(point.x * float(bitmap->width) / float(width));
-        float y = std::floor(point.y * float(bitmap->height) / float(height));
-        if (x >= 0 && y >= 0 && x < float(bitmap->width) && y < float(bitmap->height)) {
+    if (QVGImageGetRaster(frame.image, raster)) {
+        float x = std::floor(point.x * (frame.x_scale != 0 ? frame.x_scale : 1));
+        float y = std::floor(point.y * (frame.y_scale != 0 ? frame.y_scale : 1));
+        if (x >= 0 && y >= 0 && x < float(raster.width) && y < float(raster.height)) {
             const uint32_t* row = reinterpret_cast<const uint32_t*>(
-                reinterpret_cast<const uint8_t*>(bitmap->data) + size_t(y) * bitmap->stride);
-            hit = (row[size_t(x)] >> 24) != 0;
+                static_cast<const uint8_t*>(raster.pixels) + size_t(y) * raster.stride);
+            hit = raster.format == kQVGRasterFormatOpaque || (row[size_t(x)] >> 24) != 0;
         }
     }
-    rep->UnlockBitmap(m_frame, bitmap);
+    rep->UnlockImageFrame(m_frame, frame);
     return hit;
 }
 
