@@ -141,12 +141,29 @@ void QVImage::SetVisible(QVExecContext& context, bool value) {
     if (now && !was && GetFrameCount() > 1) PostFrameTimer();
 }
 
+void QVImage::SetInk(QVExecContext& context, uint32_t value) {
+    QVImageBase::SetInk(context, value);
+    NotifyReferrers(false);
+}
+
+void QVImage::SetBlendLevel(QVExecContext& context, uint16_t value) {
+    QVImageBase::SetBlendLevel(context, value);
+    NotifyReferrers(false);
+}
+
 // ---- Animation --------------------------------------------------------------------------------
 
 void QVImage::PostFrameTimer() {
     uint32_t duration = 0;
     if (gQVDisplay == nullptr || !QVImageRepGetFrameDuration(m_rep, m_frame, duration)) return;
     if (gQVDisplay->ReplacePendingMessage(this, gQVNameInternal, duration)) m_timer_posted = true;
+}
+
+void QVImage::ArmAnimation() {
+    if (GetFrameCount() <= 1) return;
+    if ((GetFlags() & kQVImageFlagRepeatCount) == 0) m_repeat_count = -1;
+    m_start_animation = true;
+    m_repeats_left = m_repeat_count;
 }
 
 void QVImage::StartPendingAnimation() {
@@ -514,11 +531,7 @@ void QVImage::ApplyRepGeometry() {
                             uint16_t(width), uint16_t(height)};
         SetRectAndRedraw(rect, rect.width != now.width || rect.height != now.height);
     }
-    if (GetFrameCount() > 1) {
-        if ((GetFlags() & kQVImageFlagRepeatCount) == 0) m_repeat_count = -1;
-        m_start_animation = true;
-        m_repeats_left = m_repeat_count;
-    }
+    ArmAnimation();
     if (GetOpenCount() != 0) RedrawAll();
 }
 
@@ -902,4 +915,6 @@ void QVImage::DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, ui
                               {float(sx) * xs, float(sy) * ys, float(sw) * xs, float(sh) * ys},
                               {float(dx), float(dy), float(dw), float(dh)}, kQVGImageFilterMedium);
     QVImageRepUnlockImageFrame(m_rep, m_frame, frame);
+    // Drawn once, an armed animation starts.
+    StartPendingAnimation();
 }

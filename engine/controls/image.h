@@ -46,6 +46,9 @@ public:
     uint32_t Open() override;
     void Close() override;
     void SetVisible(QVExecContext& context, bool value) override;
+    // The objects that show the image hear of a new ink or blend level.
+    void SetInk(QVExecContext& context, uint32_t value) override;
+    void SetBlendLevel(QVExecContext& context, uint16_t value) override;
     // "internal" steps the animation and posts itself again with the new frame's duration.
     void Timer(QVNameRef message, QVParameter* parameters) override;
     // A point over a fully transparent pixel misses unless the image is selected.
@@ -111,6 +114,9 @@ public:
     int32_t GetRepeatsLeft() const { return m_repeats_left; }
     // A negative count repeats for ever; an open animated image restarts at the next frame.
     void SetRepeatCount(int32_t count);
+    // A picture of several frames repeats for ever unless its count is finite, and starts at the
+    // next draw.
+    void ArmAnimation();
     // What the next draw does when the animation waits to start: posts the first "internal".
     void StartPendingAnimation();
     [[nodiscard]] bool HasContent() const { return m_rep != nullptr; }

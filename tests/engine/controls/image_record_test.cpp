@@ -279,4 +279,41 @@ TEST_F(ImageRecordTest, ACentreRectangleAloneIsPartEight) {
     delete read;
 }
 
+// A plane or blob claiming more bytes than the record holds fails with status 2 before anything
+// is allocated or kept: the legacy planes of 8 colours and the one blob of 9.
+TEST_F(ImageRecordTest, OversizedBlocksFail) {
+    for (uint32_t colours : {8u, 9u}) {
+        SCOPED_TRACE(colours);
+        QVImage image;
+        SetPixels(image, Colours(colours, false));
+        MemoryWriter out;
+        QVStackWriteState writing;
+        ASSERT_EQ(image.Save(out.Get(), 0, false, 8100, writing), kQVIOStatusOk);
+        std::string bytes = out.Bytes().substr(1);
+        const QVImageCompressedBitmap* stored = image.GetRep()->GetRecord();
+        ASSERT_NE(stored, nullptr);
+        bool planes = colours <= 8;
+        ASSERT_EQ(stored->planes != nullptr, planes);
+        uint32_t size = planes ? stored->plane_sizes[0] : stored->size;
+        const uint8_t* data = planes ? stored->planes[0] : stored->data;
+        ASSERT_GE(size, 1u);
+        std::string field(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            field[i] = char(size >> (24 - 8 * i));
+        size_t at = bytes.find(field + std::string(reinterpret_cast<const char*>(data), 1));
+        ASSERT_NE(at, std::string::npos);
+        for (uint8_t high : {uint8_t(0x01), uint8_t(0xFF)}) {
+            std::string damaged = bytes;
+            damaged[at] = char(high);
+            MemoryReader in(damaged + std::string(1, '\0'));
+            QVStackReadState reading;
+            QVControl* control = nullptr;
+            EXPECT_EQ(
+                QVObjectRecordLoadControl(kQVRecordTagImage, in.Get(), 8100, reading, control),
+                kQVIOStatusError);
+            EXPECT_EQ(control, nullptr);
+        }
+    }
+}
+
 }  // namespace
