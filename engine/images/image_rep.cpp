@@ -10,6 +10,7 @@
 #include "engine/platform/io_handle.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/file_urls.h"
 #include "engine/script/script_host.h"
 #include "engine/script/security.h"
 #include "foundation/array.h"
@@ -166,7 +167,8 @@ protected:
         if (!m_fetch_tried) {
             m_fetch_tried = true;
             // Without disk access the file forms of a url stay closed: "-f" holds for images too.
-            if (disk || !IsFileUrl(m_path)) Fetch();
+            // A plain path that opens nothing is no url, and asks nobody.
+            if (QVIsUrl(m_path) && (disk || !IsFileUrl(m_path))) Fetch();
         }
         if (m_fetched == nullptr) return false;
         r_stream = QVIOCreateMemoryReader(QVDataGetBytePtr(m_fetched), QVDataGetLength(m_fetched));

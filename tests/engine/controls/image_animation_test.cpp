@@ -2,6 +2,7 @@
 // through its pixels and the objects that show it.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,10 @@ protected:
         image = Place(card, new QVImage, "movie");
     }
     void Show(uint32_t frames) {
-        QVImageRep* rep = new FramesRep(frames);
+        // Representations go back to the engine's allocator when released.
+        void* block = nullptr;
+        ASSERT_TRUE(QVMemoryNew(sizeof(FramesRep), block));
+        QVImageRep* rep = new (block) FramesRep(frames);
         image->SetRep(rep);
         rep->Release();
     }
