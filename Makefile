@@ -85,6 +85,7 @@ bench: build
 	build/bin/graphics_bench
 	build/bin/canvas_bench
 	build/bin/image_bench
+	build/bin/image_object_bench
 	build/bin/codec_bench
 	build/bin/font_bench
 	build/bin/file_url_bench

@@ -3,6 +3,7 @@
 #include "engine/controls/image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -10,11 +11,14 @@
 #include "engine/exec/engine_settings.h"
 #include "engine/images/context.h"
 #include "engine/images/cursor_bitmap.h"
+#include "engine/images/image_sources.h"
 #include "engine/images/paint/bitmap_flip.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
+#include "engine/script/object_handle.h"
+#include "engine/script/static_names.h"
 #include "foundation/data.h"
 #include "graphics/image.h"
 
@@ -54,6 +58,7 @@ QVImage::QVImage(const QVImage& source)
       m_repeat_count(source.m_repeat_count),
       m_resize_quality(source.m_resize_quality),
       m_center(source.m_center) {
+    if (source.m_file_name != nullptr) m_file_name = QVValueRetain(source.m_file_name);
     if (!source.IsEditable()) {
         m_rep = QVImageRepRetain(source.m_rep);
         return;
@@ -79,10 +84,13 @@ QVImage::QVImage(const QVImage& source)
 }
 
 QVImage::~QVImage() {
+    if (m_referrers != nullptr) NotifyReferrers(true);
+    QVImageRepRelease(m_resampled);
     if (gQVEditedImage != nullptr && gQVEditedImage->Get() == this)
         QVObjectHandleAssign(gQVEditedImage, nullptr);
     if (m_locked_bitmap != nullptr) UnlockBitmap(m_locked_bitmap);
     QVImageRepRelease(m_rep);
+    QVValueRelease(m_file_name);
     FreeRecordColorTable();
 }
 
@@ -109,6 +117,7 @@ bool QVImage::Buffered() const {
 
 uint32_t QVImage::Open() {
     uint32_t opened = QVImageBase::Open();
+    if (opened == 1) LookUpFileName();
     if (opened == 1 && Buffered()) (void)OpenRep();  // counted either way
     return opened;
 }
@@ -124,9 +133,170 @@ void QVImage::Close() {
 }
 
 void QVImage::SetVisible(QVExecContext& context, bool value) {
+    bool was = IsVisible(true);
     QVImageBase::SetVisible(context, value);
+    bool now = IsVisible(true);
     // Hidden pixels are given up unless images are buffered.
-    if (!Buffered() && !IsVisible(true) && m_rep != nullptr && m_rep_opens != 0) CloseRep();
+    if (!Buffered() && !now && m_rep != nullptr && m_rep_opens != 0) CloseRep();
+    if (now && !was && GetFrameCount() > 1) PostFrameTimer();
+}
+
+void QVImage::SetInk(QVExecContext& context, uint32_t value) {
+    QVImageBase::SetInk(context, value);
+    NotifyReferrers(false);
+}
+
+void QVImage::SetBlendLevel(QVExecContext& context, uint16_t value) {
+    QVImageBase::SetBlendLevel(context, value);
+    NotifyReferrers(false);
+}
+
+// ---- Animation --------------------------------------------------------------------------------
+
+void QVImage::PostFrameTimer() {
+    uint32_t duration = 0;
+    if (gQVDisplay == nullptr || !QVImageRepGetFrameDuration(m_rep, m_frame, duration)) return;
+    if (gQVDisplay->ReplacePendingMessage(this, gQVNameInternal, duration)) m_timer_posted = true;
+}
+
+void QVImage::ArmAnimation() {
+    if (GetFrameCount() <= 1) return;
+    if ((GetFlags() & kQVImageFlagRepeatCount) == 0) m_repeat_count = -1;
+    m_start_animation = true;
+    m_repeats_left = m_repeat_count;
+}
+
+void QVImage::StartPendingAnimation() {
+    if (!m_start_animation) return;
+    m_start_animation = false;
+    if (m_timer_posted || gQVDisplay == nullptr) return;
+    uint32_t duration = 0;
+    if (!QVImageRepGetFrameDuration(m_rep, m_frame, duration)) duration = 0;
+    if (gQVDisplay->ReplacePendingMessage(this, gQVNameInternal, duration)) m_timer_posted = true;
+}
+
+void QVImage::AdvanceFrame() {
+    int32_t count = int32_t(GetFrameCount());
+    if (count < 2) return;
+    int32_t next = m_backwards ? int32_t(m_frame) - 1 : int32_t(m_frame) + 1;
+    if (next >= 0 && next < count) {
+        SetCurrentFrame(uint32_t(next));
+        return;
+    }
+    // Each end uses up one repetition; negative counts never run out.
+    if (m_repeats_left > 0 && --m_repeats_left == 0) return;
+    if ((GetFlags() & kQVImageFlagPalindrome) != 0) {
+        SetCurrentFrame(m_backwards ? 1 : uint32_t(count - 2));
+        m_backwards = !m_backwards;
+    } else {
+        SetCurrentFrame(m_backwards ? uint32_t(count - 1) : 0);
+    }
+}
+
+void QVImage::SetRepeatCount(int32_t count) {
+    // A finite count is saved; a negative one repeats for ever.
+    SetFlags(count >= 0, kQVImageFlagRepeatCount);
+    m_repeat_count = int16_t(std::clamp<int32_t>(count, -32768, 32767));
+    m_repeats_left = m_repeat_count;
+    uint32_t frames = GetFrameCount();
+    if (GetOpenCount() == 0 || frames < 2 || count == 0) return;
+    SetCurrentFrame(m_frame + 1 < frames ? m_frame + 1 : 0);
+    PostFrameTimer();
+}
+
+void QVImage::Timer(QVNameRef message, QVParameter* parameters) {
+    if (!QVNameIsEqualToCaseless(message, gQVNameInternal)) {
+        QVImageBase::Timer(message, parameters);
+        return;
+    }
+    // The repeats left start at 0, so a message before the animation was armed does nothing.
+    if ((!IsVisible(true) && !HasReferrers()) || m_repeats_left == 0 || GetFrameCount() < 2) return;
+    m_timer_posted = false;
+    AdvanceFrame();
+    if (m_repeats_left == 0) return;
+    PostFrameTimer();
+}
+
+bool QVImage::HitTest(const QVRectangle& rectangle) {
+    if (!QVImageBase::HitTest(rectangle)) return false;
+    const QVRectangle& rect = GetRect();
+    if (rectangle.width > 1 || rectangle.height > 1) return true;
+    if ((GetState() & kQVObjectStateSelected) != 0 || m_rep == nullptr) return true;
+    UpdateTransform();
+    QVImageRepRef rep = nullptr;
+    bool has_transform = false;
+    QVGAffineTransform transform;
+    GetRepAndTransform(rep, has_transform, transform);
+    QVGPoint point = {float(rectangle.x - rect.x) + 0.5f, float(rectangle.y - rect.y) + 0.5f};
+    if (has_transform)
+        point = QVGPointApplyAffineTransform(point, QVGAffineTransformInvert(transform));
+    // The cached frame image, not a bitmap made for the call: hit tests come with every move.
+    QVGImageFrame frame{};
+    if (!rep->LockImageFrame(m_frame, 1, frame)) return true;
+    QVGRaster raster;
+    bool hit = false;
+    if (QVGImageGetRaster(frame.image, raster)) {
+        float x = std::floor(point.x * (frame.x_scale != 0 ? frame.x_scale : 1));
+        float y = std::floor(point.y * (frame.y_scale != 0 ? frame.y_scale : 1));
+        if (x >= 0 && y >= 0 && x < float(raster.width) && y < float(raster.height)) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(
+                static_cast<const uint8_t*>(raster.pixels) + size_t(y) * raster.stride);
+            hit = raster.format == kQVGRasterFormatOpaque || (row[size_t(x)] >> 24) != 0;
+        }
+    }
+    rep->UnlockImageFrame(m_frame, frame);
+    return hit;
+}
+
+// ---- Referrers --------------------------------------------------------------------------------
+
+void QVImage::DropReferrer(Referrer* node) {
+    if (node->previous != nullptr)
+        node->previous->next = node->next;
+    else
+        m_referrers = node->next;
+    if (node->next != nullptr) node->next->previous = node->previous;
+    node->handle->Release();
+    delete node;
+}
+
+void QVImage::AddReferrer(QVObject* object) {
+    if (object == nullptr) return;
+    Referrer* found = nullptr;
+    for (Referrer* node = m_referrers; node != nullptr;) {
+        Referrer* next = node->next;
+        if (node->handle->Get() == nullptr)
+            DropReferrer(node);
+        else if (node->handle->Get() == object)
+            found = node;
+        node = next;
+    }
+    if (found == m_referrers && found != nullptr) return;
+    if (found != nullptr) {
+        found->previous->next = found->next;
+        if (found->next != nullptr) found->next->previous = found->previous;
+    } else {
+        QVObjectHandle* handle = object->GetHandle();
+        if (handle == nullptr) return;
+        found = new (std::nothrow) Referrer{handle, nullptr, nullptr};
+        if (found == nullptr) return;
+        handle->Retain();
+    }
+    found->previous = nullptr;
+    found->next = m_referrers;
+    if (m_referrers != nullptr) m_referrers->previous = found;
+    m_referrers = found;
+}
+
+void QVImage::NotifyReferrers(bool going_away) {
+    for (Referrer* node = m_referrers; node != nullptr;) {
+        Referrer* next = node->next;
+        QVObject* object = node->handle->Get();
+        bool keep =
+            object != nullptr && object->ImageSourceChanged(this, going_away) && !going_away;
+        if (!keep) DropReferrer(node);
+        node = next;
+    }
 }
 
 // ---- Representation management ----------------------------------------------------------------
@@ -136,9 +306,14 @@ void QVImage::SetRep(QVImageRepRef rep) {
     QVImageRepRetain(rep);
     QVImageRepRelease(m_rep);
     m_rep = rep;
+    QVImageRepRelease(m_resampled);
+    m_resampled = nullptr;
+    m_has_transform = false;
+    m_backwards = false;
     // New pixels drop the selection; the edited bitmap keeps it.
     if (!IsEditable()) m_has_selection = false;
     if (m_frame != 0) SetCurrentFrame(m_frame);
+    NotifyReferrers(false);
 }
 
 bool QVImage::SetCompressedBitmap(const QVImageCompressedBitmap* record) {
@@ -171,6 +346,8 @@ bool QVImage::SetCompressedBitmap(const QVImageCompressedBitmap* record) {
     SetFlags(true, record->kind);
     if (record->kind == kQVImageCompressionRunLength && record->color_count == 0)
         SetFlags(true, kQVImageFlagNoColorTable);
+    QVValueRelease(m_file_name);
+    m_file_name = nullptr;
     return true;
 }
 
@@ -203,7 +380,49 @@ bool QVImage::SetEncodedData(const uint8_t* bytes, uint32_t length) {
     QVImageRepRelease(rep);
     SetFlags(false, kQVImageFlagsStorage);
     SetFlags(true, rep->GetCompression());
+    QVValueRelease(m_file_name);
+    m_file_name = nullptr;
     return true;
+}
+
+bool QVImage::SetFileName(QVStringRef text) {
+    m_name_pending = false;
+    if (QVStringIsEmpty(text)) {
+        SetRep(nullptr);
+        SetFlags(false, kQVImageFlagsStorage);
+        QVValueRelease(m_file_name);
+        m_file_name = nullptr;
+        return true;
+    }
+    QVObjectHandle* handle = GetStackHandle();
+    QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
+    QVImageRepRef rep = nullptr;
+    bool made = QVImageRepFromSource(text, stack, rep) && rep != nullptr;
+    if (handle != nullptr) handle->Release();
+    SetRep(rep);
+    QVImageRepRelease(rep);
+    SetFlags(false, kQVImageFlagsStorage);
+    SetFlags(true, kQVImageFlagFileName);
+    QVStringRef kept = QVValueRetain(text);
+    QVValueRelease(m_file_name);
+    m_file_name = kept;
+    return made;
+}
+
+QVStringRef QVImage::GetFileName() const {
+    return (GetFlags() & kQVImageFlagFileName) != 0 && m_file_name != nullptr ? m_file_name
+                                                                              : kQVEmptyString;
+}
+
+void QVImage::LookUpFileName() {
+    if (!m_name_pending) return;
+    m_name_pending = false;
+    if (m_rep != nullptr || (GetFlags() & kQVImageFlagFileName) == 0 ||
+        QVStringIsEmpty(m_file_name))
+        return;
+    QVStringRef name = QVValueRetain(m_file_name);
+    (void)SetFileName(name);  // a name that opens nothing is kept
+    QVValueRelease(name);
 }
 
 void QVImage::Clear() {
@@ -275,6 +494,7 @@ uint32_t QVImage::GetStoredSize() {
 }
 
 bool QVImage::GetRepGeometry(uint32_t& r_width, uint32_t& r_height) {
+    LookUpFileName();
     return QVImageRepGetGeometry(m_rep, r_width, r_height);
 }
 
@@ -285,6 +505,7 @@ void QVImage::GetSourceGeometry(uint32_t& r_width, uint32_t& r_height) {
 }
 
 uint32_t QVImage::GetFrameCount() {
+    LookUpFileName();
     return m_rep != nullptr ? m_rep->GetFrameCount() : 0;
 }
 
@@ -293,6 +514,7 @@ void QVImage::SetCurrentFrame(uint32_t frame) {
     uint32_t next = count > 1 ? std::min(frame, count - 1) : 0;
     if (next == m_frame) return;
     m_frame = next;
+    NotifyReferrers(false);
     if (GetOwnerHandle() != nullptr) RedrawAll();
 }
 
@@ -309,10 +531,7 @@ void QVImage::ApplyRepGeometry() {
                             uint16_t(width), uint16_t(height)};
         SetRectAndRedraw(rect, rect.width != now.width || rect.height != now.height);
     }
-    if (GetFrameCount() > 1) {
-        if ((GetFlags() & kQVImageFlagRepeatCount) == 0) m_repeat_count = -1;
-        m_repeats_left = m_repeat_count;
-    }
+    ArmAnimation();
     if (GetOpenCount() != 0) RedrawAll();
 }
 
@@ -323,7 +542,9 @@ void QVImage::PrepareRep() {
 
 bool QVImage::OpenRep() {
     uint32_t width = 0, height = 0;
-    if (m_rep_opens == 0 && GetRepGeometry(width, height)) {
+    if (m_rep_opens == 0 && GetDisplaySize(width, height)) {
+        // Compared with the turned bounds of a turned picture, so that it opens where it was
+        // saved rather than a pixel off after two centrings.
         const QVRectangle& now = GetRect();
         if ((width != now.width || height != now.height) && CanMove()) {
             QVRectangle rect = now;
@@ -333,8 +554,12 @@ bool QVImage::OpenRep() {
             rect.y = int16_t(rect.y + (int32_t(now.height) - int32_t(rect.height)) / 2);
             SetRectAndRedraw(rect, true);
         }
+        UpdateTransform();
         if (Buffered()) PrepareRep();
-        if (GetFrameCount() > 1) m_repeats_left = m_repeat_count;
+        if (GetFrameCount() > 1) {
+            m_start_animation = true;
+            m_repeats_left = m_repeat_count;
+        }
     }
     ++m_rep_opens;
     return m_rep != nullptr;
@@ -342,17 +567,25 @@ bool QVImage::OpenRep() {
 
 void QVImage::CloseRep() {
     if (m_rep_opens == 0) return;
+    if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, gQVNameInternal);
+    m_timer_posted = false;
     if (m_rep_opens == 1 && GetOpenCount() != 0) EndEditing();
     --m_rep_opens;
 }
 
 // ---- Bitmap access ----------------------------------------------------------------------------
 
-bool QVImage::LockBitmapAtSize(bool premultiplied, bool, uint32_t width, uint32_t height,
-                               QVImageBitmap*& r_bitmap) {
-    // STAND-IN(image-object): no display transform (angle, flips) yet; pixels are only scaled.
+bool QVImage::LockBitmapAtSize(bool premultiplied, bool update_transform, uint32_t width,
+                               uint32_t height, QVImageBitmap*& r_bitmap) {
+    LookUpFileName();
+    if (m_locked_bitmap != nullptr || m_rep == nullptr) return false;
+    if (update_transform) UpdateTransform();
+    QVImageRepRef rep = nullptr;
+    bool has_transform = false;
+    QVGAffineTransform transform;
+    GetRepAndTransform(rep, has_transform, transform);
     uint32_t rep_width = 0, rep_height = 0;
-    if (m_locked_bitmap != nullptr || !GetRepGeometry(rep_width, rep_height)) return false;
+    if (!QVImageRepGetGeometry(rep, rep_width, rep_height)) return false;
     if (width == 0 || height == 0) {
         width = rect_.width;
         height = rect_.height;
@@ -363,10 +596,43 @@ bool QVImage::LockBitmapAtSize(bool premultiplied, bool, uint32_t width, uint32_
         height = rep_height;
     }
     QVImageBitmap* bitmap = nullptr;
-    if (m_rep->GetType() == kQVImageRepDrawing) {
+    if (rep->GetType() == kQVImageRepDrawing) {
         // STAND-IN(loose-ends): the graphics library cannot play compiled drawings yet, so the
         // bitmap stays cleared.
         if (!QVImageBitmapCreate(width, height, bitmap)) return false;
+        QVImageBitmapCheckTransparency(bitmap);
+        r_bitmap = m_locked_bitmap = bitmap;
+        return true;
+    }
+    if (has_transform &&
+        (transform.b != 0 || transform.c != 0 || transform.a < 0 || transform.d < 0)) {
+        // Turned or flipped: rendered through the transform, scaled to the size asked.
+        QVGAffineTransform total = QVGAffineTransformPostScale(
+            transform, rect_.width != 0 ? float(width) / float(rect_.width) : 1,
+            rect_.height != 0 ? float(height) / float(rect_.height) : 1);
+        float density = std::max(std::fabs(total.a) + std::fabs(total.c),
+                                 std::fabs(total.b) + std::fabs(total.d));
+        QVGImageFrame frame{};
+        if (!rep->LockImageFrame(m_frame, density, frame)) return false;
+        bool made = QVImageBitmapCreate(width, height, bitmap);
+        QVGContextRef context = nullptr;
+        if (made) {
+            QVGRaster raster;
+            QVImageBitmapGetRaster(bitmap, true, raster);
+            made = QVGContextCreateWithRaster(raster, context);
+        }
+        if (made) {
+            QVGContextConcatCTM(context, total);
+            QVGContextDrawImage(context, frame.image, {0, 0, float(rep_width), float(rep_height)},
+                                QVImageFilterForQuality(m_resize_quality));
+            QVGContextRelease(context);
+        }
+        rep->UnlockImageFrame(m_frame, frame);
+        if (!made) {
+            QVImageBitmapDestroy(bitmap);
+            return false;
+        }
+        if (!premultiplied) QVImageBitmapUnpremultiply(bitmap);
         QVImageBitmapCheckTransparency(bitmap);
         r_bitmap = m_locked_bitmap = bitmap;
         return true;
@@ -375,29 +641,30 @@ bool QVImage::LockBitmapAtSize(bool premultiplied, bool, uint32_t width, uint32_
     float y_scale = rep_height != 0 ? float(height) / float(rep_height) : 1;
     float density = std::max(x_scale, y_scale);
     QVImageBitmap* own = nullptr;
-    if (!m_rep->LockBitmap(m_frame, density, own)) return false;
+    if (!rep->LockBitmap(m_frame, density, own)) return false;
     if (own->width == width && own->height == height) {
         if (!premultiplied) {
-            m_locked_rep = m_rep;
+            m_locked_rep = rep;
             m_locked_index = m_frame;
             r_bitmap = m_locked_bitmap = own;
             return true;
         }
-        m_rep->UnlockBitmap(m_frame, own);
+        rep->UnlockBitmap(m_frame, own);
         QVGImageFrame frame{};
         QVGRaster raster;
-        if (!m_rep->LockImageFrame(m_frame, density, frame)) return false;
+        if (!rep->LockImageFrame(m_frame, density, frame)) return false;
         if (!QVGImageGetRaster(frame.image, raster) || !QVImageBitmapFromRaster(raster, bitmap)) {
-            m_rep->UnlockImageFrame(m_frame, frame);
+            rep->UnlockImageFrame(m_frame, frame);
             return false;
         }
         m_locked_frame = frame;
+        m_locked_frame_rep = rep;
         m_locked_index = m_frame;
         r_bitmap = m_locked_bitmap = bitmap;
         return true;
     }
     bool made = QVImageBitmapScale(own, width, height, m_resize_quality, bitmap);
-    m_rep->UnlockBitmap(m_frame, own);
+    rep->UnlockBitmap(m_frame, own);
     if (!made) return false;
     if (premultiplied) QVImageBitmapPremultiply(bitmap);
     r_bitmap = m_locked_bitmap = bitmap;
@@ -410,11 +677,12 @@ void QVImage::UnlockBitmap(QVImageBitmap* bitmap) {
         m_locked_rep->UnlockBitmap(m_locked_index, bitmap);
     } else if (m_locked_frame.image != nullptr) {
         QVImageBitmapDestroy(bitmap);  // a view of the image's pixels
-        QVImageRepUnlockImageFrame(m_rep, m_locked_index, m_locked_frame);
+        QVImageRepUnlockImageFrame(m_locked_frame_rep, m_locked_index, m_locked_frame);
     } else {
         QVImageBitmapDestroy(bitmap);
     }
     m_locked_rep = nullptr;
+    m_locked_frame_rep = nullptr;
     m_locked_frame = {nullptr, 1, 1};
     m_locked_bitmap = nullptr;
 }
@@ -567,12 +835,15 @@ QVImage* QVImageGetEdited() {
 // ---- What other objects make of it ------------------------------------------------------------
 
 bool QVImage::MakePattern(QVPatternRef& r_pattern) {
-    int32_t filter = m_resize_quality == 1 ? 2 : m_resize_quality == 2 ? 3 : 0;
+    int32_t filter = QVImageFilterForQuality(m_resize_quality);
     (void)OpenRep();  // counted either way; the rep is looked at below
     bool made;
     if (m_rep != nullptr) {
-        made =
-            QVPatternCreateWithImageRep(m_rep, QVGAffineTransformMakeIdentity(), filter, r_pattern);
+        // The pattern shows the picture as the image does: turned, flipped and scaled.
+        UpdateTransform();
+        made = QVPatternCreateWithImageRep(
+            m_rep, m_has_transform ? m_transform : QVGAffineTransformMakeIdentity(), filter,
+            r_pattern);
     } else {
         QVImageBitmap* bitmap = nullptr;
         made = QVImageBitmapCreate(rect_.width != 0 ? rect_.width : 1,
@@ -644,4 +915,6 @@ void QVImage::DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, ui
                               {float(sx) * xs, float(sy) * ys, float(sw) * xs, float(sh) * ys},
                               {float(dx), float(dy), float(dw), float(dh)}, kQVGImageFilterMedium);
     QVImageRepUnlockImageFrame(m_rep, m_frame, frame);
+    // Drawn once, an armed animation starts.
+    StartPendingAnimation();
 }

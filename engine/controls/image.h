@@ -46,6 +46,13 @@ public:
     uint32_t Open() override;
     void Close() override;
     void SetVisible(QVExecContext& context, bool value) override;
+    // The objects that show the image hear of a new ink or blend level.
+    void SetInk(QVExecContext& context, uint32_t value) override;
+    void SetBlendLevel(QVExecContext& context, uint16_t value) override;
+    // "internal" steps the animation and posts itself again with the new frame's duration.
+    void Timer(QVNameRef message, QVParameter* parameters) override;
+    // A point over a fully transparent pixel misses unless the image is selected.
+    bool HitTest(const QVRectangle& rectangle) override;
     [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
                                   uint32_t version, QVStackWriteState& x_state) override;
     [[nodiscard]] QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
@@ -68,6 +75,14 @@ public:
     // Straight pixels stored by the paint compression (the bitmap stays the caller's); the
     // angle becomes 0, and asked to take the size an unlocked rectangle takes the picture's.
     [[nodiscard]] bool SetBitmap(const QVImageBitmap* bitmap, bool take_size);
+    // Empty text drops the picture; any other shows what the text names (a file, its density
+    // variants or a url). The name is kept either way; false when nothing could be shown.
+    [[nodiscard]] bool SetFileName(QVStringRef text);
+    // The name shown, empty when the image shows no file.
+    QVStringRef GetFileName() const;
+    [[nodiscard]] bool HasFileRep() const {
+        return m_rep != nullptr && m_rep->GetType() == kQVImageRepPath;
+    }
     // Encoded bytes (copied), their format told by the representation.
     [[nodiscard]] bool SetEncodedData(const uint8_t* bytes, uint32_t length);
     // Takes the picture of a stream (a NetPBM picture's mask file beside it): its pixels,
@@ -92,6 +107,18 @@ public:
     uint32_t GetCurrentFrame() const { return m_frame; }
     // Clamped to the frames there are; 0 for one frame.
     void SetCurrentFrame(uint32_t frame);
+    // One step: on to the next frame, or at an end a repetition used up (the last stops the
+    // animation there), palindromeFrames turning back.
+    void AdvanceFrame();
+    int32_t GetRepeatCount() const { return m_repeat_count; }
+    int32_t GetRepeatsLeft() const { return m_repeats_left; }
+    // A negative count repeats for ever; an open animated image restarts at the next frame.
+    void SetRepeatCount(int32_t count);
+    // A picture of several frames repeats for ever unless its count is finite, and starts at the
+    // next draw.
+    void ArmAnimation();
+    // What the next draw does when the animation waits to start: posts the first "internal".
+    void StartPendingAnimation();
     [[nodiscard]] bool HasContent() const { return m_rep != nullptr; }
     // The representation is in use and must not change.
     [[nodiscard]] bool IsRepLocked() const { return m_rep != nullptr && m_rep->IsLocked(); }
@@ -106,6 +133,43 @@ public:
     [[nodiscard]] bool OpenRep();
     void CloseRep();
     [[nodiscard]] bool IsRepOpen() const { return m_rep_opens != 0; }
+
+    // ---- Referrers: objects that show this image ----
+    // The object first in the list (once), dropping nodes of objects that are gone.
+    void AddReferrer(QVObject* object);
+    // Asks each referrer whether it still shows the image; those that do not, are gone, or
+    // hear that the image is going, leave the list.
+    void NotifyReferrers(bool going_away);
+    [[nodiscard]] bool HasReferrers() const { return m_referrers != nullptr; }
+
+    // ---- Display transform ----
+    // Turns the picture by the angle about its centre: the rectangle takes the turned bounds
+    // about its centre, or with lockLocation keeps its size and the turned picture is squeezed
+    // into it. False, nothing changed, when the turned bounds exceed 65535.
+    [[nodiscard]] bool ComputeAngleTransform(uint32_t angle);
+    // Maps the pixels onto the rectangle's size, with the flips.
+    void ComputeScaleTransform();
+    void ComputeFlipTransform();
+    // The angle's transform, else the scale's when the sizes differ, else the flips'.
+    void UpdateTransform();
+    [[nodiscard]] bool HasTransform() const { return m_has_transform; }
+    const QVGAffineTransform& GetTransform() const { return m_transform; }
+    // What drawing and bitmaps come from: a pure scale at best quality without a centre
+    // rectangle uses the pixels resampled to the rectangle (cached while it matches), without a
+    // transform; anything else the representation with the display transform. The rep is not
+    // retained.
+    void GetRepAndTransform(QVImageRepRef& r_rep, bool& r_has_transform,
+                            QVGAffineTransform& r_transform);
+    uint32_t GetAngle() const { return m_angle; }
+    // Normalised into 0..359; false when the turned picture would be too large.
+    [[nodiscard]] bool SetAngle(int32_t angle);
+    // Bit 0 horizontal, bit 1 vertical.
+    uint32_t GetFlips() const { return m_flips; }
+    void Flip(bool horizontally);
+    // Where the saved pixels of a crop resize are drawn (size saved sw × sh), and the offset into
+    // them, for a resize that drags the left or top edge.
+    void GetCropDrawRect(uint32_t saved_width, uint32_t saved_height, bool left_edge, bool top_edge,
+                         QVRectangle& r_rect, int32_t& r_source_x, int32_t& r_source_y) const;
 
     // ---- Bitmap access ----
     // The current frame at the size (the rectangle's when 0 × 0), straight or premultiplied:
@@ -129,6 +193,9 @@ public:
     int32_t GetHotSpotY() const { return m_hot_y; }
     uint32_t GetResizeQuality() const { return m_resize_quality; }
     void SetResizeQuality(uint32_t quality) { m_resize_quality = quality <= 2 ? quality : 0; }
+    // Left -32768: unset.
+    const QVRectangle& GetCenterRect() const { return m_center; }
+    void SetCenterRect(const QVRectangle& centre) { m_center = centre; }
 
     // ---- Editing ----
     // The representation becomes the editable bitmap, made from the current frame at the
@@ -166,6 +233,11 @@ public:
     // ---- What other objects make of it ----
     // Over the representation when there is one, else over a cleared bitmap of the rectangle.
     [[nodiscard]] bool MakePattern(QVPatternRef& r_pattern) override;
+    // Frame 0 at scale 1, retained for the caller; false for a drawing or without pixels.
+    [[nodiscard]] bool GetFrameZeroImage(QVGImageRef& r_image);
+    // Frame 0 and the hot spot become the paint image of "brush" (277), "eraser" (282) or
+    // "spray" (295); without a frame the slot keeps no image.
+    void SetAsPaintCursor(uint32_t property_id);
     // A cursor of the display from the premultiplied bitmap and the hot spot, as the display's
     // cursor settings want it; none without a bitmap.
     QVCursor* CreateCursor(QVDisplay& display);
@@ -192,16 +264,50 @@ private:
     void PrepareRep();
     [[nodiscard]] bool Buffered() const;
 
+    // Shows the file name again when a load found nothing, before the stack had its file.
+    void LookUpFileName();
+
     QVImageRepRef m_rep = nullptr;
+    QVStringRef m_file_name = nullptr;
+    // A loaded file name found nothing yet; looked up once more when the pixels are wanted.
+    bool m_name_pending = false;
     // What is lent out: the representation's own bitmap, a graphics image's pixels, or a bitmap
     // made for the call (neither of the first two set).
     QVImageRepRef m_locked_rep = nullptr;
     QVGImageFrame m_locked_frame = {nullptr, 1, 1};
+    // The representation the lent image frame came from (the resampled one or the own).
+    QVImageRepRef m_locked_frame_rep = nullptr;
     QVImageBitmap* m_locked_bitmap = nullptr;
     uint32_t m_locked_index = 0;
     uint32_t m_rep_opens = 0;
     int32_t m_hot_x = 1;
     int32_t m_hot_y = 1;
+    // The size the display transform gives the pixels: turned by the angle, else their own.
+    [[nodiscard]] bool GetDisplaySize(uint32_t& r_width, uint32_t& r_height);
+    // The rectangle takes the size about its centre the way a turn moves it.
+    void CentreOnSize(uint32_t width, uint32_t height);
+
+    struct Referrer {
+        QVObjectHandle* handle;
+        Referrer* previous;
+        Referrer* next;
+    };
+    void DropReferrer(Referrer* node);
+
+    // Most recently added first.
+    Referrer* m_referrers = nullptr;
+    // Posts "internal" with the current frame's duration; nothing when it cannot be had.
+    void PostFrameTimer();
+
+    bool m_has_transform = false;
+    // An "internal" message of the animation is pending.
+    bool m_timer_posted = false;
+    // The next draw starts the animation.
+    bool m_start_animation = false;
+    bool m_backwards = false;
+    QVGAffineTransform m_transform = {1, 0, 0, 1, 0, 0};
+    uint8_t m_flips = 0;
+    QVImageRepRef m_resampled = nullptr;
     uint16_t m_angle = 0;
     uint32_t m_frame = 0;
     int16_t m_repeat_count = 0;
@@ -216,6 +322,23 @@ private:
     uint32_t m_record_color_count = 0;
     const MovedAppearance* m_moved = nullptr;
 };
+
+// An image a paint tool draws with: frame 0 of an image and its hot spot.
+struct QVImagePaintImage {
+    QVGImageRef image;
+    int32_t hot_x;
+    int32_t hot_y;
+};
+// The slot of the brush (tool 2), eraser (7) or spray (25); none for any other tool.
+const QVImagePaintImage* QVImageGetPaintImage(uint32_t tool);
+// At start-up: brush, eraser and spray from the images 108, 102 and 134 of the open stacks (the
+// template image when there is none).
+void QVImageLoadPaintImages();
+// At engine close: the slots let their images go.
+void QVImageReleasePaintImages();
+
+// The graphics library's filter for a resize quality: good medium, best high, else none.
+int32_t QVImageFilterForQuality(uint32_t quality);
 
 // Lets stack files hold images.
 void QVImageRegisterRecordClass();

@@ -45,7 +45,7 @@ QVIOStatus QVImage::Import(QVStringRef path, QVIOHandle* stream, QVIOHandle* mas
         rect.height = uint16_t(std::min<uint32_t>(height, 65535));
         SetRectAndRedraw(rect, resized);
     }
-    // STAND-IN(image-object): a picture of several frames does not arm its animation yet.
+    ArmAnimation();
     QVNameRef own = GetName();
     if (own == nullptr || QVStringGetLength(QVNameGetString(own)) == 0) {
         QVStringRef text = nullptr;

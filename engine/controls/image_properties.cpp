@@ -8,6 +8,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/property_access.h"
 #include "engine/platform/io_handle.h"
+#include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/property_ids.h"
 #include "foundation/array.h"
@@ -87,6 +88,23 @@ struct QVImagePropertyAccess {
         QVImageCompressedBitmapDestroy(record);
         QVImageBitmapDestroy(bitmap);
         if (stored) control->ApplyRepGeometry();
+    }
+
+    static void GetFileName(QVExecContext&, void* target, QVStringRef& r_value) {
+        r_value = QVValueRetain(Of(target)->GetFileName());
+    }
+    static void SetFileName(QVExecContext& context, void* target, QVStringRef value) {
+        QVImage* image = Of(target);
+        if (Locked(context, image)) return;
+        bool empty = QVStringIsEmpty(value);
+        // The same name again changes nothing, unless it empties a file's picture.
+        if (QVStringIsEqualTo(value, image->GetFileName(), kQVStringCompareExact) &&
+            !(empty && image->HasFileRep()))
+            return;
+        bool made = image->SetFileName(value);
+        image->ApplyRepGeometry();
+        // A name that opens nothing is no error; the result says so.
+        QVSystemSetResultText(made || empty ? nullptr : "could not open image");
     }
 
     static void GetPixels(QVExecContext& context, void* target, PixelForm form,
@@ -252,11 +270,14 @@ struct QVImagePropertyAccess {
         r_value = Of(target)->m_repeat_count;
     }
     static void SetRepeatCount(QVExecContext&, void* target, int32_t value) {
-        QVImage* image = Of(target);
-        // A finite count is saved; a negative one repeats for ever.
-        image->SetFlags(value >= 0, kQVImageFlagRepeatCount);
-        image->m_repeat_count = int16_t(std::clamp<int32_t>(value, -32768, 32767));
-        image->m_repeats_left = image->m_repeat_count;
+        Of(target)->SetRepeatCount(value);
+    }
+    static void GetAngle(QVExecContext&, void* target, int32_t& r_value) {
+        r_value = int32_t(Of(target)->GetAngle());
+    }
+    // Too large a turned picture keeps the angle it had.
+    static void SetAngle(QVExecContext&, void* target, int32_t value) {
+        (void)Of(target)->SetAngle(value);
     }
     static void GetResizeQuality(QVExecContext&, void* target, uint32_t& r_value) {
         r_value = Of(target)->m_resize_quality;
@@ -279,6 +300,7 @@ struct QVImagePropertyAccess {
             image->m_center = {std::max<int16_t>(value->x, 0), std::max<int16_t>(value->y, 0),
                                value->width, value->height};
         }
+        image->NotifyReferrers(false);
         if (image->GetOpenCount() != 0) image->RedrawAll();
     }
     // The representation's metadata, an empty array without one.
@@ -333,6 +355,7 @@ constexpr uint32_t kConstantMaskProperty = 519;
 constexpr uint32_t kRepeatCountProperty = 517;
 constexpr uint32_t kResizeQualityProperty = 521;
 constexpr uint32_t kCenterRectProperty = 646;
+constexpr uint32_t kAngleProperty = 445;
 constexpr uint32_t kMetadataProperty = 595;
 
 const QVExecEnumEntry kQualities[] = {{"normal", 0, 0}, {"good", 1, 0}, {"best", 2, 0}};
@@ -351,6 +374,7 @@ const QVPropertyEntry kImageEntries[] = {
     Row<kQVPropertyTypeInt32>(kXHotProperty, A::GetXHot, A::SetXHot),
     Row<kQVPropertyTypeInt32>(kYHotProperty, A::GetYHot, A::SetYHot),
     Row<kQVPropertyTypePoint>(kHotSpotProperty, A::GetHotSpot, A::SetHotSpot),
+    Row<kQVPropertyTypeString>(kQVPropertyFileName, A::GetFileName, A::SetFileName),
     Row<kQVPropertyTypeBool>(kAlwaysBufferProperty, A::GetFlag<kQVImageFlagAlwaysBuffer, true>,
                              A::SetFlag<kQVImageFlagAlwaysBuffer, true>),
     Row<kQVPropertyTypeOptionalUInt32>(kImagePixmapIdProperty, A::GetPixmapId, A::SetPixmapId),
@@ -375,6 +399,7 @@ const QVPropertyEntry kImageEntries[] = {
     Row<kQVPropertyTypeInt32>(kRepeatCountProperty, A::GetRepeatCount, A::SetRepeatCount),
     Row<kQVPropertyTypeEnum>(kResizeQualityProperty, A::GetResizeQuality, A::SetResizeQuality,
                              &kQualityType),
+    Row<kQVPropertyTypeInt32>(kAngleProperty, A::GetAngle, A::SetAngle),
     Row<kQVPropertyTypeOptionalRectangle>(kCenterRectProperty, A::GetCenterRect, A::SetCenterRect),
     Row<kQVPropertyTypeAny>(kMetadataProperty, A::GetMetadataElement, nullptr, nullptr, true),
     Row<kQVPropertyTypeArray>(kMetadataProperty, A::GetMetadata, nullptr),

@@ -90,7 +90,8 @@ QVIOStatus QVImage::Save(QVIOHandle* stream, uint32_t part_id, bool force_extend
     // encoded data no stored kind names (a pasted BMP).
     if (IsEditable()) {
         (void)StoreEditedBitmap();
-    } else if (m_rep != nullptr && m_rep->GetRecord() == nullptr && GetCompression() == 0) {
+    } else if (m_rep != nullptr && (flags_ & kQVImageFlagFileName) == 0 &&
+               m_rep->GetRecord() == nullptr && GetCompression() == 0) {
         QVImageBitmap* straight = nullptr;
         if (QVImageRepLockBitmap(m_rep, 0, 1, straight)) {
             QVImageRepRef shown = QVImageRepRetain(m_rep);
@@ -159,8 +160,7 @@ QVIOStatus QVImage::Save(QVIOHandle* stream, uint32_t part_id, bool force_extend
     QV_TRY_IO(status);
 
     if (file) {
-        // STAND-IN(image-object): images do not show files yet; only the flag can say so.
-        QV_TRY_IO(QVIOWriteString(kQVEmptyString, stream, version >= kUnicodeVersion, 2));
+        QV_TRY_IO(QVIOWriteString(GetFileName(), stream, version >= kUnicodeVersion, 2));
     } else if (record != nullptr || encoded) {
         bool blob = encoded || record->color_count == 0 || record->color_count > 8;
         if (blob) {
@@ -288,9 +288,11 @@ QVIOStatus QVImage::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
     constexpr uint32_t kBlobFlags =
         kQVImageFlagNoColorTable | 0x20000 | 0x40000 | kQVImageFlagDrawing;
     if ((flags_ & kQVImageFlagFileName) != 0) {
-        // STAND-IN(image-object): the name is read; images do not show files yet.
         QVAutoStringRef name;
         status = QVIOReadString(name.Out(), stream, unicode, 2, x_state.translate_from_mac);
+        // A file that is not found is no load error; the first open looks again, once the stack
+        // has its file.
+        if (status == kQVIOStatusOk) m_name_pending = !SetFileName(name);
     } else if (m_record_color_count != 0 || (flags_ & kBlobFlags) != 0) {
         QVImageCompressedBitmap* record = nullptr;
         if (!QVImageCompressedBitmapCreate(flags_ & (kQVImageFlagKindMask | kQVImageFlagDrawing),

@@ -104,6 +104,7 @@ public:
         image->SetName(image_name);
         return image;
     }
+    void LoadPaintImages() override { QVImageLoadPaintImages(); }
 };
 
 constinit ImageMaker sImageMaker;

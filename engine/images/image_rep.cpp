@@ -9,7 +9,10 @@
 #include "engine/images/image_codecs.h"
 #include "engine/platform/io_handle.h"
 #include "engine/platform/system.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/file_urls.h"
 #include "engine/script/script_host.h"
+#include "engine/script/security.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -140,25 +143,62 @@ private:
     Bytes m_bytes;
 };
 
-// STAND-IN(internet): a path names a file; fetching urls comes with the density variants.
+// A file, or failing that a url fetched once; the key finds it in the cache list.
 class PathRep : public StreamRep {
 public:
-    explicit PathRep(QVStringRef path) : m_path(QVValueRetain(path)) {}
-    ~PathRep() override { QVValueRelease(m_path); }
+    PathRep(QVStringRef path, QVStringRef key)
+        : m_path(QVValueRetain(path)), m_key(QVValueRetain(key)) {}
+    ~PathRep() override {
+        QVValueRelease(m_path);
+        QVValueRelease(m_key);
+        QVValueRelease(m_fetched);
+    }
     uint32_t GetType() override { return kQVImageRepPath; }
-    QVStringRef GetSearchKey() override { return m_path; }
+    QVStringRef GetSearchKey() override { return m_key; }
+    QVStringRef GetPath() const { return m_path; }
 
 protected:
     bool OpenDataStream(QVIOHandle*& r_stream) override {
-        r_stream = QVIOOpenFile(m_path, kQVOpenModeRead, true, false, 0);
+        bool disk = QVSecurityCanAccessDisk();
+        if (disk) {
+            r_stream = QVIOOpenFile(m_path, kQVOpenModeRead, true, false, 0);
+            if (r_stream != nullptr) return true;
+        }
+        if (!m_fetch_tried) {
+            m_fetch_tried = true;
+            // Without disk access the file forms of a url stay closed: "-f" holds for images too.
+            // A plain path that opens nothing is no url, and asks nobody.
+            if (QVIsUrl(m_path) && (disk || !IsFileUrl(m_path))) Fetch();
+        }
+        if (m_fetched == nullptr) return false;
+        r_stream = QVIOCreateMemoryReader(QVDataGetBytePtr(m_fetched), QVDataGetLength(m_fetched));
         return r_stream != nullptr;
     }
 
 private:
+    static bool IsFileUrl(QVStringRef path) {
+        return QVStringBeginsWithCString(path, "file:", kQVStringCompareCaseless) ||
+               QVStringBeginsWithCString(path, "binfile:", kQVStringCompareCaseless) ||
+               QVStringBeginsWithCString(path, "resfile:", kQVStringCompareCaseless);
+    }
+    void Fetch() {
+        QVExecContext context;
+        context.InitWithHandler(QVHost().GetDefaultStack(), nullptr, nullptr);
+        QVAutoRef<QVValueRef> value;
+        bool fetched = context.GetUrl(m_path, value.Out());
+        QVAutoDataRef data;
+        if (!fetched || context.HasError() || value.Get() == nullptr ||
+            !context.ConvertToData(value, data.Out()) || QVDataGetLength(data) == 0)
+            return;
+        m_fetched = data.Take();
+    }
+
     QVStringRef m_path;
+    QVStringRef m_key;
+    QVDataRef m_fetched = nullptr;
+    bool m_fetch_tried = false;
 };
 
-// A compiled vector drawing: its size from the header, drawn, never rasterised here.
 class DrawingRep : public QVFramedImageRep {
 public:
     [[nodiscard]] bool Init(const uint8_t* bytes, uint32_t length) {
@@ -308,7 +348,7 @@ void Flip(QVImageBitmap* bitmap, bool horizontally, bool vertically) {
 }
 
 bool CreateReferenced(QVStringRef path, QVImageRepRef& r_rep) {
-    PathRep* rep = New<PathRep>(path);
+    PathRep* rep = New<PathRep>(path, path);
     if (rep == nullptr) return false;
     r_rep = rep;
     return true;
@@ -941,6 +981,21 @@ bool QVImageRepCreateWithStackPath(QVStringRef path, QVObject* stack, QVImageRep
     QVAutoStringRef resolved;
     if (!QVPathResolve(path, resolved.Out())) return false;
     return CreateReferenced(resolved, r_rep);
+}
+
+bool QVImageRepCreateWithPathAndKey(QVStringRef path, QVStringRef key, QVImageRepRef& r_rep) {
+    if (path == nullptr || key == nullptr) return false;
+    PathRep* rep = New<PathRep>(path, key);
+    if (rep == nullptr) return false;
+    r_rep = rep;
+    return true;
+}
+
+bool QVImageRepGetPath(QVImageRepRef rep, QVStringRef& r_path) {
+    auto* path = dynamic_cast<PathRep*>(rep);
+    if (path == nullptr) return false;
+    r_path = path->GetPath();
+    return true;
 }
 
 bool QVImageRepCreateWithResourcePath(QVStringRef path, QVImageRepRef& r_rep) {

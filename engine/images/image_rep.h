@@ -238,6 +238,11 @@ uint64_t QVImageByteCount(QVGImageRef image);
 // first lock.
 [[nodiscard]] bool QVImageRepCreateWithStackPath(QVStringRef path, QVObject* stack,
                                                  QVImageRepRef& r_rep);
+// A file, or a url fetched once when no file opens, found in the cache list by the key.
+[[nodiscard]] bool QVImageRepCreateWithPathAndKey(QVStringRef path, QVStringRef key,
+                                                  QVImageRepRef& r_rep);
+// The path a file representation reads (not retained); false for other kinds.
+[[nodiscard]] bool QVImageRepGetPath(QVImageRepRef rep, QVStringRef& r_path);
 // The image file at the path in the application's resources folder; false when there is none.
 [[nodiscard]] bool QVImageRepCreateWithResourcePath(QVStringRef path, QVImageRepRef& r_rep);
 QVImageRepRef QVImageRepRetain(QVImageRepRef rep);

@@ -70,4 +70,6 @@ public:
     // A new image object named by the name, holding the encoded bytes (taken); none when
     // memory runs out or the bytes hold no image.
     virtual QVImageBase* NewWithData(QVDataRef data, QVStringRef name) = 0;
+    // At start-up, once the stacks are open: the paint tools take their images from them.
+    virtual void LoadPaintImages() {}
 };

@@ -936,7 +936,7 @@ QVRectangle QVObject::MapRectForNativeLayer(const QVRectangle& rectangle) const 
     return rectangle;
 }
 
-bool QVObject::ImageSourceChanged(uint32_t) {
+bool QVObject::ImageSourceChanged(QVObject*, bool) {
     return false;
 }
 

@@ -400,7 +400,8 @@ public:
     virtual void ScheduleDelete(bool keep);
     // False, with execution error 347 naming the object, while the object cannot go.
     virtual bool IsDeletable();
-    virtual bool ImageSourceChanged(uint32_t image_id);
+    // An image this object shows changed, or is going: whether the object still shows it.
+    virtual bool ImageSourceChanged(QVObject* image, bool going_away);
     // Whether the colour table of the common record is the class's own, of any length (an
     // image's stored colours), rather than the object's colours by the mask.
     virtual bool HoldsRecordColorTable() const { return false; }

@@ -8,6 +8,7 @@
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/image_base.h"
 #include "engine/platform/display.h"
 #include "engine/platform/neutral/single_instance.h"
 #include "engine/platform/system.h"
@@ -111,8 +112,7 @@ int32_t QVStandaloneStartup(QVObject* root) {
     QVObjectHandleAssign(gQVDefaultStack, main);
     QVObjectHandleAssign(gQVPersistentDefaultStack, main);
     QVModeResetCursors();
-    // STAND-IN(image-object): the paint tools keep the display's cursors until images make cursors
-    // of the loaded stacks' own.
+    if (QVImageMaker* images = dispatcher->GetImageMaker()) images->LoadPaintImages();
     gQVAllowInterrupts = false;
     main->PrepareAsMainStack(false);
     dispatcher->ResolveLoadedBehaviors();

@@ -319,6 +319,7 @@ int32_t QVEngineClose(void) {
           &gQVHiliteColorName, &gQVSelectionHandleColorName})
         text->Clear();
     QVOpenFilesClose();
+    QVImageReleasePaintImages();
     // 8: the dispatcher with every main stack, while everything they may reach still exists.
     if (gQVDispatcher != nullptr) {
         while (gQVDispatcher->GetOpenCount() != 0)

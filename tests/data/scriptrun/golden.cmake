@@ -48,6 +48,13 @@ set(ZQ_SCRIPTRUN_CASES
     "image_object_properties|image_pixels|object|0"
     "image_metadata|image_pixels|metadata|0"
     "image_frames|image_pixels|frames|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images/overlay-3x1.gif"
+    # Images showing files beside a saved stack, with a density variant, kept by the save.
+    "image_files|image_files|shownFiles|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"
+    # Angles turn the rectangle about its centre; lockLocation keeps it.
+    "image_turns|image_files|turns|0"
+    "image_hot_spots|image_files|hotSpots|0"
+    # within() of an image looks at the pixel under the point.
+    "image_hits|image_files|hits|0"
     # Pixels stored as PNG, GIF and JPEG by the paint compression, written out and read back,
     # and files of the three formats as images' text.
     "image_codecs_store|image_codecs|storeKinds|0|${CMAKE_CURRENT_BINARY_DIR}"

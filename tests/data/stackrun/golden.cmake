@@ -22,6 +22,9 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     # Styled text set on the clipboard as an array, read back as text, HTML, RTF, the pickle of
     # its "styles" (which clipboard_styles.py reads) and an array again.
     "clipboard|clipboard|styled|0"
+    # Images turned about their centres, and images showing files saved and read back.
+    "images_turns|images|turns|0"
+    "images_saved|images|saved|0|${CMAKE_CURRENT_LIST_DIR}/../images"
     "parse_error|parse_error|good|2"
     "not_a_stack|not_a_stack||2"
     "missing_file|no_such_stack||2")

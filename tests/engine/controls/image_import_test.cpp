@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,23 @@ TEST_F(ImageImportTest, ANetPBMPictureTakesItsMask) {
     EXPECT_EQ(Pixels(image), std::vector<uint32_t>({0x00000000, 0xFF040506}));
     Bytes wrong = AsBytes("P1 1 1 0");
     EXPECT_EQ(Import(image, "pic.ppm", ppm, &wrong), kQVIOStatusError);
+}
+
+// An imported picture of several frames repeats for ever unless its count was made finite, and
+// its animation waits for the first draw.
+TEST_F(ImageImportTest, AnimatedPicturesArmTheirAnimation) {
+    std::ifstream in(std::string(ZQ_TEST_DATA_DIR) + "/images/overlay-3x1.gif", std::ios::binary);
+    Bytes gif((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(gif.empty());
+    for (int32_t finite : {-1, 2}) {
+        SCOPED_TRACE(finite);
+        QVImage* image = NewImage("movie");
+        if (finite >= 0) image->SetRepeatCount(finite);
+        ASSERT_EQ(Import(image, "/pictures/movie.gif", gif), kQVIOStatusOk);
+        ASSERT_GT(image->GetFrameCount(), 1u);
+        EXPECT_EQ(image->GetRepeatCount(), finite);
+        EXPECT_EQ(image->GetRepeatsLeft(), finite);
+    }
 }
 
 }  // namespace

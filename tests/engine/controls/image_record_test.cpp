@@ -222,4 +222,98 @@ TEST_F(ImageRecordTest, ATruncatedRecordFails) {
     EXPECT_EQ(control, nullptr);
 }
 
+// What each version keeps of an image: the file it shows (named again, no stored kind), its
+// angle and hot spot at every version, its centre rectangle and resize quality only where the
+// extended data is written (from 2700).
+TEST_F(ImageRecordTest, EveryVersionKeepsTheFileAngleAndExtendedData) {
+    const std::string file = std::string(ZQ_TEST_DATA_DIR) + "/images/rgba8.png";
+    QVStringRef name = nullptr;
+    ASSERT_TRUE(QVStringCreateWithCString(file.c_str(), name));
+    for (uint32_t version : {2400u, 2700u, 5500u, 7000u, 8100u}) {
+        SCOPED_TRACE(version);
+        QVImage image;
+        image.ApplyRect({20, 30, 5, 4});
+        ASSERT_TRUE(image.SetFileName(name));
+        ASSERT_TRUE(image.SetAngle(90));
+        image.SetHotSpot(2, 3);
+        image.SetResizeQuality(1);
+        QVRectangle centre = {1, 1, 2, 2};
+        image.SetCenterRect(centre);
+        QVRectangle turned = image.GetRect();
+        QVImage* read = RoundTrip(image, version);
+        ASSERT_NE(read, nullptr);
+        EXPECT_TRUE(QVStringIsEqualTo(read->GetFileName(), name, kQVStringCompareExact));
+        EXPECT_EQ(read->GetFlags() & kQVImageFlagsStorage, kQVImageFlagFileName);
+        EXPECT_EQ(read->GetAngle(), 90u);
+        EXPECT_EQ(read->GetHotSpotX(), 2);
+        EXPECT_EQ(read->GetHotSpotY(), 3);
+        uint32_t width = 0, height = 0;
+        EXPECT_TRUE(read->GetRepGeometry(width, height));
+        EXPECT_EQ(width, 5u);
+        bool extended = version >= 2700;
+        EXPECT_EQ(read->GetResizeQuality(), extended ? 1u : 0u);
+        EXPECT_EQ(read->GetCenterRect().x, extended ? 1 : -32768);
+        // Opened, it stays where it was saved.
+        ASSERT_TRUE(read->OpenRep());
+        EXPECT_EQ(read->GetRect().x, turned.x);
+        EXPECT_EQ(read->GetRect().y, turned.y);
+        EXPECT_EQ(read->GetRect().width, turned.width);
+        read->CloseRep();
+        delete read;
+    }
+    QVValueRelease(name);
+}
+
+// A centre rectangle alone makes extended data whose parts header has kind 8 and length 8.
+TEST_F(ImageRecordTest, ACentreRectangleAloneIsPartEight) {
+    QVImage image;
+    SetPixels(image, Colours(3, true));
+    image.SetCenterRect({2, 1, 4, 3});
+    std::string bytes;
+    QVImage* read = RoundTrip(image, 8100, &bytes);
+    ASSERT_NE(read, nullptr);
+    // Quality 0, the tag word 8 << 8 | 8, then left, top, width and height.
+    const std::string part("\0\0\0\x08\x08\0\x02\0\x01\0\x04\0\x03", 13);
+    EXPECT_NE(bytes.find(part), std::string::npos);
+    EXPECT_EQ(read->GetCenterRect().width, 4);
+    delete read;
+}
+
+// A plane or blob claiming more bytes than the record holds fails with status 2 before anything
+// is allocated or kept: the legacy planes of 8 colours and the one blob of 9.
+TEST_F(ImageRecordTest, OversizedBlocksFail) {
+    for (uint32_t colours : {8u, 9u}) {
+        SCOPED_TRACE(colours);
+        QVImage image;
+        SetPixels(image, Colours(colours, false));
+        MemoryWriter out;
+        QVStackWriteState writing;
+        ASSERT_EQ(image.Save(out.Get(), 0, false, 8100, writing), kQVIOStatusOk);
+        std::string bytes = out.Bytes().substr(1);
+        const QVImageCompressedBitmap* stored = image.GetRep()->GetRecord();
+        ASSERT_NE(stored, nullptr);
+        bool planes = colours <= 8;
+        ASSERT_EQ(stored->planes != nullptr, planes);
+        uint32_t size = planes ? stored->plane_sizes[0] : stored->size;
+        const uint8_t* data = planes ? stored->planes[0] : stored->data;
+        ASSERT_GE(size, 1u);
+        std::string field(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            field[i] = char(size >> (24 - 8 * i));
+        size_t at = bytes.find(field + std::string(reinterpret_cast<const char*>(data), 1));
+        ASSERT_NE(at, std::string::npos);
+        for (uint8_t high : {uint8_t(0x01), uint8_t(0xFF)}) {
+            std::string damaged = bytes;
+            damaged[at] = char(high);
+            MemoryReader in(damaged + std::string(1, '\0'));
+            QVStackReadState reading;
+            QVControl* control = nullptr;
+            EXPECT_EQ(
+                QVObjectRecordLoadControl(kQVRecordTagImage, in.Get(), 8100, reading, control),
+                kQVIOStatusError);
+            EXPECT_EQ(control, nullptr);
+        }
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "engine/images/image_bitmap.h"
 #include "engine/images/image_rep.h"
+#include "engine/images/image_sources.h"
 #include "engine/platform/io_handle.h"
 #include "engine/script/absent_host.h"
 #include "foundation/array.h"
@@ -319,6 +320,215 @@ TEST_F(ImageFilesTest, ResourcePathsResolveInTheResourcesFolder) {
     EXPECT_FALSE(QVImageRepGetGeometry(rep, width, height));
     QVImageRepRelease(rep);
     EXPECT_FALSE(QVImageRepCreateWithResourcePath(nullptr, rep));
+}
+
+// Text of a representation's string, empty for none.
+std::string Text(QVStringRef string) {
+    std::string text;
+    for (uint32_t i = 0; string != nullptr && i < QVStringGetLength(string); ++i)
+        text += char(QVStringGetCharAtIndex(string, i));
+    return text;
+}
+
+std::string KeyOf(QVImageRepRef rep) {
+    return Text(static_cast<QVPurgeableImageRep*>(rep)->GetSearchKey());
+}
+
+std::string PathOf(QVImageRepRef rep) {
+    QVStringRef path = nullptr;
+    return QVImageRepGetPath(rep, path) ? Text(path) : std::string();
+}
+
+// Every suffix of the table alone beside a plain name: the set of the plain name holds it as
+// its one variant, at the row's scale, keyed by the row's first suffix.
+TEST_F(ImageFilesTest, EverySuffixGivesItsRowsVariant) {
+    struct Case {
+        const char* suffix;
+        float scale;
+        const char* key_suffix;
+    };
+    const Case kCases[] = {
+        {"@ultra-low", 0.25f, "@ultra-low"},
+        {"@extra-low", 0.5f, "@extra-low"},
+        {"@low", 0.75f, "@low"},
+        {"@medium", 1.0f, "@medium"},
+        {"", 1.0f, "@medium"},
+        {"@high", 1.5f, "@high"},
+        {"@extra-high", 2.0f, "@extra-high"},
+        {"@2x", 2.0f, "@extra-high"},
+        {"@ultra-high", 4.0f, "@ultra-high"},
+    };
+    int serial = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.suffix);
+        std::filesystem::path folder = folder_ / ("set" + std::to_string(++serial));
+        std::filesystem::create_directories(folder);
+        Put(folder / (std::string("pic") + c.suffix + ".png"), "rgba8.png");
+        std::string base = Engine(folder / "pic");
+        QVAutoStringRef plain(Str(base + ".png"));
+        QVImageRepRef set = nullptr;
+        ASSERT_TRUE(QVImageRepCreateWithResolvedPath(plain, set));
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(KeyOf(set), base + ".png");
+        const QVImageRepRef* variants = nullptr;
+        const float* scales = nullptr;
+        uint32_t count = 0;
+        ASSERT_TRUE(QVImageRepGetVariants(set, variants, scales, count));
+        ASSERT_EQ(count, 1u);
+        EXPECT_EQ(scales[0], c.scale);
+        EXPECT_EQ(KeyOf(variants[0]), base + c.key_suffix + ".png");
+        EXPECT_EQ(PathOf(variants[0]), base + c.suffix + ".png");
+        float scale = 0;
+        if (*c.suffix != '\0') {
+            QVAutoStringRef suffix(Str(c.suffix));
+            EXPECT_TRUE(QVImageDensityScaleForSuffix(suffix, scale));
+            EXPECT_EQ(scale, c.scale);
+        }
+        // The same path again is the same set.
+        QVImageRepRef again = nullptr;
+        ASSERT_TRUE(QVImageRepCreateWithResolvedPath(plain, again));
+        EXPECT_EQ(again, set);
+        QVImageRepRelease(again);
+        QVImageRepRelease(set);
+    }
+    QVAutoStringRef other(Str("@3x"));
+    float scale = 0;
+    EXPECT_FALSE(QVImageDensityScaleForSuffix(other, scale));
+    const char* const* suffixes = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(QVImageDensitySuffixesForScale(2.0f, suffixes, count));
+    ASSERT_EQ(count, 2u);
+    EXPECT_STREQ(suffixes[1], "@2x");
+    EXPECT_FALSE(QVImageDensitySuffixesForScale(3.0f, suffixes, count));
+}
+
+TEST_F(ImageFilesTest, TheVariantForADensity) {
+    struct Case {
+        std::vector<float> scales;
+        float wanted;
+        uint32_t chosen;
+    };
+    const Case kCases[] = {
+        {{1, 2}, 1.5f, 1}, {{1, 2}, 3, 1},           {{1, 2}, 0.5f, 0}, {{1, 2}, 1, 0},
+        {{1, 2}, 2, 1},    {{0.5f, 1, 2}, 0.75f, 1}, {{2}, 0.5f, 0},    {{0.25f, 4}, 1, 1},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(QVImageDensityChooseVariant(c.scales.data(), uint32_t(c.scales.size()), c.wanted),
+                  c.chosen)
+            << c.wanted;
+}
+
+// A set of 1.0 and 2.0 measures as its 1.0 variant; with only a 2.0 variant, half of that
+// file's size. A path naming "@2x" shares the set's 2.0 variant.
+TEST_F(ImageFilesTest, DensitySetsMeasureAndShareTheirVariants) {
+    Put(folder_ / "both.png", "rgba8.png");          // 5 x 4
+    Put(folder_ / "both@2x.png", "opaque-2x3.png");  // 2 x 3
+    Put(folder_ / "only@extra-high.png", "rgba8.png");
+    QVAutoStringRef both(Str(Engine(folder_ / "both.png")));
+    QVImageRepRef set = nullptr;
+    ASSERT_TRUE(QVImageRepCreateWithResolvedPath(both, set));
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(QVImageRepGetGeometry(set, width, height));
+    EXPECT_EQ(width, 5u);
+    EXPECT_EQ(height, 4u);
+    const QVImageRepRef* variants = nullptr;
+    const float* scales = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(QVImageRepGetVariants(set, variants, scales, count));
+    ASSERT_EQ(count, 2u);
+    // A frame at density 1.5 comes from the 2.0 variant, scaled to the set's size.
+    QVGImageFrame frame{};
+    ASSERT_TRUE(QVImageRepLockImageFrame(set, 0, 1.5f, frame));
+    EXPECT_EQ(QVGImageGetWidth(frame.image), 2u);
+    EXPECT_FLOAT_EQ(frame.x_scale, 2.0f / 5);
+    EXPECT_FLOAT_EQ(frame.y_scale, 3.0f / 4);
+    QVImageRepUnlockImageFrame(set, 0, frame);
+
+    for (const char* name : {"both@2x.png", "both@extra-high.png"}) {
+        QVAutoStringRef named(Str(Engine(folder_ / name)));
+        QVImageRepRef variant = nullptr;
+        ASSERT_TRUE(QVImageRepCreateWithResolvedPath(named, variant));
+        EXPECT_EQ(variant, variants[1]) << name;
+        QVImageRepRelease(variant);
+    }
+    QVAutoStringRef missing(Str(Engine(folder_ / "both@high.png")));
+    QVImageRepRef none = set;
+    EXPECT_TRUE(QVImageRepCreateWithResolvedPath(missing, none));
+    EXPECT_EQ(none, nullptr);
+    QVImageRepRelease(set);
+
+    QVAutoStringRef only(Str(Engine(folder_ / "only.png")));
+    ASSERT_TRUE(QVImageRepCreateWithResolvedPath(only, set));
+    ASSERT_TRUE(QVImageRepGetGeometry(set, width, height));
+    EXPECT_EQ(width, 2u);
+    EXPECT_EQ(height, 2u);
+    QVImageRepRelease(set);
+
+    QVAutoStringRef nowhere(Str(Engine(folder_ / "nowhere.png")));
+    EXPECT_FALSE(QVImageRepCreateWithResolvedPath(nowhere, set));
+    EXPECT_EQ(set, nullptr);
+    QVAutoStringRef empty(Str(""));
+    EXPECT_FALSE(QVImageRepCreateWithResolvedPath(empty, set));
+}
+
+// The extension starts at the first dot of the file name, not of the folders.
+TEST_F(ImageFilesTest, APlainPathIsOneVariantKeyedAsMedium) {
+    std::filesystem::create_directories(folder_ / "a.b");
+    Put(folder_ / "a.b" / "photo.old.png", "rgba8.png");
+    std::string folder = Engine(folder_ / "a.b");
+    QVAutoStringRef path(Str(folder + "/photo.old.png"));
+    QVImageRepRef set = nullptr;
+    ASSERT_TRUE(QVImageRepCreateWithResolvedPath(path, set));
+    const QVImageRepRef* variants = nullptr;
+    const float* scales = nullptr;
+    uint32_t count = 0;
+    ASSERT_TRUE(QVImageRepGetVariants(set, variants, scales, count));
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(scales[0], 1.0f);
+    EXPECT_EQ(PathOf(variants[0]), folder + "/photo.old.png");
+    EXPECT_EQ(KeyOf(variants[0]), folder + "/photo@medium.old.png");
+    QVImageRepRelease(set);
+}
+
+// "file:" and "binfile:" in any case name the file; urls by a caseless scheme are shared by
+// their exact text; relative paths resolve beside the stack, then from the current folder, and
+// give nothing for a stack without a file.
+TEST_F(ImageFilesTest, SourcesByPrefixUrlAndPath) {
+    QVObject* stack = reinterpret_cast<QVObject*>(&stack_file_);  // never dereferenced
+    Put(folder_ / "stack" / "beside.png", "rgba8.png");
+    Put(folder_ / "current.png", "opaque-2x3.png");
+    stack_file_ = Engine(folder_ / "stack" / "the stack.zq");
+    auto width_of = [stack](const std::string& text) -> uint32_t {
+        QVAutoStringRef source(Str(text));
+        QVImageRepRef rep = nullptr;
+        if (!QVImageRepFromSource(source, stack, rep) || rep == nullptr) return 0;
+        uint32_t width = 0, height = 0;
+        if (!QVImageRepGetGeometry(rep, width, height)) width = UINT32_MAX;
+        QVImageRepRelease(rep);
+        return width;
+    };
+    std::string absolute = Engine(folder_ / "stack" / "beside.png");
+    EXPECT_EQ(width_of(absolute), 5u);
+    EXPECT_EQ(width_of("FILE:" + absolute), 5u);
+    EXPECT_EQ(width_of("binFile:" + absolute), 5u);
+    EXPECT_EQ(width_of("beside.png"), 5u);
+    EXPECT_EQ(width_of("file:beside.png"), 5u);
+    EXPECT_EQ(width_of("current.png"), 2u);
+    EXPECT_EQ(width_of("missing.png"), 0u);
+    stack_file_.clear();
+    EXPECT_EQ(width_of("current.png"), 0u);
+
+    QVAutoStringRef url(Str("HTTP://example.invalid/p.png"));
+    QVAutoStringRef other(Str("HTTP://example.invalid/P.png"));
+    QVImageRepRef first = nullptr, second = nullptr, third = nullptr;
+    ASSERT_TRUE(QVImageRepFromSource(url, nullptr, first));
+    ASSERT_TRUE(QVImageRepFromSource(url, nullptr, second));
+    ASSERT_TRUE(QVImageRepFromSource(other, nullptr, third));
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, third);
+    EXPECT_EQ(PathOf(first), "HTTP://example.invalid/p.png");
+    for (QVImageRepRef rep : {first, second, third})
+        QVImageRepRelease(rep);
 }
 
 }  // namespace

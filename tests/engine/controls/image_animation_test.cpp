@@ -1,0 +1,259 @@
+// The image on a card: its animation driven by the timed messages it posts itself, hit testing
+// through its pixels and the objects that show it.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/controls/image.h"
+#include "engine/images/image_bitmap.h"
+#include "engine/objects/globals.h"
+#include "engine/platform/display.h"
+#include "engine/script/static_names.h"
+#include "graphics/image.h"
+#include "tests/engine/objects/card_fixture.h"
+
+namespace {
+
+// Frames of 1 x 1 pixel whose durations are 10, 20, 30 ... milliseconds.
+class FramesRep : public QVImageRep {
+public:
+    explicit FramesRep(uint32_t count) : m_count(count) {}
+    uint32_t GetType() override { return kQVImageRepBytes; }
+    uint32_t GetFrameCount() override { return m_count; }
+    bool GetFrameDuration(uint32_t frame, uint32_t& r_milliseconds) override {
+        if (frame >= m_count) return false;
+        r_milliseconds = 10 * (frame + 1);
+        return true;
+    }
+    bool GetGeometry(uint32_t& r_width, uint32_t& r_height) override {
+        r_width = r_height = 1;
+        return true;
+    }
+
+private:
+    uint32_t m_count;
+};
+
+class ImageAnimationTest : public CardTest {
+protected:
+    void SetUp() override {
+        CardTest::SetUp();
+        if (HasFatalFailure()) return;
+        card = AddCard(stack, "one");
+        image = Place(card, new QVImage, "movie");
+    }
+    void Show(uint32_t frames) {
+        // Representations go back to the engine's allocator when released.
+        void* block = nullptr;
+        ASSERT_TRUE(QVMemoryNew(sizeof(FramesRep), block));
+        QVImageRep* rep = new (block) FramesRep(frames);
+        image->SetRep(rep);
+        rep->Release();
+    }
+    // The image's pending "internal" messages.
+    uint32_t Pending() {
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < gQVDisplay->GetPendingCount(); ++i) {
+            QVPendingMessage message = gQVDisplay->GetPending(i);
+            count += message.object != nullptr && message.object->Get() == image &&
+                     QVNameIsEqualToCaseless(message.message, gQVNameInternal);
+        }
+        return count;
+    }
+    // The frames shown by delivering the timed message until none is pending (at most 12).
+    std::string Play() {
+        std::string shown = std::to_string(image->GetCurrentFrame());
+        for (int i = 0; i < 12 && Pending() != 0; ++i) {
+            gQVDisplay->CancelPendingMessages(image, gQVNameInternal);
+            image->Timer(gQVNameInternal, nullptr);
+            shown += " " + std::to_string(image->GetCurrentFrame());
+        }
+        return shown;
+    }
+    QVCard* card = nullptr;
+    QVImage* image = nullptr;
+};
+
+TEST_F(ImageAnimationTest, RepeatCountsAndPalindromes) {
+    struct Case {
+        int32_t repeat_count;
+        bool palindrome;
+        const char* frames;
+    };
+    const Case kCases[] = {
+        {0, false, "0"},
+        {1, false, "0 1 2 3 3"},
+        {2, false, "0 1 2 3 0 1 2 3 3"},
+        {-1, false, "0 1 2 3 0 1 2 3 0 1 2 3 0"},
+        {-1, true, "0 1 2 3 2 1 0 1 2 3 2 1 0"},
+        {2, true, "0 1 2 3 2 1 0 0"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.frames);
+        Show(4);
+        image->SetCurrentFrame(0);
+        image->SetFlags(c.palindrome, kQVImageFlagPalindrome);
+        image->SetRepeatCount(c.repeat_count);
+        image->StartPendingAnimation();
+        // Arming: an open image restarts at the next frame and posts its message; a closed one
+        // is started here the way its first draw starts it.
+        ASSERT_TRUE(image->OpenRep());
+        image->StartPendingAnimation();
+        if (c.repeat_count == 0) {
+            image->Timer(gQVNameInternal, nullptr);
+            EXPECT_EQ(image->GetCurrentFrame(), 0u);
+        } else {
+            EXPECT_EQ(Pending(), 1u);
+            EXPECT_EQ(Play(), c.frames);
+        }
+        image->CloseRep();
+        EXPECT_EQ(Pending(), 0u);
+        Show(1);
+    }
+}
+
+// Repeats left start at 0: a message arriving before the animation was armed does nothing, and
+// neither does one for a single frame.
+TEST_F(ImageAnimationTest, MessagesBeforeArmingDoNothing) {
+    Show(4);
+    image->Timer(gQVNameInternal, nullptr);
+    EXPECT_EQ(image->GetCurrentFrame(), 0u);
+    EXPECT_EQ(Pending(), 0u);
+    Show(1);
+    image->SetRepeatCount(-1);
+    image->Timer(gQVNameInternal, nullptr);
+    EXPECT_EQ(image->GetCurrentFrame(), 0u);
+    EXPECT_EQ(Pending(), 0u);
+}
+
+// Opening arms the animation for the next draw; the repeat count restarts it when open.
+TEST_F(ImageAnimationTest, OpeningArmsAndRepeatCountRestarts) {
+    Show(3);
+    image->ApplyRepGeometry();
+    EXPECT_EQ(image->GetRepeatCount(), -1);
+    ASSERT_TRUE(image->OpenRep());
+    EXPECT_EQ(Pending(), 0u);
+    image->StartPendingAnimation();
+    EXPECT_EQ(Pending(), 1u);
+    image->StartPendingAnimation();  // once only
+    EXPECT_EQ(Pending(), 1u);
+    image->CloseRep();
+    EXPECT_EQ(Pending(), 0u);
+
+    ASSERT_EQ(image->Open(), 1u);
+    image->SetRepeatCount(2);
+    EXPECT_EQ(image->GetCurrentFrame(), 1u);
+    EXPECT_EQ(Pending(), 1u);
+    EXPECT_EQ(image->GetRepeatsLeft(), 2);
+    image->Close();
+}
+
+// A point over a fully transparent pixel misses unless the image is selected; a larger query
+// hits on any overlap; a turned picture is looked up through its transform.
+TEST_F(ImageAnimationTest, HitsFollowThePixels) {
+    QVImageBitmap* bitmap = nullptr;
+    Made(QVImageBitmapCreate(2, 2, bitmap));
+    QVImageBitmapFill(bitmap, 0xFF00FF00);
+    bitmap->data[0] = 0x00000000;
+    QVImageBitmapCheckTransparency(bitmap);
+    image->SetRect({10, 10, 2, 2});
+    ASSERT_TRUE(image->SetBitmap(bitmap, true));
+    QVImageBitmapDestroy(bitmap);
+    struct Case {
+        int16_t x, y;
+        uint16_t w, h;
+        bool hit;
+    };
+    const Case kCases[] = {
+        {10, 10, 1, 1, false}, {11, 10, 1, 1, true}, {10, 11, 1, 1, true}, {12, 10, 1, 1, false},
+        {9, 10, 1, 1, false},  {10, 10, 2, 2, true}, {0, 0, 5, 5, false},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(image->HitTest({c.x, c.y, c.w, c.h}), c.hit) << c.x << "," << c.y;
+    image->SetStateFlags(true, kQVObjectStateSelected);
+    EXPECT_TRUE(image->HitTest({10, 10, 1, 1}));
+    image->SetStateFlags(false, kQVObjectStateSelected);
+
+    // Turned by 180 and held in its rectangle (turned, it would round up to 3 x 3): the
+    // transparent pixel is now the bottom right one.
+    image->SetFlags(true, kQVObjectFlagLockLocation);
+    ASSERT_TRUE(image->SetAngle(180));
+    ASSERT_EQ(image->GetRect().width, 2);
+    EXPECT_TRUE(image->HitTest({10, 10, 1, 1}));
+    EXPECT_FALSE(image->HitTest({11, 11, 1, 1}));
+}
+
+// An object that shows the image and answers whether it still does.
+class Viewer : public QVCard {
+public:
+    bool ImageSourceChanged(QVObject* image, bool going_away) override {
+        told.push_back(going_away ? "gone" : "changed");
+        seen = image;
+        return keeps;
+    }
+    std::vector<std::string> told;
+    QVObject* seen = nullptr;
+    bool keeps = true;
+};
+
+TEST_F(ImageAnimationTest, ReferrersHearOfChangesUntilTheyLetGo) {
+    Viewer keeping, leaving;
+    leaving.keeps = false;
+    image->AddReferrer(&keeping);
+    image->AddReferrer(&leaving);
+    image->AddReferrer(&keeping);  // once, moved to the front
+    Show(2);
+    EXPECT_EQ(keeping.told, std::vector<std::string>{"changed"});
+    EXPECT_EQ(leaving.told, std::vector<std::string>{"changed"});
+    EXPECT_EQ(keeping.seen, image);
+    image->SetCurrentFrame(1);
+    EXPECT_EQ(keeping.told.size(), 2u);
+    EXPECT_EQ(leaving.told.size(), 1u);  // it let go
+    // A referrer that is gone is dropped without being asked.
+    {
+        Viewer brief;
+        image->AddReferrer(&brief);
+        brief.ClearReferences();
+    }
+    ASSERT_TRUE(image->SetAngle(90));
+    EXPECT_EQ(keeping.told.size(), 3u);
+    (void)card->RemoveControl(image, true);
+    (void)stack->RemoveControl(image);
+    delete image;
+    image = nullptr;
+    EXPECT_EQ(keeping.told.back(), "gone");
+    EXPECT_EQ(keeping.told.size(), 4u);
+}
+
+// The paint tools' images come from images 108, 102 and 134 of the open stacks at start-up:
+// frame 0 with the hot spot; a tool whose image is missing or has no pixels draws with none.
+TEST_F(ImageAnimationTest, PaintImagesComeFromTheStacksImages) {
+    QVImageBitmap* bitmap = nullptr;
+    Made(QVImageBitmapCreate(3, 2, bitmap));
+    QVImageBitmapFill(bitmap, 0xFF112233);
+    QVImageBitmapCheckTransparency(bitmap);
+    ASSERT_TRUE(image->SetBitmap(bitmap, true));
+    QVImageBitmapDestroy(bitmap);
+    image->SetId(108);
+    image->SetHotSpot(2, 1);
+    QVImageLoadPaintImages();
+    const QVImagePaintImage* brush = QVImageGetPaintImage(2);
+    ASSERT_NE(brush, nullptr);
+    ASSERT_NE(brush->image, nullptr);
+    EXPECT_EQ(QVGImageGetWidth(brush->image), 3u);
+    EXPECT_EQ(brush->hot_x, 2);
+    EXPECT_EQ(brush->hot_y, 1);
+    ASSERT_NE(QVImageGetPaintImage(7), nullptr);
+    EXPECT_EQ(QVImageGetPaintImage(7)->image, nullptr);
+    EXPECT_EQ(QVImageGetPaintImage(5), nullptr);
+    // An image set as the spray later takes that slot.
+    image->SetAsPaintCursor(295);
+    EXPECT_EQ(QVGImageGetHeight(QVImageGetPaintImage(25)->image), 2u);
+    QVImageReleasePaintImages();
+    EXPECT_EQ(QVImageGetPaintImage(2)->image, nullptr);
+    EXPECT_EQ(QVImageGetPaintImage(25)->image, nullptr);
+}
+
+}  // namespace
