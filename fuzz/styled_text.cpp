@@ -1,10 +1,12 @@
 // Styled text as other programs hand it over: the engine's pickle, HTML and RTF. The first byte
 // chooses the form. What reads is written out and read again; a pickle that reads must pickle
 // to bytes that read back to the same pickle.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "engine/text/field.h"
 #include "engine/text/field_html.h"
 #include "engine/text/field_rtf.h"
 #include "engine/text/styled_text.h"
@@ -45,12 +47,14 @@ void Html(const uint8_t* data, size_t size, bool utf8) {
     if (!QVHtmlReadParagraphs(data, size, utf8, !utf8, read)) return;
     QVParagraphRing paragraphs(read);
     PickleTwice(paragraphs.Get());
-    std::string html;
-    if (!QVHtmlWriteParagraphs(paragraphs.Get(), 0, -1, nullptr, html)) return;
-    QVParagraph* again = nullptr;
-    if (QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(html.data()), html.size(), false,
-                             true, again))
-        QVRingListDeleteAll(again);
+    QVField field;
+    for (bool effective : {false, true}) {
+        QVAutoDataRef html;
+        if (!field.ExportHtmlOf(paragraphs.Get(), 0, INT32_MAX, effective, html.Out())) return;
+        QVParagraph* again = nullptr;
+        if (QVHtmlReadParagraphs(QVDataGetBytePtr(html), QVDataGetLength(html), false, true, again))
+            QVRingListDeleteAll(again);
+    }
 }
 
 void Rtf(const uint8_t* data, size_t size) {

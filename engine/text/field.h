@@ -86,9 +86,14 @@ public:
     void ShowSelection() override {}
     void ComposeText(bool ongoing, int32_t cursor, QVStringRef text) override;
 
-    // The text forms of a range of paragraphs, from character first to last of their text.
-    [[nodiscard]] bool ExportHTMLText(const QVParagraph* paragraphs, int32_t first, int32_t last,
-                                      bool effective, QVDataRef& r_html);
+    // The HTML of [start, end) of a ring (field_html.cpp), pure ASCII; effective writes what
+    // paragraphs and runs leave to the field. False only when the data cannot be made.
+    [[nodiscard]] bool ExportHtmlOf(QVParagraph* paragraphs, int32_t start, int32_t end,
+                                    bool effective, QVDataRef& r_html);
+    // The same of the field's text on a card.
+    [[nodiscard]] bool ExportHtml(uint32_t card_id, int32_t start, int32_t end, bool effective,
+                                  QVDataRef& r_html);
+    // The RTF of a range of paragraphs, from character first to last of their text.
     [[nodiscard]] bool ExportRTFText(const QVParagraph* paragraphs, int32_t first, int32_t last,
                                      QVStringRef& r_rtf);
     // Paragraphs from a text form; false when memory runs out or nothing can be read.

@@ -593,76 +593,143 @@ const char* const kSlotTags[kSlotCount] = {"a",         "span", "i",   "b",     
                                            "u",         "sup",  "sub", "condensed", "expanded",
                                            "threedbox", "box",  "font"};
 
-class HtmlWriter : public QVFieldTextWalker {
+// The HTML of a walk: lists opened and closed by depth and style, each paragraph a "p", each
+// run's styles as the slots' tags.
+class HtmlWriter final : public QVFieldWalkCallback {
 public:
     HtmlWriter(std::string& out, bool effective) : out_(out), effective_(effective) {}
 
-    bool BeginParagraph(const QVTextParagraphStyle& style, bool own, bool, bool, int32_t) override {
-        uint8_t list_style = style.list_style.value_or(0);
-        int depth = list_style != 0 ? std::clamp<int>(style.list_depth.value_or(1), 1, 16) : 0;
-        if (list_style == 0) depth = 0;
-        if (open_depth_ > 0 && (open_depth_ != depth || list_style != kListSkip)) out_ += "</li>\n";
+    bool OnWalkEvent(uint32_t event, const QVFieldWalkEvent& record) override {
+        switch (event) {
+            case kQVWalkEventParagraphBegin:
+                BeginParagraph(record);
+                return true;
+            case kQVWalkEventParagraphEnd:
+                EndParagraph(record.last_paragraph);
+                return true;
+            case kQVWalkEventNativeText:
+            case kQVWalkEventUnicodeText:
+                return Run(record);
+            default:
+                return true;
+        }
+    }
+
+private:
+    bool Has(const QVParagraphAttributeSet& style, uint32_t byte, uint8_t bit) const {
+        return (style.present[byte] & bit) != 0;
+    }
+    bool Shown(const QVParagraphAttributeSet& style, uint32_t byte, uint8_t bit) const {
+        return effective_ || Has(style, byte, bit);
+    }
+
+    void BeginParagraph(const QVFieldWalkEvent& record) {
+        const QVParagraphAttributeSet& style = record.paragraph_style;
+        uint32_t list_style = 0;
+        int depth = 0;
+        if (Has(style, 0, kQVParagraphSetListStyle) && ((style.packed >> 2) & 0xF) != 0) {
+            list_style = (style.packed >> 2) & 0xF;
+            depth = int((style.packed >> 6) & 0xF) + 1;
+        }
+        if (open_depth_ > 0 && (open_depth_ != depth || list_style != kQVListStyleSkip))
+            out_ += "</li>\n";
         while (open_depth_ > depth)
             CloseList();
         if (depth != 0) {
             bool opened = false;
-            if (open_depth_ == depth && list_style != kListSkip &&
-                list_style != open_styles_[depth]) {
+            if (open_depth_ == depth && list_style != kQVListStyleSkip &&
+                list_style != open_styles_[depth])
                 CloseList();
-            }
             while (open_depth_ < depth) {
-                // A skipped item deeper than the open lists opens bullet lists.
-                uint8_t shown = list_style == kListSkip ? 1 : list_style;
-                bool ordered = shown >= 4;
-                out_ += ordered ? "<ol type=\"" : "<ul type=\"";
-                out_ += kListTypeNames[std::min<uint8_t>(shown, 8)];
+                // A skip paragraph deeper than the open lists opens bullet lists.
+                uint32_t shown = list_style == kQVListStyleSkip ? kQVListStyleDisc : list_style;
+                out_ += shown >= kQVListStyleDecimal ? "<ol type=\"" : "<ul type=\"";
+                out_ += kListTypeNames[std::min<uint32_t>(shown, 8)];
                 out_ += "\">\n";
                 open_styles_[++open_depth_] = shown;
                 opened = true;
             }
-            // Its text would sit outside any item, so it gets one.
-            if (list_style != kListSkip || opened) out_ += "<li>\n";
+            // Its text would sit outside any item, so a skip paragraph that opened lists gets one.
+            if (list_style != kQVListStyleSkip || opened) {
+                if (Has(style, 2, kQVParagraphSetListIndex))
+                    AppendNumber(out_, "<li value=\"%lld\">", style.list_index);
+                else
+                    out_ += "<li>\n";
+            }
         }
-        if (!effective_ && !own) {
+        if (!effective_ && !record.has_paragraph_style) {
             out_ += "<p>";
-            return true;
+            return;
         }
         out_ += "<p";
-        if (style.text_align || effective_) {
-            out_ += " align=\"";
-            out_ += kAlignWords[style.text_align.value_or(0) & 3];
+        if (Has(style, 2, kQVParagraphSetMetadata)) {
+            out_ += " metadata=\"";
+            AppendEscapedString(out_, style.metadata, 1);
             out_ += '"';
         }
-        auto number = [&](const char* name, const std::optional<int32_t>& value) {
-            if (!value && !effective_) return;
-            out_ += ' ';
-            out_ += name;
-            AppendNumber(out_, "=\"%lld\"", value.value_or(0));
+        if (Shown(style, 0, kQVParagraphSetTextAlign)) {
+            out_ += " align=\"";
+            out_ += kAlignWords[style.packed & 3];
+            out_ += '"';
+        }
+        if (Has(style, 1, kQVParagraphSetListIndent))
+            AppendNumber(out_, " listindent=\"%lld\"", style.list_indent);
+        else if (Shown(style, 0, kQVParagraphSetFirstIndent))
+            AppendNumber(out_, " firstindent=\"%lld\"", style.first_indent);
+        const struct {
+            uint8_t bit;
+            const char* format;
+            int16_t value;
+        } numbers[] = {
+            {kQVParagraphSetLeftIndent, " leftindent=\"%lld\"", style.left_indent},
+            {kQVParagraphSetRightIndent, " rightindent=\"%lld\"", style.right_indent},
+            {kQVParagraphSetSpaceAbove, " spaceabove=\"%lld\"", style.space_above},
+            {kQVParagraphSetSpaceBelow, " spacebelow=\"%lld\"", style.space_below},
         };
-        number("firstindent", style.first_indent);
-        number("leftindent", style.left_indent);
-        number("rightindent", style.right_indent);
-        number("spaceabove", style.space_above);
-        number("spacebelow", style.space_below);
-        if (style.background_color)
-            out_ += " bgcolor=\"" + QVHtmlFormatColor(*style.background_color) + "\"";
-        if (style.direction != -1) out_ += style.direction == 1 ? " dir=\"rtl\"" : " dir=\"ltr\"";
+        for (const auto& number : numbers)
+            if (Shown(style, 0, number.bit)) AppendNumber(out_, number.format, number.value);
+        if (Shown(style, 0, kQVParagraphSetTabStops)) {
+            out_ += " tabstops=\"";
+            for (uint32_t i = 0; i < style.tab_count && style.tabs != nullptr; ++i)
+                AppendNumber(out_, i == 0 ? "%lld" : ",%lld", style.tabs[i]);
+            out_ += '"';
+        }
+        if (Shown(style, 1, kQVParagraphSetTabAlign)) {
+            out_ += " tabalign=\"";
+            for (uint32_t i = 0; i < style.tab_alignment_count && style.tab_alignments != nullptr;
+                 ++i) {
+                if (i != 0) out_ += ',';
+                out_ += kAlignWords[style.tab_alignments[i] & 3];
+            }
+            out_ += '"';
+        }
+        if (Has(style, 1, kQVParagraphSetBackgroundColor))
+            out_ += " bgcolor=\"" + QVHtmlFormatColor(style.background_color) + "\"";
+        if (Shown(style, 1, kQVParagraphSetBorderWidth))
+            AppendNumber(out_, " borderwidth=\"%lld\"", style.border_width);
+        if (Shown(style, 1, kQVParagraphSetBorderColor))
+            out_ += " bordercolor=\"" + QVHtmlFormatColor(style.border_color) + "\"";
+        if (Shown(style, 2, kQVParagraphSetPadding))
+            AppendNumber(out_, " padding=\"%lld\"", style.padding);
+        if (Shown(style, 1, kQVParagraphSetHGrid))
+            out_ += (style.switches & kQVParagraphSwitchHGrid) != 0 ? " hgrid" : " nohgrid";
+        if (Shown(style, 1, kQVParagraphSetVGrid))
+            out_ += (style.switches & kQVParagraphSwitchVGrid) != 0 ? " vgrid" : " novgrid";
+        if (Shown(style, 1, kQVParagraphSetDontWrap))
+            out_ += (style.switches & kQVParagraphSwitchDontWrap) != 0 ? " nowrap" : " wrap";
+        if ((style.switches & kQVParagraphSwitchHidden) != 0) out_ += " hidden";
         out_ += '>';
-        return true;
     }
 
-    bool Piece(const char16_t* text, size_t length, const QVTextRunStyle& style,
-               bool own) override {
+    bool Run(const QVFieldWalkEvent& record) {
         std::optional<std::string> wanted[kSlotCount];
-        if (own || effective_) Wanted(style, wanted);
+        if (record.has_character_style || effective_) Wanted(record.character_style, wanted);
         for (int slot = 0; slot < kSlotCount; ++slot) {
-            if (wanted[slot] == open_[slot]) continue;
+            if (wanted[slot] == open_[slot] || !open_[slot]) continue;
             if (slot <= kSlotSpan) {
                 PopAll();
-            } else if (open_[slot]) {
-                while (!stack_.empty()) {
-                    int popped = Pop();
-                    if (popped == slot) break;
+            } else {
+                while (!stack_.empty() && Pop() != slot) {
                 }
             }
         }
@@ -672,19 +739,24 @@ public:
             stack_.push_back(slot);
             out_ += *wanted[slot];
         }
-        if (style.image_source) {
+        std::u16string text(record.piece_length, u'\0');
+        if (record.piece_length != 0)
+            QVStringGetChars(record.text, QVRange{record.piece_offset, record.piece_length},
+                             text.data());
+        const QVCharacterAttributeSet& style = record.character_style;
+        if ((style.present & kQVCharacterAttributeImageSource) != 0) {
             out_ += "<img src=\"";
-            QVHtmlAppendEscapedNative(out_, *style.image_source, 1);
+            AppendEscapedString(out_, style.image_source, 1);
             out_ += "\" char=\"";
-            QVHtmlAppendEscaped(out_, text, length, 1);
+            QVHtmlAppendEscaped(out_, text.data(), text.size(), 1);
             out_ += "\">";
         } else {
-            QVHtmlAppendEscaped(out_, text, length, 2);
+            QVHtmlAppendEscaped(out_, text.data(), text.size(), 2);
         }
         return true;
     }
 
-    bool EndParagraph(bool last) override {
+    void EndParagraph(bool last) {
         PopAll();
         out_ += last && open_depth_ == 0 ? "</p>" : "</p>\n";
         if (last && open_depth_ > 0) {
@@ -692,14 +764,20 @@ public:
             while (open_depth_ > 0)
                 CloseList();
         }
-        return true;
     }
 
-private:
-    void Wanted(const QVTextRunStyle& style,
+    static void AppendEscapedString(std::string& x_out, QVStringRef string, int mode) {
+        uint32_t length = string != nullptr ? QVStringGetLength(string) : 0;
+        std::u16string units(length, u'\0');
+        if (length != 0) QVStringGetChars(string, QVRange{0, length}, units.data());
+        QVHtmlAppendEscaped(x_out, units.data(), units.size(), mode);
+    }
+
+    void Wanted(const QVCharacterAttributeSet& style,
                 std::optional<std::string> (&r_wanted)[kSlotCount]) const {
-        if (style.text_style || effective_) {
-            uint16_t word = style.text_style.value_or(kStylePlain);
+        bool has_style = (style.present & kQVCharacterAttributeTextStyle) != 0;
+        if (has_style || effective_) {
+            uint16_t word = style.text_style;
             auto simple = [&](Slot slot, bool on) {
                 if (on) r_wanted[slot] = std::string("<") + kSlotTags[slot] + ">";
             };
@@ -712,37 +790,44 @@ private:
             simple(kSlotExpanded, ((word >> 4) & 0xF) == 7);
             simple(kSlotCondensed, ((word >> 4) & 0xF) == 3);
         }
-        if (style.text_shift || effective_) {
-            int32_t shift = style.text_shift.value_or(0);
-            std::string tag = shift >= 0 ? "<sub" : "<sup";
-            AppendNumber(tag, " shift=\"%lld\">", shift);
-            r_wanted[shift >= 0 ? kSlotSub : kSlotSup] = tag;
+        if ((style.present2 & kQVCharacterAttributeTextShift) != 0 || effective_) {
+            std::string tag = style.text_shift >= 0 ? "<sub" : "<sup";
+            AppendNumber(tag, " shift=\"%lld\">", style.text_shift);
+            r_wanted[style.text_shift >= 0 ? kSlotSub : kSlotSup] = tag;
         }
-        std::optional<uint32_t> color = style.text_color;
-        std::optional<std::string> font = style.text_font;
-        std::optional<uint16_t> size = style.text_size;
-        if (color || style.background_color || font || size) {
+        bool color = effective_ || (style.present & kQVCharacterAttributeTextColor) != 0;
+        bool background = (style.present & kQVCharacterAttributeBackgroundColor) != 0;
+        bool font = effective_ || (style.present & kQVCharacterAttributeTextFont) != 0;
+        bool size = effective_ || (style.present & kQVCharacterAttributeTextSize) != 0;
+        if (color || background || font || size) {
             std::string tag = "<font";
-            if (font && !font->empty()) {
+            QVStringRef name =
+                font && style.text_font != nullptr ? QVNameGetString(style.text_font) : nullptr;
+            if (name != nullptr && QVStringGetLength(name) != 0) {
                 tag += " face=\"";
-                QVHtmlAppendEscapedNative(tag, *font, 1);
+                AppendEscapedString(tag, name, 1);
                 tag += '"';
             }
-            if (size.value_or(0) != 0) AppendNumber(tag, " size=\"%lld\"", *size);
-            if (color) tag += " color=\"" + QVHtmlFormatColor(*color) + "\"";
-            if (style.background_color)
-                tag += " bgcolor=\"" + QVHtmlFormatColor(*style.background_color) + "\"";
+            if (size && style.text_size != 0) AppendNumber(tag, " size=\"%lld\"", style.text_size);
+            if (color) tag += " color=\"" + QVHtmlFormatColor(style.text_color) + "\"";
+            if (background) tag += " bgcolor=\"" + QVHtmlFormatColor(style.background_color) + "\"";
             r_wanted[kSlotFont] = tag + ">";
         }
-        bool link_bit = style.text_style && (*style.text_style & 0x4000) != 0;
-        if (style.link_text || link_bit) {
+        bool link_bit = (has_style || effective_) && (style.text_style & 0x4000) != 0;
+        bool has_link = (style.present & kQVCharacterAttributeLinkText) != 0;
+        if (has_link || link_bit) {
             std::string tag = "<a>";
-            if (style.link_text) {
+            if (has_link) {
                 tag = link_bit ? "<a href=\"" : "<a name=\"";
-                QVHtmlAppendEscapedNative(tag, *style.link_text, 1);
+                AppendEscapedString(tag, style.link_text, 1);
                 tag += "\">";
             }
             r_wanted[kSlotLink] = tag;
+        }
+        if ((style.present & kQVCharacterAttributeMetadata) != 0) {
+            std::string tag = "<span metadata=\"";
+            AppendEscapedString(tag, style.metadata, 1);
+            r_wanted[kSlotSpan] = tag + "\">";
         }
     }
 
@@ -760,7 +845,7 @@ private:
             Pop();
     }
     void CloseList() {
-        out_ += open_styles_[open_depth_] >= 4 ? "</ol>" : "</ul>";
+        out_ += open_styles_[open_depth_] >= kQVListStyleDecimal ? "</ol>" : "</ul>";
         --open_depth_;
     }
 
@@ -769,18 +854,27 @@ private:
     std::optional<std::string> open_[kSlotCount];
     std::vector<int> stack_;
     int open_depth_ = 0;
-    uint8_t open_styles_[17] = {};
+    uint32_t open_styles_[17] = {};
 };
 
 }  // namespace
 
-bool QVHtmlWriteParagraphs(const QVParagraph* ring, int32_t start, int32_t end,
-                           const QVFieldTextDefaults* effective, std::string& r_html) {
+bool QVField::ExportHtmlOf(QVParagraph* paragraphs, int32_t start, int32_t end, bool effective,
+                           QVDataRef& r_html) {
     std::string html;
-    HtmlWriter writer(html, effective != nullptr);
-    if (!QVFieldWalkText(ring, start, end, effective, writer)) return false;
-    r_html = std::move(html);
-    return true;
+    HtmlWriter writer(html, effective);
+    uint32_t flags =
+        kQVWalkParagraphs | kQVWalkText | kQVWalkParagraphStyle | kQVWalkCharacterStyle;
+    if (effective) flags |= kQVWalkEffective;
+    // The writer never stops the walk.
+    (void)WalkText(flags, paragraphs, start, end, writer);
+    if (html.size() > UINT32_MAX) return false;
+    return QVDataCreateWithBytes(html.data(), uint32_t(html.size()), r_html);
+}
+
+bool QVField::ExportHtml(uint32_t, int32_t start, int32_t end, bool effective, QVDataRef& r_html) {
+    // STAND-IN(field-text): every card shows the one text the field holds.
+    return ExportHtmlOf(GetParagraphs(), start, end, effective, r_html);
 }
 
 // ---- Reader ---------------------------------------------------------------------------------
@@ -1516,17 +1610,6 @@ bool QVFieldAdopt(QVField* field, QVParagraph* ring) {
         paragraph->SetParent(field);
         return true;
     });
-}
-
-bool QVField::ExportHTMLText(const QVParagraph* paragraphs, int32_t first, int32_t last,
-                             bool effective, QVDataRef& r_html) {
-    QVFieldTextDefaults defaults;
-    if (effective) QVFieldTextGetDefaults(*this, defaults);
-    std::string html;
-    if (!QVHtmlWriteParagraphs(paragraphs, first, last, effective ? &defaults : nullptr, html) ||
-        html.size() > UINT32_MAX)
-        return false;
-    return QVDataCreateWithBytes(html.data(), uint32_t(html.size()), r_html);
 }
 
 bool QVField::ImportHTMLText(QVStringRef html, QVParagraph*& r_ring) {

@@ -138,10 +138,5 @@ uint32_t QVHtmlEntityCodepoint(const char* name, size_t length);
 // False only when memory runs out.
 [[nodiscard]] bool QVHtmlReadParagraphs(const uint8_t* bytes, size_t length, bool utf8,
                                         bool meta_decides, QVParagraph*& r_ring);
-// The HTML of the paragraphs (pure ASCII: everything else is written as a reference). False
-// when memory runs out.
-[[nodiscard]] bool QVHtmlWriteParagraphs(const QVParagraph* ring, int32_t start, int32_t end,
-                                         const QVFieldTextDefaults* effective, std::string& r_html);
-
 // Installs the fields' converter of styled text as the clipboards' own.
 void QVFieldRegisterClipboardConversions();

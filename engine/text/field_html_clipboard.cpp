@@ -52,7 +52,7 @@ bool StyledToHTML(QVDataRef styled, QVStringRef& r_html) {
     if (!QVStyledTextUnpickle(styled, field.operator->(), ring)) return true;
     QVParagraphRing paragraphs(ring);
     QVAutoDataRef html;
-    if (!field->ExportHTMLText(paragraphs.Get(), 0, INT32_MAX, false, html.Out())) return false;
+    if (!field->ExportHtmlOf(paragraphs.Get(), 0, INT32_MAX, false, html.Out())) return false;
     return QVStringCreateWithNativeChars(reinterpret_cast<const char*>(QVDataGetBytePtr(html)),
                                          QVDataGetLength(html), r_html);
 }
