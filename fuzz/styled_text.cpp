@@ -43,11 +43,11 @@ void Packed(const uint8_t* data, size_t size) {
 }
 
 void Html(const uint8_t* data, size_t size, bool utf8) {
+    QVField field;
     QVParagraph* read = nullptr;
-    if (!QVHtmlReadParagraphs(data, size, utf8, !utf8, read)) return;
+    if (!QVHtmlReadParagraphs(field, data, size, utf8, !utf8, read)) return;
     QVParagraphRing paragraphs(read);
     PickleTwice(paragraphs.Get());
-    QVField field;
     for (bool effective : {false, true}) {
         QVAutoDataRef html;
         if (!field.ExportHtmlOf(paragraphs.Get(), 0, INT32_MAX, effective, html.Out())) return;

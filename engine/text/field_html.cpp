@@ -19,6 +19,7 @@
 #include "foundation/native.h"
 #include "foundation/string.h"
 #include "foundation/string_convert.h"
+#include "foundation/value.h"
 
 namespace {
 
@@ -886,6 +887,7 @@ enum Tag : int {
     kTagP = 1,
     kTagLi = 2,
     kTagH1 = 3,
+    kTagH5 = 7,
     kTagH6 = 8,
     kTagBlockquote = 9,
     kTagDt = 10,
@@ -939,12 +941,26 @@ enum Attribute : int {
     kAttrBgColor = 4,
     kAttrHref = 5,
     kAttrName = 6,
+    kAttrMetadata = 7,
     kAttrAlign = 8,
     kAttrFirstIndent = 9,
+    kAttrListIndent = 10,
     kAttrLeftIndent = 11,
     kAttrRightIndent = 12,
     kAttrSpaceAbove = 13,
     kAttrSpaceBelow = 14,
+    kAttrTabStops = 15,
+    kAttrTabAlign = 16,
+    kAttrBorderWidth = 17,
+    kAttrBorderColor = 18,
+    kAttrPadding = 19,
+    kAttrHGrid = 20,
+    kAttrNoHGrid = 21,
+    kAttrVGrid = 22,
+    kAttrNoVGrid = 23,
+    kAttrWrap = 24,
+    kAttrNoWrap = 25,
+    kAttrHidden = 26,
     kAttrSrc = 27,
     kAttrChar = 28,
     kAttrType = 29,
@@ -952,8 +968,7 @@ enum Attribute : int {
     kAttrStart = 31,
     kAttrCharset = 32,
     kAttrContent = 33,
-    kAttrDir = 34,
-    kAttrCount = 35,
+    kAttrCount = 34,
 };
 const char* const kAttributeNames[kAttrCount] = {
     "shift",       "face",       "size",       "color",       "bgcolor",    "href",
@@ -961,7 +976,7 @@ const char* const kAttributeNames[kAttrCount] = {
     "rightindent", "spaceabove", "spacebelow", "tabstops",    "tabalign",   "borderwidth",
     "bordercolor", "padding",    "hgrid",      "nohgrid",     "vgrid",      "novgrid",
     "wrap",        "nowrap",     "hidden",     "src",         "char",       "type",
-    "value",       "start",      "charset",    "content",     "dir"};
+    "value",       "start",      "charset",    "content"};
 
 // Nested inline styles past this depth are not taken (hostile input could nest without end).
 constexpr size_t kMaximumStyleDepth = 64;
@@ -998,6 +1013,10 @@ std::u16string Lower(const std::u16string& text) {
     return lower;
 }
 
+bool SameWord(const std::u16string& text, const char* word) {
+    return Lower(text) == std::u16string(word, word + std::strlen(word));
+}
+
 // A decimal number with an optional sign; text that is no number gives 0.
 int64_t NumberOf(const std::u16string& text, bool* r_signed = nullptr) {
     size_t at = 0;
@@ -1016,30 +1035,70 @@ int64_t NumberOf(const std::u16string& text, bool* r_signed = nullptr) {
     return negative ? -value : value;
 }
 
+int16_t ShortOf(const std::u16string& text) {
+    return int16_t(std::clamp<int64_t>(NumberOf(text), INT16_MIN, INT16_MAX));
+}
+
+uint8_t ByteOf(const std::u16string& text) {
+    return uint8_t(std::clamp<int64_t>(NumberOf(text), 0, UINT8_MAX));
+}
+
+// The colour as 0xFFRRGGBB, none for text the colour parser refuses.
 std::optional<uint32_t> ColorOf(const std::u16string& text) {
     QVAutoStringRef string;
     if (!QVStringCreateWithChars(text.data(), text.size(), string.Out())) return std::nullopt;
     QVColor color;
     if (!QVDisplayParseColor(string, color)) return std::nullopt;
-    return uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 | (color.blue >> 8);
+    return 0xFF000000u | uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 |
+           (color.blue >> 8);
 }
 
-std::string NativeOfUnits(const std::u16string& text) {
-    std::string native;
-    for (char16_t unit : text)
-        native += QVNativeCharFromUnicodeLossy(unit);
-    return native;
+// The comma-separated items of a value.
+std::vector<std::u16string> ItemsOf(const std::u16string& text) {
+    std::vector<std::u16string> items(1);
+    for (char16_t c : text) {
+        if (c == u',')
+            items.emplace_back();
+        else if (c != u' ')
+            items.back() += c;
+    }
+    return items;
+}
+
+bool SameStyle(const QVCharacterAttributeSet& a, const QVCharacterAttributeSet& b) {
+    auto same_string = [](QVStringRef x, QVStringRef y) {
+        return x == y ||
+               (x != nullptr && y != nullptr && QVStringIsEqualTo(x, y, kQVStringCompareExact));
+    };
+    auto has = [&](uint8_t bit) { return (a.present & bit) != 0; };
+    return a.present == b.present && a.present2 == b.present2 &&
+           (!has(kQVCharacterAttributeTextColor) || a.text_color == b.text_color) &&
+           (!has(kQVCharacterAttributeBackgroundColor) ||
+            a.background_color == b.background_color) &&
+           (!has(kQVCharacterAttributeLinkText) || same_string(a.link_text, b.link_text)) &&
+           (!has(kQVCharacterAttributeImageSource) ||
+            same_string(a.image_source, b.image_source)) &&
+           (!has(kQVCharacterAttributeMetadata) || same_string(a.metadata, b.metadata)) &&
+           (!has(kQVCharacterAttributeTextFont) || a.text_font == b.text_font) &&
+           (!has(kQVCharacterAttributeTextStyle) || a.text_style == b.text_style) &&
+           (!has(kQVCharacterAttributeTextSize) || a.text_size == b.text_size) &&
+           ((a.present2 & kQVCharacterAttributeTextShift) == 0 || a.text_shift == b.text_shift);
 }
 
 class HtmlReader {
 public:
-    HtmlReader(const uint8_t* bytes, size_t length, bool utf8, bool meta_decides)
-        : at_(bytes), end_(bytes + length), utf8_(utf8), meta_decides_(meta_decides) {
-        styles_.push_back({kTagNone, QVTextRunStyle()});
+    HtmlReader(QVField& field, const uint8_t* bytes, size_t length, bool utf8, bool meta_decides)
+        : field_(field),
+          at_(bytes),
+          end_(bytes + length),
+          utf8_(utf8),
+          meta_decides_(meta_decides) {
+        styles_.push_back({kTagNone, QVCharacterAttributeSet()});
     }
+    ~HtmlReader() { QVRingListDeleteAll(ring_); }
 
     [[nodiscard]] bool Run(QVParagraph*& r_ring) {
-        while (at_ < end_) {
+        while (at_ < end_ && !failed_) {
             uint8_t c = *at_;
             if (c == '\r' || c == '\n') {
                 Break();
@@ -1049,7 +1108,7 @@ public:
                 EntityAt();
                 after_open_tag_ = false;
             } else {
-                const uint8_t* from = at_;
+                const uint8_t* from = at_++;
                 while (at_ < end_ && *at_ != '\r' && *at_ != '\n' &&
                        !((*at_ == '<' || *at_ == '&') && at_ + 1 < end_ && at_[1] != ' '))
                     ++at_;
@@ -1060,23 +1119,49 @@ public:
             }
         }
         Flush();
-        return paragraphs_.Finish(r_ring);
+        if (ring_ == nullptr && !failed_) failed_ = !field_.AppendParagraph(ring_, nullptr);
+        if (failed_) return false;
+        (void)QVRingListEach(ring_, [](QVParagraph* paragraph) {
+            paragraph->CoalesceBlocks();
+            return true;
+        });
+        r_ring = ring_;
+        ring_ = nullptr;
+        return true;
     }
 
 private:
     struct StyleEntry {
         int tag;
-        QVTextRunStyle style;
+        QVCharacterAttributeSet style;
     };
     struct ListEntry {
         int tag;
-        uint8_t style;
+        uint32_t style;
         int64_t start;
     };
     struct Attributes {
         std::optional<std::u16string> values[kAttrCount];
         int last_link = -1;  // href or name, whichever came last
     };
+
+    // Strings and names the styles lend, held while the read lasts.
+    QVStringRef Keep(const std::u16string& text) {
+        QVAutoStringRef string;
+        if (!QVStringCreateWithChars(text.data(), text.size(), string.Out())) {
+            failed_ = true;
+            return kQVEmptyString;
+        }
+        return kept_strings_.emplace_back(string.Take()).Get();
+    }
+    QVNameRef KeepName(const std::u16string& text) {
+        QVAutoRef<QVNameRef> name;
+        if (!QVNameCreateWithChars(text.data(), text.size(), name.Out())) {
+            failed_ = true;
+            return nullptr;
+        }
+        return kept_names_.emplace_back(name.Take()).Get();
+    }
 
     // Bytes to UTF-16: native bytes one by one, or UTF-8 with malformed bytes read as native.
     void Decode(const uint8_t* bytes, size_t length, std::u16string& x_units) const {
@@ -1110,7 +1195,8 @@ private:
         }
     }
 
-    // An entity at the cursor, or false with the cursor unmoved.
+    // An entity at the cursor, or false with the cursor unmoved. A numeric reference to 0, to
+    // a surrogate, past U+10FFFF or with more digits than fit is none.
     bool ReadEntity(const uint8_t*& x_at, const uint8_t* end, uint32_t& r_codepoint) const {
         const uint8_t* at = x_at + 1;
         uint32_t codepoint = 0;
@@ -1165,14 +1251,41 @@ private:
 
     void AppendText(const std::u16string& units) {
         if (units.empty() || (!lists_.empty() && !in_item_)) return;
-        if (!QVFieldBlockSameAttributes(styles_.back().style, pending_style_)) Flush();
+        if (!SameStyle(styles_.back().style, pending_style_)) Flush();
         pending_ += units;
+    }
+
+    // A new last paragraph of the style, or a plain one.
+    void NewParagraph(const QVParagraphAttributeSet* style) {
+        if (!failed_) failed_ = !field_.AppendParagraph(ring_, style);
+    }
+
+    // Text onto the last paragraph as a run of the pending style; a line feed or paragraph
+    // separator (a reference can name one) starts a paragraph of the last one's attributes.
+    void AppendRun(const char16_t* text, size_t length) {
+        size_t start = 0;
+        for (size_t i = 0; i <= length && !failed_; ++i) {
+            bool split = i < length && (text[i] == u'\n' || text[i] == u'\u2029');
+            if (i < length && !split) continue;
+            QVParagraph* last = ring_->Prev();
+            size_t room = size_t(kQVParagraphMaximumLength - last->GetLength());
+            size_t count = std::min(i - start, room);
+            if (count != 0)
+                failed_ =
+                    !field_.AppendRun(*last, pending_style_, text + start, uint32_t(count), true);
+            if (split) {
+                QVParagraphAttributeSet same;
+                last->ExportAttributes(same);
+                NewParagraph(last->HasAttributes() ? &same : nullptr);
+            }
+            start = i + 1;
+        }
     }
 
     void Flush() {
         if (!pending_.empty()) {
-            if (paragraph_pending_) StartParagraph(QVTextParagraphStyle());
-            paragraphs_.AppendRun(pending_.data(), pending_.size(), pending_style_);
+            if (paragraph_pending_ || ring_ == nullptr) StartParagraph(nullptr);
+            if (!failed_) AppendRun(pending_.data(), pending_.size());
             pending_.clear();
         }
         pending_style_ = styles_.back().style;
@@ -1191,14 +1304,27 @@ private:
         }
     }
 
-    void StartParagraph(QVTextParagraphStyle style) {
+    void StartParagraph(const QVParagraphAttributeSet* given) {
+        QVParagraphAttributeSet style;
+        if (given != nullptr) style = *given;
         if (!lists_.empty()) {
-            style.list_style = in_item_ && item_paragraphs_ > 0 ? kListSkip : lists_.back().style;
-            style.list_depth = uint8_t(lists_.size());
-            lists_.back().start = 0;
+            ListEntry& list = lists_.back();
+            uint32_t list_style =
+                in_item_ && item_paragraphs_ > 0 ? uint32_t(kQVListStyleSkip) : list.style;
+            style.present[0] |= kQVParagraphSetListStyle;
+            style.packed =
+                (style.packed & 0x3) | list_style << 2 | uint32_t(lists_.size() - 1) << 6;
+            int64_t index = item_value_ != 0 ? item_value_ : list.start;
+            if (index != 0) {
+                style.present[2] |= kQVParagraphSetListIndex;
+                style.list_index = uint16_t(std::clamp<int64_t>(index, 1, UINT16_MAX));
+            }
+            list.start = 0;
             ++item_paragraphs_;
         }
-        paragraphs_.AppendParagraph(style);
+        bool any = style.present[0] != 0 || style.present[1] != 0 || style.present[2] != 0 ||
+                   (style.switches & kQVParagraphSwitchHidden) != 0;
+        NewParagraph(any ? &style : nullptr);
         paragraph_pending_ = false;
     }
 
@@ -1217,7 +1343,7 @@ private:
             styles_.resize(1);
             pending_style_ = styles_.back().style;
             paragraph_pending_ = true;
-            StartParagraph(QVTextParagraphStyle());
+            StartParagraph(nullptr);
         } else if (!pending_.empty()) {
             pending_ += u' ';
         }
@@ -1283,6 +1409,7 @@ private:
         }
     }
 
+    // Entities decoded, the rest as the text around it is (UTF-8 in UTF-8 mode).
     std::u16string DecodeValue(const uint8_t* from, const uint8_t* to) const {
         std::u16string units;
         while (from < to) {
@@ -1303,8 +1430,12 @@ private:
         bool closing = false;
         int tag = -1;
         Attributes attributes;
+        const uint8_t* start = at_;
         if (!ReadTag(closing, tag, attributes)) {
-            at_ = end_;
+            // A tag that never ends is no tag: its "<" and what follows stay text.
+            at_ = start + 1;
+            AppendText(u"<");
+            after_open_tag_ = false;
             return;
         }
         if (tag < 0) return;
@@ -1315,7 +1446,7 @@ private:
             OpenTag(tag, attributes);
     }
 
-    void PushStyle(int tag, const QVTextRunStyle& style) {
+    void PushStyle(int tag, const QVCharacterAttributeSet& style) {
         if (styles_.size() < kMaximumStyleDepth) styles_.push_back({tag, style});
     }
 
@@ -1330,23 +1461,31 @@ private:
         }
     }
 
-    static uint16_t WordOf(const QVTextRunStyle& style) {
-        return style.text_style.value_or(kStylePlain);
+    // The style word changed by a tag, from the plain word when the style has none yet.
+    static void ChangeWord(QVCharacterAttributeSet& x_style, uint16_t keep, uint16_t add) {
+        uint16_t word = (x_style.present & kQVCharacterAttributeTextStyle) != 0
+                            ? x_style.text_style
+                            : uint16_t(kStylePlain);
+        x_style.present |= kQVCharacterAttributeTextStyle;
+        x_style.text_style = uint16_t((word & keep) | add);
     }
 
     void OpenTag(int tag, const Attributes& attributes) {
         const auto& values = attributes.values;
-        QVTextRunStyle style = styles_.back().style;
+        QVCharacterAttributeSet style = styles_.back().style;
         switch (tag) {
             case kTagP: {
                 FlushAndPop();
                 if (!lists_.empty() && !in_item_) break;
-                StartParagraph(ParagraphAttributes(attributes));
+                QVParagraphAttributeSet paragraph;
+                ParagraphAttributes(attributes, paragraph);
+                StartParagraph(&paragraph);
                 break;
             }
             case kTagLi:
                 FlushAndPop();
                 in_item_ = true;
+                item_value_ = values[kAttrValue] ? NumberOf(*values[kAttrValue]) : 0;
                 item_paragraphs_ = 0;
                 break;
             case kTagBlockquote:
@@ -1359,10 +1498,11 @@ private:
             case 7:
             case 8: {
                 FlushAndPop();
-                StartParagraph(QVTextParagraphStyle());
+                StartParagraph(nullptr);
                 static const uint16_t kSizes[] = {34, 24, 18, 14, 12, 10};
                 if (tag >= kTagH1 && tag <= kTagH6) {
-                    style.text_style = tag == 7 ? 0x157 : 0x57;
+                    style.present |= kQVCharacterAttributeTextStyle | kQVCharacterAttributeTextSize;
+                    style.text_style = tag == kTagH5 ? 0x157 : 0x57;
                     style.text_size = kSizes[tag - kTagH1];
                 }
                 PushStyle(tag, style);
@@ -1371,19 +1511,26 @@ private:
             case kTagBr:
             case kTagHr: {
                 Flush();
-                QVTextParagraphStyle next;
-                if (!paragraphs_.IsEmpty()) {
-                    QVFieldParagraphOverlay(next, paragraphs_.GetLastStyle());
-                    if (next.list_style) next.list_style = kListSkip;
+                // A plain paragraph that carries on the previous one's attributes, as a skip
+                // paragraph inside a list, without its list index.
+                QVParagraphAttributeSet next;
+                QVParagraph* last = ring_ != nullptr ? ring_->Prev() : nullptr;
+                if (last != nullptr && last->HasAttributes()) {
+                    last->ExportAttributes(next);
+                    if ((next.present[0] & kQVParagraphSetListStyle) != 0)
+                        next.packed = (next.packed & ~(0xFu << 2)) | kQVListStyleSkip << 2;
+                    next.present[2] &= uint8_t(~kQVParagraphSetListIndex);
+                    NewParagraph(&next);
+                } else {
+                    NewParagraph(nullptr);
                 }
-                paragraphs_.AppendParagraph(next);
                 paragraph_pending_ = false;
                 break;
             }
             case kTagOl:
             case kTagUl: {
                 FlushAndPop();
-                uint8_t list_style = tag == kTagUl ? 1 : 4;
+                uint32_t list_style = tag == kTagUl ? kQVListStyleDisc : kQVListStyleDecimal;
                 if (values[kAttrType]) list_style = ListStyleOf(*values[kAttrType], list_style);
                 int64_t start = values[kAttrStart] ? NumberOf(*values[kAttrStart]) : 0;
                 if (lists_.size() < kMaximumLists) lists_.push_back({tag, list_style, start});
@@ -1395,8 +1542,9 @@ private:
                 PushStyle(tag, style);
                 break;
             case kTagImg: {
+                style.present |= kQVCharacterAttributeImageSource;
                 style.image_source =
-                    values[kAttrSrc] ? NativeOfUnits(*values[kAttrSrc]) : std::string();
+                    values[kAttrSrc] ? Keep(*values[kAttrSrc]) : QVStringRef(kQVEmptyString);
                 size_t depth = styles_.size();
                 if (depth >= kMaximumStyleDepth) break;
                 PushStyle(tag, style);
@@ -1416,75 +1564,94 @@ private:
                 break;
             case kTagA:
                 if (attributes.last_link >= 0) {
-                    style.link_text = NativeOfUnits(*values[attributes.last_link]);
-                    uint16_t word = WordOf(style);
-                    style.text_style = attributes.last_link == kAttrName ? uint16_t(word & ~0x4000)
-                                                                         : uint16_t(word | 0x4000);
-                } else {
-                    style.text_style = uint16_t(WordOf(style) | 0x4000);
+                    style.present |= kQVCharacterAttributeLinkText;
+                    style.link_text = Keep(*values[attributes.last_link]);
                 }
+                if (attributes.last_link == kAttrName)
+                    ChangeWord(style, uint16_t(~0x4000), 0);
+                else
+                    ChangeWord(style, 0xFFFF, 0x4000);
                 PushStyle(tag, style);
                 break;
             case kTagB:
             case kTagStrong:
-                style.text_style = uint16_t((WordOf(style) & 0xFFF7) | 0x57);
+                // Only the weight: a width set by "condensed" or "expanded" stays.
+                ChangeWord(style, 0xFFF0, 0x7);
                 PushStyle(tag, style);
                 break;
             case kTagI:
             case kTagEm:
-                style.text_style = uint16_t(WordOf(style) | 0x100);
+                ChangeWord(style, 0xFFFF, 0x100);
                 PushStyle(tag, style);
                 break;
             case kTagU:
-                style.text_style = uint16_t(WordOf(style) | 0x1000);
+                ChangeWord(style, 0xFFFF, 0x1000);
                 PushStyle(tag, style);
                 break;
             case kTagStrike:
-                style.text_style = uint16_t(WordOf(style) | 0x2000);
+                ChangeWord(style, 0xFFFF, 0x2000);
                 PushStyle(tag, style);
                 break;
             case kTagCondensed:
-                style.text_style = uint16_t((WordOf(style) & 0xFF3F) | 0x30);
+                ChangeWord(style, 0xFF3F, 0x30);
                 PushStyle(tag, style);
                 break;
             case kTagExpanded:
-                style.text_style = uint16_t((WordOf(style) & 0xFF7F) | 0x70);
+                ChangeWord(style, 0xFF7F, 0x70);
                 PushStyle(tag, style);
                 break;
             case kTagBox:
-                style.text_style = uint16_t(WordOf(style) | 0x400);
+                ChangeWord(style, 0xFFFF, 0x400);
                 PushStyle(tag, style);
                 break;
             case kTagThreeDBox:
-                style.text_style = uint16_t(WordOf(style) | 0x800);
+                ChangeWord(style, 0xFFFF, 0x800);
                 PushStyle(tag, style);
                 break;
             case kTagSub:
             case kTagSup: {
                 int64_t shift =
                     values[kAttrShift] ? NumberOf(*values[kAttrShift]) : (tag == kTagSub ? 4 : -4);
+                style.present2 |= kQVCharacterAttributeTextShift;
                 style.text_shift = int16_t(std::clamp<int64_t>(shift, INT16_MIN, INT16_MAX));
                 PushStyle(tag, style);
                 break;
             }
             case kTagSpan:
+                if (values[kAttrMetadata]) {
+                    style.present |= kQVCharacterAttributeMetadata;
+                    style.metadata = Keep(*values[kAttrMetadata]);
+                }
                 PushStyle(tag, style);
                 break;
             case kTagFont: {
-                if (values[kAttrFace]) style.text_font = NativeOfUnits(*values[kAttrFace]);
+                if (values[kAttrFace]) {
+                    style.present |= kQVCharacterAttributeTextFont;
+                    style.text_font = KeepName(*values[kAttrFace]);
+                }
                 if (values[kAttrColor])
-                    if (auto color = ColorOf(*values[kAttrColor])) style.text_color = color;
+                    if (auto color = ColorOf(*values[kAttrColor])) {
+                        style.present |= kQVCharacterAttributeTextColor;
+                        style.text_color = *color;
+                    }
                 if (values[kAttrBgColor])
-                    if (auto color = ColorOf(*values[kAttrBgColor])) style.background_color = color;
+                    if (auto color = ColorOf(*values[kAttrBgColor])) {
+                        style.present |= kQVCharacterAttributeBackgroundColor;
+                        style.background_color = *color;
+                    }
                 if (values[kAttrSize]) {
                     bool relative = false;
                     int64_t size = NumberOf(*values[kAttrSize], &relative);
                     if (relative) {
                         static const uint16_t kHtmlSizes[] = {14, 8, 10, 12, 14, 17, 20, 25};
                         int64_t html = 4 + size;
+                        // Below the smallest HTML size is the smallest.
                         size = html < 0 ? 8 : html <= 7 ? kHtmlSizes[html] : html;
                     }
-                    if (size > 0) style.text_size = uint16_t(std::min<int64_t>(size, UINT16_MAX));
+                    if (size > 0) {
+                        style.present |= kQVCharacterAttributeTextSize;
+                        style.text_size = uint16_t(std::min<int64_t>(size, UINT16_MAX));
+                    }
                 }
                 PushStyle(tag, style);
                 break;
@@ -1535,14 +1702,14 @@ private:
         }
     }
 
-    static uint8_t ListStyleOf(const std::u16string& type, uint8_t fallback) {
-        for (uint8_t style = 1; style <= 8; ++style) {
+    static uint32_t ListStyleOf(const std::u16string& type, uint32_t fallback) {
+        for (uint32_t style = 1; style <= 8; ++style) {
             std::u16string name(kListTypeNames[style],
                                 kListTypeNames[style] + std::strlen(kListTypeNames[style]));
             if (type == name) return style;
         }
         std::u16string lower = Lower(type);
-        for (uint8_t style = 1; style <= 8; ++style) {
+        for (uint32_t style = 1; style <= 8; ++style) {
             std::u16string name(kListTypeNames[style],
                                 kListTypeNames[style] + std::strlen(kListTypeNames[style]));
             if (lower == Lower(name)) return style;
@@ -1550,35 +1717,110 @@ private:
         return fallback;
     }
 
-    static QVTextParagraphStyle ParagraphAttributes(const Attributes& attributes) {
+    void ParagraphAttributes(const Attributes& attributes, QVParagraphAttributeSet& r_style) {
         const auto& values = attributes.values;
-        QVTextParagraphStyle style;
+        auto set = [&](uint32_t byte, uint8_t bit) { r_style.present[byte] |= bit; };
         if (values[kAttrBgColor])
-            if (auto color = ColorOf(*values[kAttrBgColor])) style.background_color = color;
+            if (auto color = ColorOf(*values[kAttrBgColor])) {
+                set(1, kQVParagraphSetBackgroundColor);
+                r_style.background_color = *color;
+            }
+        if (values[kAttrBorderColor])
+            if (auto color = ColorOf(*values[kAttrBorderColor])) {
+                set(1, kQVParagraphSetBorderColor);
+                r_style.border_color = *color;
+            }
+        if (values[kAttrMetadata] && !values[kAttrMetadata]->empty()) {
+            set(2, kQVParagraphSetMetadata);
+            r_style.metadata = Keep(*values[kAttrMetadata]);
+        }
         if (values[kAttrAlign]) {
-            std::u16string align = Lower(*values[kAttrAlign]);
-            for (uint8_t i = 0; i < 4; ++i) {
-                std::string word = kAlignWords[i];
-                if (align == std::u16string(word.begin(), word.end())) style.text_align = i;
+            for (uint32_t i = 0; i < 4; ++i) {
+                if (!SameWord(*values[kAttrAlign], kAlignWords[i])) continue;
+                set(0, kQVParagraphSetTextAlign);
+                r_style.packed = (r_style.packed & ~0x3u) | i;
             }
         }
-        auto number = [&](int id, std::optional<int32_t>& r_value) {
-            if (values[id])
-                r_value = int32_t(std::clamp<int64_t>(NumberOf(*values[id]), INT32_MIN, INT32_MAX));
+        const struct {
+            int id;
+            uint32_t byte;
+            uint8_t bit;
+            int16_t QVParagraphAttributeSet::*slot;
+        } shorts[] = {
+            {kAttrFirstIndent, 0, kQVParagraphSetFirstIndent,
+             &QVParagraphAttributeSet::first_indent},
+            {kAttrListIndent, 1, kQVParagraphSetListIndent, &QVParagraphAttributeSet::list_indent},
+            {kAttrLeftIndent, 0, kQVParagraphSetLeftIndent, &QVParagraphAttributeSet::left_indent},
+            {kAttrRightIndent, 0, kQVParagraphSetRightIndent,
+             &QVParagraphAttributeSet::right_indent},
+            {kAttrSpaceAbove, 0, kQVParagraphSetSpaceAbove, &QVParagraphAttributeSet::space_above},
+            {kAttrSpaceBelow, 0, kQVParagraphSetSpaceBelow, &QVParagraphAttributeSet::space_below},
         };
-        number(kAttrFirstIndent, style.first_indent);
-        number(kAttrLeftIndent, style.left_indent);
-        number(kAttrRightIndent, style.right_indent);
-        number(kAttrSpaceAbove, style.space_above);
-        number(kAttrSpaceBelow, style.space_below);
-        if (values[kAttrDir]) {
-            std::u16string dir = Lower(*values[kAttrDir]);
-            if (dir == u"rtl") style.direction = 1;
-            if (dir == u"ltr") style.direction = 0;
+        for (const auto& number : shorts) {
+            if (!values[number.id]) continue;
+            set(number.byte, number.bit);
+            r_style.*number.slot = ShortOf(*values[number.id]);
         }
-        return style;
+        if (values[kAttrBorderWidth]) {
+            set(1, kQVParagraphSetBorderWidth);
+            r_style.border_width = ByteOf(*values[kAttrBorderWidth]);
+        }
+        if (values[kAttrPadding]) {
+            set(2, kQVParagraphSetPadding);
+            r_style.padding = ByteOf(*values[kAttrPadding]);
+        }
+        if (values[kAttrTabStops]) TabStops(*values[kAttrTabStops], r_style);
+        if (values[kAttrTabAlign]) {
+            std::vector<uint32_t> alignments;
+            for (const std::u16string& item : ItemsOf(*values[kAttrTabAlign])) {
+                for (uint32_t i = 0; i < 3; ++i)
+                    if (SameWord(item, kAlignWords[i])) alignments.push_back(i);
+            }
+            if (!alignments.empty()) {
+                tab_alignments_ = alignments;
+                set(1, kQVParagraphSetTabAlign);
+                r_style.tab_alignment_count = uint32_t(tab_alignments_.size());
+                r_style.tab_alignments = tab_alignments_.data();
+            }
+        }
+        const struct {
+            int on, off;
+            uint8_t bit, flag;
+        } switches[] = {
+            {kAttrHGrid, kAttrNoHGrid, kQVParagraphSetHGrid, kQVParagraphSwitchHGrid},
+            {kAttrVGrid, kAttrNoVGrid, kQVParagraphSetVGrid, kQVParagraphSwitchVGrid},
+            {kAttrNoWrap, kAttrWrap, kQVParagraphSetDontWrap, kQVParagraphSwitchDontWrap},
+        };
+        for (const auto& flag : switches) {
+            if (!values[flag.on] && !values[flag.off]) continue;
+            set(1, flag.bit);
+            if (values[flag.on]) r_style.switches |= flag.flag;
+        }
+        if (values[kAttrHidden]) r_style.switches |= kQVParagraphSwitchHidden;
     }
 
+    // Tab stops in the text form of the chunk property; none unless the whole text parses.
+    void TabStops(const std::u16string& text, QVParagraphAttributeSet& x_style) {
+        std::vector<uint32_t> numbers;
+        for (const std::u16string& item : ItemsOf(text)) {
+            if (item.empty() || item.size() > 9 ||
+                item.find_first_not_of(u"0123456789") != std::u16string::npos)
+                return;
+            numbers.push_back(uint32_t(NumberOf(item)));
+        }
+        QVExecContext context;
+        uint16_t* stops = nullptr;
+        uint16_t count = 0;
+        if (!context.ConvertTabList(numbers.data(), uint32_t(numbers.size()), false, stops, count))
+            return;
+        tab_stops_.assign(stops, stops + count);
+        QVMemoryDeallocate(stops);
+        x_style.present[0] |= kQVParagraphSetTabStops;
+        x_style.tab_count = count;
+        x_style.tabs = tab_stops_.data();
+    }
+
+    QVField& field_;
     const uint8_t* at_;
     const uint8_t* end_;
     bool utf8_;
@@ -1586,21 +1828,58 @@ private:
     bool pre_ = false;
     bool paragraph_pending_ = true;
     bool after_open_tag_ = false;
+    bool failed_ = false;
     std::u16string pending_;
-    QVTextRunStyle pending_style_;
+    QVCharacterAttributeSet pending_style_;
     std::vector<StyleEntry> styles_;
     std::vector<ListEntry> lists_;
     bool in_item_ = false;
+    int64_t item_value_ = 0;
     int32_t item_paragraphs_ = 0;
-    QVParagraphRingBuilder paragraphs_;
+    QVParagraph* ring_ = nullptr;
+    std::vector<QVAutoStringRef> kept_strings_;
+    std::vector<QVAutoRef<QVNameRef>> kept_names_;
+    // The arrays the paragraph being started lends.
+    std::vector<uint16_t> tab_stops_;
+    std::vector<uint32_t> tab_alignments_;
 };
 
 }  // namespace
 
-bool QVHtmlReadParagraphs(const uint8_t* bytes, size_t length, bool utf8, bool meta_decides,
-                          QVParagraph*& r_ring) {
-    HtmlReader reader(bytes, length, utf8, meta_decides);
+bool QVHtmlReadParagraphs(QVField& field, const uint8_t* bytes, size_t length, bool utf8,
+                          bool meta_decides, QVParagraph*& r_ring) {
+    HtmlReader reader(field, bytes, length, utf8, meta_decides);
     return reader.Run(r_ring);
+}
+
+bool QVHtmlToParagraphs(QVField& field, QVValueRef value, QVParagraph*& r_ring) {
+    QVStringRef html = kQVEmptyString;
+    if (value != nullptr && QVValueGetTypeCode(value) == kQVValueTypeCodeName)
+        html = QVNameGetString(static_cast<QVNameRef>(value));
+    else if (value != nullptr && QVValueGetTypeCode(value) == kQVValueTypeCodeString)
+        html = static_cast<QVStringRef>(value);
+    if (value != nullptr && QVValueGetTypeCode(value) == kQVValueTypeCodeData) {
+        QVDataRef data = static_cast<QVDataRef>(value);
+        return QVHtmlReadParagraphs(field, QVDataGetBytePtr(data), QVDataGetLength(data), false,
+                                    true, r_ring);
+    }
+    if (QVStringIsNative(html)) {
+        uint32_t length = 0;
+        char* owned = nullptr;
+        const char* chars = QVStringGetNativeCharPtrAndLength(html, length, owned);
+        if (chars == nullptr) return false;
+        bool read = QVHtmlReadParagraphs(field, reinterpret_cast<const uint8_t*>(chars), length,
+                                         false, true, r_ring);
+        if (owned != nullptr) QVMemoryDeallocate(owned);
+        return read;
+    }
+    char* bytes = nullptr;
+    size_t count = 0;
+    if (!QVStringConvertToUTF8(html, bytes, count)) return false;
+    bool read = QVHtmlReadParagraphs(field, reinterpret_cast<const uint8_t*>(bytes), count, true,
+                                     false, r_ring);
+    QVMemoryDeallocate(bytes);
+    return read;
 }
 
 // ---- The field's operations -----------------------------------------------------------------
@@ -1613,22 +1892,5 @@ bool QVFieldAdopt(QVField* field, QVParagraph* ring) {
 }
 
 bool QVField::ImportHTMLText(QVStringRef html, QVParagraph*& r_ring) {
-    if (html == nullptr) html = kQVEmptyString;
-    if (QVStringIsNative(html)) {
-        uint32_t length = 0;
-        char* owned = nullptr;
-        const char* chars = QVStringGetNativeCharPtrAndLength(html, length, owned);
-        if (chars == nullptr) return false;
-        bool read = QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(chars), length, false,
-                                         true, r_ring);
-        if (owned != nullptr) QVMemoryDeallocate(owned);
-        return read && QVFieldAdopt(this, r_ring);
-    }
-    char* bytes = nullptr;
-    size_t count = 0;
-    if (!QVStringConvertToUTF8(html, bytes, count)) return false;
-    bool read =
-        QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(bytes), count, true, false, r_ring);
-    QVMemoryDeallocate(bytes);
-    return read && QVFieldAdopt(this, r_ring);
+    return QVHtmlToParagraphs(*this, html, r_ring);
 }

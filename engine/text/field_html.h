@@ -133,10 +133,15 @@ std::string QVHtmlFormatColor(uint32_t color);
 // The code point of an HTML 4 character entity name (and "apos"), 0 for none.
 uint32_t QVHtmlEntityCodepoint(const char* name, size_t length);
 
-// Reads HTML bytes into a ring of paragraphs: native bytes, or UTF-8 ones; meta_decides lets a
-// "meta" tag with a charset switch to UTF-8 or back. An empty result is one empty paragraph.
-// False only when memory runs out.
-[[nodiscard]] bool QVHtmlReadParagraphs(const uint8_t* bytes, size_t length, bool utf8,
-                                        bool meta_decides, QVParagraph*& r_ring);
+// Reads HTML bytes into a ring of paragraphs of the field: native bytes, or UTF-8 ones;
+// meta_decides lets a "meta" tag with a charset switch to UTF-8 or back. An empty result is one
+// empty paragraph. False only when memory runs out.
+[[nodiscard]] bool QVHtmlReadParagraphs(QVField& field, const uint8_t* bytes, size_t length,
+                                        bool utf8, bool meta_decides, QVParagraph*& r_ring);
+// The paragraphs of an HTML value: a native string by its bytes (a "meta" charset may switch
+// to UTF-8), any other string as UTF-8, a name as its string, data as raw bytes, anything else
+// as empty text.
+[[nodiscard]] bool QVHtmlToParagraphs(QVField& field, QVValueRef value, QVParagraph*& r_ring);
+
 // Installs the fields' converter of styled text as the clipboards' own.
 void QVFieldRegisterClipboardConversions();

@@ -23,9 +23,10 @@ namespace {
 class FieldHtmlTest : public FoundationTest {};
 
 TextParagraphs Read(const void* bytes, size_t length, bool utf8, bool meta_decides) {
+    QVField field;
     QVParagraph* ring = nullptr;
-    EXPECT_TRUE(
-        QVHtmlReadParagraphs(static_cast<const uint8_t*>(bytes), length, utf8, meta_decides, ring));
+    EXPECT_TRUE(QVHtmlReadParagraphs(field, static_cast<const uint8_t*>(bytes), length, utf8,
+                                     meta_decides, ring));
     return ParagraphsOf(ring);
 }
 
@@ -139,8 +140,10 @@ TEST_F(FieldHtmlTest, ReadsMarkup) {
         {"<pre>a\nb</pre>", "a / b"},
         {"<pre>a\n\nb</pre>", "a /  / b"},
         {"", ""},
-        {"<p unterminated", ""},
-        {"a<b c=\"d", "a"},
+        // A tag that never ends stays text.
+        {"<p unterminated", "<p unterminated"},
+        {"a<b c=\"d", "a<b c=\"d"},
+        {"<b>x</b><i", "(x|style=57)<i"},
         {"< a", "< a"},
         {"a<", "a<"},
         {"<unknown>text</unknown>", "text"},
@@ -165,6 +168,9 @@ TEST_F(FieldHtmlTest, ReadsMarkup) {
         {"<u>a</u><strike>b</strike><box>c</box><threedbox>d</threedbox>",
          "(a|style=1055)(b|style=2055)(c|style=455)(d|style=855)"},
         {"<condensed>a</condensed><expanded>b</expanded>", "(a|style=35)(b|style=75)"},
+        // Bold sets the weight alone: the width stays.
+        {"<condensed><b>a</b></condensed><expanded><strong>b</strong></expanded>",
+         "(a|style=37)(b|style=77)"},
         {"<b>never closed", "(never closed|style=57)"},
         {"<b>a</i>b</b>c", "(ab|style=57)c"},
         {"<h1>T</h1>x", "(T|size=34 style=57) / x"},
@@ -189,7 +195,7 @@ TEST_F(FieldHtmlTest, ReadsMarkup) {
         {"<p rightindent=\"-5\" spaceabove=\"3\" spacebelow=\"4\" bgcolor=\"#102030\">a</p>",
          "[right=-5 above=3 below=4 bg=102030]a"},
         {"<p align=\"middle\">a</p>", "a"},
-        {"<p dir=\"rtl\">a</p><p dir=LTR>b</p><p dir=\"up\">c</p>", "[dir=1]a / [dir=0]b / c"},
+        {"<p dir=\"rtl\">a</p>", "a"},
         {"<p leftindent=\"99999999999\">a</p>", "[left=32767]a"},
         // UTF-8 text.
         {"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80", "caf\u00E9 \u4E2D \U0001F600"},
@@ -391,6 +397,42 @@ TEST_F(HtmlBuilt, WritesListIndicesMetadataAndEscapedAttributeValues) {
               "face=\"A&quot;B\">b</font></b></span></a>c</p>\n</li>\n</ol>");
 }
 
+// What the writer makes of every attribute reads back to the same paragraphs.
+TEST_F(HtmlBuilt, ReadsBackEveryAttributeItWrites) {
+    const char* cases[] = {
+        "<p metadata=\"m&amp;&quot;<\" align=\"justify\" listindent=\"20\" leftindent=\"1\" "
+        "rightindent=\"-2\" spaceabove=\"3\" spacebelow=\"4\" tabstops=\"10,20\" "
+        "tabalign=\"center,right\" bgcolor=\"#102030\" borderwidth=\"2\" "
+        "bordercolor=\"#405060\" padding=\"5\" nohgrid vgrid wrap hidden>x</p>\n"
+        "<p firstindent=\"-9\">y</p>",
+        "<ol type=\"i\">\n<li value=\"5\"><p>a</p>\n</li>\n<li>\n<p><a "
+        "href=\"u?a=1&amp;b=2\"><span metadata=\"1 &amp; 2\"><b><font face=\"A&quot;B\" "
+        "size=\"9\" color=\"#010203\" bgcolor=\"#040506\">b</font></b></span></a>c</p>\n</li>\n"
+        "</ol>",
+        // A deeper item opens every list down to its depth in its own style.
+        "<ul type=\"circle\">\n<ul type=\"circle\">\n<li>\n<p>a</p>\n</li>\n</ul></ul>",
+        "<p><span metadata=\"&#20013;\"><sup shift=\"-3\">a</sup></span><img src=\"p&amp;q\" "
+        "char=\"*\"></p>",
+    };
+    for (const char* html : cases) {
+        QVRingListDeleteAll(ring);
+        ring = nullptr;
+        ASSERT_TRUE(QVHtmlReadParagraphs(*made, reinterpret_cast<const uint8_t*>(html),
+                                         std::strlen(html), true, false, ring));
+        EXPECT_EQ(Html(false), html);
+    }
+}
+
+// A break copies the paragraph before it: a skip paragraph inside a list, without its index.
+TEST_F(HtmlBuilt, BreaksCarryOnTheParagraphBeforeThem) {
+    const char* html = "<ol start=\"3\"><li><p align=\"center\">a<br>b</p></li><li>c</li></ol>";
+    ASSERT_TRUE(QVHtmlReadParagraphs(*made, reinterpret_cast<const uint8_t*>(html),
+                                     std::strlen(html), true, false, ring));
+    EXPECT_EQ(Html(false),
+              "<ol type=\"1\">\n<li value=\"3\"><p align=\"center\">a</p>\n<p "
+              "align=\"center\">b</p>\n</li>\n<li>\n<p>c</p>\n</li>\n</ol>");
+}
+
 // An effective export writes every attribute the table marks, from the field's settings, and
 // wraps every run in its font and shift tags.
 TEST_F(HtmlBuilt, EffectiveExportWritesEveryMarkedAttribute) {
@@ -452,15 +494,12 @@ TEST_F(FieldHtmlTest, RoundTripsEveryAttributeItCarries) {
     TextRun bare_link = Style(0x4055);
     TextRun image;
     image.image_source = "images/pic 1.png";
-    TextRun shifted;
-    shifted.text_shift = 0;
     TextRun raised;
     raised.text_shift = -7;
     AddRun(second, "link", link);
     AddRun(second, "anchor", anchor);
     AddRun(second, "bare", bare_link);
     AddRun(second, "ab", image);
-    AddRun(second, "zero", shifted);
     AddRun(second, "up", raised);
     AddRun(second, " <&>\"'\t\u00E9\u4E2D\U0001F600\u2028");
     paragraphs.push_back(second);
