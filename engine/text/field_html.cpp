@@ -34,19 +34,21 @@ bool QVFieldBlockSameAttributes(const QVTextRunStyle& left, const QVTextRunStyle
     return left.text_font == right.text_font && left.text_size == right.text_size &&
            left.text_style == right.text_style && left.text_color == right.text_color &&
            left.background_color == right.background_color && left.text_shift == right.text_shift &&
-           left.link_text == right.link_text && left.image_source == right.image_source;
+           left.link_text == right.link_text && left.image_source == right.image_source &&
+           left.metadata == right.metadata;
 }
 
 bool QVFieldBlockHasAttributes(const QVTextRunStyle& block) {
     return block.text_font || block.text_size || block.text_style || block.text_color ||
-           block.background_color || block.text_shift || block.link_text || block.image_source;
+           block.background_color || block.text_shift || block.link_text || block.image_source ||
+           block.metadata;
 }
 
 bool QVFieldParagraphHasAttributes(const QVTextParagraphStyle& paragraph) {
     return paragraph.text_align || paragraph.first_indent || paragraph.left_indent ||
            paragraph.right_indent || paragraph.space_above || paragraph.space_below ||
            paragraph.list_style || paragraph.list_depth || paragraph.background_color ||
-           paragraph.direction != -1;
+           paragraph.metadata || paragraph.direction != -1;
 }
 
 void QVFieldBlockOverlay(QVTextRunStyle& x_under, const QVTextRunStyle& over) {
@@ -58,6 +60,7 @@ void QVFieldBlockOverlay(QVTextRunStyle& x_under, const QVTextRunStyle& over) {
     if (over.text_shift) x_under.text_shift = over.text_shift;
     if (over.link_text) x_under.link_text = over.link_text;
     if (over.image_source) x_under.image_source = over.image_source;
+    if (over.metadata) x_under.metadata = over.metadata;
 }
 
 void QVFieldParagraphOverlay(QVTextParagraphStyle& x_under, const QVTextParagraphStyle& over) {
@@ -70,6 +73,7 @@ void QVFieldParagraphOverlay(QVTextParagraphStyle& x_under, const QVTextParagrap
     if (over.list_style) x_under.list_style = over.list_style;
     if (over.list_depth) x_under.list_depth = over.list_depth;
     if (over.background_color) x_under.background_color = over.background_color;
+    if (over.metadata) x_under.metadata = over.metadata;
     if (over.direction != -1) x_under.direction = over.direction;
 }
 
@@ -140,6 +144,9 @@ QVTextRunStyle QVFieldRunStyleOf(const QVBlock& block) {
     if (block.GetTextShift(shift)) run.text_shift = shift;
     if (block.GetLinkText() != nullptr) run.link_text = NativeOf(block.GetLinkText());
     if (block.GetImageSource() != nullptr) run.image_source = NativeOf(block.GetImageSource());
+    // A run without metadata answers the empty string.
+    if (block.GetMetadata() != nullptr && QVStringGetLength(block.GetMetadata()) != 0)
+        run.metadata = NativeOf(block.GetMetadata());
     return run;
 }
 
@@ -161,6 +168,7 @@ QVTextParagraphStyle QVFieldParagraphStyleOf(const QVParagraph& paragraph) {
     if ((f & kQVParagraphAttrSpaceBelow) != 0) to.space_below = a->space_below;
     if ((f & kQVParagraphAttrBackgroundColor) != 0)
         to.background_color = a->background_color & 0xFFFFFF;
+    if ((f & kQVParagraphAttrMetadata) != 0) to.metadata = NativeOf(a->metadata);
     return to;
 }
 
@@ -189,6 +197,7 @@ bool QVFieldApplyRunStyle(const QVTextRunStyle& from, QVBlock& to) {
     if (from.link_text && (!StringOf(*from.link_text, text) || !to.SetLinkText(text))) return false;
     if (from.image_source && (!StringOf(*from.image_source, text) || !to.SetImageSource(text)))
         return false;
+    if (from.metadata && (!StringOf(*from.metadata, text) || !to.SetMetadata(text))) return false;
     return true;
 }
 
@@ -219,6 +228,12 @@ bool QVFieldApplyParagraphStyle(const QVTextParagraphStyle& from, QVParagraph& t
     if (from.background_color) {
         take(1, kQVParagraphSetBackgroundColor);
         set.background_color = 0xFF000000u | (*from.background_color & 0xFFFFFF);
+    }
+    QVAutoRef<QVStringRef> metadata;
+    if (from.metadata && !from.metadata->empty()) {
+        if (!StringOf(*from.metadata, metadata)) return false;
+        take(2, kQVParagraphSetMetadata);
+        set.metadata = metadata.Get();
     }
     to.SetDirection(from.direction);
     return to.ImportAttributes(set);

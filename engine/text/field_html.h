@@ -23,6 +23,7 @@ struct QVTextRunStyle {
     std::optional<int16_t> text_shift;
     std::optional<std::string> link_text;     // native
     std::optional<std::string> image_source;  // native
+    std::optional<std::string> metadata;      // native
 };
 
 // The paragraph attributes the text forms read and write.
@@ -36,6 +37,7 @@ struct QVTextParagraphStyle {
     std::optional<uint8_t> list_style;  // 0 none, then the list styles in their stored order
     std::optional<uint8_t> list_depth;
     std::optional<uint32_t> background_color;
+    std::optional<std::string> metadata;  // native
     int8_t direction = -1;  // -1 inherits the field's, 0 left to right, 1 right to left
 };
 

@@ -26,13 +26,18 @@ void AppendFormat(std::string& x_out, const char* format, int64_t value) {
     x_out += buffer;
 }
 
+// What a piece of native text must escape beside the backslash and the braces: a font name its
+// ";", which would end its entry in the font table, an instruction's argument its '"'.
+enum class Escape { kText, kFontName, kArgument };
+
 // Native bytes: printable ASCII as it is, a vertical tab as a line break, the rest escaped.
-// A font name escapes its ";" too, which would end its entry in the font table.
 void AppendNativeEscaped(std::string& x_out, const char* bytes, size_t length,
-                         bool font_name = false) {
+                         Escape escape = Escape::kText) {
     for (size_t i = 0; i < length; ++i) {
         uint8_t c = uint8_t(bytes[i]);
-        if (c >= 32 && c <= 126 && c != '\\' && c != '{' && c != '}' && !(font_name && c == ';')) {
+        bool special =
+            (escape == Escape::kFontName && c == ';') || (escape == Escape::kArgument && c == '"');
+        if (c >= 32 && c <= 126 && c != '\\' && c != '{' && c != '}' && !special) {
             x_out += char(c);
         } else if (c == 11) {
             x_out += "\\line ";
@@ -44,8 +49,9 @@ void AppendNativeEscaped(std::string& x_out, const char* bytes, size_t length,
     }
 }
 
-void AppendNativeEscaped(std::string& x_out, const std::string& bytes) {
-    AppendNativeEscaped(x_out, bytes.data(), bytes.size());
+void AppendNativeEscaped(std::string& x_out, const std::string& bytes,
+                         Escape escape = Escape::kText) {
+    AppendNativeEscaped(x_out, bytes.data(), bytes.size(), escape);
 }
 
 // ---- Writer ---------------------------------------------------------------------------------
@@ -58,14 +64,19 @@ struct CharacterState {
     int64_t background = 0;
     std::optional<std::string> link;
     bool link_style = false;
+    std::optional<std::string> metadata;
 };
 
 // A level of open groups, and what its opening wrote, so that closing it writes as much.
 struct GroupLevel {
     CharacterState state;
     bool opened_link = false;
+    bool opened_metadata = false;
     bool opened_background = false;
 };
+
+// The document's level and at most one group each for a link, metadata and a background.
+constexpr size_t kMaximumGroupLevels = 4;
 
 class RtfWriter {
 public:
@@ -180,10 +191,12 @@ private:
         if (shift < 0) state.flags |= 0x20;
         state.link_style = (word & 0x4000) != 0;
         state.font = std::max<int64_t>(IndexOf(fonts_, style.text_font.value_or(std::string())), 0);
-        state.size = int64_t(style.text_size.value_or(0)) * 24 / 16;
+        // Half-points rounded half up, so that a size read back (rounded too) stays as it was.
+        state.size = (int64_t(style.text_size.value_or(0)) * 24 + 8) / 16;
         state.color = std::max<int64_t>(IndexOf(colors_, style.text_color.value_or(0)), 0);
         state.background = style.background_color ? IndexOf(colors_, *style.background_color) : -1;
         state.link = style.link_text;
+        state.metadata = style.metadata;
         return state;
     }
 
@@ -215,7 +228,7 @@ private:
             out_ += "{\\fonttbl";
             for (size_t i = 0; i < fonts_.size(); ++i) {
                 AppendFormat(out_, "{\\f%lld\\fnil \\fcharset0 ", int64_t(i));
-                AppendNativeEscaped(out_, fonts_[i].data(), fonts_[i].size(), true);
+                AppendNativeEscaped(out_, fonts_[i], Escape::kFontName);
                 out_ += ";}";
             }
             out_ += "}\n";
@@ -311,36 +324,46 @@ private:
 
     void CloseGroups() {
         while (levels_.size() > 1) {
-            if (levels_.back().opened_background) out_ += "}";
+            if (levels_.back().opened_metadata) out_ += "}}";
             if (levels_.back().opened_link) out_ += "}}";
+            if (levels_.back().opened_background) out_ += "}";
             levels_.pop_back();
         }
+    }
+
+    void PushLevel(bool link, bool metadata, bool background) {
+        GroupLevel level = levels_.back();
+        level.opened_link = link;
+        level.opened_metadata = metadata;
+        level.opened_background = background;
+        levels_.push_back(level);
     }
 
     void Run(const char16_t* text, size_t length, const QVTextRunStyle& style) {
         CharacterState b = StateOf(style);
         const CharacterState& top = levels_.back().state;
-        if (b.link != top.link || b.link_style != top.link_style || b.background != top.background)
+        if (b.link != top.link || b.link_style != top.link_style || b.metadata != top.metadata ||
+            b.background != top.background)
             CloseGroups();
         if (b.link && (b.link != levels_.back().state.link ||
                        b.link_style != levels_.back().state.link_style)) {
             out_ += "{\\field{\\*\\fldinst ";
             out_ += b.link_style ? "HYPERLINK" : "XJANCHOR";
             out_ += " \"";
-            AppendNativeEscaped(out_, *b.link);
+            AppendNativeEscaped(out_, *b.link, Escape::kArgument);
             out_ += "\"}{\\fldrslt ";
-            GroupLevel level = levels_.back();
-            level.opened_link = true;
-            level.opened_background = false;
-            levels_.push_back(level);
+            PushLevel(true, false, false);
+        }
+        if (b.metadata && b.metadata != levels_.back().state.metadata) {
+            out_ += "{\\field{\\*\\fldinst XJMETADATA \"";
+            AppendNativeEscaped(out_, *b.metadata, Escape::kArgument);
+            out_ += "\"}{\\fldrslt ";
+            PushLevel(false, true, false);
         }
         if (b.background != levels_.back().state.background && b.background != -1 &&
-            levels_.size() < 4) {
+            levels_.size() < kMaximumGroupLevels) {
             out_ += "{";
-            GroupLevel level = levels_.back();
-            level.opened_link = false;
-            level.opened_background = true;
-            levels_.push_back(level);
+            PushLevel(false, false, true);
         }
         Changes(levels_.back().state, b);
         levels_.back().state = b;
@@ -354,7 +377,8 @@ private:
             }
             AppendNativeEscaped(out_, native);
             native.clear();
-            AppendFormat(out_, "\\u%lld?", int64_t(uint16_t(text[i])));
+            // The parameter is a signed 16-bit number.
+            AppendFormat(out_, "\\u%lld?", int64_t(int16_t(text[i])));
         }
         AppendNativeEscaped(out_, native);
     }
@@ -594,6 +618,8 @@ constexpr int32_t kCodePageNative = 1252;
 constexpr int32_t kCodePageMacRoman = 10000;
 constexpr int32_t kCodePageSymbol = 6;
 
+constexpr size_t kMaximumWordLength = 32;
+
 // Hostile input could open groups without end: deeper ones stop the read.
 constexpr size_t kMaximumGroupDepth = 512;
 
@@ -622,6 +648,8 @@ struct GroupState {
     int64_t border_color = -1;
     int8_t direction = -1;
     std::optional<std::string> link;
+    std::optional<std::string> metadata;
+    std::optional<std::string> paragraph_metadata;
 
     bool SameParagraph(const GroupState& other) const {
         return list_style == other.list_style && list_level == other.list_level &&
@@ -631,7 +659,8 @@ struct GroupState {
                right_indent == other.right_indent && space_before == other.space_before &&
                space_after == other.space_after &&
                paragraph_background == other.paragraph_background &&
-               border_color == other.border_color && direction == other.direction;
+               border_color == other.border_color && direction == other.direction &&
+               paragraph_metadata == other.paragraph_metadata;
     }
     void ResetParagraph() {
         list_style = 0, list_level = 0, list_override = 0, border_width = 0, border_spacing = 0;
@@ -650,6 +679,7 @@ struct RunFormat {
     uint16_t style = 0x55;
     int16_t shift = 0;
     std::optional<std::string> link;
+    std::optional<std::string> metadata;
 
     bool operator==(const RunFormat& other) const = default;
 };
@@ -801,11 +831,12 @@ private:
             r_token.id = WordId(&symbol, 1);
             return kQVRtfErrorNone;
         }
-        char name[32];
+        // A word of 32 letters is still one; the error comes beyond.
+        char name[kMaximumWordLength];
         size_t length = 0;
         name[length++] = char(c);
         while (at_ < end_ && ((*at_ >= 'a' && *at_ <= 'z') || (*at_ >= 'A' && *at_ <= 'Z'))) {
-            if (length == 31) return kQVRtfErrorLongWord;
+            if (length == kMaximumWordLength) return kQVRtfErrorLongWord;
             name[length++] = char(*at_++);
         }
         if (at_ < end_ && *at_ == 0) return kQVRtfErrorEndOfInput;
@@ -1072,6 +1103,7 @@ private:
         format.style = word;
         format.shift = (state.flags & 0x8) != 0 ? -4 : (state.flags & 0x10) != 0 ? 4 : 0;
         if (state.link && !state.link->empty()) format.link = state.link;
+        if (state.metadata && !state.metadata->empty()) format.metadata = state.metadata;
         return format;
     }
 
@@ -1102,6 +1134,7 @@ private:
         block.background_color = ModelColor(run_format_.background);
         if (run_format_.shift != 0) block.text_shift = run_format_.shift;
         block.link_text = run_format_.link;
+        block.metadata = run_format_.metadata;
         if (!run_format_.font.empty()) block.text_font = run_format_.font;
         if (run_format_.size != 0)
             block.text_size = uint16_t(std::min<int64_t>(run_format_.size, UINT16_MAX));
@@ -1147,6 +1180,8 @@ private:
         pixels(state.space_before, style.space_above);
         pixels(state.space_after, style.space_below);
         style.background_color = ModelColor(state.paragraph_background);
+        if (state.paragraph_metadata && !state.paragraph_metadata->empty())
+            style.metadata = state.paragraph_metadata;
         style.direction = state.direction;
         paragraphs_.AppendParagraph(style);
     }
@@ -1174,6 +1209,10 @@ private:
         } else if (keyword == "XJANCHOR") {
             x_state.link = argument;
             x_state.flags &= uint8_t(~0x40);
+        } else if (keyword == "XJMETADATA") {
+            x_state.metadata = argument;
+        } else if (keyword == "XJLINEMETADATA") {
+            x_state.paragraph_metadata = argument;
         }
     }
 

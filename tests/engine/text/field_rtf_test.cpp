@@ -123,6 +123,14 @@ TEST_F(FieldRtfTest, WritesRunsAndParagraphs) {
     red.text_color = 0xFF0000;
     TextRun marked;
     marked.background_color = 0x00FF00;
+    TextRun thirteen;
+    thirteen.text_size = 13;
+    TextRun quoted;
+    quoted.link_text = "say \"hi\"";
+    TextRun noted;
+    noted.metadata = "m{1}";
+    TextRun linked_note = hyperlink;
+    linked_note.metadata = "n";
 
     auto runs = [](std::vector<std::pair<std::string, TextRun>> pieces) {
         TextParagraph paragraph;
@@ -148,6 +156,19 @@ TEST_F(FieldRtfTest, WritesRunsAndParagraphs) {
     } cases[] = {
         {{Plain("\t\u00E9\u4E2D\v")}, "\\pard \\f0 \\fs21 \\cf1 \\'09\\'E9\\u20013?\\line \n}"},
         {runs({{"a", twelve}}), "\\pard \\f0 \\fs18 \\cf1 a\n}"},
+        // Half-points round half up, so that 13 reads back as 13.
+        {runs({{"a", thirteen}}), "\\pard \\f0 \\fs20 \\cf1 a\n}"},
+        // The parameter of \\u is a signed 16-bit number.
+        {{Plain("\uE000\U0001F600")}, "\\pard \\f0 \\fs21 \\cf1 \\u-8192?\\u-10179?\\u-8704?\n}"},
+        {runs({{"x", quoted}}),
+         "\\pard {\\field{\\*\\fldinst XJANCHOR \"say \\'22hi\\'22\"}{\\fldrslt \\f0 \\fs21 "
+         "\\cf1 x}}\n}"},
+        {runs({{"x", noted}, {"y", TextRun()}}),
+         "\\pard {\\field{\\*\\fldinst XJMETADATA \"m\\'7B1\\'7D\"}{\\fldrslt \\f0 \\fs21 "
+         "\\cf1 x}}\\f0 \\fs21 \\cf1 y\n}"},
+        {runs({{"x", linked_note}}),
+         "\\pard {\\field{\\*\\fldinst HYPERLINK \"http://x.test/a\\'5Cb\"}{\\fldrslt "
+         "{\\field{\\*\\fldinst XJMETADATA \"n\"}{\\fldrslt \\f0 \\fs21 \\cf1 x}}}}\n}"},
         {runs({{"a", lowered}, {"b", raised}, {"c", TextRun()}}),
          "\\pard \\sub \\f0 \\fs21 \\cf1 a\\super b\\nosupersub c\n}"},
         {runs({{"a", Style(0x57)}, {"b", Style(0x155)}, {"c", Style(0x3055)}}),
@@ -223,6 +244,13 @@ TEST_F(FieldRtfTest, ReadsRtf) {
         {"{\\rtf1 {\\field{\\*\\fldinst  xjanchor \"mark\"}{\\fldrslt here}}}",
          "(here|style=55 link=mark)"},
         {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK nothing}{\\fldrslt x}}}", "(x|style=55)"},
+        // The argument runs to the instruction's last double quote.
+        {"{\\rtf1 {\\field{\\*\\fldinst XJANCHOR \"a\\'22b\" x}{\\fldrslt y}}}",
+         "(y|style=55 link=a\"b)"},
+        {"{\\rtf1 {\\field{\\*\\fldinst XJMETADATA \"m\"}{\\fldrslt y}}z}",
+         "(y|style=55 meta=m)(z|style=55)"},
+        {"{\\rtf1 {\\field{\\*\\fldinst XJLINEMETADATA \"line\"}{\\fldrslt y}}\\par z}",
+         "[meta=line](y|style=55) / (z|style=55)"},
         {"{\\rtf1 a\\cell b\\cell c\\cell\\row d}", "(a\tb\tc|style=55) / (d|style=55)"},
         {"{\\rtf1 \\fs24 a}", "(a|size=16 style=55)"},
         {"{\\rtf1 \\rtlpar a\\par \\ltrpar b\\par\\pard c}",
@@ -292,9 +320,10 @@ TEST_F(FieldRtfTest, MalformedRtfStopsWithWhatWasRead) {
         QVRtfError error;
         const char* expected;
     } cases[] = {
-        {"{\\rtf1 a\\par b\\abcdefghijklmnopqrstuvwxyzabcdef c}", kQVRtfErrorLongWord,
+        // RTF allows a control word of 32 letters: the error comes beyond.
+        {"{\\rtf1 a\\par b\\abcdefghijklmnopqrstuvwxyzabcdefg c}", kQVRtfErrorLongWord,
          "(a|style=55)"},
-        {"{\\rtf1 a\\par b\\abcdefghijklmnopqrstuvwxyzabcde c}", kQVRtfErrorNone,
+        {"{\\rtf1 a\\par b\\abcdefghijklmnopqrstuvwxyzabcdef c}", kQVRtfErrorNone,
          "(a|style=55) / (bc|style=55)"},
         {many_closers, kQVRtfErrorUnbalancedGroup, "(a|style=55) / (b|style=55)"},
         {"{\\rtf1 a\\par b\\'zz}", kQVRtfErrorBadHex, "(a|style=55)"},
@@ -379,8 +408,11 @@ TEST_F(FieldRtfTest, RoundTripsEveryAttributeItCarries) {
     raised.text_shift = -4;
     TextRun shaded = link;
     shaded.background_color = 0xABCDEF;
+    TextRun noted = shaded;
+    noted.metadata = "note {\"}";
     AddRun(second, "link", link);
     AddRun(second, "shaded", shaded);
+    AddRun(second, "noted", noted);
     AddRun(second, "anchor", anchor);
     AddRun(second, "down", lowered);
     AddRun(second, "up", raised);
