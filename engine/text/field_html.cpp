@@ -48,7 +48,7 @@ bool QVFieldParagraphHasAttributes(const QVTextParagraphStyle& paragraph) {
     return paragraph.text_align || paragraph.first_indent || paragraph.left_indent ||
            paragraph.right_indent || paragraph.space_above || paragraph.space_below ||
            paragraph.list_style || paragraph.list_depth || paragraph.background_color ||
-           paragraph.metadata || paragraph.direction != -1;
+           paragraph.metadata || paragraph.list_index || paragraph.direction != -1;
 }
 
 void QVFieldBlockOverlay(QVTextRunStyle& x_under, const QVTextRunStyle& over) {
@@ -74,6 +74,7 @@ void QVFieldParagraphOverlay(QVTextParagraphStyle& x_under, const QVTextParagrap
     if (over.list_depth) x_under.list_depth = over.list_depth;
     if (over.background_color) x_under.background_color = over.background_color;
     if (over.metadata) x_under.metadata = over.metadata;
+    if (over.list_index) x_under.list_index = over.list_index;
     if (over.direction != -1) x_under.direction = over.direction;
 }
 
@@ -169,6 +170,7 @@ QVTextParagraphStyle QVFieldParagraphStyleOf(const QVParagraph& paragraph) {
     if ((f & kQVParagraphAttrBackgroundColor) != 0)
         to.background_color = a->background_color & 0xFFFFFF;
     if ((f & kQVParagraphAttrMetadata) != 0) to.metadata = NativeOf(a->metadata);
+    if ((f & kQVParagraphAttrListIndex) != 0) to.list_index = a->list_index;
     return to;
 }
 
@@ -229,6 +231,10 @@ bool QVFieldApplyParagraphStyle(const QVTextParagraphStyle& from, QVParagraph& t
         take(1, kQVParagraphSetBackgroundColor);
         set.background_color = 0xFF000000u | (*from.background_color & 0xFFFFFF);
     }
+    if (from.list_index && *from.list_index != 0) {
+        take(2, kQVParagraphSetListIndex);
+        set.list_index = *from.list_index;
+    }
     QVAutoRef<QVStringRef> metadata;
     if (from.metadata && !from.metadata->empty()) {
         if (!StringOf(*from.metadata, metadata)) return false;
@@ -261,7 +267,11 @@ struct ListNumbering {
             style[deeper] = 0, counter[deeper] = 0;
         if (style[depth] != list_style) style[depth] = list_style, counter[depth] = 0;
         if (list_style < 4) return 0;
-        if (counter[depth] < INT32_MAX) ++counter[depth];
+        // An item's own index sets the count; the others count on from it.
+        if (paragraph.list_index && *paragraph.list_index != 0)
+            counter[depth] = *paragraph.list_index;
+        else if (counter[depth] < INT32_MAX)
+            ++counter[depth];
         return counter[depth];
     }
 };

@@ -38,6 +38,7 @@ struct QVTextParagraphStyle {
     std::optional<uint8_t> list_depth;
     std::optional<uint32_t> background_color;
     std::optional<std::string> metadata;  // native
+    std::optional<uint16_t> list_index;   // the number a list item starts at
     int8_t direction = -1;  // -1 inherits the field's, 0 left to right, 1 right to left
 };
 

@@ -22,6 +22,9 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     # Styled text set on the clipboard as an array, read back as text, HTML, RTF, the pickle of
     # its "styles" (which clipboard_styles.py reads) and an array again.
     "clipboard|clipboard|styled|0"
+    # Styled text of every kind the HTML form writes, its HTML (which html_text.py parses), that
+    # HTML read back and written again, and its RTF.
+    "html_text|html_text|html|0"
     "parse_error|parse_error|good|2"
     "not_a_stack|not_a_stack||2"
     "missing_file|no_such_stack||2")

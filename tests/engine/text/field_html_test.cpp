@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -111,6 +113,32 @@ TEST_F(FieldHtmlTest, KnowsTheEntitiesCaseSensitively) {
                  {"nope", 0},      {"", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(QVHtmlEntityCodepoint(c.name, std::strlen(c.name)), c.codepoint) << c.name;
+}
+
+// The HTML 4 entities python3 knows (html_entities.txt, made by html_entities.py): the reader
+// knows every name, the writer names exactly the code points from 160 to 255 and the named ones
+// from 338 to 9830, and writes every other code point from 160 on as a number.
+TEST_F(FieldHtmlTest, EntityTablesAgreeWithTheReference) {
+    std::string here = __FILE__;
+    std::ifstream file(here.substr(0, here.find_last_of("/\\") + 1) + "html_entities.txt");
+    ASSERT_TRUE(file.good());
+    std::map<uint32_t, std::string> names;
+    std::string name;
+    uint32_t codepoint = 0;
+    while (file >> name >> codepoint) {
+        EXPECT_EQ(QVHtmlEntityCodepoint(name.data(), name.size()), codepoint) << name;
+        names[codepoint] = name;
+    }
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(QVHtmlEntityCodepoint("apos", 4), 39u);
+    for (uint32_t c = 160; c < 0x11000; ++c) {
+        if (c >= 0xD800 && c < 0xE000) continue;
+        auto found = names.find(c);
+        bool named = found != names.end() && (c <= 255 || (c >= 338 && c <= 9830));
+        std::string out;
+        QVHtmlEscapeCodepoint(out, c, 2);
+        EXPECT_EQ(out, named ? "&" + found->second + ";" : "&#" + std::to_string(c) + ";") << c;
+    }
 }
 
 TEST_F(FieldHtmlTest, ReadsMarkup) {

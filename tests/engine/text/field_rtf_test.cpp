@@ -208,6 +208,13 @@ TEST_F(FieldRtfTest, WritesListsIntoItsTable) {
     EXPECT_NE(mixed.find("\\ls2\\ilvl0{\\listtext\\tab 1.\\tab}"), std::string::npos) << mixed;
     EXPECT_NE(mixed.find("\\ls2\\ilvl0{\\listtext\\tab 2.\\tab}"), std::string::npos) << mixed;
 
+    // A list index sets the number, and the items after it count on from it.
+    TextParagraph tenth = Item("b", 4, 1);
+    tenth.list_index = 10;
+    std::string indexed = Write({Item("a", 4, 1), tenth, Item("c", 4, 1)});
+    EXPECT_NE(indexed.find("{\\listtext\\tab 10.\\tab}b"), std::string::npos) << indexed;
+    EXPECT_NE(indexed.find("{\\listtext\\tab 11.\\tab}c"), std::string::npos) << indexed;
+
     std::string nested =
         Write({Item("a", 6, 1), Item("b", 7, 2), Item("c", 9, 2), Item("d", 6, 1)});
     EXPECT_NE(nested.find("\\ls1\\ilvl0{\\listtext\\tab\\f0 \\fs21 \\cf1  A.\\tab}"),
