@@ -58,15 +58,17 @@ void Html(const uint8_t* data, size_t size, bool utf8) {
 }
 
 void Rtf(const uint8_t* data, size_t size) {
+    QVField field;
     QVParagraph* read = nullptr;
-    (void)QVRtfReadParagraphs(data, size, read);
+    if (!field.ParagraphsFromRTFBytes(data, size, read, nullptr)) return;
     QVParagraphRing paragraphs(read);
     PickleTwice(paragraphs.Get());
     std::string rtf;
     if (!QVRtfWriteParagraphs(paragraphs.Get(), 0, -1, QVFieldTextDefaults(), rtf)) return;
     QVParagraph* again = nullptr;
-    (void)QVRtfReadParagraphs(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), again);
-    QVRingListDeleteAll(again);
+    if (field.ParagraphsFromRTFBytes(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(),
+                                     again, nullptr))
+        QVRingListDeleteAll(again);
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ bool QVFieldParagraphHasAttributes(const QVTextParagraphStyle& paragraph) {
     return paragraph.text_align || paragraph.first_indent || paragraph.left_indent ||
            paragraph.right_indent || paragraph.space_above || paragraph.space_below ||
            paragraph.list_style || paragraph.list_depth || paragraph.background_color ||
-           paragraph.metadata || paragraph.list_index || paragraph.direction != -1;
+           paragraph.metadata || paragraph.list_index || paragraph.border_width ||
+           paragraph.padding || paragraph.border_color || paragraph.direction != -1;
 }
 
 void QVFieldBlockOverlay(QVTextRunStyle& x_under, const QVTextRunStyle& over) {
@@ -75,6 +76,9 @@ void QVFieldParagraphOverlay(QVTextParagraphStyle& x_under, const QVTextParagrap
     if (over.background_color) x_under.background_color = over.background_color;
     if (over.metadata) x_under.metadata = over.metadata;
     if (over.list_index) x_under.list_index = over.list_index;
+    if (over.border_width) x_under.border_width = over.border_width;
+    if (over.padding) x_under.padding = over.padding;
+    if (over.border_color) x_under.border_color = over.border_color;
     if (over.direction != -1) x_under.direction = over.direction;
 }
 
@@ -171,6 +175,9 @@ QVTextParagraphStyle QVFieldParagraphStyleOf(const QVParagraph& paragraph) {
         to.background_color = a->background_color & 0xFFFFFF;
     if ((f & kQVParagraphAttrMetadata) != 0) to.metadata = NativeOf(a->metadata);
     if ((f & kQVParagraphAttrListIndex) != 0) to.list_index = a->list_index;
+    if ((f & kQVParagraphAttrBorderWidth) != 0) to.border_width = a->border_width;
+    if ((f & kQVParagraphAttrPadding) != 0) to.padding = a->padding;
+    if ((f & kQVParagraphAttrBorderColor) != 0) to.border_color = a->border_color & 0xFFFFFF;
     return to;
 }
 
@@ -230,6 +237,18 @@ bool QVFieldApplyParagraphStyle(const QVTextParagraphStyle& from, QVParagraph& t
     if (from.background_color) {
         take(1, kQVParagraphSetBackgroundColor);
         set.background_color = 0xFF000000u | (*from.background_color & 0xFFFFFF);
+    }
+    if (from.border_width) {
+        take(1, kQVParagraphSetBorderWidth);
+        set.border_width = *from.border_width;
+    }
+    if (from.padding) {
+        take(2, kQVParagraphSetPadding);
+        set.padding = *from.padding;
+    }
+    if (from.border_color) {
+        take(1, kQVParagraphSetBorderColor);
+        set.border_color = 0xFF000000u | (*from.border_color & 0xFFFFFF);
     }
     if (from.list_index && *from.list_index != 0) {
         take(2, kQVParagraphSetListIndex);

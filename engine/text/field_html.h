@@ -39,6 +39,9 @@ struct QVTextParagraphStyle {
     std::optional<uint32_t> background_color;
     std::optional<std::string> metadata;  // native
     std::optional<uint16_t> list_index;   // the number a list item starts at
+    std::optional<uint8_t> border_width;
+    std::optional<uint8_t> padding;
+    std::optional<uint32_t> border_color;  // 0xRRGGBB
     int8_t direction = -1;  // -1 inherits the field's, 0 left to right, 1 right to left
 };
 

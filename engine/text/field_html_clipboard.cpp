@@ -63,7 +63,7 @@ bool StyledFromRTF(QVDataRef rtf, QVDataRef& r_styled) {
     QVParagraph* ring = nullptr;
     if (!QVStringCreateWithNativeChars(reinterpret_cast<const char*>(QVDataGetBytePtr(rtf)),
                                        QVDataGetLength(rtf), text.Out()) ||
-        !field->ImportRTFText(text, ring))
+        !field->ParagraphsFromRTF(text, ring))
         return false;
     QVParagraphRing paragraphs(ring);
     return QVStyledTextPickle(paragraphs.Get(), r_styled);

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/script/exec_context.h"
 #include "engine/text/field.h"
 #include "foundation/auto_ref.h"
 #include "foundation/codepage.h"
 #include "foundation/data.h"
+#include "foundation/name.h"
 #include "foundation/native.h"
 #include "foundation/string.h"
 #include "foundation/string_convert.h"
@@ -112,6 +114,7 @@ private:
     public:
         explicit Collector(RtfWriter& writer) : w_(writer) {}
         bool BeginParagraph(const QVTextParagraphStyle& style, bool, bool, bool, int32_t) override {
+            if (style.border_color) w_.AddColor(*style.border_color);
             if (style.background_color) w_.AddColor(*style.background_color);
             uint8_t s = style.list_style.value_or(0);
             int m = std::min(std::max<int>(style.list_depth.value_or(1), 1) - 1, 8);
@@ -287,6 +290,14 @@ private:
         if (style.background_color)
             AppendFormat(out_, "\\cbpat%lld ",
                          std::max<int64_t>(IndexOf(colors_, *style.background_color), 0) + 1);
+        if (style.border_width.value_or(0) != 0) {
+            int64_t color = style.border_color
+                                ? std::max<int64_t>(IndexOf(colors_, *style.border_color), 0)
+                                : 0;
+            AppendFormat(out_, "\\box\\brdrw%lld", int64_t(*style.border_width) * 20);
+            AppendFormat(out_, "\\brdrcf%lld", color + 1);
+            AppendFormat(out_, "\\brdsp%lld ", int64_t(style.padding.value_or(0)) * 20);
+        }
         uint8_t list_style = style.list_style.value_or(0);
         int64_t first = style.first_indent.value_or(0), left = style.left_indent.value_or(0);
         if (list_style != 0) first = -std::abs(first);
@@ -319,7 +330,6 @@ private:
             AppendFormat(out_, "\\sb%lld ", int64_t(*style.space_above) * 20);
         if (style.space_below.value_or(0) != 0)
             AppendFormat(out_, "\\sa%lld ", int64_t(*style.space_below) * 20);
-        if (style.direction != -1) out_ += style.direction == 1 ? "\\rtlpar " : "\\ltrpar ";
     }
 
     void CloseGroups() {
@@ -489,8 +499,6 @@ enum Word : int {
     kWordTabStop = 83,
     kWordField = 84,
     kWordFieldInstruction = 85,
-    kWordRightToLeft = 86,
-    kWordLeftToRight = 87,
 };
 
 const struct {
@@ -588,8 +596,6 @@ const struct {
     {"tx", 83},
     {"field", 84},
     {"fldinst", 85},
-    {"rtlpar", 86},
-    {"ltrpar", 87},
 };
 
 int WordId(const char* name, size_t length) {
@@ -646,7 +652,6 @@ struct GroupState {
     int64_t space_after = 0;
     int64_t paragraph_background = -1;
     int64_t border_color = -1;
-    int8_t direction = -1;
     std::optional<std::string> link;
     std::optional<std::string> metadata;
     std::optional<std::string> paragraph_metadata;
@@ -659,15 +664,13 @@ struct GroupState {
                right_indent == other.right_indent && space_before == other.space_before &&
                space_after == other.space_after &&
                paragraph_background == other.paragraph_background &&
-               border_color == other.border_color && direction == other.direction &&
-               paragraph_metadata == other.paragraph_metadata;
+               border_color == other.border_color && paragraph_metadata == other.paragraph_metadata;
     }
     void ResetParagraph() {
         list_style = 0, list_level = 0, list_override = 0, border_width = 0, border_spacing = 0;
         first_indent = left_indent = right_indent = space_before = space_after = 0;
         paragraph_background = border_color = -1;
         align = 0;
-        direction = -1;
     }
 };
 
@@ -748,11 +751,10 @@ int32_t EncodingOfCharset(int64_t charset, int32_t document) {
 
 class RtfReader {
 public:
-    RtfReader(const uint8_t* bytes, size_t length) : at_(bytes), end_(bytes + length) {
-        paragraphs_.AppendParagraph(QVTextParagraphStyle());
-    }
+    RtfReader(const uint8_t* bytes, size_t length, QVRtfReceiver& receiver)
+        : at_(bytes), end_(bytes + length), receiver_(receiver) {}
 
-    QVRtfError Run(QVParagraph*& r_ring) {
+    QVRtfError Run() {
         QVRtfError error = Loop();
         if (error == kQVRtfErrorNone) {
             FlushText(true);
@@ -762,8 +764,6 @@ public:
                 paragraph_pending_ = false;
             }
         }
-        paragraphs_.DropFirst();
-        if (!paragraphs_.Finish(r_ring)) return kQVRtfErrorMemory;
         return error;
     }
 
@@ -1122,30 +1122,25 @@ private:
         if (changed) run_format_ = format;
     }
 
-    static std::optional<uint32_t> ModelColor(int64_t color) {
-        if (color < 0) return std::nullopt;
-        uint32_t value = uint32_t(color);
-        return (value & 0xFF) << 16 | (value & 0xFF00) | ((value >> 16) & 0xFF);
-    }
-
     void SendRun() {
-        QVTextRunStyle block;
-        block.text_color = ModelColor(run_format_.color);
-        block.background_color = ModelColor(run_format_.background);
-        if (run_format_.shift != 0) block.text_shift = run_format_.shift;
-        block.link_text = run_format_.link;
-        block.metadata = run_format_.metadata;
-        if (!run_format_.font.empty()) block.text_font = run_format_.font;
-        if (run_format_.size != 0)
-            block.text_size = uint16_t(std::min<int64_t>(run_format_.size, UINT16_MAX));
-        block.text_style = run_format_.style;
-        paragraphs_.AppendRun(units_.data(), units_.size(), block);
+        QVRtfRunEvent run;
+        run.text_color = run_format_.color;
+        run.background_color = run_format_.background;
+        run.font_name = run_format_.font.empty() ? nullptr : &run_format_.font;
+        run.size = uint32_t(std::min<int64_t>(run_format_.size, UINT16_MAX));
+        run.style = run_format_.style;
+        run.shift = run_format_.shift;
+        run.link_text = run_format_.link ? &*run_format_.link : nullptr;
+        run.metadata = run_format_.metadata ? &*run_format_.metadata : nullptr;
+        run.text = units_.data();
+        run.length = units_.size();
+        receiver_.OnRtfRun(run);
     }
 
     void SendParagraph() {
         const GroupState& state = State();
-        QVTextParagraphStyle style;
-        if (state.align != 0) style.text_align = state.align;
+        QVRtfParagraphEvent event;
+        event.alignment = state.align;
         uint8_t list_style = 0;
         int64_t depth = 0;
         if (list_table_read_ && state.list_style != kListSkip) {
@@ -1167,23 +1162,20 @@ private:
             depth = std::clamp<int64_t>(state.list_level + 1, 1, 16);
         }
         if (list_style != 0) {
-            style.list_style = list_style;
-            style.list_depth = uint8_t(depth);
+            event.list_style = list_style;
+            event.list_depth = uint32_t(depth);
         }
-        auto pixels = [](int64_t twips, std::optional<int32_t>& r_value) {
-            int64_t value = std::clamp<int64_t>(twips / 20, INT32_MIN, INT32_MAX);
-            if (value != 0) r_value = int32_t(value);
-        };
-        pixels(state.first_indent, style.first_indent);
-        pixels(state.left_indent, style.left_indent);
-        pixels(state.right_indent, style.right_indent);
-        pixels(state.space_before, style.space_above);
-        pixels(state.space_after, style.space_below);
-        style.background_color = ModelColor(state.paragraph_background);
-        if (state.paragraph_metadata && !state.paragraph_metadata->empty())
-            style.metadata = state.paragraph_metadata;
-        style.direction = state.direction;
-        paragraphs_.AppendParagraph(style);
+        event.border_width = state.border_width / 20;
+        event.padding = state.border_spacing / 20;
+        event.first_indent = state.first_indent / 20;
+        event.left_indent = state.left_indent / 20;
+        event.right_indent = state.right_indent / 20;
+        event.space_above = state.space_before / 20;
+        event.space_below = state.space_after / 20;
+        event.background_color = state.paragraph_background;
+        event.border_color = state.border_color;
+        event.metadata = state.paragraph_metadata ? &*state.paragraph_metadata : nullptr;
+        receiver_.OnRtfParagraph(event);
     }
 
     int64_t ColorEntry(int64_t index) const {
@@ -1543,12 +1535,6 @@ private:
             case kWordAlignRight:
                 state.align = 2;
                 break;
-            case kWordRightToLeft:
-                state.direction = 1;
-                break;
-            case kWordLeftToRight:
-                state.direction = 0;
-                break;
             default:
                 break;
         }
@@ -1596,14 +1582,212 @@ private:
     int64_t numbering_level_ = 1;
     bool label_empty_ = true;
     std::string instruction_;
-    QVParagraphRingBuilder paragraphs_;
+    QVRtfReceiver& receiver_;
 };
 
 }  // namespace
 
-QVRtfError QVRtfReadParagraphs(const uint8_t* bytes, size_t length, QVParagraph*& r_ring) {
-    RtfReader reader(bytes, length);
-    return reader.Run(r_ring);
+QVRtfError QVRtfRead(const uint8_t* bytes, size_t length, QVRtfReceiver& receiver) {
+    RtfReader reader(bytes, length, receiver);
+    return reader.Run();
+}
+
+// ---- The import builder ---------------------------------------------------------------------
+
+namespace {
+
+// The reader's colour (red in the low byte) as a run's or paragraph's 0xFFRRGGBB.
+uint32_t PackedColor(int64_t color) {
+    uint32_t value = uint32_t(color);
+    return 0xFF000000u | (value & 0xFF) << 16 | (value & 0xFF00) | ((value >> 16) & 0xFF);
+}
+
+QVColor ColorOf(int64_t color) {
+    uint32_t value = uint32_t(color);
+    return QVColor{uint16_t((value & 0xFF) * 257), uint16_t(((value >> 8) & 0xFF) * 257),
+                   uint16_t(((value >> 16) & 0xFF) * 257)};
+}
+
+bool StringOf(const std::string& native, QVAutoStringRef& r_string) {
+    return QVStringCreateWithNativeChars(native.data(), native.size(), r_string.Out());
+}
+
+// The events of a read into a ring of the field's paragraphs.
+class RingReceiver final : public QVRtfReceiver {
+public:
+    RingReceiver(QVField& field, QVParagraph*& x_ring) : field_(field), ring_(x_ring) {}
+
+    void OnRtfParagraph(const QVRtfParagraphEvent& paragraph) override {
+        if (!failed_) failed_ = !field_.ImportEvent(ring_, &paragraph, nullptr);
+    }
+    void OnRtfRun(const QVRtfRunEvent& run) override {
+        if (!failed_) failed_ = !field_.ImportEvent(ring_, nullptr, &run);
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    QVField& field_;
+    QVParagraph*& ring_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+bool QVField::ImportEvent(QVParagraph*& x_ring, const QVRtfParagraphEvent* paragraph,
+                          const QVRtfRunEvent* run) {
+    if (x_ring == nullptr && !AppendParagraph(x_ring, nullptr)) return false;
+    QVParagraph* last = x_ring->Prev();
+    if (run == nullptr) {
+        last->CoalesceBlocks();
+        QVParagraphAttributeSet set;
+        QVAutoStringRef metadata;
+        if (paragraph != nullptr) {
+            auto short_of = [](int64_t value) {
+                return int16_t(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+            };
+            auto byte_of = [](int64_t value) {
+                return uint8_t(std::clamp<int64_t>(value, 0, UINT8_MAX));
+            };
+            if (paragraph->alignment != 0) {
+                set.present[0] |= kQVParagraphSetTextAlign;
+                set.packed |= paragraph->alignment & 0x3;
+            }
+            if (paragraph->list_style != kQVListStyleNone) {
+                set.present[0] |= kQVParagraphSetListStyle;
+                uint32_t depth = std::clamp<uint32_t>(paragraph->list_depth, 1, 16);
+                set.packed |= (paragraph->list_style & 0xF) << 2 | (depth - 1) << 6;
+            }
+            const struct {
+                int64_t value;
+                uint8_t bit;
+                int16_t QVParagraphAttributeSet::*slot;
+            } shorts[] = {
+                {paragraph->first_indent, kQVParagraphSetFirstIndent,
+                 &QVParagraphAttributeSet::first_indent},
+                {paragraph->left_indent, kQVParagraphSetLeftIndent,
+                 &QVParagraphAttributeSet::left_indent},
+                {paragraph->right_indent, kQVParagraphSetRightIndent,
+                 &QVParagraphAttributeSet::right_indent},
+                {paragraph->space_above, kQVParagraphSetSpaceAbove,
+                 &QVParagraphAttributeSet::space_above},
+                {paragraph->space_below, kQVParagraphSetSpaceBelow,
+                 &QVParagraphAttributeSet::space_below},
+            };
+            for (const auto& number : shorts) {
+                if (number.value == 0) continue;
+                set.present[0] |= number.bit;
+                set.*number.slot = short_of(number.value);
+            }
+            if (paragraph->border_width != 0) {
+                set.present[1] |= kQVParagraphSetBorderWidth;
+                set.border_width = byte_of(paragraph->border_width);
+            }
+            if (paragraph->padding != 0) {
+                set.present[2] |= kQVParagraphSetPadding;
+                set.padding = byte_of(paragraph->padding);
+            }
+            if (paragraph->background_color != -1) {
+                set.present[1] |= kQVParagraphSetBackgroundColor;
+                set.background_color = PackedColor(paragraph->background_color);
+            }
+            if (paragraph->border_color != -1) {
+                set.present[1] |= kQVParagraphSetBorderColor;
+                set.border_color = PackedColor(paragraph->border_color);
+            }
+            if (paragraph->metadata != nullptr && !paragraph->metadata->empty()) {
+                if (!StringOf(*paragraph->metadata, metadata)) return false;
+                set.present[2] |= kQVParagraphSetMetadata;
+                set.metadata = metadata;
+            }
+        }
+        bool any = set.present[0] != 0 || set.present[1] != 0 || set.present[2] != 0;
+        return AppendParagraph(x_ring, any ? &set : nullptr);
+    }
+    // A line feed or paragraph separator in the text (an escape can name one) ends the
+    // paragraph, as everywhere in a field's text, and the next one goes on in its attributes.
+    size_t start = 0;
+    for (size_t i = 0; i <= run->length; ++i) {
+        bool split = i < run->length && (run->text[i] == u'\n' || run->text[i] == u'\u2029');
+        if (i < run->length && !split) continue;
+        if (!ImportRunPiece(*x_ring->Prev(), *run, start, i - start)) return false;
+        if (split) {
+            QVParagraph* before = x_ring->Prev();
+            QVParagraphAttributeSet same;
+            before->ExportAttributes(same);
+            before->CoalesceBlocks();
+            if (!AppendParagraph(x_ring, before->HasAttributes() ? &same : nullptr)) return false;
+        }
+        start = i + 1;
+    }
+    return true;
+}
+
+bool QVField::ImportRunPiece(QVParagraph& x_paragraph, const QVRtfRunEvent& run, size_t start,
+                             size_t length) {
+    // Past the longest text a paragraph holds, further text is dropped.
+    length = std::min(length, size_t(kQVParagraphMaximumLength - x_paragraph.GetLength()));
+    if (length == 0) return true;
+    QVAutoStringRef text;
+    if (!QVStringCreateWithChars(run.text + start, length, text.Out())) return false;
+    QVBlock* block = x_paragraph.AppendText(text);
+    if (block == nullptr) return false;
+    QVExecContext context;
+    if (run.text_color != -1) {
+        QVColor color = ColorOf(run.text_color);
+        if (!block->SetTextColor(&color)) return false;
+    }
+    if (run.background_color != -1) {
+        QVColor color = ColorOf(run.background_color);
+        if (!block->SetBackgroundColor(&color)) return false;
+    }
+    if (run.shift != 0 && !block->SetTextShiftAttribute(context, run.shift)) return false;
+    QVAutoStringRef string;
+    if (run.link_text != nullptr &&
+        (!StringOf(*run.link_text, string) || !block->SetLinkText(string)))
+        return false;
+    if (run.metadata != nullptr &&
+        (!StringOf(*run.metadata, string) || !block->SetMetadata(string)))
+        return false;
+    QVAutoRef<QVNameRef> name;
+    if (run.font_name != nullptr &&
+        !QVNameCreateWithNativeChars(run.font_name->data(), run.font_name->size(), name.Out()))
+        return false;
+    if (!block->SetTextFont(name.Get())) return false;
+    if (run.size != 0 && !block->SetTextSize(uint16_t(run.size))) return false;
+    return run.style == 0 || block->SetTextStyle(run.style, true);
+}
+
+bool QVField::ParagraphsFromRTFBytes(const uint8_t* bytes, size_t length, QVParagraph*& r_ring,
+                                     QVRtfError* r_error) {
+    // The reader starts every paragraph with an event: a first paragraph holds what came
+    // before the first, and goes when another came.
+    QVParagraph* ring = nullptr;
+    QVScopeExit free_ring([&] { QVRingListDeleteAll(ring); });
+    if (!AppendParagraph(ring, nullptr)) return false;
+    RingReceiver receiver(*this, ring);
+    QVRtfError error = QVRtfRead(bytes, length, receiver);
+    if (r_error != nullptr) *r_error = error;
+    if (receiver.Failed() || error == kQVRtfErrorMemory) return false;
+    if (ring->Next() != ring) delete QVRingListRemove(ring, ring);
+    (void)QVRingListEach(ring, [](QVParagraph* paragraph) {
+        paragraph->CoalesceBlocks();
+        return true;
+    });
+    free_ring.Dismiss();
+    r_ring = ring;
+    return true;
+}
+
+bool QVField::ParagraphsFromRTF(QVStringRef rtf, QVParagraph*& r_ring) {
+    if (rtf == nullptr) rtf = kQVEmptyString;
+    uint32_t length = 0;
+    char* owned = nullptr;
+    const char* chars = QVStringGetNativeCharPtrAndLength(rtf, length, owned);
+    if (chars == nullptr) return false;
+    bool read =
+        ParagraphsFromRTFBytes(reinterpret_cast<const uint8_t*>(chars), length, r_ring, nullptr);
+    if (owned != nullptr) QVMemoryDeallocate(owned);
+    return read;
 }
 
 // ---- The field's operations -----------------------------------------------------------------
@@ -1615,16 +1799,4 @@ bool QVField::ExportRTFText(const QVParagraph* paragraphs, int32_t first, int32_
     std::string rtf;
     return QVRtfWriteParagraphs(paragraphs, first, last, defaults, rtf) &&
            QVStringCreateWithNativeChars(rtf.data(), rtf.size(), r_rtf);
-}
-
-bool QVField::ImportRTFText(QVStringRef rtf, QVParagraph*& r_ring) {
-    if (rtf == nullptr) rtf = kQVEmptyString;
-    uint32_t length = 0;
-    char* owned = nullptr;
-    const char* chars = QVStringGetNativeCharPtrAndLength(rtf, length, owned);
-    if (chars == nullptr) return false;
-    r_ring = nullptr;
-    QVRtfError error = QVRtfReadParagraphs(reinterpret_cast<const uint8_t*>(chars), length, r_ring);
-    if (owned != nullptr) QVMemoryDeallocate(owned);
-    return (error != kQVRtfErrorMemory || r_ring != nullptr) && QVFieldAdopt(this, r_ring);
 }

@@ -70,9 +70,11 @@ protected:
 };
 
 TextParagraphs Read(const std::string& rtf, QVRtfError* r_error = nullptr) {
+    QVField field;
     QVParagraph* ring = nullptr;
-    QVRtfError error =
-        QVRtfReadParagraphs(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), ring);
+    QVRtfError error = kQVRtfErrorMemory;
+    EXPECT_TRUE(field.ParagraphsFromRTFBytes(reinterpret_cast<const uint8_t*>(rtf.data()),
+                                             rtf.size(), ring, &error));
     if (r_error != nullptr) *r_error = error;
     return ParagraphsOf(ring);
 }
@@ -145,10 +147,13 @@ TEST_F(FieldRtfTest, WritesRunsAndParagraphs) {
     indented.space_above = 2;
     indented.space_below = 3;
     indented.text_align = 1;
+    TextParagraph boxed = Plain("x");
+    boxed.border_width = 2;
+    boxed.padding = 3;
+    boxed.border_color = 0x00FF00;
     TextParagraph right = Plain("x");
     right.text_align = 2;
     right.background_color = 0x0000FF;
-    right.direction = 0;
 
     struct Case {
         TextParagraphs paragraphs;
@@ -185,7 +190,8 @@ TEST_F(FieldRtfTest, WritesRunsAndParagraphs) {
          "\\pard {\\field{\\*\\fldinst HYPERLINK \"http://x.test/a\\'5Cb\"}{\\fldrslt \\f0 "
          "\\fs21 \\cf1 a}}{\\f0 \\fs21 \\cf1 \\cb2\\chcbpat2 b}\n}"},
         {{indented}, "\\pard \\fi-360 \\li720 \\ri100 \\qc \\sb40 \\sa60 \\f0 \\fs21 \\cf1 x\n}"},
-        {{right}, "\\pard \\cbpat1 \\qr \\ltrpar \\f0 \\fs21 \\cf2 x\n}"},
+        {{boxed}, "\\pard \\box\\brdrw40\\brdrcf1\\brdsp60 \\f0 \\fs21 \\cf2 x\n}"},
+        {{right}, "\\pard \\cbpat1 \\qr \\f0 \\fs21 \\cf2 x\n}"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(body(c.paragraphs), c.expected) << c.expected;
@@ -260,8 +266,7 @@ TEST_F(FieldRtfTest, ReadsRtf) {
          "[meta=line](y|style=55) / (z|style=55)"},
         {"{\\rtf1 a\\cell b\\cell c\\cell\\row d}", "(a\tb\tc|style=55) / (d|style=55)"},
         {"{\\rtf1 \\fs24 a}", "(a|size=16 style=55)"},
-        {"{\\rtf1 \\rtlpar a\\par \\ltrpar b\\par\\pard c}",
-         "[dir=1](a|style=55) / [dir=0](b|style=55) / (c|style=55)"},
+        {"{\\rtf1 \\rtlpar a\\par \\ltrpar b}", "(a|style=55) / (b|style=55)"},
         {"{\\rtf1 \\fs25 a\\fs19 b}", "(a|size=17 style=55)(b|size=13 style=55)"},
         {"{\\rtf1 \\fi-360\\li720 a}", "[first=-18 left=36](a|style=55)"},
         {"{\\rtf1 \\ri40\\sb60\\sa80\\qr a\\par\\pard\\qc b\\par\\ql c}",
@@ -281,6 +286,10 @@ TEST_F(FieldRtfTest, ReadsRtf) {
         {"{\\rtf1{\\colortbl;\\red1\\green2\\blue3;}\\cb1 a\\highlight0 b\\chcbpat1 c}",
          "(a|style=55 bg=10203)(b|style=55)(c|style=55 bg=10203)"},
         {"{\\rtf1{\\colortbl;\\red1\\green2\\blue3;}\\cbpat1 a}", "[bg=10203](a|style=55)"},
+        // An entry out of the colour table's range is no colour.
+        {"{\\rtf1{\\colortbl;\\red1\\green2\\blue3;}\\cbpat7\\cb9 a}", "(a|style=55)"},
+        {"{\\rtf1{\\colortbl;\\red1\\green2\\blue3;}\\box\\brdrw40\\brdrcf1\\brdsp60 a}",
+         "[border=2 padding=3 bordercolor=10203](a|style=55)"},
         {"{\\rtf1{\\fonttbl{\\f0\\fnil Courier;}{\\f1 Times\\'3Bx;}}\\f0 a\\f1 b\\f5 c}",
          "(a|font=Courier style=55)(b|font=Times;x style=55)(c|style=55)"},
         {"{\\rtf1{\\fonttbl{\\f0{\\*\\panose 0}{\\*\\fname Real;}Shown;}}\\f0 a}",
@@ -369,8 +378,9 @@ TEST_F(FieldRtfTest, MalformedRtfStopsWithWhatWasRead) {
         for (int i = 0; i < count; ++i)
             text += pieces[random() % std::size(pieces)];
         std::vector<uint8_t> exact(text.begin(), text.end());
+        QVField field;
         QVParagraph* ring = nullptr;
-        (void)QVRtfReadParagraphs(exact.data(), exact.size(), ring);
+        ASSERT_TRUE(field.ParagraphsFromRTFBytes(exact.data(), exact.size(), ring, nullptr));
         ASSERT_FALSE(ParagraphsOf(ring).empty());
     }
 }
@@ -386,6 +396,9 @@ TEST_F(FieldRtfTest, RoundTripsEveryAttributeItCarries) {
     first.space_above = 5;
     first.space_below = 6;
     first.background_color = 0x123456;
+    first.border_width = 3;
+    first.padding = 4;
+    first.border_color = 0x654321;
     TextRun font;
     font.text_font = "Times \xE9;{x}";
     font.text_size = 13;
@@ -404,7 +417,6 @@ TEST_F(FieldRtfTest, RoundTripsEveryAttributeItCarries) {
 
     TextParagraph second;
     second.text_align = 2;
-    second.direction = 1;
     TextRun link = Style(0x4155);
     link.link_text = "http://x.test/?a=1&b=\\2{}";
     TextRun anchor = Style(0x57);
@@ -443,7 +455,7 @@ TEST_F(FieldRtfTest, TheFieldReadsAndWritesItsStrings) {
     ASSERT_TRUE(field.ExportRTFText(TestRing({paragraph, Plain("two")}).Get(), 0, -1, rtf.Out()));
     ASSERT_TRUE(QVStringIsNative(rtf));
     QVParagraph* ring = nullptr;
-    ASSERT_TRUE(field.ImportRTFText(rtf, ring));
+    ASSERT_TRUE(field.ParagraphsFromRTF(rtf, ring));
     EXPECT_EQ(ring->GetParent(), &field);
     TextParagraphs read = ParagraphsOf(ring);
     ASSERT_EQ(read.size(), 2u);
@@ -452,7 +464,7 @@ TEST_F(FieldRtfTest, TheFieldReadsAndWritesItsStrings) {
     ASSERT_EQ(read[0].blocks.size(), 2u);
     EXPECT_EQ(read[0].blocks[1].text_style, 0x57);
 
-    ASSERT_TRUE(field.ImportRTFText(kQVEmptyString, ring));
+    ASSERT_TRUE(field.ParagraphsFromRTF(kQVEmptyString, ring));
     EXPECT_EQ(Describe(ParagraphsOf(ring)), "");
 }
 

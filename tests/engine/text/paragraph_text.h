@@ -195,6 +195,9 @@ inline std::string Describe(const TextParagraphs& paragraphs) {
         if (paragraph.list_depth) add("depth=" + std::to_string(*paragraph.list_depth));
         if (paragraph.background_color) add("bg=" + Hex(*paragraph.background_color));
         if (paragraph.metadata) add("meta=" + *paragraph.metadata);
+        if (paragraph.border_width) add("border=" + std::to_string(*paragraph.border_width));
+        if (paragraph.padding) add("padding=" + std::to_string(*paragraph.padding));
+        if (paragraph.border_color) add("bordercolor=" + Hex(*paragraph.border_color));
         if (paragraph.direction != -1) add("dir=" + std::to_string(paragraph.direction));
         if (!attributes.empty()) out += "[" + attributes + "]";
         if (paragraph.blocks.empty()) {
