@@ -52,7 +52,8 @@ void Html(const uint8_t* data, size_t size, bool utf8) {
         QVAutoDataRef html;
         if (!field.ExportHtmlOf(paragraphs.Get(), 0, INT32_MAX, effective, html.Out())) return;
         QVParagraph* again = nullptr;
-        if (QVHtmlReadParagraphs(QVDataGetBytePtr(html), QVDataGetLength(html), false, true, again))
+        if (QVHtmlReadParagraphs(field, QVDataGetBytePtr(html), QVDataGetLength(html), false, true,
+                                 again))
             QVRingListDeleteAll(again);
     }
 }
