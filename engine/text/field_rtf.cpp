@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/platform/text_convert.h"
 #include "engine/script/exec_context.h"
 #include "engine/text/field.h"
 #include "foundation/auto_ref.h"
@@ -377,20 +378,22 @@ private:
         }
         Changes(levels_.back().state, b);
         levels_.back().state = b;
-        // Native where the code page has the character, else its UTF-16 unit.
-        std::string native;
-        for (size_t i = 0; i < length; ++i) {
-            char byte = 0;
-            if (QVNativeCharFromUnicode(text[i], byte)) {
-                native += byte;
-                continue;
+        // Piece by piece: native bytes where the code page has the characters, else each
+        // UTF-16 unit.
+        std::string native(length, '\0');
+        for (size_t at = 0; at < length;) {
+            uint32_t piece = uint32_t(std::min<size_t>(length - at, UINT32_MAX));
+            uint32_t consumed = 0, produced = 0;
+            QVUnicodeToNativeRun(text + at, piece, native.data(), consumed, produced);
+            if (produced != 0) {
+                AppendNativeEscaped(out_, native.data(), produced);
+            } else {
+                // The parameter is a signed 16-bit number.
+                for (uint32_t i = 0; i < consumed; ++i)
+                    AppendFormat(out_, "\\u%lld?", int64_t(int16_t(text[at + i])));
             }
-            AppendNativeEscaped(out_, native);
-            native.clear();
-            // The parameter is a signed 16-bit number.
-            AppendFormat(out_, "\\u%lld?", int64_t(int16_t(text[i])));
+            at += std::max<uint32_t>(consumed, 1);
         }
-        AppendNativeEscaped(out_, native);
     }
 
     const QVFieldTextDefaults& defaults_;

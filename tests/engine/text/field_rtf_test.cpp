@@ -164,6 +164,9 @@ TEST_F(FieldRtfTest, WritesRunsAndParagraphs) {
         // Half-points round half up, so that 13 reads back as 13.
         {runs({{"a", thirteen}}), "\\pard \\f0 \\fs20 \\cf1 a\n}"},
         // The parameter of \\u is a signed 16-bit number.
+        // A letter with a combining mark is its precomposed native letter.
+        {{Plain("e\u0301C\u0327S\u030Cx\u0301\u0301")},
+         "\\pard \\f0 \\fs21 \\cf1 \\'E9\\'C7\\'8Ax\\u769?\\u769?\n}"},
         {{Plain("\uE000\U0001F600")}, "\\pard \\f0 \\fs21 \\cf1 \\u-8192?\\u-10179?\\u-8704?\n}"},
         {runs({{"x", quoted}}),
          "\\pard {\\field{\\*\\fldinst XJANCHOR \"say \\'22hi\\'22\"}{\\fldrslt \\f0 \\fs21 "
