@@ -49,7 +49,7 @@ struct Fixture {
             ZQ_BENCH_CHECK(field->AppendRun(*ring->Prev(), style, kWord, sizeof kWord - 1, false));
         }
         ZQ_BENCH_CHECK(field->ExportHtmlOf(ring, 0, INT32_MAX, false, html.Out()));
-        ZQ_BENCH_CHECK(field->ExportRTFText(ring, 0, INT32_MAX, rtf.Out()));
+        ZQ_BENCH_CHECK(field->ExportRtfOf(ring, 0, INT32_MAX, rtf.Out()));
     }
     ~Fixture() {
         QVRingListDeleteAll(ring);
@@ -101,7 +101,7 @@ void BM_RtfTextGet(benchmark::State& state) {
     Fixture& fixture = Get();
     for (auto _ : state) {
         QVAutoStringRef rtf;
-        if (!fixture.field->ExportRTFText(fixture.ring, 0, INT32_MAX, rtf.Out()))
+        if (!fixture.field->ExportRtfOf(fixture.ring, 0, INT32_MAX, rtf.Out()))
             state.SkipWithError("export failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kMegabyte);

@@ -64,12 +64,10 @@ void Rtf(const uint8_t* data, size_t size) {
     if (!field.ParagraphsFromRTFBytes(data, size, read, nullptr)) return;
     QVParagraphRing paragraphs(read);
     PickleTwice(paragraphs.Get());
-    std::string rtf;
-    if (!QVRtfWriteParagraphs(paragraphs.Get(), 0, -1, QVFieldTextDefaults(), rtf)) return;
+    QVAutoStringRef rtf;
+    if (!field.ExportRtfOf(paragraphs.Get(), 0, INT32_MAX, rtf.Out())) return;
     QVParagraph* again = nullptr;
-    if (field.ParagraphsFromRTFBytes(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(),
-                                     again, nullptr))
-        QVRingListDeleteAll(again);
+    if (field.ParagraphsFromRTF(rtf, again)) QVRingListDeleteAll(again);
 }
 
 }  // namespace

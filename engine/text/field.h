@@ -97,9 +97,12 @@ public:
     // The same of the field's text on a card.
     [[nodiscard]] bool ExportHtml(uint32_t card_id, int32_t start, int32_t end, bool effective,
                                   QVDataRef& r_html);
-    // The RTF of a range of paragraphs, from character first to last of their text.
-    [[nodiscard]] bool ExportRTFText(const QVParagraph* paragraphs, int32_t first, int32_t last,
-                                     QVStringRef& r_rtf);
+    // The RTF of [start, end) of a ring (field_rtf.cpp), native text, with the effective
+    // attributes; false when memory runs out.
+    [[nodiscard]] bool ExportRtfOf(QVParagraph* paragraphs, int32_t start, int32_t end,
+                                   QVStringRef& r_rtf);
+    // The same of the field's text on a card.
+    [[nodiscard]] bool ExportRtf(uint32_t card_id, int32_t start, int32_t end, QVStringRef& r_rtf);
     // Paragraphs from HTML; false when memory runs out.
     [[nodiscard]] bool ImportHTMLText(QVStringRef html, QVParagraph*& r_ring);
 

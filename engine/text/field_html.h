@@ -1,6 +1,5 @@
-// What the HTML and RTF forms of a field's text share: the walk over a range of paragraphs in
-// pieces of one style, the builders that make paragraphs from what a reader found, and the HTML
-// escaping and reading helpers.
+// What the HTML and RTF forms of a field's text share: the styles of runs and paragraphs as the
+// RTF passes read them, and the HTML escaping, reading and entity helpers.
 #pragma once
 
 #include <cstddef>
@@ -53,7 +52,8 @@ QVTextParagraphStyle QVFieldParagraphStyleOf(const QVParagraph& paragraph);
 [[nodiscard]] bool QVFieldApplyParagraphStyle(const QVTextParagraphStyle& style,
                                               QVParagraph& x_paragraph);
 
-// Receives a walk: each paragraph of the range begins, gives its pieces and ends.
+// A pass of the RTF writer over the field's walk: each paragraph of the range begins, gives
+// its pieces and ends.
 class QVFieldTextWalker {
 public:
     virtual ~QVFieldTextWalker() = default;
@@ -77,13 +77,6 @@ struct QVFieldTextDefaults {
 // The field's effective text font, size, style and colour, and its paragraph settings.
 void QVFieldTextGetDefaults(const QVField& field, QVFieldTextDefaults& r_defaults);
 
-// Walks the code units from start to end of a ring's text (one separator between two
-// paragraphs; an end past the text, or negative, is its end). Neighbouring runs of one style
-// make one piece. A range inside one paragraph still reports that paragraph. False when the
-// walker stopped it or memory ran out.
-bool QVFieldWalkText(const QVParagraph* ring, int32_t start, int32_t end,
-                     const QVFieldTextDefaults* effective, QVFieldTextWalker& walker);
-
 // Whether two runs carry the same attributes.
 bool QVFieldBlockSameAttributes(const QVTextRunStyle& left, const QVTextRunStyle& right);
 bool QVFieldBlockHasAttributes(const QVTextRunStyle& block);
@@ -91,39 +84,6 @@ bool QVFieldParagraphHasAttributes(const QVTextParagraphStyle& paragraph);
 // The attributes set in over replace those of x_under.
 void QVFieldBlockOverlay(QVTextRunStyle& x_under, const QVTextRunStyle& over);
 void QVFieldParagraphOverlay(QVTextParagraphStyle& x_under, const QVTextParagraphStyle& over);
-
-// What the readers build their ring of paragraphs with. Running out of memory is remembered:
-// the ring is then given up.
-class QVParagraphRingBuilder {
-public:
-    QVParagraphRingBuilder() = default;
-    QVParagraphRingBuilder(const QVParagraphRingBuilder&) = delete;
-    QVParagraphRingBuilder& operator=(const QVParagraphRingBuilder&) = delete;
-
-    // A new last paragraph of the style, with one empty run.
-    void AppendParagraph(const QVTextParagraphStyle& style);
-    // Text appended to the last paragraph (made when there is none) as a run of the style; a
-    // line feed or paragraph separator in it starts a new paragraph of the last one's style.
-    // Text past the longest a paragraph holds is dropped.
-    void AppendRun(const char16_t* text, size_t length, const QVTextRunStyle& style);
-    bool IsEmpty() const { return ring_.Get() == nullptr; }
-    // The last paragraph's style; empty without one.
-    QVTextParagraphStyle GetLastStyle() const;
-    // Deletes the first paragraph when there is more than one.
-    void DropFirst();
-    // Equal neighbouring runs joined; an empty ring gets one empty paragraph. False when memory
-    // ran out (nothing is given then).
-    [[nodiscard]] bool Finish(QVParagraph*& r_ring);
-
-private:
-    void AppendPiece(const char16_t* text, size_t length, const QVTextRunStyle& style);
-
-    QVParagraphRing ring_;
-    bool failed_ = false;
-};
-
-// Gives every paragraph of the ring to the field.
-bool QVFieldAdopt(QVField* field, QVParagraph* ring);
 
 // The label of a numbered list item ("3.", "c.", "iii."), empty for the other styles.
 std::string QVFieldListLabel(uint8_t style, int32_t number);

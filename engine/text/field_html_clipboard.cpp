@@ -36,7 +36,7 @@ bool StyledToRTF(QVDataRef styled, QVDataRef& r_rtf) {
     if (!QVStyledTextUnpickle(styled, field.operator->(), ring)) return true;
     QVParagraphRing paragraphs(ring);
     QVAutoStringRef rtf;
-    if (!field->ExportRTFText(paragraphs.Get(), 0, INT32_MAX, rtf.Out())) return false;
+    if (!field->ExportRtfOf(paragraphs.Get(), 0, INT32_MAX, rtf.Out())) return false;
     uint32_t length = 0;
     char* owned = nullptr;
     const char* chars = QVStringGetNativeCharPtrAndLength(rtf, length, owned);

@@ -81,17 +81,104 @@ struct GroupLevel {
 // The document's level and at most one group each for a link, metadata and a background.
 constexpr size_t kMaximumGroupLevels = 4;
 
+std::string NativeOf(QVStringRef string) {
+    std::string native(string != nullptr ? QVStringGetLength(string) : 0, '\0');
+    if (!native.empty())
+        QVStringGetNativeChars(string, QVRange{0, uint32_t(native.size())}, native.data());
+    return native;
+}
+
+// The styles of a walk's event in the form the passes read: the attributes the sets hold.
+QVTextParagraphStyle ParagraphStyleOf(const QVParagraphAttributeSet& set) {
+    auto has = [&](uint32_t byte, uint8_t bit) { return (set.present[byte] & bit) != 0; };
+    QVTextParagraphStyle style;
+    if (has(0, kQVParagraphSetTextAlign)) style.text_align = uint8_t(set.packed & 0x3);
+    if (has(0, kQVParagraphSetListStyle) && ((set.packed >> 2) & 0xF) != 0) {
+        style.list_style = uint8_t((set.packed >> 2) & 0xF);
+        style.list_depth = uint8_t(((set.packed >> 6) & 0xF) + 1);
+    }
+    if (has(0, kQVParagraphSetFirstIndent)) style.first_indent = set.first_indent;
+    if (has(0, kQVParagraphSetLeftIndent)) style.left_indent = set.left_indent;
+    if (has(0, kQVParagraphSetRightIndent)) style.right_indent = set.right_indent;
+    if (has(0, kQVParagraphSetSpaceAbove)) style.space_above = set.space_above;
+    if (has(0, kQVParagraphSetSpaceBelow)) style.space_below = set.space_below;
+    if (has(1, kQVParagraphSetBackgroundColor))
+        style.background_color = set.background_color & 0xFFFFFF;
+    if (has(1, kQVParagraphSetBorderWidth)) style.border_width = set.border_width;
+    if (has(1, kQVParagraphSetBorderColor)) style.border_color = set.border_color & 0xFFFFFF;
+    if (has(2, kQVParagraphSetPadding)) style.padding = set.padding;
+    if (has(2, kQVParagraphSetListIndex)) style.list_index = set.list_index;
+    return style;
+}
+
+QVTextRunStyle RunStyleOf(const QVCharacterAttributeSet& set) {
+    auto has = [&](uint8_t bit) { return (set.present & bit) != 0; };
+    QVTextRunStyle style;
+    if (has(kQVCharacterAttributeTextFont) && set.text_font != nullptr)
+        style.text_font = NativeOf(QVNameGetString(set.text_font));
+    if (has(kQVCharacterAttributeTextSize)) style.text_size = set.text_size;
+    if (has(kQVCharacterAttributeTextStyle)) style.text_style = set.text_style;
+    if (has(kQVCharacterAttributeTextColor)) style.text_color = set.text_color & 0xFFFFFF;
+    if (has(kQVCharacterAttributeBackgroundColor))
+        style.background_color = set.background_color & 0xFFFFFF;
+    if ((set.present2 & kQVCharacterAttributeTextShift) != 0) style.text_shift = set.text_shift;
+    if (has(kQVCharacterAttributeLinkText)) style.link_text = NativeOf(set.link_text);
+    if (has(kQVCharacterAttributeImageSource)) style.image_source = NativeOf(set.image_source);
+    if (has(kQVCharacterAttributeMetadata) && set.metadata != nullptr &&
+        QVStringGetLength(set.metadata) != 0)
+        style.metadata = NativeOf(set.metadata);
+    return style;
+}
+
+// A pass of the writer over the field's walk.
+class WalkPass final : public QVFieldWalkCallback {
+public:
+    explicit WalkPass(QVFieldTextWalker& pass) : pass_(pass) {}
+
+    bool OnWalkEvent(uint32_t event, const QVFieldWalkEvent& record) override {
+        switch (event) {
+            case kQVWalkEventParagraphBegin:
+                return pass_.BeginParagraph(ParagraphStyleOf(record.paragraph_style),
+                                            record.has_paragraph_style, record.first_paragraph,
+                                            record.last_paragraph, record.list_number);
+            case kQVWalkEventParagraphEnd:
+                return pass_.EndParagraph(record.last_paragraph);
+            case kQVWalkEventNativeText:
+            case kQVWalkEventUnicodeText: {
+                units_.resize(record.piece_length);
+                if (record.piece_length != 0)
+                    QVStringGetChars(record.text, QVRange{record.piece_offset, record.piece_length},
+                                     units_.data());
+                return pass_.Piece(units_.data(), units_.size(), RunStyleOf(record.character_style),
+                                   record.has_character_style);
+            }
+            default:
+                return true;
+        }
+    }
+
+private:
+    QVFieldTextWalker& pass_;
+    std::u16string units_;
+};
+
 class RtfWriter {
 public:
-    explicit RtfWriter(const QVFieldTextDefaults& defaults) : defaults_(defaults) {}
+    explicit RtfWriter(QVField& field) : field_(field) { QVFieldTextGetDefaults(field, defaults_); }
 
-    [[nodiscard]] bool Write(const QVParagraph* paragraphs, int32_t start, int32_t end,
+    [[nodiscard]] bool Write(QVParagraph* paragraphs, int32_t start, int32_t end,
                              std::string& r_out) {
+        // Both passes see the effective styles; the second also the list numbers.
+        const uint32_t flags = kQVWalkParagraphs | kQVWalkText | kQVWalkParagraphStyle |
+                               kQVWalkCharacterStyle | kQVWalkEffective;
         Collector collector(*this);
-        if (!QVFieldWalkText(paragraphs, start, end, &defaults_, collector)) return false;
+        WalkPass collecting(collector);
+        if (!field_.WalkText(flags, paragraphs, start, end, collecting)) return false;
         if (descriptor_ != 0) lists_.push_back(descriptor_);
         Emitter emitter(*this);
-        if (!QVFieldWalkText(paragraphs, start, end, &defaults_, emitter)) return false;
+        WalkPass emitting(emitter);
+        if (!field_.WalkText(flags | kQVWalkListNumbers, paragraphs, start, end, emitting))
+            return false;
         if (!started_) Header();
         out_ += "\n}";
         r_out = std::move(out_);
@@ -396,7 +483,8 @@ private:
         }
     }
 
-    const QVFieldTextDefaults& defaults_;
+    QVField& field_;
+    QVFieldTextDefaults defaults_;
     std::vector<std::string> fonts_;
     std::vector<uint32_t> colors_;
     std::vector<uint32_t> lists_;
@@ -410,12 +498,6 @@ private:
 };
 
 }  // namespace
-
-bool QVRtfWriteParagraphs(const QVParagraph* ring, int32_t start, int32_t end,
-                          const QVFieldTextDefaults& defaults, std::string& r_rtf) {
-    RtfWriter writer(defaults);
-    return writer.Write(ring, start, end, r_rtf);
-}
 
 // ---- Reader ---------------------------------------------------------------------------------
 
@@ -1795,11 +1877,14 @@ bool QVField::ParagraphsFromRTF(QVStringRef rtf, QVParagraph*& r_ring) {
 
 // ---- The field's operations -----------------------------------------------------------------
 
-bool QVField::ExportRTFText(const QVParagraph* paragraphs, int32_t first, int32_t last,
-                            QVStringRef& r_rtf) {
-    QVFieldTextDefaults defaults;
-    QVFieldTextGetDefaults(*this, defaults);
+bool QVField::ExportRtfOf(QVParagraph* paragraphs, int32_t start, int32_t end, QVStringRef& r_rtf) {
+    RtfWriter writer(*this);
     std::string rtf;
-    return QVRtfWriteParagraphs(paragraphs, first, last, defaults, rtf) &&
+    return writer.Write(paragraphs, start, end, rtf) &&
            QVStringCreateWithNativeChars(rtf.data(), rtf.size(), r_rtf);
+}
+
+bool QVField::ExportRtf(uint32_t, int32_t start, int32_t end, QVStringRef& r_rtf) {
+    // STAND-IN(field-text): every card shows the one text the field holds.
+    return ExportRtfOf(GetParagraphs(), start, end, r_rtf);
 }

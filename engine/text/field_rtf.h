@@ -19,10 +19,6 @@ enum QVRtfError : int {
     kQVRtfErrorLongParameter = 8,
 };
 
-// The RTF of the paragraphs, written with the effective attributes over defaults. False when
-// memory runs out.
-[[nodiscard]] bool QVRtfWriteParagraphs(const QVParagraph* ring, int32_t start, int32_t end,
-                                        const QVFieldTextDefaults& defaults, std::string& r_rtf);
 // What the reader tells of a paragraph that starts. Measures are pixels; colours have red in
 // bits 0-7, green in 8-15 and blue in 16-23, -1 for none.
 struct QVRtfParagraphEvent {

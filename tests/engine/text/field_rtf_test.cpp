@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/exec_context.h"
 #include "engine/text/field.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
@@ -29,10 +30,24 @@ protected:
         defaults.paragraph.first_indent = 0;
     }
 
-    std::string Write(const TextParagraphs& paragraphs, int32_t start = 0, int32_t end = -1) {
-        std::string rtf;
-        EXPECT_TRUE(QVRtfWriteParagraphs(TestRing(paragraphs).Get(), start, end, defaults, rtf));
-        return rtf;
+    // The RTF of the paragraphs, written by a field whose own font, size and colour are those
+    // of the defaults (Arial, 14, black).
+    std::string Write(const TextParagraphs& paragraphs, int32_t start = 0,
+                      int32_t end = kQVTextUnset) {
+        QVField field;
+        QVExecContext context;
+        QVAutoStringRef font;
+        EXPECT_TRUE(QVStringCreateWithCString("Arial", font.Out()));
+        const QVStringRef name = font.Get();
+        field.SetTextFont(context, &name);
+        const uint16_t size = 14;
+        field.SetTextSize(context, &size);
+        QVAutoStringRef rtf;
+        EXPECT_TRUE(field.ExportRtfOf(TestRing(paragraphs).Get(), start, end, rtf.Out()));
+        if (rtf.Get() == nullptr) return std::string();
+        std::string native(QVStringGetLength(rtf), '\0');
+        QVStringGetNativeChars(rtf, QVRange{0, uint32_t(native.size())}, native.data());
+        return native;
     }
 
     // The attributes each character ends up with, whichever runs carry them.
@@ -455,7 +470,8 @@ TEST_F(FieldRtfTest, TheFieldReadsAndWritesItsStrings) {
     AddRun(paragraph, "caf\u00E9 ");
     AddRun(paragraph, "\u4E2D", Style(0x57));
     QVAutoStringRef rtf;
-    ASSERT_TRUE(field.ExportRTFText(TestRing({paragraph, Plain("two")}).Get(), 0, -1, rtf.Out()));
+    ASSERT_TRUE(
+        field.ExportRtfOf(TestRing({paragraph, Plain("two")}).Get(), 0, kQVTextUnset, rtf.Out()));
     ASSERT_TRUE(QVStringIsNative(rtf));
     QVParagraph* ring = nullptr;
     ASSERT_TRUE(field.ParagraphsFromRTF(rtf, ring));
