@@ -99,6 +99,7 @@ bench: build
 	build/bin/send_bench
 	build/bin/stack_file_bench
 	build/bin/text_model_bench
+	build/bin/styled_forms_bench
 	build/bin/socket_bench
 	build/bin/platform_text_bench
 	build/bin/xsdk_bench

@@ -1,10 +1,12 @@
 // Styled text as other programs hand it over: the engine's pickle, HTML and RTF. The first byte
 // chooses the form. What reads is written out and read again; a pickle that reads must pickle
 // to bytes that read back to the same pickle.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "engine/text/field.h"
 #include "engine/text/field_html.h"
 #include "engine/text/field_rtf.h"
 #include "engine/text/styled_text.h"
@@ -41,28 +43,31 @@ void Packed(const uint8_t* data, size_t size) {
 }
 
 void Html(const uint8_t* data, size_t size, bool utf8) {
+    QVField field;
     QVParagraph* read = nullptr;
-    if (!QVHtmlReadParagraphs(data, size, utf8, !utf8, read)) return;
+    if (!QVHtmlReadParagraphs(field, data, size, utf8, !utf8, read)) return;
     QVParagraphRing paragraphs(read);
     PickleTwice(paragraphs.Get());
-    std::string html;
-    if (!QVHtmlWriteParagraphs(paragraphs.Get(), 0, -1, nullptr, html)) return;
-    QVParagraph* again = nullptr;
-    if (QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(html.data()), html.size(), false,
-                             true, again))
-        QVRingListDeleteAll(again);
+    for (bool effective : {false, true}) {
+        QVAutoDataRef html;
+        if (!field.ExportHtmlOf(paragraphs.Get(), 0, INT32_MAX, effective, html.Out())) return;
+        QVParagraph* again = nullptr;
+        if (QVHtmlReadParagraphs(field, QVDataGetBytePtr(html), QVDataGetLength(html), false, true,
+                                 again))
+            QVRingListDeleteAll(again);
+    }
 }
 
 void Rtf(const uint8_t* data, size_t size) {
+    QVField field;
     QVParagraph* read = nullptr;
-    (void)QVRtfReadParagraphs(data, size, read);
+    if (!field.ParagraphsFromRTFBytes(data, size, read, nullptr)) return;
     QVParagraphRing paragraphs(read);
     PickleTwice(paragraphs.Get());
-    std::string rtf;
-    if (!QVRtfWriteParagraphs(paragraphs.Get(), 0, -1, QVFieldTextDefaults(), rtf)) return;
+    QVAutoStringRef rtf;
+    if (!field.ExportRtfOf(paragraphs.Get(), 0, INT32_MAX, rtf.Out())) return;
     QVParagraph* again = nullptr;
-    (void)QVRtfReadParagraphs(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), again);
-    QVRingListDeleteAll(again);
+    if (field.ParagraphsFromRTF(rtf, again)) QVRingListDeleteAll(again);
 }
 
 }  // namespace

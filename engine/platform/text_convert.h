@@ -18,5 +18,13 @@ uint32_t QVConversionCodePage(uint32_t code);
 
 }  // extern "C"
 
+// The longest leading run of UTF-16 text that has native (Windows-1252) bytes, converted into
+// r_bytes (room for count bytes): characters below 256 but 128 to 159, the Windows-1252 ones
+// above, and a letter followed by one combining mark from U+0300 to U+0327 as the precomposed
+// native letter. When the text starts with characters that have none, nothing is produced and
+// r_consumed covers that leading run of them.
+void QVUnicodeToNativeRun(const char16_t* units, uint32_t count, char* r_bytes,
+                          uint32_t& r_consumed, uint32_t& r_produced);
+
 // The default ANSI code page of a language on a system without Windows locales.
 uint32_t QVLanguageAnsiCodePage(uint16_t language);

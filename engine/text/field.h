@@ -51,6 +51,10 @@ public:
     virtual bool OnWalkEvent(uint32_t event, const QVFieldWalkEvent& record) = 0;
 };
 
+struct QVRtfParagraphEvent;
+struct QVRtfRunEvent;
+enum QVRtfError : int;
+
 class QVField : public QVFieldBase {
 public:
     // A field starts with one empty paragraph.
@@ -86,14 +90,21 @@ public:
     void ShowSelection() override {}
     void ComposeText(bool ongoing, int32_t cursor, QVStringRef text) override;
 
-    // The text forms of a range of paragraphs, from character first to last of their text.
-    [[nodiscard]] bool ExportHTMLText(const QVParagraph* paragraphs, int32_t first, int32_t last,
-                                      bool effective, QVDataRef& r_html);
-    [[nodiscard]] bool ExportRTFText(const QVParagraph* paragraphs, int32_t first, int32_t last,
-                                     QVStringRef& r_rtf);
-    // Paragraphs from a text form; false when memory runs out or nothing can be read.
+    // The HTML of [start, end) of a ring (field_html.cpp), pure ASCII; effective writes what
+    // paragraphs and runs leave to the field. False only when the data cannot be made.
+    [[nodiscard]] bool ExportHtmlOf(QVParagraph* paragraphs, int32_t start, int32_t end,
+                                    bool effective, QVDataRef& r_html);
+    // The same of the field's text on a card.
+    [[nodiscard]] bool ExportHtml(uint32_t card_id, int32_t start, int32_t end, bool effective,
+                                  QVDataRef& r_html);
+    // The RTF of [start, end) of a ring (field_rtf.cpp), native text, with the effective
+    // attributes; false when memory runs out.
+    [[nodiscard]] bool ExportRtfOf(QVParagraph* paragraphs, int32_t start, int32_t end,
+                                   QVStringRef& r_rtf);
+    // The same of the field's text on a card.
+    [[nodiscard]] bool ExportRtf(uint32_t card_id, int32_t start, int32_t end, QVStringRef& r_rtf);
+    // Paragraphs from HTML; false when memory runs out.
     [[nodiscard]] bool ImportHTMLText(QVStringRef html, QVParagraph*& r_ring);
-    [[nodiscard]] bool ImportRTFText(QVStringRef rtf, QVParagraph*& r_ring);
 
     // ---- The text and its selection ----
     // A place in the text: a paragraph (from 0) and a UTF-16 offset inside it.
@@ -188,10 +199,16 @@ public:
     // the ends of wrapped lines, effective fills in what paragraphs and runs leave to the field.
     [[nodiscard]] bool ExportStyledArrayOf(QVParagraph* first, int32_t start, int32_t end,
                                            bool formatted, bool effective, QVArrayRef& r_array);
-    // A ring of the paragraphs of an RTF text, the field theirs; false when memory runs out.
-    [[nodiscard]] bool ParagraphsFromRTF(QVStringRef rtf, QVParagraph*& r_ring) {
-        return ImportRTFText(rtf, r_ring);
-    }
+    // A ring of the paragraphs of an RTF text (its native bytes), the field theirs; false when
+    // memory runs out. An error in the RTF stops the read with what came before it.
+    [[nodiscard]] bool ParagraphsFromRTF(QVStringRef rtf, QVParagraph*& r_ring);
+    [[nodiscard]] bool ParagraphsFromRTFBytes(const uint8_t* bytes, size_t length,
+                                              QVParagraph*& r_ring, QVRtfError* r_error);
+    // The RTF reader's sink, on the ring's last paragraph: a paragraph event appends a
+    // paragraph with the attributes it sets, a run event appends its text as a run with its
+    // formatting. False when memory runs out.
+    [[nodiscard]] bool ImportEvent(QVParagraph*& x_ring, const QVRtfParagraphEvent* paragraph,
+                                   const QVRtfRunEvent* run);
     // A ring of plain paragraphs, one per line of the text (an empty text gives one).
     [[nodiscard]] bool ParagraphsFromText(QVStringRef text, QVParagraph*& r_ring);
     // A paragraph with one empty run and the style (none for none), at the end of the ring.
@@ -201,6 +218,8 @@ public:
                                  const void* bytes, uint32_t length, bool unicode);
 
 private:
+    [[nodiscard]] bool ImportRunPiece(QVParagraph& x_paragraph, const QVRtfRunEvent& run,
+                                      size_t start, size_t length);
     // Whether the composition in progress is this field's.
     bool IsComposing() const;
     TextPosition PositionOf(int32_t offset) const;

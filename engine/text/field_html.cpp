@@ -1,5 +1,5 @@
-// The HTML form of a field's text, and the range walk and paragraph builders that the HTML and
-// RTF forms share.
+// The HTML form of a field's text: its writer on the field's walk and its reader through the
+// field's builders; and the run and paragraph styles the RTF passes share.
 #include "engine/text/field_html.h"
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "foundation/native.h"
 #include "foundation/string.h"
 #include "foundation/string_convert.h"
+#include "foundation/value.h"
 
 namespace {
 
@@ -33,19 +34,22 @@ bool QVFieldBlockSameAttributes(const QVTextRunStyle& left, const QVTextRunStyle
     return left.text_font == right.text_font && left.text_size == right.text_size &&
            left.text_style == right.text_style && left.text_color == right.text_color &&
            left.background_color == right.background_color && left.text_shift == right.text_shift &&
-           left.link_text == right.link_text && left.image_source == right.image_source;
+           left.link_text == right.link_text && left.image_source == right.image_source &&
+           left.metadata == right.metadata;
 }
 
 bool QVFieldBlockHasAttributes(const QVTextRunStyle& block) {
     return block.text_font || block.text_size || block.text_style || block.text_color ||
-           block.background_color || block.text_shift || block.link_text || block.image_source;
+           block.background_color || block.text_shift || block.link_text || block.image_source ||
+           block.metadata;
 }
 
 bool QVFieldParagraphHasAttributes(const QVTextParagraphStyle& paragraph) {
     return paragraph.text_align || paragraph.first_indent || paragraph.left_indent ||
            paragraph.right_indent || paragraph.space_above || paragraph.space_below ||
            paragraph.list_style || paragraph.list_depth || paragraph.background_color ||
-           paragraph.direction != -1;
+           paragraph.metadata || paragraph.list_index || paragraph.border_width ||
+           paragraph.padding || paragraph.border_color || paragraph.direction != -1;
 }
 
 void QVFieldBlockOverlay(QVTextRunStyle& x_under, const QVTextRunStyle& over) {
@@ -57,6 +61,7 @@ void QVFieldBlockOverlay(QVTextRunStyle& x_under, const QVTextRunStyle& over) {
     if (over.text_shift) x_under.text_shift = over.text_shift;
     if (over.link_text) x_under.link_text = over.link_text;
     if (over.image_source) x_under.image_source = over.image_source;
+    if (over.metadata) x_under.metadata = over.metadata;
 }
 
 void QVFieldParagraphOverlay(QVTextParagraphStyle& x_under, const QVTextParagraphStyle& over) {
@@ -69,6 +74,11 @@ void QVFieldParagraphOverlay(QVTextParagraphStyle& x_under, const QVTextParagrap
     if (over.list_style) x_under.list_style = over.list_style;
     if (over.list_depth) x_under.list_depth = over.list_depth;
     if (over.background_color) x_under.background_color = over.background_color;
+    if (over.metadata) x_under.metadata = over.metadata;
+    if (over.list_index) x_under.list_index = over.list_index;
+    if (over.border_width) x_under.border_width = over.border_width;
+    if (over.padding) x_under.padding = over.padding;
+    if (over.border_color) x_under.border_color = over.border_color;
     if (over.direction != -1) x_under.direction = over.direction;
 }
 
@@ -139,6 +149,9 @@ QVTextRunStyle QVFieldRunStyleOf(const QVBlock& block) {
     if (block.GetTextShift(shift)) run.text_shift = shift;
     if (block.GetLinkText() != nullptr) run.link_text = NativeOf(block.GetLinkText());
     if (block.GetImageSource() != nullptr) run.image_source = NativeOf(block.GetImageSource());
+    // A run without metadata answers the empty string.
+    if (block.GetMetadata() != nullptr && QVStringGetLength(block.GetMetadata()) != 0)
+        run.metadata = NativeOf(block.GetMetadata());
     return run;
 }
 
@@ -160,6 +173,11 @@ QVTextParagraphStyle QVFieldParagraphStyleOf(const QVParagraph& paragraph) {
     if ((f & kQVParagraphAttrSpaceBelow) != 0) to.space_below = a->space_below;
     if ((f & kQVParagraphAttrBackgroundColor) != 0)
         to.background_color = a->background_color & 0xFFFFFF;
+    if ((f & kQVParagraphAttrMetadata) != 0) to.metadata = NativeOf(a->metadata);
+    if ((f & kQVParagraphAttrListIndex) != 0) to.list_index = a->list_index;
+    if ((f & kQVParagraphAttrBorderWidth) != 0) to.border_width = a->border_width;
+    if ((f & kQVParagraphAttrPadding) != 0) to.padding = a->padding;
+    if ((f & kQVParagraphAttrBorderColor) != 0) to.border_color = a->border_color & 0xFFFFFF;
     return to;
 }
 
@@ -188,6 +206,7 @@ bool QVFieldApplyRunStyle(const QVTextRunStyle& from, QVBlock& to) {
     if (from.link_text && (!StringOf(*from.link_text, text) || !to.SetLinkText(text))) return false;
     if (from.image_source && (!StringOf(*from.image_source, text) || !to.SetImageSource(text)))
         return false;
+    if (from.metadata && (!StringOf(*from.metadata, text) || !to.SetMetadata(text))) return false;
     return true;
 }
 
@@ -219,190 +238,30 @@ bool QVFieldApplyParagraphStyle(const QVTextParagraphStyle& from, QVParagraph& t
         take(1, kQVParagraphSetBackgroundColor);
         set.background_color = 0xFF000000u | (*from.background_color & 0xFFFFFF);
     }
+    if (from.border_width) {
+        take(1, kQVParagraphSetBorderWidth);
+        set.border_width = *from.border_width;
+    }
+    if (from.padding) {
+        take(2, kQVParagraphSetPadding);
+        set.padding = *from.padding;
+    }
+    if (from.border_color) {
+        take(1, kQVParagraphSetBorderColor);
+        set.border_color = 0xFF000000u | (*from.border_color & 0xFFFFFF);
+    }
+    if (from.list_index && *from.list_index != 0) {
+        take(2, kQVParagraphSetListIndex);
+        set.list_index = *from.list_index;
+    }
+    QVAutoRef<QVStringRef> metadata;
+    if (from.metadata && !from.metadata->empty()) {
+        if (!StringOf(*from.metadata, metadata)) return false;
+        take(2, kQVParagraphSetMetadata);
+        set.metadata = metadata.Get();
+    }
     to.SetDirection(from.direction);
     return to.ImportAttributes(set);
-}
-
-// ---- The walk -------------------------------------------------------------------------------
-
-namespace {
-
-// List numbers by depth: the style seen last at each depth and its counter.
-struct ListNumbering {
-    uint8_t style[17] = {};
-    int32_t counter[17] = {};
-
-    int32_t Next(const QVTextParagraphStyle& paragraph) {
-        uint8_t list_style = paragraph.list_style.value_or(0);
-        if (list_style == 0) {
-            std::fill(std::begin(style), std::end(style), 0);
-            std::fill(std::begin(counter), std::end(counter), 0);
-            return 0;
-        }
-        if (list_style == kListSkip) return 0;
-        int depth = std::clamp<int>(paragraph.list_depth.value_or(1), 1, 16);
-        for (int deeper = depth + 1; deeper <= 16; ++deeper)
-            style[deeper] = 0, counter[deeper] = 0;
-        if (style[depth] != list_style) style[depth] = list_style, counter[depth] = 0;
-        if (list_style < 4) return 0;
-        if (counter[depth] < INT32_MAX) ++counter[depth];
-        return counter[depth];
-    }
-};
-
-// The paragraph's text as UTF-16 code units.
-bool UnitsOf(const QVParagraph& paragraph, std::u16string& r_units) {
-    uint32_t length = QVStringGetLength(paragraph.GetText());
-    r_units.resize(length);
-    if (length != 0) QVStringGetChars(paragraph.GetText(), QVRange{0, length}, r_units.data());
-    return true;
-}
-
-const QVParagraph* After(const QVParagraph* ring, const QVParagraph* paragraph) {
-    return paragraph->Next() == ring ? nullptr : paragraph->Next();
-}
-
-}  // namespace
-
-bool QVFieldWalkText(const QVParagraph* ring, int32_t start, int32_t end,
-                     const QVFieldTextDefaults* effective, QVFieldTextWalker& walker) {
-    if (ring == nullptr) return true;
-    int64_t offset = std::max<int32_t>(start, 0);
-    int64_t stop = end < 0 ? INT64_MAX : int64_t(end);
-    const QVParagraph* paragraph = ring;
-    ListNumbering numbering;
-    while (After(ring, paragraph) != nullptr && offset > paragraph->GetLength()) {
-        int64_t skipped = int64_t(paragraph->GetLength()) + 1;
-        offset -= skipped;
-        if (stop != INT64_MAX) stop -= skipped;
-        numbering.Next(QVFieldParagraphStyleOf(*paragraph));
-        paragraph = After(ring, paragraph);
-    }
-    offset = std::min<int64_t>(offset, paragraph->GetLength());
-    stop = std::max(stop, offset);
-
-    std::u16string text;
-    for (bool first = true; paragraph != nullptr;
-         paragraph = After(ring, paragraph), first = false) {
-        int64_t size = paragraph->GetLength();
-        bool last = stop <= size || After(ring, paragraph) == nullptr;
-        QVTextParagraphStyle own_style = QVFieldParagraphStyleOf(*paragraph);
-        int32_t number = numbering.Next(own_style);
-
-        QVTextParagraphStyle style;
-        if (effective != nullptr) style = effective->paragraph;
-        bool own = QVFieldParagraphHasAttributes(own_style);
-        QVFieldParagraphOverlay(style, own_style);
-        if (!walker.BeginParagraph(style, own, first, last, number)) return false;
-
-        int64_t piece_end = std::min(stop, size);
-        if (offset < piece_end && paragraph->GetBlocks() != nullptr && UnitsOf(*paragraph, text)) {
-            QVTextRunStyle current;
-            bool current_own = false;
-            int64_t current_start = -1, current_end = -1;
-            auto emit = [&]() {
-                if (current_start < 0 || current_end <= current_start) return true;
-                return walker.Piece(text.data() + current_start,
-                                    size_t(current_end - current_start), current, current_own);
-            };
-            bool going = QVRingListEach(paragraph->GetBlocks(), [&](QVBlock* block) {
-                int64_t from = std::max<int64_t>(block->GetIndex(), offset);
-                int64_t to = std::min<int64_t>(block->GetEnd(), piece_end);
-                if (from >= to) return true;
-                QVTextRunStyle piece;
-                if (effective != nullptr) piece = effective->block;
-                QVTextRunStyle run = QVFieldRunStyleOf(*block);
-                bool piece_own = QVFieldBlockHasAttributes(run);
-                if (piece_own) QVFieldBlockOverlay(piece, run);
-                if (current_start >= 0 && QVFieldBlockSameAttributes(current, piece) &&
-                    current_end == from) {
-                    current_end = to;
-                    current_own = current_own || piece_own;
-                    return true;
-                }
-                if (!emit()) return false;
-                current = piece;
-                current_own = piece_own;
-                current_start = from;
-                current_end = to;
-                return true;
-            });
-            if (!going || !emit()) return false;
-        }
-        if (!walker.EndParagraph(last)) return false;
-        if (last) break;
-        if (stop != INT64_MAX) stop -= size + 1;
-        offset = 0;
-    }
-    return true;
-}
-
-// ---- Builders -------------------------------------------------------------------------------
-
-void QVParagraphRingBuilder::AppendParagraph(const QVTextParagraphStyle& style) {
-    if (failed_) return;
-    auto paragraph = new (std::nothrow) QVParagraph;
-    if (paragraph == nullptr || !paragraph->ResetBlocks() ||
-        !QVFieldApplyParagraphStyle(style, *paragraph)) {
-        delete paragraph;
-        failed_ = true;
-        return;
-    }
-    QVParagraph* head = ring_.Take();
-    QVRingListAppend(paragraph, head);
-    ring_.Reset(head);
-}
-
-QVTextParagraphStyle QVParagraphRingBuilder::GetLastStyle() const {
-    return IsEmpty() ? QVTextParagraphStyle() : QVFieldParagraphStyleOf(*ring_.Get()->Prev());
-}
-
-void QVParagraphRingBuilder::DropFirst() {
-    QVParagraph* head = ring_.Take();
-    if (head != nullptr && head->Next() != head) delete QVRingListRemove(head, head);
-    ring_.Reset(head);
-}
-
-void QVParagraphRingBuilder::AppendPiece(const char16_t* text, size_t length,
-                                         const QVTextRunStyle& style) {
-    if (length == 0 || failed_) return;
-    if (IsEmpty()) AppendParagraph(QVTextParagraphStyle());
-    if (failed_) return;
-    QVParagraph* paragraph = ring_.Get()->Prev();
-    // Past the longest text a paragraph holds, further text is dropped.
-    size_t room = size_t(kQVParagraphMaximumLength - paragraph->GetLength());
-    length = std::min(length, room);
-    if (length == 0) return;
-    QVAutoRef<QVStringRef> piece;
-    QVBlock* run = nullptr;
-    if (!QVStringCreateWithChars(text, length, piece.Out()) ||
-        (run = paragraph->AppendText(piece)) == nullptr || !QVFieldApplyRunStyle(style, *run))
-        failed_ = true;
-}
-
-void QVParagraphRingBuilder::AppendRun(const char16_t* text, size_t length,
-                                       const QVTextRunStyle& style) {
-    // A line feed or paragraph separator in the text (an escape can name one) ends the paragraph,
-    // as everywhere in a field's text, and the next one goes on in its style.
-    size_t start = 0;
-    for (size_t i = 0; i < length; ++i) {
-        if (text[i] != u'\n' && text[i] != u'\u2029') continue;
-        AppendPiece(text + start, i - start, style);
-        AppendParagraph(GetLastStyle());
-        start = i + 1;
-    }
-    AppendPiece(text + start, length - start, style);
-}
-
-bool QVParagraphRingBuilder::Finish(QVParagraph*& r_ring) {
-    if (IsEmpty()) AppendParagraph(QVTextParagraphStyle());
-    if (failed_) return false;
-    (void)QVRingListEach(ring_.Get(), [](QVParagraph* paragraph) {
-        paragraph->CoalesceBlocks();
-        return true;
-    });
-    r_ring = ring_.Take();
-    return true;
 }
 
 std::string QVFieldListLabel(uint8_t style, int32_t number) {
@@ -593,76 +452,143 @@ const char* const kSlotTags[kSlotCount] = {"a",         "span", "i",   "b",     
                                            "u",         "sup",  "sub", "condensed", "expanded",
                                            "threedbox", "box",  "font"};
 
-class HtmlWriter : public QVFieldTextWalker {
+// The HTML of a walk: lists opened and closed by depth and style, each paragraph a "p", each
+// run's styles as the slots' tags.
+class HtmlWriter final : public QVFieldWalkCallback {
 public:
     HtmlWriter(std::string& out, bool effective) : out_(out), effective_(effective) {}
 
-    bool BeginParagraph(const QVTextParagraphStyle& style, bool own, bool, bool, int32_t) override {
-        uint8_t list_style = style.list_style.value_or(0);
-        int depth = list_style != 0 ? std::clamp<int>(style.list_depth.value_or(1), 1, 16) : 0;
-        if (list_style == 0) depth = 0;
-        if (open_depth_ > 0 && (open_depth_ != depth || list_style != kListSkip)) out_ += "</li>\n";
+    bool OnWalkEvent(uint32_t event, const QVFieldWalkEvent& record) override {
+        switch (event) {
+            case kQVWalkEventParagraphBegin:
+                BeginParagraph(record);
+                return true;
+            case kQVWalkEventParagraphEnd:
+                EndParagraph(record.last_paragraph);
+                return true;
+            case kQVWalkEventNativeText:
+            case kQVWalkEventUnicodeText:
+                return Run(record);
+            default:
+                return true;
+        }
+    }
+
+private:
+    bool Has(const QVParagraphAttributeSet& style, uint32_t byte, uint8_t bit) const {
+        return (style.present[byte] & bit) != 0;
+    }
+    bool Shown(const QVParagraphAttributeSet& style, uint32_t byte, uint8_t bit) const {
+        return effective_ || Has(style, byte, bit);
+    }
+
+    void BeginParagraph(const QVFieldWalkEvent& record) {
+        const QVParagraphAttributeSet& style = record.paragraph_style;
+        uint32_t list_style = 0;
+        int depth = 0;
+        if (Has(style, 0, kQVParagraphSetListStyle) && ((style.packed >> 2) & 0xF) != 0) {
+            list_style = (style.packed >> 2) & 0xF;
+            depth = int((style.packed >> 6) & 0xF) + 1;
+        }
+        if (open_depth_ > 0 && (open_depth_ != depth || list_style != kQVListStyleSkip))
+            out_ += "</li>\n";
         while (open_depth_ > depth)
             CloseList();
         if (depth != 0) {
             bool opened = false;
-            if (open_depth_ == depth && list_style != kListSkip &&
-                list_style != open_styles_[depth]) {
+            if (open_depth_ == depth && list_style != kQVListStyleSkip &&
+                list_style != open_styles_[depth])
                 CloseList();
-            }
             while (open_depth_ < depth) {
-                // A skipped item deeper than the open lists opens bullet lists.
-                uint8_t shown = list_style == kListSkip ? 1 : list_style;
-                bool ordered = shown >= 4;
-                out_ += ordered ? "<ol type=\"" : "<ul type=\"";
-                out_ += kListTypeNames[std::min<uint8_t>(shown, 8)];
+                // A skip paragraph deeper than the open lists opens bullet lists.
+                uint32_t shown = list_style == kQVListStyleSkip ? kQVListStyleDisc : list_style;
+                out_ += shown >= kQVListStyleDecimal ? "<ol type=\"" : "<ul type=\"";
+                out_ += kListTypeNames[std::min<uint32_t>(shown, 8)];
                 out_ += "\">\n";
                 open_styles_[++open_depth_] = shown;
                 opened = true;
             }
-            // Its text would sit outside any item, so it gets one.
-            if (list_style != kListSkip || opened) out_ += "<li>\n";
+            // Its text would sit outside any item, so a skip paragraph that opened lists gets one.
+            if (list_style != kQVListStyleSkip || opened) {
+                if (Has(style, 2, kQVParagraphSetListIndex))
+                    AppendNumber(out_, "<li value=\"%lld\">", style.list_index);
+                else
+                    out_ += "<li>\n";
+            }
         }
-        if (!effective_ && !own) {
+        if (!effective_ && !record.has_paragraph_style) {
             out_ += "<p>";
-            return true;
+            return;
         }
         out_ += "<p";
-        if (style.text_align || effective_) {
-            out_ += " align=\"";
-            out_ += kAlignWords[style.text_align.value_or(0) & 3];
+        if (Has(style, 2, kQVParagraphSetMetadata)) {
+            out_ += " metadata=\"";
+            AppendEscapedString(out_, style.metadata, 1);
             out_ += '"';
         }
-        auto number = [&](const char* name, const std::optional<int32_t>& value) {
-            if (!value && !effective_) return;
-            out_ += ' ';
-            out_ += name;
-            AppendNumber(out_, "=\"%lld\"", value.value_or(0));
+        if (Shown(style, 0, kQVParagraphSetTextAlign)) {
+            out_ += " align=\"";
+            out_ += kAlignWords[style.packed & 3];
+            out_ += '"';
+        }
+        if (Has(style, 1, kQVParagraphSetListIndent))
+            AppendNumber(out_, " listindent=\"%lld\"", style.list_indent);
+        else if (Shown(style, 0, kQVParagraphSetFirstIndent))
+            AppendNumber(out_, " firstindent=\"%lld\"", style.first_indent);
+        const struct {
+            uint8_t bit;
+            const char* format;
+            int16_t value;
+        } numbers[] = {
+            {kQVParagraphSetLeftIndent, " leftindent=\"%lld\"", style.left_indent},
+            {kQVParagraphSetRightIndent, " rightindent=\"%lld\"", style.right_indent},
+            {kQVParagraphSetSpaceAbove, " spaceabove=\"%lld\"", style.space_above},
+            {kQVParagraphSetSpaceBelow, " spacebelow=\"%lld\"", style.space_below},
         };
-        number("firstindent", style.first_indent);
-        number("leftindent", style.left_indent);
-        number("rightindent", style.right_indent);
-        number("spaceabove", style.space_above);
-        number("spacebelow", style.space_below);
-        if (style.background_color)
-            out_ += " bgcolor=\"" + QVHtmlFormatColor(*style.background_color) + "\"";
-        if (style.direction != -1) out_ += style.direction == 1 ? " dir=\"rtl\"" : " dir=\"ltr\"";
+        for (const auto& number : numbers)
+            if (Shown(style, 0, number.bit)) AppendNumber(out_, number.format, number.value);
+        if (Shown(style, 0, kQVParagraphSetTabStops)) {
+            out_ += " tabstops=\"";
+            for (uint32_t i = 0; i < style.tab_count && style.tabs != nullptr; ++i)
+                AppendNumber(out_, i == 0 ? "%lld" : ",%lld", style.tabs[i]);
+            out_ += '"';
+        }
+        if (Shown(style, 1, kQVParagraphSetTabAlign)) {
+            out_ += " tabalign=\"";
+            for (uint32_t i = 0; i < style.tab_alignment_count && style.tab_alignments != nullptr;
+                 ++i) {
+                if (i != 0) out_ += ',';
+                out_ += kAlignWords[style.tab_alignments[i] & 3];
+            }
+            out_ += '"';
+        }
+        if (Has(style, 1, kQVParagraphSetBackgroundColor))
+            out_ += " bgcolor=\"" + QVHtmlFormatColor(style.background_color) + "\"";
+        if (Shown(style, 1, kQVParagraphSetBorderWidth))
+            AppendNumber(out_, " borderwidth=\"%lld\"", style.border_width);
+        if (Shown(style, 1, kQVParagraphSetBorderColor))
+            out_ += " bordercolor=\"" + QVHtmlFormatColor(style.border_color) + "\"";
+        if (Shown(style, 2, kQVParagraphSetPadding))
+            AppendNumber(out_, " padding=\"%lld\"", style.padding);
+        if (Shown(style, 1, kQVParagraphSetHGrid))
+            out_ += (style.switches & kQVParagraphSwitchHGrid) != 0 ? " hgrid" : " nohgrid";
+        if (Shown(style, 1, kQVParagraphSetVGrid))
+            out_ += (style.switches & kQVParagraphSwitchVGrid) != 0 ? " vgrid" : " novgrid";
+        if (Shown(style, 1, kQVParagraphSetDontWrap))
+            out_ += (style.switches & kQVParagraphSwitchDontWrap) != 0 ? " nowrap" : " wrap";
+        if ((style.switches & kQVParagraphSwitchHidden) != 0) out_ += " hidden";
         out_ += '>';
-        return true;
     }
 
-    bool Piece(const char16_t* text, size_t length, const QVTextRunStyle& style,
-               bool own) override {
+    bool Run(const QVFieldWalkEvent& record) {
         std::optional<std::string> wanted[kSlotCount];
-        if (own || effective_) Wanted(style, wanted);
+        if (record.has_character_style || effective_) Wanted(record.character_style, wanted);
         for (int slot = 0; slot < kSlotCount; ++slot) {
-            if (wanted[slot] == open_[slot]) continue;
+            if (wanted[slot] == open_[slot] || !open_[slot]) continue;
             if (slot <= kSlotSpan) {
                 PopAll();
-            } else if (open_[slot]) {
-                while (!stack_.empty()) {
-                    int popped = Pop();
-                    if (popped == slot) break;
+            } else {
+                while (!stack_.empty() && Pop() != slot) {
                 }
             }
         }
@@ -672,19 +598,24 @@ public:
             stack_.push_back(slot);
             out_ += *wanted[slot];
         }
-        if (style.image_source) {
+        std::u16string text(record.piece_length, u'\0');
+        if (record.piece_length != 0)
+            QVStringGetChars(record.text, QVRange{record.piece_offset, record.piece_length},
+                             text.data());
+        const QVCharacterAttributeSet& style = record.character_style;
+        if ((style.present & kQVCharacterAttributeImageSource) != 0) {
             out_ += "<img src=\"";
-            QVHtmlAppendEscapedNative(out_, *style.image_source, 1);
+            AppendEscapedString(out_, style.image_source, 1);
             out_ += "\" char=\"";
-            QVHtmlAppendEscaped(out_, text, length, 1);
+            QVHtmlAppendEscaped(out_, text.data(), text.size(), 1);
             out_ += "\">";
         } else {
-            QVHtmlAppendEscaped(out_, text, length, 2);
+            QVHtmlAppendEscaped(out_, text.data(), text.size(), 2);
         }
         return true;
     }
 
-    bool EndParagraph(bool last) override {
+    void EndParagraph(bool last) {
         PopAll();
         out_ += last && open_depth_ == 0 ? "</p>" : "</p>\n";
         if (last && open_depth_ > 0) {
@@ -692,14 +623,20 @@ public:
             while (open_depth_ > 0)
                 CloseList();
         }
-        return true;
     }
 
-private:
-    void Wanted(const QVTextRunStyle& style,
+    static void AppendEscapedString(std::string& x_out, QVStringRef string, int mode) {
+        uint32_t length = string != nullptr ? QVStringGetLength(string) : 0;
+        std::u16string units(length, u'\0');
+        if (length != 0) QVStringGetChars(string, QVRange{0, length}, units.data());
+        QVHtmlAppendEscaped(x_out, units.data(), units.size(), mode);
+    }
+
+    void Wanted(const QVCharacterAttributeSet& style,
                 std::optional<std::string> (&r_wanted)[kSlotCount]) const {
-        if (style.text_style || effective_) {
-            uint16_t word = style.text_style.value_or(kStylePlain);
+        bool has_style = (style.present & kQVCharacterAttributeTextStyle) != 0;
+        if (has_style || effective_) {
+            uint16_t word = style.text_style;
             auto simple = [&](Slot slot, bool on) {
                 if (on) r_wanted[slot] = std::string("<") + kSlotTags[slot] + ">";
             };
@@ -712,37 +649,44 @@ private:
             simple(kSlotExpanded, ((word >> 4) & 0xF) == 7);
             simple(kSlotCondensed, ((word >> 4) & 0xF) == 3);
         }
-        if (style.text_shift || effective_) {
-            int32_t shift = style.text_shift.value_or(0);
-            std::string tag = shift >= 0 ? "<sub" : "<sup";
-            AppendNumber(tag, " shift=\"%lld\">", shift);
-            r_wanted[shift >= 0 ? kSlotSub : kSlotSup] = tag;
+        if ((style.present2 & kQVCharacterAttributeTextShift) != 0 || effective_) {
+            std::string tag = style.text_shift >= 0 ? "<sub" : "<sup";
+            AppendNumber(tag, " shift=\"%lld\">", style.text_shift);
+            r_wanted[style.text_shift >= 0 ? kSlotSub : kSlotSup] = tag;
         }
-        std::optional<uint32_t> color = style.text_color;
-        std::optional<std::string> font = style.text_font;
-        std::optional<uint16_t> size = style.text_size;
-        if (color || style.background_color || font || size) {
+        bool color = effective_ || (style.present & kQVCharacterAttributeTextColor) != 0;
+        bool background = (style.present & kQVCharacterAttributeBackgroundColor) != 0;
+        bool font = effective_ || (style.present & kQVCharacterAttributeTextFont) != 0;
+        bool size = effective_ || (style.present & kQVCharacterAttributeTextSize) != 0;
+        if (color || background || font || size) {
             std::string tag = "<font";
-            if (font && !font->empty()) {
+            QVStringRef name =
+                font && style.text_font != nullptr ? QVNameGetString(style.text_font) : nullptr;
+            if (name != nullptr && QVStringGetLength(name) != 0) {
                 tag += " face=\"";
-                QVHtmlAppendEscapedNative(tag, *font, 1);
+                AppendEscapedString(tag, name, 1);
                 tag += '"';
             }
-            if (size.value_or(0) != 0) AppendNumber(tag, " size=\"%lld\"", *size);
-            if (color) tag += " color=\"" + QVHtmlFormatColor(*color) + "\"";
-            if (style.background_color)
-                tag += " bgcolor=\"" + QVHtmlFormatColor(*style.background_color) + "\"";
+            if (size && style.text_size != 0) AppendNumber(tag, " size=\"%lld\"", style.text_size);
+            if (color) tag += " color=\"" + QVHtmlFormatColor(style.text_color) + "\"";
+            if (background) tag += " bgcolor=\"" + QVHtmlFormatColor(style.background_color) + "\"";
             r_wanted[kSlotFont] = tag + ">";
         }
-        bool link_bit = style.text_style && (*style.text_style & 0x4000) != 0;
-        if (style.link_text || link_bit) {
+        bool link_bit = (has_style || effective_) && (style.text_style & 0x4000) != 0;
+        bool has_link = (style.present & kQVCharacterAttributeLinkText) != 0;
+        if (has_link || link_bit) {
             std::string tag = "<a>";
-            if (style.link_text) {
+            if (has_link) {
                 tag = link_bit ? "<a href=\"" : "<a name=\"";
-                QVHtmlAppendEscapedNative(tag, *style.link_text, 1);
+                AppendEscapedString(tag, style.link_text, 1);
                 tag += "\">";
             }
             r_wanted[kSlotLink] = tag;
+        }
+        if ((style.present & kQVCharacterAttributeMetadata) != 0) {
+            std::string tag = "<span metadata=\"";
+            AppendEscapedString(tag, style.metadata, 1);
+            r_wanted[kSlotSpan] = tag + "\">";
         }
     }
 
@@ -760,7 +704,7 @@ private:
             Pop();
     }
     void CloseList() {
-        out_ += open_styles_[open_depth_] >= 4 ? "</ol>" : "</ul>";
+        out_ += open_styles_[open_depth_] >= kQVListStyleDecimal ? "</ol>" : "</ul>";
         --open_depth_;
     }
 
@@ -769,18 +713,27 @@ private:
     std::optional<std::string> open_[kSlotCount];
     std::vector<int> stack_;
     int open_depth_ = 0;
-    uint8_t open_styles_[17] = {};
+    uint32_t open_styles_[17] = {};
 };
 
 }  // namespace
 
-bool QVHtmlWriteParagraphs(const QVParagraph* ring, int32_t start, int32_t end,
-                           const QVFieldTextDefaults* effective, std::string& r_html) {
+bool QVField::ExportHtmlOf(QVParagraph* paragraphs, int32_t start, int32_t end, bool effective,
+                           QVDataRef& r_html) {
     std::string html;
-    HtmlWriter writer(html, effective != nullptr);
-    if (!QVFieldWalkText(ring, start, end, effective, writer)) return false;
-    r_html = std::move(html);
-    return true;
+    HtmlWriter writer(html, effective);
+    uint32_t flags =
+        kQVWalkParagraphs | kQVWalkText | kQVWalkParagraphStyle | kQVWalkCharacterStyle;
+    if (effective) flags |= kQVWalkEffective;
+    // The writer never stops the walk.
+    (void)WalkText(flags, paragraphs, start, end, writer);
+    if (html.size() > UINT32_MAX) return false;
+    return QVDataCreateWithBytes(html.data(), uint32_t(html.size()), r_html);
+}
+
+bool QVField::ExportHtml(uint32_t, int32_t start, int32_t end, bool effective, QVDataRef& r_html) {
+    // STAND-IN(field-text): every card shows the one text the field holds.
+    return ExportHtmlOf(GetParagraphs(), start, end, effective, r_html);
 }
 
 // ---- Reader ---------------------------------------------------------------------------------
@@ -792,6 +745,7 @@ enum Tag : int {
     kTagP = 1,
     kTagLi = 2,
     kTagH1 = 3,
+    kTagH5 = 7,
     kTagH6 = 8,
     kTagBlockquote = 9,
     kTagDt = 10,
@@ -845,12 +799,26 @@ enum Attribute : int {
     kAttrBgColor = 4,
     kAttrHref = 5,
     kAttrName = 6,
+    kAttrMetadata = 7,
     kAttrAlign = 8,
     kAttrFirstIndent = 9,
+    kAttrListIndent = 10,
     kAttrLeftIndent = 11,
     kAttrRightIndent = 12,
     kAttrSpaceAbove = 13,
     kAttrSpaceBelow = 14,
+    kAttrTabStops = 15,
+    kAttrTabAlign = 16,
+    kAttrBorderWidth = 17,
+    kAttrBorderColor = 18,
+    kAttrPadding = 19,
+    kAttrHGrid = 20,
+    kAttrNoHGrid = 21,
+    kAttrVGrid = 22,
+    kAttrNoVGrid = 23,
+    kAttrWrap = 24,
+    kAttrNoWrap = 25,
+    kAttrHidden = 26,
     kAttrSrc = 27,
     kAttrChar = 28,
     kAttrType = 29,
@@ -858,8 +826,7 @@ enum Attribute : int {
     kAttrStart = 31,
     kAttrCharset = 32,
     kAttrContent = 33,
-    kAttrDir = 34,
-    kAttrCount = 35,
+    kAttrCount = 34,
 };
 const char* const kAttributeNames[kAttrCount] = {
     "shift",       "face",       "size",       "color",       "bgcolor",    "href",
@@ -867,7 +834,7 @@ const char* const kAttributeNames[kAttrCount] = {
     "rightindent", "spaceabove", "spacebelow", "tabstops",    "tabalign",   "borderwidth",
     "bordercolor", "padding",    "hgrid",      "nohgrid",     "vgrid",      "novgrid",
     "wrap",        "nowrap",     "hidden",     "src",         "char",       "type",
-    "value",       "start",      "charset",    "content",     "dir"};
+    "value",       "start",      "charset",    "content"};
 
 // Nested inline styles past this depth are not taken (hostile input could nest without end).
 constexpr size_t kMaximumStyleDepth = 64;
@@ -904,6 +871,10 @@ std::u16string Lower(const std::u16string& text) {
     return lower;
 }
 
+bool SameWord(const std::u16string& text, const char* word) {
+    return Lower(text) == std::u16string(word, word + std::strlen(word));
+}
+
 // A decimal number with an optional sign; text that is no number gives 0.
 int64_t NumberOf(const std::u16string& text, bool* r_signed = nullptr) {
     size_t at = 0;
@@ -922,30 +893,70 @@ int64_t NumberOf(const std::u16string& text, bool* r_signed = nullptr) {
     return negative ? -value : value;
 }
 
+int16_t ShortOf(const std::u16string& text) {
+    return int16_t(std::clamp<int64_t>(NumberOf(text), INT16_MIN, INT16_MAX));
+}
+
+uint8_t ByteOf(const std::u16string& text) {
+    return uint8_t(std::clamp<int64_t>(NumberOf(text), 0, UINT8_MAX));
+}
+
+// The colour as 0xFFRRGGBB, none for text the colour parser refuses.
 std::optional<uint32_t> ColorOf(const std::u16string& text) {
     QVAutoStringRef string;
     if (!QVStringCreateWithChars(text.data(), text.size(), string.Out())) return std::nullopt;
     QVColor color;
     if (!QVDisplayParseColor(string, color)) return std::nullopt;
-    return uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 | (color.blue >> 8);
+    return 0xFF000000u | uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 |
+           (color.blue >> 8);
 }
 
-std::string NativeOfUnits(const std::u16string& text) {
-    std::string native;
-    for (char16_t unit : text)
-        native += QVNativeCharFromUnicodeLossy(unit);
-    return native;
+// The comma-separated items of a value.
+std::vector<std::u16string> ItemsOf(const std::u16string& text) {
+    std::vector<std::u16string> items(1);
+    for (char16_t c : text) {
+        if (c == u',')
+            items.emplace_back();
+        else if (c != u' ')
+            items.back() += c;
+    }
+    return items;
+}
+
+bool SameStyle(const QVCharacterAttributeSet& a, const QVCharacterAttributeSet& b) {
+    auto same_string = [](QVStringRef x, QVStringRef y) {
+        return x == y ||
+               (x != nullptr && y != nullptr && QVStringIsEqualTo(x, y, kQVStringCompareExact));
+    };
+    auto has = [&](uint8_t bit) { return (a.present & bit) != 0; };
+    return a.present == b.present && a.present2 == b.present2 &&
+           (!has(kQVCharacterAttributeTextColor) || a.text_color == b.text_color) &&
+           (!has(kQVCharacterAttributeBackgroundColor) ||
+            a.background_color == b.background_color) &&
+           (!has(kQVCharacterAttributeLinkText) || same_string(a.link_text, b.link_text)) &&
+           (!has(kQVCharacterAttributeImageSource) ||
+            same_string(a.image_source, b.image_source)) &&
+           (!has(kQVCharacterAttributeMetadata) || same_string(a.metadata, b.metadata)) &&
+           (!has(kQVCharacterAttributeTextFont) || a.text_font == b.text_font) &&
+           (!has(kQVCharacterAttributeTextStyle) || a.text_style == b.text_style) &&
+           (!has(kQVCharacterAttributeTextSize) || a.text_size == b.text_size) &&
+           ((a.present2 & kQVCharacterAttributeTextShift) == 0 || a.text_shift == b.text_shift);
 }
 
 class HtmlReader {
 public:
-    HtmlReader(const uint8_t* bytes, size_t length, bool utf8, bool meta_decides)
-        : at_(bytes), end_(bytes + length), utf8_(utf8), meta_decides_(meta_decides) {
-        styles_.push_back({kTagNone, QVTextRunStyle()});
+    HtmlReader(QVField& field, const uint8_t* bytes, size_t length, bool utf8, bool meta_decides)
+        : field_(field),
+          at_(bytes),
+          end_(bytes + length),
+          utf8_(utf8),
+          meta_decides_(meta_decides) {
+        styles_.push_back({kTagNone, QVCharacterAttributeSet()});
     }
+    ~HtmlReader() { QVRingListDeleteAll(ring_); }
 
     [[nodiscard]] bool Run(QVParagraph*& r_ring) {
-        while (at_ < end_) {
+        while (at_ < end_ && !failed_) {
             uint8_t c = *at_;
             if (c == '\r' || c == '\n') {
                 Break();
@@ -955,7 +966,7 @@ public:
                 EntityAt();
                 after_open_tag_ = false;
             } else {
-                const uint8_t* from = at_;
+                const uint8_t* from = at_++;
                 while (at_ < end_ && *at_ != '\r' && *at_ != '\n' &&
                        !((*at_ == '<' || *at_ == '&') && at_ + 1 < end_ && at_[1] != ' '))
                     ++at_;
@@ -966,23 +977,49 @@ public:
             }
         }
         Flush();
-        return paragraphs_.Finish(r_ring);
+        if (ring_ == nullptr && !failed_) failed_ = !field_.AppendParagraph(ring_, nullptr);
+        if (failed_) return false;
+        (void)QVRingListEach(ring_, [](QVParagraph* paragraph) {
+            paragraph->CoalesceBlocks();
+            return true;
+        });
+        r_ring = ring_;
+        ring_ = nullptr;
+        return true;
     }
 
 private:
     struct StyleEntry {
         int tag;
-        QVTextRunStyle style;
+        QVCharacterAttributeSet style;
     };
     struct ListEntry {
         int tag;
-        uint8_t style;
+        uint32_t style;
         int64_t start;
     };
     struct Attributes {
         std::optional<std::u16string> values[kAttrCount];
         int last_link = -1;  // href or name, whichever came last
     };
+
+    // Strings and names the styles lend, held while the read lasts.
+    QVStringRef Keep(const std::u16string& text) {
+        QVAutoStringRef string;
+        if (!QVStringCreateWithChars(text.data(), text.size(), string.Out())) {
+            failed_ = true;
+            return kQVEmptyString;
+        }
+        return kept_strings_.emplace_back(string.Take()).Get();
+    }
+    QVNameRef KeepName(const std::u16string& text) {
+        QVAutoRef<QVNameRef> name;
+        if (!QVNameCreateWithChars(text.data(), text.size(), name.Out())) {
+            failed_ = true;
+            return nullptr;
+        }
+        return kept_names_.emplace_back(name.Take()).Get();
+    }
 
     // Bytes to UTF-16: native bytes one by one, or UTF-8 with malformed bytes read as native.
     void Decode(const uint8_t* bytes, size_t length, std::u16string& x_units) const {
@@ -1016,7 +1053,8 @@ private:
         }
     }
 
-    // An entity at the cursor, or false with the cursor unmoved.
+    // An entity at the cursor, or false with the cursor unmoved. A numeric reference to 0, to
+    // a surrogate, past U+10FFFF or with more digits than fit is none.
     bool ReadEntity(const uint8_t*& x_at, const uint8_t* end, uint32_t& r_codepoint) const {
         const uint8_t* at = x_at + 1;
         uint32_t codepoint = 0;
@@ -1071,14 +1109,41 @@ private:
 
     void AppendText(const std::u16string& units) {
         if (units.empty() || (!lists_.empty() && !in_item_)) return;
-        if (!QVFieldBlockSameAttributes(styles_.back().style, pending_style_)) Flush();
+        if (!SameStyle(styles_.back().style, pending_style_)) Flush();
         pending_ += units;
+    }
+
+    // A new last paragraph of the style, or a plain one.
+    void NewParagraph(const QVParagraphAttributeSet* style) {
+        if (!failed_) failed_ = !field_.AppendParagraph(ring_, style);
+    }
+
+    // Text onto the last paragraph as a run of the pending style; a line feed or paragraph
+    // separator (a reference can name one) starts a paragraph of the last one's attributes.
+    void AppendRun(const char16_t* text, size_t length) {
+        size_t start = 0;
+        for (size_t i = 0; i <= length && !failed_; ++i) {
+            bool split = i < length && (text[i] == u'\n' || text[i] == u'\u2029');
+            if (i < length && !split) continue;
+            QVParagraph* last = ring_->Prev();
+            size_t room = size_t(kQVParagraphMaximumLength - last->GetLength());
+            size_t count = std::min(i - start, room);
+            if (count != 0)
+                failed_ =
+                    !field_.AppendRun(*last, pending_style_, text + start, uint32_t(count), true);
+            if (split) {
+                QVParagraphAttributeSet same;
+                last->ExportAttributes(same);
+                NewParagraph(last->HasAttributes() ? &same : nullptr);
+            }
+            start = i + 1;
+        }
     }
 
     void Flush() {
         if (!pending_.empty()) {
-            if (paragraph_pending_) StartParagraph(QVTextParagraphStyle());
-            paragraphs_.AppendRun(pending_.data(), pending_.size(), pending_style_);
+            if (paragraph_pending_ || ring_ == nullptr) StartParagraph(nullptr);
+            if (!failed_) AppendRun(pending_.data(), pending_.size());
             pending_.clear();
         }
         pending_style_ = styles_.back().style;
@@ -1097,14 +1162,27 @@ private:
         }
     }
 
-    void StartParagraph(QVTextParagraphStyle style) {
+    void StartParagraph(const QVParagraphAttributeSet* given) {
+        QVParagraphAttributeSet style;
+        if (given != nullptr) style = *given;
         if (!lists_.empty()) {
-            style.list_style = in_item_ && item_paragraphs_ > 0 ? kListSkip : lists_.back().style;
-            style.list_depth = uint8_t(lists_.size());
-            lists_.back().start = 0;
+            ListEntry& list = lists_.back();
+            uint32_t list_style =
+                in_item_ && item_paragraphs_ > 0 ? uint32_t(kQVListStyleSkip) : list.style;
+            style.present[0] |= kQVParagraphSetListStyle;
+            style.packed =
+                (style.packed & 0x3) | list_style << 2 | uint32_t(lists_.size() - 1) << 6;
+            int64_t index = item_value_ != 0 ? item_value_ : list.start;
+            if (index != 0) {
+                style.present[2] |= kQVParagraphSetListIndex;
+                style.list_index = uint16_t(std::clamp<int64_t>(index, 1, UINT16_MAX));
+            }
+            list.start = 0;
             ++item_paragraphs_;
         }
-        paragraphs_.AppendParagraph(style);
+        bool any = style.present[0] != 0 || style.present[1] != 0 || style.present[2] != 0 ||
+                   (style.switches & kQVParagraphSwitchHidden) != 0;
+        NewParagraph(any ? &style : nullptr);
         paragraph_pending_ = false;
     }
 
@@ -1123,7 +1201,7 @@ private:
             styles_.resize(1);
             pending_style_ = styles_.back().style;
             paragraph_pending_ = true;
-            StartParagraph(QVTextParagraphStyle());
+            StartParagraph(nullptr);
         } else if (!pending_.empty()) {
             pending_ += u' ';
         }
@@ -1189,6 +1267,7 @@ private:
         }
     }
 
+    // Entities decoded, the rest as the text around it is (UTF-8 in UTF-8 mode).
     std::u16string DecodeValue(const uint8_t* from, const uint8_t* to) const {
         std::u16string units;
         while (from < to) {
@@ -1209,8 +1288,12 @@ private:
         bool closing = false;
         int tag = -1;
         Attributes attributes;
+        const uint8_t* start = at_;
         if (!ReadTag(closing, tag, attributes)) {
-            at_ = end_;
+            // A tag that never ends is no tag: its "<" and what follows stay text.
+            at_ = start + 1;
+            AppendText(u"<");
+            after_open_tag_ = false;
             return;
         }
         if (tag < 0) return;
@@ -1221,7 +1304,7 @@ private:
             OpenTag(tag, attributes);
     }
 
-    void PushStyle(int tag, const QVTextRunStyle& style) {
+    void PushStyle(int tag, const QVCharacterAttributeSet& style) {
         if (styles_.size() < kMaximumStyleDepth) styles_.push_back({tag, style});
     }
 
@@ -1236,23 +1319,31 @@ private:
         }
     }
 
-    static uint16_t WordOf(const QVTextRunStyle& style) {
-        return style.text_style.value_or(kStylePlain);
+    // The style word changed by a tag, from the plain word when the style has none yet.
+    static void ChangeWord(QVCharacterAttributeSet& x_style, uint16_t keep, uint16_t add) {
+        uint16_t word = (x_style.present & kQVCharacterAttributeTextStyle) != 0
+                            ? x_style.text_style
+                            : uint16_t(kStylePlain);
+        x_style.present |= kQVCharacterAttributeTextStyle;
+        x_style.text_style = uint16_t((word & keep) | add);
     }
 
     void OpenTag(int tag, const Attributes& attributes) {
         const auto& values = attributes.values;
-        QVTextRunStyle style = styles_.back().style;
+        QVCharacterAttributeSet style = styles_.back().style;
         switch (tag) {
             case kTagP: {
                 FlushAndPop();
                 if (!lists_.empty() && !in_item_) break;
-                StartParagraph(ParagraphAttributes(attributes));
+                QVParagraphAttributeSet paragraph;
+                ParagraphAttributes(attributes, paragraph);
+                StartParagraph(&paragraph);
                 break;
             }
             case kTagLi:
                 FlushAndPop();
                 in_item_ = true;
+                item_value_ = values[kAttrValue] ? NumberOf(*values[kAttrValue]) : 0;
                 item_paragraphs_ = 0;
                 break;
             case kTagBlockquote:
@@ -1265,10 +1356,11 @@ private:
             case 7:
             case 8: {
                 FlushAndPop();
-                StartParagraph(QVTextParagraphStyle());
+                StartParagraph(nullptr);
                 static const uint16_t kSizes[] = {34, 24, 18, 14, 12, 10};
                 if (tag >= kTagH1 && tag <= kTagH6) {
-                    style.text_style = tag == 7 ? 0x157 : 0x57;
+                    style.present |= kQVCharacterAttributeTextStyle | kQVCharacterAttributeTextSize;
+                    style.text_style = tag == kTagH5 ? 0x157 : 0x57;
                     style.text_size = kSizes[tag - kTagH1];
                 }
                 PushStyle(tag, style);
@@ -1277,19 +1369,26 @@ private:
             case kTagBr:
             case kTagHr: {
                 Flush();
-                QVTextParagraphStyle next;
-                if (!paragraphs_.IsEmpty()) {
-                    QVFieldParagraphOverlay(next, paragraphs_.GetLastStyle());
-                    if (next.list_style) next.list_style = kListSkip;
+                // A plain paragraph that carries on the previous one's attributes, as a skip
+                // paragraph inside a list, without its list index.
+                QVParagraphAttributeSet next;
+                QVParagraph* last = ring_ != nullptr ? ring_->Prev() : nullptr;
+                if (last != nullptr && last->HasAttributes()) {
+                    last->ExportAttributes(next);
+                    if ((next.present[0] & kQVParagraphSetListStyle) != 0)
+                        next.packed = (next.packed & ~(0xFu << 2)) | kQVListStyleSkip << 2;
+                    next.present[2] &= uint8_t(~kQVParagraphSetListIndex);
+                    NewParagraph(&next);
+                } else {
+                    NewParagraph(nullptr);
                 }
-                paragraphs_.AppendParagraph(next);
                 paragraph_pending_ = false;
                 break;
             }
             case kTagOl:
             case kTagUl: {
                 FlushAndPop();
-                uint8_t list_style = tag == kTagUl ? 1 : 4;
+                uint32_t list_style = tag == kTagUl ? kQVListStyleDisc : kQVListStyleDecimal;
                 if (values[kAttrType]) list_style = ListStyleOf(*values[kAttrType], list_style);
                 int64_t start = values[kAttrStart] ? NumberOf(*values[kAttrStart]) : 0;
                 if (lists_.size() < kMaximumLists) lists_.push_back({tag, list_style, start});
@@ -1301,8 +1400,9 @@ private:
                 PushStyle(tag, style);
                 break;
             case kTagImg: {
+                style.present |= kQVCharacterAttributeImageSource;
                 style.image_source =
-                    values[kAttrSrc] ? NativeOfUnits(*values[kAttrSrc]) : std::string();
+                    values[kAttrSrc] ? Keep(*values[kAttrSrc]) : QVStringRef(kQVEmptyString);
                 size_t depth = styles_.size();
                 if (depth >= kMaximumStyleDepth) break;
                 PushStyle(tag, style);
@@ -1322,75 +1422,94 @@ private:
                 break;
             case kTagA:
                 if (attributes.last_link >= 0) {
-                    style.link_text = NativeOfUnits(*values[attributes.last_link]);
-                    uint16_t word = WordOf(style);
-                    style.text_style = attributes.last_link == kAttrName ? uint16_t(word & ~0x4000)
-                                                                         : uint16_t(word | 0x4000);
-                } else {
-                    style.text_style = uint16_t(WordOf(style) | 0x4000);
+                    style.present |= kQVCharacterAttributeLinkText;
+                    style.link_text = Keep(*values[attributes.last_link]);
                 }
+                if (attributes.last_link == kAttrName)
+                    ChangeWord(style, uint16_t(~0x4000), 0);
+                else
+                    ChangeWord(style, 0xFFFF, 0x4000);
                 PushStyle(tag, style);
                 break;
             case kTagB:
             case kTagStrong:
-                style.text_style = uint16_t((WordOf(style) & 0xFFF7) | 0x57);
+                // Only the weight: a width set by "condensed" or "expanded" stays.
+                ChangeWord(style, 0xFFF0, 0x7);
                 PushStyle(tag, style);
                 break;
             case kTagI:
             case kTagEm:
-                style.text_style = uint16_t(WordOf(style) | 0x100);
+                ChangeWord(style, 0xFFFF, 0x100);
                 PushStyle(tag, style);
                 break;
             case kTagU:
-                style.text_style = uint16_t(WordOf(style) | 0x1000);
+                ChangeWord(style, 0xFFFF, 0x1000);
                 PushStyle(tag, style);
                 break;
             case kTagStrike:
-                style.text_style = uint16_t(WordOf(style) | 0x2000);
+                ChangeWord(style, 0xFFFF, 0x2000);
                 PushStyle(tag, style);
                 break;
             case kTagCondensed:
-                style.text_style = uint16_t((WordOf(style) & 0xFF3F) | 0x30);
+                ChangeWord(style, 0xFF3F, 0x30);
                 PushStyle(tag, style);
                 break;
             case kTagExpanded:
-                style.text_style = uint16_t((WordOf(style) & 0xFF7F) | 0x70);
+                ChangeWord(style, 0xFF7F, 0x70);
                 PushStyle(tag, style);
                 break;
             case kTagBox:
-                style.text_style = uint16_t(WordOf(style) | 0x400);
+                ChangeWord(style, 0xFFFF, 0x400);
                 PushStyle(tag, style);
                 break;
             case kTagThreeDBox:
-                style.text_style = uint16_t(WordOf(style) | 0x800);
+                ChangeWord(style, 0xFFFF, 0x800);
                 PushStyle(tag, style);
                 break;
             case kTagSub:
             case kTagSup: {
                 int64_t shift =
                     values[kAttrShift] ? NumberOf(*values[kAttrShift]) : (tag == kTagSub ? 4 : -4);
+                style.present2 |= kQVCharacterAttributeTextShift;
                 style.text_shift = int16_t(std::clamp<int64_t>(shift, INT16_MIN, INT16_MAX));
                 PushStyle(tag, style);
                 break;
             }
             case kTagSpan:
+                if (values[kAttrMetadata]) {
+                    style.present |= kQVCharacterAttributeMetadata;
+                    style.metadata = Keep(*values[kAttrMetadata]);
+                }
                 PushStyle(tag, style);
                 break;
             case kTagFont: {
-                if (values[kAttrFace]) style.text_font = NativeOfUnits(*values[kAttrFace]);
+                if (values[kAttrFace]) {
+                    style.present |= kQVCharacterAttributeTextFont;
+                    style.text_font = KeepName(*values[kAttrFace]);
+                }
                 if (values[kAttrColor])
-                    if (auto color = ColorOf(*values[kAttrColor])) style.text_color = color;
+                    if (auto color = ColorOf(*values[kAttrColor])) {
+                        style.present |= kQVCharacterAttributeTextColor;
+                        style.text_color = *color;
+                    }
                 if (values[kAttrBgColor])
-                    if (auto color = ColorOf(*values[kAttrBgColor])) style.background_color = color;
+                    if (auto color = ColorOf(*values[kAttrBgColor])) {
+                        style.present |= kQVCharacterAttributeBackgroundColor;
+                        style.background_color = *color;
+                    }
                 if (values[kAttrSize]) {
                     bool relative = false;
                     int64_t size = NumberOf(*values[kAttrSize], &relative);
                     if (relative) {
                         static const uint16_t kHtmlSizes[] = {14, 8, 10, 12, 14, 17, 20, 25};
                         int64_t html = 4 + size;
+                        // Below the smallest HTML size is the smallest.
                         size = html < 0 ? 8 : html <= 7 ? kHtmlSizes[html] : html;
                     }
-                    if (size > 0) style.text_size = uint16_t(std::min<int64_t>(size, UINT16_MAX));
+                    if (size > 0) {
+                        style.present |= kQVCharacterAttributeTextSize;
+                        style.text_size = uint16_t(std::min<int64_t>(size, UINT16_MAX));
+                    }
                 }
                 PushStyle(tag, style);
                 break;
@@ -1441,14 +1560,14 @@ private:
         }
     }
 
-    static uint8_t ListStyleOf(const std::u16string& type, uint8_t fallback) {
-        for (uint8_t style = 1; style <= 8; ++style) {
+    static uint32_t ListStyleOf(const std::u16string& type, uint32_t fallback) {
+        for (uint32_t style = 1; style <= 8; ++style) {
             std::u16string name(kListTypeNames[style],
                                 kListTypeNames[style] + std::strlen(kListTypeNames[style]));
             if (type == name) return style;
         }
         std::u16string lower = Lower(type);
-        for (uint8_t style = 1; style <= 8; ++style) {
+        for (uint32_t style = 1; style <= 8; ++style) {
             std::u16string name(kListTypeNames[style],
                                 kListTypeNames[style] + std::strlen(kListTypeNames[style]));
             if (lower == Lower(name)) return style;
@@ -1456,35 +1575,110 @@ private:
         return fallback;
     }
 
-    static QVTextParagraphStyle ParagraphAttributes(const Attributes& attributes) {
+    void ParagraphAttributes(const Attributes& attributes, QVParagraphAttributeSet& r_style) {
         const auto& values = attributes.values;
-        QVTextParagraphStyle style;
+        auto set = [&](uint32_t byte, uint8_t bit) { r_style.present[byte] |= bit; };
         if (values[kAttrBgColor])
-            if (auto color = ColorOf(*values[kAttrBgColor])) style.background_color = color;
+            if (auto color = ColorOf(*values[kAttrBgColor])) {
+                set(1, kQVParagraphSetBackgroundColor);
+                r_style.background_color = *color;
+            }
+        if (values[kAttrBorderColor])
+            if (auto color = ColorOf(*values[kAttrBorderColor])) {
+                set(1, kQVParagraphSetBorderColor);
+                r_style.border_color = *color;
+            }
+        if (values[kAttrMetadata] && !values[kAttrMetadata]->empty()) {
+            set(2, kQVParagraphSetMetadata);
+            r_style.metadata = Keep(*values[kAttrMetadata]);
+        }
         if (values[kAttrAlign]) {
-            std::u16string align = Lower(*values[kAttrAlign]);
-            for (uint8_t i = 0; i < 4; ++i) {
-                std::string word = kAlignWords[i];
-                if (align == std::u16string(word.begin(), word.end())) style.text_align = i;
+            for (uint32_t i = 0; i < 4; ++i) {
+                if (!SameWord(*values[kAttrAlign], kAlignWords[i])) continue;
+                set(0, kQVParagraphSetTextAlign);
+                r_style.packed = (r_style.packed & ~0x3u) | i;
             }
         }
-        auto number = [&](int id, std::optional<int32_t>& r_value) {
-            if (values[id])
-                r_value = int32_t(std::clamp<int64_t>(NumberOf(*values[id]), INT32_MIN, INT32_MAX));
+        const struct {
+            int id;
+            uint32_t byte;
+            uint8_t bit;
+            int16_t QVParagraphAttributeSet::*slot;
+        } shorts[] = {
+            {kAttrFirstIndent, 0, kQVParagraphSetFirstIndent,
+             &QVParagraphAttributeSet::first_indent},
+            {kAttrListIndent, 1, kQVParagraphSetListIndent, &QVParagraphAttributeSet::list_indent},
+            {kAttrLeftIndent, 0, kQVParagraphSetLeftIndent, &QVParagraphAttributeSet::left_indent},
+            {kAttrRightIndent, 0, kQVParagraphSetRightIndent,
+             &QVParagraphAttributeSet::right_indent},
+            {kAttrSpaceAbove, 0, kQVParagraphSetSpaceAbove, &QVParagraphAttributeSet::space_above},
+            {kAttrSpaceBelow, 0, kQVParagraphSetSpaceBelow, &QVParagraphAttributeSet::space_below},
         };
-        number(kAttrFirstIndent, style.first_indent);
-        number(kAttrLeftIndent, style.left_indent);
-        number(kAttrRightIndent, style.right_indent);
-        number(kAttrSpaceAbove, style.space_above);
-        number(kAttrSpaceBelow, style.space_below);
-        if (values[kAttrDir]) {
-            std::u16string dir = Lower(*values[kAttrDir]);
-            if (dir == u"rtl") style.direction = 1;
-            if (dir == u"ltr") style.direction = 0;
+        for (const auto& number : shorts) {
+            if (!values[number.id]) continue;
+            set(number.byte, number.bit);
+            r_style.*number.slot = ShortOf(*values[number.id]);
         }
-        return style;
+        if (values[kAttrBorderWidth]) {
+            set(1, kQVParagraphSetBorderWidth);
+            r_style.border_width = ByteOf(*values[kAttrBorderWidth]);
+        }
+        if (values[kAttrPadding]) {
+            set(2, kQVParagraphSetPadding);
+            r_style.padding = ByteOf(*values[kAttrPadding]);
+        }
+        if (values[kAttrTabStops]) TabStops(*values[kAttrTabStops], r_style);
+        if (values[kAttrTabAlign]) {
+            std::vector<uint32_t> alignments;
+            for (const std::u16string& item : ItemsOf(*values[kAttrTabAlign])) {
+                for (uint32_t i = 0; i < 3; ++i)
+                    if (SameWord(item, kAlignWords[i])) alignments.push_back(i);
+            }
+            if (!alignments.empty()) {
+                tab_alignments_ = alignments;
+                set(1, kQVParagraphSetTabAlign);
+                r_style.tab_alignment_count = uint32_t(tab_alignments_.size());
+                r_style.tab_alignments = tab_alignments_.data();
+            }
+        }
+        const struct {
+            int on, off;
+            uint8_t bit, flag;
+        } switches[] = {
+            {kAttrHGrid, kAttrNoHGrid, kQVParagraphSetHGrid, kQVParagraphSwitchHGrid},
+            {kAttrVGrid, kAttrNoVGrid, kQVParagraphSetVGrid, kQVParagraphSwitchVGrid},
+            {kAttrNoWrap, kAttrWrap, kQVParagraphSetDontWrap, kQVParagraphSwitchDontWrap},
+        };
+        for (const auto& flag : switches) {
+            if (!values[flag.on] && !values[flag.off]) continue;
+            set(1, flag.bit);
+            if (values[flag.on]) r_style.switches |= flag.flag;
+        }
+        if (values[kAttrHidden]) r_style.switches |= kQVParagraphSwitchHidden;
     }
 
+    // Tab stops in the text form of the chunk property; none unless the whole text parses.
+    void TabStops(const std::u16string& text, QVParagraphAttributeSet& x_style) {
+        std::vector<uint32_t> numbers;
+        for (const std::u16string& item : ItemsOf(text)) {
+            if (item.empty() || item.size() > 9 ||
+                item.find_first_not_of(u"0123456789") != std::u16string::npos)
+                return;
+            numbers.push_back(uint32_t(NumberOf(item)));
+        }
+        QVExecContext context;
+        uint16_t* stops = nullptr;
+        uint16_t count = 0;
+        if (!context.ConvertTabList(numbers.data(), uint32_t(numbers.size()), false, stops, count))
+            return;
+        tab_stops_.assign(stops, stops + count);
+        QVMemoryDeallocate(stops);
+        x_style.present[0] |= kQVParagraphSetTabStops;
+        x_style.tab_count = count;
+        x_style.tabs = tab_stops_.data();
+    }
+
+    QVField& field_;
     const uint8_t* at_;
     const uint8_t* end_;
     bool utf8_;
@@ -1492,60 +1686,62 @@ private:
     bool pre_ = false;
     bool paragraph_pending_ = true;
     bool after_open_tag_ = false;
+    bool failed_ = false;
     std::u16string pending_;
-    QVTextRunStyle pending_style_;
+    QVCharacterAttributeSet pending_style_;
     std::vector<StyleEntry> styles_;
     std::vector<ListEntry> lists_;
     bool in_item_ = false;
+    int64_t item_value_ = 0;
     int32_t item_paragraphs_ = 0;
-    QVParagraphRingBuilder paragraphs_;
+    QVParagraph* ring_ = nullptr;
+    std::vector<QVAutoStringRef> kept_strings_;
+    std::vector<QVAutoRef<QVNameRef>> kept_names_;
+    // The arrays the paragraph being started lends.
+    std::vector<uint16_t> tab_stops_;
+    std::vector<uint32_t> tab_alignments_;
 };
 
 }  // namespace
 
-bool QVHtmlReadParagraphs(const uint8_t* bytes, size_t length, bool utf8, bool meta_decides,
-                          QVParagraph*& r_ring) {
-    HtmlReader reader(bytes, length, utf8, meta_decides);
+bool QVHtmlReadParagraphs(QVField& field, const uint8_t* bytes, size_t length, bool utf8,
+                          bool meta_decides, QVParagraph*& r_ring) {
+    HtmlReader reader(field, bytes, length, utf8, meta_decides);
     return reader.Run(r_ring);
 }
 
-// ---- The field's operations -----------------------------------------------------------------
-
-bool QVFieldAdopt(QVField* field, QVParagraph* ring) {
-    return QVRingListEach(ring, [&](QVParagraph* paragraph) {
-        paragraph->SetParent(field);
-        return true;
-    });
-}
-
-bool QVField::ExportHTMLText(const QVParagraph* paragraphs, int32_t first, int32_t last,
-                             bool effective, QVDataRef& r_html) {
-    QVFieldTextDefaults defaults;
-    if (effective) QVFieldTextGetDefaults(*this, defaults);
-    std::string html;
-    if (!QVHtmlWriteParagraphs(paragraphs, first, last, effective ? &defaults : nullptr, html) ||
-        html.size() > UINT32_MAX)
-        return false;
-    return QVDataCreateWithBytes(html.data(), uint32_t(html.size()), r_html);
-}
-
-bool QVField::ImportHTMLText(QVStringRef html, QVParagraph*& r_ring) {
-    if (html == nullptr) html = kQVEmptyString;
+bool QVHtmlToParagraphs(QVField& field, QVValueRef value, QVParagraph*& r_ring) {
+    QVStringRef html = kQVEmptyString;
+    if (value != nullptr && QVValueGetTypeCode(value) == kQVValueTypeCodeName)
+        html = QVNameGetString(static_cast<QVNameRef>(value));
+    else if (value != nullptr && QVValueGetTypeCode(value) == kQVValueTypeCodeString)
+        html = static_cast<QVStringRef>(value);
+    if (value != nullptr && QVValueGetTypeCode(value) == kQVValueTypeCodeData) {
+        QVDataRef data = static_cast<QVDataRef>(value);
+        return QVHtmlReadParagraphs(field, QVDataGetBytePtr(data), QVDataGetLength(data), false,
+                                    true, r_ring);
+    }
     if (QVStringIsNative(html)) {
         uint32_t length = 0;
         char* owned = nullptr;
         const char* chars = QVStringGetNativeCharPtrAndLength(html, length, owned);
         if (chars == nullptr) return false;
-        bool read = QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(chars), length, false,
-                                         true, r_ring);
+        bool read = QVHtmlReadParagraphs(field, reinterpret_cast<const uint8_t*>(chars), length,
+                                         false, true, r_ring);
         if (owned != nullptr) QVMemoryDeallocate(owned);
-        return read && QVFieldAdopt(this, r_ring);
+        return read;
     }
     char* bytes = nullptr;
     size_t count = 0;
     if (!QVStringConvertToUTF8(html, bytes, count)) return false;
-    bool read =
-        QVHtmlReadParagraphs(reinterpret_cast<const uint8_t*>(bytes), count, true, false, r_ring);
+    bool read = QVHtmlReadParagraphs(field, reinterpret_cast<const uint8_t*>(bytes), count, true,
+                                     false, r_ring);
     QVMemoryDeallocate(bytes);
-    return read && QVFieldAdopt(this, r_ring);
+    return read;
+}
+
+// ---- The field's operations -----------------------------------------------------------------
+
+bool QVField::ImportHTMLText(QVStringRef html, QVParagraph*& r_ring) {
+    return QVHtmlToParagraphs(*this, html, r_ring);
 }

@@ -1,6 +1,5 @@
-// What the HTML and RTF forms of a field's text share: the walk over a range of paragraphs in
-// pieces of one style, the builders that make paragraphs from what a reader found, and the HTML
-// escaping and reading helpers.
+// What the HTML and RTF forms of a field's text share: the styles of runs and paragraphs as the
+// RTF passes read them, and the HTML escaping, reading and entity helpers.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +22,7 @@ struct QVTextRunStyle {
     std::optional<int16_t> text_shift;
     std::optional<std::string> link_text;     // native
     std::optional<std::string> image_source;  // native
+    std::optional<std::string> metadata;      // native
 };
 
 // The paragraph attributes the text forms read and write.
@@ -36,6 +36,11 @@ struct QVTextParagraphStyle {
     std::optional<uint8_t> list_style;  // 0 none, then the list styles in their stored order
     std::optional<uint8_t> list_depth;
     std::optional<uint32_t> background_color;
+    std::optional<std::string> metadata;  // native
+    std::optional<uint16_t> list_index;   // the number a list item starts at
+    std::optional<uint8_t> border_width;
+    std::optional<uint8_t> padding;
+    std::optional<uint32_t> border_color;  // 0xRRGGBB
     int8_t direction = -1;  // -1 inherits the field's, 0 left to right, 1 right to left
 };
 
@@ -47,7 +52,8 @@ QVTextParagraphStyle QVFieldParagraphStyleOf(const QVParagraph& paragraph);
 [[nodiscard]] bool QVFieldApplyParagraphStyle(const QVTextParagraphStyle& style,
                                               QVParagraph& x_paragraph);
 
-// Receives a walk: each paragraph of the range begins, gives its pieces and ends.
+// A pass of the RTF writer over the field's walk: each paragraph of the range begins, gives
+// its pieces and ends.
 class QVFieldTextWalker {
 public:
     virtual ~QVFieldTextWalker() = default;
@@ -71,13 +77,6 @@ struct QVFieldTextDefaults {
 // The field's effective text font, size, style and colour, and its paragraph settings.
 void QVFieldTextGetDefaults(const QVField& field, QVFieldTextDefaults& r_defaults);
 
-// Walks the code units from start to end of a ring's text (one separator between two
-// paragraphs; an end past the text, or negative, is its end). Neighbouring runs of one style
-// make one piece. A range inside one paragraph still reports that paragraph. False when the
-// walker stopped it or memory ran out.
-bool QVFieldWalkText(const QVParagraph* ring, int32_t start, int32_t end,
-                     const QVFieldTextDefaults* effective, QVFieldTextWalker& walker);
-
 // Whether two runs carry the same attributes.
 bool QVFieldBlockSameAttributes(const QVTextRunStyle& left, const QVTextRunStyle& right);
 bool QVFieldBlockHasAttributes(const QVTextRunStyle& block);
@@ -85,39 +84,6 @@ bool QVFieldParagraphHasAttributes(const QVTextParagraphStyle& paragraph);
 // The attributes set in over replace those of x_under.
 void QVFieldBlockOverlay(QVTextRunStyle& x_under, const QVTextRunStyle& over);
 void QVFieldParagraphOverlay(QVTextParagraphStyle& x_under, const QVTextParagraphStyle& over);
-
-// What the readers build their ring of paragraphs with. Running out of memory is remembered:
-// the ring is then given up.
-class QVParagraphRingBuilder {
-public:
-    QVParagraphRingBuilder() = default;
-    QVParagraphRingBuilder(const QVParagraphRingBuilder&) = delete;
-    QVParagraphRingBuilder& operator=(const QVParagraphRingBuilder&) = delete;
-
-    // A new last paragraph of the style, with one empty run.
-    void AppendParagraph(const QVTextParagraphStyle& style);
-    // Text appended to the last paragraph (made when there is none) as a run of the style; a
-    // line feed or paragraph separator in it starts a new paragraph of the last one's style.
-    // Text past the longest a paragraph holds is dropped.
-    void AppendRun(const char16_t* text, size_t length, const QVTextRunStyle& style);
-    bool IsEmpty() const { return ring_.Get() == nullptr; }
-    // The last paragraph's style; empty without one.
-    QVTextParagraphStyle GetLastStyle() const;
-    // Deletes the first paragraph when there is more than one.
-    void DropFirst();
-    // Equal neighbouring runs joined; an empty ring gets one empty paragraph. False when memory
-    // ran out (nothing is given then).
-    [[nodiscard]] bool Finish(QVParagraph*& r_ring);
-
-private:
-    void AppendPiece(const char16_t* text, size_t length, const QVTextRunStyle& style);
-
-    QVParagraphRing ring_;
-    bool failed_ = false;
-};
-
-// Gives every paragraph of the ring to the field.
-bool QVFieldAdopt(QVField* field, QVParagraph* ring);
 
 // The label of a numbered list item ("3.", "c.", "iii."), empty for the other styles.
 std::string QVFieldListLabel(uint8_t style, int32_t number);
@@ -133,15 +99,15 @@ std::string QVHtmlFormatColor(uint32_t color);
 // The code point of an HTML 4 character entity name (and "apos"), 0 for none.
 uint32_t QVHtmlEntityCodepoint(const char* name, size_t length);
 
-// Reads HTML bytes into a ring of paragraphs: native bytes, or UTF-8 ones; meta_decides lets a
-// "meta" tag with a charset switch to UTF-8 or back. An empty result is one empty paragraph.
-// False only when memory runs out.
-[[nodiscard]] bool QVHtmlReadParagraphs(const uint8_t* bytes, size_t length, bool utf8,
-                                        bool meta_decides, QVParagraph*& r_ring);
-// The HTML of the paragraphs (pure ASCII: everything else is written as a reference). False
-// when memory runs out.
-[[nodiscard]] bool QVHtmlWriteParagraphs(const QVParagraph* ring, int32_t start, int32_t end,
-                                         const QVFieldTextDefaults* effective, std::string& r_html);
+// Reads HTML bytes into a ring of paragraphs of the field: native bytes, or UTF-8 ones;
+// meta_decides lets a "meta" tag with a charset switch to UTF-8 or back. An empty result is one
+// empty paragraph. False only when memory runs out.
+[[nodiscard]] bool QVHtmlReadParagraphs(QVField& field, const uint8_t* bytes, size_t length,
+                                        bool utf8, bool meta_decides, QVParagraph*& r_ring);
+// The paragraphs of an HTML value: a native string by its bytes (a "meta" charset may switch
+// to UTF-8), any other string as UTF-8, a name as its string, data as raw bytes, anything else
+// as empty text.
+[[nodiscard]] bool QVHtmlToParagraphs(QVField& field, QVValueRef value, QVParagraph*& r_ring);
 
 // Installs the fields' converter of styled text as the clipboards' own.
 void QVFieldRegisterClipboardConversions();

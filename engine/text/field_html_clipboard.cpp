@@ -36,7 +36,7 @@ bool StyledToRTF(QVDataRef styled, QVDataRef& r_rtf) {
     if (!QVStyledTextUnpickle(styled, field.operator->(), ring)) return true;
     QVParagraphRing paragraphs(ring);
     QVAutoStringRef rtf;
-    if (!field->ExportRTFText(paragraphs.Get(), 0, INT32_MAX, rtf.Out())) return false;
+    if (!field->ExportRtfOf(paragraphs.Get(), 0, INT32_MAX, rtf.Out())) return false;
     uint32_t length = 0;
     char* owned = nullptr;
     const char* chars = QVStringGetNativeCharPtrAndLength(rtf, length, owned);
@@ -52,7 +52,7 @@ bool StyledToHTML(QVDataRef styled, QVStringRef& r_html) {
     if (!QVStyledTextUnpickle(styled, field.operator->(), ring)) return true;
     QVParagraphRing paragraphs(ring);
     QVAutoDataRef html;
-    if (!field->ExportHTMLText(paragraphs.Get(), 0, INT32_MAX, false, html.Out())) return false;
+    if (!field->ExportHtmlOf(paragraphs.Get(), 0, INT32_MAX, false, html.Out())) return false;
     return QVStringCreateWithNativeChars(reinterpret_cast<const char*>(QVDataGetBytePtr(html)),
                                          QVDataGetLength(html), r_html);
 }
@@ -63,7 +63,7 @@ bool StyledFromRTF(QVDataRef rtf, QVDataRef& r_styled) {
     QVParagraph* ring = nullptr;
     if (!QVStringCreateWithNativeChars(reinterpret_cast<const char*>(QVDataGetBytePtr(rtf)),
                                        QVDataGetLength(rtf), text.Out()) ||
-        !field->ImportRTFText(text, ring))
+        !field->ParagraphsFromRTF(text, ring))
         return false;
     QVParagraphRing paragraphs(ring);
     return QVStyledTextPickle(paragraphs.Get(), r_styled);

@@ -8,10 +8,13 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/platform/text_convert.h"
+#include "engine/script/exec_context.h"
 #include "engine/text/field.h"
 #include "foundation/auto_ref.h"
 #include "foundation/codepage.h"
 #include "foundation/data.h"
+#include "foundation/name.h"
 #include "foundation/native.h"
 #include "foundation/string.h"
 #include "foundation/string_convert.h"
@@ -26,13 +29,18 @@ void AppendFormat(std::string& x_out, const char* format, int64_t value) {
     x_out += buffer;
 }
 
+// What a piece of native text must escape beside the backslash and the braces: a font name its
+// ";", which would end its entry in the font table, an instruction's argument its '"'.
+enum class Escape { kText, kFontName, kArgument };
+
 // Native bytes: printable ASCII as it is, a vertical tab as a line break, the rest escaped.
-// A font name escapes its ";" too, which would end its entry in the font table.
 void AppendNativeEscaped(std::string& x_out, const char* bytes, size_t length,
-                         bool font_name = false) {
+                         Escape escape = Escape::kText) {
     for (size_t i = 0; i < length; ++i) {
         uint8_t c = uint8_t(bytes[i]);
-        if (c >= 32 && c <= 126 && c != '\\' && c != '{' && c != '}' && !(font_name && c == ';')) {
+        bool special =
+            (escape == Escape::kFontName && c == ';') || (escape == Escape::kArgument && c == '"');
+        if (c >= 32 && c <= 126 && c != '\\' && c != '{' && c != '}' && !special) {
             x_out += char(c);
         } else if (c == 11) {
             x_out += "\\line ";
@@ -44,8 +52,9 @@ void AppendNativeEscaped(std::string& x_out, const char* bytes, size_t length,
     }
 }
 
-void AppendNativeEscaped(std::string& x_out, const std::string& bytes) {
-    AppendNativeEscaped(x_out, bytes.data(), bytes.size());
+void AppendNativeEscaped(std::string& x_out, const std::string& bytes,
+                         Escape escape = Escape::kText) {
+    AppendNativeEscaped(x_out, bytes.data(), bytes.size(), escape);
 }
 
 // ---- Writer ---------------------------------------------------------------------------------
@@ -58,26 +67,118 @@ struct CharacterState {
     int64_t background = 0;
     std::optional<std::string> link;
     bool link_style = false;
+    std::optional<std::string> metadata;
 };
 
 // A level of open groups, and what its opening wrote, so that closing it writes as much.
 struct GroupLevel {
     CharacterState state;
     bool opened_link = false;
+    bool opened_metadata = false;
     bool opened_background = false;
+};
+
+// The document's level and at most one group each for a link, metadata and a background.
+constexpr size_t kMaximumGroupLevels = 4;
+
+std::string NativeOf(QVStringRef string) {
+    std::string native(string != nullptr ? QVStringGetLength(string) : 0, '\0');
+    if (!native.empty())
+        QVStringGetNativeChars(string, QVRange{0, uint32_t(native.size())}, native.data());
+    return native;
+}
+
+// The styles of a walk's event in the form the passes read: the attributes the sets hold.
+QVTextParagraphStyle ParagraphStyleOf(const QVParagraphAttributeSet& set) {
+    auto has = [&](uint32_t byte, uint8_t bit) { return (set.present[byte] & bit) != 0; };
+    QVTextParagraphStyle style;
+    if (has(0, kQVParagraphSetTextAlign)) style.text_align = uint8_t(set.packed & 0x3);
+    if (has(0, kQVParagraphSetListStyle) && ((set.packed >> 2) & 0xF) != 0) {
+        style.list_style = uint8_t((set.packed >> 2) & 0xF);
+        style.list_depth = uint8_t(((set.packed >> 6) & 0xF) + 1);
+    }
+    if (has(0, kQVParagraphSetFirstIndent)) style.first_indent = set.first_indent;
+    if (has(0, kQVParagraphSetLeftIndent)) style.left_indent = set.left_indent;
+    if (has(0, kQVParagraphSetRightIndent)) style.right_indent = set.right_indent;
+    if (has(0, kQVParagraphSetSpaceAbove)) style.space_above = set.space_above;
+    if (has(0, kQVParagraphSetSpaceBelow)) style.space_below = set.space_below;
+    if (has(1, kQVParagraphSetBackgroundColor))
+        style.background_color = set.background_color & 0xFFFFFF;
+    if (has(1, kQVParagraphSetBorderWidth)) style.border_width = set.border_width;
+    if (has(1, kQVParagraphSetBorderColor)) style.border_color = set.border_color & 0xFFFFFF;
+    if (has(2, kQVParagraphSetPadding)) style.padding = set.padding;
+    if (has(2, kQVParagraphSetListIndex)) style.list_index = set.list_index;
+    return style;
+}
+
+QVTextRunStyle RunStyleOf(const QVCharacterAttributeSet& set) {
+    auto has = [&](uint8_t bit) { return (set.present & bit) != 0; };
+    QVTextRunStyle style;
+    if (has(kQVCharacterAttributeTextFont) && set.text_font != nullptr)
+        style.text_font = NativeOf(QVNameGetString(set.text_font));
+    if (has(kQVCharacterAttributeTextSize)) style.text_size = set.text_size;
+    if (has(kQVCharacterAttributeTextStyle)) style.text_style = set.text_style;
+    if (has(kQVCharacterAttributeTextColor)) style.text_color = set.text_color & 0xFFFFFF;
+    if (has(kQVCharacterAttributeBackgroundColor))
+        style.background_color = set.background_color & 0xFFFFFF;
+    if ((set.present2 & kQVCharacterAttributeTextShift) != 0) style.text_shift = set.text_shift;
+    if (has(kQVCharacterAttributeLinkText)) style.link_text = NativeOf(set.link_text);
+    if (has(kQVCharacterAttributeImageSource)) style.image_source = NativeOf(set.image_source);
+    if (has(kQVCharacterAttributeMetadata) && set.metadata != nullptr &&
+        QVStringGetLength(set.metadata) != 0)
+        style.metadata = NativeOf(set.metadata);
+    return style;
+}
+
+// A pass of the writer over the field's walk.
+class WalkPass final : public QVFieldWalkCallback {
+public:
+    explicit WalkPass(QVFieldTextWalker& pass) : pass_(pass) {}
+
+    bool OnWalkEvent(uint32_t event, const QVFieldWalkEvent& record) override {
+        switch (event) {
+            case kQVWalkEventParagraphBegin:
+                return pass_.BeginParagraph(ParagraphStyleOf(record.paragraph_style),
+                                            record.has_paragraph_style, record.first_paragraph,
+                                            record.last_paragraph, record.list_number);
+            case kQVWalkEventParagraphEnd:
+                return pass_.EndParagraph(record.last_paragraph);
+            case kQVWalkEventNativeText:
+            case kQVWalkEventUnicodeText: {
+                units_.resize(record.piece_length);
+                if (record.piece_length != 0)
+                    QVStringGetChars(record.text, QVRange{record.piece_offset, record.piece_length},
+                                     units_.data());
+                return pass_.Piece(units_.data(), units_.size(), RunStyleOf(record.character_style),
+                                   record.has_character_style);
+            }
+            default:
+                return true;
+        }
+    }
+
+private:
+    QVFieldTextWalker& pass_;
+    std::u16string units_;
 };
 
 class RtfWriter {
 public:
-    explicit RtfWriter(const QVFieldTextDefaults& defaults) : defaults_(defaults) {}
+    explicit RtfWriter(QVField& field) : field_(field) { QVFieldTextGetDefaults(field, defaults_); }
 
-    [[nodiscard]] bool Write(const QVParagraph* paragraphs, int32_t start, int32_t end,
+    [[nodiscard]] bool Write(QVParagraph* paragraphs, int32_t start, int32_t end,
                              std::string& r_out) {
+        // Both passes see the effective styles; the second also the list numbers.
+        const uint32_t flags = kQVWalkParagraphs | kQVWalkText | kQVWalkParagraphStyle |
+                               kQVWalkCharacterStyle | kQVWalkEffective;
         Collector collector(*this);
-        if (!QVFieldWalkText(paragraphs, start, end, &defaults_, collector)) return false;
+        WalkPass collecting(collector);
+        if (!field_.WalkText(flags, paragraphs, start, end, collecting)) return false;
         if (descriptor_ != 0) lists_.push_back(descriptor_);
         Emitter emitter(*this);
-        if (!QVFieldWalkText(paragraphs, start, end, &defaults_, emitter)) return false;
+        WalkPass emitting(emitter);
+        if (!field_.WalkText(flags | kQVWalkListNumbers, paragraphs, start, end, emitting))
+            return false;
         if (!started_) Header();
         out_ += "\n}";
         r_out = std::move(out_);
@@ -101,6 +202,7 @@ private:
     public:
         explicit Collector(RtfWriter& writer) : w_(writer) {}
         bool BeginParagraph(const QVTextParagraphStyle& style, bool, bool, bool, int32_t) override {
+            if (style.border_color) w_.AddColor(*style.border_color);
             if (style.background_color) w_.AddColor(*style.background_color);
             uint8_t s = style.list_style.value_or(0);
             int m = std::min(std::max<int>(style.list_depth.value_or(1), 1) - 1, 8);
@@ -180,10 +282,12 @@ private:
         if (shift < 0) state.flags |= 0x20;
         state.link_style = (word & 0x4000) != 0;
         state.font = std::max<int64_t>(IndexOf(fonts_, style.text_font.value_or(std::string())), 0);
-        state.size = int64_t(style.text_size.value_or(0)) * 24 / 16;
+        // Half-points rounded half up, so that a size read back (rounded too) stays as it was.
+        state.size = (int64_t(style.text_size.value_or(0)) * 24 + 8) / 16;
         state.color = std::max<int64_t>(IndexOf(colors_, style.text_color.value_or(0)), 0);
         state.background = style.background_color ? IndexOf(colors_, *style.background_color) : -1;
         state.link = style.link_text;
+        state.metadata = style.metadata;
         return state;
     }
 
@@ -215,7 +319,7 @@ private:
             out_ += "{\\fonttbl";
             for (size_t i = 0; i < fonts_.size(); ++i) {
                 AppendFormat(out_, "{\\f%lld\\fnil \\fcharset0 ", int64_t(i));
-                AppendNativeEscaped(out_, fonts_[i].data(), fonts_[i].size(), true);
+                AppendNativeEscaped(out_, fonts_[i], Escape::kFontName);
                 out_ += ";}";
             }
             out_ += "}\n";
@@ -274,6 +378,14 @@ private:
         if (style.background_color)
             AppendFormat(out_, "\\cbpat%lld ",
                          std::max<int64_t>(IndexOf(colors_, *style.background_color), 0) + 1);
+        if (style.border_width.value_or(0) != 0) {
+            int64_t color = style.border_color
+                                ? std::max<int64_t>(IndexOf(colors_, *style.border_color), 0)
+                                : 0;
+            AppendFormat(out_, "\\box\\brdrw%lld", int64_t(*style.border_width) * 20);
+            AppendFormat(out_, "\\brdrcf%lld", color + 1);
+            AppendFormat(out_, "\\brdsp%lld ", int64_t(style.padding.value_or(0)) * 20);
+        }
         uint8_t list_style = style.list_style.value_or(0);
         int64_t first = style.first_indent.value_or(0), left = style.left_indent.value_or(0);
         if (list_style != 0) first = -std::abs(first);
@@ -306,60 +418,73 @@ private:
             AppendFormat(out_, "\\sb%lld ", int64_t(*style.space_above) * 20);
         if (style.space_below.value_or(0) != 0)
             AppendFormat(out_, "\\sa%lld ", int64_t(*style.space_below) * 20);
-        if (style.direction != -1) out_ += style.direction == 1 ? "\\rtlpar " : "\\ltrpar ";
     }
 
     void CloseGroups() {
         while (levels_.size() > 1) {
-            if (levels_.back().opened_background) out_ += "}";
+            if (levels_.back().opened_metadata) out_ += "}}";
             if (levels_.back().opened_link) out_ += "}}";
+            if (levels_.back().opened_background) out_ += "}";
             levels_.pop_back();
         }
+    }
+
+    void PushLevel(bool link, bool metadata, bool background) {
+        GroupLevel level = levels_.back();
+        level.opened_link = link;
+        level.opened_metadata = metadata;
+        level.opened_background = background;
+        levels_.push_back(level);
     }
 
     void Run(const char16_t* text, size_t length, const QVTextRunStyle& style) {
         CharacterState b = StateOf(style);
         const CharacterState& top = levels_.back().state;
-        if (b.link != top.link || b.link_style != top.link_style || b.background != top.background)
+        if (b.link != top.link || b.link_style != top.link_style || b.metadata != top.metadata ||
+            b.background != top.background)
             CloseGroups();
         if (b.link && (b.link != levels_.back().state.link ||
                        b.link_style != levels_.back().state.link_style)) {
             out_ += "{\\field{\\*\\fldinst ";
             out_ += b.link_style ? "HYPERLINK" : "XJANCHOR";
             out_ += " \"";
-            AppendNativeEscaped(out_, *b.link);
+            AppendNativeEscaped(out_, *b.link, Escape::kArgument);
             out_ += "\"}{\\fldrslt ";
-            GroupLevel level = levels_.back();
-            level.opened_link = true;
-            level.opened_background = false;
-            levels_.push_back(level);
+            PushLevel(true, false, false);
+        }
+        if (b.metadata && b.metadata != levels_.back().state.metadata) {
+            out_ += "{\\field{\\*\\fldinst XJMETADATA \"";
+            AppendNativeEscaped(out_, *b.metadata, Escape::kArgument);
+            out_ += "\"}{\\fldrslt ";
+            PushLevel(false, true, false);
         }
         if (b.background != levels_.back().state.background && b.background != -1 &&
-            levels_.size() < 4) {
+            levels_.size() < kMaximumGroupLevels) {
             out_ += "{";
-            GroupLevel level = levels_.back();
-            level.opened_link = false;
-            level.opened_background = true;
-            levels_.push_back(level);
+            PushLevel(false, false, true);
         }
         Changes(levels_.back().state, b);
         levels_.back().state = b;
-        // Native where the code page has the character, else its UTF-16 unit.
-        std::string native;
-        for (size_t i = 0; i < length; ++i) {
-            char byte = 0;
-            if (QVNativeCharFromUnicode(text[i], byte)) {
-                native += byte;
-                continue;
+        // Piece by piece: native bytes where the code page has the characters, else each
+        // UTF-16 unit.
+        std::string native(length, '\0');
+        for (size_t at = 0; at < length;) {
+            uint32_t piece = uint32_t(std::min<size_t>(length - at, UINT32_MAX));
+            uint32_t consumed = 0, produced = 0;
+            QVUnicodeToNativeRun(text + at, piece, native.data(), consumed, produced);
+            if (produced != 0) {
+                AppendNativeEscaped(out_, native.data(), produced);
+            } else {
+                // The parameter is a signed 16-bit number.
+                for (uint32_t i = 0; i < consumed; ++i)
+                    AppendFormat(out_, "\\u%lld?", int64_t(int16_t(text[at + i])));
             }
-            AppendNativeEscaped(out_, native);
-            native.clear();
-            AppendFormat(out_, "\\u%lld?", int64_t(uint16_t(text[i])));
+            at += std::max<uint32_t>(consumed, 1);
         }
-        AppendNativeEscaped(out_, native);
     }
 
-    const QVFieldTextDefaults& defaults_;
+    QVField& field_;
+    QVFieldTextDefaults defaults_;
     std::vector<std::string> fonts_;
     std::vector<uint32_t> colors_;
     std::vector<uint32_t> lists_;
@@ -373,12 +498,6 @@ private:
 };
 
 }  // namespace
-
-bool QVRtfWriteParagraphs(const QVParagraph* ring, int32_t start, int32_t end,
-                          const QVFieldTextDefaults& defaults, std::string& r_rtf) {
-    RtfWriter writer(defaults);
-    return writer.Write(ring, start, end, r_rtf);
-}
 
 // ---- Reader ---------------------------------------------------------------------------------
 
@@ -465,8 +584,6 @@ enum Word : int {
     kWordTabStop = 83,
     kWordField = 84,
     kWordFieldInstruction = 85,
-    kWordRightToLeft = 86,
-    kWordLeftToRight = 87,
 };
 
 const struct {
@@ -564,8 +681,6 @@ const struct {
     {"tx", 83},
     {"field", 84},
     {"fldinst", 85},
-    {"rtlpar", 86},
-    {"ltrpar", 87},
 };
 
 int WordId(const char* name, size_t length) {
@@ -594,6 +709,8 @@ constexpr int32_t kCodePageNative = 1252;
 constexpr int32_t kCodePageMacRoman = 10000;
 constexpr int32_t kCodePageSymbol = 6;
 
+constexpr size_t kMaximumWordLength = 32;
+
 // Hostile input could open groups without end: deeper ones stop the read.
 constexpr size_t kMaximumGroupDepth = 512;
 
@@ -620,8 +737,9 @@ struct GroupState {
     int64_t space_after = 0;
     int64_t paragraph_background = -1;
     int64_t border_color = -1;
-    int8_t direction = -1;
     std::optional<std::string> link;
+    std::optional<std::string> metadata;
+    std::optional<std::string> paragraph_metadata;
 
     bool SameParagraph(const GroupState& other) const {
         return list_style == other.list_style && list_level == other.list_level &&
@@ -631,14 +749,13 @@ struct GroupState {
                right_indent == other.right_indent && space_before == other.space_before &&
                space_after == other.space_after &&
                paragraph_background == other.paragraph_background &&
-               border_color == other.border_color && direction == other.direction;
+               border_color == other.border_color && paragraph_metadata == other.paragraph_metadata;
     }
     void ResetParagraph() {
         list_style = 0, list_level = 0, list_override = 0, border_width = 0, border_spacing = 0;
         first_indent = left_indent = right_indent = space_before = space_after = 0;
         paragraph_background = border_color = -1;
         align = 0;
-        direction = -1;
     }
 };
 
@@ -650,6 +767,7 @@ struct RunFormat {
     uint16_t style = 0x55;
     int16_t shift = 0;
     std::optional<std::string> link;
+    std::optional<std::string> metadata;
 
     bool operator==(const RunFormat& other) const = default;
 };
@@ -718,11 +836,10 @@ int32_t EncodingOfCharset(int64_t charset, int32_t document) {
 
 class RtfReader {
 public:
-    RtfReader(const uint8_t* bytes, size_t length) : at_(bytes), end_(bytes + length) {
-        paragraphs_.AppendParagraph(QVTextParagraphStyle());
-    }
+    RtfReader(const uint8_t* bytes, size_t length, QVRtfReceiver& receiver)
+        : at_(bytes), end_(bytes + length), receiver_(receiver) {}
 
-    QVRtfError Run(QVParagraph*& r_ring) {
+    QVRtfError Run() {
         QVRtfError error = Loop();
         if (error == kQVRtfErrorNone) {
             FlushText(true);
@@ -732,8 +849,6 @@ public:
                 paragraph_pending_ = false;
             }
         }
-        paragraphs_.DropFirst();
-        if (!paragraphs_.Finish(r_ring)) return kQVRtfErrorMemory;
         return error;
     }
 
@@ -801,11 +916,12 @@ private:
             r_token.id = WordId(&symbol, 1);
             return kQVRtfErrorNone;
         }
-        char name[32];
+        // A word of 32 letters is still one; the error comes beyond.
+        char name[kMaximumWordLength];
         size_t length = 0;
         name[length++] = char(c);
         while (at_ < end_ && ((*at_ >= 'a' && *at_ <= 'z') || (*at_ >= 'A' && *at_ <= 'Z'))) {
-            if (length == 31) return kQVRtfErrorLongWord;
+            if (length == kMaximumWordLength) return kQVRtfErrorLongWord;
             name[length++] = char(*at_++);
         }
         if (at_ < end_ && *at_ == 0) return kQVRtfErrorEndOfInput;
@@ -1072,6 +1188,7 @@ private:
         format.style = word;
         format.shift = (state.flags & 0x8) != 0 ? -4 : (state.flags & 0x10) != 0 ? 4 : 0;
         if (state.link && !state.link->empty()) format.link = state.link;
+        if (state.metadata && !state.metadata->empty()) format.metadata = state.metadata;
         return format;
     }
 
@@ -1090,29 +1207,25 @@ private:
         if (changed) run_format_ = format;
     }
 
-    static std::optional<uint32_t> ModelColor(int64_t color) {
-        if (color < 0) return std::nullopt;
-        uint32_t value = uint32_t(color);
-        return (value & 0xFF) << 16 | (value & 0xFF00) | ((value >> 16) & 0xFF);
-    }
-
     void SendRun() {
-        QVTextRunStyle block;
-        block.text_color = ModelColor(run_format_.color);
-        block.background_color = ModelColor(run_format_.background);
-        if (run_format_.shift != 0) block.text_shift = run_format_.shift;
-        block.link_text = run_format_.link;
-        if (!run_format_.font.empty()) block.text_font = run_format_.font;
-        if (run_format_.size != 0)
-            block.text_size = uint16_t(std::min<int64_t>(run_format_.size, UINT16_MAX));
-        block.text_style = run_format_.style;
-        paragraphs_.AppendRun(units_.data(), units_.size(), block);
+        QVRtfRunEvent run;
+        run.text_color = run_format_.color;
+        run.background_color = run_format_.background;
+        run.font_name = run_format_.font.empty() ? nullptr : &run_format_.font;
+        run.size = uint32_t(std::min<int64_t>(run_format_.size, UINT16_MAX));
+        run.style = run_format_.style;
+        run.shift = run_format_.shift;
+        run.link_text = run_format_.link ? &*run_format_.link : nullptr;
+        run.metadata = run_format_.metadata ? &*run_format_.metadata : nullptr;
+        run.text = units_.data();
+        run.length = units_.size();
+        receiver_.OnRtfRun(run);
     }
 
     void SendParagraph() {
         const GroupState& state = State();
-        QVTextParagraphStyle style;
-        if (state.align != 0) style.text_align = state.align;
+        QVRtfParagraphEvent event;
+        event.alignment = state.align;
         uint8_t list_style = 0;
         int64_t depth = 0;
         if (list_table_read_ && state.list_style != kListSkip) {
@@ -1134,21 +1247,20 @@ private:
             depth = std::clamp<int64_t>(state.list_level + 1, 1, 16);
         }
         if (list_style != 0) {
-            style.list_style = list_style;
-            style.list_depth = uint8_t(depth);
+            event.list_style = list_style;
+            event.list_depth = uint32_t(depth);
         }
-        auto pixels = [](int64_t twips, std::optional<int32_t>& r_value) {
-            int64_t value = std::clamp<int64_t>(twips / 20, INT32_MIN, INT32_MAX);
-            if (value != 0) r_value = int32_t(value);
-        };
-        pixels(state.first_indent, style.first_indent);
-        pixels(state.left_indent, style.left_indent);
-        pixels(state.right_indent, style.right_indent);
-        pixels(state.space_before, style.space_above);
-        pixels(state.space_after, style.space_below);
-        style.background_color = ModelColor(state.paragraph_background);
-        style.direction = state.direction;
-        paragraphs_.AppendParagraph(style);
+        event.border_width = state.border_width / 20;
+        event.padding = state.border_spacing / 20;
+        event.first_indent = state.first_indent / 20;
+        event.left_indent = state.left_indent / 20;
+        event.right_indent = state.right_indent / 20;
+        event.space_above = state.space_before / 20;
+        event.space_below = state.space_after / 20;
+        event.background_color = state.paragraph_background;
+        event.border_color = state.border_color;
+        event.metadata = state.paragraph_metadata ? &*state.paragraph_metadata : nullptr;
+        receiver_.OnRtfParagraph(event);
     }
 
     int64_t ColorEntry(int64_t index) const {
@@ -1174,6 +1286,10 @@ private:
         } else if (keyword == "XJANCHOR") {
             x_state.link = argument;
             x_state.flags &= uint8_t(~0x40);
+        } else if (keyword == "XJMETADATA") {
+            x_state.metadata = argument;
+        } else if (keyword == "XJLINEMETADATA") {
+            x_state.paragraph_metadata = argument;
         }
     }
 
@@ -1504,12 +1620,6 @@ private:
             case kWordAlignRight:
                 state.align = 2;
                 break;
-            case kWordRightToLeft:
-                state.direction = 1;
-                break;
-            case kWordLeftToRight:
-                state.direction = 0;
-                break;
             default:
                 break;
         }
@@ -1557,35 +1667,224 @@ private:
     int64_t numbering_level_ = 1;
     bool label_empty_ = true;
     std::string instruction_;
-    QVParagraphRingBuilder paragraphs_;
+    QVRtfReceiver& receiver_;
 };
 
 }  // namespace
 
-QVRtfError QVRtfReadParagraphs(const uint8_t* bytes, size_t length, QVParagraph*& r_ring) {
-    RtfReader reader(bytes, length);
-    return reader.Run(r_ring);
+QVRtfError QVRtfRead(const uint8_t* bytes, size_t length, QVRtfReceiver& receiver) {
+    RtfReader reader(bytes, length, receiver);
+    return reader.Run();
 }
 
-// ---- The field's operations -----------------------------------------------------------------
+// ---- The import builder ---------------------------------------------------------------------
 
-bool QVField::ExportRTFText(const QVParagraph* paragraphs, int32_t first, int32_t last,
-                            QVStringRef& r_rtf) {
-    QVFieldTextDefaults defaults;
-    QVFieldTextGetDefaults(*this, defaults);
-    std::string rtf;
-    return QVRtfWriteParagraphs(paragraphs, first, last, defaults, rtf) &&
-           QVStringCreateWithNativeChars(rtf.data(), rtf.size(), r_rtf);
+namespace {
+
+// The reader's colour (red in the low byte) as a run's or paragraph's 0xFFRRGGBB.
+uint32_t PackedColor(int64_t color) {
+    uint32_t value = uint32_t(color);
+    return 0xFF000000u | (value & 0xFF) << 16 | (value & 0xFF00) | ((value >> 16) & 0xFF);
 }
 
-bool QVField::ImportRTFText(QVStringRef rtf, QVParagraph*& r_ring) {
+QVColor ColorOf(int64_t color) {
+    uint32_t value = uint32_t(color);
+    return QVColor{uint16_t((value & 0xFF) * 257), uint16_t(((value >> 8) & 0xFF) * 257),
+                   uint16_t(((value >> 16) & 0xFF) * 257)};
+}
+
+bool StringOf(const std::string& native, QVAutoStringRef& r_string) {
+    return QVStringCreateWithNativeChars(native.data(), native.size(), r_string.Out());
+}
+
+// The events of a read into a ring of the field's paragraphs.
+class RingReceiver final : public QVRtfReceiver {
+public:
+    RingReceiver(QVField& field, QVParagraph*& x_ring) : field_(field), ring_(x_ring) {}
+
+    void OnRtfParagraph(const QVRtfParagraphEvent& paragraph) override {
+        if (!failed_) failed_ = !field_.ImportEvent(ring_, &paragraph, nullptr);
+    }
+    void OnRtfRun(const QVRtfRunEvent& run) override {
+        if (!failed_) failed_ = !field_.ImportEvent(ring_, nullptr, &run);
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    QVField& field_;
+    QVParagraph*& ring_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+bool QVField::ImportEvent(QVParagraph*& x_ring, const QVRtfParagraphEvent* paragraph,
+                          const QVRtfRunEvent* run) {
+    if (x_ring == nullptr && !AppendParagraph(x_ring, nullptr)) return false;
+    QVParagraph* last = x_ring->Prev();
+    if (run == nullptr) {
+        last->CoalesceBlocks();
+        QVParagraphAttributeSet set;
+        QVAutoStringRef metadata;
+        if (paragraph != nullptr) {
+            auto short_of = [](int64_t value) {
+                return int16_t(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+            };
+            auto byte_of = [](int64_t value) {
+                return uint8_t(std::clamp<int64_t>(value, 0, UINT8_MAX));
+            };
+            if (paragraph->alignment != 0) {
+                set.present[0] |= kQVParagraphSetTextAlign;
+                set.packed |= paragraph->alignment & 0x3;
+            }
+            if (paragraph->list_style != kQVListStyleNone) {
+                set.present[0] |= kQVParagraphSetListStyle;
+                uint32_t depth = std::clamp<uint32_t>(paragraph->list_depth, 1, 16);
+                set.packed |= (paragraph->list_style & 0xF) << 2 | (depth - 1) << 6;
+            }
+            const struct {
+                int64_t value;
+                uint8_t bit;
+                int16_t QVParagraphAttributeSet::*slot;
+            } shorts[] = {
+                {paragraph->first_indent, kQVParagraphSetFirstIndent,
+                 &QVParagraphAttributeSet::first_indent},
+                {paragraph->left_indent, kQVParagraphSetLeftIndent,
+                 &QVParagraphAttributeSet::left_indent},
+                {paragraph->right_indent, kQVParagraphSetRightIndent,
+                 &QVParagraphAttributeSet::right_indent},
+                {paragraph->space_above, kQVParagraphSetSpaceAbove,
+                 &QVParagraphAttributeSet::space_above},
+                {paragraph->space_below, kQVParagraphSetSpaceBelow,
+                 &QVParagraphAttributeSet::space_below},
+            };
+            for (const auto& number : shorts) {
+                if (number.value == 0) continue;
+                set.present[0] |= number.bit;
+                set.*number.slot = short_of(number.value);
+            }
+            if (paragraph->border_width != 0) {
+                set.present[1] |= kQVParagraphSetBorderWidth;
+                set.border_width = byte_of(paragraph->border_width);
+            }
+            if (paragraph->padding != 0) {
+                set.present[2] |= kQVParagraphSetPadding;
+                set.padding = byte_of(paragraph->padding);
+            }
+            if (paragraph->background_color != -1) {
+                set.present[1] |= kQVParagraphSetBackgroundColor;
+                set.background_color = PackedColor(paragraph->background_color);
+            }
+            if (paragraph->border_color != -1) {
+                set.present[1] |= kQVParagraphSetBorderColor;
+                set.border_color = PackedColor(paragraph->border_color);
+            }
+            if (paragraph->metadata != nullptr && !paragraph->metadata->empty()) {
+                if (!StringOf(*paragraph->metadata, metadata)) return false;
+                set.present[2] |= kQVParagraphSetMetadata;
+                set.metadata = metadata;
+            }
+        }
+        bool any = set.present[0] != 0 || set.present[1] != 0 || set.present[2] != 0;
+        return AppendParagraph(x_ring, any ? &set : nullptr);
+    }
+    // A line feed or paragraph separator in the text (an escape can name one) ends the
+    // paragraph, as everywhere in a field's text, and the next one goes on in its attributes.
+    size_t start = 0;
+    for (size_t i = 0; i <= run->length; ++i) {
+        bool split = i < run->length && (run->text[i] == u'\n' || run->text[i] == u'\u2029');
+        if (i < run->length && !split) continue;
+        if (!ImportRunPiece(*x_ring->Prev(), *run, start, i - start)) return false;
+        if (split) {
+            QVParagraph* before = x_ring->Prev();
+            QVParagraphAttributeSet same;
+            before->ExportAttributes(same);
+            before->CoalesceBlocks();
+            if (!AppendParagraph(x_ring, before->HasAttributes() ? &same : nullptr)) return false;
+        }
+        start = i + 1;
+    }
+    return true;
+}
+
+bool QVField::ImportRunPiece(QVParagraph& x_paragraph, const QVRtfRunEvent& run, size_t start,
+                             size_t length) {
+    // Past the longest text a paragraph holds, further text is dropped.
+    length = std::min(length, size_t(kQVParagraphMaximumLength - x_paragraph.GetLength()));
+    if (length == 0) return true;
+    QVAutoStringRef text;
+    if (!QVStringCreateWithChars(run.text + start, length, text.Out())) return false;
+    QVBlock* block = x_paragraph.AppendText(text);
+    if (block == nullptr) return false;
+    QVExecContext context;
+    if (run.text_color != -1) {
+        QVColor color = ColorOf(run.text_color);
+        if (!block->SetTextColor(&color)) return false;
+    }
+    if (run.background_color != -1) {
+        QVColor color = ColorOf(run.background_color);
+        if (!block->SetBackgroundColor(&color)) return false;
+    }
+    if (run.shift != 0 && !block->SetTextShiftAttribute(context, run.shift)) return false;
+    QVAutoStringRef string;
+    if (run.link_text != nullptr &&
+        (!StringOf(*run.link_text, string) || !block->SetLinkText(string)))
+        return false;
+    if (run.metadata != nullptr &&
+        (!StringOf(*run.metadata, string) || !block->SetMetadata(string)))
+        return false;
+    QVAutoRef<QVNameRef> name;
+    if (run.font_name != nullptr &&
+        !QVNameCreateWithNativeChars(run.font_name->data(), run.font_name->size(), name.Out()))
+        return false;
+    if (!block->SetTextFont(name.Get())) return false;
+    if (run.size != 0 && !block->SetTextSize(uint16_t(run.size))) return false;
+    return run.style == 0 || block->SetTextStyle(run.style, true);
+}
+
+bool QVField::ParagraphsFromRTFBytes(const uint8_t* bytes, size_t length, QVParagraph*& r_ring,
+                                     QVRtfError* r_error) {
+    // The reader starts every paragraph with an event: a first paragraph holds what came
+    // before the first, and goes when another came.
+    QVParagraph* ring = nullptr;
+    QVScopeExit free_ring([&] { QVRingListDeleteAll(ring); });
+    if (!AppendParagraph(ring, nullptr)) return false;
+    RingReceiver receiver(*this, ring);
+    QVRtfError error = QVRtfRead(bytes, length, receiver);
+    if (r_error != nullptr) *r_error = error;
+    if (receiver.Failed() || error == kQVRtfErrorMemory) return false;
+    if (ring->Next() != ring) delete QVRingListRemove(ring, ring);
+    (void)QVRingListEach(ring, [](QVParagraph* paragraph) {
+        paragraph->CoalesceBlocks();
+        return true;
+    });
+    free_ring.Dismiss();
+    r_ring = ring;
+    return true;
+}
+
+bool QVField::ParagraphsFromRTF(QVStringRef rtf, QVParagraph*& r_ring) {
     if (rtf == nullptr) rtf = kQVEmptyString;
     uint32_t length = 0;
     char* owned = nullptr;
     const char* chars = QVStringGetNativeCharPtrAndLength(rtf, length, owned);
     if (chars == nullptr) return false;
-    r_ring = nullptr;
-    QVRtfError error = QVRtfReadParagraphs(reinterpret_cast<const uint8_t*>(chars), length, r_ring);
+    bool read =
+        ParagraphsFromRTFBytes(reinterpret_cast<const uint8_t*>(chars), length, r_ring, nullptr);
     if (owned != nullptr) QVMemoryDeallocate(owned);
-    return (error != kQVRtfErrorMemory || r_ring != nullptr) && QVFieldAdopt(this, r_ring);
+    return read;
+}
+
+// ---- The field's operations -----------------------------------------------------------------
+
+bool QVField::ExportRtfOf(QVParagraph* paragraphs, int32_t start, int32_t end, QVStringRef& r_rtf) {
+    RtfWriter writer(*this);
+    std::string rtf;
+    return writer.Write(paragraphs, start, end, rtf) &&
+           QVStringCreateWithNativeChars(rtf.data(), rtf.size(), r_rtf);
+}
+
+bool QVField::ExportRtf(uint32_t, int32_t start, int32_t end, QVStringRef& r_rtf) {
+    // STAND-IN(field-text): every card shows the one text the field holds.
+    return ExportRtfOf(GetParagraphs(), start, end, r_rtf);
 }

@@ -25,6 +25,9 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     # Images turned about their centres, and images showing files saved and read back.
     "images_turns|images|turns|0"
     "images_saved|images|saved|0|${CMAKE_CURRENT_LIST_DIR}/../images"
+    # Styled text of every kind the HTML form writes, its HTML (which html_text.py parses), that
+    # HTML read back and written again, and its RTF.
+    "html_text|html_text|html|0"
     "parse_error|parse_error|good|2"
     "not_a_stack|not_a_stack||2"
     "missing_file|no_such_stack||2")

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "engine/text/field.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
+#include "foundation/name.h"
 #include "foundation/string.h"
 #include "tests/engine/text/paragraph_text.h"
 #include "tests/foundation/foundation_fixture.h"
@@ -21,9 +25,10 @@ namespace {
 class FieldHtmlTest : public FoundationTest {};
 
 TextParagraphs Read(const void* bytes, size_t length, bool utf8, bool meta_decides) {
+    QVField field;
     QVParagraph* ring = nullptr;
-    EXPECT_TRUE(
-        QVHtmlReadParagraphs(static_cast<const uint8_t*>(bytes), length, utf8, meta_decides, ring));
+    EXPECT_TRUE(QVHtmlReadParagraphs(field, static_cast<const uint8_t*>(bytes), length, utf8,
+                                     meta_decides, ring));
     return ParagraphsOf(ring);
 }
 
@@ -35,10 +40,22 @@ TextParagraphs ReadNative(const std::string& html) {
     return Read(html.data(), html.size(), false, true);
 }
 
-std::string Write(const TextParagraphs& paragraphs, int32_t start = 0, int32_t end = -1) {
-    std::string html;
-    EXPECT_TRUE(QVHtmlWriteParagraphs(TestRing(paragraphs).Get(), start, end, nullptr, html));
-    return html;
+std::string Written(QVDataRef html) {
+    return std::string(reinterpret_cast<const char*>(QVDataGetBytePtr(html)),
+                       QVDataGetLength(html));
+}
+
+std::string NativeOf(QVStringRef string) {
+    std::string native(QVStringGetLength(string), '\0');
+    QVStringGetNativeChars(string, QVRange{0, uint32_t(native.size())}, native.data());
+    return native;
+}
+
+std::string Write(const TextParagraphs& paragraphs, int32_t start = 0, int32_t end = kQVTextUnset) {
+    QVField field;
+    QVAutoDataRef html;
+    EXPECT_TRUE(field.ExportHtmlOf(TestRing(paragraphs).Get(), start, end, false, html.Out()));
+    return html.Get() != nullptr ? Written(html) : std::string();
 }
 
 TextRun Style(uint16_t word) {
@@ -98,6 +115,32 @@ TEST_F(FieldHtmlTest, KnowsTheEntitiesCaseSensitively) {
         EXPECT_EQ(QVHtmlEntityCodepoint(c.name, std::strlen(c.name)), c.codepoint) << c.name;
 }
 
+// The HTML 4 entities python3 knows (html_entities.txt, made by html_entities.py): the reader
+// knows every name, the writer names exactly the code points from 160 to 255 and the named ones
+// from 338 to 9830, and writes every other code point from 160 on as a number.
+TEST_F(FieldHtmlTest, EntityTablesAgreeWithTheReference) {
+    std::string here = __FILE__;
+    std::ifstream file(here.substr(0, here.find_last_of("/\\") + 1) + "html_entities.txt");
+    ASSERT_TRUE(file.good());
+    std::map<uint32_t, std::string> names;
+    std::string name;
+    uint32_t codepoint = 0;
+    while (file >> name >> codepoint) {
+        EXPECT_EQ(QVHtmlEntityCodepoint(name.data(), name.size()), codepoint) << name;
+        names[codepoint] = name;
+    }
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(QVHtmlEntityCodepoint("apos", 4), 39u);
+    for (uint32_t c = 160; c < 0x11000; ++c) {
+        if (c >= 0xD800 && c < 0xE000) continue;
+        auto found = names.find(c);
+        bool named = found != names.end() && (c <= 255 || (c >= 338 && c <= 9830));
+        std::string out;
+        QVHtmlEscapeCodepoint(out, c, 2);
+        EXPECT_EQ(out, named ? "&" + found->second + ";" : "&#" + std::to_string(c) + ";") << c;
+    }
+}
+
 TEST_F(FieldHtmlTest, ReadsMarkup) {
     struct Case {
         const char* html;
@@ -125,8 +168,10 @@ TEST_F(FieldHtmlTest, ReadsMarkup) {
         {"<pre>a\nb</pre>", "a / b"},
         {"<pre>a\n\nb</pre>", "a /  / b"},
         {"", ""},
-        {"<p unterminated", ""},
-        {"a<b c=\"d", "a"},
+        // A tag that never ends stays text.
+        {"<p unterminated", "<p unterminated"},
+        {"a<b c=\"d", "a<b c=\"d"},
+        {"<b>x</b><i", "(x|style=57)<i"},
         {"< a", "< a"},
         {"a<", "a<"},
         {"<unknown>text</unknown>", "text"},
@@ -151,6 +196,9 @@ TEST_F(FieldHtmlTest, ReadsMarkup) {
         {"<u>a</u><strike>b</strike><box>c</box><threedbox>d</threedbox>",
          "(a|style=1055)(b|style=2055)(c|style=455)(d|style=855)"},
         {"<condensed>a</condensed><expanded>b</expanded>", "(a|style=35)(b|style=75)"},
+        // Bold sets the weight alone: the width stays.
+        {"<condensed><b>a</b></condensed><expanded><strong>b</strong></expanded>",
+         "(a|style=37)(b|style=77)"},
         {"<b>never closed", "(never closed|style=57)"},
         {"<b>a</i>b</b>c", "(ab|style=57)c"},
         {"<h1>T</h1>x", "(T|size=34 style=57) / x"},
@@ -175,7 +223,7 @@ TEST_F(FieldHtmlTest, ReadsMarkup) {
         {"<p rightindent=\"-5\" spaceabove=\"3\" spacebelow=\"4\" bgcolor=\"#102030\">a</p>",
          "[right=-5 above=3 below=4 bg=102030]a"},
         {"<p align=\"middle\">a</p>", "a"},
-        {"<p dir=\"rtl\">a</p><p dir=LTR>b</p><p dir=\"up\">c</p>", "[dir=1]a / [dir=0]b / c"},
+        {"<p dir=\"rtl\">a</p>", "a"},
         {"<p leftindent=\"99999999999\">a</p>", "[left=32767]a"},
         // UTF-8 text.
         {"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80", "caf\u00E9 \u4E2D \U0001F600"},
@@ -230,7 +278,6 @@ TEST_F(FieldHtmlTest, WritesTags) {
     centred.text_align = 1;
     centred.background_color = 0xFF0000;
     centred.left_indent = -3;
-    centred.direction = 1;
     TextParagraph disc_a = Plain("a"), disc_b = Plain("b");
     disc_a.list_style = disc_b.list_style = 1;
     disc_a.list_depth = disc_b.list_depth = 1;
@@ -257,7 +304,7 @@ TEST_F(FieldHtmlTest, WritesTags) {
         {runs({{"x", lowered}}), "<p><sub shift=\"4\">x</sub></p>"},
         {runs({{"a", Style(0x57)}, {"b", Style(0x157)}}), "<p><b>a<i>b</i></b></p>"},
         {runs({{"a", Style(0x157)}, {"b", Style(0x57)}}), "<p><i><b>a</b></i><b>b</b></p>"},
-        {{centred}, "<p align=\"center\" leftindent=\"-3\" bgcolor=\"#FF0000\" dir=\"rtl\">a</p>"},
+        {{centred}, "<p align=\"center\" leftindent=\"-3\" bgcolor=\"#FF0000\">a</p>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Write(c.paragraphs), c.expected) << c.expected;
@@ -269,31 +316,177 @@ TEST_F(FieldHtmlTest, WritesARangeOfParagraphs) {
     EXPECT_EQ(Write(paragraphs, 4, 7), "<p>def</p>");
     EXPECT_EQ(Write(paragraphs, 9, 1000), "<p>hi</p>");
     EXPECT_EQ(Write(paragraphs, 8, 1000), "<p>ghi</p>");
-    EXPECT_EQ(Write(paragraphs, 2, 2), "<p></p>");
-    EXPECT_EQ(Write({}, 0, -1), "");
+    // An empty range of a paragraph without attributes reports nothing.
+    EXPECT_EQ(Write(paragraphs, 2, 2), "");
+    EXPECT_EQ(Write({}), "");
 }
 
-TEST_F(FieldHtmlTest, EffectiveExportWritesEveryAttribute) {
-    QVFieldTextDefaults defaults;
-    defaults.block.text_font = "Arial";
-    defaults.block.text_size = 14;
-    defaults.block.text_style = 0x55;
-    defaults.block.text_color = 0;
-    defaults.block.text_shift = 0;
-    defaults.paragraph.text_align = 0;
-    defaults.paragraph.first_indent = 0;
-    TextParagraph paragraph;
-    AddRun(paragraph, "a", Style(0x57));
-    TextRun raised;
+// Paragraphs built through the field's import builders, for the attributes the described
+// paragraphs do not carry.
+class HtmlBuilt : public FieldHtmlTest {
+protected:
+    void SetUp() override {
+        FieldHtmlTest::SetUp();
+        made.emplace();
+    }
+    void TearDown() override {
+        QVRingListDeleteAll(ring);
+        strings.clear();
+        made.reset();
+        FieldHtmlTest::TearDown();
+    }
+    QVStringRef String(const char* text) {
+        strings.emplace_back();
+        EXPECT_TRUE(
+            QVStringCreateWithNativeChars(text, uint32_t(std::strlen(text)), strings.back().Out()));
+        return strings.back().Get();
+    }
+    void Paragraph(const QVParagraphAttributeSet* style) {
+        ASSERT_TRUE(made->AppendParagraph(ring, style));
+    }
+    void Run(const char* text, const QVCharacterAttributeSet& style = QVCharacterAttributeSet()) {
+        ASSERT_TRUE(
+            made->AppendRun(*ring->Prev(), style, text, uint32_t(std::strlen(text)), false));
+    }
+    std::string Html(bool effective) {
+        QVAutoDataRef html;
+        EXPECT_TRUE(made->ExportHtmlOf(ring, 0, kQVTextUnset, effective, html.Out()));
+        return html.Get() != nullptr ? Written(html) : std::string();
+    }
+
+    std::optional<QVField> made;
+    QVParagraph* ring = nullptr;
+    std::vector<QVAutoStringRef> strings;
+};
+
+TEST_F(HtmlBuilt, WritesEveryParagraphAttributeInTheTablesOrder) {
+    const uint16_t tabs[] = {10, 20};
+    const uint32_t alignments[] = {0, 2};
+    QVParagraphAttributeSet all;
+    all.present[0] = 0xFF & ~kQVParagraphSetListStyle;
+    all.present[1] = 0xFF;
+    all.present[2] = kQVParagraphSetPadding | kQVParagraphSetMetadata;
+    all.packed = 1;
+    all.metadata = String("m&\"<");
+    all.list_indent = 20;
+    all.first_indent = 7;
+    all.left_indent = 1;
+    all.right_indent = 2;
+    all.space_above = 3;
+    all.space_below = 4;
+    all.tab_count = 2;
+    all.tabs = tabs;
+    all.tab_alignment_count = 2;
+    all.tab_alignments = alignments;
+    all.background_color = 0xFF102030;
+    all.border_width = 2;
+    all.border_color = 0xFF405060;
+    all.padding = 5;
+    all.switches = kQVParagraphSwitchHGrid | kQVParagraphSwitchDontWrap | kQVParagraphSwitchHidden;
+    Paragraph(&all);
+    Run("x");
+    QVParagraphAttributeSet first;
+    first.present[0] = kQVParagraphSetFirstIndent;
+    first.first_indent = -9;
+    Paragraph(&first);
+    Run("y");
+    EXPECT_EQ(Html(false),
+              "<p metadata=\"m&amp;&quot;<\" align=\"center\" listindent=\"20\" "
+              "leftindent=\"1\" rightindent=\"2\" spaceabove=\"3\" spacebelow=\"4\" "
+              "tabstops=\"10,20\" tabalign=\"left,right\" bgcolor=\"#102030\" "
+              "borderwidth=\"2\" bordercolor=\"#405060\" padding=\"5\" hgrid novgrid nowrap "
+              "hidden>x</p>\n<p firstindent=\"-9\">y</p>");
+}
+
+TEST_F(HtmlBuilt, WritesListIndicesMetadataAndEscapedAttributeValues) {
+    QVParagraphAttributeSet item;
+    item.present[0] = kQVParagraphSetListStyle;
+    item.present[2] = kQVParagraphSetListIndex;
+    item.packed = kQVListStyleDecimal << 2;
+    item.list_index = 5;
+    Paragraph(&item);
+    Run("a");
+    item.present[2] = 0;
+    Paragraph(&item);
+    QVCharacterAttributeSet marked;
+    marked.present = kQVCharacterAttributeMetadata | kQVCharacterAttributeLinkText |
+                     kQVCharacterAttributeTextStyle | kQVCharacterAttributeTextFont;
+    marked.metadata = String("1 & 2");
+    marked.link_text = String("u?a=1&b=2");
+    marked.text_style = 0x4057;
+    QVAutoRef<QVNameRef> face;
+    ASSERT_TRUE(QVNameCreateWithNativeChars("A\"B", 3, face.Out()));
+    marked.text_font = face.Get();
+    Run("b", marked);
+    Run("c");
+    EXPECT_EQ(Html(false),
+              "<ol type=\"1\">\n<li value=\"5\"><p>a</p>\n</li>\n<li>\n<p><a "
+              "href=\"u?a=1&amp;b=2\"><span metadata=\"1 &amp; 2\"><b><font "
+              "face=\"A&quot;B\">b</font></b></span></a>c</p>\n</li>\n</ol>");
+}
+
+// What the writer makes of every attribute reads back to the same paragraphs.
+TEST_F(HtmlBuilt, ReadsBackEveryAttributeItWrites) {
+    const char* cases[] = {
+        "<p metadata=\"m&amp;&quot;<\" align=\"justify\" listindent=\"20\" leftindent=\"1\" "
+        "rightindent=\"-2\" spaceabove=\"3\" spacebelow=\"4\" tabstops=\"10,20\" "
+        "tabalign=\"center,right\" bgcolor=\"#102030\" borderwidth=\"2\" "
+        "bordercolor=\"#405060\" padding=\"5\" nohgrid vgrid wrap hidden>x</p>\n"
+        "<p firstindent=\"-9\">y</p>",
+        "<ol type=\"i\">\n<li value=\"5\"><p>a</p>\n</li>\n<li>\n<p><a "
+        "href=\"u?a=1&amp;b=2\"><span metadata=\"1 &amp; 2\"><b><font face=\"A&quot;B\" "
+        "size=\"9\" color=\"#010203\" bgcolor=\"#040506\">b</font></b></span></a>c</p>\n</li>\n"
+        "</ol>",
+        // A deeper item opens every list down to its depth in its own style.
+        "<ul type=\"circle\">\n<ul type=\"circle\">\n<li>\n<p>a</p>\n</li>\n</ul></ul>",
+        "<p><span metadata=\"&#20013;\"><sup shift=\"-3\">a</sup></span><img src=\"p&amp;q\" "
+        "char=\"*\"></p>",
+    };
+    for (const char* html : cases) {
+        QVRingListDeleteAll(ring);
+        ring = nullptr;
+        ASSERT_TRUE(QVHtmlReadParagraphs(*made, reinterpret_cast<const uint8_t*>(html),
+                                         std::strlen(html), true, false, ring));
+        EXPECT_EQ(Html(false), html);
+    }
+}
+
+// A break copies the paragraph before it: a skip paragraph inside a list, without its index.
+TEST_F(HtmlBuilt, BreaksCarryOnTheParagraphBeforeThem) {
+    const char* html = "<ol start=\"3\"><li><p align=\"center\">a<br>b</p></li><li>c</li></ol>";
+    ASSERT_TRUE(QVHtmlReadParagraphs(*made, reinterpret_cast<const uint8_t*>(html),
+                                     std::strlen(html), true, false, ring));
+    EXPECT_EQ(Html(false),
+              "<ol type=\"1\">\n<li value=\"3\"><p align=\"center\">a</p>\n<p "
+              "align=\"center\">b</p>\n</li>\n<li>\n<p>c</p>\n</li>\n</ol>");
+}
+
+// An effective export writes every attribute the table marks, from the field's settings, and
+// wraps every run in its font and shift tags.
+TEST_F(HtmlBuilt, EffectiveExportWritesEveryMarkedAttribute) {
+    Paragraph(nullptr);
+    QVCharacterAttributeSet bold;
+    bold.present = kQVCharacterAttributeTextStyle;
+    bold.text_style = 0x57;
+    Run("a", bold);
+    QVCharacterAttributeSet raised;
+    raised.present2 = kQVCharacterAttributeTextShift;
     raised.text_shift = -2;
-    AddRun(paragraph, "b", raised);
-    std::string html;
-    ASSERT_TRUE(QVHtmlWriteParagraphs(TestRing({paragraph}).Get(), 0, -1, &defaults, html));
-    EXPECT_EQ(html,
+    Run("b", raised);
+    QVNameRef name = nullptr;
+    uint16_t size = 0, style = 0;
+    made->GetEffectiveTextAttributes(name, size, style);
+    std::string font = "<font";
+    if (name != nullptr && QVStringGetLength(QVNameGetString(name)) != 0)
+        font += " face=\"" + NativeOf(QVNameGetString(name)) + "\"";
+    if (size != 0) font += " size=\"" + std::to_string(size) + "\"";
+    font += " color=\"" + QVHtmlFormatColor(made->GetInheritedColorPixel(0)) + "\">";
+    EXPECT_EQ(Html(true),
               "<p align=\"left\" firstindent=\"0\" leftindent=\"0\" rightindent=\"0\" "
-              "spaceabove=\"0\" spacebelow=\"0\"><b><sub shift=\"0\"><font face=\"Arial\" "
-              "size=\"14\" color=\"#000000\">a</font></sub></b><sup shift=\"-2\"><font "
-              "face=\"Arial\" size=\"14\" color=\"#000000\">b</font></sup></p>");
+              "spaceabove=\"0\" spacebelow=\"0\" tabstops=\"\" tabalign=\"\" "
+              "borderwidth=\"0\" bordercolor=\"#000000\" padding=\"0\" nohgrid novgrid "
+              "wrap><b><sub shift=\"0\">" +
+                  font + "a</font></sub></b><sup shift=\"-2\">" + font + "b</font></sup></p>");
 }
 
 // Every attribute the HTML form carries comes back as it was.
@@ -307,7 +500,6 @@ TEST_F(FieldHtmlTest, RoundTripsEveryAttributeItCarries) {
     first.space_above = 5;
     first.space_below = 6;
     first.background_color = 0x123456;
-    first.direction = 1;
     TextRun font;
     font.text_font = "Times \xE9";
     font.text_size = 18;
@@ -330,15 +522,12 @@ TEST_F(FieldHtmlTest, RoundTripsEveryAttributeItCarries) {
     TextRun bare_link = Style(0x4055);
     TextRun image;
     image.image_source = "images/pic 1.png";
-    TextRun shifted;
-    shifted.text_shift = 0;
     TextRun raised;
     raised.text_shift = -7;
     AddRun(second, "link", link);
     AddRun(second, "anchor", anchor);
     AddRun(second, "bare", bare_link);
     AddRun(second, "ab", image);
-    AddRun(second, "zero", shifted);
     AddRun(second, "up", raised);
     AddRun(second, " <&>\"'\t\u00E9\u4E2D\U0001F600\u2028");
     paragraphs.push_back(second);
@@ -359,7 +548,6 @@ TEST_F(FieldHtmlTest, RoundTripsEveryAttributeItCarries) {
     square.list_style = 3;
     square.list_depth = 1;
     square.text_align = 3;
-    square.direction = 0;
     paragraphs.insert(paragraphs.end(),
                       {item, more, nested, roman, square, Plain(""), Plain("end")});
 
@@ -422,9 +610,9 @@ TEST_F(FieldHtmlTest, TheFieldReadsAndWritesItsStrings) {
     AddRun(paragraph, "caf\u00E9 ");
     AddRun(paragraph, "\u4E2D", Style(0x57));
     QVAutoDataRef html;
-    ASSERT_TRUE(field.ExportHTMLText(TestRing({paragraph}).Get(), 0, -1, false, html.Out()));
-    std::string bytes(reinterpret_cast<const char*>(QVDataGetBytePtr(html)), QVDataGetLength(html));
-    EXPECT_EQ(bytes, "<p>caf&eacute; <b>&#20013;</b></p>");
+    ASSERT_TRUE(
+        field.ExportHtmlOf(TestRing({paragraph}).Get(), 0, kQVTextUnset, false, html.Out()));
+    EXPECT_EQ(Written(html), "<p>caf&eacute; <b>&#20013;</b></p>");
 
     for (bool native : {true, false}) {
         QVAutoStringRef string;
@@ -437,14 +625,6 @@ TEST_F(FieldHtmlTest, TheFieldReadsAndWritesItsStrings) {
         EXPECT_EQ(Describe(ParagraphsOf(ring)),
                   native ? "caf\u00E9 (x|style=57)" : "caf\u00E9 (\u4E2D|style=57)");
     }
-
-    // An effective export starts from the field's own font, size, style and colour.
-    QVAutoDataRef effective;
-    ASSERT_TRUE(field.ExportHTMLText(TestRing({Plain("x")}).Get(), 0, -1, true, effective.Out()));
-    std::string text(reinterpret_cast<const char*>(QVDataGetBytePtr(effective)),
-                     QVDataGetLength(effective));
-    EXPECT_NE(text.find("<sub shift=\"0\"><font "), std::string::npos) << text;
-    EXPECT_NE(text.find(" size=\""), std::string::npos) << text;
 }
 
 }  // namespace

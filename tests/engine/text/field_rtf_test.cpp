@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/exec_context.h"
 #include "engine/text/field.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
@@ -29,10 +30,24 @@ protected:
         defaults.paragraph.first_indent = 0;
     }
 
-    std::string Write(const TextParagraphs& paragraphs, int32_t start = 0, int32_t end = -1) {
-        std::string rtf;
-        EXPECT_TRUE(QVRtfWriteParagraphs(TestRing(paragraphs).Get(), start, end, defaults, rtf));
-        return rtf;
+    // The RTF of the paragraphs, written by a field whose own font, size and colour are those
+    // of the defaults (Arial, 14, black).
+    std::string Write(const TextParagraphs& paragraphs, int32_t start = 0,
+                      int32_t end = kQVTextUnset) {
+        QVField field;
+        QVExecContext context;
+        QVAutoStringRef font;
+        EXPECT_TRUE(QVStringCreateWithCString("Arial", font.Out()));
+        const QVStringRef name = font.Get();
+        field.SetTextFont(context, &name);
+        const uint16_t size = 14;
+        field.SetTextSize(context, &size);
+        QVAutoStringRef rtf;
+        EXPECT_TRUE(field.ExportRtfOf(TestRing(paragraphs).Get(), start, end, rtf.Out()));
+        if (rtf.Get() == nullptr) return std::string();
+        std::string native(QVStringGetLength(rtf), '\0');
+        QVStringGetNativeChars(rtf, QVRange{0, uint32_t(native.size())}, native.data());
+        return native;
     }
 
     // The attributes each character ends up with, whichever runs carry them.
@@ -70,9 +85,11 @@ protected:
 };
 
 TextParagraphs Read(const std::string& rtf, QVRtfError* r_error = nullptr) {
+    QVField field;
     QVParagraph* ring = nullptr;
-    QVRtfError error =
-        QVRtfReadParagraphs(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size(), ring);
+    QVRtfError error = kQVRtfErrorMemory;
+    EXPECT_TRUE(field.ParagraphsFromRTFBytes(reinterpret_cast<const uint8_t*>(rtf.data()),
+                                             rtf.size(), ring, &error));
     if (r_error != nullptr) *r_error = error;
     return ParagraphsOf(ring);
 }
@@ -123,6 +140,14 @@ TEST_F(FieldRtfTest, WritesRunsAndParagraphs) {
     red.text_color = 0xFF0000;
     TextRun marked;
     marked.background_color = 0x00FF00;
+    TextRun thirteen;
+    thirteen.text_size = 13;
+    TextRun quoted;
+    quoted.link_text = "say \"hi\"";
+    TextRun noted;
+    noted.metadata = "m{1}";
+    TextRun linked_note = hyperlink;
+    linked_note.metadata = "n";
 
     auto runs = [](std::vector<std::pair<std::string, TextRun>> pieces) {
         TextParagraph paragraph;
@@ -137,10 +162,13 @@ TEST_F(FieldRtfTest, WritesRunsAndParagraphs) {
     indented.space_above = 2;
     indented.space_below = 3;
     indented.text_align = 1;
+    TextParagraph boxed = Plain("x");
+    boxed.border_width = 2;
+    boxed.padding = 3;
+    boxed.border_color = 0x00FF00;
     TextParagraph right = Plain("x");
     right.text_align = 2;
     right.background_color = 0x0000FF;
-    right.direction = 0;
 
     struct Case {
         TextParagraphs paragraphs;
@@ -148,6 +176,22 @@ TEST_F(FieldRtfTest, WritesRunsAndParagraphs) {
     } cases[] = {
         {{Plain("\t\u00E9\u4E2D\v")}, "\\pard \\f0 \\fs21 \\cf1 \\'09\\'E9\\u20013?\\line \n}"},
         {runs({{"a", twelve}}), "\\pard \\f0 \\fs18 \\cf1 a\n}"},
+        // Half-points round half up, so that 13 reads back as 13.
+        {runs({{"a", thirteen}}), "\\pard \\f0 \\fs20 \\cf1 a\n}"},
+        // The parameter of \\u is a signed 16-bit number.
+        // A letter with a combining mark is its precomposed native letter.
+        {{Plain("e\u0301C\u0327S\u030Cx\u0301\u0301")},
+         "\\pard \\f0 \\fs21 \\cf1 \\'E9\\'C7\\'8Ax\\u769?\\u769?\n}"},
+        {{Plain("\uE000\U0001F600")}, "\\pard \\f0 \\fs21 \\cf1 \\u-8192?\\u-10179?\\u-8704?\n}"},
+        {runs({{"x", quoted}}),
+         "\\pard {\\field{\\*\\fldinst XJANCHOR \"say \\'22hi\\'22\"}{\\fldrslt \\f0 \\fs21 "
+         "\\cf1 x}}\n}"},
+        {runs({{"x", noted}, {"y", TextRun()}}),
+         "\\pard {\\field{\\*\\fldinst XJMETADATA \"m\\'7B1\\'7D\"}{\\fldrslt \\f0 \\fs21 "
+         "\\cf1 x}}\\f0 \\fs21 \\cf1 y\n}"},
+        {runs({{"x", linked_note}}),
+         "\\pard {\\field{\\*\\fldinst HYPERLINK \"http://x.test/a\\'5Cb\"}{\\fldrslt "
+         "{\\field{\\*\\fldinst XJMETADATA \"n\"}{\\fldrslt \\f0 \\fs21 \\cf1 x}}}}\n}"},
         {runs({{"a", lowered}, {"b", raised}, {"c", TextRun()}}),
          "\\pard \\sub \\f0 \\fs21 \\cf1 a\\super b\\nosupersub c\n}"},
         {runs({{"a", Style(0x57)}, {"b", Style(0x155)}, {"c", Style(0x3055)}}),
@@ -164,7 +208,8 @@ TEST_F(FieldRtfTest, WritesRunsAndParagraphs) {
          "\\pard {\\field{\\*\\fldinst HYPERLINK \"http://x.test/a\\'5Cb\"}{\\fldrslt \\f0 "
          "\\fs21 \\cf1 a}}{\\f0 \\fs21 \\cf1 \\cb2\\chcbpat2 b}\n}"},
         {{indented}, "\\pard \\fi-360 \\li720 \\ri100 \\qc \\sb40 \\sa60 \\f0 \\fs21 \\cf1 x\n}"},
-        {{right}, "\\pard \\cbpat1 \\qr \\ltrpar \\f0 \\fs21 \\cf2 x\n}"},
+        {{boxed}, "\\pard \\box\\brdrw40\\brdrcf1\\brdsp60 \\f0 \\fs21 \\cf2 x\n}"},
+        {{right}, "\\pard \\cbpat1 \\qr \\f0 \\fs21 \\cf2 x\n}"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(body(c.paragraphs), c.expected) << c.expected;
@@ -186,6 +231,13 @@ TEST_F(FieldRtfTest, WritesListsIntoItsTable) {
     EXPECT_NE(mixed.find("{\\listlevel\\levelnfc0\\leveljc0"), std::string::npos) << mixed;
     EXPECT_NE(mixed.find("\\ls2\\ilvl0{\\listtext\\tab 1.\\tab}"), std::string::npos) << mixed;
     EXPECT_NE(mixed.find("\\ls2\\ilvl0{\\listtext\\tab 2.\\tab}"), std::string::npos) << mixed;
+
+    // A list index sets the number, and the items after it count on from it.
+    TextParagraph tenth = Item("b", 4, 1);
+    tenth.list_index = 10;
+    std::string indexed = Write({Item("a", 4, 1), tenth, Item("c", 4, 1)});
+    EXPECT_NE(indexed.find("{\\listtext\\tab 10.\\tab}b"), std::string::npos) << indexed;
+    EXPECT_NE(indexed.find("{\\listtext\\tab 11.\\tab}c"), std::string::npos) << indexed;
 
     std::string nested =
         Write({Item("a", 6, 1), Item("b", 7, 2), Item("c", 9, 2), Item("d", 6, 1)});
@@ -223,10 +275,16 @@ TEST_F(FieldRtfTest, ReadsRtf) {
         {"{\\rtf1 {\\field{\\*\\fldinst  xjanchor \"mark\"}{\\fldrslt here}}}",
          "(here|style=55 link=mark)"},
         {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK nothing}{\\fldrslt x}}}", "(x|style=55)"},
+        // The argument runs to the instruction's last double quote.
+        {"{\\rtf1 {\\field{\\*\\fldinst XJANCHOR \"a\\'22b\" x}{\\fldrslt y}}}",
+         "(y|style=55 link=a\"b)"},
+        {"{\\rtf1 {\\field{\\*\\fldinst XJMETADATA \"m\"}{\\fldrslt y}}z}",
+         "(y|style=55 meta=m)(z|style=55)"},
+        {"{\\rtf1 {\\field{\\*\\fldinst XJLINEMETADATA \"line\"}{\\fldrslt y}}\\par z}",
+         "[meta=line](y|style=55) / (z|style=55)"},
         {"{\\rtf1 a\\cell b\\cell c\\cell\\row d}", "(a\tb\tc|style=55) / (d|style=55)"},
         {"{\\rtf1 \\fs24 a}", "(a|size=16 style=55)"},
-        {"{\\rtf1 \\rtlpar a\\par \\ltrpar b\\par\\pard c}",
-         "[dir=1](a|style=55) / [dir=0](b|style=55) / (c|style=55)"},
+        {"{\\rtf1 \\rtlpar a\\par \\ltrpar b}", "(a|style=55) / (b|style=55)"},
         {"{\\rtf1 \\fs25 a\\fs19 b}", "(a|size=17 style=55)(b|size=13 style=55)"},
         {"{\\rtf1 \\fi-360\\li720 a}", "[first=-18 left=36](a|style=55)"},
         {"{\\rtf1 \\ri40\\sb60\\sa80\\qr a\\par\\pard\\qc b\\par\\ql c}",
@@ -246,6 +304,10 @@ TEST_F(FieldRtfTest, ReadsRtf) {
         {"{\\rtf1{\\colortbl;\\red1\\green2\\blue3;}\\cb1 a\\highlight0 b\\chcbpat1 c}",
          "(a|style=55 bg=10203)(b|style=55)(c|style=55 bg=10203)"},
         {"{\\rtf1{\\colortbl;\\red1\\green2\\blue3;}\\cbpat1 a}", "[bg=10203](a|style=55)"},
+        // An entry out of the colour table's range is no colour.
+        {"{\\rtf1{\\colortbl;\\red1\\green2\\blue3;}\\cbpat7\\cb9 a}", "(a|style=55)"},
+        {"{\\rtf1{\\colortbl;\\red1\\green2\\blue3;}\\box\\brdrw40\\brdrcf1\\brdsp60 a}",
+         "[border=2 padding=3 bordercolor=10203](a|style=55)"},
         {"{\\rtf1{\\fonttbl{\\f0\\fnil Courier;}{\\f1 Times\\'3Bx;}}\\f0 a\\f1 b\\f5 c}",
          "(a|font=Courier style=55)(b|font=Times;x style=55)(c|style=55)"},
         {"{\\rtf1{\\fonttbl{\\f0{\\*\\panose 0}{\\*\\fname Real;}Shown;}}\\f0 a}",
@@ -292,9 +354,10 @@ TEST_F(FieldRtfTest, MalformedRtfStopsWithWhatWasRead) {
         QVRtfError error;
         const char* expected;
     } cases[] = {
-        {"{\\rtf1 a\\par b\\abcdefghijklmnopqrstuvwxyzabcdef c}", kQVRtfErrorLongWord,
+        // RTF allows a control word of 32 letters: the error comes beyond.
+        {"{\\rtf1 a\\par b\\abcdefghijklmnopqrstuvwxyzabcdefg c}", kQVRtfErrorLongWord,
          "(a|style=55)"},
-        {"{\\rtf1 a\\par b\\abcdefghijklmnopqrstuvwxyzabcde c}", kQVRtfErrorNone,
+        {"{\\rtf1 a\\par b\\abcdefghijklmnopqrstuvwxyzabcdef c}", kQVRtfErrorNone,
          "(a|style=55) / (bc|style=55)"},
         {many_closers, kQVRtfErrorUnbalancedGroup, "(a|style=55) / (b|style=55)"},
         {"{\\rtf1 a\\par b\\'zz}", kQVRtfErrorBadHex, "(a|style=55)"},
@@ -333,8 +396,9 @@ TEST_F(FieldRtfTest, MalformedRtfStopsWithWhatWasRead) {
         for (int i = 0; i < count; ++i)
             text += pieces[random() % std::size(pieces)];
         std::vector<uint8_t> exact(text.begin(), text.end());
+        QVField field;
         QVParagraph* ring = nullptr;
-        (void)QVRtfReadParagraphs(exact.data(), exact.size(), ring);
+        ASSERT_TRUE(field.ParagraphsFromRTFBytes(exact.data(), exact.size(), ring, nullptr));
         ASSERT_FALSE(ParagraphsOf(ring).empty());
     }
 }
@@ -350,6 +414,9 @@ TEST_F(FieldRtfTest, RoundTripsEveryAttributeItCarries) {
     first.space_above = 5;
     first.space_below = 6;
     first.background_color = 0x123456;
+    first.border_width = 3;
+    first.padding = 4;
+    first.border_color = 0x654321;
     TextRun font;
     font.text_font = "Times \xE9;{x}";
     font.text_size = 13;
@@ -368,7 +435,6 @@ TEST_F(FieldRtfTest, RoundTripsEveryAttributeItCarries) {
 
     TextParagraph second;
     second.text_align = 2;
-    second.direction = 1;
     TextRun link = Style(0x4155);
     link.link_text = "http://x.test/?a=1&b=\\2{}";
     TextRun anchor = Style(0x57);
@@ -379,8 +445,11 @@ TEST_F(FieldRtfTest, RoundTripsEveryAttributeItCarries) {
     raised.text_shift = -4;
     TextRun shaded = link;
     shaded.background_color = 0xABCDEF;
+    TextRun noted = shaded;
+    noted.metadata = "note {\"}";
     AddRun(second, "link", link);
     AddRun(second, "shaded", shaded);
+    AddRun(second, "noted", noted);
     AddRun(second, "anchor", anchor);
     AddRun(second, "down", lowered);
     AddRun(second, "up", raised);
@@ -401,10 +470,11 @@ TEST_F(FieldRtfTest, TheFieldReadsAndWritesItsStrings) {
     AddRun(paragraph, "caf\u00E9 ");
     AddRun(paragraph, "\u4E2D", Style(0x57));
     QVAutoStringRef rtf;
-    ASSERT_TRUE(field.ExportRTFText(TestRing({paragraph, Plain("two")}).Get(), 0, -1, rtf.Out()));
+    ASSERT_TRUE(
+        field.ExportRtfOf(TestRing({paragraph, Plain("two")}).Get(), 0, kQVTextUnset, rtf.Out()));
     ASSERT_TRUE(QVStringIsNative(rtf));
     QVParagraph* ring = nullptr;
-    ASSERT_TRUE(field.ImportRTFText(rtf, ring));
+    ASSERT_TRUE(field.ParagraphsFromRTF(rtf, ring));
     EXPECT_EQ(ring->GetParent(), &field);
     TextParagraphs read = ParagraphsOf(ring);
     ASSERT_EQ(read.size(), 2u);
@@ -413,7 +483,7 @@ TEST_F(FieldRtfTest, TheFieldReadsAndWritesItsStrings) {
     ASSERT_EQ(read[0].blocks.size(), 2u);
     EXPECT_EQ(read[0].blocks[1].text_style, 0x57);
 
-    ASSERT_TRUE(field.ImportRTFText(kQVEmptyString, ring));
+    ASSERT_TRUE(field.ParagraphsFromRTF(kQVEmptyString, ring));
     EXPECT_EQ(Describe(ParagraphsOf(ring)), "");
 }
 

@@ -171,6 +171,7 @@ inline std::string DescribeBlock(const TextRun& block) {
     if (block.text_shift) add("shift=" + std::to_string(*block.text_shift));
     if (block.link_text) add("link=" + *block.link_text);
     if (block.image_source) add("img=" + *block.image_source);
+    if (block.metadata) add("meta=" + *block.metadata);
     return out;
 }
 
@@ -193,6 +194,10 @@ inline std::string Describe(const TextParagraphs& paragraphs) {
         if (paragraph.list_style) add("list=" + std::to_string(*paragraph.list_style));
         if (paragraph.list_depth) add("depth=" + std::to_string(*paragraph.list_depth));
         if (paragraph.background_color) add("bg=" + Hex(*paragraph.background_color));
+        if (paragraph.metadata) add("meta=" + *paragraph.metadata);
+        if (paragraph.border_width) add("border=" + std::to_string(*paragraph.border_width));
+        if (paragraph.padding) add("padding=" + std::to_string(*paragraph.padding));
+        if (paragraph.border_color) add("bordercolor=" + Hex(*paragraph.border_color));
         if (paragraph.direction != -1) add("dir=" + std::to_string(paragraph.direction));
         if (!attributes.empty()) out += "[" + attributes + "]";
         if (paragraph.blocks.empty()) {
