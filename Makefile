@@ -102,6 +102,7 @@ bench: build
 	bench/chunkindex-ratios --scriptrun build/bin/scriptrun
 	bench/array-ratios --scriptrun build/bin/scriptrun --instructions 100000
 	bench/loop-ratios --scriptrun build/bin/scriptrun
+	bench/create-rates --scriptrun build/bin/scriptrun
 	bench/math-ratios --scriptrun build/bin/scriptrun
 	bench/case-ratios --scriptrun build/bin/scriptrun
 	bench/text-ratios --scriptrun build/bin/scriptrun
