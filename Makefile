@@ -108,6 +108,7 @@ bench: build
 	bench/array-ratios --scriptrun build/bin/scriptrun --instructions 100000
 	bench/loop-ratios --scriptrun build/bin/scriptrun
 	bench/builder-loop-ratios --moduletool build/bin/moduletool
+	bench/create-rates --scriptrun build/bin/scriptrun
 	bench/math-ratios --scriptrun build/bin/scriptrun
 	bench/case-ratios --scriptrun build/bin/scriptrun
 	bench/text-ratios --scriptrun build/bin/scriptrun

@@ -1,29 +1,49 @@
 // Stack files of 10,000 cards whose default property sets hold 10,000 custom keys in all:
-// saving to a file and reading the file's bytes back, plain and password-protected.
+// saving to a file and reading the file's bytes back, plain and password-protected. Then
+// stacks of 1,000, 10,000 and 100,000 cards, bare or with a button each, saved to
+// and opened from a real file as the save command and a stack's opening do, with the read and
+// write system calls per megabyte (Linux's /proc/self/io; 0 where it is missing) and the time
+// per object.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "bench/bench_check.h"
+#include "engine/controls/button.h"
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/exec_value.h"
+#include "engine/script/variable.h"
 #include "engine/stacks/protected_stack.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_file.h"
+#include "engine/stacks/stack_loading.h"
 #include "engine/startup/engine.h"
 #include "foundation/auto_ref.h"
 #include "foundation/foundation.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
+#include "foundation/string_convert.h"
 
 namespace {
 
 constexpr int kCards = 10000;
+
+// Stacks of count cards, bare or with a button on each, and the file each saves
+// to; made once each.
+struct CardStack {
+    QVStack* stack = nullptr;
+    QVAutoStringRef path;
+    std::string native_path;
+    int64_t objects = 0;
+    int64_t bytes = 0;
+};
 
 struct Fixture {
     Fixture() {
@@ -65,6 +85,11 @@ struct Fixture {
         }
     }
     ~Fixture() {
+        for (auto& [key, entry] : card_stacks) {
+            std::remove(entry.native_path.c_str());
+            std::remove((entry.native_path + "~").c_str());
+            entry.path.Reset();
+        }
         std::remove(path.c_str());
         std::remove((path + "~").c_str());
         QVEngineClose();
@@ -75,6 +100,7 @@ struct Fixture {
     QVAutoStringRef path_string;
     QVStack* stacks[2] = {};
     std::string bytes[2];
+    std::map<std::pair<int, int>, CardStack> card_stacks;
 };
 
 Fixture& Get() {
@@ -115,6 +141,127 @@ void BM_StackFileRead10000Cards(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 BENCHMARK(BM_StackFileRead10000Cards)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The read and write system calls this process has made so far.
+struct SystemCalls {
+    int64_t reads = 0;
+    int64_t writes = 0;
+};
+
+SystemCalls CountSystemCalls() {
+    SystemCalls calls;
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    int64_t value;
+    while (in >> key >> value) {
+        if (key == "syscr:") calls.reads = value;
+        if (key == "syscw:") calls.writes = value;
+    }
+    return calls;
+}
+
+// A folder in memory when there is one, so that the one flush to disk of a save costs little;
+// otherwise the temporary folder.
+std::string FileFolder(bool on_disk) {
+    if (!on_disk && std::ifstream("/dev/shm/.").good()) return "/dev/shm";
+    return "/tmp";
+}
+
+CardStack& GetCardStack(int count, bool controls, bool on_disk) {
+    CardStack& entry = Get().card_stacks[{count, (controls ? 1 : 0) + (on_disk ? 2 : 0)}];
+    if (entry.stack != nullptr) return entry;
+    ZQ_BENCH_CHECK(QVStackCreate(entry.stack));
+    std::string name =
+        "Cards" + std::to_string(count) + (controls ? "c" : "") + (on_disk ? "d" : "");
+    ZQ_BENCH_CHECK(entry.stack->SetNameCString(name.c_str()));
+    entry.stack->SetOwner(QVDispatcherGet());
+    for (int i = 0; i < count; ++i) {
+        auto card = new QVCard;
+        card->SetId(entry.stack->AllocateObjectId());
+        card->SetOwner(entry.stack);
+        entry.stack->AppendCard(card);
+        entry.objects += 1;
+        if (!controls) continue;
+        // Fields join once they write records of their own.
+        auto button = new QVButton;
+        button->SetId(entry.stack->AllocateObjectId());
+        entry.stack->AppendControl(button);
+        card->AppendControl(button);
+        entry.objects += 1;
+    }
+    entry.native_path = FileFolder(on_disk) + "/zq-stack-file-bench-" + std::to_string(::getpid()) +
+                        "-" + name + ".qv";
+    ZQ_BENCH_CHECK(QVStringCreateWithCString(entry.native_path.c_str(), entry.path.Out()));
+    if (QVStackFileSave(entry.stack, entry.path, 8100) != 0) {
+        QVAutoValueRef result;
+        if (gQVResultVariable->CopyValue(result.Out()) &&
+            QVValueGetTypeCode(result) == kQVValueTypeCodeString) {
+            char* text = nullptr;
+            if (QVStringConvertToCString(static_cast<QVStringRef>(result.Get()), text))
+                std::fprintf(stderr, "save: %s\n", text);
+        }
+        std::abort();
+    }
+    std::ifstream in(entry.native_path, std::ios::binary | std::ios::ate);
+    entry.bytes = int64_t(in.tellg());
+    return entry;
+}
+
+void ReportPerObject(benchmark::State& state, const CardStack& entry, SystemCalls before,
+                     SystemCalls after) {
+    double megabytes = double(entry.bytes) * double(state.iterations()) / 1e6;
+    state.SetBytesProcessed(int64_t(state.iterations()) * entry.bytes);
+    state.SetItemsProcessed(int64_t(state.iterations()) * entry.objects);
+    state.counters["reads_per_MB"] = double(after.reads - before.reads) / megabytes;
+    state.counters["writes_per_MB"] = double(after.writes - before.writes) / megabytes;
+    state.counters["us_per_object"] =
+        benchmark::Counter(double(state.iterations()) * double(entry.objects) * 1e-6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["file_KB"] = double(entry.bytes) / 1000.0;
+}
+
+// Arguments: the card count, 1 for a button on every card, 1 for a folder on disk.
+void BM_StackFileSaveCards(benchmark::State& state) {
+    CardStack& entry = GetCardStack(int(state.range(0)), state.range(1) != 0, state.range(2) != 0);
+    SystemCalls before = CountSystemCalls();
+    for (auto _ : state) {
+        if (QVStackFileSave(entry.stack, entry.path, 8100) != 0) state.SkipWithError("save failed");
+    }
+    ReportPerObject(state, entry, before, CountSystemCalls());
+}
+BENCHMARK(BM_StackFileSaveCards)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}, {0}})
+    ->Args({100000, 1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The file read through the search path's open, as a stack is opened by name; the stack read
+// is destroyed outside the timing.
+void BM_StackFileOpenCards(benchmark::State& state) {
+    CardStack& entry = GetCardStack(int(state.range(0)), state.range(1) != 0, false);
+    SystemCalls before = CountSystemCalls();
+    SystemCalls outside{};
+    for (auto _ : state) {
+        QVStack* read = nullptr;
+        if (QVStackLoadFile(entry.path, read) != 0 || read == nullptr) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        state.PauseTiming();
+        SystemCalls paused = CountSystemCalls();
+        QVDispatcherGet()->DestroyStack(read, true);
+        SystemCalls resumed = CountSystemCalls();
+        outside.reads += resumed.reads - paused.reads;
+        outside.writes += resumed.writes - paused.writes;
+        state.ResumeTiming();
+    }
+    SystemCalls after = CountSystemCalls();
+    after.reads -= outside.reads;
+    after.writes -= outside.writes;
+    ReportPerObject(state, entry, before, after);
+}
+BENCHMARK(BM_StackFileOpenCards)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

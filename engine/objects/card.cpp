@@ -242,11 +242,14 @@ QVObjectPointer* QVCard::FindObjectPointer(QVControl* control) const {
 QVObjectPointer* QVCard::ResolveObjectPointers() {
     QVObjectPointer* head = pointers_;
     if (head == nullptr) return nullptr;
+    QVObjectHandle* stack_handle = GetStackHandle();
+    QVStackBase* stack = stack_handle != nullptr ? QVAsStack(stack_handle->Get()) : nullptr;
     QVObjectPointer* pointer = head;
     do {
-        pointer->Get();
+        pointer->GetIn(stack);
         pointer = pointer->Next();
     } while (pointer != head);
+    if (stack_handle != nullptr) stack_handle->Release();
     return pointers_;
 }
 
@@ -255,11 +258,13 @@ void QVCard::PurgeObjectPointers() {
     // Each node is looked at once, from the head: a dead one leaves before the next is taken.
     QVObjectPointer* pointer = pointers_;
     QVObjectPointer* last = pointers_->Prev();
+    QVObjectHandle* stack_handle = GetStackHandle();
+    QVStackBase* stack = stack_handle != nullptr ? QVAsStack(stack_handle->Get()) : nullptr;
     for (;;) {
         bool at_last = pointer == last;
         QVObjectPointer* next = pointer->Next();
         pointer->Unbind();
-        if (pointer->Get() == nullptr) {
+        if (pointer->GetIn(stack) == nullptr) {
             ForgetNode(pointer);
             QVRingListRemove(pointer, pointers_);
             delete pointer;
@@ -267,6 +272,7 @@ void QVCard::PurgeObjectPointers() {
         if (at_last || pointers_ == nullptr) break;
         pointer = next;
     }
+    if (stack_handle != nullptr) stack_handle->Release();
 }
 
 void QVCard::UnbindObjectPointers() {
@@ -1149,9 +1155,9 @@ uint32_t QVCard::GetThemeControlPart() const {
 
 uint32_t QVCard::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                                QVObject* passing) {
-    // A closed card binds its pointers for the walk and lets them go afterwards.
+    // A closed card lets go afterwards of the pointers the walk bound; the walk binds only the
+    // groups it passes the message to, so a message costs nothing per other control.
     bool closed = GetOpenCount() == 0;
-    if (closed) ResolveObjectPointers();
     uint32_t status =
         PassToGroups(kind, name, parameters, passing, HandleSelf(kind, name, parameters));
     if (closed) UnbindObjectPointers();
@@ -1182,6 +1188,10 @@ uint32_t QVCard::PassToGroups(uint32_t kind, QVNameRef name, QVParameter* parame
     } while (pointer != pointers_);
     pointer = pointers_->Prev();
     for (uint32_t i = 0; i < count; ++i, pointer = pointer->Prev()) {
+        // What was found to be no group is not looked up again: on a closed card every look
+        // finds the control by id.
+        uint32_t known = pointer->GetKnownKind();
+        if (known != 0 && known != kQVObjectKindGroup) continue;
         QVObject* group = pointer->Get();
         if (group == nullptr || group->GetType() != kQVObjectKindGroup || group == passing ||
             (group->GetFlags() & kQVObjectFlagNoBackgroundBehavior) != 0)

@@ -19,11 +19,13 @@ void QVObjectPointer::SetOwner(QVObject* card) {
 void QVObjectPointer::SetObject(QVControl* control) {
     QVObjectHandleAssign(control_, control);
     id_ = control->GetId();
+    known_kind_ = control->GetType();
 }
 
 void QVObjectPointer::SetId(uint32_t id) {
     Unbind();
     id_ = id;
+    known_kind_ = 0;
 }
 
 void QVObjectPointer::Unbind() {
@@ -34,12 +36,16 @@ void QVObjectPointer::Resolve() {
     if (control_ != nullptr || owner_ == nullptr || owner_->Get() == nullptr) return;
     QVObjectHandle* stack = owner_->Get()->GetStackHandle();
     if (stack == nullptr) return;
-    QVStackBase* as_stack = QVAsStack(stack->Get());
-    if (QVObject* found = as_stack != nullptr
-                              ? as_stack->FindControlById(kQVObjectKindAnyControl, id_, false)
-                              : nullptr)
-        QVObjectHandleAssign(control_, found);
+    ResolveIn(QVAsStack(stack->Get()));
     stack->Release();
+}
+
+void QVObjectPointer::ResolveIn(QVStackBase* stack) {
+    if (control_ != nullptr || stack == nullptr) return;
+    if (QVObject* found = stack->FindControlById(kQVObjectKindAnyControl, id_, false)) {
+        QVObjectHandleAssign(control_, found);
+        known_kind_ = found->GetType();
+    }
 }
 
 QVObjectHandle* QVObjectPointer::GetHandle() {
@@ -50,6 +56,12 @@ QVObjectHandle* QVObjectPointer::GetHandle() {
 
 QVControl* QVObjectPointer::Get() {
     Resolve();
+    return control_ != nullptr ? static_cast<QVControl*>(control_->Get()) : nullptr;
+}
+
+QVControl* QVObjectPointer::GetIn(QVStackBase* stack) {
+    if (owner_ == nullptr || owner_->Get() == nullptr) return nullptr;
+    ResolveIn(stack);
     return control_ != nullptr ? static_cast<QVControl*>(control_->Get()) : nullptr;
 }
 

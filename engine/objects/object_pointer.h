@@ -11,6 +11,7 @@ class QVControl;
 class QVObject;
 class QVObjectHandle;
 class QVObjectVisitor;
+class QVStackBase;
 
 class QVObjectPointer : public QVRingListNode {
 public:
@@ -30,11 +31,17 @@ public:
     // Drops the control's handle.
     void Unbind();
     bool IsBound() const { return control_ != nullptr; }
+    // The kind of the control the id named when it was last found, 0 before; it survives
+    // unbinding, so a walk that wants one kind skips the others without finding them.
+    uint32_t GetKnownKind() const { return known_kind_; }
     // The control's handle retained for the caller, resolving first; none when the control is
     // not there.
     QVObjectHandle* GetHandle();
     // The control, resolving first; none when it does not exist (any more).
     QVControl* Get();
+    // The same, resolving in the owning card's stack when the caller has it at hand: a walk
+    // over a card's pointers finds the stack once.
+    QVControl* GetIn(QVStackBase* stack);
     // The record of the pointer: the tag byte 7 and the id. Load reads the id after the tag.
     [[nodiscard]] QVIOStatus Save(QVIOHandle* stream) const;
     [[nodiscard]] QVIOStatus Load(QVIOHandle* stream);
@@ -47,8 +54,10 @@ public:
 private:
     // Finds the control by id in the stack of the owning card while unbound.
     void Resolve();
+    void ResolveIn(QVStackBase* stack);
 
     uint32_t id_ = 0;
+    uint32_t known_kind_ = 0;
     QVObjectHandle* control_ = nullptr;
     QVObjectHandle* owner_ = nullptr;
 };

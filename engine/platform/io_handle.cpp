@@ -115,6 +115,158 @@ bool QVMemoryIOHandle::TakeBuffer(void*& r_bytes, uint64_t& r_length) {
     return true;
 }
 
+QVBufferedIOHandle::QVBufferedIOHandle(QVIOHandle* below)
+    : below_(below), base_(below->Tell()), length_(below->GetLength()) {}
+
+void QVBufferedIOHandle::Close() {
+    // Nobody is left to hear of a failure: a writer that must know has flushed.
+    (void)Spill();
+    below_->Close();
+    delete this;
+}
+
+bool QVBufferedIOHandle::Spill() {
+    if (!dirty_) return true;
+    dirty_ = false;
+    if (below_->Write(buffer_, fill_)) return true;
+    failed_ = true;
+    // What the handle below took is unknown: it is put where the buffer ends, best effort.
+    (void)below_->Seek(int64_t(base_ + fill_), 1);
+    return false;
+}
+
+bool QVBufferedIOHandle::Drop() {
+    uint64_t here = Tell();
+    if (!Spill()) return false;
+    if (at_ != fill_ && !below_->Seek(int64_t(here), 1)) return false;
+    base_ = here;
+    fill_ = at_ = 0;
+    return true;
+}
+
+bool QVBufferedIOHandle::Read(void* buffer, uint32_t count, uint32_t& r_read) {
+    r_read = 0;
+    if (!Spill()) return false;
+    auto out = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    bool ok = true;
+    while (done < count) {
+        if (at_ < fill_) {
+            uint32_t taken = fill_ - at_ < count - done ? fill_ - at_ : count - done;
+            std::memcpy(out + done, buffer_ + at_, taken);
+            at_ += taken;
+            done += taken;
+            continue;
+        }
+        // The buffer is used up: the handle below is at its end.
+        base_ += fill_;
+        fill_ = at_ = 0;
+        uint32_t got = 0;
+        if (count - done >= kCapacity) {
+            // A large read goes straight through.
+            ok = below_->Read(out + done, count - done, got);
+            base_ += got;
+            done += got;
+        } else {
+            ok = below_->Read(buffer_, kCapacity, got);
+            fill_ = got;
+        }
+        if (!ok || got == 0) break;
+    }
+    r_read = done;
+    exhausted_ = ok && done < count;
+    return ok;
+}
+
+bool QVBufferedIOHandle::Write(const void* bytes, uint32_t count) {
+    if (failed_) return false;
+    auto in = static_cast<const uint8_t*>(bytes);
+    if (!dirty_) {
+        if (at_ == fill_) {
+            // At the end of what was read: the buffer starts again here.
+            base_ += fill_;
+            fill_ = at_ = 0;
+        } else if (!below_->Seek(int64_t(base_), 1)) {
+            return false;
+        }
+        // Inside what was read, the buffer's bytes are the file's and go back with the new.
+        if (count >= kCapacity && fill_ == 0) {
+            if (!below_->Write(in, count)) {
+                failed_ = true;
+                return false;
+            }
+            base_ += count;
+            if (base_ > length_) length_ = base_;
+            return true;
+        }
+        dirty_ = true;
+    }
+    uint32_t done = 0;
+    while (done < count) {
+        if (at_ == kCapacity) {
+            if (!Spill()) return false;
+            base_ += fill_;
+            fill_ = at_ = 0;
+            dirty_ = true;
+        }
+        uint32_t room = kCapacity - at_;
+        uint32_t taken = room < count - done ? room : count - done;
+        std::memcpy(buffer_ + at_, in + done, taken);
+        at_ += taken;
+        done += taken;
+        if (at_ > fill_) fill_ = at_;
+    }
+    if (base_ + fill_ > length_) length_ = base_ + fill_;
+    return true;
+}
+
+bool QVBufferedIOHandle::Seek(int64_t offset, int32_t origin) {
+    int64_t from = origin > 0 ? 0 : origin == 0 ? int64_t(Tell()) : int64_t(GetLength());
+    int64_t target = from + offset;
+    if (target < 0) return false;
+    exhausted_ = false;
+    if (uint64_t(target) >= base_ && uint64_t(target) <= base_ + fill_) {
+        at_ = uint32_t(uint64_t(target) - base_);
+        return true;
+    }
+    if (!Spill()) return false;
+    if (!below_->Seek(target, 1)) {
+        // The handle below stayed where the buffer ends.
+        return false;
+    }
+    base_ = uint64_t(target);
+    fill_ = at_ = 0;
+    return true;
+}
+
+bool QVBufferedIOHandle::Truncate() {
+    if (failed_ || !Drop() || !below_->Truncate()) return false;
+    length_ = base_;
+    return true;
+}
+
+bool QVBufferedIOHandle::Flush() {
+    return !failed_ && Spill() && below_->Flush();
+}
+
+bool QVBufferedIOHandle::Sync() {
+    return Drop() && below_->Sync();
+}
+
+bool QVBufferedIOHandle::PutBack(uint8_t) {
+    return Tell() != 0 && Seek(-1, 0);
+}
+
+void* QVBufferedIOHandle::GetBuffer() {
+    // Whoever uses the native object reads and writes at this handle's position.
+    (void)Drop();
+    return below_->GetBuffer();
+}
+
+uint64_t QVBufferedIOHandle::GetLength() {
+    return length_ > base_ + fill_ ? length_ : base_ + fill_;
+}
+
 extern "C" {
 
 QVIOHandle* QVIOCreateMemoryReader(const void* bytes, uint64_t length) {

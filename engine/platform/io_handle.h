@@ -76,6 +76,54 @@ protected:
     bool writable_ = true;
 };
 
+// A handle that reads and writes the handle it owns through a buffer of 64 KiB, so that the many
+// small reads and writes of a record stream cost one call below per buffer. Seeks within the
+// bytes buffered stay in the buffer (a length patched just behind the writer costs nothing).
+// The length is the one below at the start and grows with what is written. A write the handle
+// below refuses is reported by the write, flush or seek that passes the bytes on, and every
+// later write and flush fail too; Close passes on what is left without a report, so a writer
+// that must know flushes first.
+class QVBufferedIOHandle : public QVIOHandle {
+public:
+    static constexpr uint32_t kCapacity = 65536;
+
+    explicit QVBufferedIOHandle(QVIOHandle* below);
+
+    void Close() override;
+    [[nodiscard]] bool IsExhausted() override { return exhausted_; }
+    [[nodiscard]] bool Read(void* buffer, uint32_t count, uint32_t& r_read) override;
+    [[nodiscard]] bool Write(const void* bytes, uint32_t count) override;
+    [[nodiscard]] bool Seek(int64_t offset, int32_t origin) override;
+    [[nodiscard]] bool Truncate() override;
+    [[nodiscard]] bool Flush() override;
+    [[nodiscard]] bool Sync() override;
+    // The byte before the position is read again (the data still holds it).
+    [[nodiscard]] bool PutBack(uint8_t byte) override;
+    uint64_t Tell() override { return base_ + at_; }
+    // The native object of the handle below, which is then at this handle's position.
+    void* GetBuffer() override;
+    uint64_t GetLength() override;
+    [[nodiscard]] bool TakeBuffer(void*&, uint64_t&) override { return false; }
+
+private:
+    // Writes the bytes not written yet; the buffer then holds what the file holds there.
+    [[nodiscard]] bool Spill();
+    // Spills and empties the buffer, the handle below at the position.
+    [[nodiscard]] bool Drop();
+
+    QVIOHandle* below_;
+    // The offset of the buffer's first byte. Clean, the handle below is at base_ + fill_;
+    // dirty (bytes not written yet), at base_.
+    uint64_t base_;
+    uint64_t length_;
+    uint32_t fill_ = 0;
+    uint32_t at_ = 0;
+    bool dirty_ = false;
+    bool failed_ = false;
+    bool exhausted_ = false;
+    uint8_t buffer_[kCapacity];
+};
+
 extern "C" {
 
 // The file encoding codes of QVIODetectByteOrderMark.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #if defined(_WIN32)
@@ -654,6 +655,14 @@ QVIOHandle* QVIOOpenFile(QVStringRef path, uint32_t mode, bool may_map, bool is_
         return nullptr;
     }
     return handle;
+}
+
+QVIOHandle* QVIOOpenBufferedFile(QVStringRef path, uint32_t mode) {
+    QVIOHandle* file = QVIOOpenFile(path, mode, false, false, 0);
+    if (file == nullptr) return nullptr;
+    QVIOHandle* buffered = new (std::nothrow) QVBufferedIOHandle(file);
+    if (buffered == nullptr) file->Close();
+    return buffered;
 }
 
 bool QVSystemWaitForSockets(double seconds) {

@@ -297,6 +297,9 @@ uint16_t QVSystemSetUmask(uint16_t mask);
 // mapped open: nothing needs a file mapped against the mapping setting.
 QVIOHandle* QVIOOpenFile(QVStringRef path, uint32_t mode, bool may_map, bool is_device,
                          uint64_t offset);
+// The same file, never mapped, read and written through a QVBufferedIOHandle: for the record
+// streams of stack files, whose fields are small.
+QVIOHandle* QVIOOpenBufferedFile(QVStringRef path, uint32_t mode);
 // The detailed line or name of each entry of the kind asked for (the listing callback).
 [[nodiscard]] bool QVFolderListLineBuilder(void* context, const QVSystemFolderEntry& entry);
 // Waits up to that long for socket activity.

@@ -245,7 +245,7 @@ QVIOHandle* OpenWithStackFileType(QVStringRef path) {
     if (!gQVStackFileType.Copy(stack_file_type.Out()) || !file_type.Set(stack_file_type))
         return nullptr;
     gQVFileType.Swap(file_type);
-    QVIOHandle* handle = QVIOOpenFile(path, kQVOpenModeWrite, false, false, 0);
+    QVIOHandle* handle = QVIOOpenBufferedFile(path, kQVOpenModeWrite);
     gQVFileType.Swap(file_type);
     return handle;
 }

@@ -39,7 +39,7 @@ QVStack* LoadNamed(QVStringRef path) {
 QVIOHandle* OpenCandidate(QVStringRef path, QVAutoStringRef& r_resolved) {
     if (path == nullptr || QVStringIsEmpty(path)) return nullptr;
     if (!QVPathResolve(path, r_resolved.Out())) return nullptr;
-    return QVIOOpenFile(r_resolved, kQVOpenModeRead, false, false, 0);
+    return QVIOOpenBufferedFile(r_resolved, kQVOpenModeRead);
 }
 
 // Tries "folder/leaf"; true (with the stream) when it opens.

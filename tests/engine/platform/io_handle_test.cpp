@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -357,4 +358,249 @@ TEST_F(MemoryStreamTest, ByteOrderMarksInBytes) {
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(QVFileEncodingToStringEncoding(kQVFileEncodingUTF32BE), kQVStringEncodingUTF32BE);
     EXPECT_EQ(QVFileEncodingToStringEncoding(99), kQVStringEncodingNative);
+}
+
+namespace {
+
+// A growable memory handle that counts the calls made to it and, like a full disk, refuses a
+// write that would take its data past a limit (writing nothing of it).
+class CountingHandle : public QVMemoryIOHandle {
+public:
+    explicit CountingHandle(const std::string& bytes = "", uint64_t limit = UINT64_MAX)
+        : limit_(limit) {
+        EXPECT_TRUE(QVMemoryIOHandle::Write(bytes.data(), uint32_t(bytes.size())));
+        EXPECT_TRUE(QVMemoryIOHandle::Seek(0, 1));
+    }
+    bool Read(void* buffer, uint32_t count, uint32_t& r_read) override {
+        reads += 1;
+        return QVMemoryIOHandle::Read(buffer, count, r_read);
+    }
+    bool Write(const void* bytes, uint32_t count) override {
+        writes += 1;
+        if (position_ + count > limit_) return false;
+        return QVMemoryIOHandle::Write(bytes, count);
+    }
+    bool Seek(int64_t offset, int32_t origin) override {
+        seeks += 1;
+        return QVMemoryIOHandle::Seek(offset, origin);
+    }
+    bool Flush() override {
+        flushes += 1;
+        return true;
+    }
+    // The handle is kept by the test, so that its bytes and counts can be read after Close.
+    void Close() override { closed = true; }
+    std::string Bytes() const { return std::string(reinterpret_cast<char*>(buffer_), length_); }
+
+    int reads = 0, writes = 0, seeks = 0, flushes = 0;
+    bool closed = false;
+
+private:
+    uint64_t limit_;
+};
+
+std::string Pattern(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = char((i * 131) ^ (i >> 9));
+    return bytes;
+}
+
+constexpr uint32_t kBuffer = QVBufferedIOHandle::kCapacity;
+
+}  // namespace
+
+TEST_F(MemoryStreamTest, BufferedReadsSpanTheBufferAndCallBelowOncePerBuffer) {
+    const std::string bytes = Pattern(3 * kBuffer + 123);
+    // Pieces that end exactly at the buffer's end, run across it, and outgrow it.
+    for (uint32_t piece : {1u, 7u, 4096u, kBuffer - 1, kBuffer, kBuffer + 1, 200000u}) {
+        CountingHandle below(bytes);
+        auto handle = new QVBufferedIOHandle(&below);
+        std::string read;
+        std::string chunk(piece, '\0');
+        uint32_t got = 0;
+        while (handle->Read(chunk.data(), piece, got) && got != 0) {
+            read.append(chunk.data(), got);
+            if (got < piece) break;
+        }
+        EXPECT_EQ(read, bytes) << piece;
+        EXPECT_TRUE(handle->IsExhausted()) << piece;
+        EXPECT_EQ(handle->Tell(), bytes.size()) << piece;
+        // One call a buffer, and one more that meets the end.
+        EXPECT_LE(below.reads, int(bytes.size() / kBuffer) + 2) << piece;
+        handle->Close();
+        EXPECT_TRUE(below.closed);
+    }
+}
+
+TEST_F(MemoryStreamTest, BufferedSeeksInsideAndOutsideTheBuffer) {
+    const std::string bytes = Pattern(2 * kBuffer + 10);
+    CountingHandle below(bytes);
+    auto handle = new QVBufferedIOHandle(&below);
+    char byte = 0;
+    ASSERT_EQ(QVIOReadExact(&byte, 1, handle), kQVIOStatusOk);
+    int seeks = below.seeks;
+    struct Case {
+        int64_t offset;
+        int32_t origin;
+        uint64_t expected;  // the position after it, where the next byte is read
+        bool inside;        // within the bytes already buffered: no call below
+    } cases[] = {
+        {100, 1, 100, true},
+        {-51, 0, 50, true},
+        {kBuffer, 1, kBuffer, true},  // the buffer's end is still in it
+        {2 * kBuffer + 5, 1, 2 * kBuffer + 5, false},
+        {-3, -1, 2 * kBuffer + 7, true},
+        {-1, 0, 2 * kBuffer + 7, true},
+        {0, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(handle->Seek(c.offset, c.origin), true) << c.expected;
+        EXPECT_EQ(handle->Tell(), c.expected);
+        EXPECT_EQ(below.seeks != seeks, !c.inside) << c.expected;
+        ASSERT_EQ(QVIOReadExact(&byte, 1, handle), kQVIOStatusOk) << c.expected;
+        EXPECT_EQ(byte, bytes[c.expected]) << c.expected;
+        seeks = below.seeks;
+    }
+    // Before the start fails; beyond the end fails where the handle below refuses it; either
+    // way the position stays.
+    EXPECT_FALSE(handle->Seek(-10, 1));
+    EXPECT_FALSE(handle->Seek(10, -1));
+    EXPECT_EQ(handle->Tell(), 1u);
+    // A byte given back is read again, also across the buffer's start.
+    ASSERT_TRUE(handle->Seek(kBuffer + 5, 1));
+    ASSERT_EQ(QVIOReadExact(&byte, 1, handle), kQVIOStatusOk);
+    ASSERT_TRUE(handle->Seek(kBuffer + 5, 1));
+    EXPECT_EQ(QVIOPutBack(byte, handle), kQVIOStatusOk);
+    ASSERT_EQ(QVIOReadExact(&byte, 1, handle), kQVIOStatusOk);
+    EXPECT_EQ(byte, bytes[kBuffer + 4]);
+    ASSERT_TRUE(handle->Seek(0, 1));
+    EXPECT_EQ(QVIOPutBack('x', handle), kQVIOStatusError);
+    handle->Close();
+}
+
+TEST_F(MemoryStreamTest, BufferedReadsOfShortAndEmptyData) {
+    for (const std::string& bytes : {std::string(), std::string("abcd")}) {
+        CountingHandle below(bytes);
+        auto handle = new QVBufferedIOHandle(&below);
+        EXPECT_EQ(handle->GetLength(), bytes.size());
+        char buffer[10];
+        uint32_t read = 99;
+        EXPECT_EQ(QVIOReadUpTo(buffer, 10, handle, read), kQVIOStatusEndOfStream);
+        EXPECT_EQ(std::string(buffer, read), bytes);
+        EXPECT_TRUE(handle->IsAtEnd());
+        ASSERT_TRUE(handle->Seek(0, 1));
+        EXPECT_FALSE(handle->IsExhausted());
+        EXPECT_EQ(QVIOReadExact(buffer, 5, handle), kQVIOStatusError);
+        ASSERT_TRUE(handle->Seek(0, 1));
+        EXPECT_EQ(QVIOReadExact(buffer, uint32_t(bytes.size()), handle), kQVIOStatusOk);
+        EXPECT_FALSE(handle->IsExhausted());
+        handle->Close();
+    }
+}
+
+TEST_F(MemoryStreamTest, BufferedWritesPatchBehindAndPassOnWholeBuffers) {
+    CountingHandle below;
+    auto handle = new QVBufferedIOHandle(&below);
+    std::string expected;
+    // Records of a length word patched once their body is written, as the record writers do.
+    for (uint32_t i = 0; i < 20000; ++i) {
+        uint64_t start = handle->Tell();
+        ASSERT_EQ(QVIOWrite("\0\0\0\0", 1, 4, handle), kQVIOStatusOk);
+        std::string body(i % 13, char('a' + i % 26));
+        ASSERT_EQ(QVIOWrite(body.data(), 1, uint32_t(body.size()), handle), kQVIOStatusOk);
+        char length[4] = {0, 0, 0, char(body.size())};
+        ASSERT_EQ(QVIOWriteAt(length, 4, start, handle), kQVIOStatusOk);
+        expected += std::string(length, 4) + body;
+    }
+    EXPECT_EQ(handle->GetLength(), expected.size());
+    // A patch far behind, outside the buffer.
+    ASSERT_EQ(QVIOWriteAt("HEAD", 4, 0, handle), kQVIOStatusOk);
+    expected.replace(0, 4, "HEAD");
+    // A large write goes through as it is.
+    const std::string large = Pattern(kBuffer + 3);
+    ASSERT_EQ(QVIOWrite(large.data(), 1, uint32_t(large.size()), handle), kQVIOStatusOk);
+    expected += large;
+    EXPECT_EQ(QVIOFlush(handle), kQVIOStatusOk);
+    EXPECT_EQ(below.flushes, 1);
+    EXPECT_EQ(below.Bytes(), expected);
+    // Each record that straddles a buffer's end costs its patch a few more.
+    EXPECT_LE(below.writes, 2 * int(expected.size() / kBuffer) + 4);
+    // Written bytes read back through the same handle, and a write over bytes just read.
+    ASSERT_TRUE(handle->Seek(10, 1));
+    char read[6] = {};
+    ASSERT_EQ(QVIOReadExact(read, 6, handle), kQVIOStatusOk);
+    EXPECT_EQ(std::string(read, 6), expected.substr(10, 6));
+    ASSERT_EQ(QVIOWrite("zz", 1, 2, handle), kQVIOStatusOk);
+    expected.replace(16, 2, "zz");
+    ASSERT_EQ(QVIOReadExact(read, 2, handle), kQVIOStatusOk);
+    EXPECT_EQ(std::string(read, 2), expected.substr(18, 2));
+    // Truncation ends the data at the position.
+    ASSERT_TRUE(handle->Seek(30, 1));
+    ASSERT_TRUE(handle->Truncate());
+    EXPECT_EQ(handle->GetLength(), 30u);
+    handle->Close();
+    EXPECT_EQ(below.Bytes(), expected.substr(0, 30));
+}
+
+TEST_F(MemoryStreamTest, BufferedWriteFailuresAreReportedWhenTheBytesGoBelow) {
+    // A full disk takes 100 bytes: small writes are kept in the buffer and the flush fails.
+    {
+        CountingHandle below("", 100);
+        auto handle = new QVBufferedIOHandle(&below);
+        std::string line(60, 'x');
+        EXPECT_EQ(QVIOWrite(line.data(), 1, 60, handle), kQVIOStatusOk);
+        EXPECT_EQ(QVIOWrite(line.data(), 1, 60, handle), kQVIOStatusOk);
+        EXPECT_EQ(below.writes, 0);
+        EXPECT_EQ(QVIOFlush(handle), kQVIOStatusError);
+        EXPECT_EQ(below.flushes, 0);
+        // The failure stays: nothing more is written or flushed.
+        EXPECT_EQ(QVIOWrite("y", 1, 1, handle), kQVIOStatusError);
+        EXPECT_EQ(QVIOFlush(handle), kQVIOStatusError);
+        handle->Close();
+    }
+    // A write that fills the buffer passes it on and reports the refusal itself.
+    {
+        CountingHandle below("", 1000);
+        auto handle = new QVBufferedIOHandle(&below);
+        std::string block(4096, 'b');
+        QVIOStatus status = kQVIOStatusOk;
+        uint32_t written = 0;
+        while (status == kQVIOStatusOk && written <= 2 * kBuffer) {
+            status = QVIOWrite(block.data(), 1, 4096, handle);
+            written += 4096;
+        }
+        EXPECT_EQ(status, kQVIOStatusError);
+        EXPECT_EQ(written, kBuffer + 4096);
+        handle->Close();
+    }
+    // A seek outside the buffer passes the bytes on first, and fails with them.
+    {
+        CountingHandle below("", 10);
+        auto handle = new QVBufferedIOHandle(&below);
+        EXPECT_EQ(QVIOWrite("0123456789abc", 1, 13, handle), kQVIOStatusOk);
+        EXPECT_EQ(QVIOSeekSet(kBuffer * 2, handle), kQVIOStatusError);
+        handle->Close();
+    }
+}
+
+TEST_F(SystemTest, BufferedFilesRoundTripThroughTheFileSystem) {
+    const std::string bytes = Pattern(3 * kBuffer / 2);
+    QVAutoStringRef name(Str("buffered.bin"));
+    QVIOHandle* out = QVIOOpenBufferedFile(name, kQVOpenModeWrite);
+    ASSERT_NE(out, nullptr);
+    for (size_t at = 0; at < bytes.size(); at += 5)
+        ASSERT_EQ(
+            QVIOWrite(bytes.data() + at, 1, uint32_t(std::min<size_t>(5, bytes.size() - at)), out),
+            kQVIOStatusOk);
+    ASSERT_EQ(QVIOFlush(out), kQVIOStatusOk);
+    out->Close();
+    EXPECT_EQ(ReadFile(folder_ / "buffered.bin"), bytes);
+    QVIOHandle* in = QVIOOpenBufferedFile(name, kQVOpenModeRead);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->GetLength(), bytes.size());
+    EXPECT_EQ(ReadAll(in), bytes);
+    in->Close();
+    QVAutoStringRef missing(Str("missing.bin"));
+    EXPECT_EQ(QVIOOpenBufferedFile(missing, kQVOpenModeRead), nullptr);
 }
