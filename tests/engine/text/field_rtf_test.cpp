@@ -37,7 +37,10 @@ protected:
         QVField field;
         QVExecContext context;
         QVAutoStringRef font;
-        EXPECT_TRUE(QVStringCreateWithCString("Arial", font.Out()));
+        if (!QVStringCreateWithCString("Arial", font.Out())) {
+            ADD_FAILURE() << "no memory for the font name";
+            return std::string();
+        }
         const QVStringRef name = font.Get();
         field.SetTextFont(context, &name);
         const uint16_t size = 14;
