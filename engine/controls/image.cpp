@@ -151,6 +151,39 @@ void QVImage::SetBlendLevel(QVExecContext& context, uint16_t value) {
     NotifyReferrers(false);
 }
 
+bool QVImage::GetShape(QVObjectShape& r_shape) {
+    bool focus_shown = (GetState() & kQVObjectStateFocused) != 0 &&
+                       (GetExtraFlags() & kQVObjectExtraHideFocusBorder) == 0;
+    if ((GetFlags() & kQVObjectFlagShowBorder) != 0 || focus_shown || m_rep == nullptr ||
+        m_rep->GetType() == kQVImageRepDrawing || !GetShapeOfPixels(r_shape))
+        return QVImageBase::GetShape(r_shape);
+    return true;
+}
+
+bool QVImage::GetShapeOfPixels(QVObjectShape& r_shape) {
+    QVImageBitmap* bitmap = nullptr;
+    if (!LockBitmap(true, true, bitmap)) return false;
+    r_shape = QVObjectShape{};
+    r_shape.rectangle = GetRect();
+    if (bitmap->has_transparency) {
+        r_shape.kind = kQVObjectShapeMask;
+        r_shape.mask = bitmap;
+        r_shape.mask_x = r_shape.rectangle.x;
+        r_shape.mask_y = r_shape.rectangle.y;
+        r_shape.mask_scale = 1;
+        return true;
+    }
+    r_shape.kind = kQVObjectShapeOpaqueRect;
+    r_shape.opaque_rectangle = r_shape.rectangle;
+    UnlockBitmap(bitmap);
+    return true;
+}
+
+void QVImage::ReleaseShape(QVObjectShape& x_shape) {
+    if (x_shape.kind == kQVObjectShapeMask && x_shape.mask != nullptr) UnlockBitmap(x_shape.mask);
+    x_shape.mask = nullptr;
+}
+
 // ---- Animation --------------------------------------------------------------------------------
 
 void QVImage::PostFrameTimer() {

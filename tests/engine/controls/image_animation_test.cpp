@@ -256,4 +256,44 @@ TEST_F(ImageAnimationTest, PaintImagesComeFromTheStacksImages) {
     EXPECT_EQ(QVImageGetPaintImage(25)->image, nullptr);
 }
 
+// The shape of an image is its pixels: a mask with transparency, its rectangle when opaque, and
+// the drawn rectangle with a border or without pixels.
+TEST_F(ImageAnimationTest, ShapesAreThePixels) {
+    QVObjectShape shape{};
+    ASSERT_TRUE(image->GetShape(shape));
+    EXPECT_EQ(shape.kind, uint32_t(kQVObjectShapeDrawnRect));
+    image->ReleaseShape(shape);
+    for (bool transparent : {true, false}) {
+        SCOPED_TRACE(transparent);
+        QVImageBitmap* bitmap = nullptr;
+        Made(QVImageBitmapCreate(2, 2, bitmap));
+        QVImageBitmapFill(bitmap, 0xFF00FF00);
+        if (transparent) bitmap->data[0] = 0;
+        QVImageBitmapCheckTransparency(bitmap);
+        image->SetRect({10, 20, 2, 2});
+        ASSERT_TRUE(image->SetBitmap(bitmap, true));
+        QVImageBitmapDestroy(bitmap);
+        ASSERT_TRUE(image->GetShape(shape));
+        if (transparent) {
+            EXPECT_EQ(shape.kind, uint32_t(kQVObjectShapeMask));
+            ASSERT_NE(shape.mask, nullptr);
+            EXPECT_EQ(shape.mask->data[0] >> 24, 0u);
+            EXPECT_EQ(shape.mask_x, 10);
+            EXPECT_EQ(shape.mask_y, 20);
+        } else {
+            EXPECT_EQ(shape.kind, uint32_t(kQVObjectShapeOpaqueRect));
+            EXPECT_EQ(shape.opaque_rectangle.width, 2);
+        }
+        image->ReleaseShape(shape);
+        // Released, the bitmap can be lent again.
+        QVImageBitmap* again = nullptr;
+        ASSERT_TRUE(image->LockBitmap(true, true, again));
+        image->UnlockBitmap(again);
+    }
+    image->SetFlags(true, kQVObjectFlagShowBorder);
+    ASSERT_TRUE(image->GetShape(shape));
+    EXPECT_EQ(shape.kind, uint32_t(kQVObjectShapeDrawnRect));
+    image->ReleaseShape(shape);
+}
+
 }  // namespace
