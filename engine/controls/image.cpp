@@ -558,10 +558,15 @@ void QVImage::ApplyRepGeometry() {
     if (CanMove()) {
         width = std::min<uint32_t>(width, 65535);
         height = std::min<uint32_t>(height, 65535);
-        int32_t cx = now.x + now.width / 2, cy = now.y + now.height / 2;
-        QVRectangle rect = {int16_t(std::clamp<int32_t>(cx - int32_t(width / 2), -32768, 32767)),
-                            int16_t(std::clamp<int32_t>(cy - int32_t(height / 2), -32768, 32767)),
-                            uint16_t(width), uint16_t(height)};
+        // About the centre, half the difference rounded towards minus infinity.
+        auto half = [](int32_t difference) {
+            return difference >= 0 ? difference / 2 : -((1 - difference) / 2);
+        };
+        int32_t x = now.x + half(int32_t(now.width) - int32_t(width));
+        int32_t y = now.y + half(int32_t(now.height) - int32_t(height));
+        QVRectangle rect = {int16_t(std::clamp<int32_t>(x, -32768, 32767)),
+                            int16_t(std::clamp<int32_t>(y, -32768, 32767)), uint16_t(width),
+                            uint16_t(height)};
         SetRectAndRedraw(rect, rect.width != now.width || rect.height != now.height);
     }
     ArmAnimation();
