@@ -603,6 +603,30 @@ bool QVImage::OpenRep() {
     return m_rep != nullptr;
 }
 
+void QVImage::Reopen(bool clear_storage_kind, bool lock_location) {
+    uint32_t opens = GetOpenCount();
+    if (opens == 0) return;
+    constexpr uint32_t kKeptState =
+        kQVObjectStateNoMessages | kQVObjectStateSelected | kQVObjectStateFocused | 0x20;
+    constexpr uint32_t kHeld = uint32_t{kQVImageFlagAlwaysBuffer} | kQVObjectFlagLockLocation;
+    uint32_t state = GetState() & kKeptState;
+    uint32_t held = GetFlags() & kHeld;
+    QVRectangle old = GetRect();
+    SetStateFlags(false, kQVObjectStateSelected);
+    if (clear_storage_kind)
+        SetFlags(false, kQVImageFlagNoColorTable | kQVImageFlagKindMask | kQVImageFlagDrawing);
+    SetFlags(true, kQVImageFlagAlwaysBuffer);
+    if (lock_location) SetFlags(true, kQVObjectFlagLockLocation);
+    for (uint32_t i = 0; i < opens; ++i)
+        Close();
+    for (uint32_t i = 0; i < opens; ++i)
+        (void)Open();
+    SetFlags(false, kHeld);
+    SetFlags(true, held);
+    SetStateFlags(true, state);
+    if (GetOwnerHandle() != nullptr) RedrawRect(old);
+}
+
 void QVImage::CloseRep() {
     if (m_rep_opens == 0) return;
     if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, gQVNameInternal);

@@ -133,6 +133,11 @@ public:
     // The rectangle takes the picture's size about its centre.
     void ApplyRepGeometry();
 
+    // An open image closed completely and opened as often again, its pixels opened meanwhile
+    // (alwaysBuffer held), optionally without its stored kind and with the location held; its
+    // flags and selection are as before afterwards.
+    void Reopen(bool clear_storage_kind, bool lock_location);
+
     // Opened around use of the pixels (nested): the first open fits the rectangle to the
     // picture and, when images are buffered, decodes frame 0 into the cache. False without a
     // representation, counted either way.

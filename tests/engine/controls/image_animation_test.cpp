@@ -296,4 +296,30 @@ TEST_F(ImageAnimationTest, ShapesAreThePixels) {
     image->ReleaseShape(shape);
 }
 
+// Reopened, an open image is open as often as before with its pixels opened, and keeps its
+// flags and selection.
+TEST_F(ImageAnimationTest, ReopeningKeepsFlagsAndSelection) {
+    QVImageBitmap* bitmap = nullptr;
+    Made(QVImageBitmapCreate(2, 2, bitmap));
+    QVImageBitmapFill(bitmap, 0xFF00FF00);
+    QVImageBitmapCheckTransparency(bitmap);
+    ASSERT_TRUE(image->SetBitmap(bitmap, true));
+    QVImageBitmapDestroy(bitmap);
+    image->Reopen(false, false);  // closed: nothing
+    EXPECT_EQ(image->GetOpenCount(), 0u);
+    ASSERT_EQ(image->Open(), 1u);
+    ASSERT_EQ(image->Open(), 2u);
+    EXPECT_FALSE(image->IsRepOpen());
+    image->SetStateFlags(true, kQVObjectStateSelected);
+    image->Reopen(false, true);
+    EXPECT_EQ(image->GetOpenCount(), 2u);
+    EXPECT_TRUE(image->IsRepOpen());
+    EXPECT_EQ(image->GetFlags() & (uint32_t{kQVImageFlagAlwaysBuffer} | kQVObjectFlagLockLocation),
+              0u);
+    EXPECT_NE(image->GetState() & kQVObjectStateSelected, 0u);
+    image->SetStateFlags(false, kQVObjectStateSelected);
+    image->Close();
+    image->Close();
+}
+
 }  // namespace
