@@ -151,6 +151,39 @@ void QVImage::SetBlendLevel(QVExecContext& context, uint16_t value) {
     NotifyReferrers(false);
 }
 
+bool QVImage::GetShape(QVObjectShape& r_shape) {
+    bool focus_shown = (GetState() & kQVObjectStateFocused) != 0 &&
+                       (GetExtraFlags() & kQVObjectExtraHideFocusBorder) == 0;
+    if ((GetFlags() & kQVObjectFlagShowBorder) != 0 || focus_shown || m_rep == nullptr ||
+        m_rep->GetType() == kQVImageRepDrawing || !GetShapeOfPixels(r_shape))
+        return QVImageBase::GetShape(r_shape);
+    return true;
+}
+
+bool QVImage::GetShapeOfPixels(QVObjectShape& r_shape) {
+    QVImageBitmap* bitmap = nullptr;
+    if (!LockBitmap(true, true, bitmap)) return false;
+    r_shape = QVObjectShape{};
+    r_shape.rectangle = GetRect();
+    if (bitmap->has_transparency) {
+        r_shape.kind = kQVObjectShapeMask;
+        r_shape.mask = bitmap;
+        r_shape.mask_x = r_shape.rectangle.x;
+        r_shape.mask_y = r_shape.rectangle.y;
+        r_shape.mask_scale = 1;
+        return true;
+    }
+    r_shape.kind = kQVObjectShapeOpaqueRect;
+    r_shape.opaque_rectangle = r_shape.rectangle;
+    UnlockBitmap(bitmap);
+    return true;
+}
+
+void QVImage::ReleaseShape(QVObjectShape& x_shape) {
+    if (x_shape.kind == kQVObjectShapeMask && x_shape.mask != nullptr) UnlockBitmap(x_shape.mask);
+    x_shape.mask = nullptr;
+}
+
 // ---- Animation --------------------------------------------------------------------------------
 
 void QVImage::PostFrameTimer() {
@@ -525,10 +558,15 @@ void QVImage::ApplyRepGeometry() {
     if (CanMove()) {
         width = std::min<uint32_t>(width, 65535);
         height = std::min<uint32_t>(height, 65535);
-        int32_t cx = now.x + now.width / 2, cy = now.y + now.height / 2;
-        QVRectangle rect = {int16_t(std::clamp<int32_t>(cx - int32_t(width / 2), -32768, 32767)),
-                            int16_t(std::clamp<int32_t>(cy - int32_t(height / 2), -32768, 32767)),
-                            uint16_t(width), uint16_t(height)};
+        // About the centre, half the difference rounded towards minus infinity.
+        auto half = [](int32_t difference) {
+            return difference >= 0 ? difference / 2 : -((1 - difference) / 2);
+        };
+        int32_t x = now.x + half(int32_t(now.width) - int32_t(width));
+        int32_t y = now.y + half(int32_t(now.height) - int32_t(height));
+        QVRectangle rect = {int16_t(std::clamp<int32_t>(x, -32768, 32767)),
+                            int16_t(std::clamp<int32_t>(y, -32768, 32767)), uint16_t(width),
+                            uint16_t(height)};
         SetRectAndRedraw(rect, rect.width != now.width || rect.height != now.height);
     }
     ArmAnimation();
@@ -563,6 +601,30 @@ bool QVImage::OpenRep() {
     }
     ++m_rep_opens;
     return m_rep != nullptr;
+}
+
+void QVImage::Reopen(bool clear_storage_kind, bool lock_location) {
+    uint32_t opens = GetOpenCount();
+    if (opens == 0) return;
+    constexpr uint32_t kKeptState =
+        kQVObjectStateNoMessages | kQVObjectStateSelected | kQVObjectStateFocused | 0x20;
+    constexpr uint32_t kHeld = uint32_t{kQVImageFlagAlwaysBuffer} | kQVObjectFlagLockLocation;
+    uint32_t state = GetState() & kKeptState;
+    uint32_t held = GetFlags() & kHeld;
+    QVRectangle old = GetRect();
+    SetStateFlags(false, kQVObjectStateSelected);
+    if (clear_storage_kind)
+        SetFlags(false, kQVImageFlagNoColorTable | kQVImageFlagKindMask | kQVImageFlagDrawing);
+    SetFlags(true, kQVImageFlagAlwaysBuffer);
+    if (lock_location) SetFlags(true, kQVObjectFlagLockLocation);
+    for (uint32_t i = 0; i < opens; ++i)
+        Close();
+    for (uint32_t i = 0; i < opens; ++i)
+        (void)Open();
+    SetFlags(false, kHeld);
+    SetFlags(true, held);
+    SetStateFlags(true, state);
+    if (GetOwnerHandle() != nullptr) RedrawRect(old);
 }
 
 void QVImage::CloseRep() {

@@ -53,6 +53,12 @@ public:
     void Timer(QVNameRef message, QVParameter* parameters) override;
     // A point over a fully transparent pixel misses unless the image is selected.
     bool HitTest(const QVRectangle& rectangle) override;
+    // Without a border or a focus border shown, the shape of the pixels (not of a drawing).
+    [[nodiscard]] bool GetShape(QVObjectShape& r_shape) override;
+    void ReleaseShape(QVObjectShape& x_shape) override;
+    // With transparency a mask of the premultiplied bitmap, lent until ReleaseShape; else the
+    // rectangle, opaque.
+    [[nodiscard]] bool GetShapeOfPixels(QVObjectShape& r_shape);
     [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
                                   uint32_t version, QVStackWriteState& x_state) override;
     [[nodiscard]] QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
@@ -126,6 +132,11 @@ public:
     void Clear();
     // The rectangle takes the picture's size about its centre.
     void ApplyRepGeometry();
+
+    // An open image closed completely and opened as often again, its pixels opened meanwhile
+    // (alwaysBuffer held), optionally without its stored kind and with the location held; its
+    // flags and selection are as before afterwards.
+    void Reopen(bool clear_storage_kind, bool lock_location);
 
     // Opened around use of the pixels (nested): the first open fits the rectangle to the
     // picture and, when images are buffered, decodes frame 0 into the cache. False without a

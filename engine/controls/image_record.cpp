@@ -108,7 +108,7 @@ QVIOStatus QVImage::Save(QVIOHandle* stream, uint32_t part_id, bool force_extend
     const QVImageCompressedBitmap* record = m_rep != nullptr ? m_rep->GetRecord() : nullptr;
     const uint8_t* bytes = nullptr;
     uint32_t length = 0;
-    bool encoded = record == nullptr && m_rep != nullptr && GetCompression() != 0 &&
+    bool encoded = !file && record == nullptr && m_rep != nullptr && GetCompression() != 0 &&
                    m_rep->GetEncodedBytes(bytes, length);
     if (record != nullptr && (record->width != rect_.width || record->height != rect_.height))
         flags_ |= kQVImageFlagStoredSize;

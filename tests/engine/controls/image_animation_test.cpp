@@ -256,4 +256,70 @@ TEST_F(ImageAnimationTest, PaintImagesComeFromTheStacksImages) {
     EXPECT_EQ(QVImageGetPaintImage(25)->image, nullptr);
 }
 
+// The shape of an image is its pixels: a mask with transparency, its rectangle when opaque, and
+// the drawn rectangle with a border or without pixels.
+TEST_F(ImageAnimationTest, ShapesAreThePixels) {
+    QVObjectShape shape{};
+    ASSERT_TRUE(image->GetShape(shape));
+    EXPECT_EQ(shape.kind, uint32_t(kQVObjectShapeDrawnRect));
+    image->ReleaseShape(shape);
+    for (bool transparent : {true, false}) {
+        SCOPED_TRACE(transparent);
+        QVImageBitmap* bitmap = nullptr;
+        Made(QVImageBitmapCreate(2, 2, bitmap));
+        QVImageBitmapFill(bitmap, 0xFF00FF00);
+        if (transparent) bitmap->data[0] = 0;
+        QVImageBitmapCheckTransparency(bitmap);
+        image->SetRect({10, 20, 2, 2});
+        ASSERT_TRUE(image->SetBitmap(bitmap, true));
+        QVImageBitmapDestroy(bitmap);
+        ASSERT_TRUE(image->GetShape(shape));
+        if (transparent) {
+            EXPECT_EQ(shape.kind, uint32_t(kQVObjectShapeMask));
+            ASSERT_NE(shape.mask, nullptr);
+            EXPECT_EQ(shape.mask->data[0] >> 24, 0u);
+            EXPECT_EQ(shape.mask_x, 10);
+            EXPECT_EQ(shape.mask_y, 20);
+        } else {
+            EXPECT_EQ(shape.kind, uint32_t(kQVObjectShapeOpaqueRect));
+            EXPECT_EQ(shape.opaque_rectangle.width, 2);
+        }
+        image->ReleaseShape(shape);
+        // Released, the bitmap can be lent again.
+        QVImageBitmap* again = nullptr;
+        ASSERT_TRUE(image->LockBitmap(true, true, again));
+        image->UnlockBitmap(again);
+    }
+    image->SetFlags(true, kQVObjectFlagShowBorder);
+    ASSERT_TRUE(image->GetShape(shape));
+    EXPECT_EQ(shape.kind, uint32_t(kQVObjectShapeDrawnRect));
+    image->ReleaseShape(shape);
+}
+
+// Reopened, an open image is open as often as before with its pixels opened, and keeps its
+// flags and selection.
+TEST_F(ImageAnimationTest, ReopeningKeepsFlagsAndSelection) {
+    QVImageBitmap* bitmap = nullptr;
+    Made(QVImageBitmapCreate(2, 2, bitmap));
+    QVImageBitmapFill(bitmap, 0xFF00FF00);
+    QVImageBitmapCheckTransparency(bitmap);
+    ASSERT_TRUE(image->SetBitmap(bitmap, true));
+    QVImageBitmapDestroy(bitmap);
+    image->Reopen(false, false);  // closed: nothing
+    EXPECT_EQ(image->GetOpenCount(), 0u);
+    ASSERT_EQ(image->Open(), 1u);
+    ASSERT_EQ(image->Open(), 2u);
+    EXPECT_FALSE(image->IsRepOpen());
+    image->SetStateFlags(true, kQVObjectStateSelected);
+    image->Reopen(false, true);
+    EXPECT_EQ(image->GetOpenCount(), 2u);
+    EXPECT_TRUE(image->IsRepOpen());
+    EXPECT_EQ(image->GetFlags() & (uint32_t{kQVImageFlagAlwaysBuffer} | kQVObjectFlagLockLocation),
+              0u);
+    EXPECT_NE(image->GetState() & kQVObjectStateSelected, 0u);
+    image->SetStateFlags(false, kQVObjectStateSelected);
+    image->Close();
+    image->Close();
+}
+
 }  // namespace

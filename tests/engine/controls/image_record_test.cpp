@@ -10,7 +10,10 @@
 #include "engine/controls/image.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
+#include "engine/platform/clipboard.h"
 #include "engine/script/exec_context.h"
+#include "engine/stacks/object_pickle.h"
+#include "foundation/string.h"
 #include "tests/engine/objects/card_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
 
@@ -314,6 +317,54 @@ TEST_F(ImageRecordTest, OversizedBlocksFail) {
             EXPECT_EQ(control, nullptr);
         }
     }
+}
+
+// An image copied to the clipboard as an object comes back with its pixels, angle and hot spot,
+// and one that shows a file with its name.
+TEST_F(ImageRecordTest, ImagesGoThroughTheClipboardAsObjects) {
+    ASSERT_NE(gQVClipboard, nullptr);
+    QVCard* card = AddCard(stack, "one");
+    QVImage* pixels = Place(card, new QVImage, "pixels");
+    SetPixels(*pixels, Colours(3, true));
+    ASSERT_TRUE(pixels->SetAngle(90));
+    pixels->SetHotSpot(2, 1);
+    QVImage* file = Place(card, new QVImage, "file");
+    const std::string path = std::string(ZQ_TEST_DATA_DIR) + "/images/rgba8.png";
+    QVStringRef name = nullptr;
+    ASSERT_TRUE(QVStringCreateWithCString(path.c_str(), name));
+    ASSERT_TRUE(file->SetFileName(name));
+    QVObjectPickle* pickle = QVObjectPickleCreate(false);
+    ASSERT_NE(pickle, nullptr);
+    QVObjectPickleAddObject(pickle, pixels, 0);
+    QVObjectPickleAddObject(pickle, file, 0);
+    QVDataRef data = nullptr;
+    QVObjectPickleFinish(pickle, data);
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(gQVClipboard->Lock());
+    (void)gQVClipboard->Clear();
+    EXPECT_TRUE(gQVClipboard->AddObjects(data));
+    EXPECT_TRUE(gQVClipboard->Unlock());
+    QVValueRelease(data);
+    QVDataRef copied = nullptr;
+    ASSERT_TRUE(gQVClipboard->CopyAsObjects(copied));
+    QVObject* ring = QVObjectUnpickle(copied, stack);
+    QVValueRelease(copied);
+    ASSERT_NE(ring, nullptr);
+    std::vector<QVImage*> read;
+    QVRingListEach(ring, [&](QVObject* object) {
+        if (object->GetType() == kQVObjectKindImage) read.push_back(static_cast<QVImage*>(object));
+        return true;
+    });
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(Pixels(*read[0]).size(), 2u * 3);  // 3 x 1 turned: 2 x 3 (rounded up)
+    EXPECT_EQ(read[0]->GetAngle(), 90u);
+    EXPECT_EQ(read[0]->GetHotSpotX(), 2);
+    EXPECT_TRUE(QVStringIsEqualTo(read[1]->GetFileName(), name, kQVStringCompareExact));
+    uint32_t width = 0, height = 0;
+    EXPECT_TRUE(read[1]->GetRepGeometry(width, height));
+    EXPECT_EQ(width, 5u);
+    QVObjectPickleDeleteObjects(ring);
+    QVValueRelease(name);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/images/image_sources.h"
 #include "engine/platform/io_handle.h"
 #include "engine/script/absent_host.h"
+#include "engine/script/security.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -264,6 +265,8 @@ protected:
             r_name = Str(stack_file_);
             return r_name != nullptr;
         }
+        // A url is fetched for no stack.
+        QVObject* GetDefaultStack() override { return nullptr; }
     };
 
     static inline std::string stack_file_;
@@ -529,6 +532,30 @@ TEST_F(ImageFilesTest, SourcesByPrefixUrlAndPath) {
     EXPECT_EQ(PathOf(first), "HTTP://example.invalid/p.png");
     for (QVImageRepRef rep : {first, second, third})
         QVImageRepRelease(rep);
+}
+
+// A file url is fetched once through the url machinery when no file opens by the path; without
+// disk access neither the file nor a file url is read, so "-f" holds for images too.
+TEST_F(ImageFilesTest, FileUrlsAreFetchedOnlyWithDiskAccess) {
+    Put(folder_ / "fetched.png", "rgba8.png");
+    std::string file = Engine(folder_ / "fetched.png");
+    auto width_of = [](const std::string& path) -> uint32_t {
+        QVAutoStringRef text(Str(path));
+        QVImageRepRef rep = nullptr;
+        if (!QVImageRepCreateWithPathAndKey(text, text, rep)) return UINT32_MAX;
+        uint32_t width = 0, height = 0;
+        if (!QVImageRepGetGeometry(rep, width, height)) width = 0;
+        QVImageRepRelease(rep);
+        return width;
+    };
+    EXPECT_EQ(width_of(file), 5u);
+    EXPECT_EQ(width_of("binfile:" + file), 5u);
+    uint32_t saved = gQVSecureModeMask;
+    gQVSecureModeMask |= kQVSecurityDisk;
+    EXPECT_EQ(width_of(file), 0u);
+    EXPECT_EQ(width_of("binfile:" + file), 0u);
+    EXPECT_EQ(width_of("BINFILE:" + file), 0u);
+    gQVSecureModeMask = saved;
 }
 
 }  // namespace
