@@ -345,6 +345,7 @@ protected:
         ASSERT_TRUE(made->AppendParagraph(ring, style));
     }
     void Run(const char* text, const QVCharacterAttributeSet& style = QVCharacterAttributeSet()) {
+        ASSERT_NE(ring, nullptr);  // the paragraph could not be made
         ASSERT_TRUE(
             made->AppendRun(*ring->Prev(), style, text, uint32_t(std::strlen(text)), false));
     }

@@ -239,6 +239,14 @@ TEST_F(FieldRtfTest, WritesListsIntoItsTable) {
     EXPECT_NE(indexed.find("{\\listtext\\tab 10.\\tab}b"), std::string::npos) << indexed;
     EXPECT_NE(indexed.find("{\\listtext\\tab 11.\\tab}c"), std::string::npos) << indexed;
 
+    // A list indent hangs the label and indents each depth.
+    TextParagraph hanging = Item("h", 1, 2);
+    hanging.list_indent = 15;
+    hanging.left_indent = 4;
+    std::string indented = Write({hanging});
+    EXPECT_NE(indented.find("\\pard \\fi-300 \\li680 \\tx300\\ls1\\ilvl1"), std::string::npos)
+        << indented;
+
     std::string nested =
         Write({Item("a", 6, 1), Item("b", 7, 2), Item("c", 9, 2), Item("d", 6, 1)});
     EXPECT_NE(nested.find("\\ls1\\ilvl0{\\listtext\\tab\\f0 \\fs21 \\cf1  A.\\tab}"),
