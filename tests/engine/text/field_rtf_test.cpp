@@ -37,7 +37,11 @@ protected:
         QVField field;
         QVExecContext context;
         QVAutoStringRef font;
-        EXPECT_TRUE(QVStringCreateWithCString("Arial", font.Out()));
+        // Running out of memory (the allocation-failure runs) stops the writing.
+        if (!QVStringCreateWithCString("Arial", font.Out())) {
+            ADD_FAILURE() << "the font name could not be made";
+            return std::string();
+        }
         const QVStringRef name = font.Get();
         field.SetTextFont(context, &name);
         const uint16_t size = 14;
