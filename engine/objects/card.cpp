@@ -138,6 +138,8 @@ bool QVCard::VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& 
 QVObjectPointer* QVCard::LinkControl(QVControl* control, QVObjectPointer* before) {
     auto node = new (std::nothrow) QVObjectPointer;
     if (node == nullptr) return nullptr;
+    // The node knows its control's kind: only a group is news to the message walk.
+    if (control->GetType() == kQVObjectKindGroup) no_group_pointers_ = false;
     node->SetOwner(this);
     node->SetObject(control);
     control->SetOwner(this);
@@ -210,6 +212,7 @@ void QVCard::RenumberControl(uint32_t old_id, uint32_t new_id) {
     QVObjectPointer* pointer = head;
     do {
         if (pointer->GetId() == old_id) {
+            no_group_pointers_ = false;
             pointer->SetId(new_id);
             return;
         }
@@ -861,6 +864,7 @@ QVCard* QVCard::Clone(bool insert, bool with_controls, QVObject* target_stack) {
                         if (node != nullptr) {
                             node->SetOwner(copy);
                             node->SetId(pointer->GetId());
+                            copy->no_group_pointers_ = false;
                             QVRingListAppend(node, copy->pointers_);
                         }
                     }
@@ -899,6 +903,7 @@ QVCard* QVCard::Clone(bool insert, bool with_controls, QVObject* target_stack) {
                     }
                     as_stack->AppendControl(clone);
                 }
+                if (clone->GetType() == kQVObjectKindGroup) copy->no_group_pointers_ = false;
                 target->SetObject(clone);
             }
             if (last) break;
@@ -928,6 +933,7 @@ void QVCard::Paste() {
             if (QVControl* control = pointer->Get()) {
                 control->SetId(as_stack != nullptr ? as_stack->AllocateObjectId() : 0);
                 if (as_stack != nullptr) as_stack->AppendControl(control);
+                if (control->GetType() == kQVObjectKindGroup) no_group_pointers_ = false;
                 pointer->SetObject(control);
             }
             pointer = pointer->Next();
@@ -1155,12 +1161,10 @@ uint32_t QVCard::GetThemeControlPart() const {
 
 uint32_t QVCard::HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
                                QVObject* passing) {
-    // A closed card lets go afterwards of the pointers the walk bound; the walk binds only the
-    // groups it passes the message to, so a message costs nothing per other control.
-    bool closed = GetOpenCount() == 0;
+    // The walk over the groups binds nothing on a closed card and, once it knows the card
+    // shows no group, is skipped: a message costs nothing per control.
     uint32_t status =
         PassToGroups(kind, name, parameters, passing, HandleSelf(kind, name, parameters));
-    if (closed) UnbindObjectPointers();
     return QVObject::HandleAfterSelf(kind, name, parameters, passing, status);
 }
 
@@ -1176,7 +1180,8 @@ QVHandler* QVCard::GetDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_fi
 
 uint32_t QVCard::PassToGroups(uint32_t kind, QVNameRef name, QVParameter* parameters,
                               QVObject* passing, uint32_t status) {
-    if (passing == nullptr || !QVMessageStatusTravelsOn(status) || pointers_ == nullptr)
+    if (passing == nullptr || !QVMessageStatusTravelsOn(status) || pointers_ == nullptr ||
+        no_group_pointers_)
         return status;
     // The groups with backgroundBehavior, topmost first, each alone; after a group's pass a
     // later "not handled" stays a pass.
@@ -1187,12 +1192,19 @@ uint32_t QVCard::PassToGroups(uint32_t kind, QVNameRef name, QVParameter* parame
         pointer = pointer->Next();
     } while (pointer != pointers_);
     pointer = pointers_->Prev();
+    bool closed = GetOpenCount() == 0;
+    bool maybe_groups = false;
     for (uint32_t i = 0; i < count; ++i, pointer = pointer->Prev()) {
         // What was found to be no group is not looked up again: on a closed card every look
         // finds the control by id.
         uint32_t known = pointer->GetKnownKind();
         if (known != 0 && known != kQVObjectKindGroup) continue;
+        // A closed card keeps no handle this walk took.
+        bool was_bound = pointer->IsBound();
         QVObject* group = pointer->Get();
+        known = pointer->GetKnownKind();
+        if (known == 0 || known == kQVObjectKindGroup) maybe_groups = true;
+        if (closed && !was_bound) pointer->Unbind();
         if (group == nullptr || group->GetType() != kQVObjectKindGroup || group == passing ||
             (group->GetFlags() & kQVObjectFlagNoBackgroundBehavior) != 0)
             continue;
@@ -1200,5 +1212,7 @@ uint32_t QVCard::PassToGroups(uint32_t kind, QVNameRef name, QVParameter* parame
         if (!QVMessageStatusTravelsOn(answer)) return answer;
         status = QVMessageStatusFollow(status, answer);
     }
+    // No group ran a handler, so the pointers are as they were when the walk began.
+    if (!maybe_groups) no_group_pointers_ = true;
     return status;
 }

@@ -328,6 +328,10 @@ private:
     void PaintNeighbours(QVObjectPointer* node, QVControl*& r_below, QVControl*& r_above);
 
     QVObjectPointer* pointers_ = nullptr;
+    // Set by a message walk that found no pointer that is or may be a group, so that the next
+    // messages pass by the controls at once; every change of the pointers or of what one
+    // names clears it.
+    bool no_group_pointers_ = false;
     QVObjectPointer* focused_ = nullptr;
     QVObjectPointer* previous_focused_ = nullptr;
     QVObjectPointer* mouse_pointer_ = nullptr;

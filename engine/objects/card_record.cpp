@@ -82,6 +82,7 @@ QVIOStatus QVCard::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& 
             return status;
         }
         pointer->SetOwner(this);
+        no_group_pointers_ = false;
         QVRingListAppend(pointer, pointers_);
     }
 }
@@ -112,6 +113,7 @@ QVIOStatus QVCard::LoadControls(QVIOHandle* stream, uint32_t version, QVStackRea
         if (status == kQVIOStatusOk)
             status = QVObjectRecordLoadControl(tag, stream, version, x_state, control);
         if (status != kQVIOStatusOk) return status;
+        if (control->GetType() == kQVObjectKindGroup) no_group_pointers_ = false;
         pointer->SetObject(control);
         pointer = pointer->Next();
     } while (pointer != head);

@@ -70,6 +70,46 @@ TEST_F(StackPathTest, BackgroundGroupsTopmostFirstSkippingPlainGroupsAndThePasse
     EXPECT_EQ(Log(), "card upper ");
 }
 
+// The walk remembers that a card shows no group; a group placed or shown afterwards hears the
+// next message all the same, and a closed card keeps no handle the walk took.
+TEST_F(StackPathTest, BackgroundGroupsPlacedAfterAMessageHearTheNext) {
+    QVCard* card = AddCard(stack, "One");
+    ASSERT_EQ(card->GetOpenCount(), 0u);
+    QVButton* loose = Place(card, new QVButton, "Loose");
+    Place(card, new QVButton, "Other");
+    SetScript(card, Logs("tap", "card", true));
+    auto unbound = [&] {
+        QVObjectPointer* head = card->GetObjectPointers();
+        QVObjectPointer* pointer = head;
+        do {
+            if (pointer->IsBound()) return false;
+            pointer = pointer->Next();
+        } while (pointer != head);
+        return true;
+    };
+    card->UnbindObjectPointers();
+    for (int round = 0; round < 2; ++round) {
+        ClearLog();
+        EXPECT_EQ(loose->SendMessage(QVNAME("tap"), nullptr, true, false, false), 8u);
+        EXPECT_EQ(Log(), "card ");
+        EXPECT_TRUE(unbound()) << round;
+    }
+    QVGroup* placed = Place(card, Background(new QVGroup), "Placed");
+    SetScript(placed, Logs("tap", "placed", true));
+    card->UnbindObjectPointers();
+    ClearLog();
+    EXPECT_EQ(loose->SendMessage(QVNAME("tap"), nullptr, true, false, false), 8u);
+    EXPECT_EQ(Log(), "card placed ");
+    EXPECT_TRUE(unbound());
+    // A group shown again under another id is looked for again.
+    uint32_t id = stack->AllocateObjectId();
+    card->RenumberControl(placed->GetId(), id);
+    placed->SetId(id);
+    ClearLog();
+    EXPECT_EQ(loose->SendMessage(QVNAME("tap"), nullptr, true, false, false), 8u);
+    EXPECT_EQ(Log(), "card placed ");
+}
+
 TEST_F(StackPathTest, AMainStackSkipsTheFirstMainStackASubstackDoesNot) {
     QVStack* second = NewMainStack("Second");
     QVStack* sub = nullptr;

@@ -21,6 +21,7 @@
 #include "engine/script/error_list.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/protected_stack.h"
+#include "engine/stacks/stack_loading.h"
 #include "foundation/memory_testing.h"
 #include "tests/engine/objects/card_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
@@ -232,6 +233,51 @@ TEST_F(StackFileTest, ReadFailuresLeaveNoStack) {
     QVStack* read = nullptr;
     EXPECT_EQ(QVDispatcherReadStackFromHandle(text.Get(), Path("text.qv"), nullptr, read), 2u);
     EXPECT_EQ(Result(), "file is not a stack");
+}
+
+// Files are read through a buffer of 64 KiB: a stack larger than it opens whole from disk, and
+// a file cut anywhere near the buffer's end or the file's end fails like a cut in memory.
+TEST_F(StackFileTest, FilesLargerThanTheReadBufferOpenWholeOrFail) {
+    QVStack* saved = NewMainStack("Large");
+    const uint32_t cards = 6000;
+    for (uint32_t i = 0; i < cards; ++i)
+        AddCard(saved, ("card " + std::to_string(i)).c_str());
+    ASSERT_EQ(QVStackFileSave(saved, Path("large.qv"), 8100), 0u);
+    std::string bytes = Bytes(root_ / "large.qv");
+    const size_t buffer = QVBufferedIOHandle::kCapacity;
+    ASSERT_GT(bytes.size(), 2 * buffer);
+    QVDispatcherGet()->DestroyStack(saved, true);
+    auto main_stacks = [] {
+        uint32_t count = 0;
+        QVObject* head = QVDispatcherGet()->GetStacks();
+        for (QVObject* at = head; at != nullptr && (count == 0 || at != head);
+             at = static_cast<QVObject*>(at->next))
+            count += 1;
+        return count;
+    };
+    uint32_t stacks = main_stacks();
+
+    for (size_t cut : {buffer - 1, buffer, buffer + 1, 2 * buffer + 3, bytes.size() - 1}) {
+        std::string leaf = "cut" + std::to_string(cut) + ".qv";
+        std::ofstream(root_ / leaf, std::ios::binary) << bytes.substr(0, cut);
+        QVStack* read = nullptr;
+        EXPECT_EQ(QVStackLoadFile(Path(leaf), read), 2u) << cut;
+        EXPECT_EQ(read, nullptr) << cut;
+        EXPECT_EQ(Result(), "stack is corrupted, check for ~ backup file") << cut;
+        EXPECT_EQ(main_stacks(), stacks) << cut;
+    }
+    QVStack* read = nullptr;
+    ASSERT_EQ(QVStackLoadFile(Path("large.qv"), read), 0u);
+    ASSERT_NE(read, nullptr);
+    uint32_t count = 0;
+    QVCard* head = read->GetCards();
+    for (QVCard* at = head; at != nullptr && (count == 0 || at != head);
+         at = static_cast<QVCard*>(at->next))
+        count += 1;
+    EXPECT_EQ(count, cards);
+    // Saved again, the file has the same bytes.
+    ASSERT_EQ(QVStackFileSave(read, Path("again.qv"), 8100), 0u);
+    EXPECT_EQ(Bytes(root_ / "again.qv"), bytes);
 }
 
 // Reading adopts the stack as a main stack; a second read of the same name gives the open one.
