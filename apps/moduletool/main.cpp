@@ -422,11 +422,19 @@ int main(int argc, char** argv) {
     // machine reads the registered ones.
     int first = 1;
     while (first + 1 < argc && std::strcmp(argv[first], "--library") == 0) {
+#if defined(_WIN32)
+        // Libraries register modules through a weak reference, which this system's loader
+        // lacks, so none is built for it.
+        std::fprintf(stderr, "moduletool: %s: libraries of modules are not opened here\n",
+                     argv[first + 1]);
+        return 2;
+#else
         const char* reason = nullptr;
         if (QVSSystemLibraryOpen(argv[first + 1], reason) == nullptr) {
             std::fprintf(stderr, "moduletool: %s: %s\n", argv[first + 1], reason);
             return 2;
         }
+#endif
         first += 2;
     }
     argv[first - 1] = argv[0];
