@@ -2,8 +2,10 @@
 // stack, the canvases made by size, and the drawing operations on small canvases.
 #include <cmath>
 #include <functional>
+#include <new>
 
 #include "engine/canvas/canvas_private.h"
+#include "engine/images/image_rep.h"
 #include "engine/objects/font.h"
 #include "tests/engine/canvas/canvas_fixture.h"
 
@@ -453,6 +455,100 @@ TEST_F(CanvasObjectTest, MeasuringTheEmptyTextGivesWidthZero) {
     EXPECT_EQ(edges[2], 0);
     EXPECT_EQ(edges[1], -QVFontGetAscent(font));
     EXPECT_EQ(edges[3], QVFontGetAscent(font) + QVFontGetDescent(font));
+}
+
+// A representation that cannot tell its size and has nothing to draw.
+class SizelessRep : public QVImageRep {
+public:
+    uint32_t GetType() override { return kQVImageRepPixels; }
+    bool GetGeometry(uint32_t&, uint32_t&) override { return false; }
+};
+
+TEST_F(CanvasObjectTest, ImagesDrawIntoTheirRectangle) {
+    // Opaque red and blue, alpha first, drawn at their own size one pixel in.
+    const uint8_t bytes[] = {255, 255, 0, 0, 255, 0, 0, 255};
+    QVAutoDataRef data;
+    ASSERT_TRUE(QVDataCreateWithBytes(bytes, sizeof bytes, data.Out()));
+    QVAutoRef<QVValueRef> image, canvas = MakeCanvas(4, 1);
+    QVCanvasImageMakeWithPixels(2, 1, data, &image.Out());
+    ASSERT_NE(image.Get(), nullptr) << PendingMessage();
+    QVCanvasDrawImage(image, Rect(1, 0, 3, 1), canvas);
+    EXPECT_EQ(PendingType(), "");
+    QVAutoDataRef drawn;
+    QVCanvasGetPixelDataOfCanvas(canvas, &drawn.Out());
+    const uint8_t* out = QVDataGetBytePtr(drawn);
+    EXPECT_EQ(std::vector<int>(out + 4, out + 12), std::vector<int>(bytes, bytes + 8));
+    EXPECT_EQ(out[0] | out[1] | out[2] | out[3] | out[12] | out[13] | out[14] | out[15], 0);
+
+    // The right half of the image alone, stretched over the whole canvas (unfiltered, so that
+    // no red comes in from beside the source rectangle).
+    QVCanvasSetImageResizeQualityAsString(S("none"), canvas);
+    QVCanvasDrawRectOfImage(Rect(1, 0, 2, 1), image, Rect(0, 0, 4, 1), canvas);
+    EXPECT_EQ(Pixel(canvas, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(canvas, 3, 0), 0xFF0000FFu);
+}
+
+TEST_F(CanvasObjectTest, AnImageWithoutGeometryRaisesAndStillPushes) {
+    // Representations live in foundation blocks: their release frees one.
+    void* block = nullptr;
+    ASSERT_TRUE(QVMemoryNew(sizeof(SizelessRep), block));
+    SizelessRep* rep = new (block) SizelessRep;
+    QVAutoRef<QVValueRef> image;
+    ASSERT_TRUE(QVCanvasImageCreateWithImageRep(rep, image.Out()));
+    rep->Release();
+    QVCanvasSetOpacity(0.5f, canvas_);
+    QVCanvasDrawImage(image, Rect(0, 0, 8, 8), canvas_);
+    EXPECT_EQ(PendingMessage(), "Unable to get image geometry.");
+    EXPECT_EQ(State().opacity, 0.5f);
+}
+
+TEST_F(CanvasObjectTest, APatternIsRemadeAfterEachTransform) {
+    const uint8_t bytes[] = {255, 0, 255, 0};
+    QVAutoDataRef data;
+    ASSERT_TRUE(QVDataCreateWithBytes(bytes, sizeof bytes, data.Out()));
+    QVAutoRef<QVValueRef> image, pattern;
+    QVCanvasImageMakeWithPixels(1, 1, data, &image.Out());
+    QVCanvasPatternMakeWithImage(image, &pattern.Out());
+    ASSERT_NE(pattern.Get(), nullptr) << PendingMessage();
+    QVCanvasSetPaint(pattern, canvas_);
+    QVCanvasFillPath(RectPath(0, 0, 8, 8), canvas_);
+    EXPECT_EQ(Pixel(canvas_, 5, 5), 0xFF00FF00u);
+    uint16_t& dirty = QVCanvasPayloadOfCanvas(canvas_).dirty;
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        bool remade;
+    };
+    const Step steps[] = {
+        {"scale", [&] { QVCanvasScale(canvas_, 2, 2); }, true},
+        {"rotate", [&] { QVCanvasRotate(canvas_, 10); }, true},
+        {"translate", [&] { QVCanvasTranslate(canvas_, 1, 0); }, true},
+        {"resize quality", [&] { QVCanvasSetImageResizeQualityAsString(S("none"), canvas_); },
+         true},
+        {"stippled", [&] { QVCanvasSetStippled(true, canvas_); }, false},
+    };
+    for (const Step& step : steps) {
+        QVCanvasApplyChanges(canvas_);
+        step.run();
+        EXPECT_EQ((dirty & 1) != 0, step.remade) << step.what;
+    }
+    // A solid paint does not care for the transform.
+    QVCanvasSetPaint(Solid(1, 1, 1), canvas_);
+    QVCanvasApplyChanges(canvas_);
+    QVCanvasScale(canvas_, 2, 2);
+    EXPECT_EQ(dirty & 1, 0);
+}
+
+TEST_F(CanvasObjectTest, SaveAndRestorePushNothing) {
+    QVCanvasApplyChanges(canvas_);
+    QVCanvasSetOpacity(0.5f, canvas_);
+    QVCanvasSaveState(canvas_);
+    EXPECT_EQ(State().opacity, 1);
+    QVCanvasRestoreState(canvas_);
+    EXPECT_EQ(State().opacity, 1);
+    // Popped: every property is pushed again at the next drawing.
+    EXPECT_EQ(QVCanvasPayloadOfCanvas(canvas_).dirty, kQVCanvasDirtyAll);
+    EXPECT_EQ(Float(QVCanvasGetOpacity), 0.5f);
 }
 
 }  // namespace
