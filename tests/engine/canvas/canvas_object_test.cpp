@@ -15,11 +15,26 @@ class CanvasObjectTest : public CanvasTest {
 protected:
     void SetUp() override {
         CanvasTest::SetUp();
+        if (HasFatalFailure()) return;
         canvas_ = MakeCanvas(8, 8);
+        ASSERT_NE(canvas_.Get(), nullptr);
     }
     void TearDown() override {
         canvas_.Reset();
         CanvasTest::TearDown();
+    }
+
+    // Lists that never come back empty-handed: with memory gone the empty list stands in, so
+    // that the routines meet a list (builder code never hands them none).
+    static QVAutoRef<QVProperListRef> Numbers(std::initializer_list<double> numbers) {
+        return OrEmpty(CanvasTest::Numbers(numbers));
+    }
+    static QVAutoRef<QVProperListRef> Values(const std::vector<QVValueRef>& values) {
+        return OrEmpty(CanvasTest::Values(values));
+    }
+    static QVAutoRef<QVProperListRef> OrEmpty(QVAutoRef<QVProperListRef> list) {
+        if (list.Get() == nullptr) list.Reset(QVValueRetain(kQVEmptyProperList));
+        return list;
     }
 
     static QVAutoRef<QVValueRef> MakeCanvas(double width, double height) {
