@@ -24,10 +24,11 @@ void RetainProperties(const QVCanvasProperties& properties) {
 }
 
 // The value slot takes the new value (retained) and lets the old one go.
-void StoreValue(QVValueRef& slot, QVValueRef value) {
+template <typename T>
+void StoreValue(T& slot, T value) {
     if (slot == value) return;
     QVValueRetain(value);
-    QVValueRef old = slot;
+    T old = slot;
     slot = value;
     if (old != nullptr) QVValueRelease(old);
 }
@@ -200,6 +201,12 @@ void QVCanvasApplyChanges(QVValueRef canvas) {
             payload.paint = made;
             QVGContextSetFillPaint(context, made);
             QVGContextSetStrokePaint(context, made);
+        } else {
+            // A paint that cannot be made (a pattern whose image will not lock) draws nothing
+            // rather than in the paint before it.
+            QVErrorReset();
+            QVGContextSetFillNone(context);
+            QVGContextSetStrokeNone(context);
         }
         QVGPaintStyle style = p.stippled ? kQVGPaintStyleStippled : kQVGPaintStyleOpaque;
         QVGContextSetFillPaintStyle(context, style);
@@ -410,8 +417,7 @@ void QVCanvasGetDashes(QVCanvasValueRef canvas, QVProperListRef* r_dashes) {
 void QVCanvasSetDashes(QVProperListRef dashes, QVCanvasValueRef canvas) {
     for (uint32_t i = 0; i < QVProperListGetLength(dashes); ++i)
         if (!IsOfType(QVProperListFetchElementAtIndex(dashes, i), kQVNumberTypeInfo)) return;
-    QVValueRef& slot = reinterpret_cast<QVValueRef&>(QVCanvasCurrentProperties(canvas).dashes);
-    StoreValue(slot, dashes);
+    StoreValue(QVCanvasCurrentProperties(canvas).dashes, dashes);
     QVCanvasPayloadOfCanvas(canvas).dirty |= kQVCanvasDirtyDashes;
 }
 

@@ -503,7 +503,7 @@ TEST_F(CanvasObjectTest, ImagesDrawIntoTheirRectangle) {
     EXPECT_EQ(Pixel(canvas, 3, 0), 0xFF0000FFu);
 }
 
-TEST_F(CanvasObjectTest, AnImageWithoutGeometryRaisesAndStillPushes) {
+TEST_F(CanvasObjectTest, AnImageThatCannotDrawRaisesOrPaintsNothing) {
     // Representations live in foundation blocks: their release frees one.
     void* block = nullptr;
     ASSERT_TRUE(QVMemoryNew(sizeof(SizelessRep), block));
@@ -515,6 +515,18 @@ TEST_F(CanvasObjectTest, AnImageWithoutGeometryRaisesAndStillPushes) {
     QVCanvasDrawImage(image, Rect(0, 0, 8, 8), canvas_);
     EXPECT_EQ(PendingMessage(), "Unable to get image geometry.");
     EXPECT_EQ(State().opacity, 0.5f);
+
+    // As a pattern it cannot be locked: no paint, so nothing is drawn, not the white before.
+    QVCanvasSetOpacity(1, canvas_);
+    QVCanvasSetPaint(Solid(1, 1, 1), canvas_);
+    QVCanvasFillPath(RectPath(0, 0, 4, 8), canvas_);
+    QVAutoRef<QVValueRef> pattern;
+    QVCanvasPatternMakeWithImage(image, &pattern.Out());
+    QVCanvasSetPaint(pattern, canvas_);
+    QVCanvasFillPath(RectPath(4, 0, 8, 8), canvas_);
+    EXPECT_EQ(PendingType(), "");
+    EXPECT_EQ(Pixel(canvas_, 1, 1) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(Pixel(canvas_, 6, 1) & 0xFFFFFF, 0u);
 }
 
 TEST_F(CanvasObjectTest, APatternIsRemadeAfterEachTransform) {
