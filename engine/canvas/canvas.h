@@ -428,3 +428,95 @@ void QVCanvasFontMeasureTextImageBounds(QVStringRef text, QVCanvasValueRef font,
                                         QVCanvasValueRef* r_rect);
 
 }  // extern "C"
+
+extern "C" {
+
+// ---- The canvas and its drawing properties -----------------------------------------------------
+// Setters take the new value first and the canvas second; they change the canvas in place and
+// reach the context only at the next drawing operation. An unknown name changes nothing.
+
+void QVCanvasGetPaint(QVCanvasValueRef canvas, QVCanvasValueRef* r_paint);
+void QVCanvasSetPaint(QVCanvasValueRef paint, QVCanvasValueRef canvas);
+void QVCanvasGetFillRuleAsString(QVCanvasValueRef canvas, QVStringRef* r_rule);
+void QVCanvasSetFillRuleAsString(QVStringRef rule, QVCanvasValueRef canvas);
+void QVCanvasGetAntialias(QVCanvasValueRef canvas, bool* r_antialias);
+void QVCanvasSetAntialias(bool antialias, QVCanvasValueRef canvas);
+void QVCanvasGetOpacity(QVCanvasValueRef canvas, float* r_opacity);
+void QVCanvasSetOpacity(float opacity, QVCanvasValueRef canvas);
+void QVCanvasGetBlendModeAsString(QVCanvasValueRef canvas, QVStringRef* r_mode);
+void QVCanvasSetBlendModeAsString(QVStringRef mode, QVCanvasValueRef canvas);
+void QVCanvasGetStippled(QVCanvasValueRef canvas, bool* r_stippled);
+void QVCanvasSetStippled(bool stippled, QVCanvasValueRef canvas);
+void QVCanvasGetImageResizeQualityAsString(QVCanvasValueRef canvas, QVStringRef* r_quality);
+void QVCanvasSetImageResizeQualityAsString(QVStringRef quality, QVCanvasValueRef canvas);
+void QVCanvasGetStrokeWidth(QVCanvasValueRef canvas, float* r_width);
+void QVCanvasSetStrokeWidth(float width, QVCanvasValueRef canvas);
+void QVCanvasGetFont(QVCanvasValueRef canvas, QVCanvasValueRef* r_font);
+void QVCanvasSetFont(QVCanvasValueRef font, QVCanvasValueRef canvas);
+void QVCanvasGetJoinStyleAsString(QVCanvasValueRef canvas, QVStringRef* r_style);
+void QVCanvasSetJoinStyleAsString(QVStringRef style, QVCanvasValueRef canvas);
+void QVCanvasGetCapStyleAsString(QVCanvasValueRef canvas, QVStringRef* r_style);
+void QVCanvasSetCapStyleAsString(QVStringRef style, QVCanvasValueRef canvas);
+void QVCanvasGetMiterLimit(QVCanvasValueRef canvas, float* r_limit);
+void QVCanvasSetMiterLimit(float limit, QVCanvasValueRef canvas);
+void QVCanvasGetDashes(QVCanvasValueRef canvas, QVProperListRef* r_dashes);
+void QVCanvasSetDashes(QVProperListRef dashes, QVCanvasValueRef canvas);
+void QVCanvasGetDashPhase(QVCanvasValueRef canvas, float* r_phase);
+void QVCanvasSetDashPhase(float phase, QVCanvasValueRef canvas);
+void QVCanvasGetClipBounds(QVCanvasValueRef canvas, QVCanvasValueRef* r_rect);
+
+void QVCanvasThisCanvas(QVCanvasValueRef* r_canvas);
+void QVCanvasPretendToAssignToThisCanvas(QVCanvasValueRef canvas);
+// One or two sizes, each rounded up.
+void QVCanvasNewCanvasWithSize(QVProperListRef size, QVCanvasValueRef* r_canvas);
+void QVCanvasGetPixelWidthOfCanvas(QVCanvasValueRef canvas, uint32_t* r_width);
+void QVCanvasGetPixelHeightOfCanvas(QVCanvasValueRef canvas, uint32_t* r_height);
+// Four bytes a pixel: alpha, red, green, blue.
+void QVCanvasGetPixelDataOfCanvas(QVCanvasValueRef canvas, QVDataRef* r_data);
+
+// ---- Drawing operations ------------------------------------------------------------------------
+// The transforms take the canvas first, everything else takes it last.
+
+void QVCanvasTransform(QVCanvasValueRef canvas, QVCanvasValueRef transform);
+void QVCanvasScale(QVCanvasValueRef canvas, float sx, float sy);
+void QVCanvasScaleWithList(QVCanvasValueRef canvas, QVProperListRef list);
+void QVCanvasRotate(QVCanvasValueRef canvas, float angle);
+void QVCanvasTranslate(QVCanvasValueRef canvas, float dx, float dy);
+void QVCanvasTranslateWithList(QVCanvasValueRef canvas, QVProperListRef list);
+void QVCanvasSaveState(QVCanvasValueRef canvas);
+void QVCanvasRestoreState(QVCanvasValueRef canvas);
+void QVCanvasBeginLayer(QVCanvasValueRef canvas);
+void QVCanvasBeginLayerWithEffect(QVCanvasValueRef effect, QVCanvasValueRef canvas);
+void QVCanvasBeginEffectOnlyLayerWithEffect(QVCanvasValueRef effect, QVCanvasValueRef canvas);
+void QVCanvasEndLayer(QVCanvasValueRef canvas);
+void QVCanvasFill(QVCanvasValueRef canvas);
+void QVCanvasFillPath(QVCanvasValueRef path, QVCanvasValueRef canvas);
+void QVCanvasStroke(QVCanvasValueRef canvas);
+void QVCanvasStrokePath(QVCanvasValueRef path, QVCanvasValueRef canvas);
+void QVCanvasClipToRect(QVCanvasValueRef rect, QVCanvasValueRef canvas);
+void QVCanvasClipToPath(QVCanvasValueRef path, QVCanvasValueRef canvas);
+void QVCanvasAddPath(QVCanvasValueRef path, QVCanvasValueRef canvas);
+void QVCanvasDrawImage(QVCanvasValueRef image, QVCanvasValueRef destination,
+                       QVCanvasValueRef canvas);
+void QVCanvasDrawRectOfImage(QVCanvasValueRef source, QVCanvasValueRef image,
+                             QVCanvasValueRef destination, QVCanvasValueRef canvas);
+void QVCanvasMoveTo(QVCanvasValueRef point, QVCanvasValueRef canvas);
+void QVCanvasLineTo(QVCanvasValueRef point, QVCanvasValueRef canvas);
+void QVCanvasCurveThroughPoint(QVCanvasValueRef through, QVCanvasValueRef end,
+                               QVCanvasValueRef canvas);
+void QVCanvasCurveThroughPoints(QVCanvasValueRef through_1, QVCanvasValueRef through_2,
+                                QVCanvasValueRef end, QVCanvasValueRef canvas);
+void QVCanvasClosePath(QVCanvasValueRef canvas);
+void QVCanvasFillText(QVStringRef text, QVCanvasValueRef point, QVCanvasValueRef canvas);
+// (horizontal + 1) | (vertical + 1) << 2, each of -1, 0 and 1.
+void QVCanvasAlignmentEvaluate(int32_t horizontal, int32_t vertical, int32_t* r_alignment);
+void QVCanvasFillTextAligned(QVStringRef text, int32_t alignment, QVCanvasValueRef rect,
+                             QVCanvasValueRef canvas);
+// {0, -ascent, width, ascent + descent} in the canvas's font under its device transform.
+void QVCanvasMeasureText(QVStringRef text, QVCanvasValueRef canvas, QVCanvasValueRef* r_rect);
+void QVCanvasFontMeasureTextTypographicBoundsOnCanvas(QVStringRef text, QVCanvasValueRef canvas,
+                                                      QVCanvasValueRef* r_rect);
+void QVCanvasFontMeasureTextImageBoundsOnCanvas(QVStringRef text, QVCanvasValueRef canvas,
+                                                QVCanvasValueRef* r_rect);
+
+}  // extern "C"

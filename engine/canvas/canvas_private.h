@@ -59,8 +59,46 @@ struct QVCanvasFontPayload {
     QVFont* font;
 };
 
+// One saved level of drawing properties; the paint, font and dashes are references.
+struct QVCanvasProperties {
+    QVValueRef paint;
+    QVGFillRule fill_rule;
+    bool antialias;
+    float opacity;
+    QVGBlendMode blend_mode;
+    bool stippled;
+    QVGImageFilter resize_quality;
+    QVValueRef font;
+    float stroke_width;
+    QVGJoinStyle join_style;
+    QVGCapStyle cap_style;
+    float miter_limit;
+    QVProperListRef dashes;
+    float dash_phase;
+};
+
+// Which properties the context has not yet received.
+enum : uint16_t {
+    kQVCanvasDirtyPaint = 0x1,
+    kQVCanvasDirtyFillRule = 0x2,
+    kQVCanvasDirtyAntialias = 0x4,
+    kQVCanvasDirtyOpacity = 0x8,
+    kQVCanvasDirtyBlendMode = 0x10,
+    kQVCanvasDirtyStrokeWidth = 0x20,
+    kQVCanvasDirtyJoinStyle = 0x40,
+    kQVCanvasDirtyCapStyle = 0x80,
+    kQVCanvasDirtyMiterLimit = 0x100,
+    kQVCanvasDirtyDashes = 0x200,
+    kQVCanvasDirtyAll = 0x3FF,
+};
+
 struct QVCanvasPayload {
+    uint16_t dirty;
+    QVCanvasProperties* properties;
+    uint32_t allocated;
+    uint32_t current;
     QVGContextRef context;
+    QVGPaintRef paint;  // made from the paint property at the last push, or none
 };
 
 template <typename T>
@@ -122,6 +160,17 @@ enum QVCanvasNameTable : uint32_t {
     kQVCanvasNamesCapStyles,
 };
 QVNameRef QVCanvasNameOf(QVCanvasNameTable table, int32_t code);
+
+// The canvas's property stack and the push of what changed to its context.
+QVCanvasPayload& QVCanvasPayloadOfCanvas(QVValueRef canvas);
+QVCanvasProperties& QVCanvasCurrentProperties(QVValueRef canvas);
+[[nodiscard]] bool QVCanvasPushProperties(QVValueRef canvas);
+[[nodiscard]] bool QVCanvasPopProperties(QVValueRef canvas);
+void QVCanvasApplyChanges(QVValueRef canvas);
+[[nodiscard]] bool QVCanvasPaintToGraphicsPaint(QVValueRef canvas,
+                                                const QVCanvasProperties& properties,
+                                                QVGPaintRef& r_paint);
+void QVCanvasDestroyCanvas(QVValueRef canvas);
 
 // The transform and the scale or translation lists shared by the paints and paths: false with
 // the list's error pending.

@@ -275,7 +275,7 @@ uint32_t HashFont(QVValueRef value) {
 }
 
 void DestroyCanvas(QVValueRef value) {
-    QVGContextRelease(QVCanvasPayloadOf<QVCanvasPayload>(value).context);
+    QVCanvasDestroyCanvas(value);
 }
 
 uint32_t HashSelf(QVValueRef value) {
@@ -724,20 +724,6 @@ void QVCanvasModuleFinalize(void) {
     }
     for (const ErrorRow& row : kErrors)
         ReleaseSlot(*row.variable);
-}
-
-// STAND-IN(loose-ends): a canvas holds its context only; its saved drawing states and the
-// properties it applies come with the canvas drawing operations.
-bool QVCanvasCreate(QVGContextRef context, QVCanvasValueRef& r_canvas) {
-    QVValueRef value = nullptr;
-    if (!QVValueCreateCustom(kQVCanvasTypeInfo, sizeof(QVCanvasPayload), value)) return false;
-    QVCanvasPayloadOf<QVCanvasPayload>(value).context = QVGContextRetain(context);
-    r_canvas = value;
-    return true;
-}
-
-QVGContextRef QVCanvasGetContext(QVCanvasValueRef canvas) {
-    return QVCanvasPayloadOf<QVCanvasPayload>(canvas).context;
 }
 
 QVCanvasValueRef QVCanvasPushCurrent(QVGContextRef context) {

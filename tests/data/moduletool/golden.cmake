@@ -101,7 +101,9 @@ zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load
     "run_canvas_transform|${zq_m}/canvas.xjm|com.example.canvas|0|TranslateThenScale|[10,0]|[2]"
     "run_canvas_gradient|${zq_m}/canvas.xjm|com.example.canvas|0|GradientType|[1,0,0]|Radial"
     "run_canvas_gradient_type|${zq_m}/canvas.xjm|com.example.canvas|1|GradientType|[1,0,0]|cone"
-    "run_canvas_effect|${zq_m}/canvas.xjm|com.example.canvas|0|EffectBlendMode")
+    "run_canvas_effect|${zq_m}/canvas.xjm|com.example.canvas|0|EffectBlendMode"
+    "run_canvas_size|${zq_m}/canvas.xjm|com.example.canvas|0|CanvasSize|[10.2,3]"
+    "run_canvas_size_list|${zq_m}/canvas.xjm|com.example.canvas|1|CanvasSize|[1,2,3]")
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR}
     "steps|--load|${zq_m}/calls.xjm" ""
     "steps_calls|calls.steps||0"

@@ -1,6 +1,7 @@
 // Builder code reaching the canvas module: the module of the moduletool cases, run in the
 // machine, gives the values the routines give when called directly.
 #include <string>
+#include <vector>
 
 #include "engine/canvas/canvas.h"
 #include "foundation/auto_ref.h"
@@ -123,6 +124,25 @@ TEST_F(CanvasBuilderTest, ARoutinesErrorFailsTheHandler) {
         Call("GradientType", {List({1, 0, 0}), QVValueRetain(QVSTR("cone"))});
     EXPECT_EQ(type.Get(), nullptr);
     EXPECT_EQ(Pending(), "Unrecognised gradient type.");
+}
+
+TEST_F(CanvasBuilderTest, CanvasesMadeAndDrawnFromBuilderCode) {
+    QVAutoRef<QVValueRef> size = Call("CanvasSize", {List({10.2, 3})});
+    ASSERT_NE(size.Get(), nullptr) << Pending();
+    QVAutoRef<QVValueRef> expected(List({11, 3}));
+    EXPECT_TRUE(QVValueIsEqualTo(size, expected));
+    QVAutoRef<QVValueRef> none = Call("CanvasSize", {List({1, 2, 3})});
+    EXPECT_EQ(none.Get(), nullptr);
+    EXPECT_EQ(Pending(), "Scale parameter must be a list of 1 or 2 numbers.");
+
+    // The first pixel of two filled in red, alpha first.
+    QVAutoRef<QVValueRef> pixels =
+        Call("FilledPixels", {List({2, 1}), List({1, 0, 0}), List({0, 0, 1, 1})});
+    ASSERT_NE(pixels.Get(), nullptr) << Pending();
+    QVDataRef data = QVDataRef(pixels.Get());
+    ASSERT_EQ(QVDataGetLength(data), 8u);
+    const uint8_t* bytes = QVDataGetBytePtr(data);
+    EXPECT_EQ(std::vector<int>(bytes, bytes + 8), (std::vector<int>{255, 255, 0, 0, 0, 0, 0, 0}));
 }
 
 }  // namespace
