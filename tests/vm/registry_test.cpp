@@ -77,16 +77,27 @@ TEST_F(RegistryTest, EveryBuiltinModuleIsLoadedAndUsable) {
     std::vector<std::string> expected;
     expected.push_back("__builtin__");
     expected.push_back("com.tessaly.arithmetic");
+    expected.push_back("com.tessaly.array");
+    expected.push_back("com.tessaly.assert");
     expected.push_back("com.tessaly.binary");
     expected.push_back("com.tessaly.bitwise");
     expected.push_back("com.tessaly.byte");
     expected.push_back("com.tessaly.char");
     expected.push_back("com.tessaly.codeunit");
+    expected.push_back("com.tessaly.date");
+    expected.push_back("com.tessaly.file");
     expected.push_back("com.tessaly.foreign");
     expected.push_back("com.tessaly.java");
+    expected.push_back("com.tessaly.list");
+    expected.push_back("com.tessaly.logic");
     expected.push_back("com.tessaly.math");
     expected.push_back("com.tessaly.mathfoundation");
+    expected.push_back("com.tessaly.sort");
+    expected.push_back("com.tessaly.stream");
     expected.push_back("com.tessaly.string");
+    expected.push_back("com.tessaly.system");
+    expected.push_back("com.tessaly.type");
+    expected.push_back("com.tessaly.typeconvert");
     std::vector<std::string> found;
     for (const std::string& name : BuiltinNames())
         if (name.rfind("test.", 0) != 0) found.push_back(name);
