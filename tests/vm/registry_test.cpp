@@ -98,6 +98,8 @@ TEST_F(RegistryTest, EveryBuiltinModuleIsLoadedAndUsable) {
     expected.push_back("com.tessaly.system");
     expected.push_back("com.tessaly.type");
     expected.push_back("com.tessaly.typeconvert");
+    expected.push_back("com.tessaly.unittest");
+    expected.push_back("com.tessaly.unittest.__impl");
     std::vector<std::string> found;
     for (const std::string& name : BuiltinNames())
         if (name.rfind("test.", 0) != 0) found.push_back(name);

@@ -135,3 +135,9 @@ zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load
     "run_sort_handler_fails|${zq_m}/lists.xjm|com.example.lists|1|SortBroken|[2,1]"
     "run_pop_front|${zq_m}/lists.xjm|com.example.lists|0|PopFront|[\"a\",\"b\"]"
     "run_pop_empty|${zq_m}/lists.xjm|com.example.lists|1|PopFront|[]")
+# The modules written in builder code: a test line, a precondition and quitting, which cannot
+# bind its exit.
+zq_moduletool_word_tests(
+    "run_unit_todo|run|com.tessaly.unittest|0|QVUnitTestFailsReason|false|\"later\""
+    "run_assert_reason|run|com.tessaly.assert|1|QVAssertExpectPreconditionWithReason|false|\"x\""
+    "run_quit_binding|run|com.tessaly.system|1|QVSystemExecQuit")
