@@ -214,16 +214,20 @@ TEST_F(ListTables, KeysElementsAndLoopsShareTheArraysOrder) {
     std::string walked = "Value=[";
     void* iterator = nullptr;
     QVValueRef element = nullptr;
-    while (QVArrayRepeatForEachElement(&iterator, &element, array))
+    while (QVArrayRepeatForEachElement(&iterator, &element, array)) {
         walked += (walked.size() == 7 ? "" : ",") + Plain(element);
-    QVValueRelease(element);
+        QVValueRelease(element);
+        element = nullptr;
+    }
     EXPECT_EQ(walked + "]", elements);
     std::string named = "Value=[";
     iterator = nullptr;
     QVStringRef key = nullptr;
-    while (QVArrayRepeatForEachKey(&iterator, &key, array))
+    while (QVArrayRepeatForEachKey(&iterator, &key, array)) {
         named += (named.size() == 7 ? "" : ",") + Plain(key);
-    QVValueRelease(key);
+        QVValueRelease(key);
+        key = nullptr;
+    }
     EXPECT_EQ(named + "]", keys);
     QVValueRelease(made);
 }
@@ -234,12 +238,13 @@ TEST_F(ListTables, RepeatForEachElementWalksTheList) {
     void* iterator = nullptr;
     QVValueRef element = nullptr;
     std::string walked;
-    while (QVListRepeatForEachElement(&iterator, &element, list))
+    while (QVListRepeatForEachElement(&iterator, &element, list)) {
         walked += Plain(element) + ";";
+        QVValueRelease(element);
+        element = nullptr;
+    }
     EXPECT_EQ(walked, "1;null;\"x\";");
     EXPECT_EQ(reinterpret_cast<uintptr_t>(iterator), 3u);
-    QVValueRelease(element);
-    element = nullptr;
     iterator = nullptr;
     EXPECT_FALSE(QVListRepeatForEachElement(&iterator, &element, kQVEmptyProperList));
     QVValueRelease(made);

@@ -419,7 +419,6 @@ bool QVListRepeatForEachElement(void** x_iterator, QVValueRef* r_iterand,
     QVProperListRef list = Elements(container);
     auto position = uint32_t(reinterpret_cast<uintptr_t>(*x_iterator));
     if (position >= QVProperListGetLength(list)) return false;
-    QVValueRelease(*r_iterand);
     *r_iterand = QVValueRetain(QVProperListFetchElementAtIndex(list, position));
     *x_iterator = reinterpret_cast<void*>(uintptr_t(position + 1));
     return true;
@@ -625,7 +624,6 @@ bool QVArrayRepeatForEachElement(void** x_iterator, QVValueRef* r_iterand, QVArr
     QVNameRef key;
     QVValueRef value;
     if (!QVArrayIterate(Entries(container), position, key, value)) return false;
-    QVValueRelease(*r_iterand);
     *r_iterand = QVValueRetain(value);
     *x_iterator = reinterpret_cast<void*>(position);
     return true;
@@ -636,7 +634,6 @@ bool QVArrayRepeatForEachKey(void** x_iterator, QVStringRef* r_iterand, QVArrayR
     QVNameRef key;
     QVValueRef value;
     if (!QVArrayIterate(Entries(container), position, key, value)) return false;
-    QVValueRelease(*r_iterand);
     *r_iterand = static_cast<QVStringRef>(QVValueRetain(QVNameGetString(key)));
     *x_iterator = reinterpret_cast<void*>(position);
     return true;
