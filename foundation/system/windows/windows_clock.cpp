@@ -22,8 +22,8 @@ bool QVSTimeGetCalendar(bool local, int32_t r_fields[7]) {
     tm parts{};
     if (local) _tzset();
     if ((local ? _localtime64_s(&parts, &now) : _gmtime64_s(&parts, &now)) != 0) return false;
-    long west = 0;
-    if (local && _get_timezone(&west) != 0) west = 0;
+    // The C run-time's variable: _get_timezone is missing from older run-times.
+    long west = local ? _timezone : 0;
     r_fields[0] = parts.tm_year + 1900;
     r_fields[1] = parts.tm_mon + 1;
     r_fields[2] = parts.tm_mday;
