@@ -149,6 +149,15 @@ double QVSRandomReal(void);
 // The processor architecture's name, "x86_64".
 [[nodiscard]] bool QVSInfoGetArchitecture(QVStringRef& r_name);
 
+// ---- Clock and calendar ---------------------------------------------------------------------
+
+// Seconds since 1970-01-01 00:00:00 UTC from the system clock, to the millisecond.
+double QVSTimeGetUniversal(void);
+// The current time broken down by the C library, local or universal: year, month (1-12), day,
+// hour, minute, second, and the zone's standard offset in seconds west of Greenwich (daylight
+// saving not included; 0 for universal). False when the C library cannot convert it.
+[[nodiscard]] bool QVSTimeGetCalendar(bool local, int32_t r_fields[7]);
+
 // ---- The native stack -----------------------------------------------------------------------
 
 // The lowest and highest address of the stack the calling thread runs on (the main thread's

@@ -10,15 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "foundation/array.h"
 #include "foundation/data.h"
 #include "foundation/foreign.h"
+#include "foundation/name.h"
 #include "foundation/proper_list.h"
 #include "foundation/typeinfo.h"
 #include "tests/vm/module_kit.h"
 
 // An argument of a call, made when the call runs.
 struct QVTestArgument {
-    enum Kind { kNull, kBoolean, kInteger, kReal, kText, kBytes, kList } kind = kNull;
+    enum Kind { kNull, kBoolean, kInteger, kReal, kText, kBytes, kList, kArray } kind = kNull;
     double number = 0;
     std::string text;
     std::vector<QVTestArgument> elements;
@@ -32,6 +34,10 @@ struct QVTestArgument {
         return {kList, 0, "", std::move(e)};
     }
     static QVTestArgument Null() { return {}; }
+    // Keys and values in turn; the keys are texts.
+    static QVTestArgument Array(std::vector<QVTestArgument> e) {
+        return {kArray, 0, "", std::move(e)};
+    }
 
     QVValueRef Make() const {
         switch (kind) {
@@ -68,6 +74,23 @@ struct QVTestArgument {
                 for (QVValueRef v : values)
                     QVValueRelease(v);
                 return made ? list : nullptr;
+            }
+            case kArray: {
+                QVArrayRef array = nullptr;
+                if (!QVArrayCreateMutable(array)) return nullptr;
+                for (size_t i = 0; i + 1 < elements.size(); i += 2) {
+                    QVNameRef key = nullptr;
+                    QVValueRef text = elements[i].Make();
+                    QVValueRef value = elements[i + 1].Make();
+                    bool stored = QVNameCreate(static_cast<QVStringRef>(text), key) &&
+                                  QVArrayStoreValue(array, true, key, value);
+                    QVValueRelease(key);
+                    QVValueRelease(text);
+                    QVValueRelease(value);
+                    if (!stored) break;
+                }
+                QVArrayRef finished = nullptr;
+                return QVArrayCopyAndRelease(array, finished) ? finished : nullptr;
             }
             case kNull:
                 break;
@@ -181,6 +204,17 @@ protected:
                 }
                 return hex + ">";
             }
+            case kQVValueTypeCodeArray: {
+                auto array = static_cast<QVArrayRef>(value);
+                std::string out = "{";
+                uintptr_t position = 0;
+                QVNameRef key;
+                QVValueRef element;
+                while (QVArrayIterate(array, position, key, element))
+                    out += (out.size() == 1 ? "" : ",") + Text(QVNameGetString(key)) + ":" +
+                           Plain(element);
+                return out + "}";
+            }
             case kQVValueTypeCodeProperList: {
                 auto list = static_cast<QVProperListRef>(value);
                 std::string out = "[";
@@ -234,6 +268,9 @@ inline QVTestArgument D(std::string bytes) {
 }
 inline QVTestArgument L(std::vector<QVTestArgument> elements) {
     return QVTestArgument::List(std::move(elements));
+}
+inline QVTestArgument A(std::vector<QVTestArgument> keys_and_values) {
+    return QVTestArgument::Array(std::move(keys_and_values));
 }
 inline QVTestArgument Nothing() {
     return QVTestArgument::Null();

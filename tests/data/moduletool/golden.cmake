@@ -16,7 +16,8 @@ foreach(zq_stem example broken widget calls
 endforeach()
 # The modules of the number, text and data goldens, which call the built-in modules' routines
 # as builder code does.
-foreach(zq_stem numbers text bytes)
+foreach(zq_stem numbers text bytes
+        lists)
     add_custom_command(
         OUTPUT ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm
         COMMAND ${CMAKE_COMMAND} -E make_directory ${ZQ_MODULETOOL_MODULES}
@@ -130,3 +131,15 @@ zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load
     "run_bytes_reverse|${zq_m}/bytes.xjm|com.example.bytes|0|Reverse|{\"$data\":\"010203\"}"
     "run_byte_out_of_range|${zq_m}/bytes.xjm|com.example.bytes|1|ByteOf|0|{\"$data\":\"01\"}"
     "run_bytes_ordering|${zq_m}/bytes.xjm|com.example.bytes|0|IsLess|{\"$data\":\"01\"}|{\"$data\":\"0100\"}")
+# The container modules from builder code: sorting by a handler value, a failing one, popping.
+zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load" ""
+    "run_sort_by_handler|${zq_m}/lists.xjm|com.example.lists|0|SortDescending|[2,3,1,3.0]"
+    "run_sort_handler_fails|${zq_m}/lists.xjm|com.example.lists|1|SortBroken|[2,1]"
+    "run_pop_front|${zq_m}/lists.xjm|com.example.lists|0|PopFront|[\"a\",\"b\"]"
+    "run_pop_empty|${zq_m}/lists.xjm|com.example.lists|1|PopFront|[]")
+# The modules written in builder code: a test line, a precondition and quitting, which cannot
+# bind its exit.
+zq_moduletool_word_tests(
+    "run_unit_todo|run|com.tessaly.unittest|0|QVUnitTestFailsReason|false|\"later\""
+    "run_assert_reason|run|com.tessaly.assert|1|QVAssertExpectPreconditionWithReason|false|\"x\""
+    "run_quit_binding|run|com.tessaly.system|1|QVSystemExecQuit")
