@@ -48,8 +48,9 @@ bool QVFieldParagraphHasAttributes(const QVTextParagraphStyle& paragraph) {
     return paragraph.text_align || paragraph.first_indent || paragraph.left_indent ||
            paragraph.right_indent || paragraph.space_above || paragraph.space_below ||
            paragraph.list_style || paragraph.list_depth || paragraph.background_color ||
-           paragraph.metadata || paragraph.list_index || paragraph.border_width ||
-           paragraph.padding || paragraph.border_color || paragraph.direction != -1;
+           paragraph.metadata || paragraph.list_index || paragraph.list_indent ||
+           paragraph.border_width || paragraph.padding || paragraph.border_color ||
+           paragraph.direction != -1;
 }
 
 void QVFieldBlockOverlay(QVTextRunStyle& x_under, const QVTextRunStyle& over) {
@@ -76,6 +77,7 @@ void QVFieldParagraphOverlay(QVTextParagraphStyle& x_under, const QVTextParagrap
     if (over.background_color) x_under.background_color = over.background_color;
     if (over.metadata) x_under.metadata = over.metadata;
     if (over.list_index) x_under.list_index = over.list_index;
+    if (over.list_indent) x_under.list_indent = over.list_indent;
     if (over.border_width) x_under.border_width = over.border_width;
     if (over.padding) x_under.padding = over.padding;
     if (over.border_color) x_under.border_color = over.border_color;
@@ -167,6 +169,7 @@ QVTextParagraphStyle QVFieldParagraphStyleOf(const QVParagraph& paragraph) {
         to.list_depth = uint8_t(a->GetListDepth() + 1);
     }
     if ((f & kQVParagraphAttrFirstIndent) != 0) to.first_indent = a->indent;
+    if ((f & kQVParagraphAttrListIndent) != 0) to.list_indent = std::abs(int32_t(a->indent));
     if ((f & kQVParagraphAttrLeftIndent) != 0) to.left_indent = a->left_indent;
     if ((f & kQVParagraphAttrRightIndent) != 0) to.right_indent = a->right_indent;
     if ((f & kQVParagraphAttrSpaceAbove) != 0) to.space_above = a->space_above;
@@ -221,6 +224,10 @@ bool QVFieldApplyParagraphStyle(const QVTextParagraphStyle& from, QVParagraph& t
         take(0, kQVParagraphSetListStyle);
         uint32_t depth = std::clamp<uint32_t>(from.list_depth.value_or(1), 1, 16);
         set.packed |= uint32_t(*from.list_style & 0xF) << 2 | (depth - 1) << 6;
+    }
+    if (from.list_indent) {
+        take(1, kQVParagraphSetListIndent);
+        set.list_indent = Short(*from.list_indent);
     }
     const std::pair<const std::optional<int32_t>*, std::pair<uint8_t, int16_t*>> numbers[] = {
         {&from.first_indent, {kQVParagraphSetFirstIndent, &set.first_indent}},

@@ -29,6 +29,7 @@ struct QVTextRunStyle {
 struct QVTextParagraphStyle {
     std::optional<uint8_t> text_align;  // 0 left, 1 centre, 2 right, 3 justify
     std::optional<int32_t> first_indent;
+    std::optional<int32_t> list_indent;  // a list paragraph's, in place of the first indent
     std::optional<int32_t> left_indent;
     std::optional<int32_t> right_indent;
     std::optional<int32_t> space_above;

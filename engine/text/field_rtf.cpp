@@ -98,6 +98,7 @@ QVTextParagraphStyle ParagraphStyleOf(const QVParagraphAttributeSet& set) {
         style.list_depth = uint8_t(((set.packed >> 6) & 0xF) + 1);
     }
     if (has(0, kQVParagraphSetFirstIndent)) style.first_indent = set.first_indent;
+    if (has(1, kQVParagraphSetListIndent)) style.list_indent = set.list_indent;
     if (has(0, kQVParagraphSetLeftIndent)) style.left_indent = set.left_indent;
     if (has(0, kQVParagraphSetRightIndent)) style.right_indent = set.right_indent;
     if (has(0, kQVParagraphSetSpaceAbove)) style.space_above = set.space_above;
@@ -388,7 +389,13 @@ private:
         }
         uint8_t list_style = style.list_style.value_or(0);
         int64_t first = style.first_indent.value_or(0), left = style.left_indent.value_or(0);
-        if (list_style != 0) first = -std::abs(first);
+        if (list_style != 0 && style.list_indent) {
+            // The label hangs by the list indent, and each depth indents by it.
+            first = -std::abs(int64_t(*style.list_indent));
+            left += int64_t(*style.list_indent) * style.list_depth.value_or(1);
+        } else if (list_style != 0) {
+            first = -std::abs(first);
+        }
         int64_t right = style.right_indent.value_or(0);
         if (first != 0) AppendFormat(out_, "\\fi%lld ", first * 20);
         if (left != 0) AppendFormat(out_, "\\li%lld ", left * 20);

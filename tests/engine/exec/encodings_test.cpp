@@ -442,6 +442,37 @@ TEST(KeyboardLanguageTest, LanguagesAndCharsets) {
     EXPECT_EQ(QVConversionCodePage(65536 + 932), 932u);
 }
 
+// The leading run that has native bytes, with a letter and a combining mark as one native
+// letter, or else the leading run without them, which produces nothing.
+TEST(UnicodeToNativeRunTest, TakesTheLeadingRunOfOneKind) {
+    struct Case {
+        std::u16string units;
+        uint32_t consumed;
+        std::string produced;
+    } cases[] = {
+        {u"abc", 3, "abc"},
+        {u"a\u20ACb\u4E2Dc", 3,
+         "a\x80"
+         "b"},
+        {u"\u4E2D\u4E2Ea", 2, ""},
+        {u"e\u0301E\u0300n\u0303C\u0327", 8, "\xE9\xC8\xF1\xC7"},
+        {u"S\u030Cy\u0308Y\u0308", 6, "\x8A\xFF\x9F"},
+        // A mark that makes no native letter stays a character of its own.
+        {u"x\u0301", 1, "x"},
+        {u"\u0301a", 1, ""},
+        {u"\u0080\u009Fa", 2, ""},
+        {u"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string bytes(c.units.size(), '\0');
+        uint32_t consumed = 99, produced = 99;
+        QVUnicodeToNativeRun(c.units.data(), uint32_t(c.units.size()), bytes.data(), consumed,
+                             produced);
+        EXPECT_EQ(consumed, c.consumed) << c.produced;
+        EXPECT_EQ(bytes.substr(0, produced), c.produced) << consumed;
+    }
+}
+
 TEST_F(EncodingsTest, GzipErrors) {
     QVAutoDataRef plain = Data({1, 2, 3}), out;
     gQVExecErrors->Clear();

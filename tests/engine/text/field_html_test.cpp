@@ -225,8 +225,9 @@ TEST_F(FieldHtmlTest, ReadsMarkup) {
         {"<p align=\"middle\">a</p>", "a"},
         {"<p dir=\"rtl\">a</p>", "a"},
         {"<p leftindent=\"99999999999\">a</p>", "[left=32767]a"},
-        // UTF-8 text.
+        // UTF-8 text, in attribute values too.
         {"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80", "caf\u00E9 \u4E2D \U0001F600"},
+        {"<a href=\"caf\xC3\xA9\">x</a>", "(x|style=4055 link=caf\xE9)"},
         {"bad \xC3 byte \xFF", "bad \u00C3 byte \u00FF"},
     };
     for (const Case& c : cases)
@@ -345,6 +346,7 @@ protected:
         ASSERT_TRUE(made->AppendParagraph(ring, style));
     }
     void Run(const char* text, const QVCharacterAttributeSet& style = QVCharacterAttributeSet()) {
+        ASSERT_NE(ring, nullptr);  // the paragraph could not be made
         ASSERT_TRUE(
             made->AppendRun(*ring->Prev(), style, text, uint32_t(std::strlen(text)), false));
     }
@@ -449,6 +451,28 @@ TEST_F(HtmlBuilt, ReadsBackEveryAttributeItWrites) {
                                          std::strlen(html), true, false, ring));
         EXPECT_EQ(Html(false), html);
     }
+}
+
+// What an effective export writes reads back to paragraphs whose effective export is the same.
+TEST_F(HtmlBuilt, EffectiveExportsReadBackToThemselves) {
+    QVParagraphAttributeSet centred;
+    centred.present[0] = kQVParagraphSetTextAlign | kQVParagraphSetListStyle;
+    centred.packed = 1 | kQVListStyleUpperLatin << 2;
+    Paragraph(&centred);
+    QVCharacterAttributeSet styled;
+    styled.present = kQVCharacterAttributeTextStyle | kQVCharacterAttributeTextColor;
+    styled.text_style = 0x1337;
+    styled.text_color = 0xFF123456;
+    Run("a", styled);
+    Run("b");
+    Paragraph(nullptr);
+    Run("c");
+    std::string first = Html(true);
+    QVRingListDeleteAll(ring);
+    ring = nullptr;
+    ASSERT_TRUE(QVHtmlReadParagraphs(*made, reinterpret_cast<const uint8_t*>(first.data()),
+                                     first.size(), false, true, ring));
+    EXPECT_EQ(Html(true), first);
 }
 
 // A break copies the paragraph before it: a skip paragraph inside a list, without its index.

@@ -37,7 +37,11 @@ protected:
         QVField field;
         QVExecContext context;
         QVAutoStringRef font;
-        EXPECT_TRUE(QVStringCreateWithCString("Arial", font.Out()));
+        // Running out of memory (the allocation-failure runs) stops the writing.
+        if (!QVStringCreateWithCString("Arial", font.Out())) {
+            ADD_FAILURE() << "the font name could not be made";
+            return std::string();
+        }
         const QVStringRef name = font.Get();
         field.SetTextFont(context, &name);
         const uint16_t size = 14;
@@ -238,6 +242,14 @@ TEST_F(FieldRtfTest, WritesListsIntoItsTable) {
     std::string indexed = Write({Item("a", 4, 1), tenth, Item("c", 4, 1)});
     EXPECT_NE(indexed.find("{\\listtext\\tab 10.\\tab}b"), std::string::npos) << indexed;
     EXPECT_NE(indexed.find("{\\listtext\\tab 11.\\tab}c"), std::string::npos) << indexed;
+
+    // A list indent hangs the label and indents each depth.
+    TextParagraph hanging = Item("h", 1, 2);
+    hanging.list_indent = 15;
+    hanging.left_indent = 4;
+    std::string indented = Write({hanging});
+    EXPECT_NE(indented.find("\\pard \\fi-300 \\li680 \\tx300\\ls1\\ilvl1"), std::string::npos)
+        << indented;
 
     std::string nested =
         Write({Item("a", 6, 1), Item("b", 7, 2), Item("c", 9, 2), Item("d", 6, 1)});
