@@ -84,6 +84,8 @@ public:
     void Unselect() override;
     [[nodiscard]] bool CopySelectedText(QVStringRef& r_text) const override;
     uint32_t GetFirstHilitedLine() const override;
+    // The runs that show the image keep it, or forget it when it is going; whether any did.
+    bool ImageSourceChanged(QVObject* image, bool going_away) override;
 
     // ---- What window input and drops ask (field_input.cpp) ----
     // Only while the field is the active one.

@@ -330,7 +330,9 @@ public:
     bool EditSelection(uint32_t) override { return false; }
     bool Paste(QVDataRef) override { return false; }
     void EndSelection() override {}
+    void AddReferrer(QVObject* object) override { referrers.push_back(object); }
 
+    std::vector<QVObject*> referrers;
     int opened = 0;
     int closed = 0;
     bool buffered_hidden = false;
@@ -374,6 +376,45 @@ TEST_F(FieldWalkTest, ImageRunsResolveTheirImageWhileOpen) {
     EXPECT_EQ(run.GetResolvedImage(), nullptr);
     EXPECT_FALSE(ring->ForgetImage(image, false));
     ring->Close();
+}
+
+TEST_F(FieldWalkTest, ImageRunsStandOnTheBaselineAndHearOfTheirImage) {
+    auto image = Place(static_cast<QVCard*>(field->GetOwner()), new CountingImage, "logo");
+    image->SetRect(QVRectangle{0, 0, 40, 30});
+    QVAutoStringRef name = NativeString("logo");
+    // The image's height with two pixels above it, less the shift.
+    const struct {
+        int16_t shift;
+        float ascent, descent;
+    } kCases[] = {{0, 32, 0}, {5, 27, 5}, {-4, 36, 0}, {31, 1, 31}, {33, 0, 33}};
+    for (const auto& c : kCases) {
+        Build({"x"});
+        QVBlock& run = *ring->GetBlocks();
+        Made(run.SetImageSource(name));
+        if (c.shift != 0) Made(run.SetTextShift(c.shift));
+        Made(ring->Open(nullptr));
+        EXPECT_EQ(run.GetAscent(), c.ascent) << c.shift;
+        EXPECT_EQ(run.GetDescent(), c.descent) << c.shift;
+        EXPECT_EQ(run.GetLeading(), 2.0f) << c.shift;
+        ring->Close();
+    }
+
+    // The field joins the image's referrers when a run resolves it, and answers for its runs.
+    image->referrers.clear();
+    Build({"x", "no image"});
+    QVBlock& run = *ring->GetBlocks();
+    Made(run.SetImageSource(name));
+    QVParagraph* text = ring;
+    field->SetParagraphs(ring);
+    ring = nullptr;
+    Made(text->Open(nullptr));
+    EXPECT_EQ(image->referrers, std::vector<QVObject*>{field});
+    EXPECT_TRUE(field->ImageSourceChanged(image, false)) << "a changed image is still shown";
+    EXPECT_EQ(run.GetResolvedImage(), image);
+    EXPECT_TRUE(field->ImageSourceChanged(image, true));
+    EXPECT_EQ(run.GetResolvedImage(), nullptr) << "a going image is forgotten";
+    EXPECT_FALSE(field->ImageSourceChanged(image, false)) << "and no longer shown";
+    text->Close();
 }
 
 TEST_F(FieldWalkTest, PlainTextBecomesParagraphs) {
