@@ -43,6 +43,9 @@ public:
     [[nodiscard]] virtual bool Paste(QVDataRef data) = 0;
     // The floating selection is dropped.
     virtual void EndSelection() = 0;
+    // The object hears of changes to the image and of its going (ImageSourceChanged) until it
+    // answers that it no longer shows it.
+    virtual void AddReferrer(QVObject* object) = 0;
 };
 
 // The object as an image, or none when it is none or of another kind.

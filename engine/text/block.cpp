@@ -150,8 +150,8 @@ void QVBlock::ResolveImage() {
     gQVBufferHiddenImages = true;
     (void)image->Open();
     gQVBufferHiddenImages = buffered;
-    // STAND-IN(image-object): the field joins the image's referrers once images keep them, so
-    // that an image going tells the runs to forget it.
+    // A change to the image, or its going, reaches the runs through the field.
+    image->AddReferrer(field);
     attributes_->image = image;
 }
 
@@ -248,6 +248,11 @@ float QVBlock::GetWidth(bool printing) {
 float QVBlock::GetAscent() const {
     int16_t shift = 0;
     GetTextShift(shift);
+    // An image stands on the baseline with two pixels above it.
+    if (QVObject* image = GetResolvedImage(); image != nullptr) {
+        int32_t above = int32_t(static_cast<QVControl*>(image)->GetRect().height) - shift;
+        return above < -2 ? 0 : float(above + 2);
+    }
     float ascent = QVFontGetAscent(font_) - shift;
     return ascent < 0 ? 0 : ascent;
 }
@@ -255,11 +260,13 @@ float QVBlock::GetAscent() const {
 float QVBlock::GetDescent() const {
     int16_t shift = 0;
     GetTextShift(shift);
+    if (GetResolvedImage() != nullptr) return shift < 0 ? 0 : float(shift);
     float descent = QVFontGetDescent(font_) + shift;
     return descent < 0 ? 0 : descent;
 }
 
 float QVBlock::GetLeading() const {
+    if (GetResolvedImage() != nullptr) return 2;
     return QVFontGetLeading(font_);
 }
 

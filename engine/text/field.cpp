@@ -59,3 +59,13 @@ uint32_t QVField::GetFirstHilitedLine() const {
     // STAND-IN(field-editing): list fields hilite no lines yet, so none is hilited (0).
     return 0;
 }
+
+bool QVField::ImageSourceChanged(QVObject* image, bool going_away) {
+    bool shown = false;
+    (void)QVRingListEach(GetParagraphs(), [&](QVParagraph* paragraph) {
+        shown = paragraph->ForgetImage(image, going_away) || shown;
+        return true;
+    });
+    // STAND-IN(field-layout): the text is laid out again and redrawn once fields draw it.
+    return shown;
+}

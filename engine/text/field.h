@@ -21,6 +21,16 @@ enum : uint32_t {
     kQVWalkEffective = 64,       // styles start from the field's effective settings
 };
 
+// A field's own flags that its paragraphs fall back on.
+enum : uint32_t {
+    kQVFieldFlagVGrid = 0x1,
+    kQVFieldFlagHGrid = 0x2,
+    kQVFieldFlagDontWrap = 0x10000,
+    kQVFieldFlagFixedLineHeight = 0x20000,
+};
+// The colour index of a field's border, which paragraph borders fall back on.
+constexpr uint32_t kQVFieldBorderColorIndex = 3;
+
 // Events of the walk.
 enum : uint32_t {
     kQVWalkEventParagraphBegin = 0,
@@ -74,6 +84,8 @@ public:
     void Unselect() override;
     [[nodiscard]] bool CopySelectedText(QVStringRef& r_text) const override;
     uint32_t GetFirstHilitedLine() const override;
+    // The runs that show the image keep it, or forget it when it is going; whether any did.
+    bool ImageSourceChanged(QVObject* image, bool going_away) override;
 
     // ---- What window input and drops ask (field_input.cpp) ----
     // Only while the field is the active one.

@@ -203,7 +203,9 @@ private:
     public:
         explicit Collector(RtfWriter& writer) : w_(writer) {}
         bool BeginParagraph(const QVTextParagraphStyle& style, bool, bool, bool, int32_t) override {
-            if (style.border_color) w_.AddColor(*style.border_color);
+            // Only a border that is drawn uses its colour (the field gives every paragraph one).
+            if (style.border_color && style.border_width.value_or(0) != 0)
+                w_.AddColor(*style.border_color);
             if (style.background_color) w_.AddColor(*style.background_color);
             uint8_t s = style.list_style.value_or(0);
             int m = std::min(std::max<int>(style.list_depth.value_or(1), 1) - 1, 8);

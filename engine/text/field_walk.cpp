@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <tuple>
+#include <utility>
 
 #include "engine/text/field.h"
 #include "engine/text/paragraph.h"
@@ -142,10 +143,23 @@ bool QVField::WalkText(uint32_t flags, QVParagraph* first, int32_t start, int32_
     bool paragraph_defaults = (flags & (kQVWalkParagraphStyle | kQVWalkEffective)) ==
                               (kQVWalkParagraphStyle | kQVWalkEffective);
     if (paragraph_defaults) {
-        // STAND-IN(field-text): the field's switches, first indent, tab stops and border colour
-        // join its alignment here once fields hold them.
-        paragraph_default.present[0] = kQVParagraphSetTextAlign | kQVParagraphSetFirstIndent;
-        paragraph_default.packed = (GetFlags() & kQVObjectFlagTextAlign) >> 9;
+        uint32_t field_flags = GetFlags();
+        paragraph_default.present[0] =
+            kQVParagraphSetTextAlign | kQVParagraphSetFirstIndent | kQVParagraphSetTabStops;
+        paragraph_default.present[1] = kQVParagraphSetTabAlign | kQVParagraphSetHGrid |
+                                       kQVParagraphSetVGrid | kQVParagraphSetDontWrap |
+                                       kQVParagraphSetBorderColor;
+        paragraph_default.packed = (field_flags & kQVObjectFlagTextAlign) >> 9;
+        for (auto [field_bit, switch_bit] :
+             {std::pair{kQVFieldFlagVGrid, kQVParagraphSwitchVGrid},
+              std::pair{kQVFieldFlagHGrid, kQVParagraphSwitchHGrid},
+              std::pair{kQVFieldFlagDontWrap, kQVParagraphSwitchDontWrap}})
+            if ((field_flags & field_bit) != 0)
+                paragraph_default.switches = uint8_t(paragraph_default.switches | switch_bit);
+        // STAND-IN(field-text): fields keep no first indent or tab stops of their own yet, so
+        // the default's are 0 and none.
+        paragraph_default.border_color =
+            0xFF000000u | (GetInheritedColorPixel(kQVFieldBorderColorIndex) & 0xFFFFFF);
     }
 
     ListCounter lists;
@@ -166,6 +180,7 @@ bool QVField::WalkText(uint32_t flags, QVParagraph* first, int32_t start, int32_
         if ((flags & kQVWalkListNumbers) != 0) record.list_number = lists.Next(*paragraph);
         if ((flags & kQVWalkParagraphs) != 0) {
             if (paragraph_defaults) record.paragraph_style = paragraph_default;
+            record.character_style = character_default;
             if ((flags & kQVWalkParagraphStyle) != 0 && paragraph->HasAttributes()) {
                 QVParagraphAttributeSet own;
                 paragraph->ExportAttributes(own);

@@ -276,6 +276,34 @@ public:
         return true;
     }
 
+    // ---- Effective values: the own ones, else the field's (paragraph_metrics.cpp) ----
+    uint32_t GetEffectiveTextAlign() const;
+    bool GetEffectiveHGrid() const;
+    // Grid mode: never for a list paragraph.
+    bool GetEffectiveVGrid() const;
+    bool GetEffectiveDontWrap() const;
+    int32_t GetEffectiveFirstIndent() const;
+    // The own list indent's magnitude, else eight spaces of the field's font.
+    int32_t GetEffectiveListIndent() const;
+    int32_t GetListHangingIndent() const;
+    int32_t GetEffectivePadding() const;
+    // The stops (lent; none for none) and whether they lay out a grid.
+    const uint16_t* GetEffectiveTabStops(uint16_t& r_count, bool& r_grid) const;
+    const uint32_t* GetEffectiveTabAlignments(uint16_t& r_count) const;
+    // In grid mode, a last stop repeated makes a table one pixel narrower than it; else 0.
+    int32_t GetTableWidth() const;
+
+    // ---- Box metrics in pixels (paragraph_metrics.cpp) ----
+    // With hGrid, whether the border is shared with the paragraph above or below.
+    bool JoinsBorderAbove() const;
+    bool JoinsBorderBelow() const;
+    int32_t GetTopBorderWidth() const;
+    int32_t GetBottomBorderWidth() const;
+    int32_t GetLeftInset() const;
+    int32_t GetRightInset() const;
+    int32_t GetTopInset() const;
+    int32_t GetBottomInset() const;
+
     // The number of the paragraph's list item, counted back over the ring to first.
     uint32_t GetListNumber(const QVParagraph* first) const;
     // The label of its list style and number; answers its length.

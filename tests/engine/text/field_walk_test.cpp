@@ -3,7 +3,9 @@
 // and the plain-text and run builders.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/exec/engine_settings.h"
@@ -201,34 +203,75 @@ TEST_F(FieldWalkTest, EffectiveWalksStartFromTheFieldsSettings) {
     Build({"plain", "own#d:1"});
     QVExecContext context;
     Made(ring->Next()->SetTextAlignAttribute(context, 2 * 512));
-    // The field centres its text.
-    field->SetFlags(true, 0x200);
+    Made(ring->Next()->SetHGridAttribute(context, false));
     struct Styles final : public QVFieldWalkCallback {
         bool OnWalkEvent(uint32_t event, const QVFieldWalkEvent& record) override {
+            const QVParagraphAttributeSet& p = record.paragraph_style;
+            auto coloured = [&] {
+                return (record.character_style.present & kQVCharacterAttributeTextColor) != 0
+                           ? "coloured"
+                           : "uncoloured";
+            };
             if (event == kQVWalkEventParagraphBegin) {
-                out += "align " + std::to_string(record.paragraph_style.packed & 3);
-                out += (record.paragraph_style.present[0] & kQVParagraphSetFirstIndent) != 0
-                           ? " indent"
-                           : "";
+                out += "align " + std::to_string(p.packed & 3);
+                if ((p.present[0] & kQVParagraphSetFirstIndent) != 0)
+                    out += " indent " + std::to_string(p.first_indent);
+                if ((p.present[0] & kQVParagraphSetTabStops) != 0)
+                    out += " tabs " + std::to_string(p.tab_count);
+                for (auto [bit, name, on] :
+                     {std::tuple{kQVParagraphSetVGrid, "v", kQVParagraphSwitchVGrid},
+                      std::tuple{kQVParagraphSetHGrid, "h", kQVParagraphSwitchHGrid},
+                      std::tuple{kQVParagraphSetDontWrap, "nowrap", kQVParagraphSwitchDontWrap}})
+                    if ((p.present[1] & bit) != 0)
+                        out += std::string(" ") + ((p.switches & on) != 0 ? "" : "no-") + name;
+                if ((p.present[1] & kQVParagraphSetBorderColor) != 0) {
+                    char hex[24];
+                    std::snprintf(hex, sizeof hex, " border %08X", p.border_color);
+                    out += hex;
+                }
+                // The begin event carries the character style a piece starts from.
+                out += std::string(" ") + coloured();
                 out += record.has_paragraph_style ? " own; " : "; ";
             } else if (event == kQVWalkEventNativeText) {
-                out += (record.character_style.present & kQVCharacterAttributeTextColor) != 0
-                           ? "coloured; "
-                           : "uncoloured; ";
+                out += std::string(coloured()) + "; ";
             }
             return true;
         }
         std::string out;
     };
-    Styles effective, plain;
-    EXPECT_TRUE(field->WalkText(kQVWalkParagraphs | kQVWalkText | kQVWalkParagraphStyle |
-                                    kQVWalkCharacterStyle | kQVWalkEffective,
-                                ring, 0, kQVTextUnset, effective));
-    EXPECT_EQ(effective.out, "align 1 indent; coloured; align 2 indent own; coloured; ");
-    EXPECT_TRUE(field->WalkText(
-        kQVWalkParagraphs | kQVWalkText | kQVWalkParagraphStyle | kQVWalkCharacterStyle, ring, 0,
-        kQVTextUnset, plain));
-    EXPECT_EQ(plain.out, "align 0; uncoloured; align 2 own; uncoloured; ");
+    const uint32_t kStyled =
+        kQVWalkParagraphs | kQVWalkText | kQVWalkParagraphStyle | kQVWalkCharacterStyle;
+    QVColor red{0xFFFF, 0, 0};
+    const struct {
+        uint32_t field_flags;  // set on the field besides its defaults
+        bool red_border;
+        uint32_t walk;
+        const char* events;
+    } kCases[] = {
+        // The field centres its text; its border colour is the engine's default.
+        {0x200, false, kStyled | kQVWalkEffective,
+         "align 1 indent 0 tabs 0 no-v no-h no-nowrap border FF000000 coloured; coloured; "
+         "align 2 indent 0 tabs 0 no-v no-h no-nowrap border FF000000 coloured own; coloured; "},
+        // The field's grids, wrapping and border colour; the paragraph's own hGrid wins.
+        {0x10003, true, kStyled | kQVWalkEffective,
+         "align 0 indent 0 tabs 0 v h nowrap border FFFF0000 coloured; coloured; "
+         "align 2 indent 0 tabs 0 v no-h nowrap border FFFF0000 coloured own; coloured; "},
+        // Without the effective flag only what paragraphs set themselves.
+        {0x10003, true, kStyled,
+         "align 0 uncoloured; uncoloured; align 2 no-h uncoloured own; uncoloured; "},
+    };
+    for (const auto& c : kCases) {
+        field->SetFlags(false, 0x10603);
+        field->SetFlags(true, c.field_flags);
+        if (c.red_border) {
+            Made(field->SetOwnColor(3, red, nullptr));
+        } else {
+            field->RemoveOwnColor(3);
+        }
+        Styles styles;
+        EXPECT_TRUE(field->WalkText(c.walk, ring, 0, kQVTextUnset, styles));
+        EXPECT_EQ(styles.out, c.events) << std::hex << c.field_flags;
+    }
 }
 
 TEST_F(FieldWalkTest, FlaggedRangesAreTheStretchesOfFlaggedRuns) {
@@ -287,7 +330,9 @@ public:
     bool EditSelection(uint32_t) override { return false; }
     bool Paste(QVDataRef) override { return false; }
     void EndSelection() override {}
+    void AddReferrer(QVObject* object) override { referrers.push_back(object); }
 
+    std::vector<QVObject*> referrers;
     int opened = 0;
     int closed = 0;
     bool buffered_hidden = false;
@@ -331,6 +376,45 @@ TEST_F(FieldWalkTest, ImageRunsResolveTheirImageWhileOpen) {
     EXPECT_EQ(run.GetResolvedImage(), nullptr);
     EXPECT_FALSE(ring->ForgetImage(image, false));
     ring->Close();
+}
+
+TEST_F(FieldWalkTest, ImageRunsStandOnTheBaselineAndHearOfTheirImage) {
+    auto image = Place(static_cast<QVCard*>(field->GetOwner()), new CountingImage, "logo");
+    image->SetRect(QVRectangle{0, 0, 40, 30});
+    QVAutoStringRef name = NativeString("logo");
+    // The image's height with two pixels above it, less the shift.
+    const struct {
+        int16_t shift;
+        float ascent, descent;
+    } kCases[] = {{0, 32, 0}, {5, 27, 5}, {-4, 36, 0}, {31, 1, 31}, {33, 0, 33}};
+    for (const auto& c : kCases) {
+        Build({"x"});
+        QVBlock& run = *ring->GetBlocks();
+        Made(run.SetImageSource(name));
+        if (c.shift != 0) Made(run.SetTextShift(c.shift));
+        Made(ring->Open(nullptr));
+        EXPECT_EQ(run.GetAscent(), c.ascent) << c.shift;
+        EXPECT_EQ(run.GetDescent(), c.descent) << c.shift;
+        EXPECT_EQ(run.GetLeading(), 2.0f) << c.shift;
+        ring->Close();
+    }
+
+    // The field joins the image's referrers when a run resolves it, and answers for its runs.
+    image->referrers.clear();
+    Build({"x", "no image"});
+    QVBlock& run = *ring->GetBlocks();
+    Made(run.SetImageSource(name));
+    QVParagraph* text = ring;
+    field->SetParagraphs(ring);
+    ring = nullptr;
+    Made(text->Open(nullptr));
+    EXPECT_EQ(image->referrers, std::vector<QVObject*>{field});
+    EXPECT_TRUE(field->ImageSourceChanged(image, false)) << "a changed image is still shown";
+    EXPECT_EQ(run.GetResolvedImage(), image);
+    EXPECT_TRUE(field->ImageSourceChanged(image, true));
+    EXPECT_EQ(run.GetResolvedImage(), nullptr) << "a going image is forgotten";
+    EXPECT_FALSE(field->ImageSourceChanged(image, false)) << "and no longer shown";
+    text->Close();
 }
 
 TEST_F(FieldWalkTest, PlainTextBecomesParagraphs) {
