@@ -147,7 +147,7 @@ public:
 
     // ---- Referrers: objects that show this image ----
     // The object first in the list (once), dropping nodes of objects that are gone.
-    void AddReferrer(QVObject* object);
+    void AddReferrer(QVObject* object) override;
     // Asks each referrer whether it still shows the image; those that do not, are gone, or
     // hear that the image is going, leave the list.
     void NotifyReferrers(bool going_away);
