@@ -424,7 +424,8 @@ bool InvokeForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* d
         if (!IsOutOrInOut(signature, i)) continue;
         if (!Store(frame, registers[i], outs[i] == nullptr ? kQVNull : outs[i])) return false;
     }
-    return Store(frame, result_register, result);
+    // A routine of a value type may answer none: that is nothing, as for the outs.
+    return Store(frame, result_register, result == nullptr ? kQVNull : result);
 }
 
 bool Invoke(Context& c) {

@@ -29,6 +29,11 @@ ZQ_TEST_EXPORT QVStringRef ZQForeignTestFailAfterMaking(void) {
     return made;
 }
 
+// A routine of a value type that answers none.
+ZQ_TEST_EXPORT QVStringRef ZQForeignTestAnswerNothing(void) {
+    return nullptr;
+}
+
 namespace {
 
 class ForeignBindingTest : public MachineTest {};
@@ -497,6 +502,12 @@ TEST_F(ForeignCallTest, AnErrorLeftPendingFailsTheCall) {
          "@string",
          {},
          "! failed after making its result"},
+    });
+}
+
+TEST_F(ForeignCallTest, AValueRoutineThatAnswersNoneGivesNothing) {
+    Check({
+        {"no string", "=ZQForeignTestAnswerNothing", {}, "@string", {}, "= null"},
     });
 }
 
