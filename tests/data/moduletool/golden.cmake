@@ -126,7 +126,9 @@ zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load
     "run_from_base|${zq_m}/numbers.xjm|com.example.numbers|0|FromBase|7fffffff|16"
     "run_from_base_overflow|${zq_m}/numbers.xjm|com.example.numbers|1|FromBase|ffffffff|16"
     "run_shift_overflow|${zq_m}/numbers.xjm|com.example.numbers|1|ShiftLeft|1|31"
-    "run_chars|${zq_m}/text.xjm|com.example.text|0|Chars|éx😀"
+    # The text travels as JSON escapes: Windows hands a program its arguments in its ANSI code
+    # page, which holds neither the combining accent nor the emoji.
+    "run_chars|${zq_m}/text.xjm|com.example.text|0|Chars|\"e\\u0301x\\ud83d\\ude00\""
     "run_char_out_of_range|${zq_m}/text.xjm|com.example.text|1|CharOf|0|abc"
     "run_bytes_reverse|${zq_m}/bytes.xjm|com.example.bytes|0|Reverse|{\"$data\":\"010203\"}"
     "run_byte_out_of_range|${zq_m}/bytes.xjm|com.example.bytes|1|ByteOf|0|{\"$data\":\"01\"}"
