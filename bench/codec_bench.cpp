@@ -71,32 +71,33 @@ Bytes Encoded(const QVImageBitmap* bitmap, Export encode) {
     return out;
 }
 
-const Bytes& PNGFile(uint32_t megapixels) {
-    static Bytes files[13];
+// The picture of that size encoded once by the export, kept in the slot of its size.
+template <typename Export>
+const Bytes& EncodedPicture(Bytes (&files)[13], uint32_t megapixels, Export encode) {
     Bytes& file = files[megapixels];
     if (file.empty()) {
         QVImageBitmap* bitmap =
             Picture(megapixels == 1 ? 1024 : 4000, megapixels == 1 ? 1024 : 3000);
-        file = Encoded(bitmap, [](const QVImageBitmap* b, QVIOHandle* s, uint32_t& c) {
-            return QVImageBitmapExportPNG(b, nullptr, s, c);
-        });
+        file = Encoded(bitmap, encode);
         QVImageBitmapDestroy(bitmap);
     }
     return file;
 }
 
+const Bytes& PNGFile(uint32_t megapixels) {
+    static Bytes files[13];
+    return EncodedPicture(files, megapixels,
+                          [](const QVImageBitmap* b, QVIOHandle* s, uint32_t& c) {
+                              return QVImageBitmapExportPNG(b, nullptr, s, c);
+                          });
+}
+
 const Bytes& JPEGFile(uint32_t megapixels) {
     static Bytes files[13];
-    Bytes& file = files[megapixels];
-    if (file.empty()) {
-        QVImageBitmap* bitmap =
-            Picture(megapixels == 1 ? 1024 : 4000, megapixels == 1 ? 1024 : 3000);
-        file = Encoded(bitmap, [](const QVImageBitmap* b, QVIOHandle* s, uint32_t& c) {
-            return QVImageBitmapExportJPEG(b, nullptr, s, c);
-        });
-        QVImageBitmapDestroy(bitmap);
-    }
-    return file;
+    return EncodedPicture(files, megapixels,
+                          [](const QVImageBitmap* b, QVIOHandle* s, uint32_t& c) {
+                              return QVImageBitmapExportJPEG(b, nullptr, s, c);
+                          });
 }
 
 void Decode(benchmark::State& state, const Bytes& file) {
