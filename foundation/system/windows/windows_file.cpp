@@ -127,8 +127,11 @@ bool OpenCFile(const wchar_t* chars, QVStringRef path, uint32_t mode, FILE*& r_f
     }
     if (append && write) flags |= _O_APPEND;
     const char* message = "Failed to open file '%{path}': %{description}";
+    // Readers let other readers in, so two processes can read one file at once; writers and
+    // anyone who would write while it is read stay out.
+    DWORD share = access == GENERIC_READ ? FILE_SHARE_READ : 0;
     Handle handle(
-        CreateFileW(chars, access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+        CreateFileW(chars, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) return Throw(path, message);
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle.get()), flags);
     if (fd == -1) return ThrowCRuntime(path, errno, message);
@@ -174,8 +177,8 @@ bool IsReadOnlyFile(const wchar_t* chars) {
 }  // namespace
 
 bool QVSPlatformFileRead(const QVSSystemPath& path, void*& r_bytes, uint32_t& r_count) {
-    Handle handle(CreateFileW(QVSWide(path), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle handle(CreateFileW(QVSWide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) return Throw(path, "Failed to open file '%{path}': %{description}");
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handle.get(), &size))

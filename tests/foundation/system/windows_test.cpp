@@ -195,19 +195,45 @@ TEST_F(WindowsFileTest, ReadingIsNeverInTextMode) {
     EXPECT_EQ(Contents(scratch.path() / "text"), bytes + "\n\r\n");
 }
 
-TEST_F(WindowsFileTest, OpenFilesAreNotShared) {
+// Readers share a file with readers only: a second reader gets in, a writer does not, and
+// nobody reads a file while it is being written.
+TEST_F(WindowsFileTest, OpenFilesAreSharedOnlyByReaders) {
+    struct Case {
+        const char* name;
+        uint32_t held;
+        uint32_t second;
+        bool opens;
+    };
+    const uint32_t read = kQVSFileOpenModeRead, write = kQVSFileOpenModeWrite;
+    const Case cases[] = {
+        {"read while read", read, read, true},
+        {"write while read", read, write | kQVSFileOpenModeAppend, false},
+        {"read and write while read", read, read | write, false},
+        {"read while written", write | kQVSFileOpenModeAppend, read, false},
+    };
     WriteFile(scratch.path() / "busy", "x");
     Owned<QVStringRef> path(NewString(scratch / "busy"));
-    FILE* opened = nullptr;
-    ASSERT_TRUE(QVSFileOpenCFile(path, kQVSFileOpenModeRead, opened));
-    QVSStdioFile file = {opened, false};
-    Owned<QVDataRef> data;
-    EXPECT_FALSE(QVSFileGetContents(path, data.out()));
-    EXPECT_EQ(PendingType(), kQVSFileIOErrorTypeInfo);
-    EXPECT_TRUE(PendingMessageStartsWith("Failed to open file '")) << PendingMessage();
-    QVErrorReset();
-    QVSStdioFileClose(file);
-    EXPECT_TRUE(QVSFileGetContents(path, data.out())) << PendingMessage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FILE* opened = nullptr;
+        ASSERT_TRUE(QVSFileOpenCFile(path, c.held, opened)) << PendingMessage();
+        QVSStdioFile file = {opened, false};
+        FILE* second = nullptr;
+        EXPECT_EQ(QVSFileOpenCFile(path, c.second, second), c.opens);
+        if (second != nullptr) {
+            QVSStdioFile other = {second, false};
+            QVSStdioFileClose(other);
+        }
+        if (!c.opens) {
+            EXPECT_TRUE(PendingMessageStartsWith("Failed to open file '")) << PendingMessage();
+            QVErrorReset();
+        }
+        Owned<QVDataRef> data;
+        EXPECT_EQ(QVSFileGetContents(path, data.out()), c.held == read);
+        QVErrorReset();
+        QVSStdioFileClose(file);
+        EXPECT_TRUE(QVSFileGetContents(path, data.out())) << PendingMessage();
+    }
 }
 
 // Symbolic links: Windows makes them only for the privileged or in developer mode, and Wine's
