@@ -177,8 +177,8 @@ bool IsReadOnlyFile(const wchar_t* chars) {
 }  // namespace
 
 bool QVSPlatformFileRead(const QVSSystemPath& path, void*& r_bytes, uint32_t& r_count) {
-    Handle handle(CreateFileW(QVSWide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle handle(CreateFileW(QVSWide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) return Throw(path, "Failed to open file '%{path}': %{description}");
     LARGE_INTEGER size;
     if (!GetFileSizeEx(handle.get(), &size))
