@@ -35,7 +35,7 @@ bool QVEngineIsDpiAware(void) {
     return QVWinIsProcessDPIAware(aware) && aware && QVManifestIsDpiAware();
 }
 
-float QVMonitorPixelScale(void* monitor, uint32_t system_dpi) {
+float QVWindowsGetMonitorPixelScale(void* monitor, uint32_t system_dpi) {
     int32_t result = -1;
     uint32_t x = 0, y = 0;
     if (QVWinGetDpiForMonitor(monitor, result, x, y) && result == 0 && std::max(x, y) != 0)

@@ -32,6 +32,6 @@ void QVDpiAwarenessInitialize(void);
 // The process is DPI-aware and its manifest says so.
 [[nodiscard]] bool QVEngineIsDpiAware(void);
 // A monitor's pixel scale: its larger DPI over 96, else the system DPI over 96.
-float QVMonitorPixelScale(void* monitor, uint32_t system_dpi);
+float QVWindowsGetMonitorPixelScale(void* monitor, uint32_t system_dpi);
 
 }  // extern "C"

@@ -84,7 +84,7 @@ void Call(const QVNotifyRequest& request, bool cancelled) {
 }
 
 // Under the lock.
-QVNotifyWaiter* TakeWaitEvent() {
+QVNotifyWaiter* QVNotifyTakeWaitEvent() {
     if (QVNotifyWaiter* waiter = sPool) {
         sPool = waiter->next;
         waiter->next = nullptr;
@@ -93,7 +93,7 @@ QVNotifyWaiter* TakeWaitEvent() {
     return new (std::nothrow) QVNotifyWaiter;
 }
 
-bool RunQueue(Queue& queue) {
+bool QVNotifyRunQueue(Queue& queue) {
     bool ran = false;
     for (;;) {
         QVNotifyRequest* request;
@@ -114,7 +114,7 @@ bool RunQueue(Queue& queue) {
 }
 
 // Under the lock, at finalisation.
-void CancelQueue(Queue& queue) {
+void QVNotifyCancelQueue(Queue& queue) {
     while (QVNotifyRequest* request = queue.Pop()) {
         if (request->takes_flag) Call(*request, true);
         if (request->waiter != nullptr) {
@@ -153,8 +153,8 @@ void QVNotifyFinalize(void) {
     if (!sInitialized) return;
     sFinalized = true;
     sInitialized = false;
-    CancelQueue(sOrdinary);
-    CancelQueue(sSafePoint);
+    QVNotifyCancelQueue(sOrdinary);
+    QVNotifyCancelQueue(sSafePoint);
     while (QVNotifyWaiter* waiter = sPool) {
         sPool = waiter->next;
         delete waiter;
@@ -188,7 +188,7 @@ bool QVNotifyPush(QVNotifyCallback callback, void* user_data, bool blocking, boo
             delete request;
             return false;
         }
-        if (blocking && (request->waiter = TakeWaitEvent()) == nullptr) {
+        if (blocking && (request->waiter = QVNotifyTakeWaitEvent()) == nullptr) {
             delete request;
             return false;
         }
@@ -213,8 +213,8 @@ bool QVNotifyPush(QVNotifyCallback callback, void* user_data, bool blocking, boo
 }
 
 bool QVNotifyDispatch(bool safe_point) {
-    bool ran = RunQueue(sOrdinary);
-    if (safe_point && RunQueue(sSafePoint)) ran = true;
+    bool ran = QVNotifyRunQueue(sOrdinary);
+    if (safe_point && QVNotifyRunQueue(sSafePoint)) ran = true;
     return ran;
 }
 

@@ -129,7 +129,7 @@ QVStack* QVEngineSendStartUp(bool relaunch_check) {
     if (stack == nullptr) return nullptr;
     if (relaunch_check) {
         QVAutoStringRef name;
-        if (QVModeShouldRelaunch(name.Out()) && QVSingleInstanceRelaunch(name)) std::exit(0);
+        if (QVModeShouldRelaunch(name.Out()) && QVRelaunchHandOver(name)) std::exit(0);
     }
     QVHeldObjectHandle held(stack->GetHandle());
     stack->SetFlags2Bit(kQVStackFlags2StartingUp, true);

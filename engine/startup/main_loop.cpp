@@ -37,7 +37,7 @@ void SendToDefaultCard(QVNameRef message) {
     if (QVObject* card = QVDefaultStackCurrentCard()) card->SendMessage(message, nullptr);
 }
 
-void RunTurns(void*) {
+void QVLoopFiberMain(void*) {
     gQVStackBase = QVRecursionStackPosition();
     gQVScriptStackSize = gQVStackLimit;
     // The deepest handler call stays 64 KiB short of the stack's end even when an expression
@@ -91,7 +91,7 @@ bool QVEngineRunMainLoop(void) {
     while (gQVQuitting == 0) {
         if (gQVStackLimit < kMinimumStack) gQVStackLimit = kMinimumStack;
         // A reserve that cannot be had is lowered a mebibyte at a time.
-        while (!QVPlatformRunOnStack(gQVStackLimit, RunTurns, nullptr)) {
+        while (!QVPlatformRunOnStack(gQVStackLimit, QVLoopFiberMain, nullptr)) {
             if (gQVStackLimit < kStackStep + kMinimumStack) return false;
             gQVStackLimit -= kStackStep;
         }

@@ -214,15 +214,15 @@ bool MakeLocales() {
     return true;
 }
 
-struct InitRecord {
+struct QVStartupRecord {
     int32_t count;
     const char* const* arguments;
     const char* const* environment;
     bool succeeded;
 };
 
-void RunInitialize(void* context) {
-    auto record = static_cast<InitRecord*>(context);
+void QVInitFiberMain(void* context) {
+    auto record = static_cast<QVStartupRecord*>(context);
     record->succeeded = QVEngineInitialize(record->count, record->arguments, record->environment);
 }
 
@@ -294,10 +294,10 @@ int32_t QVProgramMain(int32_t count, const char* const* arguments, const char* c
                                    gQVCommandLineTail))
         return -1;
     QVPlatformServicesStart();
-    InitRecord record{count, arguments, environment, false};
+    QVStartupRecord record{count, arguments, environment, false};
     if (gQVStackLimit < 65536) gQVStackLimit = 65536;
     gQVScriptStackSize = gQVStackLimit;
-    if (!QVPlatformRunOnStack(gQVScriptStackSize, RunInitialize, &record)) return -1;
+    if (!QVPlatformRunOnStack(gQVScriptStackSize, QVInitFiberMain, &record)) return -1;
     if (!record.succeeded) QVFatalStartupError();
     if (!QVEngineRunMainLoop()) return -1;
     gQVStackBase = QVRecursionStackPosition();

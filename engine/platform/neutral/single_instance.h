@@ -7,6 +7,6 @@ extern "C" {
 
 // True when a running instance of the named application took the launch over (this process
 // then has nothing to do).
-[[nodiscard]] bool QVSingleInstanceRelaunch(QVStringRef application_name);
+[[nodiscard]] bool QVRelaunchHandOver(QVStringRef application_name);
 
 }  // extern "C"

@@ -3,7 +3,7 @@
 extern "C" {
 
 // Without windows there is no instance to find: every launch runs on its own.
-bool QVSingleInstanceRelaunch(QVStringRef) {
+bool QVRelaunchHandOver(QVStringRef) {
     return false;
 }
 

@@ -396,3 +396,5 @@ uint32_t QVWindowsSystemVersion(void);
 extern uint32_t gQVWindowsMessageTime;
 // The one-shot mouse-leave timer's callback: clears the timer and posts WM_APP.
 void CALLBACK QVWindowsMouseLeaveTimerFired(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
+// The open display's screen pixel scale; 1 with no display open.
+float QVWindowsGetScreenPixelScale(void);

@@ -44,7 +44,7 @@ BOOL CALLBACK ReadMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
         reading = {true, (info.dwFlags & MONITORINFOF_PRIMARY) != 0,
                    display.ScreenToLogicalRect(FromRect(info.rcMonitor)),
                    display.ScreenToLogicalRect(FromRect(info.rcWork)),
-                   QVMonitorPixelScale(monitor, enumeration->dpi)};
+                   QVWindowsGetMonitorPixelScale(monitor, enumeration->dpi)};
     }
     enumeration->readings->push_back(reading);
     return TRUE;
@@ -55,6 +55,11 @@ BOOL CALLBACK ReadMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
 float QVWindowsDisplay::GetScreenPixelScale() const {
     if (!QVPixelScalingIsEnabled()) return 1;
     return QVPixelScaleFromDpi(uint32_t(std::max(dpi_x_, 0)), uint32_t(std::max(dpi_y_, 0)));
+}
+
+float QVWindowsGetScreenPixelScale(void) {
+    QVWindowsDisplay* display = QVWindowsDisplay::Get();
+    return display != nullptr ? display->GetScreenPixelScale() : 1;
 }
 
 uint16_t QVWindowsDisplay::DeviceGetWidth() {

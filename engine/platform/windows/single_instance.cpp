@@ -307,7 +307,7 @@ std::wstring QVRelaunchCommandTail(const wchar_t* line) {
     return at;
 }
 
-extern "C" bool QVSingleInstanceRelaunch(QVStringRef application_name) {
+extern "C" bool QVRelaunchHandOver(QVStringRef application_name) {
     std::string folder;
     QVInstanceRecord record;
     if (!QVRelaunchPidFolder(folder) || !QVRelaunchMakeIdentity(record, application_name))

@@ -488,7 +488,7 @@ void Activate(bool active) {
     }
 }
 
-LRESULT Relaunch(HWND sender, const COPYDATASTRUCT* data) {
+LRESULT QVRelaunchReceive(HWND sender, const COPYDATASTRUCT* data) {
     if (data == nullptr || data->dwData != kQVRelaunchCode) return 0;
     // Any program may send this: only an instance of this program file hands a launch over.
     if (!QVRelaunchSenderAccepted(sender)) return 0;
@@ -625,8 +625,8 @@ LRESULT CALLBACK QVWindowsWindowProc(HWND window, UINT message, WPARAM first, LP
                 display->HandleWindowPosChanging(window, reinterpret_cast<WINDOWPOS*>(second));
             break;
         case WM_COPYDATA:
-            return Relaunch(reinterpret_cast<HWND>(first),
-                            reinterpret_cast<const COPYDATASTRUCT*>(second));
+            return QVRelaunchReceive(reinterpret_cast<HWND>(first),
+                                     reinterpret_cast<const COPYDATASTRUCT*>(second));
         case WM_INPUTLANGCHANGE:
             if (display != nullptr) display->ReadCodePages();
             break;

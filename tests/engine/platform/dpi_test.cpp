@@ -50,9 +50,9 @@ TEST_F(DpiTest, TheServicesExistOnWindows) {
     int32_t result = -1;
     uint32_t x = 0, y = 0;
     if (QVWinGetDpiForMonitor(monitor, result, x, y) && result == 0)
-        EXPECT_FLOAT_EQ(QVMonitorPixelScale(monitor, 192), float(x > y ? x : y) / 96);
+        EXPECT_FLOAT_EQ(QVWindowsGetMonitorPixelScale(monitor, 192), float(x > y ? x : y) / 96);
     else
-        EXPECT_FLOAT_EQ(QVMonitorPixelScale(monitor, 192), 2);
+        EXPECT_FLOAT_EQ(QVWindowsGetMonitorPixelScale(monitor, 192), 2);
 }
 
 #else
@@ -80,8 +80,8 @@ TEST_F(DpiTest, NoServicesHere) {
     EXPECT_FALSE(QVEngineIsDpiAware());
     QVDpiAwarenessInitialize();
     // Without the monitor service the system DPI gives the scale.
-    EXPECT_FLOAT_EQ(QVMonitorPixelScale(nullptr, 144), 1.5f);
-    EXPECT_FLOAT_EQ(QVMonitorPixelScale(nullptr, 0), 1);
+    EXPECT_FLOAT_EQ(QVWindowsGetMonitorPixelScale(nullptr, 144), 1.5f);
+    EXPECT_FLOAT_EQ(QVWindowsGetMonitorPixelScale(nullptr, 0), 1);
 }
 
 #endif

@@ -580,7 +580,7 @@ TEST_F(WindowsWindowStackTest, PixelScalingWithAnInjectedDpi) {
     QVRectangle screen = display_.LogicalToScreenRect({1, 1, 3, 3});
     QVRectangle logical = display_.ScreenToLogicalRect({1, 1, 3, 3});
     display_.SetScreenDpi(120, 96);
-    float quarter = display_.GetScreenPixelScale();
+    float quarter = QVWindowsGetScreenPixelScale();
     QVPixelScalingOverride(false);
     float off = display_.GetScreenPixelScale();
     QVRectangle unscaled = display_.LogicalToScreenRect({1, 1, 3, 3});
