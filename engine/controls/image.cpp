@@ -141,6 +141,12 @@ void QVImage::SetVisible(QVExecContext& context, bool value) {
     if (now && !was && GetFrameCount() > 1) PostFrameTimer();
 }
 
+void QVImage::SetRect(const QVRectangle& rectangle) {
+    bool resized = rectangle.width != rect_.width || rectangle.height != rect_.height;
+    QVImageBase::SetRect(rectangle);
+    if (resized && m_rep != nullptr) NotifyReferrers(false);
+}
+
 void QVImage::SetInk(QVExecContext& context, uint32_t value) {
     QVImageBase::SetInk(context, value);
     NotifyReferrers(false);

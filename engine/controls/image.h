@@ -46,6 +46,8 @@ public:
     uint32_t Open() override;
     void Close() override;
     void SetVisible(QVExecContext& context, bool value) override;
+    // A new size is told to the objects that show the picture.
+    void SetRect(const QVRectangle& rectangle) override;
     // The objects that show the image hear of a new ink or blend level.
     void SetInk(QVExecContext& context, uint32_t value) override;
     void SetBlendLevel(QVExecContext& context, uint16_t value) override;

@@ -1,9 +1,11 @@
 // The three images the paint tools draw with ("brush", "eraser", "spray"): frame 0 of an image
-// and its hot spot, kept from start-up until engine close.
+// and its hot spot, kept from start-up until engine close, and the cursor table's entry of each
+// tool made from the same image.
 #include <iterator>
 
 #include "engine/controls/image.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/globals.h"
 #include "engine/objects/templates.h"
 #include "graphics/image.h"
 
@@ -21,10 +23,11 @@ struct PaintSlot {
     uint32_t property_id;
     uint32_t tool;
     uint32_t default_image;
+    uint32_t cursor;
 };
-constexpr PaintSlot kSlots[] = {{kBrushProperty, kBrushTool, 108},
-                                {kEraserProperty, kEraserTool, 102},
-                                {kSprayProperty, kSprayTool, 134}};
+constexpr PaintSlot kSlots[] = {{kBrushProperty, kBrushTool, 108, 2},
+                                {kEraserProperty, kEraserTool, 102, 4},
+                                {kSprayProperty, kSprayTool, 134, 3}};
 
 struct PaintImages {
     QVImagePaintImage slots[std::size(kSlots)] = {};
@@ -62,6 +65,9 @@ void QVImage::SetAsPaintCursor(uint32_t property_id) {
         QVImagePaintImage& slot = Images().slots[i];
         ClearSlot(slot);
         slot = {image, m_hot_x, m_hot_y};
+        // A cursor that cannot be made leaves the tool's old one.
+        if (image != nullptr && gQVDisplay != nullptr)
+            (void)gQVDisplay->TakeMadeCursor(kSlots[i].cursor, CreateCursor(*gQVDisplay));
         return;
     }
 }

@@ -305,24 +305,9 @@ protected:
 
 private:
     uint32_t Convert(const uint8_t* p) const {
-        uint32_t a, r, g, b;
-        switch (m_layout) {
-            case 0:
-                b = p[0], g = p[1], r = p[2], a = p[3];
-                break;
-            case 1:
-                r = p[0], g = p[1], b = p[2], a = p[3];
-                break;
-            case 2:
-                a = p[0], b = p[1], g = p[2], r = p[3];
-                break;
-            case 3:
-                a = p[0], r = p[1], g = p[2], b = p[3];
-                break;
-            default:
-                return 0;
-        }
-        return a << 24 | r << 16 | g << 8 | b;
+        uint32_t word =
+            uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        return QVPixelLayoutToNative(uint32_t(m_layout), word);
     }
     QVDataRef m_data;
     uint32_t m_width;
@@ -922,6 +907,22 @@ bool QVImageRepCreateWithData(QVDataRef data, QVImageRepRef& r_rep) {
     if (length > 2 && bytes[0] == 'X' && bytes[1] == 'J' && bytes[2] == 'D')
         return QVImageRepCreateWithDrawing(bytes, length, r_rep);
     return QVImageRepCreateWithBytes(bytes, length, r_rep);
+}
+
+uint32_t QVPixelLayoutToNative(uint32_t layout, uint32_t word) {
+    uint32_t b0 = word & 0xFF, b1 = word >> 8 & 0xFF, b2 = word >> 16 & 0xFF, b3 = word >> 24;
+    switch (layout) {
+        case 0:
+            return word;
+        case 1:
+            return b3 << 24 | b0 << 16 | b1 << 8 | b2;
+        case 2:
+            return b0 << 24 | b3 << 16 | b2 << 8 | b1;
+        case 3:
+            return b0 << 24 | b1 << 16 | b2 << 8 | b3;
+        default:
+            return 0;
+    }
 }
 
 bool QVImageRepCreateWithPixels(QVDataRef data, int32_t width, int32_t height, int32_t format,

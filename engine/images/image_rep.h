@@ -219,6 +219,10 @@ uint64_t QVImageByteCount(QVGImageRef image);
                                                QVImageRepRef& r_rep);
 // 'X', 'J', 'D' first: a compiled vector drawing; any other data: encoded image data.
 [[nodiscard]] bool QVImageRepCreateWithData(QVDataRef data, QVImageRepRef& r_rep);
+// A 32-bit word of pixel layout 0 to 3 (bytes b0 lowest to b3) as the native 0xAARRGGBB
+// pixel: 0 is native, 1 takes R, G, B from b0, b1, b2, 2 and 3 take A from b0 with R, G, B from
+// b3, b2, b1 or b1, b2, b3; any other layout gives 0.
+uint32_t QVPixelLayoutToNative(uint32_t layout, uint32_t word);
 // Raw pixels by byte order in memory: 0 blue, green, red, alpha; 1 red, green, blue, alpha; 2
 // alpha, blue, green, red; 3 alpha, red, green, blue; any other format transparent black.
 // Pixels beyond the data are 0x01000000. Widths or heights of 0 or below, and sizes whose bytes

@@ -410,6 +410,19 @@ QVCursor* QVDisplay::GetStandardCursor(uint32_t index) {
     return index < kQVStandardCursorCount ? &standard_cursors_[index] : nullptr;
 }
 
+bool QVDisplay::TakeMadeCursor(uint32_t index, QVCursor* made) {
+    QVCursor* record = GetStandardCursor(index);
+    if (made == nullptr || made == record) return false;
+    bool taken = record != nullptr && made->kind == kQVCursorKindMade && made->value != 0;
+    // The made record leaves with the entry's old cursor, which freeing it destroys.
+    if (taken) {
+        std::swap(record->kind, made->kind);
+        std::swap(record->value, made->value);
+    }
+    FreeCursor(made);
+    return taken;
+}
+
 bool QVDisplay::IsStandardCursor(const QVCursor* cursor) const {
     return cursor >= standard_cursors_ && cursor < standard_cursors_ + kQVStandardCursorCount;
 }

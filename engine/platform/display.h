@@ -456,6 +456,9 @@ public:
     // The standard cursor of the index (0 to 28), none past the table.
     QVCursor* GetStandardCursor(uint32_t index);
     [[nodiscard]] bool IsStandardCursor(const QVCursor* cursor) const;
+    // Entry `index` of the table frees what it held and takes the made cursor's handle; the made
+    // record is freed either way. False, and the entry as it was, when nothing was made.
+    bool TakeMadeCursor(uint32_t index, QVCursor* made);
     // Marks the area (device pixels) of the window invalid for the next paint.
     void InvalidateWindowArea(QVWindow* window, const QVRectangle& area);
 

@@ -131,14 +131,7 @@ void QVWindowsDisplay::ResetCursors() {
         // The image object makes the cursor as the settings want it; the table keeps its handle.
         QVCursor* made =
             number != 0 ? gQVPlatformClients.display->MakeImageCursor(number) : nullptr;
-        bool taken = made != nullptr && made->kind == kQVCursorKindMade && made->value != 0;
-        if (taken) {
-            record->kind = kQVCursorKindMade;
-            record->value = made->value;
-            made->value = 0;
-        }
-        FreeCursor(made);
-        if (taken) continue;
+        if (TakeMadeCursor(number, made)) continue;
         uint32_t system = QVCursorFallbackSystemId(number);
         record->kind = system == 0 ? kQVCursorKindHidden : kQVCursorKindSystem;
         record->value = system;

@@ -217,14 +217,22 @@ TEST_F(ImageAnimationTest, ReferrersHearOfChangesUntilTheyLetGo) {
         image->AddReferrer(&brief);
         brief.ClearReferences();
     }
+    // A turn that changes the size tells them of both.
     ASSERT_TRUE(image->SetAngle(90));
-    EXPECT_EQ(keeping.told.size(), 3u);
+    size_t told = keeping.told.size();
+    EXPECT_EQ(told, 4u);
+    // A new size is news to them; a move is not.
+    QVRectangle rect = image->GetRect();
+    image->SetRect({int16_t(rect.x + 5), rect.y, rect.width, rect.height});
+    EXPECT_EQ(keeping.told.size(), told);
+    image->SetRect({rect.x, rect.y, uint16_t(rect.width + 1), rect.height});
+    EXPECT_EQ(keeping.told.size(), told + 1);
     (void)card->RemoveControl(image, true);
     (void)stack->RemoveControl(image);
     delete image;
     image = nullptr;
     EXPECT_EQ(keeping.told.back(), "gone");
-    EXPECT_EQ(keeping.told.size(), 4u);
+    EXPECT_EQ(keeping.told.size(), told + 2);
 }
 
 // The paint tools' images come from images 108, 102 and 134 of the open stacks at start-up:
@@ -254,6 +262,65 @@ TEST_F(ImageAnimationTest, PaintImagesComeFromTheStacksImages) {
     QVImageReleasePaintImages();
     EXPECT_EQ(QVImageGetPaintImage(2)->image, nullptr);
     EXPECT_EQ(QVImageGetPaintImage(25)->image, nullptr);
+}
+
+// A display that hands out numbered cursors and notes the handles it destroys.
+class CursorCountingDisplay : public QVDisplay {
+public:
+    QVCursor* MakeCursor(const QVGRaster* image, int16_t hot_x, int16_t hot_y) override {
+        asked.push_back({int32_t(image->width), int32_t(image->height), hot_x, hot_y});
+        return new (std::nothrow)
+            QVCursor{kQVStandardCursorCount, false, kQVCursorKindMade, ++made};
+    }
+    void FreeCursor(QVCursor* cursor) override {
+        if (cursor == nullptr) return;
+        if (cursor->kind == kQVCursorKindMade && cursor->value != 0) freed.push_back(cursor->value);
+        cursor->value = 0;
+        QVDisplay::FreeCursor(cursor);
+    }
+    std::vector<std::vector<int32_t>> asked;
+    uintptr_t made = 0;
+    std::vector<uintptr_t> freed;
+};
+
+// Each paint tool's cursor table entry (brush 2, spray 3, eraser 4) is made from its image; an
+// image without pixels leaves the entry as it was, and a replaced cursor is destroyed.
+TEST_F(ImageAnimationTest, PaintImagesMakeTheToolsCursors) {
+    QVImageBitmap* bitmap = nullptr;
+    Made(QVImageBitmapCreate(3, 2, bitmap));
+    QVImageBitmapFill(bitmap, 0xFF112233);
+    QVImageBitmapCheckTransparency(bitmap);
+    ASSERT_TRUE(image->SetBitmap(bitmap, true));
+    QVImageBitmapDestroy(bitmap);
+    image->SetId(108);
+    image->SetHotSpot(2, 1);
+    auto* empty = Place(card, new QVImage, "empty");
+
+    QVDisplay* neutral = gQVDisplay;
+    QVCursorSettings saved = gQVCursorSettings;
+    {
+        CursorCountingDisplay display;
+        gQVDisplay = &display;
+        gQVCursorSettings = {128, true, true};
+        auto entry = [&](uint32_t index) { return display.GetStandardCursor(index)->value; };
+        uintptr_t eraser = entry(4);
+        QVImageLoadPaintImages();
+        EXPECT_EQ(display.asked, (std::vector<std::vector<int32_t>>{{3, 2, 2, 1}}));
+        EXPECT_EQ(entry(2), 1u);
+        EXPECT_EQ(display.GetStandardCursor(2)->kind, uint32_t(kQVCursorKindMade));
+        EXPECT_EQ(entry(4), eraser);
+        image->SetAsPaintCursor(295);
+        EXPECT_EQ(entry(3), 2u);
+        image->SetAsPaintCursor(277);
+        EXPECT_EQ(entry(2), 3u);
+        EXPECT_EQ(display.freed, std::vector<uintptr_t>{1});
+        empty->SetAsPaintCursor(282);
+        EXPECT_EQ(entry(4), eraser);
+        EXPECT_EQ(display.made, 3u);
+        QVImageReleasePaintImages();
+        gQVDisplay = neutral;
+    }
+    gQVCursorSettings = saved;
 }
 
 // The shape of an image is its pixels: a mask with transparency, its rectangle when opaque, and

@@ -203,6 +203,7 @@ TEST_F(ImageRepTest, PixelLayoutsAndShortData) {
     const uint32_t expected[5] = {0xFF332211, 0xFF112233, 0x11FF3322, 0x112233FF, 0};
     for (int32_t layout = 0; layout < 5; ++layout) {
         SCOPED_TRACE(layout);
+        EXPECT_EQ(QVPixelLayoutToNative(uint32_t(layout), 0xFF332211u), expected[layout]);
         QVDataRef data = nullptr;
         ASSERT_TRUE(QVDataCreateWithBytes(bytes, 4, data));
         QVImageRepRef rep = nullptr;
@@ -216,6 +217,7 @@ TEST_F(ImageRepTest, PixelLayoutsAndShortData) {
         QVImageRepUnlockBitmap(rep, 0, bitmap);
         QVImageRepRelease(rep);
     }
+    EXPECT_EQ(QVPixelLayoutToNative(uint32_t(-1), 0xFF332211u), 0u);
     // Premultiplied data comes out straight.
     const uint8_t half[4] = {0x40, 0x20, 0x10, 0x80};
     QVDataRef data = nullptr;
