@@ -19,6 +19,7 @@
 #include "engine/platform/display.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/static_names.h"
+#include "engine/stacks/stack.h"
 #include "foundation/data.h"
 #include "graphics/image.h"
 
@@ -549,6 +550,12 @@ uint32_t QVImage::GetFrameCount() {
 }
 
 void QVImage::SetCurrentFrame(uint32_t frame) {
+    QVObjectHandle* handle = GetStackHandle();
+    QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
+    if (handle != nullptr) handle->Release();
+    if (stack != nullptr && stack->GetType() == kQVObjectKindStack &&
+        (stack->GetState() & kQVStackStateNoFrameChanges) != 0)
+        return;
     uint32_t count = GetFrameCount();
     uint32_t next = count > 1 ? std::min(frame, count - 1) : 0;
     if (next == m_frame) return;

@@ -62,6 +62,8 @@ enum : uint32_t {
     kQVStackStateDeleted = 0x1000000,
     kQVStackStateTitleInvalid = 0x4000000,
     kQVStackStateEditMenus = 0x8000000,
+    // The stack's images keep the frame they show.
+    kQVStackStateNoFrameChanges = 0x20000000,
     kQVStackStateApplyingRect = 0x40000000,
 };
 

@@ -11,6 +11,7 @@
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
 #include "engine/script/static_names.h"
+#include "engine/stacks/stack.h"
 #include "graphics/image.h"
 #include "tests/engine/objects/card_fixture.h"
 
@@ -126,6 +127,20 @@ TEST_F(ImageAnimationTest, MessagesBeforeArmingDoNothing) {
     image->Timer(gQVNameInternal, nullptr);
     EXPECT_EQ(image->GetCurrentFrame(), 0u);
     EXPECT_EQ(Pending(), 0u);
+}
+
+// Frames are clamped to the picture's count, and a stack that holds its images' frames keeps
+// them where they are.
+TEST_F(ImageAnimationTest, FramesClampAndAStackCanHoldThem) {
+    Show(4);
+    image->SetCurrentFrame(9);
+    EXPECT_EQ(image->GetCurrentFrame(), 3u);
+    stack->SetStateFlags(true, kQVStackStateNoFrameChanges);
+    image->SetCurrentFrame(1);
+    EXPECT_EQ(image->GetCurrentFrame(), 3u);
+    stack->SetStateFlags(false, kQVStackStateNoFrameChanges);
+    image->SetCurrentFrame(1);
+    EXPECT_EQ(image->GetCurrentFrame(), 1u);
 }
 
 // Opening arms the animation for the next draw; the repeat count restarts it when open.
