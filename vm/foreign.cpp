@@ -493,9 +493,15 @@ bool IsNullType(QVTypeInfoRef type) {
     return QVTypeInfoSkipNamed(type) == QVTypeInfoSkipNamed(kQVNullTypeInfo);
 }
 
+// Values of these type codes all have the same type, so a code stands for its type.
+constexpr uint32_t kPlainTypeCodes = kQVValueTypeCodeProperList + 1;
+
 struct PlannedParameter {
     QVHandlerTypeFieldMode mode;
     SlotType slot;
+    // The plain type codes (bits) found to conform to the slot's type, so that later calls
+    // skip resolving the types.
+    uint16_t conforming;
 };
 
 }  // namespace
@@ -528,6 +534,7 @@ bool MakePlan(QVScriptModule* module, QVScriptDefinition* definition) {
     plan->has_outs = false;
     for (uint32_t i = 0; i < declared; ++i) {
         PlannedParameter& parameter = plan->parameters[i];
+        parameter.conforming = 0;
         parameter.mode = QVHandlerTypeInfoGetParameterMode(signature, i);
         plan->has_outs = plan->has_outs || parameter.mode != kQVHandlerTypeFieldModeIn;
         if (!SlotTypeOf(QVHandlerTypeInfoGetParameterType(signature, i), parameter.slot))
@@ -558,8 +565,20 @@ struct Call {
                                      "parameter", parameter, "type", type, "value", value, nullptr);
     }
 
+    // Whether the value conforms to the slot's type, learnt per plain type code in *x_known
+    // (none for the arguments past the declared ones).
+    static bool Conforms(QVValueRef value, const SlotType& type, uint16_t* x_known) {
+        uint32_t code = QVValueGetTypeCode(value);
+        bool plain = x_known != nullptr && code < kPlainTypeCodes;
+        if (plain && (*x_known >> code & 1) != 0) return true;
+        if (!QVTypeInfoConforms(QVValueGetTypeInfo(value), type.type)) return false;
+        if (plain) *x_known = uint16_t(*x_known | 1u << code);
+        return true;
+    }
+
     // The value written into a slot of the type; the slot then owns what it holds.
-    bool Write(uint32_t index, const SlotType& type, QVValueRef value, Slot& x_slot) {
+    bool Write(uint32_t index, const SlotType& type, QVValueRef value, Slot& x_slot,
+               uint16_t* x_known) {
         if (type.descriptor != nullptr) {
             const QVForeignTypeDescriptor* d = type.descriptor;
             if (value == kQVNull) {
@@ -568,7 +587,7 @@ struct Call {
                        SameType(QVValueGetTypeInfo(value), type)) {
                 if (!d->copy(d, QVForeignValueGetContentsPtr(value), x_slot.storage)) return false;
             } else {
-                if (!QVTypeInfoConforms(QVValueGetTypeInfo(value), type.type))
+                if (!Conforms(value, type, x_known))
                     return QVErrorIsPending() ? false : ThrowValueType(index, type.type, value);
                 QVAutoValueRef plain;
                 if (!Plain(value, plain.Out())) return false;
@@ -581,7 +600,7 @@ struct Call {
         }
         QVAutoValueRef plain;
         if (!Plain(value, plain.Out())) return false;
-        if (plain != kQVNull && !QVTypeInfoConforms(QVValueGetTypeInfo(plain.Get()), type.type))
+        if (plain != kQVNull && !Conforms(plain.Get(), type, x_known))
             return QVErrorIsPending() ? false : ThrowValueType(index, type.type, value);
         if (type.function) {
             if (plain == kQVNull) return true;
@@ -648,7 +667,7 @@ bool QVScriptInvokeForeignHandler(QVScriptInstance* instance, QVScriptDefinition
                                   QVValueRef& r_result) {
     if (!QVScriptBindForeignHandlerOfInstance(instance, definition)) return false;
     QVScriptModule* module = instance->module;
-    const QVScriptForeignPlan& plan = *definition->plan;
+    QVScriptForeignPlan& plan = *definition->plan;
     Call call;
     call.module = module;
     call.definition = definition;
@@ -703,7 +722,9 @@ bool QVScriptInvokeForeignHandler(QVScriptInstance* instance, QVScriptDefinition
             }
             continue;
         }
-        if (!call.Write(i, *slot_type, argument, slot)) return false;
+        if (!call.Write(i, *slot_type, argument, slot,
+                        fixed ? &plan.parameters[i].conforming : nullptr))
+            return false;
         if (promoted != nullptr) {
             slot_type->descriptor->promote(storage);
             // The widened data is released as the type it now is.

@@ -33,9 +33,15 @@ struct Frame {
     uint32_t result_register;
     // The caller's argument registers, kept only when a parameter is out or inout.
     uint32_t* argument_registers;
+    // Per typed register, the plain type codes (bits) whose values it stores unconverted:
+    // learnt at the first such store, so that later ones skip resolving the types.
+    uint16_t* plain_stores;
     uint32_t slot_count;
     QVValueRef slots[1];
 };
+
+// Values of these type codes all have the same type, so a code stands for its type.
+constexpr uint32_t kPlainTypeCodes = kQVValueTypeCodeProperList + 1;
 
 struct Context {
     bool error = false;
@@ -91,16 +97,21 @@ void FreeFrame(Frame* frame) {
 
 bool NewFrame(QVScriptInstance* instance, const QVScriptDefinition* handler, Frame*& r_frame) {
     uint32_t slots = handler->frame_size == 0 ? 1 : handler->frame_size;
-    void* block;
-    if (!QVMemoryNew(sizeof(Frame) + (slots - 1) * sizeof(QVValueRef), block)) return false;
-    auto frame = static_cast<Frame*>(block);
     QVScriptModule* module = instance->module;
+    QVTypeInfoRef signature = module->record.types[handler->type]->typeinfo;
+    uint32_t parameters = QVHandlerTypeInfoGetParameterCount(signature);
+    uint32_t typed = parameters + handler->local_type_count;
+    size_t head = sizeof(Frame) + (slots - 1) * sizeof(QVValueRef);
+    void* block;
+    if (!QVMemoryNew(head + typed * sizeof(uint16_t), block)) return false;
+    auto frame = static_cast<Frame*>(block);
     frame->instance = QVScriptRetainInstance(instance);
     frame->module = module;
     frame->handler = handler;
-    frame->signature = module->record.types[handler->type]->typeinfo;
-    frame->parameter_count = QVHandlerTypeInfoGetParameterCount(frame->signature);
-    frame->typed_count = frame->parameter_count + handler->local_type_count;
+    frame->signature = signature;
+    frame->parameter_count = parameters;
+    frame->typed_count = typed;
+    frame->plain_stores = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(block) + head);
     frame->slot_count = handler->frame_size;
     r_frame = frame;
     return true;
@@ -217,6 +228,14 @@ inline void Put(Frame& frame, uint32_t reg, QVValueRef value) {
 
 // The typed store: the value (borrowed) converted to the register's type.
 bool Store(Frame& frame, uint32_t reg, QVValueRef value) {
+    uint32_t code = kPlainTypeCodes;
+    if (reg < frame.typed_count) {
+        code = QVValueGetTypeCode(value);
+        if (code < kPlainTypeCodes && (frame.plain_stores[reg] >> code & 1) != 0) {
+            Put(frame, reg, QVValueRetain(value));
+            return true;
+        }
+    }
     QVTypeInfoRef type = RegisterType(frame, reg);
     if (type == nullptr) {
         Put(frame, reg, QVValueRetain(value));
@@ -225,6 +244,8 @@ bool Store(Frame& frame, uint32_t reg, QVValueRef value) {
     QVValueRef converted = nullptr;
     switch (Convert(value, type, converted)) {
         case Converted::kYes:
+            if (converted == value && code < kPlainTypeCodes)
+                frame.plain_stores[reg] = uint16_t(frame.plain_stores[reg] | 1u << code);
             Put(frame, reg, converted);
             return true;
         case Converted::kNoResult:
