@@ -532,11 +532,15 @@ bool MakePlan(QVScriptModule* module, QVScriptDefinition* definition) {
     plan->declared = declared;
     plan->variadic = QVHandlerTypeInfoIsVariadic(signature);
     plan->has_outs = false;
+    uint32_t written = 0, out_only = 0;
     for (uint32_t i = 0; i < declared; ++i) {
         PlannedParameter& parameter = plan->parameters[i];
         parameter.conforming = 0;
         parameter.mode = QVHandlerTypeInfoGetParameterMode(signature, i);
         plan->has_outs = plan->has_outs || parameter.mode != kQVHandlerTypeFieldModeIn;
+        // A call takes at most kMaxArguments, so the bits hold every parameter it can have.
+        if (i < 32 && parameter.mode != kQVHandlerTypeFieldModeIn) written |= 1u << i;
+        if (i < 32 && parameter.mode == kQVHandlerTypeFieldModeOut) out_only |= 1u << i;
         if (!SlotTypeOf(QVHandlerTypeInfoGetParameterType(signature, i), parameter.slot))
             return false;
     }
@@ -545,6 +549,8 @@ bool MakePlan(QVScriptModule* module, QVScriptDefinition* definition) {
     plan->result = {};
     if (plan->has_result && !SlotTypeOf(return_type, plan->result)) return false;
     definition->plan = plan;
+    definition->foreign_written = written;
+    definition->foreign_out_only = out_only;
     plan = nullptr;
     return true;
 }
@@ -657,6 +663,8 @@ extern "C" {
 void QVScriptForgetForeignBinding(QVScriptDefinition* definition) {
     QVMemoryDelete(definition->plan);
     definition->plan = nullptr;
+    definition->foreign_written = 0;
+    definition->foreign_out_only = 0;
     definition->bound_language = 0;
     definition->function = nullptr;
     definition->cif = nullptr;

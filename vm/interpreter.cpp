@@ -54,6 +54,9 @@ struct Context {
     QVValueRef* arguments = nullptr;
     uint32_t argument_count = 0;
     QVValueRef* result = nullptr;
+    // The last foreign type a condition found to be a boolean one (held), so that the next
+    // condition of that type skips comparing the unnamed types.
+    QVTypeInfoRef boolean_type = nullptr;
     uint32_t operands[kQVScriptMaxOperands];
 };
 
@@ -411,8 +414,6 @@ constexpr uint32_t kLocalForeignArguments = 8;
 bool InvokeForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* definition,
                    uint32_t result_register, const uint32_t* registers, uint32_t count) {
     Frame& frame = *c.frame;
-    QVTypeInfoRef signature = instance->module->record.types[definition->type]->typeinfo;
-    uint32_t declared = QVHandlerTypeInfoGetParameterCount(signature);
     // The values and the outs of a call of a few arguments live on the stack.
     QVValueRef local[2 * kLocalForeignArguments];
     void* block = local;
@@ -420,29 +421,35 @@ bool InvokeForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* d
         !QVMemoryNewArrayNoCount(2 * count, sizeof(QVValueRef), block))
         return false;
     auto values = static_cast<QVValueRef*>(block);
-    memset(
-        values, 0,
-        2 * (count > kLocalForeignArguments ? count : kLocalForeignArguments) * sizeof(QVValueRef));
+    memset(values, 0, 2 * count * sizeof(QVValueRef));
     QVValueRef* outs = values + count;
     QVScopeExit release([values, outs, count, local = &local[0]] {
         for (uint32_t i = 0; i < count; ++i)
             QVValueRelease(outs[i]);
         if (values != local) QVMemoryDeleteArray(values);
     });
-    bool has_outs = false;
+    // Which registers are read and written: a bound handler's plan knows; before its first
+    // call the signature says (arguments past the declared ones are in).
+    uint32_t written = definition->foreign_written, out_only = definition->foreign_out_only;
+    if (definition->plan == nullptr) {
+        QVTypeInfoRef signature = instance->module->record.types[definition->type]->typeinfo;
+        uint32_t declared = QVHandlerTypeInfoGetParameterCount(signature);
+        for (uint32_t i = 0; i < declared && i < 32; ++i) {
+            QVHandlerTypeFieldMode mode = QVHandlerTypeInfoGetParameterMode(signature, i);
+            if (mode != kQVHandlerTypeFieldModeIn) written |= 1u << i;
+            if (mode == kQVHandlerTypeFieldModeOut) out_only |= 1u << i;
+        }
+    }
     for (uint32_t i = 0; i < count; ++i) {
-        QVHandlerTypeFieldMode mode = i < declared ? QVHandlerTypeInfoGetParameterMode(signature, i)
-                                                   : kQVHandlerTypeFieldModeIn;
-        has_outs = has_outs || mode != kQVHandlerTypeFieldModeIn;
-        if (mode == kQVHandlerTypeFieldModeOut) continue;
+        if (i < 32 && (out_only >> i & 1) != 0) continue;
         if (!Read(c, registers[i], values[i])) return false;
     }
     QVValueRef result = nullptr;
     if (!QVScriptInvokeForeignHandler(instance, definition, values, count, outs, result))
         return false;
     QVAutoValueRef owned(result);
-    for (uint32_t i = 0; has_outs && i < count && i < declared; ++i) {
-        if (!IsOutOrInOut(signature, i)) continue;
+    for (uint32_t i = 0; written != 0 && i < count && i < 32; ++i) {
+        if ((written >> i & 1) == 0) continue;
         if (!Store(frame, registers[i], outs[i] == nullptr ? kQVNull : outs[i])) return false;
     }
     // A routine of a value type may answer none: that is nothing, as for the outs.
@@ -517,7 +524,7 @@ bool InvokeIndirect(Context& c) {
 
 // ---- Instructions ----
 
-bool IsTrue(QVValueRef value, bool& r_true) {
+bool IsTrue(Context& c, QVValueRef value, bool& r_true) {
     if (value == kQVTrue) {
         r_true = true;
         return true;
@@ -528,12 +535,17 @@ bool IsTrue(QVValueRef value, bool& r_true) {
         return true;
     }
     if (code == kQVValueTypeCodeForeignValue) {
-        QVTypeInfoRef type = QVTypeInfoSkipNamed(QVValueGetTypeInfo(value));
-        if (type == QVTypeInfoSkipNamed(kQVBoolTypeInfo) ||
-            type == QVTypeInfoSkipNamed(kQVCBoolTypeInfo)) {
-            r_true = *static_cast<const uint8_t*>(QVForeignValueGetContentsPtr(value)) != 0;
-            return true;
+        QVTypeInfoRef own = QVValueGetTypeInfo(value);
+        if (own != c.boolean_type) {
+            QVTypeInfoRef type = QVTypeInfoSkipNamed(own);
+            if (type != QVTypeInfoSkipNamed(kQVBoolTypeInfo) &&
+                type != QVTypeInfoSkipNamed(kQVCBoolTypeInfo))
+                return Throw(kQVScriptErrorNotABooleanValue, "value", value);
+            QVValueRelease(c.boolean_type);
+            c.boolean_type = QVValueRetain(own);
         }
+        r_true = *static_cast<const uint8_t*>(QVForeignValueGetContentsPtr(value)) != 0;
+        return true;
     }
     return Throw(kQVScriptErrorNotABooleanValue, "value", value);
 }
@@ -707,7 +719,7 @@ bool Step(Context& c) {
         case kQVScriptBytecodeOpJumpIfTrue: {
             QVValueRef value = nullptr;
             bool truth = false;
-            if (!Read(c, o[0], value) || !IsTrue(value, truth)) return false;
+            if (!Read(c, o[0], value) || !IsTrue(c, value, truth)) return false;
             if (truth == (c.opcode == kQVScriptBytecodeOpJumpIfTrue))
                 c.next = uint32_t(int64_t(c.address) + QVScriptDecodeJumpOffset(o[1]));
             return true;
@@ -836,6 +848,7 @@ bool QVScriptExecuteHandlerOfInstance(QVScriptInstance* instance,
         machine.widget_leave(instance, instance->host, entered ? token : nullptr);
     QVScriptSetCurrentModule(saved);
     if (c.error) Unwind(c);
+    QVValueRelease(c.boolean_type);
     QVScriptReleaseInstance(instance);
     return !c.error;
 }

@@ -108,6 +108,10 @@ struct QVScriptDefinition {
     ffi_cif* cif;
     // The slots of its parameters and result, resolved when it is bound (vm/foreign.cpp).
     QVScriptForeignPlan* plan;
+    // With the plan, bits of its parameters: those out or inout, and those out only, whose
+    // argument registers are not read.
+    uint32_t foreign_written;
+    uint32_t foreign_out_only;
 };
 
 struct QVScriptPosition {
