@@ -595,28 +595,37 @@ struct Call {
             } else {
                 if (!Conforms(value, type, x_known))
                     return QVErrorIsPending() ? false : ThrowValueType(index, type.type, value);
-                QVAutoValueRef plain;
-                if (!Plain(value, plain.Out())) return false;
+                // Only a foreign value makes a new one; any other is borrowed.
+                QVAutoValueRef imported;
+                QVValueRef plain = value;
+                if (QVValueGetTypeCode(value) == kQVValueTypeCodeForeignValue) {
+                    if (!Plain(value, imported.Out())) return false;
+                    plain = imported.Get();
+                }
                 if (d->doexport == nullptr) return ThrowValueType(index, type.type, value);
-                if (!d->doexport(d, plain.Get(), false, x_slot.storage)) return false;
+                if (!d->doexport(d, plain, false, x_slot.storage)) return false;
             }
             x_slot.release = Release::kForeign;
             x_slot.descriptor = d;
             return true;
         }
-        QVAutoValueRef plain;
-        if (!Plain(value, plain.Out())) return false;
-        if (plain != kQVNull && !Conforms(plain.Get(), type, x_known))
+        QVAutoValueRef imported;
+        QVValueRef plain = value;
+        if (QVValueGetTypeCode(value) == kQVValueTypeCodeForeignValue) {
+            if (!Plain(value, imported.Out())) return false;
+            plain = imported.Get();
+        }
+        if (plain != kQVNull && !Conforms(plain, type, x_known))
             return QVErrorIsPending() ? false : ThrowValueType(index, type.type, value);
         if (type.function) {
             if (plain == kQVNull) return true;
-            if (QVValueGetTypeCode(plain.Get()) != kQVValueTypeCodeHandler)
+            if (QVValueGetTypeCode(plain) != kQVValueTypeCodeHandler)
                 return ThrowValueType(index, type.type, value);
-            return QVHandlerGetFunctionPtr(static_cast<QVHandlerRef>(plain.Get()),
+            return QVHandlerGetFunctionPtr(static_cast<QVHandlerRef>(plain),
                                            *static_cast<void**>(x_slot.storage));
         }
         if (plain == kQVNull) return true;
-        *static_cast<QVValueRef*>(x_slot.storage) = QVValueRetain(plain.Get());
+        *static_cast<QVValueRef*>(x_slot.storage) = QVValueRetain(plain);
         x_slot.release = Release::kValue;
         return true;
     }

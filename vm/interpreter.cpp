@@ -36,6 +36,11 @@ struct Frame {
     // Per typed register, the plain type codes (bits) whose values it stores unconverted:
     // learnt at the first such store, so that later ones skip resolving the types.
     uint16_t* plain_stores;
+    // The last foreign type (held) whose values a register of the target type took as the
+    // plain values they import, and its descriptor: the next such store imports at once.
+    QVTypeInfoRef import_target;
+    QVTypeInfoRef import_source;
+    const QVForeignTypeDescriptor* import_descriptor;
     uint32_t slot_count;
     QVValueRef slots[1];
 };
@@ -94,6 +99,7 @@ void FreeFrame(Frame* frame) {
     for (uint32_t i = 0; i < frame->slot_count; ++i)
         QVValueRelease(frame->slots[i]);
     QVMemoryDeleteArray(frame->argument_registers);
+    QVValueRelease(frame->import_source);
     QVScriptReleaseInstance(frame->instance);
     QVMemoryDelete(frame);
 }
@@ -165,8 +171,10 @@ bool ImportValue(QVValueRef value, QVValueRef& r_value) {
     return descriptor->doimport(descriptor, QVForeignValueGetContentsPtr(value), false, r_value);
 }
 
-// The value converted to the type (null: no type), one reference in r_value.
-Converted Convert(QVValueRef value, QVTypeInfoRef type, QVValueRef& r_value) {
+// The value converted to the type (null: no type), one reference in r_value. When it became
+// the plain value its foreign type imports, r_import (if asked for) gets that type's descriptor.
+Converted Convert(QVValueRef value, QVTypeInfoRef type, QVValueRef& r_value,
+                  const QVForeignTypeDescriptor** r_import = nullptr) {
     QVTypeInfoRef own = QVValueGetTypeInfo(value);
     if (type == nullptr || type == own) {
         r_value = QVValueRetain(value);
@@ -193,7 +201,9 @@ Converted Convert(QVValueRef value, QVTypeInfoRef type, QVValueRef& r_value) {
         if (QVForeignValueExport(foreign, value, r_value)) return Converted::kYes;
         return QVErrorIsPending() ? Converted::kFailed : Converted::kNoResult;
     }
-    return Import(value, source, r_value) ? Converted::kYes : Converted::kFailed;
+    if (!Import(value, source, r_value)) return Converted::kFailed;
+    if (r_import != nullptr) *r_import = QVForeignTypeInfoGetDescriptor(source.type);
+    return Converted::kYes;
 }
 
 // ---- Errors ----
@@ -244,11 +254,27 @@ bool Store(Frame& frame, uint32_t reg, QVValueRef value) {
         Put(frame, reg, QVValueRetain(value));
         return true;
     }
+    bool foreign = code == kQVValueTypeCodeForeignValue;
+    if (foreign && type == frame.import_target &&
+        QVValueGetTypeInfo(value) == frame.import_source) {
+        const QVForeignTypeDescriptor* d = frame.import_descriptor;
+        QVValueRef imported = nullptr;
+        if (!d->doimport(d, QVForeignValueGetContentsPtr(value), false, imported)) return false;
+        Put(frame, reg, imported);
+        return true;
+    }
     QVValueRef converted = nullptr;
-    switch (Convert(value, type, converted)) {
+    const QVForeignTypeDescriptor* import = nullptr;
+    switch (Convert(value, type, converted, foreign ? &import : nullptr)) {
         case Converted::kYes:
             if (converted == value && code < kPlainTypeCodes)
                 frame.plain_stores[reg] = uint16_t(frame.plain_stores[reg] | 1u << code);
+            if (import != nullptr) {
+                QVValueRelease(frame.import_source);
+                frame.import_source = QVValueRetain(QVValueGetTypeInfo(value));
+                frame.import_target = type;
+                frame.import_descriptor = import;
+            }
             Put(frame, reg, converted);
             return true;
         case Converted::kNoResult:
