@@ -682,6 +682,17 @@ void QVScriptForgetForeignBinding(QVScriptDefinition* definition) {
 bool QVScriptInvokeForeignHandler(QVScriptInstance* instance, QVScriptDefinition* definition,
                                   QVValueRef* arguments, uint32_t count, QVValueRef* r_outs,
                                   QVValueRef& r_result) {
+    bool imported = false;
+    return QVScriptInvokeForeignHandlerImporting(instance, definition, arguments, count, r_outs,
+                                                 nullptr, r_result, imported);
+}
+
+bool QVScriptInvokeForeignHandlerImporting(QVScriptInstance* instance,
+                                           QVScriptDefinition* definition, QVValueRef* arguments,
+                                           uint32_t count, QVValueRef* r_outs,
+                                           QVTypeInfoRef import_type, QVValueRef& r_result,
+                                           bool& r_imported) {
+    r_imported = false;
     if (!QVScriptBindForeignHandlerOfInstance(instance, definition)) return false;
     QVScriptModule* module = instance->module;
     QVScriptForeignPlan& plan = *definition->plan;
@@ -786,10 +797,19 @@ bool QVScriptInvokeForeignHandler(QVScriptInstance* instance, QVScriptDefinition
     }
     if (QVErrorIsPending()) return false;
     QVAutoValueRef value;
-    if (!plan.has_result)
+    const QVForeignTypeDescriptor* d = result_type.descriptor;
+    if (!plan.has_result) {
         value.Reset(QVValueRetain(kQVNull));
-    else if (!call.Take(result_type, record.result, value.Out()))
+    } else if (import_type != nullptr && d != nullptr && result_type.type == import_type &&
+               d->doimport != nullptr && d->bridgetype != kQVNullTypeInfo &&
+               (d->defined == nullptr || d->defined(record.result.storage))) {
+        // The plain value a foreign value of the result would import; the slot keeps its
+        // contents and releases them.
+        if (!d->doimport(d, record.result.storage, false, value.Out())) return false;
+        r_imported = true;
+    } else if (!call.Take(result_type, record.result, value.Out())) {
         return false;
+    }
     for (uint32_t i = 0; plan.has_outs && i < declared; ++i) {
         const PlannedParameter& parameter = plan.parameters[i];
         if (parameter.mode == kQVHandlerTypeFieldModeIn) continue;

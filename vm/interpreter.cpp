@@ -470,13 +470,23 @@ bool InvokeForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* d
         if (i < 32 && (out_only >> i & 1) != 0) continue;
         if (!Read(c, registers[i], values[i])) return false;
     }
+    // A result register that imports a foreign type takes such a result as its plain value.
+    QVTypeInfoRef target = RegisterType(frame, result_register);
+    QVTypeInfoRef import_type =
+        target != nullptr && target == frame.import_target ? frame.import_source : nullptr;
     QVValueRef result = nullptr;
-    if (!QVScriptInvokeForeignHandler(instance, definition, values, count, outs, result))
+    bool imported = false;
+    if (!QVScriptInvokeForeignHandlerImporting(instance, definition, values, count, outs,
+                                               import_type, result, imported))
         return false;
     QVAutoValueRef owned(result);
     for (uint32_t i = 0; written != 0 && i < count && i < 32; ++i) {
         if ((written >> i & 1) == 0) continue;
         if (!Store(frame, registers[i], outs[i] == nullptr ? kQVNull : outs[i])) return false;
+    }
+    if (imported) {
+        Put(frame, result_register, owned.Take());
+        return true;
     }
     // A routine of a value type may answer none: that is nothing, as for the outs.
     return Store(frame, result_register, result == nullptr ? kQVNull : result);
