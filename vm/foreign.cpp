@@ -506,6 +506,20 @@ struct PlannedParameter {
 
 }  // namespace
 
+// A shim call of at most this many arguments, none of them out only, each slot at most this
+// size, may take the short path.
+constexpr uint32_t kQuickArguments = 8;
+constexpr size_t kQuickSlotSize = 16;
+
+// A foreign slot that takes values by copy or export and gives them by move, or a value slot.
+bool IsQuickSlot(const SlotType& slot, bool result) {
+    if (slot.function) return false;
+    const QVForeignTypeDescriptor* d = slot.descriptor;
+    if (d == nullptr) return true;
+    if (slot.size > kQuickSlotSize) return false;
+    return result ? d->move != nullptr : d->copy != nullptr && d->doexport != nullptr;
+}
+
 // What every call of a bound definition needs of its signature, resolved when it is bound. The
 // types are borrowed from the module's type pool, which outlives the binding.
 struct QVScriptForeignPlan {
@@ -514,6 +528,8 @@ struct QVScriptForeignPlan {
     bool has_result;
     // Whether any parameter is out or inout.
     bool has_outs;
+    // Whether a shim call may take the short path (CallShimQuickly).
+    bool quick;
     SlotType result;
     PlannedParameter parameters[1];
 };
@@ -548,6 +564,10 @@ bool MakePlan(QVScriptModule* module, QVScriptDefinition* definition) {
     plan->has_result = !IsNullType(return_type);
     plan->result = {};
     if (plan->has_result && !SlotTypeOf(return_type, plan->result)) return false;
+    plan->quick = !plan->variadic && declared <= kQuickArguments && out_only == 0 &&
+                  (!plan->has_result || IsQuickSlot(plan->result, true));
+    for (uint32_t i = 0; i < declared; ++i)
+        plan->quick = plan->quick && IsQuickSlot(plan->parameters[i].slot, false);
     definition->plan = plan;
     definition->foreign_written = written;
     definition->foreign_out_only = out_only;
@@ -665,6 +685,111 @@ struct Call {
     }
 };
 
+// The short path of a shim call whose arguments are all of the usual kinds: foreign values of
+// the slot's very type (copied), plain values known to conform (a foreign slot exports them,
+// a value slot borrows an in argument and holds an inout one). It answers false in r_taken,
+// having done nothing, when an argument is of another kind, for the general path to handle.
+bool CallShimQuickly(Call& call, QVScriptForeignPlan& plan, QVScriptBuiltinShim shim,
+                     QVValueRef* arguments, QVValueRef* r_outs, QVTypeInfoRef import_type,
+                     QVValueRef& r_result, bool& r_imported, bool& r_taken) {
+    uint32_t count = plan.declared;
+    r_taken = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const PlannedParameter& parameter = plan.parameters[i];
+        QVValueRef argument = arguments[i] == nullptr ? kQVNull : arguments[i];
+        uint32_t code = QVValueGetTypeCode(argument);
+        if (code == kQVValueTypeCodeForeignValue) {
+            if (parameter.slot.descriptor == nullptr ||
+                QVValueGetTypeInfo(argument) != parameter.slot.type)
+                return true;
+        } else if (argument == kQVNull) {
+            if (parameter.slot.descriptor != nullptr) return true;
+        } else if (code >= kPlainTypeCodes || (parameter.conforming >> code & 1) == 0) {
+            return true;
+        }
+    }
+    r_taken = true;
+    struct alignas(16) Storage {
+        uint64_t words[kQuickSlotSize / sizeof(uint64_t)];
+    };
+    Storage storage[kQuickArguments];
+    Storage result_storage = {};
+    void* addresses[kQuickArguments];
+    void* pointers[kQuickArguments];
+    // The slots holding what must be released: foreign contents, or a held value.
+    uint32_t held = 0;
+    Slot result = {plan.has_result ? &result_storage : nullptr, Release::kNone, nullptr};
+    Slot slots[kQuickArguments];
+    QVScopeExit release([&] {
+        for (uint32_t i = 0; i < count; ++i)
+            if ((held >> i & 1) != 0) QVScriptForeignCall::Free(slots[i]);
+        QVScriptForeignCall::Free(result);
+    });
+    for (uint32_t i = 0; i < count; ++i) {
+        const PlannedParameter& parameter = plan.parameters[i];
+        QVValueRef argument = arguments[i] == nullptr ? kQVNull : arguments[i];
+        storage[i] = {};
+        slots[i] = {&storage[i], Release::kNone, nullptr};
+        const QVForeignTypeDescriptor* d = parameter.slot.descriptor;
+        if (d != nullptr) {
+            bool written = QVValueGetTypeCode(argument) == kQVValueTypeCodeForeignValue
+                               ? d->copy(d, QVForeignValueGetContentsPtr(argument), &storage[i])
+                               : d->doexport(d, argument, false, &storage[i]);
+            if (!written) return false;
+            slots[i].release = Release::kForeign;
+            slots[i].descriptor = d;
+            held |= 1u << i;
+        } else if (argument != kQVNull) {
+            // An in value is borrowed: its register holds it until the call is over.
+            bool inout = parameter.mode != kQVHandlerTypeFieldModeIn;
+            *reinterpret_cast<QVValueRef*>(&storage[i]) =
+                inout ? QVValueRetain(argument) : argument;
+            if (inout) {
+                slots[i].release = Release::kValue;
+                held |= 1u << i;
+            }
+        }
+        if (parameter.mode == kQVHandlerTypeFieldModeIn) {
+            pointers[i] = &storage[i];
+        } else {
+            addresses[i] = &storage[i];
+            pointers[i] = &addresses[i];
+            // An inout value slot holds whatever the routine leaves there.
+            held |= 1u << i;
+        }
+    }
+    shim(result.storage, pointers);
+    const SlotType& result_type = plan.result;
+    const QVForeignTypeDescriptor* d = result_type.descriptor;
+    if (plan.has_result) {
+        result.release = d != nullptr ? Release::kForeign : Release::kValue;
+        result.descriptor = d;
+    }
+    if (QVErrorIsPending()) return false;
+    QVAutoValueRef value;
+    if (!plan.has_result) {
+        value.Reset(QVValueRetain(kQVNull));
+    } else if (import_type != nullptr && d != nullptr && result_type.type == import_type &&
+               d->doimport != nullptr && d->bridgetype != kQVNullTypeInfo &&
+               (d->defined == nullptr || d->defined(result.storage))) {
+        if (!d->doimport(d, result.storage, false, value.Out())) return false;
+        r_imported = true;
+    } else if (!call.Take(result_type, result, value.Out())) {
+        return false;
+    }
+    for (uint32_t i = 0; plan.has_outs && i < count; ++i) {
+        const PlannedParameter& parameter = plan.parameters[i];
+        if (parameter.mode == kQVHandlerTypeFieldModeIn) continue;
+        Slot& slot = slots[i];
+        if (parameter.slot.descriptor == nullptr)
+            slot.release = *reinterpret_cast<QVValueRef*>(&storage[i]) != nullptr ? Release::kValue
+                                                                                  : Release::kNone;
+        if (!call.Take(parameter.slot, slot, r_outs[i])) return false;
+    }
+    r_result = value.Take();
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -705,6 +830,13 @@ bool QVScriptInvokeForeignHandlerImporting(QVScriptInstance* instance,
         return QVErrorCreateAndThrow(QVScriptGetErrorType(kQVScriptErrorWrongNumberOfArguments),
                                      "module", module->record.name, "handler", call.HandlerName(),
                                      nullptr);
+    if (plan.quick && definition->bound_language == kQVScriptForeignLanguageBuiltin) {
+        bool taken = false;
+        bool done =
+            CallShimQuickly(call, plan, reinterpret_cast<QVScriptBuiltinShim>(definition->function),
+                            arguments, r_outs, import_type, r_result, r_imported, taken);
+        if (taken) return done;
+    }
     // The arguments past the declared ones (variadic calls) go as their own types.
     SlotType extra[kMaxArguments];
     for (uint32_t i = 0; i < count; ++i) {
