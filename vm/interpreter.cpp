@@ -51,6 +51,8 @@ constexpr uint32_t kPlainTypeCodes = kQVValueTypeCodeProperList + 1;
 struct Context {
     bool error = false;
     Frame* frame = nullptr;
+    // The module whose bytecode runs, and that bytecode.
+    QVScriptModule* module = nullptr;
     const uint8_t* code = nullptr;
     uint32_t address = 0;
     uint32_t next = 0;
@@ -62,7 +64,9 @@ struct Context {
     // The last foreign type a condition found to be a boolean one (held), so that the next
     // condition of that type skips comparing the unnamed types.
     QVTypeInfoRef boolean_type = nullptr;
-    uint32_t operands[kQVScriptMaxOperands];
+    // The decoded instruction's operands: its module's entry, or operand_space.
+    const uint32_t* operands = nullptr;
+    uint32_t operand_space[kQVScriptMaxOperands];
 };
 
 // ---- Decoding: validation made every read safe ----
@@ -80,17 +84,71 @@ inline uint32_t DecodeUInt(const uint8_t* code, uint32_t& x_at) {
     }
 }
 
-inline void Decode(Context& c) {
+// Room for the module's decoded instructions: an entry takes at most two words per byte of its
+// instruction. Without the memory the instructions are decoded each time instead.
+bool PrepareDecoded(QVScriptModule* module) {
+    uint32_t size = module->record.bytecode_count;
+    if (size == 0 || size > UINT32_MAX / 2) return false;
+    bool pending = QVErrorIsPending();
+    void* at = nullptr;
+    void* entries = nullptr;
+    uint32_t room;
+    if (!QVMemoryNewArray(size, sizeof(uint32_t), at, room) ||
+        !QVMemoryNewArray(2 * size, sizeof(uint32_t), entries, room)) {
+        QVMemoryDeleteArray(at);
+        if (!pending) QVErrorReset();
+        return false;
+    }
+    module->decoded_at = static_cast<uint32_t*>(at);
+    module->decoded = static_cast<uint32_t*>(entries);
+    module->decoded_fill = 0;
+    return true;
+}
+
+// Decodes the instruction at c.next, into its module's entries when there is room for them.
+void DecodeAndKeep(Context& c) {
+    QVScriptModule* module = c.module;
     uint32_t at = c.next;
     c.address = at;
+    if (module->decoded_at == nullptr) (void)PrepareDecoded(module);
     uint32_t lead = c.code[at++];
-    c.opcode = lead & 0x0F;
     uint32_t count = lead >> 4;
     if (count == 15) count = 15 + uint32_t(c.code[at++]);
-    c.count = count;
+    uint32_t* operands = c.operand_space;
+    uint32_t* entry = nullptr;
+    if (module->decoded_at != nullptr) {
+        entry = module->decoded + module->decoded_fill;
+        operands = entry + 2;
+    }
     for (uint32_t i = 0; i < count; ++i)
-        c.operands[i] = DecodeUInt(c.code, at);
+        operands[i] = DecodeUInt(c.code, at);
+    c.opcode = lead & 0x0F;
+    c.count = count;
+    c.operands = operands;
     c.next = at;
+    if (entry != nullptr) {
+        entry[0] = c.opcode | count << 4;
+        entry[1] = at;
+        module->decoded_at[c.address] = module->decoded_fill + 1;
+        module->decoded_fill += 2 + count;
+    }
+}
+
+inline void Decode(Context& c) {
+    QVScriptModule* module = c.module;
+    if (module->decoded_at != nullptr) {
+        uint32_t index = module->decoded_at[c.next];
+        if (index != 0) {
+            const uint32_t* entry = module->decoded + (index - 1);
+            c.address = c.next;
+            c.opcode = entry[0] & 0x0F;
+            c.count = entry[0] >> 4;
+            c.next = entry[1];
+            c.operands = entry + 2;
+            return;
+        }
+    }
+    DecodeAndKeep(c);
 }
 
 // ---- Frames ----
@@ -365,6 +423,7 @@ bool PushFrame(Context& c, QVScriptInstance* instance, const QVScriptDefinition*
     frame->result_register = result_register;
     frame->caller = &caller;
     c.frame = frame;
+    c.module = module;
     c.code = module->record.bytecode;
     c.next = handler->start_address;
     return true;
@@ -620,6 +679,7 @@ bool Return(Context& c) {
         return true;
     }
     c.next = frame->return_address;
+    c.module = caller->module;
     c.code = caller->module->record.bytecode;
     QVScopeExit free_frame([frame] { FreeFrame(frame); });
     if (!Store(*caller, frame->result_register, result.Get())) return false;
@@ -873,6 +933,7 @@ bool QVScriptExecuteHandlerOfInstance(QVScriptInstance* instance,
             FreeFrame(frame);
             c.frame = nullptr;
         }
+        c.module = module;
         c.code = module->record.bytecode;
         c.next = definition->start_address;
     }
