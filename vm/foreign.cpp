@@ -688,27 +688,12 @@ struct Call {
 // The short path of a shim call whose arguments are all of the usual kinds: foreign values of
 // the slot's very type (copied), plain values known to conform (a foreign slot exports them,
 // a value slot borrows an in argument and holds an inout one). It answers false in r_taken,
-// having done nothing, when an argument is of another kind, for the general path to handle.
+// having released what it wrote, when an argument is of another kind, for the general path to
+// handle.
 bool CallShimQuickly(Call& call, QVScriptForeignPlan& plan, QVScriptBuiltinShim shim,
                      QVValueRef* arguments, QVValueRef* r_outs, QVTypeInfoRef import_type,
                      QVValueRef& r_result, bool& r_imported, bool& r_taken) {
     uint32_t count = plan.declared;
-    r_taken = false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const PlannedParameter& parameter = plan.parameters[i];
-        QVValueRef argument = arguments[i] == nullptr ? kQVNull : arguments[i];
-        uint32_t code = QVValueGetTypeCode(argument);
-        if (code == kQVValueTypeCodeForeignValue) {
-            if (parameter.slot.descriptor == nullptr ||
-                QVValueGetTypeInfo(argument) != parameter.slot.type)
-                return true;
-        } else if (argument == kQVNull) {
-            if (parameter.slot.descriptor != nullptr) return true;
-        } else if (code >= kPlainTypeCodes || (parameter.conforming >> code & 1) == 0) {
-            return true;
-        }
-    }
-    r_taken = true;
     struct alignas(16) Storage {
         uint64_t words[kQuickSlotSize / sizeof(uint64_t)];
     };
@@ -725,16 +710,27 @@ bool CallShimQuickly(Call& call, QVScriptForeignPlan& plan, QVScriptBuiltinShim 
             if ((held >> i & 1) != 0) QVScriptForeignCall::Free(slots[i]);
         QVScriptForeignCall::Free(result);
     });
+    r_taken = true;
     for (uint32_t i = 0; i < count; ++i) {
         const PlannedParameter& parameter = plan.parameters[i];
         QVValueRef argument = arguments[i] == nullptr ? kQVNull : arguments[i];
+        uint32_t code = QVValueGetTypeCode(argument);
+        const QVForeignTypeDescriptor* d = parameter.slot.descriptor;
+        bool foreign = code == kQVValueTypeCodeForeignValue;
+        // Another kind of argument: what was written is released, and the general path
+        // starts afresh.
+        if (foreign ? d == nullptr || QVValueGetTypeInfo(argument) != parameter.slot.type
+            : argument == kQVNull
+                ? d != nullptr
+                : code >= kPlainTypeCodes || (parameter.conforming >> code & 1) == 0) {
+            r_taken = false;
+            return true;
+        }
         storage[i] = {};
         slots[i] = {&storage[i], Release::kNone, nullptr};
-        const QVForeignTypeDescriptor* d = parameter.slot.descriptor;
         if (d != nullptr) {
-            bool written = QVValueGetTypeCode(argument) == kQVValueTypeCodeForeignValue
-                               ? d->copy(d, QVForeignValueGetContentsPtr(argument), &storage[i])
-                               : d->doexport(d, argument, false, &storage[i]);
+            bool written = foreign ? d->copy(d, QVForeignValueGetContentsPtr(argument), &storage[i])
+                                   : d->doexport(d, argument, false, &storage[i]);
             if (!written) return false;
             slots[i].release = Release::kForeign;
             slots[i].descriptor = d;
