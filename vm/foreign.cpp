@@ -493,12 +493,32 @@ bool IsNullType(QVTypeInfoRef type) {
     return QVTypeInfoSkipNamed(type) == QVTypeInfoSkipNamed(kQVNullTypeInfo);
 }
 
+// Values of these type codes all have the same type, so a code stands for its type.
+constexpr uint32_t kPlainTypeCodes = kQVValueTypeCodeProperList + 1;
+
 struct PlannedParameter {
     QVHandlerTypeFieldMode mode;
     SlotType slot;
+    // The plain type codes (bits) found to conform to the slot's type, so that later calls
+    // skip resolving the types.
+    uint16_t conforming;
 };
 
 }  // namespace
+
+// A shim call of at most this many arguments, none of them out only, each slot at most this
+// size, may take the short path.
+constexpr uint32_t kQuickArguments = 8;
+constexpr size_t kQuickSlotSize = 16;
+
+// A foreign slot that takes values by copy or export and gives them by move, or a value slot.
+bool IsQuickSlot(const SlotType& slot, bool result) {
+    if (slot.function) return false;
+    const QVForeignTypeDescriptor* d = slot.descriptor;
+    if (d == nullptr) return true;
+    if (slot.size > kQuickSlotSize) return false;
+    return result ? d->move != nullptr : d->copy != nullptr && d->doexport != nullptr;
+}
 
 // What every call of a bound definition needs of its signature, resolved when it is bound. The
 // types are borrowed from the module's type pool, which outlives the binding.
@@ -508,6 +528,8 @@ struct QVScriptForeignPlan {
     bool has_result;
     // Whether any parameter is out or inout.
     bool has_outs;
+    // Whether a shim call may take the short path (CallShimQuickly).
+    bool quick;
     SlotType result;
     PlannedParameter parameters[1];
 };
@@ -526,10 +548,15 @@ bool MakePlan(QVScriptModule* module, QVScriptDefinition* definition) {
     plan->declared = declared;
     plan->variadic = QVHandlerTypeInfoIsVariadic(signature);
     plan->has_outs = false;
+    uint32_t written = 0, out_only = 0;
     for (uint32_t i = 0; i < declared; ++i) {
         PlannedParameter& parameter = plan->parameters[i];
+        parameter.conforming = 0;
         parameter.mode = QVHandlerTypeInfoGetParameterMode(signature, i);
         plan->has_outs = plan->has_outs || parameter.mode != kQVHandlerTypeFieldModeIn;
+        // A call takes at most kMaxArguments, so the bits hold every parameter it can have.
+        if (i < 32 && parameter.mode != kQVHandlerTypeFieldModeIn) written |= 1u << i;
+        if (i < 32 && parameter.mode == kQVHandlerTypeFieldModeOut) out_only |= 1u << i;
         if (!SlotTypeOf(QVHandlerTypeInfoGetParameterType(signature, i), parameter.slot))
             return false;
     }
@@ -537,7 +564,13 @@ bool MakePlan(QVScriptModule* module, QVScriptDefinition* definition) {
     plan->has_result = !IsNullType(return_type);
     plan->result = {};
     if (plan->has_result && !SlotTypeOf(return_type, plan->result)) return false;
+    plan->quick = !plan->variadic && declared <= kQuickArguments && out_only == 0 &&
+                  (!plan->has_result || IsQuickSlot(plan->result, true));
+    for (uint32_t i = 0; i < declared; ++i)
+        plan->quick = plan->quick && IsQuickSlot(plan->parameters[i].slot, false);
     definition->plan = plan;
+    definition->foreign_written = written;
+    definition->foreign_out_only = out_only;
     plan = nullptr;
     return true;
 }
@@ -558,8 +591,20 @@ struct Call {
                                      "parameter", parameter, "type", type, "value", value, nullptr);
     }
 
+    // Whether the value conforms to the slot's type, learnt per plain type code in *x_known
+    // (none for the arguments past the declared ones).
+    static bool Conforms(QVValueRef value, const SlotType& type, uint16_t* x_known) {
+        uint32_t code = QVValueGetTypeCode(value);
+        bool plain = x_known != nullptr && code < kPlainTypeCodes;
+        if (plain && (*x_known >> code & 1) != 0) return true;
+        if (!QVTypeInfoConforms(QVValueGetTypeInfo(value), type.type)) return false;
+        if (plain) *x_known = uint16_t(*x_known | 1u << code);
+        return true;
+    }
+
     // The value written into a slot of the type; the slot then owns what it holds.
-    bool Write(uint32_t index, const SlotType& type, QVValueRef value, Slot& x_slot) {
+    bool Write(uint32_t index, const SlotType& type, QVValueRef value, Slot& x_slot,
+               uint16_t* x_known) {
         if (type.descriptor != nullptr) {
             const QVForeignTypeDescriptor* d = type.descriptor;
             if (value == kQVNull) {
@@ -568,30 +613,39 @@ struct Call {
                        SameType(QVValueGetTypeInfo(value), type)) {
                 if (!d->copy(d, QVForeignValueGetContentsPtr(value), x_slot.storage)) return false;
             } else {
-                if (!QVTypeInfoConforms(QVValueGetTypeInfo(value), type.type))
+                if (!Conforms(value, type, x_known))
                     return QVErrorIsPending() ? false : ThrowValueType(index, type.type, value);
-                QVAutoValueRef plain;
-                if (!Plain(value, plain.Out())) return false;
+                // Only a foreign value makes a new one; any other is borrowed.
+                QVAutoValueRef imported;
+                QVValueRef plain = value;
+                if (QVValueGetTypeCode(value) == kQVValueTypeCodeForeignValue) {
+                    if (!Plain(value, imported.Out())) return false;
+                    plain = imported.Get();
+                }
                 if (d->doexport == nullptr) return ThrowValueType(index, type.type, value);
-                if (!d->doexport(d, plain.Get(), false, x_slot.storage)) return false;
+                if (!d->doexport(d, plain, false, x_slot.storage)) return false;
             }
             x_slot.release = Release::kForeign;
             x_slot.descriptor = d;
             return true;
         }
-        QVAutoValueRef plain;
-        if (!Plain(value, plain.Out())) return false;
-        if (plain != kQVNull && !QVTypeInfoConforms(QVValueGetTypeInfo(plain.Get()), type.type))
+        QVAutoValueRef imported;
+        QVValueRef plain = value;
+        if (QVValueGetTypeCode(value) == kQVValueTypeCodeForeignValue) {
+            if (!Plain(value, imported.Out())) return false;
+            plain = imported.Get();
+        }
+        if (plain != kQVNull && !Conforms(plain, type, x_known))
             return QVErrorIsPending() ? false : ThrowValueType(index, type.type, value);
         if (type.function) {
             if (plain == kQVNull) return true;
-            if (QVValueGetTypeCode(plain.Get()) != kQVValueTypeCodeHandler)
+            if (QVValueGetTypeCode(plain) != kQVValueTypeCodeHandler)
                 return ThrowValueType(index, type.type, value);
-            return QVHandlerGetFunctionPtr(static_cast<QVHandlerRef>(plain.Get()),
+            return QVHandlerGetFunctionPtr(static_cast<QVHandlerRef>(plain),
                                            *static_cast<void**>(x_slot.storage));
         }
         if (plain == kQVNull) return true;
-        *static_cast<QVValueRef*>(x_slot.storage) = QVValueRetain(plain.Get());
+        *static_cast<QVValueRef*>(x_slot.storage) = QVValueRetain(plain);
         x_slot.release = Release::kValue;
         return true;
     }
@@ -631,6 +685,107 @@ struct Call {
     }
 };
 
+// The short path of a shim call whose arguments are all of the usual kinds: foreign values of
+// the slot's very type (copied), plain values known to conform (a foreign slot exports them,
+// a value slot borrows an in argument and holds an inout one). It answers false in r_taken,
+// having released what it wrote, when an argument is of another kind, for the general path to
+// handle.
+bool CallShimQuickly(Call& call, QVScriptForeignPlan& plan, QVScriptBuiltinShim shim,
+                     QVValueRef* arguments, QVValueRef* r_outs, QVTypeInfoRef import_type,
+                     QVValueRef& r_result, bool& r_imported, bool& r_taken) {
+    uint32_t count = plan.declared;
+    struct alignas(16) Storage {
+        uint64_t words[kQuickSlotSize / sizeof(uint64_t)];
+    };
+    Storage storage[kQuickArguments];
+    Storage result_storage = {};
+    void* addresses[kQuickArguments];
+    void* pointers[kQuickArguments];
+    // The slots holding what must be released: foreign contents, or a held value.
+    uint32_t held = 0;
+    Slot result = {plan.has_result ? &result_storage : nullptr, Release::kNone, nullptr};
+    Slot slots[kQuickArguments];
+    QVScopeExit release([&] {
+        for (uint32_t i = 0; i < count; ++i)
+            if ((held >> i & 1) != 0) QVScriptForeignCall::Free(slots[i]);
+        QVScriptForeignCall::Free(result);
+    });
+    r_taken = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        const PlannedParameter& parameter = plan.parameters[i];
+        QVValueRef argument = arguments[i] == nullptr ? kQVNull : arguments[i];
+        uint32_t code = QVValueGetTypeCode(argument);
+        const QVForeignTypeDescriptor* d = parameter.slot.descriptor;
+        bool foreign = code == kQVValueTypeCodeForeignValue;
+        // Another kind of argument: what was written is released, and the general path
+        // starts afresh.
+        if (foreign ? d == nullptr || QVValueGetTypeInfo(argument) != parameter.slot.type
+            : argument == kQVNull
+                ? d != nullptr
+                : code >= kPlainTypeCodes || (parameter.conforming >> code & 1) == 0) {
+            r_taken = false;
+            return true;
+        }
+        storage[i] = {};
+        slots[i] = {&storage[i], Release::kNone, nullptr};
+        if (d != nullptr) {
+            bool written = foreign ? d->copy(d, QVForeignValueGetContentsPtr(argument), &storage[i])
+                                   : d->doexport(d, argument, false, &storage[i]);
+            if (!written) return false;
+            slots[i].release = Release::kForeign;
+            slots[i].descriptor = d;
+            held |= 1u << i;
+        } else if (argument != kQVNull) {
+            // An in value is borrowed: its register holds it until the call is over.
+            bool inout = parameter.mode != kQVHandlerTypeFieldModeIn;
+            *reinterpret_cast<QVValueRef*>(&storage[i]) =
+                inout ? QVValueRetain(argument) : argument;
+            if (inout) {
+                slots[i].release = Release::kValue;
+                held |= 1u << i;
+            }
+        }
+        if (parameter.mode == kQVHandlerTypeFieldModeIn) {
+            pointers[i] = &storage[i];
+        } else {
+            addresses[i] = &storage[i];
+            pointers[i] = &addresses[i];
+            // An inout value slot holds whatever the routine leaves there.
+            held |= 1u << i;
+        }
+    }
+    shim(result.storage, pointers);
+    const SlotType& result_type = plan.result;
+    const QVForeignTypeDescriptor* d = result_type.descriptor;
+    if (plan.has_result) {
+        result.release = d != nullptr ? Release::kForeign : Release::kValue;
+        result.descriptor = d;
+    }
+    if (QVErrorIsPending()) return false;
+    QVAutoValueRef value;
+    if (!plan.has_result) {
+        value.Reset(QVValueRetain(kQVNull));
+    } else if (import_type != nullptr && d != nullptr && result_type.type == import_type &&
+               d->doimport != nullptr && d->bridgetype != kQVNullTypeInfo &&
+               (d->defined == nullptr || d->defined(result.storage))) {
+        if (!d->doimport(d, result.storage, false, value.Out())) return false;
+        r_imported = true;
+    } else if (!call.Take(result_type, result, value.Out())) {
+        return false;
+    }
+    for (uint32_t i = 0; plan.has_outs && i < count; ++i) {
+        const PlannedParameter& parameter = plan.parameters[i];
+        if (parameter.mode == kQVHandlerTypeFieldModeIn) continue;
+        Slot& slot = slots[i];
+        if (parameter.slot.descriptor == nullptr)
+            slot.release = *reinterpret_cast<QVValueRef*>(&storage[i]) != nullptr ? Release::kValue
+                                                                                  : Release::kNone;
+        if (!call.Take(parameter.slot, slot, r_outs[i])) return false;
+    }
+    r_result = value.Take();
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -638,6 +793,8 @@ extern "C" {
 void QVScriptForgetForeignBinding(QVScriptDefinition* definition) {
     QVMemoryDelete(definition->plan);
     definition->plan = nullptr;
+    definition->foreign_written = 0;
+    definition->foreign_out_only = 0;
     definition->bound_language = 0;
     definition->function = nullptr;
     definition->cif = nullptr;
@@ -646,9 +803,20 @@ void QVScriptForgetForeignBinding(QVScriptDefinition* definition) {
 bool QVScriptInvokeForeignHandler(QVScriptInstance* instance, QVScriptDefinition* definition,
                                   QVValueRef* arguments, uint32_t count, QVValueRef* r_outs,
                                   QVValueRef& r_result) {
+    bool imported = false;
+    return QVScriptInvokeForeignHandlerImporting(instance, definition, arguments, count, r_outs,
+                                                 nullptr, r_result, imported);
+}
+
+bool QVScriptInvokeForeignHandlerImporting(QVScriptInstance* instance,
+                                           QVScriptDefinition* definition, QVValueRef* arguments,
+                                           uint32_t count, QVValueRef* r_outs,
+                                           QVTypeInfoRef import_type, QVValueRef& r_result,
+                                           bool& r_imported) {
+    r_imported = false;
     if (!QVScriptBindForeignHandlerOfInstance(instance, definition)) return false;
     QVScriptModule* module = instance->module;
-    const QVScriptForeignPlan& plan = *definition->plan;
+    QVScriptForeignPlan& plan = *definition->plan;
     Call call;
     call.module = module;
     call.definition = definition;
@@ -658,6 +826,13 @@ bool QVScriptInvokeForeignHandler(QVScriptInstance* instance, QVScriptDefinition
         return QVErrorCreateAndThrow(QVScriptGetErrorType(kQVScriptErrorWrongNumberOfArguments),
                                      "module", module->record.name, "handler", call.HandlerName(),
                                      nullptr);
+    if (plan.quick && definition->bound_language == kQVScriptForeignLanguageBuiltin) {
+        bool taken = false;
+        bool done =
+            CallShimQuickly(call, plan, reinterpret_cast<QVScriptBuiltinShim>(definition->function),
+                            arguments, r_outs, import_type, r_result, r_imported, taken);
+        if (taken) return done;
+    }
     // The arguments past the declared ones (variadic calls) go as their own types.
     SlotType extra[kMaxArguments];
     for (uint32_t i = 0; i < count; ++i) {
@@ -703,7 +878,9 @@ bool QVScriptInvokeForeignHandler(QVScriptInstance* instance, QVScriptDefinition
             }
             continue;
         }
-        if (!call.Write(i, *slot_type, argument, slot)) return false;
+        if (!call.Write(i, *slot_type, argument, slot,
+                        fixed ? &plan.parameters[i].conforming : nullptr))
+            return false;
         if (promoted != nullptr) {
             slot_type->descriptor->promote(storage);
             // The widened data is released as the type it now is.
@@ -748,10 +925,19 @@ bool QVScriptInvokeForeignHandler(QVScriptInstance* instance, QVScriptDefinition
     }
     if (QVErrorIsPending()) return false;
     QVAutoValueRef value;
-    if (!plan.has_result)
+    const QVForeignTypeDescriptor* d = result_type.descriptor;
+    if (!plan.has_result) {
         value.Reset(QVValueRetain(kQVNull));
-    else if (!call.Take(result_type, record.result, value.Out()))
+    } else if (import_type != nullptr && d != nullptr && result_type.type == import_type &&
+               d->doimport != nullptr && d->bridgetype != kQVNullTypeInfo &&
+               (d->defined == nullptr || d->defined(record.result.storage))) {
+        // The plain value a foreign value of the result would import; the slot keeps its
+        // contents and releases them.
+        if (!d->doimport(d, record.result.storage, false, value.Out())) return false;
+        r_imported = true;
+    } else if (!call.Take(result_type, record.result, value.Out())) {
         return false;
+    }
     for (uint32_t i = 0; plan.has_outs && i < declared; ++i) {
         const PlannedParameter& parameter = plan.parameters[i];
         if (parameter.mode == kQVHandlerTypeFieldModeIn) continue;

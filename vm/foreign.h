@@ -77,5 +77,14 @@ void QVScriptForgetForeignBinding(QVScriptDefinition* definition);
                                                 QVScriptDefinition* definition,
                                                 QVValueRef* arguments, uint32_t count,
                                                 QVValueRef* r_outs, QVValueRef& r_result);
+// The same call, except that a result of the foreign type import_type (when not null) comes as
+// the plain value such a foreign value imports, with r_imported set: what a register that
+// imports that type would hold, without making the foreign value first.
+[[nodiscard]] bool QVScriptInvokeForeignHandlerImporting(QVScriptInstance* instance,
+                                                         QVScriptDefinition* definition,
+                                                         QVValueRef* arguments, uint32_t count,
+                                                         QVValueRef* r_outs,
+                                                         QVTypeInfoRef import_type,
+                                                         QVValueRef& r_result, bool& r_imported);
 
 }  // extern "C"

@@ -33,13 +33,26 @@ struct Frame {
     uint32_t result_register;
     // The caller's argument registers, kept only when a parameter is out or inout.
     uint32_t* argument_registers;
+    // Per typed register, the plain type codes (bits) whose values it stores unconverted:
+    // learnt at the first such store, so that later ones skip resolving the types.
+    uint16_t* plain_stores;
+    // The last foreign type (held) whose values a register of the target type took as the
+    // plain values they import, and its descriptor: the next such store imports at once.
+    QVTypeInfoRef import_target;
+    QVTypeInfoRef import_source;
+    const QVForeignTypeDescriptor* import_descriptor;
     uint32_t slot_count;
     QVValueRef slots[1];
 };
 
+// Values of these type codes all have the same type, so a code stands for its type.
+constexpr uint32_t kPlainTypeCodes = kQVValueTypeCodeProperList + 1;
+
 struct Context {
     bool error = false;
     Frame* frame = nullptr;
+    // The module whose bytecode runs, and that bytecode.
+    QVScriptModule* module = nullptr;
     const uint8_t* code = nullptr;
     uint32_t address = 0;
     uint32_t next = 0;
@@ -48,7 +61,12 @@ struct Context {
     QVValueRef* arguments = nullptr;
     uint32_t argument_count = 0;
     QVValueRef* result = nullptr;
-    uint32_t operands[kQVScriptMaxOperands];
+    // The last foreign type a condition found to be a boolean one (held), so that the next
+    // condition of that type skips comparing the unnamed types.
+    QVTypeInfoRef boolean_type = nullptr;
+    // The decoded instruction's operands: its module's entry, or operand_space.
+    const uint32_t* operands = nullptr;
+    uint32_t operand_space[kQVScriptMaxOperands];
 };
 
 // ---- Decoding: validation made every read safe ----
@@ -66,17 +84,71 @@ inline uint32_t DecodeUInt(const uint8_t* code, uint32_t& x_at) {
     }
 }
 
-inline void Decode(Context& c) {
+// Room for the module's decoded instructions: an entry takes at most two words per byte of its
+// instruction. Without the memory the instructions are decoded each time instead.
+bool PrepareDecoded(QVScriptModule* module) {
+    uint32_t size = module->record.bytecode_count;
+    if (size == 0 || size > UINT32_MAX / 2) return false;
+    bool pending = QVErrorIsPending();
+    void* at = nullptr;
+    void* entries = nullptr;
+    uint32_t room;
+    if (!QVMemoryNewArray(size, sizeof(uint32_t), at, room) ||
+        !QVMemoryNewArray(2 * size, sizeof(uint32_t), entries, room)) {
+        QVMemoryDeleteArray(at);
+        if (!pending) QVErrorReset();
+        return false;
+    }
+    module->decoded_at = static_cast<uint32_t*>(at);
+    module->decoded = static_cast<uint32_t*>(entries);
+    module->decoded_fill = 0;
+    return true;
+}
+
+// Decodes the instruction at c.next, into its module's entries when there is room for them.
+void DecodeAndKeep(Context& c) {
+    QVScriptModule* module = c.module;
     uint32_t at = c.next;
     c.address = at;
+    if (module->decoded_at == nullptr) (void)PrepareDecoded(module);
     uint32_t lead = c.code[at++];
-    c.opcode = lead & 0x0F;
     uint32_t count = lead >> 4;
     if (count == 15) count = 15 + uint32_t(c.code[at++]);
-    c.count = count;
+    uint32_t* operands = c.operand_space;
+    uint32_t* entry = nullptr;
+    if (module->decoded_at != nullptr) {
+        entry = module->decoded + module->decoded_fill;
+        operands = entry + 2;
+    }
     for (uint32_t i = 0; i < count; ++i)
-        c.operands[i] = DecodeUInt(c.code, at);
+        operands[i] = DecodeUInt(c.code, at);
+    c.opcode = lead & 0x0F;
+    c.count = count;
+    c.operands = operands;
     c.next = at;
+    if (entry != nullptr) {
+        entry[0] = c.opcode | count << 4;
+        entry[1] = at;
+        module->decoded_at[c.address] = module->decoded_fill + 1;
+        module->decoded_fill += 2 + count;
+    }
+}
+
+inline void Decode(Context& c) {
+    QVScriptModule* module = c.module;
+    if (module->decoded_at != nullptr) {
+        uint32_t index = module->decoded_at[c.next];
+        if (index != 0) {
+            const uint32_t* entry = module->decoded + (index - 1);
+            c.address = c.next;
+            c.opcode = entry[0] & 0x0F;
+            c.count = entry[0] >> 4;
+            c.next = entry[1];
+            c.operands = entry + 2;
+            return;
+        }
+    }
+    DecodeAndKeep(c);
 }
 
 // ---- Frames ----
@@ -85,22 +157,28 @@ void FreeFrame(Frame* frame) {
     for (uint32_t i = 0; i < frame->slot_count; ++i)
         QVValueRelease(frame->slots[i]);
     QVMemoryDeleteArray(frame->argument_registers);
+    QVValueRelease(frame->import_source);
     QVScriptReleaseInstance(frame->instance);
     QVMemoryDelete(frame);
 }
 
 bool NewFrame(QVScriptInstance* instance, const QVScriptDefinition* handler, Frame*& r_frame) {
     uint32_t slots = handler->frame_size == 0 ? 1 : handler->frame_size;
-    void* block;
-    if (!QVMemoryNew(sizeof(Frame) + (slots - 1) * sizeof(QVValueRef), block)) return false;
-    auto frame = static_cast<Frame*>(block);
     QVScriptModule* module = instance->module;
+    QVTypeInfoRef signature = module->record.types[handler->type]->typeinfo;
+    uint32_t parameters = QVHandlerTypeInfoGetParameterCount(signature);
+    uint32_t typed = parameters + handler->local_type_count;
+    size_t head = sizeof(Frame) + (slots - 1) * sizeof(QVValueRef);
+    void* block;
+    if (!QVMemoryNew(head + typed * sizeof(uint16_t), block)) return false;
+    auto frame = static_cast<Frame*>(block);
     frame->instance = QVScriptRetainInstance(instance);
     frame->module = module;
     frame->handler = handler;
-    frame->signature = module->record.types[handler->type]->typeinfo;
-    frame->parameter_count = QVHandlerTypeInfoGetParameterCount(frame->signature);
-    frame->typed_count = frame->parameter_count + handler->local_type_count;
+    frame->signature = signature;
+    frame->parameter_count = parameters;
+    frame->typed_count = typed;
+    frame->plain_stores = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(block) + head);
     frame->slot_count = handler->frame_size;
     r_frame = frame;
     return true;
@@ -151,8 +229,10 @@ bool ImportValue(QVValueRef value, QVValueRef& r_value) {
     return descriptor->doimport(descriptor, QVForeignValueGetContentsPtr(value), false, r_value);
 }
 
-// The value converted to the type (null: no type), one reference in r_value.
-Converted Convert(QVValueRef value, QVTypeInfoRef type, QVValueRef& r_value) {
+// The value converted to the type (null: no type), one reference in r_value. When it became
+// the plain value its foreign type imports, r_import (if asked for) gets that type's descriptor.
+Converted Convert(QVValueRef value, QVTypeInfoRef type, QVValueRef& r_value,
+                  const QVForeignTypeDescriptor** r_import = nullptr) {
     QVTypeInfoRef own = QVValueGetTypeInfo(value);
     if (type == nullptr || type == own) {
         r_value = QVValueRetain(value);
@@ -179,7 +259,9 @@ Converted Convert(QVValueRef value, QVTypeInfoRef type, QVValueRef& r_value) {
         if (QVForeignValueExport(foreign, value, r_value)) return Converted::kYes;
         return QVErrorIsPending() ? Converted::kFailed : Converted::kNoResult;
     }
-    return Import(value, source, r_value) ? Converted::kYes : Converted::kFailed;
+    if (!Import(value, source, r_value)) return Converted::kFailed;
+    if (r_import != nullptr) *r_import = QVForeignTypeInfoGetDescriptor(source.type);
+    return Converted::kYes;
 }
 
 // ---- Errors ----
@@ -217,14 +299,40 @@ inline void Put(Frame& frame, uint32_t reg, QVValueRef value) {
 
 // The typed store: the value (borrowed) converted to the register's type.
 bool Store(Frame& frame, uint32_t reg, QVValueRef value) {
+    uint32_t code = kPlainTypeCodes;
+    if (reg < frame.typed_count) {
+        code = QVValueGetTypeCode(value);
+        if (code < kPlainTypeCodes && (frame.plain_stores[reg] >> code & 1) != 0) {
+            Put(frame, reg, QVValueRetain(value));
+            return true;
+        }
+    }
     QVTypeInfoRef type = RegisterType(frame, reg);
     if (type == nullptr) {
         Put(frame, reg, QVValueRetain(value));
         return true;
     }
+    bool foreign = code == kQVValueTypeCodeForeignValue;
+    if (foreign && type == frame.import_target &&
+        QVValueGetTypeInfo(value) == frame.import_source) {
+        const QVForeignTypeDescriptor* d = frame.import_descriptor;
+        QVValueRef imported = nullptr;
+        if (!d->doimport(d, QVForeignValueGetContentsPtr(value), false, imported)) return false;
+        Put(frame, reg, imported);
+        return true;
+    }
     QVValueRef converted = nullptr;
-    switch (Convert(value, type, converted)) {
+    const QVForeignTypeDescriptor* import = nullptr;
+    switch (Convert(value, type, converted, foreign ? &import : nullptr)) {
         case Converted::kYes:
+            if (converted == value && code < kPlainTypeCodes)
+                frame.plain_stores[reg] = uint16_t(frame.plain_stores[reg] | 1u << code);
+            if (import != nullptr) {
+                QVValueRelease(frame.import_source);
+                frame.import_source = QVValueRetain(QVValueGetTypeInfo(value));
+                frame.import_target = type;
+                frame.import_descriptor = import;
+            }
             Put(frame, reg, converted);
             return true;
         case Converted::kNoResult:
@@ -315,6 +423,7 @@ bool PushFrame(Context& c, QVScriptInstance* instance, const QVScriptDefinition*
     frame->result_register = result_register;
     frame->caller = &caller;
     c.frame = frame;
+    c.module = module;
     c.code = module->record.bytecode;
     c.next = handler->start_address;
     return true;
@@ -390,8 +499,6 @@ constexpr uint32_t kLocalForeignArguments = 8;
 bool InvokeForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* definition,
                    uint32_t result_register, const uint32_t* registers, uint32_t count) {
     Frame& frame = *c.frame;
-    QVTypeInfoRef signature = instance->module->record.types[definition->type]->typeinfo;
-    uint32_t declared = QVHandlerTypeInfoGetParameterCount(signature);
     // The values and the outs of a call of a few arguments live on the stack.
     QVValueRef local[2 * kLocalForeignArguments];
     void* block = local;
@@ -399,30 +506,46 @@ bool InvokeForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* d
         !QVMemoryNewArrayNoCount(2 * count, sizeof(QVValueRef), block))
         return false;
     auto values = static_cast<QVValueRef*>(block);
-    memset(
-        values, 0,
-        2 * (count > kLocalForeignArguments ? count : kLocalForeignArguments) * sizeof(QVValueRef));
+    memset(values, 0, 2 * count * sizeof(QVValueRef));
     QVValueRef* outs = values + count;
     QVScopeExit release([values, outs, count, local = &local[0]] {
         for (uint32_t i = 0; i < count; ++i)
             QVValueRelease(outs[i]);
         if (values != local) QVMemoryDeleteArray(values);
     });
-    bool has_outs = false;
+    // Which registers are read and written: a bound handler's plan knows; before its first
+    // call the signature says (arguments past the declared ones are in).
+    uint32_t written = definition->foreign_written, out_only = definition->foreign_out_only;
+    if (definition->plan == nullptr) {
+        QVTypeInfoRef signature = instance->module->record.types[definition->type]->typeinfo;
+        uint32_t declared = QVHandlerTypeInfoGetParameterCount(signature);
+        for (uint32_t i = 0; i < declared && i < 32; ++i) {
+            QVHandlerTypeFieldMode mode = QVHandlerTypeInfoGetParameterMode(signature, i);
+            if (mode != kQVHandlerTypeFieldModeIn) written |= 1u << i;
+            if (mode == kQVHandlerTypeFieldModeOut) out_only |= 1u << i;
+        }
+    }
     for (uint32_t i = 0; i < count; ++i) {
-        QVHandlerTypeFieldMode mode = i < declared ? QVHandlerTypeInfoGetParameterMode(signature, i)
-                                                   : kQVHandlerTypeFieldModeIn;
-        has_outs = has_outs || mode != kQVHandlerTypeFieldModeIn;
-        if (mode == kQVHandlerTypeFieldModeOut) continue;
+        if (i < 32 && (out_only >> i & 1) != 0) continue;
         if (!Read(c, registers[i], values[i])) return false;
     }
+    // A result register that imports a foreign type takes such a result as its plain value.
+    QVTypeInfoRef target = RegisterType(frame, result_register);
+    QVTypeInfoRef import_type =
+        target != nullptr && target == frame.import_target ? frame.import_source : nullptr;
     QVValueRef result = nullptr;
-    if (!QVScriptInvokeForeignHandler(instance, definition, values, count, outs, result))
+    bool imported = false;
+    if (!QVScriptInvokeForeignHandlerImporting(instance, definition, values, count, outs,
+                                               import_type, result, imported))
         return false;
     QVAutoValueRef owned(result);
-    for (uint32_t i = 0; has_outs && i < count && i < declared; ++i) {
-        if (!IsOutOrInOut(signature, i)) continue;
+    for (uint32_t i = 0; written != 0 && i < count && i < 32; ++i) {
+        if ((written >> i & 1) == 0) continue;
         if (!Store(frame, registers[i], outs[i] == nullptr ? kQVNull : outs[i])) return false;
+    }
+    if (imported) {
+        Put(frame, result_register, owned.Take());
+        return true;
     }
     // A routine of a value type may answer none: that is nothing, as for the outs.
     return Store(frame, result_register, result == nullptr ? kQVNull : result);
@@ -496,7 +619,7 @@ bool InvokeIndirect(Context& c) {
 
 // ---- Instructions ----
 
-bool IsTrue(QVValueRef value, bool& r_true) {
+bool IsTrue(Context& c, QVValueRef value, bool& r_true) {
     if (value == kQVTrue) {
         r_true = true;
         return true;
@@ -507,12 +630,17 @@ bool IsTrue(QVValueRef value, bool& r_true) {
         return true;
     }
     if (code == kQVValueTypeCodeForeignValue) {
-        QVTypeInfoRef type = QVTypeInfoSkipNamed(QVValueGetTypeInfo(value));
-        if (type == QVTypeInfoSkipNamed(kQVBoolTypeInfo) ||
-            type == QVTypeInfoSkipNamed(kQVCBoolTypeInfo)) {
-            r_true = *static_cast<const uint8_t*>(QVForeignValueGetContentsPtr(value)) != 0;
-            return true;
+        QVTypeInfoRef own = QVValueGetTypeInfo(value);
+        if (own != c.boolean_type) {
+            QVTypeInfoRef type = QVTypeInfoSkipNamed(own);
+            if (type != QVTypeInfoSkipNamed(kQVBoolTypeInfo) &&
+                type != QVTypeInfoSkipNamed(kQVCBoolTypeInfo))
+                return Throw(kQVScriptErrorNotABooleanValue, "value", value);
+            QVValueRelease(c.boolean_type);
+            c.boolean_type = QVValueRetain(own);
         }
+        r_true = *static_cast<const uint8_t*>(QVForeignValueGetContentsPtr(value)) != 0;
+        return true;
     }
     return Throw(kQVScriptErrorNotABooleanValue, "value", value);
 }
@@ -551,6 +679,7 @@ bool Return(Context& c) {
         return true;
     }
     c.next = frame->return_address;
+    c.module = caller->module;
     c.code = caller->module->record.bytecode;
     QVScopeExit free_frame([frame] { FreeFrame(frame); });
     if (!Store(*caller, frame->result_register, result.Get())) return false;
@@ -686,7 +815,7 @@ bool Step(Context& c) {
         case kQVScriptBytecodeOpJumpIfTrue: {
             QVValueRef value = nullptr;
             bool truth = false;
-            if (!Read(c, o[0], value) || !IsTrue(value, truth)) return false;
+            if (!Read(c, o[0], value) || !IsTrue(c, value, truth)) return false;
             if (truth == (c.opcode == kQVScriptBytecodeOpJumpIfTrue))
                 c.next = uint32_t(int64_t(c.address) + QVScriptDecodeJumpOffset(o[1]));
             return true;
@@ -804,6 +933,7 @@ bool QVScriptExecuteHandlerOfInstance(QVScriptInstance* instance,
             FreeFrame(frame);
             c.frame = nullptr;
         }
+        c.module = module;
         c.code = module->record.bytecode;
         c.next = definition->start_address;
     }
@@ -815,6 +945,7 @@ bool QVScriptExecuteHandlerOfInstance(QVScriptInstance* instance,
         machine.widget_leave(instance, instance->host, entered ? token : nullptr);
     QVScriptSetCurrentModule(saved);
     if (c.error) Unwind(c);
+    QVValueRelease(c.boolean_type);
     QVScriptReleaseInstance(instance);
     return !c.error;
 }

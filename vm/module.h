@@ -108,6 +108,10 @@ struct QVScriptDefinition {
     ffi_cif* cif;
     // The slots of its parameters and result, resolved when it is bound (vm/foreign.cpp).
     QVScriptForeignPlan* plan;
+    // With the plan, bits of its parameters: those out or inout, and those out only, whose
+    // argument registers are not read.
+    uint32_t foreign_written;
+    uint32_t foreign_out_only;
 };
 
 struct QVScriptPosition {
@@ -162,6 +166,12 @@ struct QVScriptModule {
     uint32_t shim_count;
     // Libraries bindings loaded, by name; made on first use.
     QVArrayRef libraries;
+    // The instructions as the interpreter decoded them, kept from the first run while usable:
+    // per bytecode address the index plus one of its entry (0 before it ran), and the entries,
+    // each the opcode with the operand count above it, the next address, then the operands.
+    uint32_t* decoded_at;
+    uint32_t* decoded;
+    uint32_t decoded_fill;
 };
 
 // One cached handler value of an instance; the pairs are kept in ascending order of the

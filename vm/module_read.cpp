@@ -286,6 +286,11 @@ void QVScriptForgetUsableState(QVScriptModule* module) {
         record.imported_definitions[i].resolved_definition = nullptr;
         record.imported_definitions[i].resolved_module = nullptr;
     }
+    QVMemoryDeleteArray(module->decoded_at);
+    QVMemoryDeleteArray(module->decoded);
+    module->decoded_at = nullptr;
+    module->decoded = nullptr;
+    module->decoded_fill = 0;
 }
 
 void QVScriptDestroyModule(QVScriptModule* module) {

@@ -577,6 +577,132 @@ TEST_F(ForeignCallTest, ADecimalBindingIsAShimOnlyInsideTheTable) {
     }
 }
 
+// Half of a double, whether a double is above zero, and a value put into an inout value.
+void HalfShim(void* result, void** arguments) {
+    *static_cast<double*>(result) = *static_cast<double*>(arguments[0]) / 2;
+}
+void PositiveShim(void* result, void** arguments) {
+    *static_cast<uint8_t*>(result) = *static_cast<double*>(arguments[0]) > 0 ? 1 : 0;
+}
+void PutShim(void*, void** arguments) {
+    QVValueRef value = *static_cast<QVValueRef*>(arguments[0]);
+    auto target = *static_cast<QVValueRef**>(arguments[1]);
+    QVValueRef old = *target;
+    *target = QVValueRetain(value);
+    QVValueRelease(old);
+}
+const QVScriptBuiltinShim kRepeatShims[] = {HalfShim, PositiveShim, PutShim};
+
+// A register or parameter remembers what it took without a check; a later value of another
+// kind in the same frame is still checked and converted as the first was.
+TEST_F(ForeignCallTest, RepeatedCallsAndStoresCheckEachValueAfresh) {
+    enum : uint32_t { kHalf, kPositive, kPut, kAssign };
+    struct Step {
+        uint32_t op;
+        std::vector<uint32_t> operands;
+    };
+    struct RepeatCase {
+        const char* name;
+        // The type of local r2: "" optional any, else a built-in type.
+        const char* local;
+        std::vector<Step> steps;
+        const char* first;
+        const char* second;
+        std::string expected;
+    } cases[] = {
+        {"a double parameter that took a number refuses a string",
+         "",
+         {{kHalf, {3, 0}}, {kHalf, {3, 1}}},
+         "4",
+         "x",
+         "! Value is not of correct type for passing as argument - expected type <type: "
+         "__builtin__.double> for passing to parameter a of R0.Half"},
+        {"a number local that took a number refuses a string",
+         "number",
+         {{kAssign, {2, 0}}, {kAssign, {2, 1}}},
+         "4",
+         "x",
+         "! Value is not of correct type for assignment to variable - expected type <type: "
+         "tessaly.lang.number> for assigning to variable n in R1.Run"},
+        {"a local that imported a double imports a bool as a boolean",
+         "",
+         {{kHalf, {2, 0}}, {kPositive, {2, 0}}},
+         "4",
+         "",
+         "= true"},
+        {"a local that imported a bool imports a double as a number",
+         "",
+         {{kPositive, {2, 0}}, {kHalf, {2, 0}}},
+         "4",
+         "",
+         "= 2.000000"},
+        {"an inout value is replaced each time",
+         "",
+         {{kAssign, {2, 0}}, {kPut, {3, 1, 2}}, {kPut, {3, 2, 2}}},
+         "a",
+         "b",
+         "= \"b\""},
+        {"an in value may be the inout one",
+         "",
+         {{kAssign, {2, 0}}, {kPut, {3, 2, 2}}, {kPut, {3, 2, 2}}},
+         "a",
+         "",
+         "= \"a\""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const RepeatCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        QVTestKit k("R" + std::to_string(i));
+        uint32_t dbl = k.b.ForeignType(kDouble);
+        uint32_t flag = k.b.ForeignType(kBool);
+        uint32_t half =
+            k.b.ForeignHandler(k.b.ForeignHandlerType({{kIn, dbl, "a"}}, dbl), "0", "Half");
+        uint32_t positive =
+            k.b.ForeignHandler(k.b.ForeignHandlerType({{kIn, dbl, "a"}}, flag), "1", "Positive");
+        uint32_t put = k.b.ForeignHandler(
+            k.b.ForeignHandlerType({{kIn, k.opt, "value"}, {kInOut, k.opt, "target"}}, k.undefined),
+            "2", "Put");
+        const uint32_t handlers[] = {half, positive, put};
+        QVTestCode code;
+        for (const Step& step : c.steps) {
+            if (step.op == kAssign) {
+                code.Assign(step.operands[0], step.operands[1]);
+                continue;
+            }
+            std::vector<QVTestCode::Operand> operands = {{handlers[step.op], false}};
+            for (uint32_t operand : step.operands)
+                operands.push_back({operand, false});
+            code.Op(6, operands);
+        }
+        code.Return(2);
+        uint32_t local = *c.local == '\0' ? k.opt : k.Builtin(c.local);
+        k.Handler("Run", {{kIn, k.opt, "first"}, {kIn, k.opt, "second"}}, k.opt, code,
+                  {{local, "n"}});
+        QVScriptModule* module = Load(k);
+        ASSERT_NE(module, nullptr);
+        module->shim_table = kRepeatShims;
+        module->shim_count = uint32_t(std::size(kRepeatShims));
+        std::vector<QVValueRef> arguments;
+        for (const char* text : {c.first, c.second}) {
+            QVValueRef value = nullptr;
+            if (*text == '\0') {
+                value = QVValueRetain(kQVNull);
+            } else if (*text >= '0' && *text <= '9') {
+                QVNumberRef number = nullptr;
+                ASSERT_TRUE(QVNumberCreateWithInteger(*text - '0', number));
+                value = number;
+            } else {
+                QVStringRef string = nullptr;
+                ASSERT_TRUE(QVStringCreateWithCString(text, string));
+                value = string;
+            }
+            arguments.push_back(value);
+        }
+        Outcome outcome = Call(InstanceOf(module), "Run", arguments);
+        EXPECT_EQ(outcome.ok ? "= " + outcome.result : "! " + outcome.error, c.expected);
+    }
+}
+
 TEST_F(ForeignCallTest, AHandlerThatCannotBindHereFetchesAsNullAndStaysUnbound) {
     struct UnboundCase {
         const char* binding;
