@@ -118,7 +118,7 @@ TEST_F(CanvasObjectTest, ANewCanvasHasTheDefaultProperties) {
 
 // Each setter with a recognised and an unknown name: whether the property changes, and whether
 // the context receives it at the next push (seen by spoiling the context's own value first: an
-// unknown name leaves the spoiled value, but for the blend mode, pushed on every set).
+// unknown name leaves the spoiled value).
 TEST_F(CanvasObjectTest, NamedSettersChangeOnlyOnKnownNames) {
     struct Case {
         const char* what;
@@ -148,13 +148,12 @@ TEST_F(CanvasObjectTest, NamedSettersChangeOnlyOnKnownNames) {
         {"unknown cap", QVCanvasSetCapStyleAsString, QVCanvasGetCapStyleAsString, "flat", "butt",
          [](QVGContextRef c) { QVGContextSetStrokeCapStyle(c, 1); },
          [](const QVGContextState& s) { return s.cap_style == kQVGCapStyleRound; }},
-        // The blend mode is pushed on every set, recognised or not.
         {"multiply", QVCanvasSetBlendModeAsString, QVCanvasGetBlendModeAsString, "Multiply",
          "multiply", [](QVGContextRef c) { QVGContextSetBlendMode(c, 1); },
          [](const QVGContextState& s) { return s.blend_mode == kQVGBlendModeMultiply; }},
         {"unknown blend mode", QVCanvasSetBlendModeAsString, QVCanvasGetBlendModeAsString,
          "sourceover", "source over", [](QVGContextRef c) { QVGContextSetBlendMode(c, 1); },
-         [](const QVGContextState& s) { return s.blend_mode == kQVGBlendModeSourceOver; }},
+         [](const QVGContextState& s) { return s.blend_mode == 1; }},
     };
     for (const Case& c : cases) {
         QVAutoRef<QVValueRef> canvas = MakeCanvas(2, 2);
@@ -552,6 +551,8 @@ TEST_F(CanvasObjectTest, APatternIsRemadeAfterEachTransform) {
         {"translate", [&] { QVCanvasTranslate(canvas_, 1, 0); }, true},
         {"resize quality", [&] { QVCanvasSetImageResizeQualityAsString(S("none"), canvas_); },
          true},
+        {"unknown resize quality",
+         [&] { QVCanvasSetImageResizeQualityAsString(S("nearest"), canvas_); }, false},
         {"stippled", [&] { QVCanvasSetStippled(true, canvas_); }, false},
     };
     for (const Step& step : steps) {
