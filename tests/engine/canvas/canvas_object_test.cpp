@@ -1,5 +1,6 @@
 // The canvas value: its drawing properties, what reaches the context and when, the property
 // stack, the canvases made by size, and the drawing operations on small canvases.
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <new>
@@ -500,6 +501,36 @@ TEST_F(CanvasObjectTest, ImagesDrawIntoTheirRectangle) {
     QVCanvasDrawRectOfImage(Rect(1, 0, 2, 1), image, Rect(0, 0, 4, 1), canvas);
     EXPECT_EQ(Pixel(canvas, 0, 0), 0xFF0000FFu);
     EXPECT_EQ(Pixel(canvas, 3, 0), 0xFF0000FFu);
+}
+
+// A compiled drawing of 4 by 4 filling itself with its default paint: drawn as an image it
+// takes the canvas's paint, scaled to the destination.
+TEST_F(CanvasObjectTest, ADrawingImagePaintsWithTheCanvasPaint) {
+    std::vector<uint8_t> bytes = {'X', 'J', 'D', 0};
+    auto word = [&](uint32_t w) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(w >> (8 * i)));
+    };
+    auto real = [&](float f) { word(std::bit_cast<uint32_t>(f)); };
+    real(4), real(4);
+    word(4);
+    for (float f : {0.f, 0.f, 4.f, 4.f})
+        real(f);
+    // Fill with the default paint, no stroke, the rectangle, the end.
+    const uint8_t opcodes[] = {2, 5, 5, 0, 13, 0};
+    word(sizeof opcodes);
+    bytes.insert(bytes.end(), opcodes, opcodes + sizeof opcodes);
+    QVAutoDataRef data;
+    ASSERT_TRUE(QVDataCreateWithBytes(bytes.data(), bytes.size(), data.Out()));
+    QVAutoRef<QVValueRef> image;
+    QVCanvasImageMakeWithData(data, &image.Out());
+    ASSERT_NE(image.Get(), nullptr) << PendingMessage();
+    QVCanvasSetPaint(Solid(0, 1, 0), canvas_);
+    QVCanvasDrawImage(image, Rect(0, 0, 6, 6), canvas_);
+    EXPECT_EQ(PendingType(), "");
+    EXPECT_EQ(Pixel(canvas_, 1, 1), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(canvas_, 5, 5), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(canvas_, 7, 7), 0u);
 }
 
 TEST_F(CanvasObjectTest, AnImageThatCannotDrawRaisesOrPaintsNothing) {
