@@ -485,7 +485,7 @@ private:
     }
 
     QVGContextRef m_context;
-    const QVGDrawingHeader& m_header;
+    const QVGDrawingHeader m_header;
     QVGPaintRef m_default_paint;
     QVGDrawingStatus m_status = kQVGDrawingStatusNone;
     uint32_t m_opcode_at = 0;
