@@ -8,6 +8,7 @@
 #include "engine/canvas/canvas_private.h"
 #include "engine/images/image_rep.h"
 #include "engine/objects/font.h"
+#include "engine/startup/engine.h"
 #include "tests/engine/canvas/canvas_fixture.h"
 
 namespace {
@@ -457,6 +458,76 @@ TEST_F(CanvasObjectTest, AlignmentsPackAndOthersDrawNothing) {
     QVCanvasFillTextAligned(S("x"), 3, Rect(0, 0, 8, 8), canvas_);
     EXPECT_EQ(State().opacity, 1);
 }
+
+#ifndef _WIN32
+// Text needs the engine's fonts: the engine opened over the canvas module's start, and closed
+// before its stop (the graphics library, which the close stops, started again for it).
+class CanvasTextTest : public CanvasObjectTest {
+protected:
+    void SetUp() override {
+        CanvasObjectTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
+        opened_ = true;
+    }
+    void TearDown() override {
+        if (opened_) {
+            QVEngineClose();
+            EXPECT_TRUE(QVGInitialize());
+        }
+        CanvasObjectTest::TearDown();
+    }
+    bool opened_ = false;
+};
+
+// Aligned text against text drawn at the point the alignment must choose, in a face whose
+// widths are known: every glyph of DejaVu Sans Mono advances 1233/2048 em, so "abcd" at 13
+// pixels is 31.3 wide and measures 31. Centred in 100 it starts (100 - 31) / 2 = 34.5, cut to 34.
+TEST_F(CanvasTextTest, AlignedTextStartsWhereItsKnownWidthPutsIt) {
+    QVAutoRef<QVValueRef> font;
+    QVCanvasFontMakeWithSize(S("DejaVu Sans Mono"), false, false, 13, &font.Out());
+    ASSERT_NE(font.Get(), nullptr) << PendingMessage();
+    QVFont* face = QVCanvasFontGetFont(font);
+    ASSERT_NEAR(QVFontMeasureTextFloat(face, S("abcd"), QVGAffineTransformMakeIdentity()),
+                4 * 1233 * 13 / 2048.0, 0.01)
+        << "not the face the widths are known of";
+    const float ascent = QVFontGetAscent(face), descent = QVFontGetDescent(face);
+    struct Case {
+        const char* what;
+        int32_t horizontal, vertical;
+        float left, top, right, bottom;
+        float x, y;  // where the text must start, its baseline
+    };
+    const Case cases[] = {
+        {"centred, top", 0, -1, 0, 0, 100, 40, 34, std::trunc(ascent)},
+        {"left, top, moved in", -1, -1, 5, 3, 105, 43, 5, 3 + std::trunc(ascent)},
+        {"right, bottom", 1, 1, 0, 0, 100, 40, 69, std::trunc(40 - descent)},
+        {"centred, middle", 0, 0, 10, 0, 110, 40, 10 + 34,
+         std::trunc(ascent + (40 - (ascent + descent)) / 2)},
+        {"right of a narrow box", 1, -1, 0, 0, 20, 40, -11, std::trunc(ascent)},
+    };
+    auto pixels = [](QVValueRef canvas) {
+        QVAutoDataRef data;
+        QVCanvasGetPixelDataOfCanvas(canvas, &data.Out());
+        const uint8_t* bytes = QVDataGetBytePtr(data);
+        return std::vector<uint8_t>(bytes, bytes + QVDataGetLength(data));
+    };
+    for (const Case& c : cases) {
+        QVAutoRef<QVValueRef> aligned = MakeCanvas(120, 48), placed = MakeCanvas(120, 48);
+        for (QVValueRef canvas : {aligned.Get(), placed.Get()})
+            QVCanvasSetFont(font, canvas);
+        int32_t alignment = 0;
+        QVCanvasAlignmentEvaluate(c.horizontal, c.vertical, &alignment);
+        QVCanvasFillTextAligned(S("abcd"), alignment, Rect(c.left, c.top, c.right, c.bottom),
+                                aligned);
+        QVCanvasFillText(S("abcd"), Point(c.x, c.y), placed);
+        EXPECT_EQ(PendingType(), "") << c.what;
+        std::vector<uint8_t> drawn = pixels(placed);
+        EXPECT_EQ(pixels(aligned), drawn) << c.what;
+        EXPECT_NE(drawn, std::vector<uint8_t>(drawn.size(), 0)) << c.what;
+    }
+}
+#endif
 
 TEST_F(CanvasObjectTest, MeasuringTheEmptyTextGivesWidthZero) {
     QVAutoRef<QVValueRef> bounds;
