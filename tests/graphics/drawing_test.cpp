@@ -152,9 +152,17 @@ TEST_F(DrawingTest, EachFaultStopsTheProgramKeepingWhatWasDrawn) {
         QVGDrawingStatus status;
         bool squares_drawn;
     };
-    auto squares_then = [](std::initializer_list<uint8_t> opcodes,
-                           std::initializer_list<float> scalars = {}) {
-        return [=] { return TwoSquares().Op(opcodes).Num(scalars).Bytes(); };
+    // The lists are copied: an initializer list's elements do not outlive the call.
+    auto squares_then = [](std::initializer_list<uint8_t> opcode_list,
+                           std::initializer_list<float> scalar_list = {}) {
+        std::vector<uint8_t> opcodes(opcode_list);
+        std::vector<float> scalars(scalar_list);
+        return [=] {
+            Drawing d = TwoSquares();
+            d.opcodes.insert(d.opcodes.end(), opcodes.begin(), opcodes.end());
+            d.scalars.insert(d.scalars.end(), scalars.begin(), scalars.end());
+            return d.Bytes();
+        };
     };
     auto header = [](const std::function<void(Drawing&)>& change) {
         return [=] {
