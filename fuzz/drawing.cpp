@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (read == kQVGDrawingStatusNone && whole >= 1 && whole <= 5) std::abort();
         if (whole > kQVGDrawingStatusOddPointCount) std::abort();
         (void)QVGDrawingPlay(context, data, size, {1, 1, 2, 2}, {0, 0, 16, 16}, nullptr);
-        // The player leaves the state as it found it: one state, the base.
-        if (QVGContextGetState(context)->previous != nullptr) std::abort();
+        // The player leaves the state as it found it, the base alone, unless a drawing failed
+        // in the raster library: a context that fails stays invalid and restores nothing.
+        if (QVGContextIsValid(context) && QVGContextGetState(context)->previous != nullptr)
+            std::abort();
     }
     if (paint != nullptr) QVGPaintRelease(paint);
     if (context != nullptr) QVGContextRelease(context);

@@ -576,4 +576,44 @@ TEST_F(DrawingTest, AStoppedPathIsNeitherFilledNorStroked) {
     EXPECT_TRUE(Blank());
 }
 
+// A width from outside data far past the surface: the stroke covers the whole context (and
+// finishes; cairo's round pen would otherwise take vertices without end).
+TEST_F(DrawingTest, AStrokeWiderThanAnySurfaceCoversIt) {
+    for (uint8_t join : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
+        Drawing d;
+        d.Op({kFill, kNoPaint, kStroke, kSolid}).Num({0, 0, 1, 1}).Op({kStrokeWidth}).Num({1e13f});
+        d.Op({kJoin, join, kCap, 1, kPolyline, 6}).Num({2, 2, 30, 2, 16, 30}).Op({kEnd});
+        QVGContextRef context = NewContext();
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(Play(context, d.Bytes()), kQVGDrawingStatusNone) << int(join);
+        for (uint32_t pixel : Pixels(context))
+            ASSERT_EQ(pixel, kBlue) << int(join);
+        QVGContextRelease(context);
+    }
+}
+
+// Dashes of 1 along a line 1e7 long repeat more often than a stroke steps through: stroked solid
+// (along 1e30, from outside data, stepping would never finish); a pattern the path repeats fewer
+// times keeps its gaps.
+TEST_F(DrawingTest, ADashPatternTooFineForItsPathIsStrokedSolid) {
+    struct Case {
+        float from, to;
+        bool solid;
+    };
+    for (Case c : {Case{-5e6f, 5e6f, true}, Case{0, kSide, false}}) {
+        Drawing d;
+        d.Op({kFill, kNoPaint, kStroke, kSolid}).Num({0, 0, 1, 1}).Op({kStrokeWidth}).Num({2});
+        d.Op({kDashes, 2}).Num({1, 1}).Op({17}).Num({c.from, 16, c.to, 16}).Op({kEnd});
+        QVGContextRef context = NewContext();
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(Play(context, d.Bytes()), kQVGDrawingStatusNone) << c.from;
+        std::vector<uint32_t> pixels = Pixels(context);
+        bool gaps = false;
+        for (uint32_t x = 0; x < kSide; ++x)
+            gaps = gaps || pixels[15 * kSide + x] != kBlue;
+        EXPECT_EQ(gaps, !c.solid) << c.from;
+        QVGContextRelease(context);
+    }
+}
+
 }  // namespace
