@@ -728,6 +728,22 @@ void WithPath(QVGContextRef context, Operation operation) {
     context->valid = QVGPathIsValid(path);
 }
 
+// cairo keeps coordinates in 24.8 fixed point: past it they wrap, and far past it (a stroke
+// through points near 1e20, from outside data) cairo itself crashes. A path reaching beyond this
+// many device pixels is not drawn.
+constexpr double kFarthestCoordinate = double(1 << 30);
+
+bool PathFitsRaster(QVGContextRef context) {
+    QVGRectangle bounds;
+    if (!QVGPathGetBounds(context->path, bounds)) return false;
+    QVGRectangle device =
+        QVGRectangleApplyAffineTransform(bounds, QVGContextGetDeviceTransform(context));
+    for (double edge : {double(device.x), double(device.y), double(device.x) + device.width,
+                        double(device.y) + device.height})
+        if (!(std::fabs(edge) <= kFarthestCoordinate)) return false;
+    return true;
+}
+
 bool FillPath(QVGContextRef context) {
     const QVGContextState* state = context->state;
     if (state->fill_paint == nullptr) return true;
@@ -735,7 +751,7 @@ bool FillPath(QVGContextRef context) {
     shape.path = context->path;
     shape.rule = state->fill_rule;
     shape.antialias = state->antialias;
-    if (!PathIsDrawable(context->path)) return true;
+    if (!PathIsDrawable(context->path) || !PathFitsRaster(context)) return true;
     return DrawShape(context, shape, state->fill_paint, state->fill_opacity,
                      state->fill_paint_style);
 }
@@ -789,7 +805,7 @@ bool StrokePath(QVGContextRef context) {
         }
     }
     bool drawn = true;
-    if (PathIsDrawable(context->path) && std::isfinite(shape.width) &&
+    if (PathIsDrawable(context->path) && PathFitsRaster(context) && std::isfinite(shape.width) &&
         std::isfinite(shape.miter_limit))
         drawn = DrawShape(context, shape, state->stroke_paint, state->stroke_opacity,
                           state->stroke_paint_style);

@@ -616,4 +616,17 @@ TEST_F(DrawingTest, ADashPatternTooFineForItsPathIsStrokedSolid) {
     }
 }
 
+// Past cairo's fixed-point coordinates by far a path is not drawn (cairo crashes on some), and
+// the drawing goes on: the square after it shows.
+TEST_F(DrawingTest, AShapeFarPastTheRasterIsNotDrawn) {
+    Drawing d;
+    d.Op({kFill, kSolid}).Num({1, 0, 0, 1}).Op({kStroke, kSolid}).Num({0, 0, 1, 1});
+    d.Op({kStrokeWidth}).Num({2}).Op({kPolygon, 6}).Num({1.5f, 2, 3.7e19f, 512, 12, 42});
+    d.Op({kStroke, kNoPaint, kRectangle}).Num({20, 20, 8, 8}).Op({kEnd});
+    EXPECT_EQ(Play(d.Bytes()), kQVGDrawingStatusNone);
+    EXPECT_TRUE(QVGContextIsValid(m_context));
+    EXPECT_EQ(Pixel(4, 6), 0u);
+    EXPECT_EQ(Pixel(24, 24), kRed);
+}
+
 }  // namespace
