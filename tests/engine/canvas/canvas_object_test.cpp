@@ -2,7 +2,9 @@
 // stack, the canvases made by size, and the drawing operations on small canvases.
 #include <bit>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <new>
 
 #include "engine/canvas/canvas_private.h"
@@ -602,6 +604,32 @@ TEST_F(CanvasObjectTest, ADrawingImagePaintsWithTheCanvasPaint) {
     EXPECT_EQ(Pixel(canvas_, 1, 1), 0xFF00FF00u);
     EXPECT_EQ(Pixel(canvas_, 5, 5), 0xFF00FF00u);
     EXPECT_EQ(Pixel(canvas_, 7, 7), 0u);
+}
+
+// A PNG that python3-cairo made, drawn into a rectangle of its own size, gives exactly the
+// pixels cairo paints of it.
+TEST_F(CanvasObjectTest, APngDrawnAtItsSizeIsCairosPaintingOfIt) {
+#ifndef ZQ_CANVAS_IMAGE_REFERENCE
+    GTEST_SKIP() << "no python3-cairo reference where the tests were configured";
+#else
+    auto read = [](const char* name) {
+        std::ifstream file(std::string(ZQ_CANVAS_IMAGE_REFERENCE) + "/" + name, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+    };
+    std::vector<uint8_t> png = read("picture.png"), painted = read("picture.painted");
+    ASSERT_FALSE(png.empty());
+    ASSERT_EQ(painted.size(), 7u * 5 * 4);
+    QVAutoDataRef data;
+    ASSERT_TRUE(QVDataCreateWithBytes(png.data(), png.size(), data.Out()));
+    QVAutoRef<QVValueRef> image, canvas = MakeCanvas(7, 5);
+    QVCanvasImageMakeWithData(data, &image.Out());
+    ASSERT_NE(image.Get(), nullptr) << PendingMessage();
+    QVCanvasDrawImage(image, Rect(0, 0, 7, 5), canvas);
+    EXPECT_EQ(PendingType(), "");
+    const uint8_t* pixels =
+        static_cast<const uint8_t*>(QVGContextGetPixels(QVCanvasGetContext(canvas)));
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + painted.size()), painted);
+#endif
 }
 
 TEST_F(CanvasObjectTest, AnImageThatCannotDrawRaisesOrPaintsNothing) {
