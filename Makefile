@@ -84,6 +84,7 @@ bench: build
 	build/bin/foundation_bench
 	build/bin/graphics_bench
 	build/bin/canvas_bench
+	build/bin/drawing_bench
 	build/bin/image_bench
 	build/bin/image_object_bench
 	build/bin/codec_bench

@@ -1,5 +1,6 @@
 #include "graphics/context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -215,6 +216,37 @@ bool RectangleIsFinite(QVGRectangle r) {
            std::isfinite(r.height);
 }
 
+// The most periods of a dash pattern stroked along a path before it is stroked solid.
+constexpr double kMostDashPeriods = 1 << 22;
+
+// The length of every control polygon of the path, at least the length of its outline;
+// infinite when it cannot be walked (a conic).
+double PathLengthBound(QVGPathRef path) {
+    struct Walk {
+        QVGPoint start{}, current{};
+        double length = 0;
+    } walk;
+    auto step = [](void* context, QVGPathInstruction instruction, const QVGPoint* points,
+                   uint32_t point_count) {
+        Walk& w = *static_cast<Walk*>(context);
+        auto go = [&](QVGPoint to) {
+            w.length += std::hypot(double(to.x) - w.current.x, double(to.y) - w.current.y);
+            w.current = to;
+        };
+        if (instruction == kQVGPathInstructionMoveTo && point_count == 1) {
+            w.start = w.current = points[0];
+        } else if (instruction == kQVGPathInstructionCloseSubpath) {
+            go(w.start);
+        } else {
+            for (uint32_t i = 0; i < point_count; ++i)
+                go(points[i]);
+        }
+        return true;
+    };
+    if (!QVGPathIterate(path, step, &walk)) return INFINITY;
+    return walk.length;
+}
+
 bool PathIsDrawable(QVGPathRef path) {
     QVGRectangle bounds;
     return QVGPathIsValid(path) && QVGPathGetBounds(path, bounds) && RectangleIsFinite(bounds);
@@ -398,6 +430,10 @@ struct FillShape : Shape {
     QVGFillRule rule = 0;
 };
 
+// The widest stroke handed to cairo, in device pixels: half of it is near the edge of its 24.8
+// fixed-point coordinates.
+constexpr double kWidestPen = 1 << 23;
+
 struct StrokeShape : Shape {
     bool Build(cairo_t* cr, QVGAffineTransform device) const override {
         SetMatrix(cr, device);
@@ -409,7 +445,16 @@ struct StrokeShape : Shape {
             cairo_identity_matrix(cr);
             cairo_set_line_width(cr, 1);
         } else {
-            cairo_set_line_width(cr, width);
+            // cairo's pen for round joins and caps takes vertices in proportion to the square
+            // root of its width in pixels, so a width from outside data (1e13) would stroke for
+            // minutes; beyond kWidestPen pixels the outline is past cairo's fixed-point
+            // coordinates anyway, and the stroke covers the same pixels.
+            double scale = std::max(std::fabs(device.a) + std::fabs(device.c),
+                                    std::fabs(device.b) + std::fabs(device.d));
+            double pen = width;
+            if (scale > 0 && std::fabs(pen) * scale > kWidestPen)
+                pen = std::copysign(kWidestPen / scale, pen);
+            cairo_set_line_width(cr, pen);
         }
         cairo_set_line_join(cr, QVGJoinStyleToRaster(join));
         cairo_set_line_cap(cr, QVGCapStyleToRaster(cap));
@@ -683,6 +728,22 @@ void WithPath(QVGContextRef context, Operation operation) {
     context->valid = QVGPathIsValid(path);
 }
 
+// cairo keeps coordinates in 24.8 fixed point: past it they wrap, and far past it (a stroke
+// through points near 1e20, from outside data) cairo itself crashes. A path reaching beyond this
+// many device pixels is not drawn.
+constexpr double kFarthestCoordinate = double(1 << 30);
+
+bool PathFitsRaster(QVGContextRef context) {
+    QVGRectangle bounds;
+    if (!QVGPathGetBounds(context->path, bounds)) return false;
+    QVGRectangle device =
+        QVGRectangleApplyAffineTransform(bounds, QVGContextGetDeviceTransform(context));
+    for (double edge : {double(device.x), double(device.y), double(device.x) + device.width,
+                        double(device.y) + device.height})
+        if (!(std::fabs(edge) <= kFarthestCoordinate)) return false;
+    return true;
+}
+
 bool FillPath(QVGContextRef context) {
     const QVGContextState* state = context->state;
     if (state->fill_paint == nullptr) return true;
@@ -690,7 +751,7 @@ bool FillPath(QVGContextRef context) {
     shape.path = context->path;
     shape.rule = state->fill_rule;
     shape.antialias = state->antialias;
-    if (!PathIsDrawable(context->path)) return true;
+    if (!PathIsDrawable(context->path) || !PathFitsRaster(context)) return true;
     return DrawShape(context, shape, state->fill_paint, state->fill_opacity,
                      state->fill_paint_style);
 }
@@ -731,12 +792,20 @@ bool StrokePath(QVGContextRef context) {
             QVMemoryDeleteArray(block);
             return false;
         }
-        shape.dashes = dashes;
-        shape.dash_count = static_cast<uint32_t>(count);
-        shape.phase = source->phase;
+        // cairo steps through every dash along the path, on the surface or not: a pattern
+        // repeated more often than this over the path is stroked solid (from outside data, a
+        // dash of 1 along a path 1e30 long would never finish).
+        double period = 0;
+        for (uint64_t i = 0; i < count; ++i)
+            period += dashes[i];
+        if (PathLengthBound(context->path) / period <= kMostDashPeriods) {
+            shape.dashes = dashes;
+            shape.dash_count = static_cast<uint32_t>(count);
+            shape.phase = source->phase;
+        }
     }
     bool drawn = true;
-    if (PathIsDrawable(context->path) && std::isfinite(shape.width) &&
+    if (PathIsDrawable(context->path) && PathFitsRaster(context) && std::isfinite(shape.width) &&
         std::isfinite(shape.miter_limit))
         drawn = DrawShape(context, shape, state->stroke_paint, state->stroke_opacity,
                           state->stroke_paint_style);

@@ -327,10 +327,12 @@ void QVCanvasGetBlendModeAsString(QVCanvasValueRef canvas, QVStringRef* r_mode) 
     GiveName(QVCanvasBlendModeToString, QVCanvasCurrentProperties(canvas).blend_mode, r_mode);
 }
 
+// An unknown name changes nothing, as for every named setter: pushing the unchanged mode again
+// would undo a mode the context was given directly.
 void QVCanvasSetBlendModeAsString(QVStringRef mode, QVCanvasValueRef canvas) {
     int32_t code = 0;
-    if (QVCanvasBlendModeFromString(mode, code))
-        QVCanvasCurrentProperties(canvas).blend_mode = QVGBlendMode(code);
+    if (!QVCanvasBlendModeFromString(mode, code)) return;
+    QVCanvasCurrentProperties(canvas).blend_mode = QVGBlendMode(code);
     QVCanvasPayloadOfCanvas(canvas).dirty |= kQVCanvasDirtyBlendMode;
 }
 
@@ -351,11 +353,12 @@ void QVCanvasGetImageResizeQualityAsString(QVCanvasValueRef canvas, QVStringRef*
              r_quality);
 }
 
-// Only a pattern paint holds the quality it was made with.
+// Only a pattern paint holds the quality it was made with; an unknown name changes nothing, so
+// no pattern is remade for it.
 void QVCanvasSetImageResizeQualityAsString(QVStringRef quality, QVCanvasValueRef canvas) {
     int32_t code = 0;
-    if (QVCanvasResizeQualityFromString(quality, code))
-        QVCanvasCurrentProperties(canvas).resize_quality = QVGImageFilter(code);
+    if (!QVCanvasResizeQualityFromString(quality, code)) return;
+    QVCanvasCurrentProperties(canvas).resize_quality = QVGImageFilter(code);
     if (PaintIsPattern(canvas)) QVCanvasPayloadOfCanvas(canvas).dirty |= kQVCanvasDirtyPaint;
 }
 

@@ -672,9 +672,17 @@ bool QVImage::LockBitmapAtSize(bool premultiplied, bool update_transform, uint32
     }
     QVImageBitmap* bitmap = nullptr;
     if (rep->GetType() == kQVImageRepDrawing) {
-        // STAND-IN(loose-ends): the graphics library cannot play compiled drawings yet, so the
-        // bitmap stays cleared.
+        // Played at the size asked onto a cleared bitmap; the drawing has no default paint.
         if (!QVImageBitmapCreate(width, height, bitmap)) return false;
+        QVGRaster raster;
+        QVImageBitmapGetRaster(bitmap, true, raster);
+        QVGContextRef context = nullptr;
+        if (QVGContextCreateWithRaster(raster, context)) {
+            (void)rep->Render(context, 0, {0, 0, float(rep_width), float(rep_height)},
+                              {0, 0, float(width), float(height)}, kQVGImageFilterNone, nullptr);
+            QVGContextRelease(context);
+        }
+        if (!premultiplied) QVImageBitmapUnpremultiply(bitmap);
         QVImageBitmapCheckTransparency(bitmap);
         r_bitmap = m_locked_bitmap = bitmap;
         return true;

@@ -19,6 +19,7 @@
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/string.h"
+#include "graphics/drawing.h"
 
 namespace {
 
@@ -532,9 +533,15 @@ bool QVImageRep::GetMetadata(QVImageMetadata& r_metadata) {
 }
 
 bool QVImageRep::Render(QVGContextRef context, uint32_t frame, QVGRectangle source,
-                        QVGRectangle destination, QVGImageFilter filter, QVGPaintRef) {
-    // STAND-IN(loose-ends): the graphics library cannot play compiled drawings yet.
-    if (GetType() == kQVImageRepDrawing) return false;
+                        QVGRectangle destination, QVGImageFilter filter, QVGPaintRef paint) {
+    // A compiled drawing plays at any scale: its units are the representation's pixels.
+    if (GetType() == kQVImageRepDrawing) {
+        const uint8_t* bytes = nullptr;
+        uint32_t length = 0;
+        if (frame != 0 || !GetEncodedBytes(bytes, length)) return false;
+        QVGDrawingRender(context, bytes, length, source, destination, paint);
+        return true;
+    }
     QVGAffineTransform device = QVGContextGetDeviceTransform(context);
     float density = std::max(std::fabs(device.a) + std::fabs(device.c),
                              std::fabs(device.b) + std::fabs(device.d));

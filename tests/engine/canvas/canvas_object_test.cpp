@@ -1,12 +1,16 @@
 // The canvas value: its drawing properties, what reaches the context and when, the property
 // stack, the canvases made by size, and the drawing operations on small canvases.
+#include <bit>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <new>
 
 #include "engine/canvas/canvas_private.h"
 #include "engine/images/image_rep.h"
 #include "engine/objects/font.h"
+#include "engine/startup/engine.h"
 #include "tests/engine/canvas/canvas_fixture.h"
 
 namespace {
@@ -118,7 +122,7 @@ TEST_F(CanvasObjectTest, ANewCanvasHasTheDefaultProperties) {
 
 // Each setter with a recognised and an unknown name: whether the property changes, and whether
 // the context receives it at the next push (seen by spoiling the context's own value first: an
-// unknown name leaves the spoiled value, but for the blend mode, pushed on every set).
+// unknown name leaves the spoiled value).
 TEST_F(CanvasObjectTest, NamedSettersChangeOnlyOnKnownNames) {
     struct Case {
         const char* what;
@@ -148,13 +152,12 @@ TEST_F(CanvasObjectTest, NamedSettersChangeOnlyOnKnownNames) {
         {"unknown cap", QVCanvasSetCapStyleAsString, QVCanvasGetCapStyleAsString, "flat", "butt",
          [](QVGContextRef c) { QVGContextSetStrokeCapStyle(c, 1); },
          [](const QVGContextState& s) { return s.cap_style == kQVGCapStyleRound; }},
-        // The blend mode is pushed on every set, recognised or not.
         {"multiply", QVCanvasSetBlendModeAsString, QVCanvasGetBlendModeAsString, "Multiply",
          "multiply", [](QVGContextRef c) { QVGContextSetBlendMode(c, 1); },
          [](const QVGContextState& s) { return s.blend_mode == kQVGBlendModeMultiply; }},
         {"unknown blend mode", QVCanvasSetBlendModeAsString, QVCanvasGetBlendModeAsString,
          "sourceover", "source over", [](QVGContextRef c) { QVGContextSetBlendMode(c, 1); },
-         [](const QVGContextState& s) { return s.blend_mode == kQVGBlendModeSourceOver; }},
+         [](const QVGContextState& s) { return s.blend_mode == 1; }},
     };
     for (const Case& c : cases) {
         QVAutoRef<QVValueRef> canvas = MakeCanvas(2, 2);
@@ -458,6 +461,76 @@ TEST_F(CanvasObjectTest, AlignmentsPackAndOthersDrawNothing) {
     EXPECT_EQ(State().opacity, 1);
 }
 
+#ifndef _WIN32
+// Text needs the engine's fonts: the engine opened over the canvas module's start, and closed
+// before its stop (the graphics library, which the close stops, started again for it).
+class CanvasTextTest : public CanvasObjectTest {
+protected:
+    void SetUp() override {
+        CanvasObjectTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
+        opened_ = true;
+    }
+    void TearDown() override {
+        if (opened_) {
+            QVEngineClose();
+            EXPECT_TRUE(QVGInitialize());
+        }
+        CanvasObjectTest::TearDown();
+    }
+    bool opened_ = false;
+};
+
+// Aligned text against text drawn at the point the alignment must choose, in a face whose
+// widths are known: every glyph of DejaVu Sans Mono advances 1233/2048 em, so "abcd" at 13
+// pixels is 31.3 wide and measures 31. Centred in 100 it starts (100 - 31) / 2 = 34.5, cut to 34.
+TEST_F(CanvasTextTest, AlignedTextStartsWhereItsKnownWidthPutsIt) {
+    QVAutoRef<QVValueRef> font;
+    QVCanvasFontMakeWithSize(S("DejaVu Sans Mono"), false, false, 13, &font.Out());
+    ASSERT_NE(font.Get(), nullptr) << PendingMessage();
+    QVFont* face = QVCanvasFontGetFont(font);
+    ASSERT_NEAR(QVFontMeasureTextFloat(face, S("abcd"), QVGAffineTransformMakeIdentity()),
+                4 * 1233 * 13 / 2048.0, 0.01)
+        << "not the face the widths are known of";
+    const float ascent = QVFontGetAscent(face), descent = QVFontGetDescent(face);
+    struct Case {
+        const char* what;
+        int32_t horizontal, vertical;
+        float left, top, right, bottom;
+        float x, y;  // where the text must start, its baseline
+    };
+    const Case cases[] = {
+        {"centred, top", 0, -1, 0, 0, 100, 40, 34, std::trunc(ascent)},
+        {"left, top, moved in", -1, -1, 5, 3, 105, 43, 5, 3 + std::trunc(ascent)},
+        {"right, bottom", 1, 1, 0, 0, 100, 40, 69, std::trunc(40 - descent)},
+        {"centred, middle", 0, 0, 10, 0, 110, 40, 10 + 34,
+         std::trunc(ascent + (40 - (ascent + descent)) / 2)},
+        {"right of a narrow box", 1, -1, 0, 0, 20, 40, -11, std::trunc(ascent)},
+    };
+    auto pixels = [](QVValueRef canvas) {
+        QVAutoDataRef data;
+        QVCanvasGetPixelDataOfCanvas(canvas, &data.Out());
+        const uint8_t* bytes = QVDataGetBytePtr(data);
+        return std::vector<uint8_t>(bytes, bytes + QVDataGetLength(data));
+    };
+    for (const Case& c : cases) {
+        QVAutoRef<QVValueRef> aligned = MakeCanvas(120, 48), placed = MakeCanvas(120, 48);
+        for (QVValueRef canvas : {aligned.Get(), placed.Get()})
+            QVCanvasSetFont(font, canvas);
+        int32_t alignment = 0;
+        QVCanvasAlignmentEvaluate(c.horizontal, c.vertical, &alignment);
+        QVCanvasFillTextAligned(S("abcd"), alignment, Rect(c.left, c.top, c.right, c.bottom),
+                                aligned);
+        QVCanvasFillText(S("abcd"), Point(c.x, c.y), placed);
+        EXPECT_EQ(PendingType(), "") << c.what;
+        std::vector<uint8_t> drawn = pixels(placed);
+        EXPECT_EQ(pixels(aligned), drawn) << c.what;
+        EXPECT_NE(drawn, std::vector<uint8_t>(drawn.size(), 0)) << c.what;
+    }
+}
+#endif
+
 TEST_F(CanvasObjectTest, MeasuringTheEmptyTextGivesWidthZero) {
     QVAutoRef<QVValueRef> bounds;
     QVCanvasMeasureText(S(""), canvas_, &bounds.Out());
@@ -501,6 +574,62 @@ TEST_F(CanvasObjectTest, ImagesDrawIntoTheirRectangle) {
     QVCanvasDrawRectOfImage(Rect(1, 0, 2, 1), image, Rect(0, 0, 4, 1), canvas);
     EXPECT_EQ(Pixel(canvas, 0, 0), 0xFF0000FFu);
     EXPECT_EQ(Pixel(canvas, 3, 0), 0xFF0000FFu);
+}
+
+// A compiled drawing of 4 by 4 filling itself with its default paint: drawn as an image it
+// takes the canvas's paint, scaled to the destination.
+TEST_F(CanvasObjectTest, ADrawingImagePaintsWithTheCanvasPaint) {
+    std::vector<uint8_t> bytes = {'X', 'J', 'D', 0};
+    auto word = [&](uint32_t w) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(w >> (8 * i)));
+    };
+    auto real = [&](float f) { word(std::bit_cast<uint32_t>(f)); };
+    real(4), real(4);
+    word(4);
+    for (float f : {0.f, 0.f, 4.f, 4.f})
+        real(f);
+    // Fill with the default paint, no stroke, the rectangle, the end.
+    const uint8_t opcodes[] = {2, 5, 5, 0, 13, 0};
+    word(sizeof opcodes);
+    bytes.insert(bytes.end(), opcodes, opcodes + sizeof opcodes);
+    QVAutoDataRef data;
+    ASSERT_TRUE(QVDataCreateWithBytes(bytes.data(), bytes.size(), data.Out()));
+    QVAutoRef<QVValueRef> image;
+    QVCanvasImageMakeWithData(data, &image.Out());
+    ASSERT_NE(image.Get(), nullptr) << PendingMessage();
+    QVCanvasSetPaint(Solid(0, 1, 0), canvas_);
+    QVCanvasDrawImage(image, Rect(0, 0, 6, 6), canvas_);
+    EXPECT_EQ(PendingType(), "");
+    EXPECT_EQ(Pixel(canvas_, 1, 1), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(canvas_, 5, 5), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(canvas_, 7, 7), 0u);
+}
+
+// A PNG that python3-cairo made, drawn into a rectangle of its own size, gives exactly the
+// pixels cairo paints of it.
+TEST_F(CanvasObjectTest, APngDrawnAtItsSizeIsCairosPaintingOfIt) {
+#ifndef ZQ_CANVAS_IMAGE_REFERENCE
+    GTEST_SKIP() << "no python3-cairo reference where the tests were configured";
+#else
+    auto read = [](const char* name) {
+        std::ifstream file(std::string(ZQ_CANVAS_IMAGE_REFERENCE) + "/" + name, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+    };
+    std::vector<uint8_t> png = read("picture.png"), painted = read("picture.painted");
+    ASSERT_FALSE(png.empty());
+    ASSERT_EQ(painted.size(), 7u * 5 * 4);
+    QVAutoDataRef data;
+    ASSERT_TRUE(QVDataCreateWithBytes(png.data(), png.size(), data.Out()));
+    QVAutoRef<QVValueRef> image, canvas = MakeCanvas(7, 5);
+    QVCanvasImageMakeWithData(data, &image.Out());
+    ASSERT_NE(image.Get(), nullptr) << PendingMessage();
+    QVCanvasDrawImage(image, Rect(0, 0, 7, 5), canvas);
+    EXPECT_EQ(PendingType(), "");
+    const uint8_t* pixels =
+        static_cast<const uint8_t*>(QVGContextGetPixels(QVCanvasGetContext(canvas)));
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + painted.size()), painted);
+#endif
 }
 
 TEST_F(CanvasObjectTest, AnImageThatCannotDrawRaisesOrPaintsNothing) {
@@ -552,6 +681,8 @@ TEST_F(CanvasObjectTest, APatternIsRemadeAfterEachTransform) {
         {"translate", [&] { QVCanvasTranslate(canvas_, 1, 0); }, true},
         {"resize quality", [&] { QVCanvasSetImageResizeQualityAsString(S("none"), canvas_); },
          true},
+        {"unknown resize quality",
+         [&] { QVCanvasSetImageResizeQualityAsString(S("nearest"), canvas_); }, false},
         {"stippled", [&] { QVCanvasSetStippled(true, canvas_); }, false},
     };
     for (const Step& step : steps) {

@@ -267,4 +267,43 @@ TEST_F(ImageRepTest, StoredRecordsOfKnownKindsOnly) {
     EXPECT_EQ(Shown(false), (std::vector<uint32_t>{0xFF000000, 0xFFFFFFFF}));
 }
 
+// A compiled drawing of 2 by 1 whose left half is red: lent at its own size and at twice it, the
+// drawing is played at the size asked (it has no default paint, so its kind-5 fill shows nothing).
+TEST_F(ImageRepTest, ADrawingIsPlayedAtTheSizeLent) {
+    std::vector<uint8_t> bytes = {'X', 'J', 'D', 0};
+    auto word = [&](uint32_t w) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(w >> (8 * i)));
+    };
+    auto real = [&](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, 4);
+        word(w);
+    };
+    real(2), real(1);
+    const float scalars[] = {1, 0, 0, 1, 0, 0, 1, 1, 1, 0, 1, 1};
+    word(sizeof scalars / 4);
+    for (float f : scalars)
+        real(f);
+    // Red fill, no stroke, the left square; the default paint over the right one; the end.
+    const uint8_t opcodes[] = {2, 1, 5, 0, 13, 2, 5, 13, 0};
+    word(sizeof opcodes);
+    bytes.insert(bytes.end(), opcodes, opcodes + sizeof opcodes);
+    ASSERT_TRUE(image->SetEncodedData(bytes.data(), uint32_t(bytes.size())));
+    ASSERT_EQ(image->GetRep()->GetType(), uint32_t(kQVImageRepDrawing));
+    struct Case {
+        uint32_t width, height;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {2, 1, {0xFFFF0000, 0}},
+        {4, 2, {0xFFFF0000, 0xFFFF0000, 0, 0, 0xFFFF0000, 0xFFFF0000, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        QVImageBitmap* bitmap = nullptr;
+        ASSERT_TRUE(image->LockBitmapAtSize(false, true, c.width, c.height, bitmap)) << c.width;
+        EXPECT_EQ(Rows(bitmap), c.expected) << c.width;
+        image->UnlockBitmap(bitmap);
+    }
+}
+
 }  // namespace
