@@ -14,6 +14,7 @@
 
 class QVContext;
 class QVPlatformPlayer;
+struct QVPlatformPlayerConstraints;
 
 // One callbacks line: the message, its parameter (the time text when the line gives none) and
 // the marker time.
@@ -230,6 +231,35 @@ public:
     // Without an open movie 0, 0 and the formatted size; else the movie's rectangle with the
     // controller and the border around it.
     QVRectangle GetMovieRect();
+    // What the platform player answers, 0, false or empty without a movie: how far the movie
+    // is available, its media types, whether the engine draws it, the panorama's node and pan,
+    // tilt and zoom (platform properties 26 to 28), the tracks.
+    uint64_t GetLoadedTime();
+    uint32_t GetMediaTypes();
+    bool IsOffscreen();
+    uint16_t GetCurrentNode();
+    // True when a platform player took it.
+    bool SetCurrentNode(uint16_t node);
+    double GetPanoramaValue(uint32_t property);
+    // Whether the engine draws the movie, so the new view needs a redraw.
+    bool SetPanoramaValue(uint32_t property, double value);
+    uint32_t CountTracks();
+    // One line "id,name,offset,duration" a track; empty without an open movie.
+    [[nodiscard]] bool GetTracks(QVStringRef& r_text);
+    void GetConstraints(QVPlatformPlayerConstraints& r_constraints);
+    void GetEnabledTracks(std::vector<uint32_t>& r_ids);
+    // Every track off, then the tracks of the ids on (an unknown id ends it there), then the
+    // player fitted to the movie's new size.
+    void SetEnabledTracks(const uint32_t* ids, uint32_t count);
+    // The left balance, right balance or audio pan (platform properties 17 to 19), read back
+    // from an open movie first; the setter stores and passes it on.
+    double ReadBalance(uint32_t property);
+    void SetBalance(uint32_t property, double value);
+    // The mirrored flag to the movie.
+    void ApplyMirrored();
+    // One frame on (1) or back (-1); false without an open movie.
+    bool StepBy(int32_t frames);
+
     // The platform reports: the callback messages of a marker, one pending "currentTimeChanged"
     // at most, "playStopped" at the end.
     void MarkerChanged(uint64_t time);

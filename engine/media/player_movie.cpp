@@ -1,5 +1,6 @@
 // The player's movie: resolving and opening it on the platform player, pushing the stored
-// settings, the selection, the callbacks and closing it again.
+// settings, the selection, the callbacks and closing it again; what scripts ask of the platform
+// player (loaded time, media types, panoramas, tracks, balances, mirroring).
 #include <algorithm>
 #include <vector>
 
@@ -628,4 +629,215 @@ QVRectangle QVPlayer::GetMovieRect() {
         rect.height = uint16_t(rect.height + 2 * border_width_);
     }
     return rect;
+}
+
+// ---- What scripts ask of the platform player ------------------------------------------------
+
+namespace {
+
+// The field of a balance property (left 17, right 18, pan 19).
+double& BalanceField(uint32_t property, double& left, double& right, double& pan) {
+    if (property == kQVPlatformPlayerPropertyLeftBalance) return left;
+    if (property == kQVPlatformPlayerPropertyRightBalance) return right;
+    return pan;
+}
+
+}  // namespace
+
+uint64_t QVPlayer::GetLoadedTime() {
+    uint64_t loaded = 0;
+    if (!HasMovie()) return 0;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.GetProperty(kQVPlatformPlayerPropertyLoadedTime, kQVPlatformPropertyTypeTime, &loaded);
+    });
+    return loaded;
+}
+
+uint32_t QVPlayer::GetMediaTypes() {
+    uint32_t types = 0;
+    if (platform_ == nullptr) return 0;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.GetProperty(kQVPlatformPlayerPropertyMediaTypes, kQVPlatformPropertyTypeMediaTypes,
+                      &types);
+    });
+    return types;
+}
+
+bool QVPlayer::IsOffscreen() {
+    bool offscreen = false;
+    if (!HasMovie()) return false;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.GetProperty(kQVPlatformPlayerPropertyOffscreen, kQVPlatformPropertyTypeBool, &offscreen);
+    });
+    return offscreen;
+}
+
+uint16_t QVPlayer::GetCurrentNode() {
+    uint16_t node = 0;
+    if (!HasMovie()) return 0;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.GetProperty(kQVPlatformPlayerPropertyQTVRNode, kQVPlatformPropertyTypeUInt16, &node);
+    });
+    return node;
+}
+
+bool QVPlayer::SetCurrentNode(uint16_t node) {
+    if (!HasMovie()) return false;
+    return CallPlatform([&](QVPlatformPlayer& p) {
+        p.SetProperty(kQVPlatformPlayerPropertyQTVRNode, kQVPlatformPropertyTypeUInt16, &node);
+    });
+}
+
+double QVPlayer::GetPanoramaValue(uint32_t property) {
+    double value = 0;
+    if (!HasMovie()) return 0;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.GetProperty(property, kQVPlatformPropertyTypeDouble, &value);
+    });
+    return value;
+}
+
+bool QVPlayer::SetPanoramaValue(uint32_t property, double value) {
+    if (!HasMovie()) return false;
+    if (!CallPlatform([&](QVPlatformPlayer& p) {
+            p.SetProperty(property, kQVPlatformPropertyTypeDouble, &value);
+        }))
+        return false;
+    return IsOffscreen();
+}
+
+uint32_t QVPlayer::CountTracks() {
+    uint32_t count = 0;
+    if (platform_ == nullptr) return 0;
+    (void)CallPlatform([&](QVPlatformPlayer& p) { p.CountTracks(count); });
+    return count;
+}
+
+bool QVPlayer::GetTracks(QVStringRef& r_text) {
+    QVAutoStringRef text;
+    if (!QVStringCreateMutable(0, text.Out())) return false;
+    if (movie_open_ && platform_ != nullptr) {
+        bool live = true;
+        uint32_t count = CountTracks();
+        for (uint32_t index = 0; live && index < count; ++index) {
+            uint32_t id = 0, offset = 0, duration = 0;
+            QVStringRef name = nullptr;
+            live = CallPlatform([&](QVPlatformPlayer& p) {
+                p.GetTrackProperty(index, kQVPlatformPlayerTrackPropertyId,
+                                   kQVPlatformPropertyTypeUInt32, &id);
+                p.GetTrackProperty(index, kQVPlatformPlayerTrackPropertyName,
+                                   kQVPlatformPropertyTypeStringOut, &name);
+                p.GetTrackProperty(index, kQVPlatformPlayerTrackPropertyOffset,
+                                   kQVPlatformPropertyTypeUInt32, &offset);
+                p.GetTrackProperty(index, kQVPlatformPlayerTrackPropertyDuration,
+                                   kQVPlatformPropertyTypeUInt32, &duration);
+            });
+            QVAutoStringRef held_name(name);
+            if (!live) break;
+            if (index != 0 && !QVStringAppendFormat(text.Get(), "\n")) return false;
+            if (!QVStringAppendFormat(text.Get(), "%u,%@,%u,%u", id,
+                                      name != nullptr ? name : kQVEmptyString, offset, duration))
+                return false;
+        }
+    }
+    return QVStringCopyAndRelease(text.Take(), r_text);
+}
+
+void QVPlayer::GetConstraints(QVPlatformPlayerConstraints& r_constraints) {
+    r_constraints = QVPlatformPlayerConstraints{0, 0, 0, 0, 0, 0};
+    if (platform_ == nullptr) return;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.GetProperty(kQVPlatformPlayerPropertyQTVRConstraints, kQVPlatformPropertyTypeConstraints,
+                      &r_constraints);
+    });
+}
+
+void QVPlayer::GetEnabledTracks(std::vector<uint32_t>& r_ids) {
+    r_ids.clear();
+    if (platform_ == nullptr) return;
+    uint32_t count = CountTracks();
+    for (uint32_t index = 0; index < count && platform_ != nullptr; ++index) {
+        uint32_t id = 0;
+        bool enabled = false;
+        if (!CallPlatform([&](QVPlatformPlayer& p) {
+                p.GetTrackProperty(index, kQVPlatformPlayerTrackPropertyId,
+                                   kQVPlatformPropertyTypeUInt32, &id);
+                p.GetTrackProperty(index, kQVPlatformPlayerTrackPropertyEnabled,
+                                   kQVPlatformPropertyTypeBool, &enabled);
+            }))
+            return;
+        if (enabled) r_ids.push_back(id);
+    }
+}
+
+void QVPlayer::SetEnabledTracks(const uint32_t* ids, uint32_t count) {
+    if (!movie_open_ || platform_ == nullptr) return;
+    uint32_t tracks = CountTracks();
+    for (uint32_t index = 0; index < tracks; ++index) {
+        bool off = false;
+        if (platform_ == nullptr || !CallPlatform([&](QVPlatformPlayer& p) {
+                p.SetTrackProperty(index, kQVPlatformPlayerTrackPropertyEnabled,
+                                   kQVPlatformPropertyTypeBool, &off);
+            }))
+            return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (ids[i] == 0) continue;
+        bool found = false;
+        if (platform_ == nullptr || !CallPlatform([&](QVPlatformPlayer& p) {
+                uint32_t index = 0;
+                found = p.FindTrackWithId(ids[i], index);
+                bool on = true;
+                if (found)
+                    p.SetTrackProperty(index, kQVPlatformPlayerTrackPropertyEnabled,
+                                       kQVPlatformPropertyTypeBool, &on);
+            }))
+            return;
+        // An unknown id ends it: later ids are not applied and the player keeps its size.
+        if (!found) return;
+    }
+    QVRectangle natural{0, 0, 0, 0};
+    if (platform_ == nullptr || !CallPlatform([&](QVPlatformPlayer& p) {
+            p.GetProperty(kQVPlatformPlayerPropertyMovieRect, kQVPlatformPropertyTypeRectangle,
+                          &natural);
+        }))
+        return;
+    // The rectangle given back already holds the border: it is counted once.
+    ApplyRect(ApplyMovieRect(natural));
+}
+
+double QVPlayer::ReadBalance(uint32_t property) {
+    double& field = BalanceField(property, left_balance_, right_balance_, audio_pan_);
+    if (movie_open_ && platform_ != nullptr) {
+        double value = 0;
+        if (!CallPlatform([&](QVPlatformPlayer& p) {
+                p.GetProperty(property, kQVPlatformPropertyTypeDouble, &value);
+            }))
+            return value;
+        field = value;
+    }
+    return field;
+}
+
+void QVPlayer::SetBalance(uint32_t property, double value) {
+    BalanceField(property, left_balance_, right_balance_, audio_pan_) = value;
+    if (!movie_open_ || platform_ == nullptr) return;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.SetProperty(property, kQVPlatformPropertyTypeDouble, &value);
+    });
+}
+
+void QVPlayer::ApplyMirrored() {
+    if (!HasMovie()) return;
+    bool mirrored = (flags_ & kQVPlayerFlagMirrored) != 0;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.SetProperty(kQVPlatformPlayerPropertyMirrored, kQVPlatformPropertyTypeBool, &mirrored);
+    });
+}
+
+bool QVPlayer::StepBy(int32_t frames) {
+    if (!movie_open_ || platform_ == nullptr) return false;
+    bool stepped = false;
+    if (!CallPlatform([&](QVPlatformPlayer& p) { stepped = p.Step(frames); })) return false;
+    return stepped;
 }

@@ -466,4 +466,82 @@ TEST_F(PlayerPropertiesTest, ScriptsReachTheMovie) {
     EXPECT_EQ(Log(), "playPaused;");
 }
 
+// The platform player's own properties with an open movie: what the fake answers crosses as
+// the table's types, and the setters push to it.
+TEST_F(PlayerPropertiesTest, PlatformPropertiesCrossAsTheirTypes) {
+    struct Case {
+        const char* property;
+        std::function<void()> arrange;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Sprite and flash share bit 4.
+        {"mediatypes", [this] { fake->numbers[7] = 0x13; }, "video,audio,sprite,flash"},
+        {"mediatypes", [this] { fake->numbers[7] = 0; }, ""},
+        {"loadedtime", [this] { fake->numbers[16] = 1234; }, "1234"},
+        // Loaded but not all: loading; then all of it: paused, as nothing plays.
+        {"status", [this] { fake->numbers[8] = 6000, fake->numbers[16] = 100; }, "loading"},
+        {"status", [this] { fake->numbers[16] = 6000; }, "paused"},
+        {"status", [this] { fake->playing = true; }, "playing"},
+        {"currentnode", [this] { fake->numbers[25] = 7; }, "7"},
+        {"pan", [this] { fake->reals[26] = 1.5; }, "1.5"},
+        {"zoom", [] {}, "0"},
+        {"leftbalance", [this] { fake->reals[17] = 40; }, "40"},
+        {"audiopan", [this] { fake->reals[19] = -30; }, "-30"},
+        // No tracks on this platform.
+        {"trackcount", [] {}, "0"},
+        {"tracks", [] {}, ""},
+        {"enabledtracks", [] {}, ""},
+        {"moviecontrollerid", [] {}, "0"},
+        {"nodes", [] {}, ""},
+        {"hotspots", [] {}, ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.property);
+        row.arrange();
+        EXPECT_EQ(Property(card, row.property), row.expected);
+    }
+    fake->playing = false;
+    Calls();
+    struct Push {
+        const char* property;
+        const char* value;
+        std::vector<std::string> calls;
+        const char* reads;
+    };
+    const Push pushes[] = {
+        // Balances above 100 are 100, below are kept; the pan stays within -100..100.
+        {"leftbalance", "250", {"set 17 8 100", "get 17 8"}, "100"},
+        {"rightbalance", "-5", {"set 18 8 -5", "get 18 8"}, "-5"},
+        {"audiopan", "-150", {"set 19 8 -100", "get 19 8"}, "-100"},
+        {"mirrored", "true", {"set 23 1 1"}, "true"},
+        // Set again, unchanged: nothing goes.
+        {"mirrored", "true", {}, "true"},
+        {"currentnode", "3", {"set 25 2 3", "get 25 2"}, "3"},
+        // The enabled tracks with no tracks: nothing to find, the player keeps its size.
+        {"enabledtracks", "0", {"tracks"}, ""},
+    };
+    for (const Push& push : pushes) {
+        SCOPED_TRACE(std::string(push.property) + " " + push.value);
+        EXPECT_EQ(SetProperty(card, push.property, push.value), "");
+        EXPECT_EQ(Property(card, push.property), push.reads);
+        std::vector<std::string> calls = Calls();
+        // What the getter asked is at the end; compare what the setter sent before it.
+        calls.resize(std::min(calls.size(), push.calls.size()));
+        EXPECT_EQ(calls, push.calls);
+    }
+    // Read-only rows cannot be set.
+    for (const char* property : {"mediatypes", "tracks", "status", "constraints", "loadedtime"}) {
+        SCOPED_TRACE(property);
+        EXPECT_NE(SetProperty(card, property, "1"), "");
+    }
+}
+
+// An unknown property of the platform reads as the cleared buffer: zeroes everywhere.
+TEST_F(PlayerPropertiesTest, ConstraintsOfAPlatformThatAnswersNothing) {
+    EXPECT_EQ(Property(card, "constraints"),
+              "0.000000,0.000000\n0.000000,0.000000\n0.000000,0.000000");
+    EXPECT_EQ(Property(card, "tilt"), "0");
+}
+
 }  // namespace
