@@ -267,6 +267,11 @@ public:
     void MovieFinished();
     void RedrawController();
     void Timer(QVNameRef message, QVParameter* parameters) override;
+    // The focus border, the movie area (the platform player's frame when the engine draws the
+    // movie, else black), then the border.
+    void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
+    // The movie area: the rectangle less the controller strip and the border.
+    QVRectangle GetMovieArea() const;
     bool IsTimeMessagePending() const { return time_message_pending_; }
     // Whether the engine draws the movie (platform property 3): selected, alwaysBuffer, a
     // recording or printing context, no platform windows, or a tool other than browse.

@@ -2,6 +2,7 @@
 // settings, the selection, the callbacks and closing it again; what scripts ask of the platform
 // player (loaded time, media types, panoramas, tracks, balances, mirroring).
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/exec/rectangles.h"
@@ -9,6 +10,7 @@
 #include "engine/media/media.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
+#include "engine/platform/pixel_bitmap.h"
 #include "engine/platform/platform_player.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
@@ -18,6 +20,7 @@
 #include "engine/script/variable.h"
 #include "engine/stacks/stack.h"
 #include "foundation/number.h"
+#include "graphics/context.h"
 
 namespace {
 
@@ -840,4 +843,57 @@ bool QVPlayer::StepBy(int32_t frames) {
     bool stepped = false;
     if (!CallPlatform([&](QVPlatformPlayer& p) { stepped = p.Step(frames); })) return false;
     return stepped;
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+QVRectangle QVPlayer::GetMovieArea() const {
+    QVRectangle area = rect_;
+    if ((flags_ & kQVPlayerFlagShowController) != 0)
+        area.height =
+            uint16_t(area.height > kControllerHeight ? area.height - kControllerHeight : 0);
+    if ((flags_ & kQVObjectFlagShowBorder) != 0) area = QVRectInset(area, border_width_);
+    return area;
+}
+
+void QVPlayer::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) {
+    if (!isolated && !sprite) context.SetOpacity(uint8_t(uint32_t(opacity_) * 255 / 100));
+    if (GetFocusBorderWidth() != 0) DrawFocusBorder(context, dirty);
+    if (HasMovie() && IsOffscreen()) {
+        QVHeldObjectHandle held(GetHandle());
+        QVRectangle area = GetMovieArea();
+        QVGContextRef graphics = context.GetGraphicsContext();
+        // The area in device pixels, enlarged to whole ones.
+        QVPlatformPlayerSize size{area.width, area.height};
+        if (graphics != nullptr) {
+            QVGAffineTransform device = QVGContextGetDeviceTransform(graphics);
+            size.width = int32_t(std::ceil(double(area.width) * std::hypot(device.a, device.b)));
+            size.height = int32_t(std::ceil(double(area.height) * std::hypot(device.c, device.d)));
+        }
+        QVImageBitmap* bitmap = nullptr;
+        bool lent = false;
+        if (!CallPlatform([&](QVPlatformPlayer& p) { lent = p.LockBitmap(size, bitmap); })) return;
+        if (lent && bitmap != nullptr) {
+            if (graphics != nullptr && area.width != 0 && area.height != 0) {
+                QVGRaster raster{kQVGRasterFormatOpaque, bitmap->width, bitmap->height,
+                                 bitmap->stride, bitmap->data};
+                QVGContextDrawPixels(graphics, raster,
+                                     QVGRectangle{float(area.x), float(area.y), float(area.width),
+                                                  float(area.height)},
+                                     kQVGImageFilterMedium);
+            }
+            if (!CallPlatform([&](QVPlatformPlayer& p) { p.UnlockBitmap(bitmap); })) return;
+        } else {
+            // No frame yet: the area is black.
+            context.SetForeground(QVContext::GetBlackColor());
+            context.FillRect(area);
+        }
+        if (!held.IsLive()) return;
+    }
+    if ((flags_ & kQVObjectFlagShowBorder) != 0) {
+        if ((flags_ & kQVObjectFlagThreeD) != 0)
+            Draw3DBorder(context, rect_, 2, border_width_);
+        else
+            DrawBorder(context, rect_, border_width_);
+    }
 }

@@ -320,6 +320,9 @@ void QVLinuxPlayer::Tick() {
         }
     }
     if (state_ == 2) QVPlatformCallbackSendPlayerCurrentTimeChanged(this);
+    // The engine draws the picture, so a playing movie asks for it to be drawn again.
+    if (state_ == 2 && (media_types_ & kQVPlatformMediaVideo) != 0)
+        QVPlatformCallbackSendPlayerFrameChanged(this);
     Release();
 }
 

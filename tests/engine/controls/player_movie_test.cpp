@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/images/context.h"
 #include "engine/media/media.h"
 #include "engine/objects/card.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
+#include "graphics/context.h"
+#include "graphics/image.h"
 #include "tests/engine/stacks/stack_file_fixture.h"
 #include "tests/support/fake_platform_player.h"
 
@@ -542,6 +545,56 @@ TEST_F(PlayerPropertiesTest, ConstraintsOfAPlatformThatAnswersNothing) {
     EXPECT_EQ(Property(card, "constraints"),
               "0.000000,0.000000\n0.000000,0.000000\n0.000000,0.000000");
     EXPECT_EQ(Property(card, "tilt"), "0");
+}
+
+}  // namespace
+
+namespace {
+
+using PlayerDrawingTest = PlayerMessagesTest;
+
+// What the player draws over a black-free grey card: the pixel at the middle of the movie area,
+// and what it asked of the platform player.
+TEST_F(PlayerDrawingTest, TheEngineDrawsTheFramesItIsLent) {
+    struct Case {
+        const char* name;
+        bool offscreen;
+        bool lends;
+        uint32_t middle;
+        std::vector<std::string> calls;
+    };
+    // The player is 324 by 244 at 2, 2 from its border; the area inside is 320 by 240.
+    const Case cases[] = {
+        {"a frame", true, true, 0xFF00FF00u, {"get 3 1", "lock 320x240", "unlock"}},
+        {"no frame yet: black", true, false, 0xFF000000u, {"get 3 1", "lock 320x240"}},
+        // A native view shows the movie: the engine leaves the area alone.
+        {"not offscreen", false, true, 0xFF808080u, {"get 3 1"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fake->numbers[3] = row.offscreen;
+        fake->lends_frames = row.lends;
+        QVRectangle rect = player->GetRect();
+        QVGContextRef graphics = nullptr;
+        ASSERT_TRUE(QVGContextCreate(uint32_t(rect.x + rect.width), uint32_t(rect.y + rect.height),
+                                     true, graphics));
+        Calls();
+        {
+            QVContext context(graphics);
+            context.SetForeground(QVContext::GetGrayColor());
+            context.FillRect(rect);
+            player->Draw(context, rect, false, false);
+        }
+        EXPECT_EQ(Calls(), row.calls);
+        QVGImageRef image = nullptr;
+        ASSERT_TRUE(QVGContextCreateImage(graphics, image));
+        QVGContextRelease(graphics);
+        uint32_t middle = 0;
+        EXPECT_TRUE(QVGImageGetPixel(image, uint32_t(rect.x + rect.width / 2),
+                                     uint32_t(rect.y + rect.height / 2), middle));
+        EXPECT_EQ(middle, row.middle);
+        QVGImageRelease(image);
+    }
 }
 
 }  // namespace

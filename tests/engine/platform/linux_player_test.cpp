@@ -44,13 +44,14 @@ public:
     void MarkerChanged(QVPlatformPlayer*, uint64_t time) override { markers.push_back(time); }
     void CurrentTimeChanged(QVPlatformPlayer*) override { time_changes += 1; }
     void Finished(QVPlatformPlayer*) override { finished += 1; }
-    void FrameChanged(QVPlatformPlayer*) override {}
+    void FrameChanged(QVPlatformPlayer*) override { frame_changes += 1; }
     void RateChanged(QVPlatformPlayer*) override {}
     void DesktopChanged() override {}
     void SystemAppearanceChanged() override {}
 
     std::vector<uint64_t> markers;
     int time_changes = 0;
+    int frame_changes = 0;
     int finished = 0;
 };
 
@@ -238,6 +239,8 @@ TEST_F(LinuxPlayerTest, PlayingReportsMarkersOnceAndTheEndOnce) {
     EXPECT_EQ(client.markers, (std::vector<uint64_t>{2000001, 6000000}));
     EXPECT_EQ(client.finished, 1);
     EXPECT_GT(client.time_changes, 0);
+    // The engine draws the frames: a playing movie asks for that.
+    EXPECT_GT(client.frame_changes, 0);
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_EQ(player->GetState(), 0);
     // Stopped at the end, the next play starts from the beginning.
@@ -262,6 +265,8 @@ TEST_F(LinuxPlayerTest, ABackwardSeekReportsMarkersAgain) {
     TickUntil([&] { return client.markers.size() > 1; });
     EXPECT_EQ(client.markers, (std::vector<uint64_t>{1000000, 1000000}));
     EXPECT_EQ(client.finished, 0);
+    // A sound has no picture to draw again.
+    EXPECT_EQ(client.frame_changes, 0);
 }
 
 TEST_F(LinuxPlayerTest, LoopingStartsAgainWithoutFinishing) {
