@@ -267,6 +267,14 @@ public:
     void MovieFinished();
     void RedrawController();
     void Timer(QVNameRef message, QVParameter* parameters) override;
+    // Any tool but browse and help pauses the movie.
+    void ToolChanged(uint32_t tool) override;
+    // A selected player's movie is drawn by the engine.
+    void Select() override;
+    void Deselect() override;
+    bool KeyUp(QVStringRef, uint32_t) override { return false; }
+    // The movie area: less the controller strip and the border.
+    QVRectangle MapRectForNativeLayer(const QVRectangle& rectangle) const override;
     // The focus border, the movie area (the platform player's frame when the engine draws the
     // movie, else black), then the border.
     void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;

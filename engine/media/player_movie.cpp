@@ -848,7 +848,11 @@ bool QVPlayer::StepBy(int32_t frames) {
 // ---- Drawing --------------------------------------------------------------------------------
 
 QVRectangle QVPlayer::GetMovieArea() const {
-    QVRectangle area = rect_;
+    return MapRectForNativeLayer(rect_);
+}
+
+QVRectangle QVPlayer::MapRectForNativeLayer(const QVRectangle& rectangle) const {
+    QVRectangle area = rectangle;
     if ((flags_ & kQVPlayerFlagShowController) != 0)
         area.height =
             uint16_t(area.height > kControllerHeight ? area.height - kControllerHeight : 0);
@@ -896,4 +900,22 @@ void QVPlayer::Draw(QVContext& context, const QVRectangle& dirty, bool isolated,
         else
             DrawBorder(context, rect_, border_width_);
     }
+}
+
+// ---- Tools and selection ----------------------------------------------------------------------
+
+void QVPlayer::ToolChanged(uint32_t tool) {
+    QVHeldObjectHandle held(GetHandle());
+    if (tool != kQVToolBrowse && tool != kQVToolHelp) (void)PlayPause(true);
+    if (held.IsLive()) QVControl::ToolChanged(tool);
+}
+
+void QVPlayer::Select() {
+    QVControl::Select();
+    SyncOffscreen(nullptr);
+}
+
+void QVPlayer::Deselect() {
+    QVControl::Deselect();
+    SyncOffscreen(nullptr);
 }

@@ -597,4 +597,50 @@ TEST_F(PlayerDrawingTest, TheEngineDrawsTheFramesItIsLent) {
     }
 }
 
+// Tools other than browse and help pause the movie; a selected player's movie is drawn by the
+// engine; the native layer leaves out the controller strip and the border.
+TEST_F(PlayerDrawingTest, ToolsSelectionAndTheNativeArea) {
+    const struct {
+        uint32_t tool;
+        std::vector<std::string> calls;
+    } tools[] = {
+        {kQVToolBrowse, {}},
+        {kQVToolHelp, {}},
+        {kQVToolPointer, {"stop"}},
+    };
+    for (const auto& row : tools) {
+        SCOPED_TRACE(row.tool);
+        fake->playing = true;
+        Calls();
+        player->ToolChanged(row.tool);
+        EXPECT_EQ(Calls(), row.calls);
+    }
+    fake->playing = false;
+    player->Select();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"set 3 1 1"}));
+    player->Deselect();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"set 3 1 0"}));
+    EXPECT_FALSE(player->KeyUp(kQVEmptyString, 32));
+
+    const struct {
+        bool controller, border;
+        QVRectangle area;
+    } areas[] = {
+        {false, false, {10, 20, 100, 80}},
+        {true, false, {10, 20, 100, 54}},
+        {false, true, {12, 22, 96, 76}},
+        {true, true, {12, 22, 96, 50}},
+    };
+    for (const auto& row : areas) {
+        SCOPED_TRACE(std::to_string(row.controller) + " " + std::to_string(row.border));
+        player->SetFlags(row.controller, kQVPlayerFlagShowController);
+        player->SetFlags(row.border, kQVObjectFlagShowBorder);
+        QVRectangle area = player->MapRectForNativeLayer(QVRectangle{10, 20, 100, 80});
+        EXPECT_EQ(area.x, row.area.x);
+        EXPECT_EQ(area.y, row.area.y);
+        EXPECT_EQ(area.width, row.area.width);
+        EXPECT_EQ(area.height, row.area.height);
+    }
+}
+
 }  // namespace
