@@ -273,6 +273,14 @@ public:
     void Select() override;
     void Deselect() override;
     bool KeyUp(QVStringRef, uint32_t) override { return false; }
+    // The controller's keys (with Shift: space records a selection, nothing else is sent);
+    // always handled.
+    bool KeyDown(QVStringRef text, uint32_t key) override;
+    // Space and Return toggle playing, Left and Right step (pausing a playing movie), then the
+    // usual key messages.
+    void ControllerKeyDown(QVStringRef text, uint32_t key);
+    void ControllerShiftKeyDown(uint32_t key);
+    bool IsSelectionRecording() const { return selection_recording_; }
     // The movie area: less the controller strip and the border.
     QVRectangle MapRectForNativeLayer(const QVRectangle& rectangle) const override;
     // The focus border, the movie area (the platform player's frame when the engine draws the

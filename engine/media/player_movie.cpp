@@ -25,6 +25,12 @@
 namespace {
 
 constexpr uint16_t kControllerHeight = 26;
+constexpr uint32_t kShiftModifier = 0x1;
+// The engine's key codes of the controller's keys.
+constexpr uint32_t kKeySpace = 32;
+constexpr uint32_t kKeyReturn = 65293;
+constexpr uint32_t kKeyLeft = 65361;
+constexpr uint32_t kKeyRight = 65363;
 const char kCannotOpen[] = "could not create movie reference";
 
 void SetResult(const char* message) {
@@ -450,6 +456,20 @@ void QVPlayer::MarkerChanged(uint64_t time) {
 }
 
 void QVPlayer::CurrentTimeChanged() {
+    if (selection_recording_) {
+        QVHeldObjectHandle held(GetHandle());
+        if ((gQVModifierState & kShiftModifier) == 0) (void)PlayPause(true);
+        if (!held.IsLive()) return;
+        uint64_t now = GetCurrentTime();
+        if (!held.IsLive()) return;
+        // The selection grows towards where the movie is.
+        if (now < selection_end_ && now > selection_start_)
+            selection_start_ = now;
+        else if (now > selection_end_)
+            selection_end_ = now;
+        ApplySelection(true);
+        if (!held.IsLive()) return;
+    }
     RedrawController();
     if (time_message_pending_ || gQVDisplay == nullptr) return;
     QVAutoNumberRef now;
@@ -918,4 +938,36 @@ void QVPlayer::Select() {
 void QVPlayer::Deselect() {
     QVControl::Deselect();
     SyncOffscreen(nullptr);
+}
+
+// ---- Keys -------------------------------------------------------------------------------------
+
+bool QVPlayer::KeyDown(QVStringRef text, uint32_t key) {
+    if ((gQVModifierState & kShiftModifier) != 0)
+        ControllerShiftKeyDown(key);
+    else
+        ControllerKeyDown(text, key);
+    return true;
+}
+
+void QVPlayer::ControllerKeyDown(QVStringRef text, uint32_t key) {
+    QVHeldObjectHandle held(GetHandle());
+    if (movie_open_ && platform_ != nullptr) {
+        if (key == kKeySpace || key == kKeyReturn) {
+            (void)PlayPause(!IsPaused());
+        } else if (key == kKeyLeft || key == kKeyRight) {
+            bool playing = !IsPaused();
+            if (held.IsLive()) (void)StepBy(key == kKeyLeft ? -1 : 1);
+            if (held.IsLive() && playing) (void)PlayPause(true);
+        }
+        if (!held.IsLive()) return;
+        RedrawController();
+    }
+    (void)QVObject::KeyDown(text, key);
+}
+
+void QVPlayer::ControllerShiftKeyDown(uint32_t key) {
+    if (!movie_open_ || platform_ == nullptr) return;
+    if (key == kKeySpace) selection_recording_ = true;
+    RedrawController();
 }

@@ -643,4 +643,87 @@ TEST_F(PlayerDrawingTest, ToolsSelectionAndTheNativeArea) {
     }
 }
 
+// The controller's keys: what reaches the platform player, the messages the script gets, and
+// that every key is handled.
+TEST_F(PlayerDrawingTest, KeysDriveTheMovie) {
+    QVAutoStringRef script;
+    ASSERT_TRUE(QVStringCreateWithCString(
+        "on keyDown k\n global gLog\n put \"keyDown;\" after gLog\nend keyDown\n", script.Out()));
+    card->SetScriptString(script);
+    struct Case {
+        const char* name;
+        uint32_t key;
+        bool shift;
+        bool playing;
+        std::vector<std::string> calls;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"space plays",
+         32,
+         false,
+         false,
+         {"playing?", "get 13 8", "start 1.5"},
+         "playStarted;keyDown;"},
+        // Return and the arrows have messages of their own, not keyDown.
+        {"return pauses", 65293, false, true, {"playing?", "stop"}, "playPaused;"},
+        {"left steps back", 65361, false, false, {"playing?", "step -1"}, ""},
+        {"right steps and pauses",
+         65363,
+         false,
+         true,
+         {"playing?", "step 1", "stop"},
+         "playPaused;"},
+        {"another key only tells the script", 'a', false, false, {}, "keyDown;"},
+        // With Shift nothing is sent, whatever the key.
+        {"shift and a letter", 'a', true, false, {}, ""},
+        {"shift and space records", 32, true, false, {}, ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fake->playing = row.playing;
+        player->PlayPause(!row.playing);
+        Calls();
+        Log();
+        gQVModifierState = row.shift ? 1 : 0;
+        QVAutoStringRef text;
+        char letter[2] = {char(row.key < 128 ? row.key : 0), 0};
+        ASSERT_TRUE(QVStringCreateWithCString(letter, text.Out()));
+        EXPECT_TRUE(player->KeyDown(text, row.key));
+        gQVModifierState = 0;
+        std::vector<std::string> calls = Calls();
+        // Playing or pausing reads the state first; ignore the reads of what was asked after.
+        calls.erase(std::remove(calls.begin(), calls.end(), "set 21 1 0"), calls.end());
+        EXPECT_EQ(calls, row.calls);
+        EXPECT_EQ(Log(), row.log);
+    }
+    EXPECT_TRUE(player->IsSelectionRecording());
+
+    // While recording, the selection grows towards the movie's time; Shift keeps it playing
+    // and recording, without it the first change pauses and ends the recording.
+    struct Change {
+        uint64_t now;
+        uint32_t modifiers;
+        uint64_t start, end;
+        bool recording;
+    };
+    const Change changes[] = {
+        {300, 1, 300, 400, true},
+        {600, 1, 300, 600, true},
+        {700, 0, 300, 700, false},
+        {800, 0, 300, 700, false},
+    };
+    player->SetSelectionTimes(100, 400);
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.now);
+        fake->numbers[10] = change.now;
+        gQVModifierState = change.modifiers;
+        player->CurrentTimeChanged();
+        gQVModifierState = 0;
+        EXPECT_EQ(player->GetSelectionStart(), change.start);
+        EXPECT_EQ(player->GetSelectionEnd(), change.end);
+        EXPECT_EQ(player->IsSelectionRecording(), change.recording);
+    }
+}
+
 }  // namespace
