@@ -5,6 +5,17 @@
 
 #include <gst/gst.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZQ_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZQ_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(ZQ_ADDRESS_SANITIZER)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -23,7 +34,16 @@ constexpr double kTickSeconds = 0.1;
 
 bool StartGStreamer() {
     static int started = -1;
-    if (started < 0) started = gst_init_check(nullptr, nullptr, nullptr) ? 1 : 0;
+    if (started < 0) {
+#if defined(ZQ_ADDRESS_SANITIZER)
+        // GStreamer keeps what it sets up once a process (its registry, its pools).
+        __lsan_disable();
+#endif
+        started = gst_init_check(nullptr, nullptr, nullptr) ? 1 : 0;
+#if defined(ZQ_ADDRESS_SANITIZER)
+        __lsan_enable();
+#endif
+    }
     return started == 1;
 }
 

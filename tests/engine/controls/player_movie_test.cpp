@@ -726,4 +726,27 @@ TEST_F(PlayerDrawingTest, KeysDriveTheMovie) {
     }
 }
 
+// showController grows a visible player by the strip; on an invisible one the setter asks for
+// the strip's height back, so the player shrinks by 26 both ways.
+TEST_F(PlayerPropertiesTest, ShowingTheControllerResizesByTheStrip) {
+    const struct {
+        bool visible;
+        const char* value;
+        int delta;
+    } cases[] = {
+        {true, "true", 26},
+        {true, "false", -26},
+        {false, "true", -26},
+        {false, "false", -26},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.visible ? "visible " : "invisible ") + row.value);
+        player->SetFlags(row.visible, kQVObjectFlagVisible);
+        uint16_t height = player->GetRect().height;
+        EXPECT_EQ(SetProperty(card, "showcontroller", row.value), "");
+        EXPECT_EQ(int(player->GetRect().height) - int(height), row.delta);
+        EXPECT_EQ(Property(card, "showcontroller"), row.value);
+    }
+}
+
 }  // namespace
