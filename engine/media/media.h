@@ -1,5 +1,5 @@
-// Audio clips, video clips and players, so far with their defaults: sound is neither recorded
-// nor played back yet.
+// Audio clips, video clips and players. Players play through the platform player (on Linux
+// GStreamer's); audio clips are neither recorded nor played back yet.
 #pragma once
 
 #include <cstdint>
