@@ -273,6 +273,9 @@ public:
     void Select() override;
     void Deselect() override;
     bool KeyUp(QVStringRef, uint32_t) override { return false; }
+    // The border moves the movie area: the rectangle goes again to the native layer.
+    void SetShowBorder(QVExecContext& context, bool value) override;
+    void SetBorderWidth(QVExecContext& context, uint16_t value) override;
     // The controller's keys (with Shift: space records a selection, nothing else is sent);
     // always handled.
     bool KeyDown(QVStringRef text, uint32_t key) override;

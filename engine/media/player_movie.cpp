@@ -971,3 +971,17 @@ void QVPlayer::ControllerShiftKeyDown(uint32_t key) {
     if (key == kKeySpace) selection_recording_ = true;
     RedrawController();
 }
+
+// ---- The border ---------------------------------------------------------------------------------
+
+void QVPlayer::SetShowBorder(QVExecContext& context, bool value) {
+    QVControl::SetShowBorder(context, value);
+    ApplyRect(rect_);
+    if (open_count_ != 0 && (flags_ & kQVObjectFlagVisible) != 0) RedrawAll();
+}
+
+void QVPlayer::SetBorderWidth(QVExecContext& context, uint16_t value) {
+    QVControl::SetBorderWidth(context, value);
+    ApplyRect(rect_);
+    if (open_count_ != 0 && (flags_ & kQVObjectFlagVisible) != 0) RedrawAll();
+}
