@@ -90,6 +90,7 @@ bench: build
 	build/bin/codec_bench
 	build/bin/font_bench
 	build/bin/file_url_bench
+	[ ! -x build/bin/player_bench ] || build/bin/player_bench
 	build/bin/handler_bench
 	build/bin/property_bench
 	build/bin/display_bench

@@ -7,20 +7,11 @@
 
 #include "engine/platform/geometry.h"
 #include "engine/platform/image_data.h"
+#include "engine/platform/pixel_bitmap.h"
 #include "graphics/image.h"
 #include "graphics/raster.h"
 
 class QVIOHandle;
-
-struct QVImageBitmap {
-    uint32_t width;
-    uint32_t height;
-    uint32_t stride;  // bytes per row
-    uint32_t* data;
-    bool has_transparency;  // some alpha below 255
-    bool has_alpha;         // some alpha between 1 and 254
-    bool owns_data;
-};
 
 struct QVImageFrame {
     QVImageBitmap* bitmap;  // none once a graphics image took its pixels

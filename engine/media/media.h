@@ -1,5 +1,5 @@
-// Audio clips, video clips and players, so far with their defaults: sound is neither recorded
-// nor played back yet.
+// Audio clips, video clips and players. Players play through the platform player (on Linux
+// GStreamer's); audio clips are neither recorded nor played back yet.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 class QVContext;
 class QVPlatformPlayer;
+struct QVPlatformPlayerConstraints;
 
 // One callbacks line: the message, its parameter (the time text when the line gives none) and
 // the marker time.
@@ -230,6 +231,35 @@ public:
     // Without an open movie 0, 0 and the formatted size; else the movie's rectangle with the
     // controller and the border around it.
     QVRectangle GetMovieRect();
+    // What the platform player answers, 0, false or empty without a movie: how far the movie
+    // is available, its media types, whether the engine draws it, the panorama's node and pan,
+    // tilt and zoom (platform properties 26 to 28), the tracks.
+    uint64_t GetLoadedTime();
+    uint32_t GetMediaTypes();
+    bool IsOffscreen();
+    uint16_t GetCurrentNode();
+    // True when a platform player took it.
+    bool SetCurrentNode(uint16_t node);
+    double GetPanoramaValue(uint32_t property);
+    // Whether the engine draws the movie, so the new view needs a redraw.
+    bool SetPanoramaValue(uint32_t property, double value);
+    uint32_t CountTracks();
+    // One line "id,name,offset,duration" a track; empty without an open movie.
+    [[nodiscard]] bool GetTracks(QVStringRef& r_text);
+    void GetConstraints(QVPlatformPlayerConstraints& r_constraints);
+    void GetEnabledTracks(std::vector<uint32_t>& r_ids);
+    // Every track off, then the tracks of the ids on (an unknown id ends it there), then the
+    // player fitted to the movie's new size.
+    void SetEnabledTracks(const uint32_t* ids, uint32_t count);
+    // The left balance, right balance or audio pan (platform properties 17 to 19), read back
+    // from an open movie first; the setter stores and passes it on.
+    double ReadBalance(uint32_t property);
+    void SetBalance(uint32_t property, double value);
+    // The mirrored flag to the movie.
+    void ApplyMirrored();
+    // One frame on (1) or back (-1); false without an open movie.
+    bool StepBy(int32_t frames);
+
     // The platform reports: the callback messages of a marker, one pending "currentTimeChanged"
     // at most, "playStopped" at the end.
     void MarkerChanged(uint64_t time);
@@ -237,6 +267,30 @@ public:
     void MovieFinished();
     void RedrawController();
     void Timer(QVNameRef message, QVParameter* parameters) override;
+    // Any tool but browse and help pauses the movie.
+    void ToolChanged(uint32_t tool) override;
+    // A selected player's movie is drawn by the engine.
+    void Select() override;
+    void Deselect() override;
+    bool KeyUp(QVStringRef, uint32_t) override { return false; }
+    // The border moves the movie area: the rectangle goes again to the native layer.
+    void SetShowBorder(QVExecContext& context, bool value) override;
+    void SetBorderWidth(QVExecContext& context, uint16_t value) override;
+    // The controller's keys (with Shift: space records a selection, nothing else is sent);
+    // always handled.
+    bool KeyDown(QVStringRef text, uint32_t key) override;
+    // Space and Return toggle playing, Left and Right step (pausing a playing movie), then the
+    // usual key messages.
+    void ControllerKeyDown(QVStringRef text, uint32_t key);
+    void ControllerShiftKeyDown(uint32_t key);
+    bool IsSelectionRecording() const { return selection_recording_; }
+    // The movie area: less the controller strip and the border.
+    QVRectangle MapRectForNativeLayer(const QVRectangle& rectangle) const override;
+    // The focus border, the movie area (the platform player's frame when the engine draws the
+    // movie, else black), then the border.
+    void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
+    // The movie area: the rectangle less the controller strip and the border.
+    QVRectangle GetMovieArea() const;
     bool IsTimeMessagePending() const { return time_message_pending_; }
     // Whether the engine draws the movie (platform property 3): selected, alwaysBuffer, a
     // recording or printing context, no platform windows, or a tool other than browse.

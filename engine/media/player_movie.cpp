@@ -1,6 +1,8 @@
 // The player's movie: resolving and opening it on the platform player, pushing the stored
-// settings, the selection, the callbacks and closing it again.
+// settings, the selection, the callbacks and closing it again; what scripts ask of the platform
+// player (loaded time, media types, panoramas, tracks, balances, mirroring).
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/exec/rectangles.h"
@@ -8,6 +10,7 @@
 #include "engine/media/media.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
+#include "engine/platform/pixel_bitmap.h"
 #include "engine/platform/platform_player.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
@@ -17,10 +20,17 @@
 #include "engine/script/variable.h"
 #include "engine/stacks/stack.h"
 #include "foundation/number.h"
+#include "graphics/context.h"
 
 namespace {
 
 constexpr uint16_t kControllerHeight = 26;
+constexpr uint32_t kShiftModifier = 0x1;
+// The engine's key codes of the controller's keys.
+constexpr uint32_t kKeySpace = 32;
+constexpr uint32_t kKeyReturn = 65293;
+constexpr uint32_t kKeyLeft = 65361;
+constexpr uint32_t kKeyRight = 65363;
 const char kCannotOpen[] = "could not create movie reference";
 
 void SetResult(const char* message) {
@@ -446,6 +456,20 @@ void QVPlayer::MarkerChanged(uint64_t time) {
 }
 
 void QVPlayer::CurrentTimeChanged() {
+    if (selection_recording_) {
+        QVHeldObjectHandle held(GetHandle());
+        if ((gQVModifierState & kShiftModifier) == 0) (void)PlayPause(true);
+        if (!held.IsLive()) return;
+        uint64_t now = GetCurrentTime();
+        if (!held.IsLive()) return;
+        // The selection grows towards where the movie is.
+        if (now < selection_end_ && now > selection_start_)
+            selection_start_ = now;
+        else if (now > selection_end_)
+            selection_end_ = now;
+        ApplySelection(true);
+        if (!held.IsLive()) return;
+    }
     RedrawController();
     if (time_message_pending_ || gQVDisplay == nullptr) return;
     QVAutoNumberRef now;
@@ -628,4 +652,336 @@ QVRectangle QVPlayer::GetMovieRect() {
         rect.height = uint16_t(rect.height + 2 * border_width_);
     }
     return rect;
+}
+
+// ---- What scripts ask of the platform player ------------------------------------------------
+
+namespace {
+
+// The field of a balance property (left 17, right 18, pan 19).
+double& BalanceField(uint32_t property, double& left, double& right, double& pan) {
+    if (property == kQVPlatformPlayerPropertyLeftBalance) return left;
+    if (property == kQVPlatformPlayerPropertyRightBalance) return right;
+    return pan;
+}
+
+}  // namespace
+
+uint64_t QVPlayer::GetLoadedTime() {
+    uint64_t loaded = 0;
+    if (!HasMovie()) return 0;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.GetProperty(kQVPlatformPlayerPropertyLoadedTime, kQVPlatformPropertyTypeTime, &loaded);
+    });
+    return loaded;
+}
+
+uint32_t QVPlayer::GetMediaTypes() {
+    uint32_t types = 0;
+    if (platform_ == nullptr) return 0;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.GetProperty(kQVPlatformPlayerPropertyMediaTypes, kQVPlatformPropertyTypeMediaTypes,
+                      &types);
+    });
+    return types;
+}
+
+bool QVPlayer::IsOffscreen() {
+    bool offscreen = false;
+    if (!HasMovie()) return false;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.GetProperty(kQVPlatformPlayerPropertyOffscreen, kQVPlatformPropertyTypeBool, &offscreen);
+    });
+    return offscreen;
+}
+
+uint16_t QVPlayer::GetCurrentNode() {
+    uint16_t node = 0;
+    if (!HasMovie()) return 0;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.GetProperty(kQVPlatformPlayerPropertyQTVRNode, kQVPlatformPropertyTypeUInt16, &node);
+    });
+    return node;
+}
+
+bool QVPlayer::SetCurrentNode(uint16_t node) {
+    if (!HasMovie()) return false;
+    return CallPlatform([&](QVPlatformPlayer& p) {
+        p.SetProperty(kQVPlatformPlayerPropertyQTVRNode, kQVPlatformPropertyTypeUInt16, &node);
+    });
+}
+
+double QVPlayer::GetPanoramaValue(uint32_t property) {
+    double value = 0;
+    if (!HasMovie()) return 0;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.GetProperty(property, kQVPlatformPropertyTypeDouble, &value);
+    });
+    return value;
+}
+
+bool QVPlayer::SetPanoramaValue(uint32_t property, double value) {
+    if (!HasMovie()) return false;
+    if (!CallPlatform([&](QVPlatformPlayer& p) {
+            p.SetProperty(property, kQVPlatformPropertyTypeDouble, &value);
+        }))
+        return false;
+    return IsOffscreen();
+}
+
+uint32_t QVPlayer::CountTracks() {
+    uint32_t count = 0;
+    if (platform_ == nullptr) return 0;
+    (void)CallPlatform([&](QVPlatformPlayer& p) { p.CountTracks(count); });
+    return count;
+}
+
+bool QVPlayer::GetTracks(QVStringRef& r_text) {
+    QVAutoStringRef text;
+    if (!QVStringCreateMutable(0, text.Out())) return false;
+    if (movie_open_ && platform_ != nullptr) {
+        bool live = true;
+        uint32_t count = CountTracks();
+        for (uint32_t index = 0; live && index < count; ++index) {
+            uint32_t id = 0, offset = 0, duration = 0;
+            QVStringRef name = nullptr;
+            live = CallPlatform([&](QVPlatformPlayer& p) {
+                p.GetTrackProperty(index, kQVPlatformPlayerTrackPropertyId,
+                                   kQVPlatformPropertyTypeUInt32, &id);
+                p.GetTrackProperty(index, kQVPlatformPlayerTrackPropertyName,
+                                   kQVPlatformPropertyTypeStringOut, &name);
+                p.GetTrackProperty(index, kQVPlatformPlayerTrackPropertyOffset,
+                                   kQVPlatformPropertyTypeUInt32, &offset);
+                p.GetTrackProperty(index, kQVPlatformPlayerTrackPropertyDuration,
+                                   kQVPlatformPropertyTypeUInt32, &duration);
+            });
+            QVAutoStringRef held_name(name);
+            if (!live) break;
+            if (index != 0 && !QVStringAppendFormat(text.Get(), "\n")) return false;
+            if (!QVStringAppendFormat(text.Get(), "%u,%@,%u,%u", id,
+                                      name != nullptr ? name : kQVEmptyString, offset, duration))
+                return false;
+        }
+    }
+    return QVStringCopyAndRelease(text.Take(), r_text);
+}
+
+void QVPlayer::GetConstraints(QVPlatformPlayerConstraints& r_constraints) {
+    r_constraints = QVPlatformPlayerConstraints{0, 0, 0, 0, 0, 0};
+    if (platform_ == nullptr) return;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.GetProperty(kQVPlatformPlayerPropertyQTVRConstraints, kQVPlatformPropertyTypeConstraints,
+                      &r_constraints);
+    });
+}
+
+void QVPlayer::GetEnabledTracks(std::vector<uint32_t>& r_ids) {
+    r_ids.clear();
+    if (platform_ == nullptr) return;
+    uint32_t count = CountTracks();
+    for (uint32_t index = 0; index < count && platform_ != nullptr; ++index) {
+        uint32_t id = 0;
+        bool enabled = false;
+        if (!CallPlatform([&](QVPlatformPlayer& p) {
+                p.GetTrackProperty(index, kQVPlatformPlayerTrackPropertyId,
+                                   kQVPlatformPropertyTypeUInt32, &id);
+                p.GetTrackProperty(index, kQVPlatformPlayerTrackPropertyEnabled,
+                                   kQVPlatformPropertyTypeBool, &enabled);
+            }))
+            return;
+        if (enabled) r_ids.push_back(id);
+    }
+}
+
+void QVPlayer::SetEnabledTracks(const uint32_t* ids, uint32_t count) {
+    if (!movie_open_ || platform_ == nullptr) return;
+    uint32_t tracks = CountTracks();
+    for (uint32_t index = 0; index < tracks; ++index) {
+        bool off = false;
+        if (platform_ == nullptr || !CallPlatform([&](QVPlatformPlayer& p) {
+                p.SetTrackProperty(index, kQVPlatformPlayerTrackPropertyEnabled,
+                                   kQVPlatformPropertyTypeBool, &off);
+            }))
+            return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (ids[i] == 0) continue;
+        bool found = false;
+        if (platform_ == nullptr || !CallPlatform([&](QVPlatformPlayer& p) {
+                uint32_t index = 0;
+                found = p.FindTrackWithId(ids[i], index);
+                bool on = true;
+                if (found)
+                    p.SetTrackProperty(index, kQVPlatformPlayerTrackPropertyEnabled,
+                                       kQVPlatformPropertyTypeBool, &on);
+            }))
+            return;
+        // An unknown id ends it: later ids are not applied and the player keeps its size.
+        if (!found) return;
+    }
+    QVRectangle natural{0, 0, 0, 0};
+    if (platform_ == nullptr || !CallPlatform([&](QVPlatformPlayer& p) {
+            p.GetProperty(kQVPlatformPlayerPropertyMovieRect, kQVPlatformPropertyTypeRectangle,
+                          &natural);
+        }))
+        return;
+    // The rectangle given back already holds the border: it is counted once.
+    ApplyRect(ApplyMovieRect(natural));
+}
+
+double QVPlayer::ReadBalance(uint32_t property) {
+    double& field = BalanceField(property, left_balance_, right_balance_, audio_pan_);
+    if (movie_open_ && platform_ != nullptr) {
+        double value = 0;
+        if (!CallPlatform([&](QVPlatformPlayer& p) {
+                p.GetProperty(property, kQVPlatformPropertyTypeDouble, &value);
+            }))
+            return value;
+        field = value;
+    }
+    return field;
+}
+
+void QVPlayer::SetBalance(uint32_t property, double value) {
+    BalanceField(property, left_balance_, right_balance_, audio_pan_) = value;
+    if (!movie_open_ || platform_ == nullptr) return;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.SetProperty(property, kQVPlatformPropertyTypeDouble, &value);
+    });
+}
+
+void QVPlayer::ApplyMirrored() {
+    if (!HasMovie()) return;
+    bool mirrored = (flags_ & kQVPlayerFlagMirrored) != 0;
+    (void)CallPlatform([&](QVPlatformPlayer& p) {
+        p.SetProperty(kQVPlatformPlayerPropertyMirrored, kQVPlatformPropertyTypeBool, &mirrored);
+    });
+}
+
+bool QVPlayer::StepBy(int32_t frames) {
+    if (!movie_open_ || platform_ == nullptr) return false;
+    bool stepped = false;
+    if (!CallPlatform([&](QVPlatformPlayer& p) { stepped = p.Step(frames); })) return false;
+    return stepped;
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+QVRectangle QVPlayer::GetMovieArea() const {
+    return MapRectForNativeLayer(rect_);
+}
+
+QVRectangle QVPlayer::MapRectForNativeLayer(const QVRectangle& rectangle) const {
+    QVRectangle area = rectangle;
+    if ((flags_ & kQVPlayerFlagShowController) != 0)
+        area.height =
+            uint16_t(area.height > kControllerHeight ? area.height - kControllerHeight : 0);
+    if ((flags_ & kQVObjectFlagShowBorder) != 0) area = QVRectInset(area, border_width_);
+    return area;
+}
+
+void QVPlayer::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) {
+    if (!isolated && !sprite) context.SetOpacity(uint8_t(uint32_t(opacity_) * 255 / 100));
+    if (GetFocusBorderWidth() != 0) DrawFocusBorder(context, dirty);
+    if (HasMovie() && IsOffscreen()) {
+        QVHeldObjectHandle held(GetHandle());
+        QVRectangle area = GetMovieArea();
+        QVGContextRef graphics = context.GetGraphicsContext();
+        // The area in device pixels, enlarged to whole ones.
+        QVPlatformPlayerSize size{area.width, area.height};
+        if (graphics != nullptr) {
+            QVGAffineTransform device = QVGContextGetDeviceTransform(graphics);
+            size.width = int32_t(std::ceil(double(area.width) * std::hypot(device.a, device.b)));
+            size.height = int32_t(std::ceil(double(area.height) * std::hypot(device.c, device.d)));
+        }
+        QVImageBitmap* bitmap = nullptr;
+        bool lent = false;
+        if (!CallPlatform([&](QVPlatformPlayer& p) { lent = p.LockBitmap(size, bitmap); })) return;
+        if (lent && bitmap != nullptr) {
+            if (graphics != nullptr && area.width != 0 && area.height != 0) {
+                QVGRaster raster{kQVGRasterFormatOpaque, bitmap->width, bitmap->height,
+                                 bitmap->stride, bitmap->data};
+                QVGContextDrawPixels(graphics, raster,
+                                     QVGRectangle{float(area.x), float(area.y), float(area.width),
+                                                  float(area.height)},
+                                     kQVGImageFilterMedium);
+            }
+            if (!CallPlatform([&](QVPlatformPlayer& p) { p.UnlockBitmap(bitmap); })) return;
+        } else {
+            // No frame yet: the area is black.
+            context.SetForeground(QVContext::GetBlackColor());
+            context.FillRect(area);
+        }
+        if (!held.IsLive()) return;
+    }
+    if ((flags_ & kQVObjectFlagShowBorder) != 0) {
+        if ((flags_ & kQVObjectFlagThreeD) != 0)
+            Draw3DBorder(context, rect_, 2, border_width_);
+        else
+            DrawBorder(context, rect_, border_width_);
+    }
+}
+
+// ---- Tools and selection ----------------------------------------------------------------------
+
+void QVPlayer::ToolChanged(uint32_t tool) {
+    QVHeldObjectHandle held(GetHandle());
+    if (tool != kQVToolBrowse && tool != kQVToolHelp) (void)PlayPause(true);
+    if (held.IsLive()) QVControl::ToolChanged(tool);
+}
+
+void QVPlayer::Select() {
+    QVControl::Select();
+    SyncOffscreen(nullptr);
+}
+
+void QVPlayer::Deselect() {
+    QVControl::Deselect();
+    SyncOffscreen(nullptr);
+}
+
+// ---- Keys -------------------------------------------------------------------------------------
+
+bool QVPlayer::KeyDown(QVStringRef text, uint32_t key) {
+    if ((gQVModifierState & kShiftModifier) != 0)
+        ControllerShiftKeyDown(key);
+    else
+        ControllerKeyDown(text, key);
+    return true;
+}
+
+void QVPlayer::ControllerKeyDown(QVStringRef text, uint32_t key) {
+    QVHeldObjectHandle held(GetHandle());
+    if (movie_open_ && platform_ != nullptr) {
+        if (key == kKeySpace || key == kKeyReturn) {
+            (void)PlayPause(!IsPaused());
+        } else if (key == kKeyLeft || key == kKeyRight) {
+            bool playing = !IsPaused();
+            if (held.IsLive()) (void)StepBy(key == kKeyLeft ? -1 : 1);
+            if (held.IsLive() && playing) (void)PlayPause(true);
+        }
+        if (!held.IsLive()) return;
+        RedrawController();
+    }
+    (void)QVObject::KeyDown(text, key);
+}
+
+void QVPlayer::ControllerShiftKeyDown(uint32_t key) {
+    if (!movie_open_ || platform_ == nullptr) return;
+    if (key == kKeySpace) selection_recording_ = true;
+    RedrawController();
+}
+
+// ---- The border ---------------------------------------------------------------------------------
+
+void QVPlayer::SetShowBorder(QVExecContext& context, bool value) {
+    QVControl::SetShowBorder(context, value);
+    ApplyRect(rect_);
+    if (open_count_ != 0 && (flags_ & kQVObjectFlagVisible) != 0) RedrawAll();
+}
+
+void QVPlayer::SetBorderWidth(QVExecContext& context, uint16_t value) {
+    QVControl::SetBorderWidth(context, value);
+    ApplyRect(rect_);
+    if (open_count_ != 0 && (flags_ & kQVObjectFlagVisible) != 0) RedrawAll();
 }

@@ -2,11 +2,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
 #include "engine/media/media.h"
 #include "engine/objects/property_access.h"
+#include "engine/platform/platform_player.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/property_ids.h"
+#include "foundation/value.h"
 
 namespace {
 
@@ -32,7 +35,44 @@ enum : uint32_t {
     kPaused = 426,
     kFormattedWidth = 561,
     kFormattedHeight = 562,
+    kMirrored = 415,
+    kStatus = 427,
+    kMovieControllerId = 428,
+    kLoadedTime = 429,
+    kTrackCount = 430,
+    kTracks = 431,
+    kEnabledTracks = 432,
+    kMediaTypes = 433,
+    kCurrentNode = 434,
+    kNodes = 435,
+    kZoom = 436,
+    kTilt = 437,
+    kPan = 438,
+    kConstraints = 439,
+    kHotSpots = 440,
+    kLeftBalance = 441,
+    kRightBalance = 442,
+    kAudioPan = 443,
 };
+
+enum : uint32_t { kStatusNone = 0, kStatusLoading = 1, kStatusPlaying = 2, kStatusPaused = 3 };
+
+const QVExecEnumEntry kStatuses[] = {
+    {"", kStatusNone, 0},
+    {"loading", kStatusLoading, 0},
+    {"playing", kStatusPlaying, 0},
+    {"paused", kStatusPaused, 0},
+};
+const QVExecEnumDescriptor kStatusType = {"Interface.PlayerStatus", uint32_t(std::size(kStatuses)),
+                                          kStatuses};
+
+// Bit numbers; sprite and flash share bit 4, so a movie with it reads as both.
+const QVExecEnumEntry kMediaTypeBits[] = {
+    {"video", 0, 0}, {"audio", 1, 0},  {"text", 2, 0},
+    {"qtvr", 3, 0},  {"sprite", 4, 0}, {"flash", 4, 0},
+};
+const QVExecEnumDescriptor kMediaTypesType = {"Interface.MediaTypes",
+                                              uint32_t(std::size(kMediaTypeBits)), kMediaTypeBits};
 
 QVPlayer* Of(void* target) {
     return static_cast<QVPlayer*>(static_cast<QVPropertyTarget*>(target)->object);
@@ -229,10 +269,134 @@ void GetFormattedHeight(QVExecContext&, void* target, int32_t& r_value) {
     r_value = Of(target)->GetMovieRect().height;
 }
 
+void GetLoadedTime(QVExecContext&, void* target, double& r_value) {
+    r_value = double(Of(target)->GetLoadedTime());
+}
+
+void GetZero(QVExecContext&, void*, int32_t& r_value) {
+    r_value = 0;
+}
+
+void IgnoreInteger(QVExecContext&, void*, int32_t) {}
+
+void GetEmpty(QVExecContext&, void*, QVStringRef& r_value) {
+    r_value = QVStringRef(QVValueRetain(kQVEmptyString));
+}
+
+void GetMediaTypes(QVExecContext&, void* target, uint32_t& r_value) {
+    r_value = Of(target)->GetMediaTypes();
+}
+
+void GetCurrentNode(QVExecContext&, void* target, uint32_t& r_value) {
+    r_value = Of(target)->GetCurrentNode();
+}
+
+void SetCurrentNode(QVExecContext&, void* target, uint32_t value) {
+    QVPlayer* player = Of(target);
+    if (player->SetCurrentNode(uint16_t(value))) RedrawIfVisible(player);
+}
+
+template <uint32_t kProperty>
+void GetPanorama(QVExecContext&, void* target, double& r_value) {
+    r_value = Of(target)->GetPanoramaValue(kProperty);
+}
+
+// Redrawn only when the engine draws the movie: a native view shows the change itself.
+template <uint32_t kProperty>
+void SetPanorama(QVExecContext&, void* target, double value) {
+    QVPlayer* player = Of(target);
+    if (player->SetPanoramaValue(kProperty, value)) RedrawIfVisible(player);
+}
+
+void GetTracks(QVExecContext& context, void* target, QVStringRef& r_value) {
+    if (!Of(target)->GetTracks(r_value)) context.Throw(kQVExecErrorNoMemory);
+}
+
+void GetTrackCount(QVExecContext&, void* target, uint32_t& r_value) {
+    r_value = Of(target)->CountTracks();
+}
+
+void GetConstraints(QVExecContext&, void* target, void* r_storage) {
+    Of(target)->GetConstraints(*static_cast<QVPlatformPlayerConstraints*>(r_storage));
+}
+
+bool FormatConstraints(QVExecContext&, const void* value, QVStringRef& r_string) {
+    const auto& c = *static_cast<const QVPlatformPlayerConstraints*>(value);
+    return QVStringFormat(r_string, "%f,%f\n%f,%f\n%f,%f", double(c.x_min), double(c.x_max),
+                          double(c.y_min), double(c.y_max), double(c.z_min), double(c.z_max));
+}
+
+bool ParseConstraints(QVExecContext& context, QVStringRef, void*) {
+    // Read only: the table has no setter, so this never runs for a set.
+    context.Throw(kQVExecErrorPropertyRange);
+    return false;
+}
+
+void FreeConstraints(QVExecContext&, void*) {}
+
+const QVPropertyCustomDescriptor kConstraintsType = {
+    "Multimedia.QTVRConstraints", sizeof(QVPlatformPlayerConstraints), ParseConstraints,
+    FormatConstraints, FreeConstraints};
+static_assert(sizeof(QVPlatformPlayerConstraints) == 24, "six single-precision numbers");
+
+void GetEnabledTracks(QVExecContext& context, void* target, uint32_t& r_count, int32_t*& r_ids) {
+    r_count = 0;
+    r_ids = nullptr;
+    std::vector<uint32_t> ids;
+    Of(target)->GetEnabledTracks(ids);
+    if (ids.empty()) return;
+    void* block;
+    if (!QVMemoryAllocate(sizeof(int32_t) * ids.size(), block)) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    r_ids = static_cast<int32_t*>(block);
+    for (size_t i = 0; i < ids.size(); ++i)
+        r_ids[i] = int32_t(ids[i]);
+    r_count = uint32_t(ids.size());
+}
+
+void SetEnabledTracks(QVExecContext&, void* target, uint32_t count, int32_t* ids) {
+    std::vector<uint32_t> unsigned_ids(ids, ids + count);
+    Of(target)->SetEnabledTracks(unsigned_ids.data(), count);
+}
+
+template <uint32_t kProperty>
+void GetBalance(QVExecContext&, void* target, double& r_value) {
+    r_value = Of(target)->ReadBalance(kProperty);
+}
+
+// Above 100 is 100; below is kept (a balance of -5 stays -5).
+template <uint32_t kProperty>
+void SetBalance(QVExecContext&, void* target, double value) {
+    Of(target)->SetBalance(kProperty, std::min(value, 100.0));
+}
+
+void SetAudioPan(QVExecContext&, void* target, double value) {
+    Of(target)->SetBalance(kQVPlatformPlayerPropertyPan, std::clamp(value, -100.0, 100.0));
+}
+
+void GetStatus(QVExecContext&, void* target, uint32_t& r_value) {
+    QVPlayer* player = Of(target);
+    QVHeldObjectHandle held(player->GetHandle());
+    uint64_t loaded = player->GetLoadedTime();
+    uint64_t duration = held.IsLive() ? player->GetDuration() : 0;
+    if (loaded != 0 && loaded < duration)
+        r_value = kStatusLoading;
+    else
+        r_value = !held.IsLive() || player->IsPaused() ? kStatusPaused : kStatusPlaying;
+}
+
+void SetMirrored(QVExecContext&, void* target, bool value) {
+    QVPlayer* player = Of(target);
+    if (ChangeFlag(player, kQVPlayerFlagMirrored, value)) player->ApplyMirrored();
+}
+
 const QVPropertyEntry kPlayerEntries[] = {
     Row<kQVPropertyTypeOptionalString>(kQVPropertyFileName, GetFileName, SetFileName),
     Row<kQVPropertyTypeBool>(kDontRefresh, GetFlag<kQVPlayerFlagDontRefresh>, SetDontRefresh),
     Row<kQVPropertyTypeDouble>(kCurrentTime, GetCurrentTime, SetCurrentTime),
+    Row<kQVPropertyTypeDouble>(kLoadedTime, GetLoadedTime, nullptr),
     Row<kQVPropertyTypeDouble>(kDuration, GetDuration, nullptr),
     Row<kQVPropertyTypeBool>(kLooping, GetFlag<kQVPlayerFlagLooping>, SetLooping),
     Row<kQVPropertyTypeBool>(kPaused, GetPaused, SetPaused),
@@ -246,11 +410,33 @@ const QVPropertyEntry kPlayerEntries[] = {
     Row<kQVPropertyTypeBool>(kPlaySelection, GetFlag<kQVPlayerFlagPlaySelection>, SetPlaySelection),
     Row<kQVPropertyTypeBool>(kShowSelection, GetFlag<kQVPlayerFlagShowSelection>, SetShowSelection),
     Row<kQVPropertyTypeString>(kCallbacks, GetCallbacks, SetCallbacks),
+    Row<kQVPropertyTypeInt32>(kMovieControllerId, GetZero, IgnoreInteger),
+    Row<kQVPropertyTypeSet>(kMediaTypes, GetMediaTypes, nullptr, &kMediaTypesType),
+    Row<kQVPropertyTypeUInt32>(kCurrentNode, GetCurrentNode, SetCurrentNode),
+    Row<kQVPropertyTypeDouble>(kPan, GetPanorama<kQVPlatformPlayerPropertyQTVRPan>,
+                               SetPanorama<kQVPlatformPlayerPropertyQTVRPan>),
+    Row<kQVPropertyTypeDouble>(kTilt, GetPanorama<kQVPlatformPlayerPropertyQTVRTilt>,
+                               SetPanorama<kQVPlatformPlayerPropertyQTVRTilt>),
+    Row<kQVPropertyTypeDouble>(kZoom, GetPanorama<kQVPlatformPlayerPropertyQTVRZoom>,
+                               SetPanorama<kQVPlatformPlayerPropertyQTVRZoom>),
+    Row<kQVPropertyTypeString>(kTracks, GetTracks, nullptr),
+    Row<kQVPropertyTypeUInt32>(kTrackCount, GetTrackCount, nullptr),
+    Row<kQVPropertyTypeString>(kNodes, GetEmpty, nullptr),
+    Row<kQVPropertyTypeString>(kHotSpots, GetEmpty, nullptr),
+    Row<kQVPropertyTypeCustom>(kConstraints, GetConstraints, nullptr, &kConstraintsType),
+    Row<kQVPropertyTypeIntegerListLines>(kEnabledTracks, GetEnabledTracks, SetEnabledTracks),
     Row<kQVPropertyTypeUInt32>(kPlayLoudness, GetPlayLoudness, SetPlayLoudness),
     Row<kQVPropertyTypeDouble>(kTimeScale, GetTimeScale, nullptr),
     Row<kQVPropertyTypeInt32>(kFormattedHeight, GetFormattedHeight, nullptr),
     Row<kQVPropertyTypeInt32>(kFormattedWidth, GetFormattedWidth, nullptr),
     Row<kQVPropertyTypeBool>(kDontUseQT, GetDontUseQT, SetDontUseQT),
+    Row<kQVPropertyTypeDouble>(kLeftBalance, GetBalance<kQVPlatformPlayerPropertyLeftBalance>,
+                               SetBalance<kQVPlatformPlayerPropertyLeftBalance>),
+    Row<kQVPropertyTypeDouble>(kRightBalance, GetBalance<kQVPlatformPlayerPropertyRightBalance>,
+                               SetBalance<kQVPlatformPlayerPropertyRightBalance>),
+    Row<kQVPropertyTypeDouble>(kAudioPan, GetBalance<kQVPlatformPlayerPropertyPan>, SetAudioPan),
+    Row<kQVPropertyTypeEnum>(kStatus, GetStatus, nullptr, &kStatusType),
+    Row<kQVPropertyTypeBool>(kMirrored, GetFlag<kQVPlayerFlagMirrored>, SetMirrored),
 };
 
 const QVPropertyTable kPlayerPropertyTable = {&kQVControlPropertyTable,

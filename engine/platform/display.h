@@ -536,6 +536,11 @@ public:
     void RunRunloopActions();
     [[nodiscard]] bool HasRunloopActions() const { return runloop_actions_ != nullptr; }
     QVRunloopAction* FindRunloopAction(QVRunloopCallback callback, void* context);
+    // The wait sleeps no later than the time (of QVSystemGetCurrentTime): a run-loop action
+    // that polls, such as a playing movie's tick, asks for its next turn.
+    void WakeRunloopBy(double time) {
+        if (runloop_wake_ == 0 || time < runloop_wake_) runloop_wake_ = time;
+    }
 
     void DeliverPendingSignals();
 
@@ -618,6 +623,7 @@ private:
     double pause_time_ = 0;
 
     QVRunloopAction* runloop_actions_ = nullptr;
+    double runloop_wake_ = 0;  // 0: no run-loop action asked for a turn
     QVWindow* focused_window_ = nullptr;
     struct WaitBreakObserver;
     WaitBreakObserver* wait_break_observers_ = nullptr;

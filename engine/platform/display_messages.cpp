@@ -331,8 +331,10 @@ bool QVDisplay::Wait(double seconds, bool dispatch, bool any_event) {
     bool aborted = false;
     for (;;) {
         if ((aborted = AbortKeyPressed())) break;
+        if (runloop_wake_ != 0 && runloop_wake_ <= now) runloop_wake_ = 0;
         RunRunloopActions();
         double next = deadline;
+        if (runloop_wake_ != 0 && runloop_wake_ < next) next = std::max(runloop_wake_, now);
         bool handled = DeliverDueMessage(now, next, dispatch);
         if (!handled && dispatch) handled = gQVPlatformClients.display->DispatchNextEvent();
         DeliverPendingSignals();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/pixel_bitmap.h"
 #include "engine/platform/platform_player.h"
 #include "foundation/value.h"
 
@@ -27,6 +28,10 @@ public:
     bool playing = false;
     bool lends_frames = false;
     std::vector<uint64_t> markers;
+    // The colour of the frames lent when lends_frames is set.
+    uint32_t frame_color = 0xFF00FF00u;
+    std::vector<uint32_t> frame;
+    QVImageBitmap lent{};
     // Run inside a call, after it is logged (a script deleting the player, say).
     std::function<void(const std::string&)> during;
 
@@ -58,7 +63,18 @@ public:
     bool LockBitmap(const QVPlatformPlayerSize& size, QVImageBitmap*& r_bitmap) override {
         Log("lock " + std::to_string(size.width) + "x" + std::to_string(size.height));
         r_bitmap = nullptr;
-        return false;
+        if (!lends_frames || size.width <= 0 || size.height <= 0) return false;
+        // A frame of one colour at the size asked for.
+        frame.assign(size_t(size.width) * size_t(size.height), frame_color);
+        lent = QVImageBitmap{uint32_t(size.width),
+                             uint32_t(size.height),
+                             uint32_t(size.width) * 4,
+                             frame.data(),
+                             false,
+                             false,
+                             false};
+        r_bitmap = &lent;
+        return true;
     }
     void UnlockBitmap(QVImageBitmap*) override { Log("unlock"); }
     void SetProperty(uint32_t property, uint32_t type, void* value) override {

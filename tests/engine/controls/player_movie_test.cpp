@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/images/context.h"
 #include "engine/media/media.h"
 #include "engine/objects/card.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
+#include "graphics/context.h"
+#include "graphics/image.h"
 #include "tests/engine/stacks/stack_file_fixture.h"
 #include "tests/support/fake_platform_player.h"
 
@@ -464,6 +467,286 @@ TEST_F(PlayerPropertiesTest, ScriptsReachTheMovie) {
     EXPECT_EQ(Property(card, "paused"), "false");
     EXPECT_EQ(SetProperty(card, "paused", "true"), "");
     EXPECT_EQ(Log(), "playPaused;");
+}
+
+// The platform player's own properties with an open movie: what the fake answers crosses as
+// the table's types, and the setters push to it.
+TEST_F(PlayerPropertiesTest, PlatformPropertiesCrossAsTheirTypes) {
+    struct Case {
+        const char* property;
+        std::function<void()> arrange;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Sprite and flash share bit 4.
+        {"mediatypes", [this] { fake->numbers[7] = 0x13; }, "video,audio,sprite,flash"},
+        {"mediatypes", [this] { fake->numbers[7] = 0; }, ""},
+        {"loadedtime", [this] { fake->numbers[16] = 1234; }, "1234"},
+        // Loaded but not all: loading; then all of it: paused, as nothing plays.
+        {"status", [this] { fake->numbers[8] = 6000, fake->numbers[16] = 100; }, "loading"},
+        {"status", [this] { fake->numbers[16] = 6000; }, "paused"},
+        {"status", [this] { fake->playing = true; }, "playing"},
+        {"currentnode", [this] { fake->numbers[25] = 7; }, "7"},
+        {"pan", [this] { fake->reals[26] = 1.5; }, "1.5"},
+        {"zoom", [] {}, "0"},
+        {"leftbalance", [this] { fake->reals[17] = 40; }, "40"},
+        {"audiopan", [this] { fake->reals[19] = -30; }, "-30"},
+        // No tracks on this platform.
+        {"trackcount", [] {}, "0"},
+        {"tracks", [] {}, ""},
+        {"enabledtracks", [] {}, ""},
+        {"moviecontrollerid", [] {}, "0"},
+        {"nodes", [] {}, ""},
+        {"hotspots", [] {}, ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.property);
+        row.arrange();
+        EXPECT_EQ(Property(card, row.property), row.expected);
+    }
+    fake->playing = false;
+    Calls();
+    struct Push {
+        const char* property;
+        const char* value;
+        std::vector<std::string> calls;
+        const char* reads;
+    };
+    const Push pushes[] = {
+        // Balances above 100 are 100, below are kept; the pan stays within -100..100.
+        {"leftbalance", "250", {"set 17 8 100", "get 17 8"}, "100"},
+        {"rightbalance", "-5", {"set 18 8 -5", "get 18 8"}, "-5"},
+        {"audiopan", "-150", {"set 19 8 -100", "get 19 8"}, "-100"},
+        {"mirrored", "true", {"set 23 1 1"}, "true"},
+        // Set again, unchanged: nothing goes.
+        {"mirrored", "true", {}, "true"},
+        {"currentnode", "3", {"set 25 2 3", "get 25 2"}, "3"},
+        // The enabled tracks with no tracks: nothing to find, the player keeps its size.
+        {"enabledtracks", "0", {"tracks"}, ""},
+    };
+    for (const Push& push : pushes) {
+        SCOPED_TRACE(std::string(push.property) + " " + push.value);
+        EXPECT_EQ(SetProperty(card, push.property, push.value), "");
+        EXPECT_EQ(Property(card, push.property), push.reads);
+        std::vector<std::string> calls = Calls();
+        // What the getter asked is at the end; compare what the setter sent before it.
+        calls.resize(std::min(calls.size(), push.calls.size()));
+        EXPECT_EQ(calls, push.calls);
+    }
+    // Read-only rows cannot be set.
+    for (const char* property : {"mediatypes", "tracks", "status", "constraints", "loadedtime"}) {
+        SCOPED_TRACE(property);
+        EXPECT_NE(SetProperty(card, property, "1"), "");
+    }
+}
+
+// An unknown property of the platform reads as the cleared buffer: zeroes everywhere.
+TEST_F(PlayerPropertiesTest, ConstraintsOfAPlatformThatAnswersNothing) {
+    EXPECT_EQ(Property(card, "constraints"),
+              "0.000000,0.000000\n0.000000,0.000000\n0.000000,0.000000");
+    EXPECT_EQ(Property(card, "tilt"), "0");
+}
+
+}  // namespace
+
+namespace {
+
+using PlayerDrawingTest = PlayerMessagesTest;
+
+// What the player draws over a black-free grey card: the pixel at the middle of the movie area,
+// and what it asked of the platform player.
+TEST_F(PlayerDrawingTest, TheEngineDrawsTheFramesItIsLent) {
+    struct Case {
+        const char* name;
+        bool offscreen;
+        bool lends;
+        uint32_t middle;
+        std::vector<std::string> calls;
+    };
+    // The player is 324 by 244 at 2, 2 from its border; the area inside is 320 by 240.
+    const Case cases[] = {
+        {"a frame", true, true, 0xFF00FF00u, {"get 3 1", "lock 320x240", "unlock"}},
+        {"no frame yet: black", true, false, 0xFF000000u, {"get 3 1", "lock 320x240"}},
+        // A native view shows the movie: the engine leaves the area alone.
+        {"not offscreen", false, true, 0xFF808080u, {"get 3 1"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fake->numbers[3] = row.offscreen;
+        fake->lends_frames = row.lends;
+        QVRectangle rect = player->GetRect();
+        QVGContextRef graphics = nullptr;
+        ASSERT_TRUE(QVGContextCreate(uint32_t(rect.x + rect.width), uint32_t(rect.y + rect.height),
+                                     true, graphics));
+        Calls();
+        {
+            QVContext context(graphics);
+            context.SetForeground(QVContext::GetGrayColor());
+            context.FillRect(rect);
+            player->Draw(context, rect, false, false);
+        }
+        EXPECT_EQ(Calls(), row.calls);
+        QVGImageRef image = nullptr;
+        ASSERT_TRUE(QVGContextCreateImage(graphics, image));
+        QVGContextRelease(graphics);
+        uint32_t middle = 0;
+        EXPECT_TRUE(QVGImageGetPixel(image, uint32_t(rect.x + rect.width / 2),
+                                     uint32_t(rect.y + rect.height / 2), middle));
+        EXPECT_EQ(middle, row.middle);
+        QVGImageRelease(image);
+    }
+}
+
+// Tools other than browse and help pause the movie; a selected player's movie is drawn by the
+// engine; the native layer leaves out the controller strip and the border.
+TEST_F(PlayerDrawingTest, ToolsSelectionAndTheNativeArea) {
+    const struct {
+        uint32_t tool;
+        std::vector<std::string> calls;
+    } tools[] = {
+        {kQVToolBrowse, {}},
+        {kQVToolHelp, {}},
+        {kQVToolPointer, {"stop"}},
+    };
+    for (const auto& row : tools) {
+        SCOPED_TRACE(row.tool);
+        fake->playing = true;
+        Calls();
+        player->ToolChanged(row.tool);
+        EXPECT_EQ(Calls(), row.calls);
+    }
+    fake->playing = false;
+    player->Select();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"set 3 1 1"}));
+    player->Deselect();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"set 3 1 0"}));
+    EXPECT_FALSE(player->KeyUp(kQVEmptyString, 32));
+
+    const struct {
+        bool controller, border;
+        QVRectangle area;
+    } areas[] = {
+        {false, false, {10, 20, 100, 80}},
+        {true, false, {10, 20, 100, 54}},
+        {false, true, {12, 22, 96, 76}},
+        {true, true, {12, 22, 96, 50}},
+    };
+    for (const auto& row : areas) {
+        SCOPED_TRACE(std::to_string(row.controller) + " " + std::to_string(row.border));
+        player->SetFlags(row.controller, kQVPlayerFlagShowController);
+        player->SetFlags(row.border, kQVObjectFlagShowBorder);
+        QVRectangle area = player->MapRectForNativeLayer(QVRectangle{10, 20, 100, 80});
+        EXPECT_EQ(area.x, row.area.x);
+        EXPECT_EQ(area.y, row.area.y);
+        EXPECT_EQ(area.width, row.area.width);
+        EXPECT_EQ(area.height, row.area.height);
+    }
+}
+
+// The controller's keys: what reaches the platform player, the messages the script gets, and
+// that every key is handled.
+TEST_F(PlayerDrawingTest, KeysDriveTheMovie) {
+    QVAutoStringRef script;
+    ASSERT_TRUE(QVStringCreateWithCString(
+        "on keyDown k\n global gLog\n put \"keyDown;\" after gLog\nend keyDown\n", script.Out()));
+    card->SetScriptString(script);
+    struct Case {
+        const char* name;
+        uint32_t key;
+        bool shift;
+        bool playing;
+        std::vector<std::string> calls;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"space plays",
+         32,
+         false,
+         false,
+         {"playing?", "get 13 8", "start 1.5"},
+         "playStarted;keyDown;"},
+        // Return and the arrows have messages of their own, not keyDown.
+        {"return pauses", 65293, false, true, {"playing?", "stop"}, "playPaused;"},
+        {"left steps back", 65361, false, false, {"playing?", "step -1"}, ""},
+        {"right steps and pauses",
+         65363,
+         false,
+         true,
+         {"playing?", "step 1", "stop"},
+         "playPaused;"},
+        {"another key only tells the script", 'a', false, false, {}, "keyDown;"},
+        // With Shift nothing is sent, whatever the key.
+        {"shift and a letter", 'a', true, false, {}, ""},
+        {"shift and space records", 32, true, false, {}, ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fake->playing = row.playing;
+        player->PlayPause(!row.playing);
+        Calls();
+        Log();
+        gQVModifierState = row.shift ? 1 : 0;
+        QVAutoStringRef text;
+        char letter[2] = {char(row.key < 128 ? row.key : 0), 0};
+        ASSERT_TRUE(QVStringCreateWithCString(letter, text.Out()));
+        EXPECT_TRUE(player->KeyDown(text, row.key));
+        gQVModifierState = 0;
+        std::vector<std::string> calls = Calls();
+        // Playing or pausing reads the state first; ignore the reads of what was asked after.
+        calls.erase(std::remove(calls.begin(), calls.end(), "set 21 1 0"), calls.end());
+        EXPECT_EQ(calls, row.calls);
+        EXPECT_EQ(Log(), row.log);
+    }
+    EXPECT_TRUE(player->IsSelectionRecording());
+
+    // While recording, the selection grows towards the movie's time; Shift keeps it playing
+    // and recording, without it the first change pauses and ends the recording.
+    struct Change {
+        uint64_t now;
+        uint32_t modifiers;
+        uint64_t start, end;
+        bool recording;
+    };
+    const Change changes[] = {
+        {300, 1, 300, 400, true},
+        {600, 1, 300, 600, true},
+        {700, 0, 300, 700, false},
+        {800, 0, 300, 700, false},
+    };
+    player->SetSelectionTimes(100, 400);
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.now);
+        fake->numbers[10] = change.now;
+        gQVModifierState = change.modifiers;
+        player->CurrentTimeChanged();
+        gQVModifierState = 0;
+        EXPECT_EQ(player->GetSelectionStart(), change.start);
+        EXPECT_EQ(player->GetSelectionEnd(), change.end);
+        EXPECT_EQ(player->IsSelectionRecording(), change.recording);
+    }
+}
+
+// showController grows a visible player by the strip; on an invisible one the setter asks for
+// the strip's height back, so the player shrinks by 26 both ways.
+TEST_F(PlayerPropertiesTest, ShowingTheControllerResizesByTheStrip) {
+    const struct {
+        bool visible;
+        const char* value;
+        int delta;
+    } cases[] = {
+        {true, "true", 26},
+        {true, "false", -26},
+        {false, "true", -26},
+        {false, "false", -26},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(std::string(row.visible ? "visible " : "invisible ") + row.value);
+        player->SetFlags(row.visible, kQVObjectFlagVisible);
+        uint16_t height = player->GetRect().height;
+        EXPECT_EQ(SetProperty(card, "showcontroller", row.value), "");
+        EXPECT_EQ(int(player->GetRect().height) - int(height), row.delta);
+        EXPECT_EQ(Property(card, "showcontroller"), row.value);
+    }
 }
 
 }  // namespace

@@ -232,6 +232,24 @@ TEST_F(DisplayTest, RunloopActionsCountedAndNewestFirst) {
     EXPECT_FALSE(display.HasRunloopActions());
 }
 
+// A run-loop action that polls (a playing movie's tick) asks for its next turn: the wait sleeps
+// no longer than that, so the action runs again within one long wait.
+TEST_F(DisplayTest, ARunloopActionAsksForItsNextTurn) {
+    gQVSystemFixedTime = 0;
+    static QVDisplay* asked = nullptr;
+    static int turns = 0;
+    asked = &display;
+    turns = 0;
+    auto tick = [](void*) {
+        turns += 1;
+        if (turns < 5) asked->WakeRunloopBy(QVSystemGetCurrentTime() + 0.001);
+    };
+    QVRunloopAction* action = display.AddRunloopAction(tick, nullptr);
+    EXPECT_FALSE(display.Wait(0.5, false, false));
+    EXPECT_GE(turns, 5);
+    display.RemoveRunloopAction(action);
+}
+
 TEST_F(DisplayTest, PostFromAnotherThreadEndsALongWait) {
     gQVSystemFixedTime = 0;
     static bool ran = false;

@@ -42,6 +42,9 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     # A new player's defaults and properties where no platform player can be made: the same
     # unresolvable file name given twice leaves the result the second time.
     "players|players|--to|0|Movies/C/B|defaults"
+    # What a player without a movie answers of its platform player's properties, and the
+    # clamps of the balances and the pan.
+    "players_answers|players|--to|0|Movies/C/B|answers"
     # Graphic effects: limits, defaults of a new effect, keys an effect does not have, removal.
     "effects|effects|--to|0|Fx/C/B|limits|--to|Fx/C/B|defaults|--to|Fx/C/B|wrongKeys|--to|Fx/C/B|removal"
     "path_through_groups|path|--to|0|Main/One/Upper/Go|tap"
