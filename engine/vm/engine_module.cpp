@@ -129,11 +129,6 @@ bool VariableNames(const QVHandlerList* list, bool globals, QVProperListRef& r_n
     return names.HandTo(QVProperListCopyAndRelease, r_names);
 }
 
-bool Unrepresentable() {
-    QVErrorThrowGeneric(QVSTR("unrepresentable value"));
-    return false;
-}
-
 }  // namespace
 
 extern "C" {
@@ -209,80 +204,6 @@ bool QVEngineExecDescribeScriptOfScriptObject(QVExecContext& context, QVValueRef
         return false;
     }
     return true;
-}
-
-bool QVExtensionConvertToScriptValue(QVExecContext& context, QVValueRef& x_value) {
-    switch (QVValueGetTypeCode(x_value)) {
-        case kQVValueTypeCodeNull:
-        case kQVValueTypeCodeBoolean:
-        case kQVValueTypeCodeNumber:
-        case kQVValueTypeCodeName:
-        case kQVValueTypeCodeString:
-        case kQVValueTypeCodeData:
-            return true;
-        case kQVValueTypeCodeArray: {
-            auto array = static_cast<QVArrayRef>(x_value);
-            QVAutoArrayRef copy;
-            uintptr_t position = 0;
-            QVNameRef key;
-            QVValueRef element;
-            while (QVArrayIterate(array, position, key, element)) {
-                QVValueRef converted = QVValueRetain(element);
-                if (!QVExtensionConvertToScriptValue(context, converted)) {
-                    QVValueRelease(converted);
-                    return false;
-                }
-                if (converted != element && copy.Get() == nullptr &&
-                    !QVArrayMutableCopy(array, copy.Out())) {
-                    QVValueRelease(converted);
-                    return false;
-                }
-                bool stored =
-                    copy.Get() == nullptr || QVArrayStoreValue(copy, true, key, converted);
-                QVValueRelease(converted);
-                if (!stored) return false;
-            }
-            if (copy.Get() == nullptr) return true;
-            QVArrayRef result;
-            if (!QVArrayCopyAndRelease(copy.Take(), result)) return false;
-            QVValueRelease(x_value);
-            x_value = result;
-            return true;
-        }
-        case kQVValueTypeCodeProperList:
-        case kQVValueTypeCodeRecord: {
-            bool is_list = QVValueGetTypeCode(x_value) == kQVValueTypeCodeProperList;
-            QVAutoArrayRef array;
-            if (!QVArrayCreateMutable(array.Out())) return false;
-            uint32_t count = is_list ? QVProperListGetLength(static_cast<QVProperListRef>(x_value))
-                                     : QVRecordTypeInfoGetFieldCount(QVValueGetTypeInfo(x_value));
-            for (uint32_t i = 0; i < count; ++i) {
-                QVValueRef element = nullptr;
-                QVNameRef field = nullptr;
-                if (is_list) {
-                    element = QVValueRetain(
-                        QVProperListFetchElementAtIndex(static_cast<QVProperListRef>(x_value), i));
-                } else {
-                    field = QVRecordTypeInfoGetFieldName(QVValueGetTypeInfo(x_value), i);
-                    if (!QVRecordFetchValue(static_cast<QVRecordRef>(x_value), field, element))
-                        return false;
-                    element = QVValueRetain(element);
-                }
-                bool stored = QVExtensionConvertToScriptValue(context, element) &&
-                              (is_list ? QVArrayStoreValueAtIndex(array, int32_t(i + 1), element)
-                                       : QVArrayStoreValue(array, false, field, element));
-                QVValueRelease(element);
-                if (!stored) return false;
-            }
-            QVArrayRef result;
-            if (!QVArrayCopyAndRelease(array.Take(), result)) return false;
-            QVValueRelease(x_value);
-            x_value = result;
-            return true;
-        }
-        default:
-            return Unrepresentable();
-    }
 }
 
 }  // extern "C"

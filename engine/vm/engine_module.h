@@ -8,6 +8,9 @@
 #include "foundation/typeinfo.h"
 #include "foundation/value.h"
 
+// The conversion of builder values for scripts lives with the extensions.
+#include "engine/vm/extensions.h"
+
 class QVExecContext;
 class QVHandlerList;
 class QVObject;
@@ -35,9 +38,5 @@ QVObject* QVEngineScriptObjectGetObject(QVValueRef value);
                                                             QVValueRef script_object,
                                                             bool full_detail,
                                                             QVArrayRef& r_description);
-
-// Arrays keep their keys, proper lists become arrays keyed 1 to n and records arrays keyed by
-// field; anything else but the plain kinds raises "unrepresentable value" and fails.
-[[nodiscard]] bool QVExtensionConvertToScriptValue(QVExecContext& context, QVValueRef& x_value);
 
 }  // extern "C"
