@@ -4,7 +4,8 @@
 set(ZQ_EXTENSION_MODULES ${CMAKE_CURRENT_BINARY_DIR}/modules/extensions)
 set(ZQ_EXTENSION_FILES)
 foreach(zq_file "greet|greet" "older|older" "user|user" "ab_util|ab;ab_util"
-                "ab_util_upper|ab;ab_util_upper" "ab_cd|ab;cd")
+                "ab_util_upper|ab;ab_util_upper" "ab_cd|ab;cd"
+                "scripting|scripting")
     string(REPLACE "|" ";" zq_fields "${zq_file}")
     list(POP_FRONT zq_fields zq_out)
     set(zq_sources)
@@ -28,4 +29,5 @@ zq_golden_tests_with(extensions stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "support|extensions|support|0|${ZQ_EXTENSION_MODULES}"
     "arguments|extensions|arguments|0|${ZQ_EXTENSION_MODULES}"
     "builder_error|extensions|builderError|0|${ZQ_EXTENSION_MODULES}"
-    "secure|extensions|forbidden|0|${ZQ_EXTENSION_MODULES}")
+    "secure|extensions|forbidden|0|${ZQ_EXTENSION_MODULES}"
+    "engine_module|extensions|scripting|0|${ZQ_EXTENSION_MODULES}")
