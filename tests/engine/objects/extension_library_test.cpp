@@ -89,7 +89,7 @@ TEST_F(ExtensionLibraryTest, MappedAndRelativeNamesComeFromTheProgramsFolder) {
         {"./planted", false},
         {"./zqtestlibrary", true},
         // A full path is taken as it is.
-        {(planted_ / "planted").string(), true},
+        {(planted_ / "planted").generic_string(), true},
     };
     for (const Case& test : cases)
         EXPECT_EQ(Resolves(test.name), test.loads) << test.name;
