@@ -601,16 +601,17 @@ uint32_t QVExtensionHandleMessage(QVNameRef name, QVParameter* parameters) {
     if (gQVExtensionsAnswerer != nullptr)
         return gQVExtensionsAnswerer(nullptr, 0, name, parameters);
     if (sExtensions.head == nullptr) return kQVExecStatusNotHandled;
-    QVExecContext outside;
-    QVExecContext& context = gQVCurrentExecContext != nullptr ? *gQVCurrentExecContext : outside;
     if ((sExtensions.table_changed || sExtensions.handlers == nullptr) && !RebuildHandlerTable()) {
         QVErrorReset();
-        context.SetStatus(kQVExecStatusError);
+        if (gQVCurrentExecContext != nullptr) gQVCurrentExecContext->SetStatus(kQVExecStatusError);
         return kQVExecStatusError;
     }
     QVValueRef found;
     if (!QVArrayFetchValue(sExtensions.handlers, false, name, found))
         return kQVExecStatusNotHandled;
+    // A message sent from outside any script still needs a context for its conversions.
+    QVExecContext outside;
+    QVExecContext& context = gQVCurrentExecContext != nullptr ? *gQVCurrentExecContext : outside;
     auto record = *static_cast<QVExtensionRecord**>(QVForeignValueGetContentsPtr(found));
     uint32_t status = CallHandler(context, record, name, parameters);
     if (status == kQVExecStatusError) {
