@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/platform/notify.h"
+#include "engine/platform/system.h"
 #include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -262,6 +264,8 @@ QVObject* Needed(QVValueRef object) {
 uint32_t PartOf(QVValueRef object) {
     return PayloadOf(object).part_id;
 }
+
+void WakeNothing(void*) {}
 
 bool ScriptError() {
     return QVErrorThrowGeneric(QVSTR("script error"));
@@ -569,6 +573,49 @@ QVValueRef QVEngineExecSendToScriptObjectWithArguments(bool is_function, QVStrin
     QVObject* found = Needed(target);
     if (found == nullptr) return nullptr;
     return Send(is_function, message, found, PartOf(target), arguments);
+}
+
+void QVEngineExecPostToScriptObject(QVStringRef message, QVValueRef target) {
+    QVEngineExecPostToScriptObjectWithArguments(message, target, nullptr);
+}
+
+void QVEngineExecPostToScriptObjectWithArguments(QVStringRef message, QVValueRef target,
+                                                 QVProperListRef arguments) {
+    if (!Guarded()) return;
+    QVObject* found = Needed(target);
+    if (found == nullptr) return;
+    QVAutoNameRef name;
+    QVAutoRef<QVProperListRef> values;
+    if (!QVNameCreate(message, name.Out()) || !QVProperListCreateMutable(values.Out())) return;
+    FreshContext fresh;
+    uint32_t count = arguments != nullptr ? QVProperListGetLength(arguments) : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        QVValueRef value = QVValueRetain(QVProperListFetchElementAtIndex(arguments, i));
+        bool ok = QVExtensionConvertToScriptValue(fresh.context, value) &&
+                  QVProperListPushElementOntoBack(values, value);
+        QVValueRelease(value);
+        if (!ok) return;
+    }
+    // The display puts the message's id into the result, which is no answer of a post.
+    QVValueRef result = nullptr;
+    bool kept = gQVResultVariable->HasNoValue() || gQVResultVariable->CopyValue(result);
+    QVAutoRef<QVProperListRef> fixed;
+    if (!values.HandTo(QVProperListCopyAndRelease, fixed.Out())) return;
+    bool queued = QVHost().AddTimedMessage(found, name, QVSystemGetCurrentTime(), fixed);
+    if (kept) {
+        if (result != nullptr) {
+            (void)gQVResultVariable->SetValue(result);
+            QVValueRelease(result);
+        } else {
+            gQVResultVariable->ClearValue();
+        }
+    }
+    if (!queued) {
+        (void)QVErrorThrowGeneric(QVSTR("too many pending messages"));
+        return;
+    }
+    // A waiting event loop takes the message at once.
+    (void)QVNotifyPush(WakeNothing, nullptr, false, true, false);
 }
 
 void QVEngineEvalMessageWasHandled(bool* r_handled) {

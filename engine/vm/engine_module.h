@@ -74,6 +74,10 @@ QVValueRef QVEngineExecSendToScriptObject(bool is_function, QVStringRef message,
 QVValueRef QVEngineExecSendToScriptObjectWithArguments(bool is_function, QVStringRef message,
                                                        QVValueRef target,
                                                        QVProperListRef arguments);
+// Queued for the object at once, after the running handlers, and the wait woken.
+void QVEngineExecPostToScriptObject(QVStringRef message, QVValueRef target);
+void QVEngineExecPostToScriptObjectWithArguments(QVStringRef message, QVValueRef target,
+                                                 QVProperListRef arguments);
 void QVEngineEvalMessageWasHandled(bool* r_handled);
 void QVEngineEvalMessageWasNotHandled(bool* r_not_handled);
 // The object of the running script's context (none outside one).
