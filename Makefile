@@ -96,6 +96,7 @@ bench: build
 	build/bin/display_bench
 	build/bin/stream_bench
 	build/bin/message_path_bench
+	build/bin/extension_bench
 	build/bin/machine_bench
 	build/bin/builder_step_bench
 	build/bin/send_bench

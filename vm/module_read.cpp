@@ -284,6 +284,7 @@ void QVScriptForgetUsableState(QVScriptModule* module) {
     }
     for (uint32_t i = 0; i < record.imported_definition_count; ++i) {
         record.imported_definitions[i].resolved_definition = nullptr;
+        QVScriptReleaseModule(record.imported_definitions[i].resolved_module);
         record.imported_definitions[i].resolved_module = nullptr;
     }
     QVMemoryDeleteArray(module->decoded_at);

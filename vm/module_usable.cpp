@@ -157,7 +157,10 @@ bool ResolveImports(QVScriptModule* module, uint32_t dependency_index, QVScriptM
                 import.name, "expected", QVSTR(QVScriptDescribeDefinitionKind(import.kind)),
                 "actual", QVSTR(QVScriptDescribeDefinitionKind(found->kind)), nullptr);
         import.resolved_definition = found;
-        import.resolved_module = owner;
+        // The import keeps its owner referenced, so the owner cannot be unloaded under it.
+        QVScriptModule* before = import.resolved_module;
+        import.resolved_module = QVScriptRetainModule(owner);
+        QVScriptReleaseModule(before);
     }
     return true;
 }

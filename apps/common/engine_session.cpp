@@ -18,6 +18,7 @@
 #include "foundation/error.h"
 #include "foundation/foundation.h"
 #include "foundation/system/system.h"
+#include "vm/script.h"
 
 const char* gAppProgramName = "";
 
@@ -126,7 +127,8 @@ bool StartEngine(int argc, char** argv) {
     // A run has no user interface.
     gQVNoUserInterface = true;
     gQVProgramPath = gAppProgramName;
-    if (QVInitialize() && QVSInitialize() && QVSystemServicesStart() &&
+    // The machine starts before the engine opens, whose extensions are its built-in modules.
+    if (QVInitialize() && QVSInitialize() && QVScriptInitialize() && QVSystemServicesStart() &&
         QVEngineOpen(argc, argv, QVSystemEnvironmentStrings()))
         return true;
     std::fprintf(stderr, "%s: the engine did not start\n", gAppProgramName);
@@ -136,6 +138,7 @@ bool StartEngine(int argc, char** argv) {
 void StopEngine() {
     std::fflush(stdout);
     QVEngineClose();
+    QVScriptFinalize();
     QVSystemShutdown();
     QVSFinalize();
     // The process ends next, and freeing the foundation's tables one record at a time was a

@@ -479,6 +479,11 @@ void SetEditBackground(QVExecContext& context, void*, bool value) {
         if (!context.HasError()) context.SetStatus(kQVExecStatusError);
 }
 
+void GetLoadedExtensions(QVExecContext& context, void*, QVStringRef& r_value) {
+    if (!QVHost().ListLoadedExtensions(context, r_value) && !context.HasError())
+        context.SetStatus(kQVExecStatusError);
+}
+
 // STAND-IN(groups): the long name of the menubar group, which cannot exist yet.
 void GetMenubar(QVExecContext& context, void* target, QVStringRef& r_value) {
     GetEmptyText(context, target, r_value);
@@ -622,6 +627,7 @@ const QVPropertyEntry kGlobalProperties[] = {
                                SetDebuggerList<&QVExecContext::SetWatchedVariables>),
     Row<kQVPropertyTypeString>(kQVPropertyLogMessage, GetLogMessage, SetLogMessage),
     ReadOnlyRow<kQVPropertyTypeString>(kQVPropertyStacksInUse, GetStacksInUse),
+    ReadOnlyRow<kQVPropertyTypeString>(kQVPropertyLoadedExtensions, GetLoadedExtensions),
     Row<kQVPropertyTypeString>(kQVPropertyDebugContext, GetDebugContext, SetDebugContext),
     ReadOnlyRow<kQVPropertyTypeString>(kQVPropertyExecutionContexts, GetExecutionContexts),
     Row<kQVPropertyTypeAny>(kQVPropertyDialogData, GetDialogData, SetDialogData),

@@ -9,6 +9,7 @@
 #include "engine/script/handler.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/static_names.h"
+#include "engine/vm/extensions.h"
 #include "engine/vm/externals.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -336,7 +337,7 @@ uint32_t QVMessageSendAtPathEnd(QVExternalRegistry* externals, uint32_t kind, QV
     // 5. The extensions' answer replaces the status.
     if (!target_gone && QVMessageStatusTravelsOn(status)) {
         bool existed = gQVTarget.GetObject() != nullptr;
-        status = QVExtensionsHandleMessage(name, parameters);
+        status = QVExtensionHandleMessage(name, parameters);
         if (QVMessageStatusTravelsOn(status) && existed && gQVTarget.GetObject() == nullptr) {
             tally.passed = false;
             status = kQVExecStatusNormal;

@@ -9,6 +9,8 @@ void QVObjectsRegisterCalls(void);
 void QVObjectsRegisterScriptAccess(void);
 // What the engine module asks of objects (its host in gQVMachineHosts); likewise.
 void QVObjectsRegisterIntrospection(void);
+// What the builder extensions ask of the project (the library mapping); likewise.
+void QVObjectsRegisterExtensionCalls(void);
 
 // Installs the object model's window input client; likewise.
 void QVObjectsRegisterWindowInputCalls(void);

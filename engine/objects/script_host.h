@@ -111,4 +111,9 @@ public:
     uint32_t Dispatch(QVExecContext& context, uint32_t kind, QVNameRef name, QVObject* target,
                       uint32_t part_id, QVParameter* parameters) override;
     QVDisplay* GetDisplay() override;
+    // Answered in extension_calls.cpp.
+    void LoadExtension(QVExecContext& context, QVValueRef source, bool from_data,
+                       QVStringRef resource_path) override;
+    void UnloadExtension(QVExecContext& context, QVStringRef name) override;
+    [[nodiscard]] bool ListLoadedExtensions(QVExecContext& context, QVStringRef& r_list) override;
 };

@@ -310,6 +310,19 @@ public:
         return kQVExecStatusNotHandled;
     }
 
+    void LoadExtension(QVExecContext& context, QVValueRef, bool, QVStringRef) override {
+        QVAbsentCall();
+        context.SetStatus(kQVExecStatusError);
+    }
+    void UnloadExtension(QVExecContext& context, QVStringRef) override {
+        QVAbsentCall();
+        context.SetStatus(kQVExecStatusError);
+    }
+    bool ListLoadedExtensions(QVExecContext&, QVStringRef&) override {
+        QVAbsentCall();
+        return false;
+    }
+
     bool RunModal(QVObject*, QVObject*, bool) override {
         QVAbsentCall();
         return false;

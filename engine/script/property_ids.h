@@ -121,6 +121,7 @@ enum : uint32_t {
     kQVPropertySessionCookieName = 206,
     kQVPropertySessionId = 207,
     kQVPropertyStacksInUse = 214,
+    kQVPropertyLoadedExtensions = 735,
 };
 
 // Rows of the base object's table.

@@ -248,6 +248,16 @@ public:
     virtual uint32_t Dispatch(QVExecContext& context, uint32_t kind, QVNameRef name,
                               QVObject* target, uint32_t part_id, QVParameter* parameters) = 0;
 
+    // ---- Builder extensions ----
+    // Loads an extension from the file at the path, or from the data, its resources in the
+    // folder (none for none); what fails goes into the result.
+    virtual void LoadExtension(QVExecContext& context, QVValueRef source, bool from_data,
+                               QVStringRef resource_path) = 0;
+    virtual void UnloadExtension(QVExecContext& context, QVStringRef name) = 0;
+    // The loaded extensions' names, newest first, one a line.
+    [[nodiscard]] virtual bool ListLoadedExtensions(QVExecContext& context,
+                                                    QVStringRef& r_list) = 0;
+
     // ---- Dialogs ----
     // Opens the stack modal, or as a sheet on the parent, and waits until it closes; false when
     // it does not open.

@@ -11,7 +11,7 @@
 #include "engine/stacks/stack_file.h"
 #include "engine/stacks/stack_loading.h"
 #include "engine/stacks/standalone_startup.h"
-#include "engine/vm/modules.h"
+#include "engine/vm/extensions.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 
@@ -203,8 +203,13 @@ bool LoadModules(uint32_t length, QVIOHandle* body) {
     QVScriptModule* const* support =
         module_count > 1 ? reinterpret_cast<QVScriptModule* const*>(modules.Objects() + 1)
                          : nullptr;
-    if (!QVExtensionLoadModules(main, support, module_count > 1 ? module_count - 1 : 0, resources))
-        return FailWithPendingError();
+    QVAutoStringRef error;
+    if (!QVExtensionLoadMainAndSupportModules(
+            main, support, module_count > 1 ? module_count - 1 : 0, resources, error.Out())) {
+        if (error.Get() == nullptr || QVStringIsEmpty(error)) return Fail("failed to load module");
+        gQVResultVariable->SetValue(error);
+        return false;
+    }
     return true;
 }
 

@@ -61,6 +61,7 @@
 #include "engine/syntax/register_calls.h"
 #include "engine/text/field.h"
 #include "engine/text/register_calls.h"
+#include "engine/vm/extensions.h"
 #include "engine/vm/externals.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -289,7 +290,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     if (gQVWidgetEventManager == nullptr)
         gQVWidgetEventManager = new (std::nothrow) QVWidgetEventManager;
     // 28: the builder extensions, then the start-up.
-    if (!QVExtensionsInitialize()) return false;
+    if (!QVExtensionInitialize()) return false;
     gQVResultVariable->ClearValue();
     return gQVEngineStartup == nullptr || gQVEngineStartup(gQVDispatcher) == 0;
 }
@@ -302,7 +303,7 @@ int32_t QVEngineClose(void) {
     }
     QVInterfaceFinalize();
     QVStackListsCloseStacks();
-    QVExtensionsFinalize();
+    QVExtensionFinalize();
     gQVSelection.Clear(false);
     QVUndoListDestroy(gQVUndoList);
     QVAudioClipStopCurrent();

@@ -4,6 +4,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/keywords.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
 #include "foundation/auto_ref.h"
@@ -14,6 +15,8 @@ enum : uint32_t {
     kErrorAccept = 4,
     kErrorLoadUrl = 288,
     kErrorLoadMessage = 289,
+    kErrorLoadSource = 867,
+    kErrorLoadResourcePath = 868,
     kErrorPostUrl = 398,
     kErrorPostData = 399,
     kErrorSecureName = 805,
@@ -172,8 +175,18 @@ uint32_t QVLoad::Parse(QVTokenizer& tokenizer) {
 void QVLoad::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     if ((flags_ & 1) != 0) {
-        // STAND-IN(bytecode): extensions load through the builder-language machine.
-        QVStatement::Exec(context);
+        QVAutoStringRef resource_path;
+        if ((flags_ & 2) != 0 &&
+            !context.EvalExprAsStringRef(second_, kErrorLoadResourcePath, resource_path.Out()))
+            return;
+        bool from_data = (flags_ & 4) != 0;
+        QVAutoRef<QVDataRef> data;
+        QVAutoStringRef path;
+        if (from_data ? !context.EvalExprAsDataRef(source_, kErrorLoadSource, data.Out())
+                      : !context.EvalExprAsStringRef(source_, kErrorLoadSource, path.Out()))
+            return;
+        QVHost().LoadExtension(context, from_data ? QVValueRef(data.Get()) : path.Get(), from_data,
+                               resource_path);
         return;
     }
     QVAutoNameRef message;
@@ -205,8 +218,9 @@ uint32_t QVUnload::Parse(QVTokenizer& tokenizer) {
 void QVUnload::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     if ((flags_ & 1) != 0) {
-        // STAND-IN(bytecode): extensions unload through the builder-language machine.
-        QVStatement::Exec(context);
+        QVAutoStringRef name;
+        if (!context.EvalExprAsStringRef(source_, kErrorLoadUrl, name.Out())) return;
+        QVHost().UnloadExtension(context, name);
         return;
     }
     QVAutoStringRef url;

@@ -1,9 +1,21 @@
 #include "engine/vm/engine_module.h"
 
+#include <cstring>
+#include <string>
+
+#include "engine/platform/notify.h"
+#include "engine/platform/system.h"
+#include "engine/script/chunk.h"
+#include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
+#include "engine/script/keywords.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/object_kinds.h"
+#include "engine/script/parameter.h"
+#include "engine/script/script_host.h"
+#include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "engine/vm/machine_hosts.h"
 #include "foundation/auto_ref.h"
@@ -129,11 +141,6 @@ bool VariableNames(const QVHandlerList* list, bool globals, QVProperListRef& r_n
     return names.HandTo(QVProperListCopyAndRelease, r_names);
 }
 
-bool Unrepresentable() {
-    QVErrorThrowGeneric(QVSTR("unrepresentable value"));
-    return false;
-}
-
 }  // namespace
 
 extern "C" {
@@ -143,8 +150,18 @@ QVTypeInfoRef kQVEngineScriptObjectTypeInfo = nullptr;
 bool QVEngineScriptObjectTypeInfoInitialize(void) {
     if (kQVEngineScriptObjectTypeInfo != nullptr) return true;
     QVNameRef name = QVNAME("com.tessaly.engine.ScriptObject");
-    return name != nullptr && QVNamedCustomTypeInfoCreate(name, kQVNullTypeInfo, &kCallbacks,
-                                                          kQVEngineScriptObjectTypeInfo);
+    if (name == nullptr) return false;
+    // The engine module keeps the type of an earlier engine open bound.
+    QVTypeInfoRef existing = nullptr;
+    if (QVNamedTypeInfoCreate(name, existing)) {
+        if (QVNamedTypeInfoIsBound(existing)) {
+            kQVEngineScriptObjectTypeInfo = existing;
+            return true;
+        }
+        QVValueRelease(existing);
+    }
+    return QVNamedCustomTypeInfoCreate(name, kQVNullTypeInfo, &kCallbacks,
+                                       kQVEngineScriptObjectTypeInfo);
 }
 
 void QVEngineScriptObjectTypeInfoFinalize(void) {
@@ -211,78 +228,446 @@ bool QVEngineExecDescribeScriptOfScriptObject(QVExecContext& context, QVValueRef
     return true;
 }
 
-bool QVExtensionConvertToScriptValue(QVExecContext& context, QVValueRef& x_value) {
-    switch (QVValueGetTypeCode(x_value)) {
-        case kQVValueTypeCodeNull:
-        case kQVValueTypeCodeBoolean:
-        case kQVValueTypeCodeNumber:
-        case kQVValueTypeCodeName:
-        case kQVValueTypeCodeString:
-        case kQVValueTypeCodeData:
-            return true;
-        case kQVValueTypeCodeArray: {
-            auto array = static_cast<QVArrayRef>(x_value);
-            QVAutoArrayRef copy;
-            uintptr_t position = 0;
-            QVNameRef key;
-            QVValueRef element;
-            while (QVArrayIterate(array, position, key, element)) {
-                QVValueRef converted = QVValueRetain(element);
-                if (!QVExtensionConvertToScriptValue(context, converted)) {
-                    QVValueRelease(converted);
-                    return false;
-                }
-                if (converted != element && copy.Get() == nullptr &&
-                    !QVArrayMutableCopy(array, copy.Out())) {
-                    QVValueRelease(converted);
-                    return false;
-                }
-                bool stored =
-                    copy.Get() == nullptr || QVArrayStoreValue(copy, true, key, converted);
-                QVValueRelease(converted);
-                if (!stored) return false;
-            }
-            if (copy.Get() == nullptr) return true;
-            QVArrayRef result;
-            if (!QVArrayCopyAndRelease(copy.Take(), result)) return false;
-            QVValueRelease(x_value);
-            x_value = result;
-            return true;
+}  // extern "C"
+
+// ---- The engine module's exports ----------------------------------------------------------
+
+namespace {
+
+// The module's state: one for the process, main thread only.
+struct EngineModuleState {
+    bool message_handled = false;
+};
+
+EngineModuleState sEngineModule;
+
+bool ThrowOf(QVTypeInfoRef type) {
+    if (type == nullptr) return QVErrorThrowGenericWithMessage(QVSTR("script error"), nullptr);
+    return QVErrorCreateAndThrow(type, nullptr);
+}
+
+bool Guarded() {
+    return QVEngineScriptAccessBlockCount == 0 ||
+           ThrowOf(kQVEngineScriptObjectNoContextErrorTypeInfo);
+}
+
+// The object of a script object that exists, else the does-not-exist error.
+QVObject* Needed(QVValueRef object) {
+    QVObject* found =
+        object != nullptr && QVValueGetTypeInfo(object) == kQVEngineScriptObjectTypeInfo
+            ? QVEngineScriptObjectGetObject(object)
+            : nullptr;
+    if (found == nullptr) (void)ThrowOf(kQVEngineScriptObjectDoesNotExistErrorTypeInfo);
+    return found;
+}
+
+uint32_t PartOf(QVValueRef object) {
+    return PayloadOf(object).part_id;
+}
+
+void WakeNothing(void*) {}
+
+bool ScriptError() {
+    return QVErrorThrowGeneric(QVSTR("script error"));
+}
+
+// The current card of the default stack.
+QVObject* DefaultTarget() {
+    QVObject* stack = QVHost().GetDefaultStack();
+    QVObject* card = stack != nullptr ? QVHost().GetCurrentCard(stack) : nullptr;
+    if (card == nullptr) (void)QVErrorThrowGeneric(QVSTR("no default stack"));
+    return card;
+}
+
+// A fresh context on the default stack's object, as the conversions need one.
+struct FreshContext {
+    QVExecContext context;
+    FreshContext() : context(QVHost().GetDefaultStack(), nullptr, nullptr) {}
+};
+
+// Property ids of the length words and of "name" and "id".
+enum : uint32_t {
+    kPropertyShort = 1,
+    kPropertyAbbreviated = 2,
+    kPropertyLong = 3,
+    kPropertyName = 217,
+    kPropertyId = 221,
+    kPropertyCustom = 361,
+};
+
+const QVKeywordEntry* PropertyWord(const std::string& word) {
+    const QVKeywordEntry* entry =
+        QVKeywordTableLookup(kQVKeywordTableFactor, word.data(), uint32_t(word.size()));
+    return entry != nullptr && entry->keyword_class == kQVKeywordClassProperty ? entry : nullptr;
+}
+
+// The property id the text names, kPropertyCustom for any other text.
+uint32_t PropertyIdOf(QVStringRef text) {
+    std::string words[3];
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < QVStringGetLength(text); ++i) {
+        char16_t c = QVStringGetCharAtIndex(text, i);
+        if (c == u' ' || c == u'\t') {
+            if (count < 3 && !words[count].empty()) ++count;
+            continue;
         }
-        case kQVValueTypeCodeProperList:
-        case kQVValueTypeCodeRecord: {
-            bool is_list = QVValueGetTypeCode(x_value) == kQVValueTypeCodeProperList;
-            QVAutoArrayRef array;
-            if (!QVArrayCreateMutable(array.Out())) return false;
-            uint32_t count = is_list ? QVProperListGetLength(static_cast<QVProperListRef>(x_value))
-                                     : QVRecordTypeInfoGetFieldCount(QVValueGetTypeInfo(x_value));
-            for (uint32_t i = 0; i < count; ++i) {
-                QVValueRef element = nullptr;
-                QVNameRef field = nullptr;
-                if (is_list) {
-                    element = QVValueRetain(
-                        QVProperListFetchElementAtIndex(static_cast<QVProperListRef>(x_value), i));
-                } else {
-                    field = QVRecordTypeInfoGetFieldName(QVValueGetTypeInfo(x_value), i);
-                    if (!QVRecordFetchValue(static_cast<QVRecordRef>(x_value), field, element))
-                        return false;
-                    element = QVValueRetain(element);
-                }
-                bool stored = QVExtensionConvertToScriptValue(context, element) &&
-                              (is_list ? QVArrayStoreValueAtIndex(array, int32_t(i + 1), element)
-                                       : QVArrayStoreValue(array, false, field, element));
-                QVValueRelease(element);
-                if (!stored) return false;
-            }
-            QVArrayRef result;
-            if (!QVArrayCopyAndRelease(array.Take(), result)) return false;
-            QVValueRelease(x_value);
-            x_value = result;
-            return true;
-        }
-        default:
-            return Unrepresentable();
+        if (c > 0x7F || count >= 3) return kPropertyCustom;
+        words[count] += char(c);
     }
+    if (count < 3 && !words[count].empty()) ++count;
+    if (count == 1) {
+        const QVKeywordEntry* entry = PropertyWord(words[0]);
+        return entry != nullptr ? uint32_t(entry->id) : uint32_t(kPropertyCustom);
+    }
+    if (count == 2) {
+        const QVKeywordEntry* length = PropertyWord(words[0]);
+        const QVKeywordEntry* what = PropertyWord(words[1]);
+        if (length != nullptr && what != nullptr &&
+            (length->id == kPropertyShort || length->id == kPropertyAbbreviated ||
+             length->id == kPropertyLong) &&
+            (what->id == kPropertyName || what->id == kPropertyId))
+            return uint32_t(length->id) + what->id;
+    }
+    return kPropertyCustom;
+}
+
+// The list's values made script values, one parameter each.
+bool ConvertArguments(QVExecContext& context, QVProperListRef arguments, QVParameterList& r_list,
+                      QVParameter*& r_first) {
+    r_first = nullptr;
+    uint32_t count = arguments != nullptr ? QVProperListGetLength(arguments) : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        QVValueRef value = QVValueRetain(QVProperListFetchElementAtIndex(arguments, i));
+        bool ok = QVExtensionConvertToScriptValue(context, value) && r_list.AddValue(value);
+        QVValueRelease(value);
+        if (!ok) return false;
+    }
+    r_first = r_list.Get();
+    return true;
+}
+
+// The result variable as builder code reads it: none when it holds nothing.
+QVValueRef TakeResult(QVExecContext& context) {
+    if (gQVResultVariable->HasNoValue()) return nullptr;
+    QVValueRef value = nullptr;
+    if (!gQVResultVariable->CopyValue(value)) return nullptr;
+    if (!QVExtensionConvertFromScriptValue(context, kQVAnyTypeInfo, value)) {
+        QVValueRelease(value);
+        return nullptr;
+    }
+    return value;
+}
+
+QVValueRef Send(bool is_function, QVStringRef message, QVObject* target, uint32_t part_id,
+                QVProperListRef arguments) {
+    QVAutoNameRef name;
+    if (!QVNameCreate(message, name.Out())) return nullptr;
+    FreshContext fresh;
+    QVParameterList list;
+    QVParameter* first = nullptr;
+    if (!ConvertArguments(fresh.context, arguments, list, first)) return nullptr;
+    gQVResultVariable->ClearValue();
+    uint32_t status =
+        QVHost().Dispatch(fresh.context, is_function ? 2u : 1u, name, target, part_id, first);
+    if (status == kQVExecStatusError) {
+        (void)ScriptError();
+        return nullptr;
+    }
+    sEngineModule.message_handled = status == kQVExecStatusNormal;
+    return TakeResult(fresh.context);
+}
+
+QVValueRef Execute(QVStringRef script, QVObject* target) {
+    FreshContext fresh;
+    gQVResultVariable->ClearValue();
+    if (QVHost().DoScript(target, script) == kQVExecStatusError) {
+        (void)ScriptError();
+        return nullptr;
+    }
+    return TakeResult(fresh.context);
+}
+
+void Delimiter(QVStringRef (QVExecContext::*get)() const, const char* fallback,
+               QVStringRef* r_delimiter) {
+    if (gQVCurrentExecContext != nullptr) {
+        *r_delimiter = static_cast<QVStringRef>(QVValueRetain((gQVCurrentExecContext->*get)()));
+        return;
+    }
+    (void)QVStringCreateWithCString(fallback, *r_delimiter);
+}
+
+bool MakeErrorType(const char* name, const char* message, QVTypeInfoRef& r_type) {
+    if (r_type != nullptr) return true;
+    QVAutoNameRef type_name, domain;
+    QVAutoStringRef text;
+    if (!QVNameCreateWithNativeChars(name, std::strlen(name), type_name.Out()) ||
+        !QVNameCreateWithNativeChars("engine", 6, domain.Out()) ||
+        !QVStringCreateWithCString(message, text.Out()))
+        return false;
+    // A second start finds the named type of the first still bound.
+    QVTypeInfoRef existing = nullptr;
+    if (QVNamedTypeInfoCreate(type_name, existing)) {
+        if (QVNamedTypeInfoIsBound(existing)) {
+            r_type = existing;
+            return true;
+        }
+        QVValueRelease(existing);
+    }
+    return QVNamedErrorTypeInfoCreate(type_name, domain, text, r_type);
+}
+
+}  // namespace
+
+extern "C" {
+
+QVTypeInfoRef kQVEngineScriptObjectDoesNotExistErrorTypeInfo = nullptr;
+QVTypeInfoRef kQVEngineScriptObjectNoContextErrorTypeInfo = nullptr;
+uint32_t QVEngineScriptAccessBlockCount = 0;
+
+bool QVEngineModuleInitialize(void) {
+    QVEngineScriptAccessBlockCount = 0;
+    sEngineModule = EngineModuleState{};
+    return MakeErrorType("com.tessaly.engine.ScriptObjectDoesNotExistError",
+                         "object does not exist", kQVEngineScriptObjectDoesNotExistErrorTypeInfo) &&
+           MakeErrorType("com.tessaly.engine.ScriptObjectNoContextError",
+                         "script access not allowed",
+                         kQVEngineScriptObjectNoContextErrorTypeInfo) &&
+           QVEngineScriptObjectTypeInfoInitialize();
+}
+
+void QVEngineModuleFinalize(void) {
+    for (QVTypeInfoRef* type : {&kQVEngineScriptObjectDoesNotExistErrorTypeInfo,
+                                &kQVEngineScriptObjectNoContextErrorTypeInfo}) {
+        if (*type != nullptr) QVValueRelease(*type);
+        *type = nullptr;
+    }
+}
+
+void QVEngineDisallowScriptAccess(void) {
+    QVEngineScriptAccessBlockCount += 1;
+}
+
+void QVEngineAllowScriptAccess(void) {
+    if (QVEngineScriptAccessBlockCount > 0) QVEngineScriptAccessBlockCount -= 1;
+}
+
+QVValueRef QVEngineExecResolveScriptObject(QVStringRef reference) {
+    if (!Guarded()) return nullptr;
+    FreshContext fresh;
+    QVObject* object = nullptr;
+    uint32_t part_id = 0;
+    QVTokenizer tokenizer;
+    if (tokenizer.InitForContext(fresh.context, reference)) {
+        QVChunk chunk(false);
+        ++gQVSuppressErrors;
+        uint32_t token_class = 0;
+        bool found = chunk.Parse(tokenizer, false) == 1 && tokenizer.NextToken(token_class) != 1 &&
+                     chunk.GetObjectAndPartId(fresh.context, object, part_id, false);
+        --gQVSuppressErrors;
+        if (!found) object = nullptr;
+    }
+    gQVExecErrors->Clear();
+    if (object == nullptr) part_id = 0;
+    QVErrorReset();
+    QVValueRef made = nullptr;
+    if (!QVEngineScriptObjectCreate(object, part_id, made)) return nullptr;
+    return made;
+}
+
+void QVEngineEvalScriptObjectExists(QVValueRef object, bool* r_exists) {
+    *r_exists = object != nullptr && QVValueGetTypeInfo(object) == kQVEngineScriptObjectTypeInfo &&
+                QVEngineScriptObjectGetObject(object) != nullptr;
+}
+
+void QVEngineEvalScriptObjectDoesNotExist(QVValueRef object, bool* r_does_not_exist) {
+    bool exists = false;
+    QVEngineEvalScriptObjectExists(object, &exists);
+    *r_does_not_exist = !exists;
+}
+
+void QVEngineExecGetPropertyOfScriptObject(QVStringRef property, QVValueRef object,
+                                           QVValueRef* r_value) {
+    if (!Guarded()) return;
+    QVObject* found = Needed(object);
+    if (found == nullptr) return;
+    FreshContext fresh;
+    uint32_t id = PropertyIdOf(property);
+    QVExecValue value = QVExecValueEmpty();
+    bool got;
+    if (id == kPropertyCustom) {
+        QVAutoNameRef key;
+        if (!QVNameCreate(property, key.Out())) return;
+        got = QVHost().GetCustomProperty(
+            fresh.context, found, QVHost().GetCustomPropertySetName(found), key, nullptr, value);
+    } else {
+        got = QVHost().GetProperty(fresh.context, found, PartOf(object), id, nullptr, false, value);
+    }
+    if (!got || fresh.context.HasError()) {
+        QVExecValueRelease(value);
+        gQVExecErrors->Clear();
+        (void)ScriptError();
+        return;
+    }
+    QVValueRef converted = nullptr;
+    if (fresh.context.ConvertExecValue(value, kQVExecValueKindValueRef, &converted))
+        *r_value = converted;
+}
+
+void QVEngineExecSetPropertyOfScriptObject(QVValueRef value, QVStringRef property,
+                                           QVValueRef object) {
+    if (!Guarded()) return;
+    QVObject* found = Needed(object);
+    if (found == nullptr) return;
+    FreshContext fresh;
+    QVValueRef held = QVValueRetain(value != nullptr ? value : kQVNull);
+    if (!QVExtensionConvertToScriptValue(fresh.context, held)) {
+        QVValueRelease(held);
+        return;
+    }
+    QVExecValue converted = QVExecValueEmpty();
+    QVExecValueAdoptValueRef(converted, held);
+    uint32_t id = PropertyIdOf(property);
+    bool set;
+    if (id == kPropertyCustom) {
+        QVAutoNameRef key;
+        if (!QVNameCreate(property, key.Out())) {
+            QVExecValueRelease(converted);
+            return;
+        }
+        set = QVHost().SetCustomProperty(fresh.context, found,
+                                         QVHost().GetCustomPropertySetName(found), key, nullptr,
+                                         converted);
+    } else {
+        set = QVHost().SetProperty(fresh.context, found, PartOf(object), id, nullptr, false,
+                                   converted);
+    }
+    QVExecValueRelease(converted);
+    if (!set || fresh.context.HasError()) {
+        gQVExecErrors->Clear();
+        (void)ScriptError();
+    }
+}
+
+void QVEngineEvalOwnerOfScriptObject(QVValueRef object, QVValueRef* r_owner) {
+    QVObject* found = Needed(object);
+    if (found == nullptr) return;
+    QVObject* owner = QVHost().GetOwner(found);
+    // A main stack's owner is no object a script names.
+    if (QVHost().GetKind(found) == kQVObjectKindStack && owner != nullptr &&
+        QVHost().GetKind(owner) != kQVObjectKindStack)
+        owner = nullptr;
+    QVValueRef made = nullptr;
+    if (QVEngineScriptObjectCreate(owner, owner != nullptr ? PartOf(object) : 0, made))
+        *r_owner = made;
+}
+
+QVValueRef QVEngineExecSendToScriptObject(bool is_function, QVStringRef message,
+                                          QVValueRef target) {
+    return QVEngineExecSendToScriptObjectWithArguments(is_function, message, target, nullptr);
+}
+
+QVValueRef QVEngineExecSendToScriptObjectWithArguments(bool is_function, QVStringRef message,
+                                                       QVValueRef target,
+                                                       QVProperListRef arguments) {
+    if (!Guarded()) return nullptr;
+    QVObject* found = Needed(target);
+    if (found == nullptr) return nullptr;
+    return Send(is_function, message, found, PartOf(target), arguments);
+}
+
+void QVEngineExecPostToScriptObject(QVStringRef message, QVValueRef target) {
+    QVEngineExecPostToScriptObjectWithArguments(message, target, nullptr);
+}
+
+void QVEngineExecPostToScriptObjectWithArguments(QVStringRef message, QVValueRef target,
+                                                 QVProperListRef arguments) {
+    if (!Guarded()) return;
+    QVObject* found = Needed(target);
+    if (found == nullptr) return;
+    QVAutoNameRef name;
+    QVAutoRef<QVProperListRef> values;
+    if (!QVNameCreate(message, name.Out()) || !QVProperListCreateMutable(values.Out())) return;
+    FreshContext fresh;
+    uint32_t count = arguments != nullptr ? QVProperListGetLength(arguments) : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        QVValueRef value = QVValueRetain(QVProperListFetchElementAtIndex(arguments, i));
+        bool ok = QVExtensionConvertToScriptValue(fresh.context, value) &&
+                  QVProperListPushElementOntoBack(values, value);
+        QVValueRelease(value);
+        if (!ok) return;
+    }
+    // The display puts the message's id into the result, which is no answer of a post.
+    QVValueRef result = nullptr;
+    bool kept = gQVResultVariable->HasNoValue() || gQVResultVariable->CopyValue(result);
+    QVAutoRef<QVProperListRef> fixed;
+    if (!values.HandTo(QVProperListCopyAndRelease, fixed.Out())) return;
+    bool queued = QVHost().AddTimedMessage(found, name, QVSystemGetCurrentTime(), fixed);
+    if (kept) {
+        if (result != nullptr) {
+            (void)gQVResultVariable->SetValue(result);
+            QVValueRelease(result);
+        } else {
+            gQVResultVariable->ClearValue();
+        }
+    }
+    if (!queued) {
+        (void)QVErrorThrowGeneric(QVSTR("too many pending messages"));
+        return;
+    }
+    // A waiting event loop takes the message at once.
+    (void)QVNotifyPush(WakeNothing, nullptr, false, true, false);
+}
+
+void QVEngineEvalMessageWasHandled(bool* r_handled) {
+    *r_handled = sEngineModule.message_handled;
+}
+
+void QVEngineEvalMessageWasNotHandled(bool* r_not_handled) {
+    *r_not_handled = !sEngineModule.message_handled;
+}
+
+void QVEngineEvalCaller(QVValueRef* r_caller) {
+    QVObject* object =
+        gQVCurrentExecContext != nullptr ? gQVCurrentExecContext->GetObject() : nullptr;
+    QVValueRef made = nullptr;
+    if (QVEngineScriptObjectCreate(object, 0, made)) *r_caller = made;
+}
+
+QVValueRef QVEngineExecExecuteScript(QVStringRef script) {
+    if (!Guarded()) return nullptr;
+    QVObject* target = DefaultTarget();
+    return target != nullptr ? Execute(script, target) : nullptr;
+}
+
+QVValueRef QVEngineExecExecuteScriptInScriptObject(QVStringRef script, QVValueRef target) {
+    if (!Guarded()) return nullptr;
+    QVObject* found = target != nullptr ? Needed(target) : DefaultTarget();
+    return found != nullptr ? Execute(script, found) : nullptr;
+}
+
+void QVEngineEvalTheColumnDelimiter(QVStringRef* r_delimiter) {
+    Delimiter(&QVExecContext::GetColumnDelimiter, "\t", r_delimiter);
+}
+
+void QVEngineEvalTheRowDelimiter(QVStringRef* r_delimiter) {
+    Delimiter(&QVExecContext::GetRowDelimiter, "\n", r_delimiter);
+}
+
+void QVEngineEvalTheLineDelimiter(QVStringRef* r_delimiter) {
+    Delimiter(&QVExecContext::GetLineDelimiter, "\n", r_delimiter);
+}
+
+void QVEngineEvalTheItemDelimiter(QVStringRef* r_delimiter) {
+    Delimiter(&QVExecContext::GetItemDelimiter, ",", r_delimiter);
+}
+
+void QVEngineEvalMyResourcesFolder(QVValueRef* r_folder) {
+    QVScriptModule* module = QVScriptGetCurrentModule();
+    QVStringRef folder = nullptr;
+    if (module != nullptr && QVExtensionGetResourcePath(module, folder))
+        *r_folder = folder;
+    else
+        *r_folder = QVValueRetain(kQVNull);
 }
 
 }  // extern "C"

@@ -8,6 +8,9 @@
 #include "foundation/typeinfo.h"
 #include "foundation/value.h"
 
+// The conversion of builder values for scripts lives with the extensions.
+#include "engine/vm/extensions.h"
+
 class QVExecContext;
 class QVHandlerList;
 class QVObject;
@@ -36,8 +39,59 @@ QVObject* QVEngineScriptObjectGetObject(QVValueRef value);
                                                             bool full_detail,
                                                             QVArrayRef& r_description);
 
-// Arrays keep their keys, proper lists become arrays keyed 1 to n and records arrays keyed by
-// field; anything else but the plain kinds raises "unrepresentable value" and fails.
-[[nodiscard]] bool QVExtensionConvertToScriptValue(QVExecContext& context, QVValueRef& x_value);
+// ---- The engine module's exports: builder code binds them by name ------------------------
+// Each fails by leaving an error pending; the out parameters are written on success.
+
+// The module's start and end, with the machine's built-in modules: its error types, its
+// script-object type and its log.
+bool QVEngineModuleInitialize(void);
+void QVEngineModuleFinalize(void);
+// "com.tessaly.engine.ScriptObjectDoesNotExistError" and "...NoContextError".
+extern QVTypeInfoRef kQVEngineScriptObjectDoesNotExistErrorTypeInfo;
+extern QVTypeInfoRef kQVEngineScriptObjectNoContextErrorTypeInfo;
+
+// While the count is above 0 the guarded operations refuse with the no-context error.
+extern uint32_t QVEngineScriptAccessBlockCount;
+void QVEngineDisallowScriptAccess(void);
+void QVEngineAllowScriptAccess(void);
+
+// A text that names no object gives a script object that does not exist.
+QVValueRef QVEngineExecResolveScriptObject(QVStringRef reference);
+void QVEngineEvalScriptObjectExists(QVValueRef object, bool* r_exists);
+void QVEngineEvalScriptObjectDoesNotExist(QVValueRef object, bool* r_does_not_exist);
+// One property word, a length word and "name" or "id", else a custom property of the
+// object's current set.
+void QVEngineExecGetPropertyOfScriptObject(QVStringRef property, QVValueRef object,
+                                           QVValueRef* r_value);
+void QVEngineExecSetPropertyOfScriptObject(QVValueRef value, QVStringRef property,
+                                           QVValueRef object);
+// The owner (none for a main stack).
+void QVEngineEvalOwnerOfScriptObject(QVValueRef object, QVValueRef* r_owner);
+
+// The message to the object's front scripts and path; the result, or none when the result
+// variable holds nothing.
+QVValueRef QVEngineExecSendToScriptObject(bool is_function, QVStringRef message, QVValueRef target);
+QVValueRef QVEngineExecSendToScriptObjectWithArguments(bool is_function, QVStringRef message,
+                                                       QVValueRef target,
+                                                       QVProperListRef arguments);
+// Queued for the object at once, after the running handlers, and the wait woken.
+void QVEngineExecPostToScriptObject(QVStringRef message, QVValueRef target);
+void QVEngineExecPostToScriptObjectWithArguments(QVStringRef message, QVValueRef target,
+                                                 QVProperListRef arguments);
+void QVEngineEvalMessageWasHandled(bool* r_handled);
+void QVEngineEvalMessageWasNotHandled(bool* r_not_handled);
+// The object of the running script's context (none outside one).
+void QVEngineEvalCaller(QVValueRef* r_caller);
+// The text run as a handler's body in the default card (or the object), the screen locked.
+QVValueRef QVEngineExecExecuteScript(QVStringRef script);
+QVValueRef QVEngineExecExecuteScriptInScriptObject(QVStringRef script, QVValueRef target);
+
+// The running context's delimiters; with none, tab, line feed, line feed and comma.
+void QVEngineEvalTheColumnDelimiter(QVStringRef* r_delimiter);
+void QVEngineEvalTheRowDelimiter(QVStringRef* r_delimiter);
+void QVEngineEvalTheLineDelimiter(QVStringRef* r_delimiter);
+void QVEngineEvalTheItemDelimiter(QVStringRef* r_delimiter);
+// The running module's resources folder; none when it is no loaded extension.
+void QVEngineEvalMyResourcesFolder(QVValueRef* r_folder);
 
 }  // extern "C"

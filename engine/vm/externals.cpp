@@ -1,15 +1,11 @@
-// Externals and builder extensions answering messages.
+// Externals answering messages.
 #include "engine/vm/externals.h"
 
 #include <new>
 
 #include "engine/script/exec_context.h"
-#include "engine/vm/engine_module.h"
-#include "engine/vm/js_object.h"
-#include "engine/vm/widget_value.h"
 
 extern "C" {
-QVMessageAnswerer gQVExtensionsAnswerer = nullptr;
 QVExternalLoader gQVExternalLoader = nullptr;
 }
 
@@ -52,26 +48,3 @@ uint32_t QVExternalRegistry::Handle(QVObject* object, uint32_t kind, QVNameRef n
     }
     return kQVExecStatusNotHandled;
 }
-
-extern "C" {
-
-// STAND-IN(bytecode): no builder extension is loaded, so none handles a message.
-uint32_t QVExtensionsHandleMessage(QVNameRef name, QVParameter* parameters) {
-    if (gQVExtensionsAnswerer == nullptr) return kQVExecStatusNotHandled;
-    return gQVExtensionsAnswerer(nullptr, 0, name, parameters);
-}
-
-bool QVExtensionsInitialize(void) {
-    // STAND-IN(bytecode): the value types of the engine modules are all there is to prepare until
-    // the machine runs handlers.
-    return QVJSObjectTypeInfoInitialize() && QVEngineScriptObjectTypeInfoInitialize() &&
-           QVWidgetTypeInfoInitialize();
-}
-
-void QVExtensionsFinalize(void) {
-    QVWidgetTypeInfoFinalize();
-    QVEngineScriptObjectTypeInfoFinalize();
-    QVJSObjectTypeInfoFinalize();
-}
-
-}  // extern "C"

@@ -1,5 +1,5 @@
-// The externals a stack or the engine loads, and the builder extensions: both answer messages
-// that reach them at the end of a stage of the message path. Neither can be loaded yet.
+// The externals a stack or the engine loads: they answer messages that reach them at the end of
+// a stage of the message path. None can be loaded yet.
 #pragma once
 
 #include <cstdint>
@@ -46,17 +46,5 @@ extern "C" {
 
 // Loads externals while set (none by default).
 extern QVExternalLoader gQVExternalLoader;
-
-// Answers in place of the builder extensions while set (none by default).
-extern QVMessageAnswerer gQVExtensionsAnswerer;
-
-// Prepares the builder extensions at engine open (false stops the open) and releases them at
-// engine close.
-[[nodiscard]] bool QVExtensionsInitialize(void);
-void QVExtensionsFinalize(void);
-
-// Offers a message to the builder extensions by name: 1 handled, 0 failed, 10 when none has a
-// handler.
-uint32_t QVExtensionsHandleMessage(QVNameRef name, QVParameter* parameters);
 
 }  // extern "C"

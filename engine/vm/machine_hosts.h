@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "foundation/string.h"
+#include "foundation/system/system.h"
+
 struct QVFont;
 class QVHandlerList;
 class QVObject;
@@ -29,9 +32,21 @@ public:
     [[nodiscard]] virtual bool GetFont(QVObject* control, QVFont*& r_font) = 0;
 };
 
+// What the builder extensions ask of the project when a module's foreign handlers name a
+// library.
+class QVExtensionHost {
+public:
+    virtual ~QVExtensionHost() = default;
+    // The library mapping's entry of that name (a new reference); false when it has none.
+    [[nodiscard]] virtual bool FetchLibraryMapping(QVStringRef name, QVStringRef& r_value) = 0;
+    // The library at the path as the engine loads one; none when it does not load.
+    virtual QVSLibraryRef LoadLibrary(QVStringRef path) = 0;
+};
+
 struct QVMachineHosts {
     QVEngineModuleHost* engine_module = nullptr;
     QVWidgetHost* widget = nullptr;
+    QVExtensionHost* extension = nullptr;
 };
 
 extern QVMachineHosts gQVMachineHosts;

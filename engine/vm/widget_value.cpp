@@ -5,9 +5,9 @@
 
 #include "engine/script/object_handle.h"
 #include "engine/vm/machine_hosts.h"
-#include "engine/vm/modules.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "vm/script.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "engine/script/error_list.h"
 #include "engine/script/handler.h"
 #include "engine/script/variable.h"
+#include "engine/vm/extensions.h"
 #include "engine/vm/externals.h"
 #include "foundation/auto_ref.h"
 #include "tests/engine/objects/object_fixture.h"

@@ -174,8 +174,8 @@ TEST_F(PayloadTest, SectionsOfEachKind) {
         {"external=ABCDEFGHIJKLMNO", "5:16 ", "failed to load external: ABCDEFGHIJKLMNO"},
         {"module=module.bin", "6:8 ", "error reading module"},
         {"module=empty", "6:0 ", "not a module"},
-        // A module that reads goes on to be loaded as a builder extension.
-        {"module=compiled", "6:36 ", "builder-language modules are not supported"},
+        // A module that reads is loaded as a builder extension, and the reading goes on.
+        {"module=compiled", "6:36 0:0 ", "ok"},
         {"module=named-module", "6:19 ", "failed to read module"},
         // 83 00 00 00 00 00 01 01: type 131, 16777216 bytes.
         {"raw=131:big", "131:16777216 ", "unrecognized section encountered"},

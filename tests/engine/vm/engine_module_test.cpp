@@ -1,0 +1,117 @@
+// The engine module's guarded operations: while script access is blocked they refuse with the
+// no-context error and do nothing, while the unguarded ones still answer.
+#include "engine/vm/engine_module.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/objects/object.h"
+#include "foundation/error.h"
+#include "tests/engine/objects/object_fixture.h"
+
+namespace {
+
+class EngineModuleTest : public ObjectModelTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ObjectModelTest::SetUp());
+        ASSERT_TRUE(QVEngineModuleInitialize());
+    }
+    void TearDown() override {
+        while (QVEngineScriptAccessBlockCount > 0)
+            QVEngineAllowScriptAccess();
+        QVEngineModuleFinalize();
+        ObjectModelTest::TearDown();
+    }
+
+    // The type of the pending error, which is dropped; none when there is none.
+    static QVTypeInfoRef CaughtType() {
+        QVErrorRef error = nullptr;
+        if (!QVErrorCatch(error)) return nullptr;
+        QVTypeInfoRef type = QVValueGetTypeInfo(error);
+        QVValueRelease(error);
+        return type;
+    }
+
+    static bool Exists(QVValueRef object) {
+        bool exists = false;
+        QVEngineEvalScriptObjectExists(object, &exists);
+        bool does_not_exist = false;
+        QVEngineEvalScriptObjectDoesNotExist(object, &does_not_exist);
+        EXPECT_NE(exists, does_not_exist);
+        return exists;
+    }
+};
+
+TEST_F(EngineModuleTest, BlockedAccessRefusesTheGuardedOperations) {
+    KindObject control(kQVObjectKindButton, "B", 7);
+    QVValueRef object = nullptr;
+    ASSERT_TRUE(QVEngineScriptObjectCreate(&control, 0, object));
+    QVEngineDisallowScriptAccess();
+    QVEngineDisallowScriptAccess();
+    QVEngineAllowScriptAccess();
+    // Still blocked once: each refusal leaves the no-context error and makes nothing.
+    EXPECT_EQ(QVEngineExecResolveScriptObject(QVSTR("this card")), nullptr);
+    EXPECT_EQ(CaughtType(), kQVEngineScriptObjectNoContextErrorTypeInfo);
+    EXPECT_EQ(QVEngineExecExecuteScript(QVSTR("put 1 into tOne")), nullptr);
+    EXPECT_EQ(CaughtType(), kQVEngineScriptObjectNoContextErrorTypeInfo);
+    QVValueRef value = nullptr;
+    QVEngineExecGetPropertyOfScriptObject(QVSTR("name"), object, &value);
+    EXPECT_EQ(value, nullptr);
+    EXPECT_EQ(CaughtType(), kQVEngineScriptObjectNoContextErrorTypeInfo);
+    // What is not guarded answers.
+    EXPECT_TRUE(Exists(object));
+    EXPECT_FALSE(QVErrorIsPending());
+    QVEngineAllowScriptAccess();
+    QVValueRef resolved = QVEngineExecResolveScriptObject(QVSTR("button \"nowhere\""));
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_FALSE(Exists(resolved));
+    EXPECT_FALSE(QVErrorIsPending());
+    QVValueRelease(resolved);
+    QVValueRelease(object);
+}
+
+TEST_F(EngineModuleTest, AnObjectThatDoesNotExistFailsWhatNeedsIt) {
+    QVValueRef nothing = QVEngineExecResolveScriptObject(QVSTR("+++"));
+    ASSERT_NE(nothing, nullptr);
+    EXPECT_FALSE(Exists(nothing));
+    QVValueRef value = nullptr;
+    QVEngineExecGetPropertyOfScriptObject(QVSTR("long id"), nothing, &value);
+    EXPECT_EQ(CaughtType(), kQVEngineScriptObjectDoesNotExistErrorTypeInfo);
+    QVEngineExecSetPropertyOfScriptObject(kQVTrue, QVSTR("uFlag"), nothing);
+    EXPECT_EQ(CaughtType(), kQVEngineScriptObjectDoesNotExistErrorTypeInfo);
+    EXPECT_EQ(QVEngineExecSendToScriptObject(false, QVSTR("hello"), nothing), nullptr);
+    EXPECT_EQ(CaughtType(), kQVEngineScriptObjectDoesNotExistErrorTypeInfo);
+    QVValueRef owner = nullptr;
+    QVEngineEvalOwnerOfScriptObject(nothing, &owner);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(CaughtType(), kQVEngineScriptObjectDoesNotExistErrorTypeInfo);
+    QVValueRelease(nothing);
+}
+
+TEST_F(EngineModuleTest, DelimitersWithoutAContextAreTheDefaults) {
+    struct Case {
+        void (*eval)(QVStringRef*);
+        const char* expected;
+    } cases[] = {
+        {QVEngineEvalTheColumnDelimiter, "\t"},
+        {QVEngineEvalTheRowDelimiter, "\n"},
+        {QVEngineEvalTheLineDelimiter, "\n"},
+        {QVEngineEvalTheItemDelimiter, ","},
+    };
+    for (const Case& test : cases) {
+        QVStringRef delimiter = nullptr;
+        test.eval(&delimiter);
+        ASSERT_NE(delimiter, nullptr);
+        EXPECT_EQ(Text(delimiter), test.expected);
+        QVValueRelease(delimiter);
+    }
+    // No module runs, so there is no resources folder.
+    QVValueRef folder = nullptr;
+    QVEngineEvalMyResourcesFolder(&folder);
+    EXPECT_EQ(folder, kQVNull);
+    QVValueRelease(folder);
+}
+
+}  // namespace
