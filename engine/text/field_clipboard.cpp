@@ -88,8 +88,8 @@ int32_t CharsBefore(QVParagraph* first, int32_t count, int32_t offset) {
 
 bool QVField::DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text, bool in_chars) {
     if (!in_chars) {
-        start = CharsBefore(paragraphs_.Get(), CountChars(), start);
-        end = CharsBefore(paragraphs_.Get(), CountChars(), end);
+        start = CharsBefore(GetParagraphs(), CountChars(), start);
+        end = CharsBefore(GetParagraphs(), CountChars(), end);
     }
     QVExecContext context;
     uint32_t number = 0;

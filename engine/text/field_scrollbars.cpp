@@ -186,11 +186,13 @@ uint32_t QVField::Open() {
         bar->Open();
     }
     if (count == 1 && (scroll_bars_.h != nullptr || scroll_bars_.v != nullptr)) LayoutScrollbars();
+    OpenText(count);
     return count;
 }
 
 void QVField::Close() {
     if (open_count_ == 0) return;
+    CloseText();
     for (QVControl* bar : {scroll_bars_.v, scroll_bars_.h})
         if (bar != nullptr && bar->GetOpenCount() > 0) bar->Close();
     QVControl::Close();
@@ -241,8 +243,10 @@ struct QVFieldScrollPropertyAccess {
     static void SetScroll(QVExecContext& context, QVField* field, bool horizontal, int32_t value) {
         int32_t& offset = horizontal ? field->hscroll_ : field->vscroll_;
         if (field->GetOpenCount() == 0) {
-            // Kept as given; the field clamps it once it opens and lays out.
+            // Kept as given, as the current card's; the field clamps it once it opens and lays
+            // out.
             offset = value;
+            if (!horizontal) field->RecordScrollFor(field->ShownCardId());
             return;
         }
         uint32_t status = 1;
