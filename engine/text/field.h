@@ -167,6 +167,16 @@ public:
         keyboard_types_ = (keyboard_types_ & ~0xF0u) | uint32_t(type & 0xF) << 4;
     }
     void SetFirstIndent(int16_t indent) { first_indent_ = indent; }
+    int32_t GetCursorMovement() const { return cursor_movement_; }
+    void SetCursorMovement(int32_t movement) { cursor_movement_ = movement; }
+    // None when there is none.
+    QVStringRef GetLabel() const { return label_; }
+    void SetLabel(QVStringRef label);
+    // The ring becomes the card's text (0: the shown text); the one before goes.
+    void SetParagraphsForCard(uint32_t card_id, QVParagraph* ring);
+    // The shown text stays and is kept from now on as the shared text (or the current card's);
+    // the text kept there before goes to the node that was shown.
+    void SwitchSharedText(bool shared);
     int32_t GetFoundOffset() const { return found_offset_; }
     int32_t GetFoundLength() const { return found_length_; }
 
@@ -376,7 +386,8 @@ private:
 
 public:
     // ---- Own scroll bars and scrolling (field_scrollbars.cpp) ----
-    // The scrolling rows: hScroll, vScroll, hScrollbar, vScrollbar, scrollbarWidth.
+    // The field's rows (field_properties.cpp), over the scrolling rows: hScroll, vScroll,
+    // hScrollbar, vScrollbar, scrollbarWidth.
     const QVPropertyTable* GetPropertyTable() const override;
     // The bars the flags ask for open with the field (a copy makes its own).
     uint32_t Open() override;
@@ -402,6 +413,8 @@ public:
     // The bars inside the border along the bottom and the right, sharing a corner pixel.
     void LayoutScrollbars() override;
     void UpdateScrollbarRanges() override;
+    // Makes or deletes an own bar with its flag; the scrolling is laid out again.
+    void SetOwnScrollbar(bool horizontal, bool on);
     // A bar that goes is no longer the field's.
     void ForgetObject(QVObject* object) override;
     // STAND-IN(field-layout): no text is drawn yet; the own bars are, where they meet the dirty
@@ -419,6 +432,8 @@ public:
     int32_t GetHScroll() const { return hscroll_; }
     int32_t GetVScroll() const { return vscroll_; }
     uint16_t GetScrollbarWidth() const { return scrollbar_width_; }
+    int32_t GetTextWidth() const { return text_width_; }
+    int32_t GetTextHeight() const { return text_height_; }
 
 private:
     friend struct QVFieldScrollPropertyAccess;
@@ -445,6 +460,29 @@ struct QVComposition {
 };
 
 extern QVComposition gQVComposition;
+
+extern "C" {
+
+// The field's rows over the control table: the scrolling rows, then the field's own.
+extern const QVPropertyTable kQVFieldScrollPropertyTable;
+extern const QVPropertyTable kQVFieldPropertyTable;
+
+}  // extern "C"
+
+// "10,20,5" as tab stops (10, 20, 25: a number below the stop before it is added to it) or
+// as widths (10, 30, 35); an item that is no integer or is negative adds error 204 and fails,
+// a stop above 65535 error 453. The stops are a QVMemoryAllocate block.
+[[nodiscard]] bool QVFieldParseTabList(QVExecContext& context, bool widths, QVStringRef text,
+                                       uint16_t*& r_stops, uint16_t& r_count);
+// The stops, or the widths between them (the first stop first), joined by commas.
+[[nodiscard]] bool QVFieldFormatTabList(bool widths, const uint16_t* stops, uint16_t count,
+                                        QVStringRef& r_text);
+// "left", "center" and "right" (any case) by commas as 0, 1 and 2; anything else fails.
+[[nodiscard]] bool QVFieldParseTabAlignments(QVStringRef text, int32_t*& r_codes,
+                                             uint16_t& r_count);
+// 0 to 3 as "left", "center", "right" and "justify"; another code fails.
+[[nodiscard]] bool QVFieldFormatTabAlignments(const int32_t* codes, uint16_t count,
+                                              QVStringRef& r_text);
 
 // The field class in the registry of record classes (tag 10).
 void QVFieldRegisterRecordClass();

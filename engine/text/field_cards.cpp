@@ -58,6 +58,50 @@ QVParagraph* QVField::GetParagraphsForCard(uint32_t card_id) {
     return ring;
 }
 
+void QVField::SetLabel(QVStringRef label) {
+    if (label != nullptr) QVValueRetain(label);
+    if (label_ != nullptr) QVValueRelease(label_);
+    label_ = label;
+}
+
+void QVField::SetParagraphsForCard(uint32_t card_id, QVParagraph* ring) {
+    uint32_t id = IsSharedText() ? 0 : card_id;
+    if (id == 0 || id == ShownCardId()) {
+        SetParagraphs(ring);
+        return;
+    }
+    QVCardData* node = FindCardData(card_data_, id, true);
+    if (node == nullptr) {
+        QVRingListDeleteAll(ring);
+        return;
+    }
+    (void)QVRingListEach(ring, [&](QVParagraph* paragraph) {
+        paragraph->SetParent(this);
+        return true;
+    });
+    node->SetParagraphs(ring);
+}
+
+void QVField::SwitchSharedText(bool shared) {
+    // The node the shown text came from, found before the switch.
+    QVCardData* shown = open_count_ > 0 && card_data_ != nullptr
+                            ? card_data_
+                            : FindCardData(card_data_, ShownCardId(), true);
+    SetFlags(shared, kQVFieldFlagSharedText);
+    if (shown == nullptr) return;
+    QVCardData* target = FindCardData(card_data_, ShownCardId(), true);
+    if (target == nullptr || target == shown) return;
+    QVParagraph* kept = target->GetParagraphs(this) != nullptr ? target->TakeParagraphs() : nullptr;
+    QVParagraph* text = shown->TakeParagraphs();
+    target->SetParagraphs(text);
+    shown->SetParagraphs(kept);
+    QVRingListMoveToFront(target, card_data_);
+    if (open_count_ > 0) {
+        paragraphs_ = target->GetParagraphs(this);
+        AttachParagraphs();
+    }
+}
+
 void QVField::AttachParagraphs() {
     (void)QVRingListEach(paragraphs_, [&](QVParagraph* paragraph) {
         paragraph->SetParent(this);

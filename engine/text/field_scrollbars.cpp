@@ -234,6 +234,13 @@ void QVField::ForgetObject(QVObject* object) {
     if (object == scroll_bars_.v) scroll_bars_.v = nullptr;
 }
 
+void QVField::SetOwnScrollbar(bool horizontal, bool on) {
+    bool changed = false;
+    (void)SetScrollbarFlag(horizontal ? kHScrollbarProperty : kVScrollbarProperty, on,
+                           scrollbar_width_, scroll_bars_.h, scroll_bars_.v, changed);
+    if (changed) RelayoutScrolling();
+}
+
 // ---- The scrolling rows of the property table ---------------------------------------------
 
 struct QVFieldScrollPropertyAccess {
@@ -269,12 +276,7 @@ struct QVFieldScrollPropertyAccess {
         SetScroll(context, Of(target), false, value);
     }
     static void SetBar(QVField* field, bool horizontal, bool value) {
-        bool changed = false;
-        field->SetScrollbarFlag(horizontal ? kHScrollbarProperty : kVScrollbarProperty, value,
-                                field->scrollbar_width_, field->scroll_bars_.h,
-                                field->scroll_bars_.v, changed);
-        if (!changed) return;
-        field->RelayoutScrolling();
+        field->SetOwnScrollbar(horizontal, value);
     }
     static void GetHScrollbar(QVExecContext&, void* target, bool& r_value) {
         r_value = (Of(target)->GetFlags() & kFlagHScrollbar) != 0;
@@ -322,7 +324,3 @@ const QVPropertyTable kQVFieldScrollPropertyTable = {
     &kQVControlPropertyTable, uint32_t(std::size(kFieldScrollEntries)), kFieldScrollEntries};
 
 }  // extern "C"
-
-const QVPropertyTable* QVField::GetPropertyTable() const {
-    return &kQVFieldScrollPropertyTable;
-}

@@ -128,6 +128,9 @@ set(ZQ_SCRIPTRUN_CASES
     "chunk_each|chunk_each|main|0"
     "chunk_eval|chunk_eval|main|0"
     "chunk_put|chunk_put|main|0"
+    # The whole-field properties set and read back, and the values a field refuses.
+    "field_properties_rows|field_properties|rows|0"
+    "field_properties_errors|field_properties|errors|0"
     # Built-in functions in their forms, with their errors.
     "functions_forms|functions|forms|0"
     "functions_seeded|functions|seeded|0"
