@@ -131,6 +131,9 @@ set(ZQ_SCRIPTRUN_CASES
     # The whole-field properties set and read back, and the values a field refuses.
     "field_properties_rows|field_properties|rows|0"
     "field_properties_errors|field_properties|errors|0"
+    # A field's text forms set and read, and put into, before and after its chunks.
+    "field_text_forms|field_text|forms|0"
+    "field_text_chunks|field_text|chunks|0"
     # Built-in functions in their forms, with their errors.
     "functions_forms|functions|forms|0"
     "functions_seeded|functions|seeded|0"
