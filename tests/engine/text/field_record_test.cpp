@@ -1,13 +1,15 @@
-// The field's record against text_vectors.py's layouts, and its text on each card as cards
-// change.
+// The field's record against text_vectors.py's layouts, its text on each card as cards change,
+// and finding in it.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/controls/scrollbar.h"
+#include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/script/exec_context.h"
@@ -399,4 +401,44 @@ TEST_F(FieldCardsTest, TextsOfCardsSurviveTheirRecord) {
     });
     write.fonts.Clear();
     state.fonts.Clear();
+}
+
+// Finds with the mark record the found range and go on after it, without wrapping around;
+// without the mark nothing is recorded.
+TEST_F(FieldCardsTest, FindsRecordTheirRangeAndGoOn) {
+    Show("banana and ant");
+    QVExecContext context;
+    struct Case {
+        uint32_t mode;
+        const char* text;
+        std::vector<std::pair<int32_t, int32_t>> found;
+    } cases[] = {
+        // normal: the word that starts with the text.
+        {1, "an", {{7, 3}, {11, 3}}}, {2, "an", {}},
+        {3, "and", {{7, 3}}},         {4, "an", {{1, 2}, {3, 2}, {7, 2}, {11, 2}}},
+        {5, "na", {{2, 2}, {4, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.text);
+        field->ClearFound();
+        for (const auto& [offset, length] : c.found) {
+            ASSERT_TRUE(field->Find(context, 0, c.mode, QVSTR(c.text), 1));
+            EXPECT_EQ(field->GetFoundOffset(), offset);
+            EXPECT_EQ(field->GetFoundLength(), length);
+            EXPECT_EQ(gQVFoundField->Get(), field);
+        }
+        EXPECT_FALSE(field->Find(context, 0, c.mode, QVSTR(c.text), 1));
+    }
+    // Without the mark: found, nothing recorded.
+    field->ClearFound();
+    EXPECT_TRUE(field->Find(context, 0, 1, QVSTR("an"), 0));
+    EXPECT_EQ(field->GetFoundLength(), 0);
+    // Another card's text is searched without showing it.
+    GoTo(two);
+    Show("other");
+    GoTo(one);
+    EXPECT_TRUE(field->Find(context, two->GetId(), 4, QVSTR("the"), 0));
+    EXPECT_FALSE(field->Find(context, 0, 4, QVSTR("the"), 0));
+    field->SetFlags(true, kQVFieldFlagDontSearch);
+    EXPECT_FALSE(field->Find(context, 0, 4, QVSTR("an"), 0));
 }
