@@ -183,6 +183,10 @@ public:
     [[nodiscard]] bool Find(QVExecContext& context, uint32_t card_id, uint32_t mode,
                             QVStringRef text, uint32_t options) override;
     void ClearFound() override;
+    // Lines and paragraphs move whole, keeping their styles, an empty last one staying last;
+    // other chunk kinds sort the plain text, which loses the styles.
+    [[nodiscard]] bool SortLines(QVExecContext& context, uint32_t card_id, uint32_t chunk_kind,
+                                 uint32_t direction, uint32_t type, QVExpression* key) override;
     void ShowFound() override;
     void Unselect() override;
     [[nodiscard]] bool CopySelectedText(QVStringRef& r_text) const override;

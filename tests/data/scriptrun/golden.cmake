@@ -136,6 +136,8 @@ set(ZQ_SCRIPTRUN_CASES
     "field_text_chunks|field_text|chunks|0"
     # Finding a field's words by each form of find, through a walk over the cards.
     "field_find_forms|field_find|forms|0"
+    # Sorting a field's lines with their styles, and its items as plain text.
+    "field_sort|field_sort|sorts|0"
     # Built-in functions in their forms, with their errors.
     "functions_forms|functions|forms|0"
     "functions_seeded|functions|seeded|0"
