@@ -442,3 +442,21 @@ TEST_F(FieldCardsTest, FindsRecordTheirRangeAndGoOn) {
     field->SetFlags(true, kQVFieldFlagDontSearch);
     EXPECT_FALSE(field->Find(context, 0, 4, QVSTR("an"), 0));
 }
+
+// Damaged records fail: a tab-stop count the record cannot hold, a per-card paragraph cut in
+// its text.
+TEST_F(FieldRecordTest, DamagedRecordsFail) {
+    std::string tabs = TextVector("field-tab-stops-8100");
+    std::string margins("\x00\x0E\x00\x0E\x00\x0E\x00\x0E", 8);
+    size_t count_at = tabs.find(margins) + margins.size() + 2;
+    ASSERT_LT(count_at + 2, tabs.size());
+    tabs[count_at] = '\xFF';
+    tabs[count_at + 1] = '\xFF';
+    std::string cut = TextVector("field-cards-8100");
+    cut.resize(cut.find("one") + 2);
+    for (const std::string& bytes : {tabs, cut}) {
+        QVField field;
+        MemoryReader in(bytes.substr(1));
+        EXPECT_NE(field.Load(in.Get(), 8100, read), kQVIOStatusOk);
+    }
+}
