@@ -45,8 +45,8 @@ bool QVField::CutSelection() {
 }
 
 bool QVField::CopyTextRange(uint32_t, int32_t start, int32_t end) {
-    // STAND-IN(field-text): every card shows the one text the field holds, so the card is not
-    // looked up.
+    // STAND-IN(field-text): the range is the shown text's; another card's text is copied once
+    // field chunks select a card's range without showing it.
     SelectRange(start, end);
     return CopySelection();
 }
