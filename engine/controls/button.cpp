@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr uint8_t kCardDataTag = 9;
 constexpr uint32_t kUnicodeVersion = 7000;
 constexpr uint32_t kOldIconsVersion = 2300;
 constexpr uint32_t kOldLayoutVersion = 2000;
@@ -238,13 +237,11 @@ QVButton::QVButton(const QVButton& source)
       mnemonic_(source.mnemonic_),
       gravity_(source.gravity_) {
     std::memcpy(icons_, source.icons_, sizeof icons_);
-    QVButtonCardData** tail = &card_data_;
-    for (QVButtonCardData* node = source.card_data_; node != nullptr; node = node->next) {
-        auto copy = new (std::nothrow) QVButtonCardData{nullptr, node->card_id, node->hilite};
-        if (copy == nullptr) break;
-        *tail = copy;
-        tail = &copy->next;
-    }
+    (void)QVRingListEach(source.card_data_, [&](QVCardData* node) {
+        QVCardData* copy = QVCardData::Copy(*node, nullptr);
+        if (copy != nullptr) QVRingListAppend(copy, card_data_);
+        return copy != nullptr;
+    });
 }
 
 QVButton::~QVButton() {
@@ -518,36 +515,27 @@ uint32_t QVButton::HiliteCardId(uint32_t card_id) const {
     return card != nullptr ? card->GetId() : 0;
 }
 
-QVButtonCardData* QVButton::FindCardData(uint32_t card_id) const {
-    for (QVButtonCardData* node = card_data_; node != nullptr; node = node->next)
-        if (node->card_id == card_id) return node;
-    return nullptr;
+QVCardData* QVButton::FindCardData(uint32_t card_id) const {
+    return QVCardDataFind(card_data_, card_id);
 }
 
 void QVButton::FreeCardData() {
-    while (card_data_ != nullptr) {
-        QVButtonCardData* node = card_data_;
-        card_data_ = node->next;
-        delete node;
-    }
+    QVRingListDeleteAll(card_data_);
 }
 
 bool QVButton::IsHilited(uint32_t card_id) const {
-    QVButtonCardData* node = FindCardData(HiliteCardId(card_id));
-    return node != nullptr && node->hilite != 0;
+    QVCardData* node = FindCardData(HiliteCardId(card_id));
+    return node != nullptr && node->GetState();
 }
 
 void QVButton::SetHilite(uint32_t card_id, uint8_t value) {
     uint8_t stored = value != 0 ? 1 : 0;
     uint32_t id = HiliteCardId(card_id);
-    QVButtonCardData* node = FindCardData(id);
+    QVCardData* node = FindCardData(id);
     if (node == nullptr && stored != 0) {
-        node = new (std::nothrow) QVButtonCardData{nullptr, id, 0};
+        node = new (std::nothrow) QVCardData(id);
         if (node == nullptr) return;
-        QVButtonCardData** tail = &card_data_;
-        while (*tail != nullptr)
-            tail = &(*tail)->next;
-        *tail = node;
+        QVRingListAppend(node, card_data_);
     }
     // Only the card shown has the state bits; mixed lasts until the button opens again.
     QVObject* current = CurrentCardOf(this);
@@ -556,8 +544,8 @@ void QVButton::SetHilite(uint32_t card_id, uint8_t value) {
         SetStateFlags(value == 2, kQVButtonStateMixed);
     }
     // Off is what a card without a node reads already.
-    if (node == nullptr || node->hilite == stored) return;
-    node->hilite = stored;
+    if (node == nullptr || node->GetState() == (stored != 0)) return;
+    node->SetState(stored != 0);
     SignalChanged(kHiliteChangedProperty);
     if (stored != 0) UnhiliteFamily();
     if (GetOpenCount() != 0) RedrawAll();
@@ -586,30 +574,25 @@ void QVButton::UnhiliteFamily() {
 
 void* QVButton::GetCardData(uint32_t card_id, bool take) {
     uint32_t id = (flags_ & kQVButtonFlagSharedHilite) != 0 ? 0 : card_id;
-    QVButtonCardData* node = FindCardData(id);
-    if (node != nullptr && take) {
-        QVButtonCardData** link = &card_data_;
-        while (*link != node)
-            link = &(*link)->next;
-        *link = node->next;
-        node->next = nullptr;
-        return node;
-    }
-    return new (std::nothrow)
-        QVButtonCardData{nullptr, id, uint8_t(node != nullptr ? node->hilite : 0)};
+    QVCardData* node = FindCardData(id);
+    if (node != nullptr && take) return QVRingListRemove(node, card_data_);
+    auto copy = new (std::nothrow) QVCardData(id);
+    if (copy != nullptr) copy->SetState(node != nullptr && node->GetState());
+    return copy;
 }
 
 void QVButton::SetCardData(uint32_t card_id, void* data) {
-    auto node = static_cast<QVButtonCardData*>(data);
+    auto node = static_cast<QVCardData*>(data);
     if (node == nullptr) return;
     uint32_t id = (flags_ & kQVButtonFlagSharedHilite) != 0 ? 0 : card_id;
-    if (QVButtonCardData* old = FindCardData(id)) {
-        old->hilite = node->hilite;
+    if (QVCardData* old = FindCardData(id)) {
+        old->SetState(node->GetState());
         delete node;
     } else {
-        node->card_id = id;
-        node->next = card_data_;
-        card_data_ = node;
+        QVRingListUnlink(node);
+        node->next = node->prev = node;
+        node->SetId(id);
+        QVRingListInsertAtFront(node, card_data_);
     }
     if (GetOpenCount() != 0) RedrawAll();
 }
@@ -623,29 +606,29 @@ void QVButton::PurgeCardData() {
     QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
     if (handle != nullptr) handle->Release();
     bool shared = (flags_ & kQVButtonFlagSharedHilite) != 0;
-    for (QVButtonCardData** link = &card_data_; *link != nullptr;) {
-        QVButtonCardData* node = *link;
+    QVCardData* kept = nullptr;
+    while (card_data_ != nullptr) {
+        QVCardData* node = QVRingListRemove(card_data_, card_data_);
         bool keep =
-            shared ? node->card_id == 0
+            shared ? node->GetId() == 0
                    : stack != nullptr && stack->GetType() == kQVObjectKindStack &&
-                         static_cast<QVStack*>(stack)->CardHasObject(node->card_id, outer->GetId());
-        if (keep) {
-            link = &node->next;
-        } else {
-            *link = node->next;
+                         static_cast<QVStack*>(stack)->CardHasObject(node->GetId(), outer->GetId());
+        if (keep)
+            QVRingListAppend(node, kept);
+        else
             delete node;
-        }
     }
+    card_data_ = kept;
 }
 
 void QVButton::CollapseCardData() {
     if (card_data_ == nullptr) return;
-    while (card_data_->next != nullptr) {
-        QVButtonCardData* node = card_data_->next;
-        card_data_->next = node->next;
+    while (card_data_->next != card_data_) {
+        auto node = static_cast<QVCardData*>(card_data_->next);
+        (void)QVRingListRemove(node, card_data_);
         delete node;
     }
-    card_data_->card_id = HiliteCardId(0);
+    card_data_->SetId(HiliteCardId(0));
 }
 
 bool QVButton::GetLabel(QVStringRef& r_label) const {
@@ -1370,19 +1353,19 @@ QVIOStatus QVButton::Save(QVIOHandle* stream, uint32_t part_id, bool force_exten
     QV_TRY_IO(QVIOWriteUInt8(accelerator_modifiers_, stream));
     QV_TRY_IO(QVIOWriteUInt8(mnemonic_, stream));
     QV_TRY_IO(SavePropertySets(stream, version));
-    auto write_node = [&](uint32_t card_id, uint8_t hilite) {
-        QV_TRY_IO(QVIOWriteUInt8(kCardDataTag, stream));
-        QV_TRY_IO(QVIOWriteUInt32(card_id, stream));
-        return QVIOWriteUInt8(hilite, stream);
-    };
     if (part_id != 0) {
         if ((flags_ & kQVButtonFlagSharedHilite) != 0) return kQVIOStatusOk;
-        QVButtonCardData* node = FindCardData(part_id);
-        return node != nullptr ? write_node(0, node->hilite) : kQVIOStatusOk;
+        QVCardData* node = FindCardData(part_id);
+        const uint32_t card_zero = 0;
+        return node != nullptr ? node->Save(stream, nullptr, true, &card_zero, version, x_state)
+                               : kQVIOStatusOk;
     }
-    for (QVButtonCardData* node = card_data_; node != nullptr; node = node->next)
-        QV_TRY_IO(write_node(node->card_id, node->hilite));
-    return kQVIOStatusOk;
+    QVIOStatus status = kQVIOStatusOk;
+    (void)QVRingListEach(card_data_, [&](QVCardData* node) {
+        status = node->Save(stream, nullptr, true, nullptr, version, x_state);
+        return status == kQVIOStatusOk;
+    });
+    return status;
 }
 
 QVIOStatus QVButton::SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
@@ -1494,16 +1477,13 @@ QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
     if (version <= kOldLayoutVersion) UpgradeOldLayout();
     QV_TRY_IO(LoadPropertySets(stream, version, x_state));
     FreeCardData();
-    QVButtonCardData** tail = &card_data_;
     for (;;) {
         QV_TRY_IO(QVIOReadUInt8(byte, stream));
-        if (byte != kCardDataTag) return QVIOPutBack(byte, stream);
-        auto node = new (std::nothrow) QVButtonCardData{nullptr, 0, 0};
+        if (byte != kQVRecordTagButtonCardData) return QVIOPutBack(byte, stream);
+        auto node = new (std::nothrow) QVCardData;
         if (node == nullptr) return kQVIOStatusError;
-        *tail = node;
-        tail = &node->next;
-        QV_TRY_IO(QVIOReadUInt32(node->card_id, stream));
-        QV_TRY_IO(QVIOReadUInt8(node->hilite, stream));
+        QVRingListAppend(node, card_data_);
+        QV_TRY_IO(node->Load(stream, nullptr, true, version, x_state));
     }
 }
 

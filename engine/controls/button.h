@@ -5,6 +5,7 @@
 
 #include "engine/objects/button_base.h"
 #include "engine/objects/io_primitives.h"
+#include "engine/text/field_card_data.h"
 
 // The button's flags: its style, its looks, one hilite for every card, and which parts its
 // record holds.
@@ -69,13 +70,6 @@ enum : uint32_t {
     kQVButtonIconVisited = 4,
     kQVButtonIconHover = 5,
     kQVButtonIconCount = 6,
-};
-
-// The hilite of a button on one card (card id 0: every card, with sharedHilite).
-struct QVButtonCardData {
-    QVButtonCardData* next;
-    uint32_t card_id;
-    uint8_t hilite;
 };
 
 class QVButton : public QVButtonBase {
@@ -229,7 +223,7 @@ private:
     uint32_t CountMenuLines() const;
     // The card the hilite of the card id is kept for.
     uint32_t HiliteCardId(uint32_t card_id) const;
-    QVButtonCardData* FindCardData(uint32_t card_id) const;
+    QVCardData* FindCardData(uint32_t card_id) const;
     void UnhiliteFamily();
     void FreeCardData();
 
@@ -240,7 +234,8 @@ private:
     bool press_hilite_ = false;
     uint16_t family_ = 0;
     QVStringRef menu_text_ = nullptr;  // none until set
-    QVButtonCardData* card_data_ = nullptr;
+    // The hilite on each card (card id 0: every card, with sharedHilite), in a ring.
+    QVCardData* card_data_ = nullptr;
     // What the record holds beyond the menu text, kept so that a button read is written the
     // same: icon ids (armed, disabled, hilited, icon, visited, hover), label, menu and
     // accelerator settings.

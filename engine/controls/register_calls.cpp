@@ -7,6 +7,7 @@
 #include "engine/controls/group.h"
 #include "engine/controls/image.h"
 #include "engine/controls/interface.h"
+#include "engine/controls/scrollbar.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/images/pattern_cache.h"
 #include "engine/objects/dispatcher.h"
@@ -143,6 +144,7 @@ void QVControlsRegisterCalls(void) {
     QVButtonRegisterRecordClass();
     QVGroupRegisterRecordClass();
     QVImageRegisterRecordClass();
+    QVScrollbarRegisterRecordClass();
 }
 
 }  // extern "C"

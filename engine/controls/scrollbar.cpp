@@ -3,10 +3,18 @@
 #include "engine/controls/scrollbar.h"
 
 #include <algorithm>
+#include <iterator>
+#include <new>
 
 #include "engine/controls/control_copy.h"
+#include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
+#include "engine/objects/io_primitives.h"
+#include "engine/objects/object_record.h"
+#include "engine/objects/record_state.h"
 #include "engine/objects/visitor.h"
+#include "foundation/auto_ref.h"
+#include "foundation/convert.h"
 
 namespace {
 
@@ -40,7 +48,16 @@ QVScrollbar::QVScrollbar(const QVScrollbar& source)
       line_increment_(source.line_increment_),
       page_increment_(source.page_increment_),
       start_value_(source.start_value_),
-      end_value_(source.end_value_) {}
+      end_value_(source.end_value_),
+      start_text_(source.start_text_ != nullptr ? QVValueRetain(source.start_text_) : nullptr),
+      end_text_(source.end_text_ != nullptr ? QVValueRetain(source.end_text_) : nullptr) {
+    std::copy(std::begin(source.number_format_), std::end(source.number_format_), number_format_);
+}
+
+QVScrollbar::~QVScrollbar() {
+    if (start_text_ != nullptr) QVValueRelease(start_text_);
+    if (end_text_ != nullptr) QVValueRelease(end_text_);
+}
 
 uint32_t QVScrollbar::GetType() const {
     return kQVObjectKindScrollbar;
@@ -290,4 +307,100 @@ void QVScrollbar::Draw(QVContext& context, const QVRectangle&, bool, bool) {
     SetForeground(context, kBackIndex, false, false, false);
     context.FillRect(thumb);
     Draw3DBorder(context, thumb, 0, 2);
+}
+
+// ---- The record ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kUnicodeVersion = 7000;
+constexpr uint32_t kOldFocusVersion = 2000;
+constexpr int32_t kOldFocusBorder = 2;
+constexpr int32_t kOldValueInset = 4;
+constexpr double kStoredSpan = 65535;
+
+// The range's end as stored: the text it was read with, else the value's shortest form.
+QVIOStatus WriteRangeText(QVStringRef text, double value, QVIOHandle* stream, bool unicode) {
+    if (text != nullptr) return QVIOWriteString(text, stream, unicode, 2);
+    QVAutoStringRef formatted;
+    if (!QVStringFormat(formatted.Out(), "%.15g", value)) return kQVIOStatusError;
+    return QVIOWriteString(formatted.Get(), stream, unicode, 2);
+}
+
+}  // namespace
+
+QVIOStatus QVScrollbar::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                             uint32_t version, QVStackWriteState& x_state) {
+    QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagScrollbar, stream));
+    QV_TRY_IO(QVObject::Save(stream, part_id, force_extended, version, x_state));
+    if ((flags_ & kQVScrollbarFlagSaveValues) != 0) {
+        double span = end_value_ - start_value_;
+        double factor = span == 0 ? 0 : kStoredSpan / span;
+        for (double value :
+             {thumb_position_ - start_value_, thumb_size_, line_increment_, page_increment_})
+            QV_TRY_IO(QVIOWriteUInt16(uint16_t(int32_t(value * factor)), stream));
+        if ((flags_ & kQVScrollbarFlagSaveRange) != 0) {
+            bool unicode = version >= kUnicodeVersion;
+            QV_TRY_IO(WriteRangeText(start_text_, start_value_, stream, unicode));
+            QV_TRY_IO(WriteRangeText(end_text_, end_value_, stream, unicode));
+            for (uint16_t number : number_format_)
+                QV_TRY_IO(QVIOWriteUInt16(number, stream));
+        }
+    }
+    return SavePropertySets(stream, version);
+}
+
+QVIOStatus QVScrollbar::SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                         uint32_t version) {
+    return SaveExtendedDataNoClassBlock(stream, part_id, version);
+}
+
+QVIOStatus QVScrollbar::LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                         uint32_t length) {
+    return LoadExtendedDataNoClassBlock(stream, version, length);
+}
+
+QVIOStatus QVScrollbar::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
+    QV_TRY_IO(QVObject::Load(stream, version, x_state));
+    if ((flags_ & kQVScrollbarFlagSaveValues) != 0) {
+        uint16_t stored[4];
+        for (uint16_t& value : stored)
+            QV_TRY_IO(QVIOReadUInt16(value, stream));
+        thumb_position_ = stored[0];
+        thumb_size_ = stored[1];
+        line_increment_ = stored[2];
+        page_increment_ = stored[3];
+        if ((flags_ & kQVScrollbarFlagSaveRange) != 0) {
+            bool unicode = version >= kUnicodeVersion;
+            for (QVStringRef* text : {&start_text_, &end_text_}) {
+                QVAutoStringRef read;
+                QV_TRY_IO(
+                    QVIOReadString(read.Out(), stream, unicode, 2, x_state.translate_from_mac));
+                if (*text != nullptr) QVValueRelease(*text);
+                *text = read.Take();
+            }
+            // A text that is no number is 0.
+            if (!QVTypeConvertStringToReal(start_text_, start_value_, false)) start_value_ = 0;
+            if (!QVTypeConvertStringToReal(end_text_, end_value_, false)) end_value_ = 0;
+            double step = (end_value_ - start_value_) / kStoredSpan;
+            thumb_position_ = step * thumb_position_ + start_value_;
+            thumb_size_ *= step;
+            line_increment_ *= step;
+            page_increment_ *= step;
+            for (uint16_t& number : number_format_)
+                QV_TRY_IO(QVIOReadUInt16(number, stream));
+        }
+    }
+    if (version <= kOldFocusVersion && (flags_ & kQVObjectFlagTraversalOn) != 0) {
+        int32_t inset = kOldFocusBorder;
+        if (IsHorizontal() && (flags_ & kQVScrollbarFlagShowValue) != 0) inset += kOldValueInset;
+        rect_ = QVRectInset(rect_, inset);
+    }
+    return LoadPropertySets(stream, version, x_state);
+}
+
+void QVScrollbarRegisterRecordClass() {
+    QVObjectRecordRegisterClass(QVObjectRecordClass{
+        kQVRecordTagScrollbar, []() -> QVControl* { return new (std::nothrow) QVScrollbar; },
+        nullptr, 0});
 }

@@ -10,6 +10,11 @@
 // Scrollbar flags.
 // Set while the bar lies horizontally.
 constexpr uint32_t kQVScrollbarFlagHorizontal = 0x1;
+// The record carries the position, thumb size and increments.
+constexpr uint32_t kQVScrollbarFlagSaveValues = 0x4000;
+// ... and the range's texts and the number format.
+constexpr uint32_t kQVScrollbarFlagSaveRange = 0x10000;
+constexpr uint32_t kQVScrollbarFlagShowValue = 0x20000;
 
 // State bits of a scroll bar's draw record for the theme.
 enum : uint32_t {
@@ -28,11 +33,23 @@ public:
     // The range, thumb, increments and style of the source (the template's copies); no part
     // hovered or pressed.
     QVScrollbar(const QVScrollbar& source);
+    QVScrollbar& operator=(const QVScrollbar&) = delete;
+    ~QVScrollbar() override;
 
     uint32_t GetType() const override;
     const char* GetTypeName() const override;
     bool VisitSelf(QVObjectVisitor& visitor) override;
     QVControl* Clone(QVObject* owner) override;
+    // Tag 15: the common record, the values scaled to 0..65535 over the range, the range's
+    // texts and number format, the property sets.
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                  uint32_t version, QVStackWriteState& x_state) override;
+    [[nodiscard]] QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                              uint32_t version) override;
+    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version,
+                                  QVStackReadState& x_state) override;
+    [[nodiscard]] QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                              uint32_t length) override;
     // A bar longer than it is thick lies that way.
     void SetRect(const QVRectangle& rectangle) override;
 
@@ -102,4 +119,12 @@ private:
     uint32_t pressed_part_ = kQVScrollbarPartNone;
     // Where along the thumb it was taken.
     int32_t grab_offset_ = 0;
+    // The range as its record gave it (none: written from the values), and the number format:
+    // width, most and fewest decimals.
+    QVStringRef start_text_ = nullptr;
+    QVStringRef end_text_ = nullptr;
+    uint16_t number_format_[3] = {0, 0, 0};
 };
+
+// The scrollbar class in the registry of record classes (tag 15).
+void QVScrollbarRegisterRecordClass();

@@ -11,6 +11,7 @@
 #include "foundation/string.h"
 
 class QVExecContext;
+class QVExpression;
 
 class QVFieldBase : public QVControl {
 public:
@@ -28,6 +29,14 @@ public:
     virtual void Unselect() = 0;
     // The selected text (a list field's hilited lines), false when memory runs out.
     [[nodiscard]] virtual bool CopySelectedText(QVStringRef& r_text) const = 0;
+    // Sorts the card's text (0: the one shown) by the chunk kind, direction and sort type, with
+    // the key expression; false when it could not be sorted.
+    [[nodiscard]] virtual bool SortLines(QVExecContext& context, uint32_t card_id,
+                                         uint32_t chunk_kind, uint32_t direction, uint32_t type,
+                                         QVExpression* key) {
+        (void)context, (void)card_id, (void)chunk_kind, (void)direction, (void)type, (void)key;
+        return false;
+    }
     // The first hilited line from 1; the line count when none is.
     virtual uint32_t GetFirstHilitedLine() const = 0;
 

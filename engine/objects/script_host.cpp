@@ -4,6 +4,7 @@
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/deferred_actions.h"
+#include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/group_base.h"
 #include "engine/objects/message_path.h"
@@ -246,6 +247,14 @@ bool QVModelScriptHost::IsUnlocked(QVObject* stack) {
 bool QVModelScriptHost::IsEditingBackground(QVObject* stack) {
     QVStackBase* as_stack = QVAsStack(stack);
     return as_stack != nullptr && as_stack->IsEditingBackground();
+}
+
+bool QVModelScriptHost::SortField(QVObject* field, uint32_t part_id, QVExecContext& context,
+                                  uint32_t chunk_kind, uint32_t direction, uint32_t type,
+                                  QVExpression* key) {
+    QVFieldBase* as_field = QVAsField(field);
+    return as_field != nullptr &&
+           as_field->SortLines(context, part_id, chunk_kind, direction, type, key);
 }
 
 bool QVModelScriptHost::SortCards(QVObject* stack, QVExecContext& context, uint32_t direction,

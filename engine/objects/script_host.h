@@ -70,6 +70,9 @@ public:
     bool IsEditingBackground(QVObject* stack) override;
     [[nodiscard]] bool SortCards(QVObject* stack, QVExecContext& context, uint32_t direction,
                                  uint32_t type, QVExpression* key, bool marked_only) override;
+    [[nodiscard]] bool SortField(QVObject* field, uint32_t part_id, QVExecContext& context,
+                                 uint32_t chunk_kind, uint32_t direction, uint32_t type,
+                                 QVExpression* key) override;
     void ResetCursor(QVObject* stack, bool forget_built_in) override;
 
     // The debugger's part (debugger_calls.cpp).

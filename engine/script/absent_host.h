@@ -213,6 +213,11 @@ public:
         QVAbsentCall();
         return false;
     }
+    bool SortField(QVObject*, uint32_t, QVExecContext&, uint32_t, uint32_t, uint32_t,
+                   QVExpression*) override {
+        QVAbsentCall();
+        return false;
+    }
     void ResetCursor(QVObject*, bool) override { QVAbsentCall(); }
 
     uint32_t SendDebuggerMessage(QVObject*, QVNameRef, QVParameter*) override {

@@ -1030,8 +1030,9 @@ bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue
         return false;
     }
     uint32_t kind = QVHost().GetKind(chunk.object);
-    // STAND-IN(field-text): fields take no text through chunks yet.
-    if (as_data || kind == kQVObjectKindField || !HoldsText(kind)) {
+    // STAND-IN(field-text): a field's chunk is put through its whole text, so the styles of the
+    // text go, until field chunks replace their range in place.
+    if (as_data || !HoldsText(kind)) {
         QVExecValueRelease(x_value);
         context.Throw(as_data ? kQVExecErrorChunkPutData : kQVExecErrorChunkPutNoText);
         return false;

@@ -180,6 +180,11 @@ public:
     [[nodiscard]] virtual bool SortCards(QVObject* stack, QVExecContext& context,
                                          uint32_t direction, uint32_t type, QVExpression* key,
                                          bool marked_only) = 0;
+    // Sorts a field's text on the card (0: the one shown) by the chunk kind; lines and
+    // paragraphs keep their styles. False when the field could not be sorted.
+    [[nodiscard]] virtual bool SortField(QVObject* field, uint32_t part_id, QVExecContext& context,
+                                         uint32_t chunk_kind, uint32_t direction, uint32_t type,
+                                         QVExpression* key) = 0;
     // Applies the stack's tool cursor anew (none: the stack under the mouse, else the default
     // stack), after forgetting a built-in cursor it shows when the display is making them again.
     virtual void ResetCursor(QVObject* stack, bool forget_built_in) = 0;

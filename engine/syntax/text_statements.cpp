@@ -130,8 +130,9 @@ bool PutInto(QVExecContext& context, QVChunk* chunk, QVValueRef value) {
 
 // What the object model answers for objects: nothing yet.
 void ObjectsNotBuilt(QVExecContext& context) {
-    // STAND-IN(loose-ends, field-text): sorting cards and fields and replacing in fields'
-    // styled text fail cleanly until the stacks sort their cards and fields set their chunks.
+    // STAND-IN(loose-ends, field-text): sorting the text of other objects and replacing in
+    // fields' styled text fail cleanly until the object model sorts them and fields set their
+    // chunks.
     QVStatement plain;
     plain.Exec(context);
 }
@@ -349,7 +350,19 @@ void QVSort::Exec(QVExecContext& context) {
         SortCards(context);
         return;
     }
-    // The lines of a field belong to the object model.
+    // A whole field sorts its own paragraphs; other objects' text belongs to the object model.
+    if (container_ != nullptr && !container_->HasAnyTextPart() &&
+        NamesObject(context, container_)) {
+        QVObjectRef ref;
+        if (!container_->Resolve(context, ref, false)) return;
+        if (QVHost().GetKind(ref.object) == kQVObjectKindField) {
+            if (!QVHost().SortField(ref.object, ref.part_id, context, chunk_kind_, direction_,
+                                    type_, key_) &&
+                !context.HasError())
+                context.Throw(kQVExecErrorSortContainer);
+            return;
+        }
+    }
     if (container_ == nullptr || NamesObject(context, container_)) {
         ObjectsNotBuilt(context);
         return;

@@ -6,6 +6,7 @@
 #include "engine/objects/field_base.h"
 #include "engine/platform/geometry.h"
 #include "engine/text/block.h"
+#include "engine/text/field_card_data.h"
 #include "engine/text/paragraph.h"
 #include "engine/text/paragraph_attributes.h"
 #include "foundation/value.h"
@@ -30,6 +31,27 @@ enum : uint32_t {
 };
 // The colour index of a field's border, which paragraph borders fall back on.
 constexpr uint32_t kQVFieldBorderColorIndex = 3;
+
+// The field's saved flags beyond those paragraphs fall back on.
+enum : uint32_t {
+    kQVFieldFlagTraversalOn = 0x2000,
+    kQVFieldFlagDontSearch = 0x8000,
+    kQVFieldFlagLockText = 0x40000,
+    kQVFieldFlagSharedText = 0x100000,
+    kQVFieldFlagListBehavior = 0x200000,
+    kQVFieldFlagHScrollbar = 0x400000,
+    kQVFieldFlagVScrollbar = 0x800000,
+    // The record carries the field's own tab stops.
+    kQVFieldFlagTabStops = 0x04000000,
+    // A new field: the object's defaults, traversalOn and fixedLineHeight.
+    kQVFieldFlagsNew = 0x00022960,
+};
+// The field's run-time state bits.
+enum : uint32_t {
+    kQVFieldStateSaving = 0x1,
+    kQVFieldStateSendingTextChanged = 0x04000000,
+};
+constexpr int16_t kQVFieldMargin = 8;
 
 // Events of the walk.
 enum : uint32_t {
@@ -67,19 +89,104 @@ enum QVRtfError : int;
 
 class QVField : public QVFieldBase {
 public:
-    // A field starts with one empty paragraph.
+    // A field starts without per-card text; the first read of its text makes one empty
+    // paragraph.
     QVField();
-    QVField(const QVField& source) = default;
+    // Copies of the per-card texts (the shown one as shown), the margins, tab settings and
+    // label; no scroll positions, found range or bars (the copy makes its own bars).
+    QVField(const QVField& source);
+    QVField& operator=(const QVField&) = delete;
+    // Closes the field until it is closed, storing the shown text.
     ~QVField() override;
 
     uint32_t GetType() const override;
     const char* GetTypeName() const override;
     bool VisitSelf(QVObjectVisitor& visitor) override;
     QVControl* Clone(QVObject* owner) override;
+    // The paragraphs of the selected per-card texts: with sharedText the shared one, with a
+    // card id that card's, else every card's.
+    bool VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor) override;
+    // list 8, label 6 (locked, not opaque), else inputfield 7, unless the object names one.
+    uint32_t GetThemeControlType() const override;
+    void FillThemeInfo(QVThemeDrawInfo& x_info) override;
+
+    // ---- The record (field_record.cpp) ----
+    // Tag 10: the common record, margins, first indent, tab stops, property sets, the per-card
+    // records (with a card id only that card's, as card 0) and the own bars' records.
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                  uint32_t version, QVStackWriteState& x_state) override;
+    // The field's sub-record (text direction, tab alignments, keyboard and return-key types)
+    // in front of the object's extended data.
+    [[nodiscard]] QVIOStatus SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
+                                              uint32_t version) override;
+    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version,
+                                  QVStackReadState& x_state) override;
+    [[nodiscard]] QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
+                                              uint32_t length) override;
+
+    // ---- Per-card text (field_cards.cpp) ----
+    // A node for the caller: a copy of the card's, or the card's own taken out (a new empty
+    // one for card 0 or a card without one). None when memory runs out.
+    void* GetCardData(uint32_t card_id, bool take) override;
+    // The node becomes the card's text (card 0 with sharedText), the one before deleted.
+    void SetCardData(uint32_t card_id, void* data) override;
+    // Drops the texts of cards that no longer show the field's outermost group (all but the
+    // shared one with sharedText).
+    void PurgeCardData() override;
+    // Keeps the first text only, as the current card's.
+    void CollapseCardData() override;
+    // The node of a card (0 with sharedText) in the list, made and appended when asked.
+    QVCardData* FindCardData(QVCardData*& x_list, uint32_t card_id, bool create);
+    // The card's paragraphs (0: the shown text, or the current card's); none only when
+    // memory runs out.
+    QVParagraph* GetParagraphsForCard(uint32_t card_id);
+    // The shown paragraphs become the field's and take its font; the text state starts over.
+    void AttachParagraphs();
+    static void DetachParagraphs(QVParagraph* ring);
+    // Marks the text changed and sends "textChanged" (not again while it is being sent).
+    void SendTextChanged();
+    QVCardData* GetCardDataList() const { return card_data_; }
+    QVCardData* GetScrollPositions() const { return scroll_positions_; }
+    bool IsSharedText() const { return (flags_ & kQVFieldFlagSharedText) != 0; }
+    int16_t GetFirstIndent() const { return first_indent_; }
+    int32_t GetTextDirection() const { return text_direction_; }
+    uint8_t GetKeyboardType() const { return uint8_t(keyboard_types_ & 0xF); }
+    uint8_t GetReturnKeyType() const { return uint8_t((keyboard_types_ >> 4) & 0xF); }
+    uint16_t CountTabStops() const { return tab_stop_count_; }
+    const uint16_t* GetTabStops() const { return tab_stops_; }
+    uint16_t CountTabAlignments() const { return tab_alignment_count_; }
+    const int32_t* GetTabAlignments() const { return tab_alignments_; }
+    // False when memory runs out (the stops as they were).
+    [[nodiscard]] bool SetTabStops(const uint16_t* stops, uint16_t count);
+    [[nodiscard]] bool SetTabAlignments(const int32_t* alignments, uint16_t count);
+    void SetTextDirection(int32_t direction) { text_direction_ = direction; }
+    void SetKeyboardType(uint8_t type) {
+        keyboard_types_ = (keyboard_types_ & ~0xFu) | (type & 0xFu);
+    }
+    void SetReturnKeyType(uint8_t type) {
+        keyboard_types_ = (keyboard_types_ & ~0xF0u) | uint32_t(type & 0xF) << 4;
+    }
+    void SetFirstIndent(int16_t indent) { first_indent_ = indent; }
+    int32_t GetCursorMovement() const { return cursor_movement_; }
+    void SetCursorMovement(int32_t movement) { cursor_movement_ = movement; }
+    // None when there is none.
+    QVStringRef GetLabel() const { return label_; }
+    void SetLabel(QVStringRef label);
+    // The ring becomes the card's text (0: the shown text); the one before goes.
+    void SetParagraphsForCard(uint32_t card_id, QVParagraph* ring);
+    // The shown text stays and is kept from now on as the shared text (or the current card's);
+    // the text kept there before goes to the node that was shown.
+    void SwitchSharedText(bool shared);
+    int32_t GetFoundOffset() const { return found_offset_; }
+    int32_t GetFoundLength() const { return found_length_; }
 
     [[nodiscard]] bool Find(QVExecContext& context, uint32_t card_id, uint32_t mode,
                             QVStringRef text, uint32_t options) override;
     void ClearFound() override;
+    // Lines and paragraphs move whole, keeping their styles, an empty last one staying last;
+    // other chunk kinds sort the plain text, which loses the styles.
+    [[nodiscard]] bool SortLines(QVExecContext& context, uint32_t card_id, uint32_t chunk_kind,
+                                 uint32_t direction, uint32_t type, QVExpression* key) override;
     void ShowFound() override;
     void Unselect() override;
     [[nodiscard]] bool CopySelectedText(QVStringRef& r_text) const override;
@@ -125,9 +232,9 @@ public:
         int32_t offset = 0;
     };
 
-    // The ring of the text: a field without text holds one empty paragraph (none only when
-    // memory ran out).
-    QVParagraph* GetParagraphs() const { return paragraphs_.Get(); }
+    // The ring of the shown text (the current card's while closed): a field without text holds
+    // one empty paragraph (none only when memory ran out).
+    QVParagraph* GetParagraphs() const;
     // Takes the ring over as the text (none for an empty text); any composition ends and the
     // selection becomes a cursor at the start.
     void SetParagraphs(QVParagraph* ring);
@@ -241,16 +348,50 @@ private:
     void EnsureText();
     // Deletes [start, end) of the text, joining the paragraphs on either side.
     [[nodiscard]] bool DeleteTextRange(int32_t start, int32_t end);
+    // The id of the card the field's stack shows, 0 without one.
+    uint32_t CurrentCardId() const;
+    // The card whose text shows: 0 with sharedText, else the current card.
+    uint32_t ShownCardId() const { return IsSharedText() ? 0 : CurrentCardId(); }
+    // An open shows the current card's text; a close of the card being left gives it back.
+    void OpenText(uint32_t count);
+    void CloseText();
+    // The vertical scroll kept for the node's card, while the field has a vertical bar.
+    void RecordScroll(const QVCardData* node);
+    void RecordScrollFor(uint32_t card_id);
+    // After the shown node changed or went: the current card's ring shows again.
+    void ShowCurrentText();
+    void DeleteCardData();
 
-    // STAND-IN(field-text): one text for every card until the per-card data holds paragraphs.
-    QVParagraphRing paragraphs_;
+    // The stored texts, the head the one shown last; the shown ring while open stays its
+    // node's, so saving and copying find it there.
+    QVCardData* card_data_ = nullptr;
+    // During a card change: the node and the ring of the text being left.
+    QVCardData* previous_card_data_ = nullptr;
+    QVParagraph* previous_paragraphs_ = nullptr;
+    // Each card's vertical scroll in the data word, while the field has a vertical bar.
+    QVCardData* scroll_positions_ = nullptr;
+    // The ring shown while open (the head node's), none while closed.
+    QVParagraph* paragraphs_ = nullptr;
+    int16_t first_indent_ = 0;
+    uint16_t tab_stop_count_ = 0;
+    uint16_t* tab_stops_ = nullptr;
+    uint16_t tab_alignment_count_ = 0;
+    int32_t* tab_alignments_ = nullptr;
+    int32_t found_offset_ = 0;
+    int32_t found_length_ = 0;
+    QVStringRef label_ = nullptr;
+    int32_t text_direction_ = -1;
+    int32_t cursor_movement_ = 0;
+    // The keyboard type in bits 0-3, the return-key type in bits 4-7.
+    uint32_t keyboard_types_ = 0;
     // In text order; equal for a bare cursor.
     TextPosition selection_start_;
     TextPosition selection_end_;
 
 public:
     // ---- Own scroll bars and scrolling (field_scrollbars.cpp) ----
-    // The scrolling rows: hScroll, vScroll, hScrollbar, vScrollbar, scrollbarWidth.
+    // The field's rows (field_properties.cpp), over the scrolling rows: hScroll, vScroll,
+    // hScrollbar, vScrollbar, scrollbarWidth.
     const QVPropertyTable* GetPropertyTable() const override;
     // The bars the flags ask for open with the field (a copy makes its own).
     uint32_t Open() override;
@@ -276,6 +417,8 @@ public:
     // The bars inside the border along the bottom and the right, sharing a corner pixel.
     void LayoutScrollbars() override;
     void UpdateScrollbarRanges() override;
+    // Makes or deletes an own bar with its flag; the scrolling is laid out again.
+    void SetOwnScrollbar(bool horizontal, bool on);
     // A bar that goes is no longer the field's.
     void ForgetObject(QVObject* object) override;
     // STAND-IN(field-layout): no text is drawn yet; the own bars are, where they meet the dirty
@@ -293,6 +436,8 @@ public:
     int32_t GetHScroll() const { return hscroll_; }
     int32_t GetVScroll() const { return vscroll_; }
     uint16_t GetScrollbarWidth() const { return scrollbar_width_; }
+    int32_t GetTextWidth() const { return text_width_; }
+    int32_t GetTextHeight() const { return text_height_; }
 
 private:
     friend struct QVFieldScrollPropertyAccess;
@@ -319,6 +464,32 @@ struct QVComposition {
 };
 
 extern QVComposition gQVComposition;
+
+extern "C" {
+
+// The field's rows over the control table: the scrolling rows, then the field's own.
+extern const QVPropertyTable kQVFieldScrollPropertyTable;
+extern const QVPropertyTable kQVFieldPropertyTable;
+
+}  // extern "C"
+
+// "10,20,5" as tab stops (10, 20, 25: a number below the stop before it is added to it) or
+// as widths (10, 30, 35); an item that is no integer or is negative adds error 204 and fails,
+// a stop above 65535 error 453. The stops are a QVMemoryAllocate block.
+[[nodiscard]] bool QVFieldParseTabList(QVExecContext& context, bool widths, QVStringRef text,
+                                       uint16_t*& r_stops, uint16_t& r_count);
+// The stops, or the widths between them (the first stop first), joined by commas.
+[[nodiscard]] bool QVFieldFormatTabList(bool widths, const uint16_t* stops, uint16_t count,
+                                        QVStringRef& r_text);
+// "left", "center" and "right" (any case) by commas as 0, 1 and 2; anything else fails.
+[[nodiscard]] bool QVFieldParseTabAlignments(QVStringRef text, int32_t*& r_codes,
+                                             uint16_t& r_count);
+// 0 to 3 as "left", "center", "right" and "justify"; another code fails.
+[[nodiscard]] bool QVFieldFormatTabAlignments(const int32_t* codes, uint16_t count,
+                                              QVStringRef& r_text);
+
+// The field class in the registry of record classes (tag 10).
+void QVFieldRegisterRecordClass();
 
 // The paragraphs of a styled array, the field theirs (none for none); r_is_list false and no
 // paragraphs for what is no list. False only when memory runs out (nothing is made then).

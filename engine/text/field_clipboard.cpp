@@ -45,8 +45,8 @@ bool QVField::CutSelection() {
 }
 
 bool QVField::CopyTextRange(uint32_t, int32_t start, int32_t end) {
-    // STAND-IN(field-text): every card shows the one text the field holds, so the card is not
-    // looked up.
+    // STAND-IN(field-text): the range is the shown text's; another card's text is copied once
+    // field chunks select a card's range without showing it.
     SelectRange(start, end);
     return CopySelection();
 }
@@ -88,8 +88,8 @@ int32_t CharsBefore(QVParagraph* first, int32_t count, int32_t offset) {
 
 bool QVField::DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text, bool in_chars) {
     if (!in_chars) {
-        start = CharsBefore(paragraphs_.Get(), CountChars(), start);
-        end = CharsBefore(paragraphs_.Get(), CountChars(), end);
+        start = CharsBefore(GetParagraphs(), CountChars(), start);
+        end = CharsBefore(GetParagraphs(), CountChars(), end);
     }
     QVExecContext context;
     uint32_t number = 0;

@@ -738,9 +738,10 @@ bool QVField::ExportHtmlOf(QVParagraph* paragraphs, int32_t start, int32_t end, 
     return QVDataCreateWithBytes(html.data(), uint32_t(html.size()), r_html);
 }
 
-bool QVField::ExportHtml(uint32_t, int32_t start, int32_t end, bool effective, QVDataRef& r_html) {
-    // STAND-IN(field-text): every card shows the one text the field holds.
-    return ExportHtmlOf(GetParagraphs(), start, end, effective, r_html);
+bool QVField::ExportHtml(uint32_t card_id, int32_t start, int32_t end, bool effective,
+                         QVDataRef& r_html) {
+    QVParagraph* ring = GetParagraphsForCard(card_id);
+    return ring != nullptr && ExportHtmlOf(ring, start, end, effective, r_html);
 }
 
 // ---- Reader ---------------------------------------------------------------------------------

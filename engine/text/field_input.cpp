@@ -20,7 +20,7 @@ bool QVField::IsComposing() const {
 void QVField::InsertText(QVStringRef text) {
     if (text == nullptr || QVStringIsEmpty(text)) return;
     EnsureText();
-    if (paragraphs_.Get() == nullptr) return;
+    if (GetParagraphs() == nullptr) return;
     DeleteSelection();
     DeleteComposition();
     int32_t s0 = OffsetOf(selection_end_);

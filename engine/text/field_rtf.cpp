@@ -1893,7 +1893,7 @@ bool QVField::ExportRtfOf(QVParagraph* paragraphs, int32_t start, int32_t end, Q
            QVStringCreateWithNativeChars(rtf.data(), rtf.size(), r_rtf);
 }
 
-bool QVField::ExportRtf(uint32_t, int32_t start, int32_t end, QVStringRef& r_rtf) {
-    // STAND-IN(field-text): every card shows the one text the field holds.
-    return ExportRtfOf(GetParagraphs(), start, end, r_rtf);
+bool QVField::ExportRtf(uint32_t card_id, int32_t start, int32_t end, QVStringRef& r_rtf) {
+    QVParagraph* ring = GetParagraphsForCard(card_id);
+    return ring != nullptr && ExportRtfOf(ring, start, end, r_rtf);
 }

@@ -186,11 +186,13 @@ uint32_t QVField::Open() {
         bar->Open();
     }
     if (count == 1 && (scroll_bars_.h != nullptr || scroll_bars_.v != nullptr)) LayoutScrollbars();
+    OpenText(count);
     return count;
 }
 
 void QVField::Close() {
     if (open_count_ == 0) return;
+    CloseText();
     for (QVControl* bar : {scroll_bars_.v, scroll_bars_.h})
         if (bar != nullptr && bar->GetOpenCount() > 0) bar->Close();
     QVControl::Close();
@@ -232,6 +234,13 @@ void QVField::ForgetObject(QVObject* object) {
     if (object == scroll_bars_.v) scroll_bars_.v = nullptr;
 }
 
+void QVField::SetOwnScrollbar(bool horizontal, bool on) {
+    bool changed = false;
+    (void)SetScrollbarFlag(horizontal ? kHScrollbarProperty : kVScrollbarProperty, on,
+                           scrollbar_width_, scroll_bars_.h, scroll_bars_.v, changed);
+    if (changed) RelayoutScrolling();
+}
+
 // ---- The scrolling rows of the property table ---------------------------------------------
 
 struct QVFieldScrollPropertyAccess {
@@ -241,8 +250,10 @@ struct QVFieldScrollPropertyAccess {
     static void SetScroll(QVExecContext& context, QVField* field, bool horizontal, int32_t value) {
         int32_t& offset = horizontal ? field->hscroll_ : field->vscroll_;
         if (field->GetOpenCount() == 0) {
-            // Kept as given; the field clamps it once it opens and lays out.
+            // Kept as given, as the current card's; the field clamps it once it opens and lays
+            // out.
             offset = value;
+            if (!horizontal) field->RecordScrollFor(field->ShownCardId());
             return;
         }
         uint32_t status = 1;
@@ -265,12 +276,7 @@ struct QVFieldScrollPropertyAccess {
         SetScroll(context, Of(target), false, value);
     }
     static void SetBar(QVField* field, bool horizontal, bool value) {
-        bool changed = false;
-        field->SetScrollbarFlag(horizontal ? kHScrollbarProperty : kVScrollbarProperty, value,
-                                field->scrollbar_width_, field->scroll_bars_.h,
-                                field->scroll_bars_.v, changed);
-        if (!changed) return;
-        field->RelayoutScrolling();
+        field->SetOwnScrollbar(horizontal, value);
     }
     static void GetHScrollbar(QVExecContext&, void* target, bool& r_value) {
         r_value = (Of(target)->GetFlags() & kFlagHScrollbar) != 0;
@@ -318,7 +324,3 @@ const QVPropertyTable kQVFieldScrollPropertyTable = {
     &kQVControlPropertyTable, uint32_t(std::size(kFieldScrollEntries)), kFieldScrollEntries};
 
 }  // extern "C"
-
-const QVPropertyTable* QVField::GetPropertyTable() const {
-    return &kQVFieldScrollPropertyTable;
-}

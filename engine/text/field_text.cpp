@@ -44,27 +44,24 @@ bool QVFieldNativeOf(QVStringRef string, std::string& r_native) {
 
 // ---- The text and its selection -----------------------------------------------------------
 
-QVField::QVField() {
-    EnsureText();
-}
-
 void QVField::EnsureText() {
-    if (paragraphs_.Get() != nullptr) return;
-    auto paragraph = new (std::nothrow) QVParagraph;
-    if (paragraph == nullptr) return;
-    paragraph->SetParent(this);
-    if (!paragraph->ResetBlocks()) {
-        delete paragraph;
-        return;
-    }
-    paragraphs_.Reset(paragraph);
+    (void)GetParagraphsForCard(0);
 }
 
 void QVField::SetParagraphs(QVParagraph* ring) {
     StopComposition(false, false);
-    paragraphs_.Reset(ring);
+    // The shown node while open, else the current card's.
+    QVCardData* node = open_count_ > 0 && card_data_ != nullptr
+                           ? card_data_
+                           : FindCardData(card_data_, ShownCardId(), true);
+    if (node == nullptr) {
+        QVRingListDeleteAll(ring);
+        return;
+    }
+    node->SetParagraphs(ring);
+    if (open_count_ > 0) paragraphs_ = ring;
     EnsureText();
-    (void)QVRingListEach(paragraphs_.Get(), [&](QVParagraph* paragraph) {
+    (void)QVRingListEach(GetParagraphs(), [&](QVParagraph* paragraph) {
         paragraph->SetParent(this);
         paragraph->CoalesceBlocks();
         return true;
@@ -74,7 +71,7 @@ void QVField::SetParagraphs(QVParagraph* ring) {
 
 int32_t QVField::CountChars() const {
     int64_t count = 0;
-    (void)QVRingListEach(paragraphs_.Get(), [&](QVParagraph* paragraph) {
+    (void)QVRingListEach(GetParagraphs(), [&](QVParagraph* paragraph) {
         count += paragraph->GetLength() + 1;
         return true;
     });
@@ -82,7 +79,7 @@ int32_t QVField::CountChars() const {
 }
 
 QVParagraph* QVField::ParagraphAt(int32_t index) const {
-    QVParagraph* first = paragraphs_.Get();
+    QVParagraph* first = GetParagraphs();
     QVParagraph* paragraph = first;
     for (int32_t i = 0; paragraph != nullptr && i < index && paragraph->Next() != first; ++i)
         paragraph = paragraph->Next();
@@ -91,7 +88,7 @@ QVParagraph* QVField::ParagraphAt(int32_t index) const {
 
 QVField::TextPosition QVField::PositionOf(int32_t offset) const {
     TextPosition position;
-    QVParagraph* first = paragraphs_.Get();
+    QVParagraph* first = GetParagraphs();
     if (first == nullptr) return position;
     if (offset < 0) offset = 0;
     QVParagraph* paragraph = first;
@@ -106,7 +103,7 @@ QVField::TextPosition QVField::PositionOf(int32_t offset) const {
 
 int32_t QVField::OffsetOf(TextPosition position) const {
     int32_t offset = 0;
-    QVParagraph* paragraph = paragraphs_.Get();
+    QVParagraph* paragraph = GetParagraphs();
     for (int32_t i = 0; paragraph != nullptr && i < position.paragraph; ++i) {
         offset += paragraph->GetLength() + 1;
         paragraph = paragraph->Next();
@@ -141,7 +138,7 @@ bool QVField::HasSelection() const {
 
 bool QVField::CopyRangeAsParagraphs(int32_t start, int32_t end, QVParagraph*& r_ring) const {
     r_ring = nullptr;
-    if (paragraphs_.Get() == nullptr || end < start) return true;
+    if (GetParagraphs() == nullptr || end < start) return true;
     TextPosition from = PositionOf(start), to = PositionOf(end);
     QVParagraph* ring = nullptr;
     QVParagraph* paragraph = ParagraphAt(from.paragraph);
@@ -168,7 +165,7 @@ bool QVField::CopySelectedParagraphs(QVParagraph*& r_ring) const {
 }
 
 bool QVField::DeleteTextRange(int32_t start, int32_t end) {
-    if (paragraphs_.Get() == nullptr || end <= start) return true;
+    if (GetParagraphs() == nullptr || end <= start) return true;
     TextPosition from = PositionOf(start), to = PositionOf(end);
     QVParagraph* head = ParagraphAt(from.paragraph);
     if (from.paragraph == to.paragraph)
@@ -198,7 +195,7 @@ bool QVField::DeleteSelection() {
 bool QVField::InsertParagraphs(const QVParagraph* ring) {
     DeleteSelection();
     EnsureText();
-    if (ring == nullptr || paragraphs_.Get() == nullptr) return paragraphs_.Get() != nullptr;
+    if (ring == nullptr || GetParagraphs() == nullptr) return GetParagraphs() != nullptr;
     QVParagraph* copies = nullptr;
     if (!QVParagraphRingCopy(ring, copies)) return false;
     int32_t start = OffsetOf(selection_end_);
@@ -238,5 +235,5 @@ bool QVField::CopySelectedText(QVStringRef& r_text) const {
     }
     int32_t start, end;
     GetSelectedRange(start, end);
-    return const_cast<QVField*>(this)->GetTextOfParagraphs(paragraphs_.Get(), start, end, r_text);
+    return const_cast<QVField*>(this)->GetTextOfParagraphs(GetParagraphs(), start, end, r_text);
 }

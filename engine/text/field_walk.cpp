@@ -340,22 +340,27 @@ bool QVField::GetTextOfParagraphs(QVParagraph* first, int32_t start, int32_t end
     return true;
 }
 
-bool QVField::GetTextOfRange(uint32_t, int32_t start, int32_t end, QVStringRef& r_text) {
-    // STAND-IN(field-text): every card shows the one text the field holds.
-    return GetTextOfParagraphs(GetParagraphs(), start, end, r_text);
+bool QVField::GetTextOfRange(uint32_t card_id, int32_t start, int32_t end, QVStringRef& r_text) {
+    QVParagraph* ring = GetParagraphsForCard(card_id);
+    return ring != nullptr && GetTextOfParagraphs(ring, start, end, r_text);
 }
 
-bool QVField::GetPlainTextOfRange(uint32_t, int32_t start, int32_t end, QVStringRef& r_text) {
-    return GetPlainTextOfParagraphs(GetParagraphs(), start, end, r_text);
+bool QVField::GetPlainTextOfRange(uint32_t card_id, int32_t start, int32_t end,
+                                  QVStringRef& r_text) {
+    QVParagraph* ring = GetParagraphsForCard(card_id);
+    return ring != nullptr && GetPlainTextOfParagraphs(ring, start, end, r_text);
 }
 
-bool QVField::GetFormattedTextOfRange(uint32_t, int32_t start, int32_t end, QVStringRef& r_text) {
+bool QVField::GetFormattedTextOfRange(uint32_t card_id, int32_t start, int32_t end,
+                                      QVStringRef& r_text) {
+    QVParagraph* ring = GetParagraphsForCard(card_id);
+    if (ring == nullptr) return false;
     QVAutoRef<QVStringRef> text;
     if (!QVStringCreateMutable(0, text.Out())) return false;
     LabelledText labels(text);
     if (!WalkText(kQVWalkParagraphs | kQVWalkLineEnds | kQVWalkText | kQVWalkListNumbers |
                       kQVWalkParagraphStyle,
-                  GetParagraphs(), start, end, labels))
+                  ring, start, end, labels))
         return false;
     r_text = text.Take();
     return true;

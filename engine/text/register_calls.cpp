@@ -76,6 +76,7 @@ extern "C" {
 void QVTextRegisterCalls(void) {
     QVFieldRegisterClipboardConversions();
     QVStyledTextRegisterClass();
+    QVFieldRegisterRecordClass();
     gQVPlatformClients.window_input = &sWindowInput;
 }
 

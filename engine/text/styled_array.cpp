@@ -250,10 +250,10 @@ private:
 
 }  // namespace
 
-bool QVField::ExportStyledArray(uint32_t, int32_t start, int32_t end, bool formatted,
+bool QVField::ExportStyledArray(uint32_t card_id, int32_t start, int32_t end, bool formatted,
                                 bool effective, QVArrayRef& r_array) {
-    // STAND-IN(field-text): every card shows the one text the field holds.
-    return ExportStyledArrayOf(GetParagraphs(), start, end, formatted, effective, r_array);
+    QVParagraph* ring = GetParagraphsForCard(card_id);
+    return ring != nullptr && ExportStyledArrayOf(ring, start, end, formatted, effective, r_array);
 }
 
 bool QVField::ExportStyledArrayOf(QVParagraph* first, int32_t start, int32_t end, bool formatted,

@@ -128,6 +128,16 @@ set(ZQ_SCRIPTRUN_CASES
     "chunk_each|chunk_each|main|0"
     "chunk_eval|chunk_eval|main|0"
     "chunk_put|chunk_put|main|0"
+    # The whole-field properties set and read back, and the values a field refuses.
+    "field_properties_rows|field_properties|rows|0"
+    "field_properties_errors|field_properties|errors|0"
+    # A field's text forms set and read, and put into, before and after its chunks.
+    "field_text_forms|field_text|forms|0"
+    "field_text_chunks|field_text|chunks|0"
+    # Finding a field's words by each form of find, through a walk over the cards.
+    "field_find_forms|field_find|forms|0"
+    # Sorting a field's lines with their styles, and its items as plain text.
+    "field_sort|field_sort|sorts|0"
     # Built-in functions in their forms, with their errors.
     "functions_forms|functions|forms|0"
     "functions_seeded|functions|seeded|0"

@@ -306,9 +306,9 @@ TEST_F(OwnScrollbarsTest, FieldScrollingFollowsTheText) {
         const char* read;
         bool message;
     } cases[] = {
-        // 1000 + 4 + 4 - 12 - 96 visible.
+        // 1000 + 8 + 8 - 12 - 96 visible.
         {1000, "50", "50", true},
-        {1000, "5000", "900", true},
+        {1000, "5000", "908", true},
         {1000, "-1", "0", true},
         {50, "30", "0", false},
     };
@@ -326,7 +326,7 @@ TEST_F(OwnScrollbarsTest, FieldScrollingFollowsTheText) {
     QVScrollbarValues values = Values(field->GetVScrollbar());
     EXPECT_EQ(values.thumb_position, 40);
     EXPECT_EQ(values.thumb_size, 96);
-    EXPECT_EQ(values.end_value, 996);
+    EXPECT_EQ(values.end_value, 1004);
     // A handler that fails the drag fails the set.
     field->failing = "scrollbarDrag 60";
     EXPECT_EQ(Set(field, kVScroll, "60").substr(0, 5), "error");
@@ -337,7 +337,7 @@ TEST_F(OwnScrollbarsTest, FieldScrollingFollowsTheText) {
     EXPECT_EQ(Get(field, kVScroll), "5000");
     card->Open();
     field->UpdateScrollbarRanges();
-    EXPECT_EQ(Get(field, kVScroll), "900");
+    EXPECT_EQ(Get(field, kVScroll), "908");
 }
 
 // A copy keeps the flags and makes bars of its own when it opens, outside the message path.

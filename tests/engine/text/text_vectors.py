@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "objects"))
 sys.path.insert(0, os.path.join(HERE, "..", ".."))
 import vector_table  # noqa: E402
 from stream_vectors import compact, i16, native, prefixed, tokens, u8, u16, u32, unicode  # noqa: E402,E501
+from stream_vectors import record, tag_word  # noqa: E402
 
 TEXT_COLOR = 0x4000
 METADATA = 0x8000
@@ -203,8 +204,97 @@ def cases():
     return rows
 
 
+# Field flags: a new field's, and those the cases add.
+FIELD_NEW = 0x00022960
+SHARED_TEXT = 0x100000
+LIST_BEHAVIOR = 0x200000
+TRAVERSAL_ON = 0x2000
+H_SCROLLBAR = 0x400000
+V_SCROLLBAR = 0x800000
+TAB_STOPS = 0x04000000
+
+
+def plain_paragraph(version, text):
+    return paragraph(version, text, [run(version, 0, len(text), wide=version >= 7000)])
+
+
+def card_text(card, version, text=None, raw=None):
+    """A per-card record: raw native text with bit 31 of the id word, else plain paragraphs
+    one per line."""
+    if raw is not None:
+        return u8(11) + u32(0x80000000 | card) + prefixed(raw.encode("cp1252"), 1, True)
+    return u8(11) + u32(card) + b"".join(plain_paragraph(version, line)
+                                         for line in text.split("\n"))
+
+
+def field(version, flags=FIELD_NEW, margins=(8, 8, 8, 8), indent=0, tabs=(), direction=None,
+          alignments=(), keyboard=0, return_key=0, nodes=b"", bars=b"", rect=(10, 20, 30, 40),
+          ident=5):
+    """The field "f", id 5, with the common record's other fields at their defaults."""
+    kinds = 0
+    payload = b""
+    if direction is not None:
+        kinds |= 1
+        payload += u8(direction)
+    if alignments:
+        kinds |= 2
+        payload += u16(len(alignments)) + b"".join(u8(a & 0xFF) for a in alignments)
+    for bit, value in ((4, keyboard), (8, return_key)):
+        if value:
+            kinds |= bit
+            payload += u8(value)
+    if tabs:
+        flags |= TAB_STOPS
+    if kinds:
+        out = u8(10) + record(version, ident=ident, name="f", flags=flags, rect=rect, area=b"",
+                              own_block=tag_word(kinds, len(payload)) + payload)
+    else:
+        out = u8(10) + record(version, ident=ident, name="f", flags=flags, rect=rect)
+    out += b"".join(u16(m) for m in margins) + i16(indent)
+    if tabs:
+        out += u16(len(tabs)) + b"".join(u16(t) for t in tabs)
+    return out + nodes + bars
+
+
+def bar(version, rect):
+    """An own scroll bar: no name, id 0, no values of its own."""
+    return u8(15) + record(version, ident=0, name="", flags=0x960, rect=rect)
+
+
+def field_cases():
+    rows = []
+    for version in (2400, 5500, 7000, 8100):
+        rows.append(("field-new-%d" % version, field(version)))
+        rows.append(("field-cards-%d" % version,
+                     field(version, nodes=card_text(1002, version, "one\ntwo") +
+                           card_text(1003, version, ""))))
+    rows += [
+        ("field-shared-8100",
+         field(8100, flags=FIELD_NEW | SHARED_TEXT, nodes=card_text(0, 8100, "same"))),
+        ("field-shared-missing-8100", field(8100, flags=FIELD_NEW | SHARED_TEXT)),
+        # Saved for card 1003 alone: the per-card copy (id 0) with that card's text as card 0's.
+        ("field-one-card-8100", field(8100, ident=0, nodes=card_text(0, 8100, "b"))),
+        ("field-raw-8100", field(8100, nodes=card_text(1002, 8100, raw="a\n\nb"))),
+        ("field-raw-empty-8100", field(8100, nodes=u8(11) + u32(0x80000000 | 1002) + u8(0))),
+        # A raw text the 1-byte prefix cannot hold is written as its paragraphs.
+        ("field-raw-long-written-8100", field(8100, nodes=card_text(1002, 8100, "x" * 300))),
+        ("field-direction-ltr-8100", field(8100, direction=0)),
+        ("field-sub-record-8100",
+         field(8100, direction=1, alignments=(0, 2, -1), keyboard=3, return_key=5)),
+        ("field-tab-stops-8100", field(8100, tabs=(10, 30, 35), indent=-4,
+                                        margins=(14, 14, 14, 14))),
+        ("field-bars-8100",
+         field(8100, flags=FIELD_NEW | H_SCROLLBAR | V_SCROLLBAR,
+               bars=bar(8100, (24, 20, 16, 40)) + bar(8100, (10, 44, 30, 12)))),
+    ]
+    for version in (2000, 2001):
+        rows.append(("field-list-%d" % version,
+                     field(version, flags=(FIELD_NEW | LIST_BEHAVIOR) & ~TRAVERSAL_ON)))
+    return rows
+
+
 def table():
-    return "\n".join("%s %s" % (name, tokens(data)) for name, data in cases()) + "\n"
+    return "\n".join("%s %s" % (name, tokens(data)) for name, data in cases() + field_cases()) + "\n"
 
 
 def main():
