@@ -7,6 +7,7 @@
 
 #include "engine/images/cursor_bitmap.h"
 #include "engine/images/image_codecs.h"
+#include "engine/images/image_sources.h"
 #include "engine/platform/io_handle.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
@@ -1007,13 +1008,9 @@ bool QVImageRepGetPath(QVImageRepRef rep, QVStringRef& r_path) {
 }
 
 bool QVImageRepCreateWithResourcePath(QVStringRef path, QVImageRepRef& r_rep) {
-    QVAutoStringRef folder;
-    if (path == nullptr || !QVSystemResolveAndQuery(QVSTR("resources"), folder.Out()) ||
-        QVStringIsEmpty(folder))
-        return false;
-    QVAutoStringRef joined;
-    if (!QVStringFormat(joined.Out(), "%@/%@", folder.Get(), path)) return false;
-    return CreateReferenced(joined, r_rep);
+    QVAutoStringRef resolved;
+    return path != nullptr && QVImageRepResolveResourcePath(path, resolved.Out()) &&
+           CreateReferenced(resolved, r_rep);
 }
 
 bool QVImageRepGetDensity(QVImageRepRef rep, float& r_density) {

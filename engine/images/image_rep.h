@@ -247,7 +247,8 @@ uint32_t QVPixelLayoutToNative(uint32_t layout, uint32_t word);
                                                   QVImageRepRef& r_rep);
 // The path a file representation reads (not retained); false for other kinds.
 [[nodiscard]] bool QVImageRepGetPath(QVImageRepRef rep, QVStringRef& r_path);
-// The image file at the path in the application's resources folder; false when there is none.
+// The image file at the path resolved as QVImageRepResolveResourcePath does; false when there
+// is no folder.
 [[nodiscard]] bool QVImageRepCreateWithResourcePath(QVStringRef path, QVImageRepRef& r_rep);
 QVImageRepRef QVImageRepRetain(QVImageRepRef rep);
 void QVImageRepRelease(QVImageRepRef rep);

@@ -293,15 +293,33 @@ bool QVImageRepFromSource(QVStringRef text, QVObject* stack, QVImageRepRef& r_re
     return QVImageRepFromPath(rest, stack, r_rep);
 }
 
+bool QVWidgetResolveResourcePath(QVStringRef folder, QVStringRef path, QVStringRef& r_path) {
+    uint32_t length = QVStringGetLength(path), skip = 0;
+    while (skip < length && QVStringGetCharAtIndex(path, skip) == '/')
+        ++skip;
+    QVAutoStringRef rest;
+    if (!QVStringCopySubstring(path, {skip, length - skip}, rest.Out())) return false;
+    uint32_t folder_length = QVStringGetLength(folder);
+    if (folder_length == 0) return QVStringCopy(rest, r_path);
+    if (QVStringIsEmpty(rest)) return QVStringCopy(folder, r_path);
+    char16_t last = QVStringGetCharAtIndex(folder, folder_length - 1);
+    bool joined = last == '/' || (folder_length == 2 && last == ':');
+    return QVStringFormat(r_path, joined ? "%@%@" : "%@/%@", folder, rest.Get());
+}
+
+bool QVImageRepResolveResourcePath(QVStringRef path, QVStringRef& r_path) {
+    QVAutoStringRef folder;
+    if (!QVHost().GetRunningModuleResourceFolder(folder.Out()) &&
+        (!QVSystemResolveAndQuery(QVSTR("resources"), folder.Out()) || QVStringIsEmpty(folder)))
+        return false;
+    return QVWidgetResolveResourcePath(folder, path, r_path);
+}
+
 bool QVImageRepFromResourcePath(QVStringRef path, QVImageRepRef& r_rep) {
     r_rep = nullptr;
-    QVAutoStringRef folder;
-    if (QVStringIsEmpty(path) || !QVSystemResolveAndQuery(QVSTR("resources"), folder.Out()) ||
-        QVStringIsEmpty(folder))
-        return false;
-    QVAutoStringRef joined;
-    return QVStringFormat(joined.Out(), "%@/%@", folder.Get(), path) &&
-           QVImageRepCreateWithResolvedPath(joined, r_rep) && r_rep != nullptr;
+    QVAutoStringRef resolved;
+    return !QVStringIsEmpty(path) && QVImageRepResolveResourcePath(path, resolved.Out()) &&
+           QVImageRepCreateWithResolvedPath(resolved, r_rep) && r_rep != nullptr;
 }
 
 void QVImageRepPrepareAtDensity(QVImageRepRef rep, float density) {

@@ -33,7 +33,15 @@ uint32_t QVImageDensityChooseVariant(const float* scales, uint32_t count, float 
 // An absolute path as it stands; a relative one in the folder of the stack's file, then from
 // the current folder; nothing for a relative path when the stack has no file.
 [[nodiscard]] bool QVImageRepFromPath(QVStringRef path, QVObject* stack, QVImageRepRef& r_rep);
-// A path in the application's resources folder, with its variants.
+// The relative path joined to the folder: its leading "/" dropped, one "/" between them unless
+// the folder ends with one or is a drive ("C:"); an empty path gives the folder, an empty folder
+// the path.
+[[nodiscard]] bool QVWidgetResolveResourcePath(QVStringRef folder, QVStringRef path,
+                                               QVStringRef& r_path);
+// The path in the resource folder of the builder module whose code is running, else in the
+// application's resources folder; false when there is neither.
+[[nodiscard]] bool QVImageRepResolveResourcePath(QVStringRef path, QVStringRef& r_path);
+// A path resolved as above, with its variants.
 [[nodiscard]] bool QVImageRepFromResourcePath(QVStringRef path, QVImageRepRef& r_rep);
 // Decodes frame 0 at the density and lets it go, so that the decoded frame waits in the cache.
 void QVImageRepPrepareAtDensity(QVImageRepRef rep, float density);

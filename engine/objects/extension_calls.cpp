@@ -10,6 +10,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
+#include "vm/script.h"
 
 namespace {
 
@@ -63,3 +64,15 @@ void QVObjectsRegisterExtensionCalls(void) {
 }
 
 }  // extern "C"
+
+bool QVModelScriptHost::GetRunningModuleResourceFolder(QVStringRef& r_folder) {
+    QVScriptModule* module = QVScriptGetCurrentModule();
+    QVStringRef folder = nullptr;
+    if (module == nullptr || !QVExtensionGetResourcePath(module, folder)) return false;
+    if (QVStringIsEmpty(folder)) {
+        QVValueRelease(folder);
+        return false;
+    }
+    r_folder = folder;
+    return true;
+}

@@ -119,4 +119,5 @@ public:
                        QVStringRef resource_path) override;
     void UnloadExtension(QVExecContext& context, QVStringRef name) override;
     [[nodiscard]] bool ListLoadedExtensions(QVExecContext& context, QVStringRef& r_list) override;
+    [[nodiscard]] bool GetRunningModuleResourceFolder(QVStringRef& r_folder) override;
 };

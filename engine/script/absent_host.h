@@ -327,6 +327,7 @@ public:
         QVAbsentCall();
         return false;
     }
+    bool GetRunningModuleResourceFolder(QVStringRef&) override { return false; }
 
     bool RunModal(QVObject*, QVObject*, bool) override {
         QVAbsentCall();

@@ -262,6 +262,9 @@ public:
     // The loaded extensions' names, newest first, one a line.
     [[nodiscard]] virtual bool ListLoadedExtensions(QVExecContext& context,
                                                     QVStringRef& r_list) = 0;
+    // The resource folder of the builder module whose code is running; false when none runs or
+    // it was loaded without one.
+    [[nodiscard]] virtual bool GetRunningModuleResourceFolder(QVStringRef& r_folder) = 0;
 
     // ---- Dialogs ----
     // Opens the stack modal, or as a sheet on the parent, and waits until it closes; false when

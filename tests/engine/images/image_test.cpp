@@ -238,6 +238,7 @@ protected:
     void TearDown() override {
         QVScriptHostSwap(replaced_host_);
         stack_file_.clear();
+        module_folder_.clear();
         QVGFinalize();
         SystemTest::TearDown();
     }
@@ -267,9 +268,15 @@ protected:
         }
         // A url is fetched for no stack.
         QVObject* GetDefaultStack() override { return nullptr; }
+        bool GetRunningModuleResourceFolder(QVStringRef& r_folder) override {
+            if (module_folder_.empty()) return false;
+            r_folder = Str(module_folder_);
+            return r_folder != nullptr;
+        }
     };
 
     static inline std::string stack_file_;
+    static inline std::string module_folder_;
     StackFileHost host_;
     QVScriptHost* replaced_host_ = nullptr;
 };
@@ -340,6 +347,43 @@ std::string KeyOf(QVImageRepRef rep) {
 std::string PathOf(QVImageRepRef rep) {
     QVStringRef path = nullptr;
     return QVImageRepGetPath(rep, path) ? Text(path) : std::string();
+}
+
+// A builder module that runs with a resource folder finds its resources there, before the
+// program's; its paths join the folder with one "/".
+TEST_F(ImageFilesTest, ResourcePathsOfTheRunningModule) {
+    struct Case {
+        const char* folder;
+        const char* path;
+        const char* joined;
+    };
+    const Case joins[] = {
+        {"/res", "a.png", "/res/a.png"},   {"/res/", "a.png", "/res/a.png"},
+        {"/res", "//a.png", "/res/a.png"}, {"C:", "a.png", "C:a.png"},
+        {"C:x", "a.png", "C:x/a.png"},     {"/res", "", "/res"},
+        {"", "/a.png", "a.png"},           {"", "", ""},
+    };
+    for (const Case& c : joins) {
+        SCOPED_TRACE(std::string(c.folder) + " + " + c.path);
+        QVAutoStringRef folder(Str(c.folder)), path(Str(c.path)), joined;
+        ASSERT_TRUE(QVWidgetResolveResourcePath(folder, path, joined.Out()));
+        EXPECT_EQ(Text(joined), c.joined);
+    }
+
+    module_folder_ = Engine(folder_ / "other");
+    Put(folder_ / "other" / "icon.png", "rgba8.png");
+    QVAutoStringRef name(Str("/icon.png")), resolved;
+    ASSERT_TRUE(QVImageRepResolveResourcePath(name, resolved.Out()));
+    EXPECT_EQ(Text(resolved), Engine(folder_ / "other" / "icon.png"));
+    QVImageRepRef rep = nullptr;
+    ASSERT_TRUE(QVImageRepFromResourcePath(name, rep));
+    uint32_t width = 0, height = 0;
+    EXPECT_TRUE(QVImageRepGetGeometry(rep, width, height));
+    EXPECT_EQ(width, 5u);
+    QVImageRepRelease(rep);
+    QVAutoStringRef missing(Str("missing.png"));
+    EXPECT_FALSE(QVImageRepFromResourcePath(missing, rep));
+    EXPECT_EQ(rep, nullptr);
 }
 
 // Every suffix of the table alone beside a plain name: the set of the plain name holds it as
