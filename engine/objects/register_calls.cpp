@@ -325,6 +325,7 @@ extern "C" {
 void QVObjectsRegisterCalls(void) {
     QVObjectsRegisterScriptAccess();
     QVObjectsRegisterIntrospection();
+    QVObjectsRegisterExternalHost();
     QVObjectsRegisterWindowInputCalls();
     QVObjectsRegisterInterfaceProperties();
     gQVExecWait = DisplayWait;

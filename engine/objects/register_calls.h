@@ -9,6 +9,8 @@ void QVObjectsRegisterCalls(void);
 void QVObjectsRegisterScriptAccess(void);
 // What the engine module asks of objects (its host in gQVMachineHosts); likewise.
 void QVObjectsRegisterIntrospection(void);
+// The object model's side of the externals' interface table.
+void QVObjectsRegisterExternalHost(void);
 
 // Installs the object model's window input client; likewise.
 void QVObjectsRegisterWindowInputCalls(void);

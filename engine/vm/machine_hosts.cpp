@@ -4,4 +4,5 @@
 constinit QVMachineHosts gQVMachineHosts = {
     .engine_module = nullptr,
     .widget = nullptr,
+    .external = nullptr,
 };

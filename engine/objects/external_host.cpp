@@ -1,0 +1,175 @@
+// What externals reach of the object model through their interface table: objects by chunk,
+// messages, properties, redraws and the engine's wait.
+#include <cstring>
+
+#include "engine/objects/control.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/object.h"
+#include "engine/objects/register_calls.h"
+#include "engine/objects/stack_base.h"
+#include "engine/platform/display.h"
+#include "engine/platform/notify.h"
+#include "engine/script/chunk.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/exec_value.h"
+#include "engine/script/handler.h"
+#include "engine/script/keywords.h"
+#include "engine/script/object_kinds.h"
+#include "engine/script/tokenizer.h"
+#include "engine/vm/machine_hosts.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
+#include "foundation/string.h"
+#include "foundation/string_convert.h"
+
+namespace {
+
+QVObjectHandle* CopyHandleOf(QVObject* object) {
+    QVObjectHandle* handle = object != nullptr ? object->GetHandle() : nullptr;
+    if (handle != nullptr) handle->Retain();
+    return handle;
+}
+
+// The property id of a script property word, or 0 for a custom property.
+uint32_t PropertyIdOf(QVStringRef name) {
+    QVAutoDataRef bytes;
+    if (!QVStringEncode(name, kQVStringEncodingNative, false, bytes.Out())) return 0;
+    const QVKeywordEntry* entry = QVKeywordTableLookupFolded(
+        kQVKeywordTableFactor, reinterpret_cast<const char*>(QVDataGetBytePtr(bytes)),
+        QVDataGetLength(bytes));
+    return entry != nullptr && entry->keyword_class == kQVKeywordClassProperty ? entry->id : 0;
+}
+
+bool HasKey(QVStringRef key) {
+    return key != nullptr && QVStringGetLength(key) != 0;
+}
+
+// 32 for a script error, 33 when the access ended with status 6.
+uint32_t PropertyFailure(QVExecContext& context) {
+    return context.GetStatus() == 6 ? uint32_t(kQVExternalExitAll) : uint32_t(kQVExternalFailed);
+}
+
+class ExternalHost final : public QVExternalHost {
+public:
+    QVObjectHandle* CopyTarget() override { return CopyHandleOf(gQVTarget.GetObject()); }
+    QVObjectHandle* CopyDefaultStack() override {
+        return CopyHandleOf(gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr);
+    }
+    QVObjectHandle* CopyDefaultCard() override {
+        QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+        return CopyHandleOf(QVStackCurrentCard(stack));
+    }
+
+    uint32_t ResolveObject(QVExecContext& caller, QVStringRef chunk,
+                           QVObjectHandle*& r_handle) override {
+        QVExecContext context(caller);
+        QVTokenizer tokenizer;
+        if (!tokenizer.InitForContext(context, chunk)) return kQVExternalOutOfMemory;
+        QVChunk parsed(false);
+        uint32_t token_class = 0;
+        ++gQVSuppressErrors;
+        bool whole = parsed.Parse(tokenizer, false) == 1 &&
+                     tokenizer.NextToken(token_class) == kQVTokenStatusEndOfScript;
+        QVObjectRef ref;
+        bool found = whole && parsed.GetObjectRef(context, ref, false) && ref.object != nullptr;
+        --gQVSuppressErrors;
+        if (!whole) return kQVExternalNotAnObjectChunk;
+        if (!found) return kQVExternalNotAnObject;
+        r_handle = CopyHandleOf(ref.object);
+        return r_handle != nullptr ? kQVExternalOk : kQVExternalOutOfMemory;
+    }
+
+    uint32_t Dispatch(QVObject* object, bool function, QVNameRef message, QVParameter* parameters,
+                      bool& r_exiting) override {
+        uint32_t status = object->DispatchMessage(
+            function ? kQVHandlerKindFunction : kQVHandlerKindMessage, message, parameters);
+        r_exiting = gQVExitAll;
+        return status;
+    }
+
+    uint32_t GetProperty(QVExecContext& caller, QVObject* object, QVStringRef name, QVStringRef key,
+                         QVValueRef& r_value) override {
+        QVExecContext context(caller);
+        QVAutoExecValue value;
+        bool got = false;
+        if (uint32_t id = PropertyIdOf(name)) {
+            QVAutoRef<QVNameRef> element;
+            if (HasKey(key) && !QVNameCreate(key, element.Out())) return kQVExternalOutOfMemory;
+            got = object->GetProperty(context, 0, id, element, false, value.Out());
+        } else {
+            QVAutoRef<QVNameRef> set, property;
+            bool named = HasKey(key)
+                             ? QVNameCreate(name, set.Out()) && QVNameCreate(key, property.Out())
+                             : QVNameCreate(name, property.Out());
+            if (!named) return kQVExternalOutOfMemory;
+            QVNameRef set_name = HasKey(key) ? set.Get() : object->GetCustomPropertySetName();
+            got = object->GetCustomProperty(context, set_name != nullptr ? set_name : kQVEmptyName,
+                                            property, nullptr, value.Out());
+        }
+        if (!got) return PropertyFailure(context);
+        QVExecValue taken = value.Take();
+        return context.ExecValueToValueRef(taken, r_value) ? kQVExternalOk : kQVExternalOutOfMemory;
+    }
+
+    uint32_t SetProperty(QVExecContext& caller, QVObject* object, QVStringRef name, QVStringRef key,
+                         QVValueRef value) override {
+        QVExecContext context(caller);
+        QVExecValue given = QVExecValueEmpty();
+        QVExecValueAdoptValueRef(given, QVValueRetain(value));
+        bool set = false;
+        if (uint32_t id = PropertyIdOf(name)) {
+            QVAutoRef<QVNameRef> element;
+            if (HasKey(key) && !QVNameCreate(key, element.Out())) {
+                QVExecValueRelease(given);
+                return kQVExternalOutOfMemory;
+            }
+            set = object->SetProperty(context, 0, id, element, false, given);
+        } else {
+            QVAutoRef<QVNameRef> set_name, property;
+            bool named = HasKey(key) ? QVNameCreate(name, set_name.Out()) &&
+                                           QVNameCreate(key, property.Out())
+                                     : QVNameCreate(name, property.Out());
+            if (!named) {
+                QVExecValueRelease(given);
+                return kQVExternalOutOfMemory;
+            }
+            QVNameRef in_set = HasKey(key) ? set_name.Get() : object->GetCustomPropertySetName();
+            set = object->SetCustomProperty(context, in_set != nullptr ? in_set : kQVEmptyName,
+                                            property, nullptr, given);
+        }
+        return set ? uint32_t(kQVExternalOk) : PropertyFailure(context);
+    }
+
+    void Redraw(QVObject* object, const QVExternalRectangle* rectangle) override {
+        if (object->GetType() < kQVObjectKindGroup) return;
+        auto control = static_cast<QVControl*>(object);
+        if (rectangle == nullptr) {
+            control->RedrawAll();
+            return;
+        }
+        QVRectangle frame = control->GetRect();
+        control->RedrawRect(QVRectangle{int16_t(rectangle->left + frame.x),
+                                        int16_t(rectangle->top + frame.y),
+                                        uint16_t(rectangle->right - rectangle->left),
+                                        uint16_t(rectangle->bottom - rectangle->top)});
+    }
+
+    void Wait(bool dispatch_pending) override {
+        if (dispatch_pending) (void)QVNotifyDispatch(true);
+        if (gQVDisplay != nullptr) {
+            (void)gQVDisplay->Wait(60.0, true, true);
+        } else {
+            (void)QVNotifyWaitForWake(60.0);
+        }
+        if (dispatch_pending) (void)QVNotifyDispatch(true);
+    }
+};
+
+ExternalHost sExternalHost;
+
+}  // namespace
+
+extern "C" void QVObjectsRegisterExternalHost(void) {
+    gQVMachineHosts.external = &sExternalHost;
+}

@@ -1,0 +1,10 @@
+// The two interface forms of external libraries, made by QVExternal::Load from a library whose
+// entry points chose the form.
+#pragma once
+
+#include "engine/vm/externals.h"
+
+// A library exporting "QVExternalDescribe"; none when memory runs out.
+QVExternal* QVExternalV1Create(QVSLibraryRef library);
+// A library exporting "getXtable"; none when memory runs out.
+QVExternal* QVExternalV0Create(QVSLibraryRef library);
