@@ -57,9 +57,12 @@ __QVVariable* Handed(QVExternalVariable* variable) {
 }
 
 QVExecContext& CallingContext() {
-    // Outside any handler the default settings hold; made once, never destroyed.
-    static QVExecContext* s_default = new QVExecContext;
-    return gQVCurrentExecContext != nullptr ? *gQVCurrentExecContext : *s_default;
+    if (gQVCurrentExecContext != nullptr) return *gQVCurrentExecContext;
+    // Outside any handler the default settings hold, in a context that engine close drops.
+    if (gQVExternals.default_context == nullptr)
+        gQVExternals.default_context = new (std::nothrow) QVExecContext;
+    QV_ASSERT(gQVExternals.default_context != nullptr);
+    return *gQVExternals.default_context;
 }
 
 bool IsEmptyValue(QVValueRef value) {

@@ -359,6 +359,8 @@ extern "C" {
 void QVExternalReleaseAll(void) {
     gQVExternals.DestroyAll();
     QVExternalVariable::DestroyResultVariable();
+    delete gQVExternals.default_context;
+    gQVExternals.default_context = nullptr;
 }
 
 uint32_t QVExtensionsHandleMessage(QVNameRef name, QVParameter* parameters) {

@@ -7,6 +7,7 @@
 #include "foundation/system/system.h"
 #include "foundation/value.h"
 
+class QVExecContext;
 class QVObject;
 class QVParameter;
 
@@ -73,6 +74,8 @@ private:
 // The process-wide list of loaded externals, newest first; it only grows until engine close.
 struct QVExternalsState {
     QVExternal* loaded = nullptr;
+    // The settings the slots read outside any handler call.
+    QVExecContext* default_context = nullptr;
 
     QVExternal* Find(QVSLibraryRef library) const;
     void Push(QVExternal* external);

@@ -16,6 +16,7 @@
 #include "engine/script/handler.h"
 #include "engine/script/parameter.h"
 #include "engine/script/variable.h"
+#include "engine/vm/external_interface.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -360,6 +361,462 @@ TEST_F(ExternalsTest, AnAnswererAnswersWhatNoHandlerTakes) {
               uint32_t(kQVExecStatusPass));
     EXPECT_EQ(registry.Handle(nullptr, kQVHandlerKindFunction, Name("zqShared"), nullptr),
               uint32_t(kQVExecStatusNormal));
+}
+
+}  // namespace
+
+// ---- The interface table, called as the test external calls it -----------------------------
+
+namespace {
+
+constexpr uint32_t kOctal = 1u << kQVExternalConvertOctalsShift;
+constexpr uint32_t kDecimal = 2u << kQVExternalConvertOctalsShift;
+
+class InterfaceTest : public ExternalsTest {
+protected:
+    void SetUp() override {
+        ExternalsTest::SetUp();
+        if (HasFatalFailure()) return;
+        registry_ = new QVExternalRegistry;
+        ASSERT_TRUE(registry_->Load(Str("zqtestalpha")));
+        QVAutoRef<QVSLibraryRef> library;
+        ASSERT_TRUE(QVSLibraryCreateWithPath(Str(Library("zqtestalpha")), library.Out()));
+        auto table = reinterpret_cast<const QVExternalInterface* (*)()>(
+            QVSLibraryLookupSymbol(library, Str("zqtest_table")));
+        ASSERT_NE(table, nullptr);
+        t = table();
+        ASSERT_NE(t, nullptr);
+    }
+    void TearDown() override {
+        for (__QVVariable* variable : made_)
+            t->variable_release(variable);
+        delete registry_;
+        ExternalsTest::TearDown();
+    }
+
+    // A temporary variable of the table's own, released with the test.
+    __QVVariable* Make() {
+        __QVVariable* variable = nullptr;
+        EXPECT_EQ(t->variable_create(&variable), 0u);
+        made_.push_back(variable);
+        return variable;
+    }
+    __QVVariable* MakeText(const char* text) {
+        __QVVariable* variable = Make();
+        EXPECT_EQ(t->variable_store(variable, kQVExternalTypeNativeCString, &text), 0u);
+        return variable;
+    }
+    __QVVariable* MakeNumber(double number) {
+        __QVVariable* variable = Make();
+        EXPECT_EQ(t->variable_store(variable, kQVExternalTypeReal, &number), 0u);
+        return variable;
+    }
+    __QVVariable* MakeArray(std::vector<std::pair<const char*, const char*>> elements) {
+        __QVVariable* variable = Make();
+        for (auto [key, value] : elements) {
+            __QVVariable* element = nullptr;
+            EXPECT_EQ(t->variable_lookup_key(variable, kQVExternalTypeNativeCString, &key, true,
+                                             &element),
+                      0u);
+            EXPECT_EQ(t->variable_store(element, kQVExternalTypeNativeCString, &value), 0u);
+            t->variable_release(element);
+        }
+        return variable;
+    }
+    std::string NativeText(__QVVariable* variable, uint32_t option = 0) {
+        const char* text = nullptr;
+        uint32_t code = t->variable_fetch(variable, kQVExternalTypeNativeCString | option, &text);
+        return code == 0 ? std::string(text) : "error " + std::to_string(code);
+    }
+
+    const QVExternalInterface* t = nullptr;
+
+private:
+    QVExternalRegistry* registry_ = nullptr;
+    std::vector<__QVVariable*> made_;
+};
+
+TEST_F(InterfaceTest, TheTableIsTheEnginesVersion) {
+    EXPECT_EQ(t->version, 7u);
+    EXPECT_EQ(t->reserved_12(), 2u);
+    EXPECT_EQ(t->reserved_13(), 2u);
+}
+
+TEST_F(InterfaceTest, IntegersFetchByTheirRules) {
+    struct Case {
+        const char* text;  // none: the number
+        double number;
+        uint32_t option;
+        uint32_t code;
+        int64_t value;
+    } cases[] = {
+        {nullptr, 3.0000000000000004, kQVExternalTypeInteger, 0, 3},
+        {nullptr, 2.5, kQVExternalTypeInteger, 11, 0},
+        {nullptr, -2147483648.0, kQVExternalTypeInteger, 0, -2147483648LL},
+        {nullptr, 2147483648.0, kQVExternalTypeInteger, 16, 0},
+        {nullptr, 4294967295.0, kQVExternalTypeCardinal, 0, 4294967295LL},
+        {nullptr, 4294967296.0, kQVExternalTypeCardinal, 16, 0},
+        {nullptr, -1.0, kQVExternalTypeCardinal, 16, 0},
+        {nullptr, 0.9999999999999999, kQVExternalTypeInteger, 0, 1},
+        {" 0x1F ", 0, kQVExternalTypeInteger, 0, 31},
+        {"0x", 0, kQVExternalTypeInteger, 0, 0},
+        {"012", 0, kQVExternalTypeInteger | kOctal, 0, 10},
+        {"012", 0, kQVExternalTypeInteger | kDecimal, 0, 12},
+        // The context's convertOctals is clear outside a handler.
+        {"012", 0, kQVExternalTypeInteger, 0, 12},
+        {"018", 0, kQVExternalTypeInteger | kOctal, 10, 0},
+        {"12.000", 0, kQVExternalTypeInteger, 0, 12},
+        {"12.5", 0, kQVExternalTypeInteger, 11, 0},
+        {"12abc", 0, kQVExternalTypeInteger, 10, 0},
+        {"5.", 0, kQVExternalTypeInteger, 0, 5},
+        {".", 0, kQVExternalTypeInteger, 10, 0},
+        {"", 0, kQVExternalTypeInteger, 10, 0},
+        {"  ", 0, kQVExternalTypeInteger, 10, 0},
+        {"-", 0, kQVExternalTypeInteger, 10, 0},
+        {" -12 ", 0, kQVExternalTypeInteger, 0, -12},
+        {"+7", 0, kQVExternalTypeCardinal, 0, 7},
+        {"-0", 0, kQVExternalTypeCardinal, 16, 0},
+        {"-2147483648", 0, kQVExternalTypeInteger, 0, -2147483648LL},
+        {"2147483648", 0, kQVExternalTypeInteger, 16, 0},
+        {"4294967295", 0, kQVExternalTypeCardinal, 0, 4294967295LL},
+        {"4294967296", 0, kQVExternalTypeCardinal, 16, 0},
+        {"true", 0, kQVExternalTypeInteger, 10, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text != nullptr ? test.text : std::to_string(test.number));
+        __QVVariable* variable =
+            test.text != nullptr ? MakeText(test.text) : MakeNumber(test.number);
+        int64_t value = 0;
+        uint32_t code = 0;
+        if ((test.option & 0xFF) == kQVExternalTypeInteger) {
+            int32_t fetched = 0;
+            code = t->variable_fetch(variable, test.option, &fetched);
+            value = fetched;
+        } else {
+            uint32_t fetched = 0;
+            code = t->variable_fetch(variable, test.option, &fetched);
+            value = fetched;
+        }
+        EXPECT_EQ(code, test.code);
+        if (code == 0) {
+            EXPECT_EQ(value, test.value);
+        }
+    }
+    // An array has no text to read a number from.
+    int32_t ignored = 0;
+    EXPECT_EQ(t->variable_fetch(MakeArray({{"a", "1"}}), kQVExternalTypeInteger, &ignored), 12u);
+}
+
+TEST_F(InterfaceTest, RealsAndBooleansFetchByTheirRules) {
+    struct RealCase {
+        const char* text;
+        uint32_t option;
+        uint32_t code;
+        double value;
+    } reals[] = {
+        {"2.5", 0, 0, 2.5},     {" 1e3 ", 0, 0, 1000},    {"-0x10", 0, 0, -16},
+        {"012", kOctal, 0, 10}, {"012", kDecimal, 0, 12}, {"12abc", 0, 10, 0},
+        {"", 0, 10, 0},         {"-", 0, 10, 0},          {"0.25", kOctal, 10, 0},
+    };
+    for (const RealCase& test : reals) {
+        SCOPED_TRACE(test.text);
+        double value = 0;
+        EXPECT_EQ(t->variable_fetch(MakeText(test.text), kQVExternalTypeReal | test.option, &value),
+                  test.code);
+        if (test.code == 0) {
+            EXPECT_EQ(value, test.value);
+        }
+    }
+    struct BooleanCase {
+        const char* text;
+        uint32_t code;
+        bool value;
+    } booleans[] = {{"TRUE", 0, true}, {"false", 0, false}, {"yes", 9, false}, {"", 9, false}};
+    for (const BooleanCase& test : booleans) {
+        SCOPED_TRACE(test.text);
+        bool value = !test.value;
+        EXPECT_EQ(t->variable_fetch(MakeText(test.text), kQVExternalTypeBoolean, &value),
+                  test.code);
+        if (test.code == 0) {
+            EXPECT_EQ(value, test.value);
+        }
+    }
+    __QVVariable* stored = Make();
+    bool yes = true;
+    ASSERT_EQ(t->variable_store(stored, kQVExternalTypeBoolean, &yes), 0u);
+    EXPECT_EQ(NativeText(stored), "true");
+}
+
+TEST_F(InterfaceTest, NumbersBecomeTextByTheFormatBits) {
+    struct Case {
+        uint32_t format;
+        const char* text;
+    } cases[] = {{0, "12.5"}, {1, "12.500000"}, {2, "1.250000e+01"}, {3, "12.5"}};
+    __QVVariable* number = MakeNumber(12.5);
+    for (const Case& test : cases)
+        EXPECT_EQ(NativeText(number, test.format << kQVExternalNumberFormatShift), test.text)
+            << test.format;
+    EXPECT_EQ(NativeText(MakeArray({{"a", "1"}})), "error 12");
+}
+
+TEST_F(InterfaceTest, TextCrossesInEachEncoding) {
+    // "é" and a zero character.
+    const char utf8[] = "\xC3\xA9";
+    QVExternalChars given{utf8, 2};
+    __QVVariable* text = Make();
+    ASSERT_EQ(t->variable_store(text, kQVExternalTypeUtf8Chars, &given), 0u);
+    EXPECT_EQ(NativeText(text), "\xE9");
+    QVExternalChars native{};
+    ASSERT_EQ(t->variable_fetch(text, kQVExternalTypeNativeChars, &native), 0u);
+    EXPECT_EQ(std::string(native.buffer, native.length), "\xE9");
+    const char* owned = nullptr;
+    ASSERT_EQ(t->variable_fetch(text, kQVExternalTypeUtf8CString, &owned), 0u);
+    EXPECT_EQ(std::string(owned), utf8);
+    std::free(const_cast<char*>(owned));
+    QVExternalUniChars units{};
+    ASSERT_EQ(t->variable_fetch(text, kQVExternalTypeUtf16Chars, &units), 0u);
+    ASSERT_EQ(units.length, 1u);
+    EXPECT_EQ(units.buffer[0], 0xE9u);
+    std::free(const_cast<uint16_t*>(units.buffer));
+    char first = 0;
+    ASSERT_EQ(t->variable_fetch(text, kQVExternalTypeNativeChar, &first), 0u);
+    EXPECT_EQ(first, '\xE9');
+    // A zero character: the counted form carries it, the zero-terminated one refuses.
+    QVExternalChars zero{"a\0b", 3};
+    ASSERT_EQ(t->variable_store(text, kQVExternalTypeNativeChars, &zero), 0u);
+    ASSERT_EQ(t->variable_fetch(text, kQVExternalTypeNativeChars, &native), 0u);
+    EXPECT_EQ(std::string(native.buffer, native.length), std::string("a\0b", 3));
+    EXPECT_EQ(NativeText(text), "error 13");
+    // A later native fetch replaces the variable's buffer.
+    const char* second = "second";
+    ASSERT_EQ(t->variable_store(text, kQVExternalTypeNativeCString, &second), 0u);
+    EXPECT_EQ(NativeText(text), "second");
+    EXPECT_EQ(NativeText(text), "second");
+    // Types the engine has no form of.
+    for (uint32_t type : {11u, 16u, 17u, 21u, 23u}) {
+        char room[32] = {};
+        EXPECT_EQ(t->variable_fetch(text, type, room), 8u) << type;
+        EXPECT_EQ(t->variable_store(text, type, room), 8u) << type;
+    }
+}
+
+TEST_F(InterfaceTest, AppendJoinsTheTexts) {
+    struct Case {
+        uint32_t type;
+        const void* value;
+        const char* text;
+    };
+    int32_t minus = -5;
+    uint32_t big = 4000000000u;
+    double half = 0.5;
+    bool yes = true;
+    const char* tail = "tail";
+    Case cases[] = {
+        {kQVExternalTypeInteger, &minus, "ab-5"},
+        {kQVExternalTypeCardinal, &big, "ab4000000000"},
+        {kQVExternalTypeReal, &half, "ab0.5"},
+        {kQVExternalTypeBoolean, &yes, "abtrue"},
+        {kQVExternalTypeNativeCString, &tail, "abtail"},
+    };
+    for (const Case& test : cases) {
+        __QVVariable* variable = MakeText("ab");
+        ASSERT_EQ(t->variable_append(variable, test.type, test.value), 0u);
+        EXPECT_EQ(NativeText(variable), test.text);
+    }
+}
+
+TEST_F(InterfaceTest, ArraysByKey) {
+    // The empty value counts as an array of nothing; plain text does not.
+    uint32_t count = 99;
+    EXPECT_EQ(t->variable_count_keys(Make(), &count), 0u);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(t->variable_count_keys(MakeText("plain"), &count), 14u);
+    uintptr_t iterator = 5;
+    const char* key = nullptr;
+    __QVVariable* element = nullptr;
+    EXPECT_EQ(
+        t->variable_iterate_keys(Make(), &iterator, kQVExternalTypeNativeCString, &key, &element),
+        0u);
+    EXPECT_EQ(iterator, 0u);
+    EXPECT_EQ(t->variable_iterate_keys(MakeText("plain"), &iterator, kQVExternalTypeNativeCString,
+                                       &key, &element),
+              14u);
+    __QVVariable* array = MakeArray({{"Colour", "red"}, {"size", "2"}});
+    ASSERT_EQ(t->variable_count_keys(array, &count), 0u);
+    EXPECT_EQ(count, 2u);
+    // Keys match caselessly by default, case-sensitively with bit 30.
+    const char* colour = "COLOUR";
+    EXPECT_EQ(t->variable_lookup_key(array, kQVExternalTypeNativeCString, &colour, false, &element),
+              0u);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(NativeText(element), "red");
+    t->variable_release(element);
+    EXPECT_EQ(t->variable_lookup_key(array, kQVExternalTypeNativeCString | (1u << 30), &colour,
+                                     false, &element),
+              0u);
+    EXPECT_EQ(element, nullptr);
+    // Iterating gives every key and element once.
+    std::vector<std::string> seen;
+    iterator = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* next = nullptr;
+        __QVVariable* value = nullptr;
+        ASSERT_EQ(
+            t->variable_iterate_keys(array, &iterator, kQVExternalTypeNativeCString, &next, &value),
+            0u);
+        seen.push_back(std::string(next) + "=" + NativeText(value));
+        std::free(const_cast<char*>(next));
+        t->variable_release(value);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"Colour=red", "size=2"}));
+    const char* size = "size";
+    ASSERT_EQ(t->variable_remove_key(array, kQVExternalTypeNativeCString, &size), 0u);
+    ASSERT_EQ(t->variable_count_keys(array, &count), 0u);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(t->variable_remove_key(MakeText("plain"), kQVExternalTypeNativeCString, &size), 14u);
+    // Keys come as native or UTF-8 C strings only.
+    EXPECT_EQ(t->variable_lookup_key(array, kQVExternalTypeInteger, &size, false, &element), 8u);
+}
+
+// The element handed back is the array's own: a store or an exchange through it changes the
+// array, even one nested in another.
+TEST_F(InterfaceTest, ALookedUpElementIsTheArraysOwn) {
+    __QVVariable* array = Make();
+    const char* outer = "outer";
+    const char* inner = "inner";
+    __QVVariable* level = nullptr;
+    ASSERT_EQ(t->variable_lookup_key(array, kQVExternalTypeNativeCString, &outer, true, &level),
+              0u);
+    __QVVariable* leaf = nullptr;
+    ASSERT_EQ(t->variable_lookup_key(level, kQVExternalTypeNativeCString, &inner, true, &leaf), 0u);
+    __QVVariable* value = MakeText("deep");
+    ASSERT_EQ(t->variable_exchange(leaf, value), 0u);
+    t->variable_release(leaf);
+    t->variable_release(level);
+    EXPECT_EQ(NativeText(value), "");
+    ASSERT_EQ(t->variable_lookup_key(array, kQVExternalTypeNativeCString, &outer, false, &level),
+              0u);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(t->variable_lookup_key(level, kQVExternalTypeNativeCString, &inner, false, &leaf),
+              0u);
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(NativeText(leaf), "deep");
+    t->variable_release(leaf);
+    t->variable_release(level);
+    // A non-empty plain value is no array to make an element in.
+    EXPECT_EQ(t->variable_lookup_key(MakeText("plain"), kQVExternalTypeNativeCString, &outer, true,
+                                     &leaf),
+              14u);
+}
+
+TEST_F(InterfaceTest, VariablesAnswerTheirQueries) {
+    struct Case {
+        __QVVariable* variable;
+        uint32_t format;
+        bool is_array, is_sequence, is_empty;
+    } cases[] = {
+        {Make(), 1, true, true, true},
+        {MakeText("x"), 1, false, false, false},
+        {MakeNumber(2), 2, false, false, false},
+        {MakeArray({{"1", "a"}, {"2", "b"}}), 4, true, true, false},
+        {MakeArray({{"1", "a"}, {"3", "b"}}), 4, true, false, false},
+    };
+    for (const Case& test : cases) {
+        uint32_t format = 99;
+        bool is_array = false, is_sequence = false, is_empty = false, temporary = false;
+        ASSERT_EQ(t->variable_query(test.variable, kQVExternalQueryFormat, &format), 0u);
+        ASSERT_EQ(t->variable_query(test.variable, kQVExternalQueryIsAnArray, &is_array), 0u);
+        ASSERT_EQ(t->variable_query(test.variable, kQVExternalQueryIsASequence, &is_sequence), 0u);
+        ASSERT_EQ(t->variable_query(test.variable, kQVExternalQueryIsEmpty, &is_empty), 0u);
+        ASSERT_EQ(t->variable_query(test.variable, kQVExternalQueryIsTemporary, &temporary), 0u);
+        EXPECT_EQ(format, test.format);
+        EXPECT_EQ(is_array, test.is_array);
+        EXPECT_EQ(is_sequence, test.is_sequence);
+        EXPECT_EQ(is_empty, test.is_empty);
+        EXPECT_TRUE(temporary);
+    }
+    __QVVariable* variable = Make();
+    uint32_t references = 0;
+    ASSERT_EQ(t->variable_retain(variable), 0u);
+    ASSERT_EQ(t->variable_query(variable, kQVExternalQueryRetainCount, &references), 0u);
+    EXPECT_EQ(references, 2u);
+    ASSERT_EQ(t->variable_release(variable), 0u);
+    EXPECT_EQ(t->variable_query(variable, 99, &references), 19u);
+    EXPECT_EQ(t->variable_query(nullptr, kQVExternalQueryIsEmpty, &references), 3u);
+    EXPECT_EQ(t->variable_create(nullptr), 3u);
+}
+
+void CountCall(void* context) {
+    *static_cast<int*>(context) += 1;
+}
+
+TEST_F(InterfaceTest, CallbacksRunNowOrAreRefused) {
+    struct Case {
+        uint32_t flags;
+        uint32_t code;
+        int calls;
+    } cases[] = {
+        {0, 2, 0},  {8, 2, 0},  {2, 2, 0},  {16, 0, 1},
+        {32, 0, 1}, {48, 0, 1}, {17, 2, 0}, {16 | 4, 2, 0},
+    };
+    for (const Case& test : cases) {
+        int calls = 0;
+        EXPECT_EQ(t->dispatch_callback(CountCall, &calls, test.flags), test.code) << test.flags;
+        EXPECT_EQ(calls, test.calls) << test.flags;
+    }
+}
+
+TEST_F(InterfaceTest, TheContextAnswers) {
+    struct Case {
+        uint32_t variable;
+        bool value;
+    } flags[] = {{kQVExternalContextCaseSensitive, false},
+                 {kQVExternalContextConvertOctals, false},
+                 {kQVExternalContextWholeMatches, false},
+                 {19, true}};
+    for (const Case& test : flags) {
+        bool value = !test.value;
+        ASSERT_EQ(t->context_query(test.variable, 0, &value), 0u) << test.variable;
+        EXPECT_EQ(value, test.value) << test.variable;
+    }
+    const char* item = nullptr;
+    ASSERT_EQ(
+        t->context_query(kQVExternalContextItemDelimiter, kQVExternalTypeNativeCString, &item), 0u);
+    EXPECT_EQ(std::string(item), ",");
+    std::free(const_cast<char*>(item));
+    char line = 0;
+    ASSERT_EQ(t->context_query_legacy(kQVExternalContextLineDelimiter, &line), 0u);
+    EXPECT_EQ(line, '\n');
+    double number = 0;
+    EXPECT_EQ(t->context_query(kQVExternalContextItemDelimiter, kQVExternalTypeReal, &number), 8u);
+    EXPECT_EQ(t->context_query(7, 0, &number), 20u);
+    EXPECT_EQ(t->context_query(99, 0, &number), 20u);
+    // The result is one shared variable over the engine's result.
+    __QVVariable* result = nullptr;
+    __QVVariable* again = nullptr;
+    ASSERT_EQ(t->context_query(kQVExternalContextResult, 0, &result), 0u);
+    ASSERT_EQ(t->context_query(kQVExternalContextResult, 0, &again), 0u);
+    EXPECT_EQ(result, again);
+    const char* text = "from outside";
+    ASSERT_EQ(t->variable_store(result, kQVExternalTypeNativeCString, &text), 0u);
+    EXPECT_EQ(Result(), "from outside");
+    double scale = 0;
+    EXPECT_EQ(t->interface_query(kQVExternalInterfaceQueryViewScale, &scale), 0u);
+    EXPECT_GT(scale, 0.0);
+    EXPECT_EQ(t->interface_query(1, &scale), 36u);
+}
+
+TEST_F(InterfaceTest, ObjectSlotsCheckTheirArguments) {
+    bool exists = false;
+    uint32_t status = 0;
+    EXPECT_EQ(t->object_exists(nullptr, &exists), 23u);
+    EXPECT_EQ(t->object_retain(nullptr), 23u);
+    EXPECT_EQ(t->object_release(nullptr), 23u);
+    EXPECT_EQ(t->object_dispatch(nullptr, 0, "x", nullptr, 0, &status), 23u);
+    EXPECT_EQ(t->object_resolve(nullptr, nullptr), 24u);
+    EXPECT_EQ(t->object_get(nullptr, 0, "name", nullptr, Make()), 23u);
+    EXPECT_EQ(t->object_update(nullptr, 0, nullptr), 23u);
 }
 
 }  // namespace
