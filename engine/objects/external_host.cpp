@@ -1,6 +1,7 @@
 // What externals reach of the object model through their interface table: objects by chunk,
 // messages, properties, redraws and the engine's wait.
 #include <cstring>
+#include <string>
 
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
@@ -16,6 +17,8 @@
 #include "engine/script/handler.h"
 #include "engine/script/keywords.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/property.h"
+#include "engine/script/property_ids.h"
 #include "engine/script/tokenizer.h"
 #include "engine/vm/machine_hosts.h"
 #include "foundation/auto_ref.h"
@@ -31,14 +34,34 @@ QVObjectHandle* CopyHandleOf(QVObject* object) {
     return handle;
 }
 
-// The property id of a script property word, or 0 for a custom property.
+uint32_t PropertyWordId(const char* text, uint32_t length) {
+    const QVKeywordEntry* entry = QVKeywordTableLookupFolded(kQVKeywordTableFactor, text, length);
+    return entry != nullptr && entry->keyword_class == kQVKeywordClassProperty ? entry->id : 0;
+}
+
+// The property id of a script property word ("short name" and the other forms of name, id
+// and owner included), or 0 for a custom property.
 uint32_t PropertyIdOf(QVStringRef name) {
     QVAutoDataRef bytes;
     if (!QVStringEncode(name, kQVStringEncodingNative, false, bytes.Out())) return 0;
-    const QVKeywordEntry* entry = QVKeywordTableLookupFolded(
-        kQVKeywordTableFactor, reinterpret_cast<const char*>(QVDataGetBytePtr(bytes)),
-        QVDataGetLength(bytes));
-    return entry != nullptr && entry->keyword_class == kQVKeywordClassProperty ? entry->id : 0;
+    std::string text(reinterpret_cast<const char*>(QVDataGetBytePtr(bytes)),
+                     QVDataGetLength(bytes));
+    size_t space = text.find(' ');
+    if (space == std::string::npos) return PropertyWordId(text.data(), uint32_t(text.size()));
+    // The adjective's id (1 short, 2 abbreviated, 3 long) picks the form.
+    uint32_t form = PropertyWordId(text.data(), uint32_t(space));
+    uint32_t base = PropertyWordId(text.data() + space + 1, uint32_t(text.size() - space - 1));
+    if (form < 1 || form > 3) return 0;
+    switch (base) {
+        case kQVPropertyName:
+            return kQVPropertyShortName + form - 1;
+        case kQVPropertyId:
+            return kQVPropertyShortId + form - 1;
+        case kQVPropertyOwner:
+            return kQVPropertyShortOwner + form - 1;
+        default:
+            return 0;
+    }
 }
 
 bool HasKey(QVStringRef key) {

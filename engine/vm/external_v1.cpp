@@ -1172,6 +1172,11 @@ uint32_t ContextQueryWith(uint32_t variable, uint32_t option, void* r_value, boo
     }
     uint32_t type = option & 0xFF;
     switch (type) {
+        case kQVExternalTypeVariable:
+            // The given variable takes the delimiter, as the support layer asks for it.
+            return Of(static_cast<__QVVariable*>(r_value))->SetValue(delimiter)
+                       ? kQVExternalOk
+                       : kQVExternalOutOfMemory;
         case kQVExternalTypeNativeChars:
         case kQVExternalTypeNativeCString: {
             char* bytes = nullptr;
