@@ -8,3 +8,7 @@
 QVExternal* QVExternalV1Create(QVSLibraryRef library);
 // A library exporting "getXtable"; none when memory runs out.
 QVExternal* QVExternalV0Create(QVSLibraryRef library);
+
+// The library of the name as externals are found: an absolute name as it is, a relative one in
+// the folder (when given) and then in the program's folder; none when it does not load.
+QVSLibraryRef QVExternalLoadLibrary(QVStringRef name, QVStringRef folder);

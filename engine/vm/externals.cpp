@@ -98,6 +98,10 @@ QVSLibraryRef LoadLibrary(QVStringRef name, QVStringRef folder) {
 
 }  // namespace
 
+QVSLibraryRef QVExternalLoadLibrary(QVStringRef name, QVStringRef folder) {
+    return name != nullptr ? LoadLibrary(name, folder) : nullptr;
+}
+
 QVExternal::~QVExternal() {
     QVValueRelease(library_);
 }

@@ -820,3 +820,73 @@ TEST_F(InterfaceTest, ObjectSlotsCheckTheirArguments) {
 }
 
 }  // namespace
+
+// ---- The old form ---------------------------------------------------------------------------
+
+namespace {
+
+TEST_F(ExternalsTest, TheFormIsChosenByTheEntryPoints) {
+    struct Case {
+        const char* library;
+        const char* name;  // none: refused
+    } cases[] = {
+        {"zqtestold", "old"},
+        // The new form wins when a library has both.
+        {"zqtestoldandnew", "both"},
+        // An old external that gives no free function is refused.
+        {"zqtestoldnofree", nullptr},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.library);
+        QVExternal* external = QVExternal::Load(Str(test.library), nullptr);
+        ASSERT_EQ(external != nullptr, test.name != nullptr);
+        if (external != nullptr) {
+            EXPECT_EQ(std::string(external->GetName()), test.name);
+        }
+        QVExternal::Release(external);
+    }
+}
+
+TEST_F(ExternalsTest, OldHandlersAnswerByTheirFlags) {
+    QVExternalRegistry registry;
+    ASSERT_TRUE(registry.Load(Str("zqtestold")));
+    // The native row of "zqOld" is hidden by its UTF-8 twin.
+    QVAutoStringRef commands;
+    ASSERT_TRUE(registry.ListHandlers(1, commands.Out()));
+    EXPECT_EQ(Text(commands).find("zqOld\n"), Text(commands).rfind("zqOld\n"));
+    struct Case {
+        uint32_t kind;
+        const char* message;
+        std::vector<std::string> arguments;
+        uint32_t status;
+        const char* result;
+        const char* errors;
+    } cases[] = {
+        {kQVHandlerKindMessage, "zqold", {}, 1, "utf8 \xE9", ""},
+        {kQVHandlerKindFunction, "zqOldJoin", {"a", "b c"}, 1, "a+b c", ""},
+        {kQVHandlerKindFunction, "zqOldJoin", {}, 1, "", ""},
+        // Error and pass both set: the error wins.
+        {kQVHandlerKindMessage, "zqOldBoth", {}, 0, "untouched", "634,0,0,both"},
+        // No text and no flags: the result is emptied.
+        {kQVHandlerKindMessage, "zqOldNothing", {}, 1, "", ""},
+        {kQVHandlerKindMessage, "zqOldPass", {}, 8, "", ""},
+        {kQVHandlerKindMessage, "zqOldJoin", {}, 10, "untouched", ""},
+        // The version it was told, the security answers, and entry 54's status.
+        {kQVHandlerKindFunction, "zqOldFacts", {}, 1, "5:111111:1", ""},
+        {kQVHandlerKindFunction, "zqOldEval", {"1+2"}, 1, "failed", ""},
+        {kQVHandlerKindMessage, "zqOldGlobal", {"gOld", "kept"}, 1, "kept", ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.message);
+        gQVExecErrors->Clear();
+        gQVResultVariable->SetValue(Str("untouched"));
+        QVParameterList list;
+        for (const std::string& argument : test.arguments)
+            ASSERT_TRUE(list.AddValue(Str(argument)));
+        EXPECT_EQ(registry.Handle(nullptr, test.kind, Name(test.message), list.Get()), test.status);
+        EXPECT_EQ(Result(), test.result);
+        EXPECT_EQ(Errors(), test.errors);
+    }
+}
+
+}  // namespace
