@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
@@ -176,6 +177,61 @@ public:
                                         int16_t(rectangle->top + frame.y),
                                         uint16_t(rectangle->right - rectangle->left),
                                         uint16_t(rectangle->bottom - rectangle->top)});
+    }
+
+    uint32_t DoScriptInCurrentCard(QVStringRef script) override {
+        QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+        QVObject* card = QVStackCurrentCard(stack);
+        if (card == nullptr) return 2;
+        // The stack-depth check stays on: the external's own call has used its share.
+        switch (card->DoScript(script, nullptr, false)) {
+            case kQVExecStatusNormal:
+                return 0;
+            case kQVExecStatusError:
+                return 1;
+            default:
+                return 2;
+        }
+    }
+
+    bool RedrawImage(QVStringRef text, bool by_id, uint32_t layer) override {
+        QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+        QVObject* card = QVStackCurrentCard(stack);
+        if (card == nullptr || card->GetType() != kQVObjectKindCard) return false;
+        auto as_card = static_cast<QVCard*>(card);
+        QVControl* image = nullptr;
+        bool digit = QVStringGetLength(text) != 0 && QVStringGetCharAtIndex(text, 0) >= u'0' &&
+                     QVStringGetCharAtIndex(text, 0) <= u'9';
+        if (by_id && !digit) {
+            QVExecContext context;
+            QVObjectHandle* handle = nullptr;
+            if (ResolveObject(context, text, handle) != kQVExternalOk) return false;
+            QVObject* object = handle->Get();
+            if (object != nullptr && object->GetType() == kQVObjectKindImage)
+                image = static_cast<QVControl*>(object);
+            handle->Release();
+        } else if (by_id) {
+            uint32_t id = 0;
+            for (uint32_t i = 0; i < QVStringGetLength(text); ++i) {
+                char16_t unit = QVStringGetCharAtIndex(text, i);
+                if (unit < u'0' || unit > u'9') return false;
+                id = id * 10 + uint32_t(unit - u'0');
+            }
+            image = as_card->GetChildById(id, kQVObjectKindImage, layer);
+        } else {
+            image = as_card->GetChildByName(text, kQVObjectKindImage, layer);
+        }
+        if (image == nullptr) return false;
+        image->RedrawAll();
+        return true;
+    }
+
+    void* AddRunloopAction(void (*callback)(void*), void* data) override {
+        return gQVDisplay != nullptr ? gQVDisplay->AddRunloopAction(callback, data) : nullptr;
+    }
+    void RemoveRunloopAction(void* action) override {
+        if (gQVDisplay != nullptr)
+            gQVDisplay->RemoveRunloopAction(static_cast<QVRunloopAction*>(action));
     }
 
     void Wait(bool dispatch_pending) override {

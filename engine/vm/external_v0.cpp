@@ -144,10 +144,56 @@ void* Succeed(int32_t* r_status, void* answer = nullptr) {
     return answer;
 }
 
-// STAND-IN(loose-ends): idle functions, display callbacks, rectangle conversions, card
-// scripts, and field and image lookups of the old form are not reached yet: they fail.
+// STAND-IN(loose-ends): idle functions, rectangle conversions and the field texts of the old
+// form are not reached yet: they fail.
 void* NotReached(void*, void*, void*, int32_t* r_status) {
     return Fail(r_status);
+}
+
+template <bool kUtf8>
+void* SendCardMessage(void* script, void*, void*, int32_t* r_status) {
+    QVExternalHost* host = gQVMachineHosts.external;
+    QVAutoStringRef text;
+    if (host == nullptr || !StringOf(static_cast<const char*>(script), kUtf8, text.Out()))
+        return Fail(r_status);
+    uint32_t status = host->DoScriptInCurrentCard(text);
+    if (r_status != nullptr) *r_status = int32_t(status);
+    return nullptr;
+}
+
+// "true" the card layer, "false" the background, anything else either.
+uint32_t LayerOf(const void* selector) {
+    auto text = static_cast<const char*>(selector);
+    if (text != nullptr && std::strcmp(text, "true") == 0) return 46;
+    if (text != nullptr && std::strcmp(text, "false") == 0) return 45;
+    return 0;
+}
+
+template <bool kUtf8, bool kById>
+void* RedrawImage(void* which, void* selector, void*, int32_t* r_status) {
+    QVExternalHost* host = gQVMachineHosts.external;
+    QVAutoStringRef text;
+    if (host == nullptr || !StringOf(static_cast<const char*>(which), kUtf8, text.Out()) ||
+        !host->RedrawImage(text, kById, LayerOf(selector)))
+        return Fail(r_status);
+    return Succeed(r_status);
+}
+
+// Registered again with the same function and data, an action is shared and counted.
+void* AddDisplayCallback(void* function, void* data, void* r_handle, int32_t* r_status) {
+    QVExternalHost* host = gQVMachineHosts.external;
+    if (host == nullptr || function == nullptr || r_handle == nullptr) return Fail(r_status);
+    void* action = host->AddRunloopAction(reinterpret_cast<void (*)(void*)>(function), data);
+    if (action == nullptr) return Fail(r_status);
+    *static_cast<void**>(r_handle) = action;
+    return Succeed(r_status);
+}
+
+void* RemoveDisplayCallback(void* handle, void*, void*, int32_t* r_status) {
+    QVExternalHost* host = gQVMachineHosts.external;
+    if (host == nullptr || handle == nullptr) return Fail(r_status);
+    host->RemoveRunloopAction(handle);
+    return Succeed(r_status);
 }
 
 void* SetIdleRate(void* milliseconds, void*, void*, int32_t* r_status) {
@@ -416,8 +462,8 @@ constexpr Callback kCallbacks[58] = {
     NotReached,                   // 0 idle function
     NotReached,                   // 1 empty
     SetIdleRate,                  // 2
-    NotReached,                   // 3 card message
-    NotReached,                   // 4
+    SendCardMessage<false>,       // 3
+    SendCardMessage<false>,       // 4
     EvaluateExpression<false>,    // 5
     GetGlobal<false>,             // 6
     SetGlobal<false>,             // 7
@@ -427,21 +473,21 @@ constexpr Callback kCallbacks[58] = {
     NotReached,                   // 11
     NotReached,                   // 12
     NotReached,                   // 13
-    NotReached,                   // 14 redraw image
-    NotReached,                   // 15
-    NotReached,                   // 16
+    RedrawImage<false, false>,    // 14
+    RedrawImage<false, false>,    // 15
+    RedrawImage<false, true>,     // 16
     GetVariable<false>,           // 17
     SetVariable<false>,           // 18
     GetVariableEx<false, false>,  // 19
     SetVariableEx<false, false>,  // 20
     GetArray<false, false>,       // 21
     SetArray<false, false>,       // 22
-    NotReached,                   // 23 display callback
-    NotReached,                   // 24
+    AddDisplayCallback,           // 23
+    RemoveDisplayCallback,        // 24
     RunWait,                      // 25
     NotReached,                   // 26 rectangles
     NotReached,                   // 27
-    NotReached,                   // 28 card message
+    SendCardMessage<true>,        // 28
     EvaluateExpression<true>,     // 29
     GetGlobal<true>,              // 30
     SetGlobal<true>,              // 31
@@ -451,9 +497,9 @@ constexpr Callback kCallbacks[58] = {
     NotReached,                   // 35
     NotReached,                   // 36
     NotReached,                   // 37
-    NotReached,                   // 38 redraw image
-    NotReached,                   // 39
-    NotReached,                   // 40
+    RedrawImage<true, false>,     // 38
+    RedrawImage<true, false>,     // 39
+    RedrawImage<true, true>,      // 40
     GetVariable<true>,            // 41
     SetVariable<true>,            // 42
     GetVariableEx<true, true>,    // 43

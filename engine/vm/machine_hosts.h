@@ -60,6 +60,18 @@ public:
     virtual void Redraw(QVObject* object, const QVExternalRectangle* rectangle) = 0;
     // One wait of the engine, up to 60 seconds; the safe-point queue runs inside it when asked.
     virtual void Wait(bool dispatch_pending) = 0;
+    // The text run as a script in the default stack's current card: 0 when it completed, 1 on
+    // an execution error, 2 otherwise.
+    virtual uint32_t DoScriptInCurrentCard(QVStringRef script) = 0;
+    // Redraws the image of the default stack's current card that the text names (by name or
+    // number, or by id; with by_id, a text not starting with a digit is an image chunk), in the
+    // layer (0 either, 45 background, 46 card); false when there is none.
+    [[nodiscard]] virtual bool RedrawImage(QVStringRef text, bool by_id, uint32_t layer) = 0;
+    // A run-loop action of the display, shared and counted for the same function and data;
+    // none without a display or memory.
+    virtual void* AddRunloopAction(void (*callback)(void*), void* data) = 0;
+    // Drops one count of it.
+    virtual void RemoveRunloopAction(void* action) = 0;
 };
 
 struct QVMachineHosts {

@@ -189,6 +189,15 @@ static void Var(char** argv, int32_t argc, char** r_result, int32_t* r_pass, int
     Answer(r_result, r_pass, r_error, status == 0 ? text : "failed");
 }
 
+/* zqOldSend script: entry 3 runs it in the current card; "status N". */
+static void Send(char** argv, int32_t argc, char** r_result, int32_t* r_pass, int32_t* r_error) {
+    int32_t status = -1;
+    char text[32];
+    if (argc >= 1) s_callbacks[3](argv[0], NULL, NULL, &status);
+    snprintf(text, sizeof text, "status %d", status);
+    Answer(r_result, r_pass, r_error, text);
+}
+
 static const Row kRows[] = {
     {"zqOld", "C", NULL, Native, NULL},
     {"zqOld", "c", NULL, Utf8, NULL},
@@ -202,6 +211,7 @@ static const Row kRows[] = {
     {"zqOldEval", "F", NULL, Eval, NULL},
     {"zqOldGlobal", "C", NULL, Global, NULL},
     {"zqOldVar", "C", NULL, Var, NULL},
+    {"zqOldSend", "C", NULL, Send, NULL},
     {"", "", NULL, NULL, NULL},
 };
 

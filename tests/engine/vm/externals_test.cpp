@@ -65,9 +65,11 @@ protected:
         ASSERT_TRUE(QVSInitialize());
     }
     void TearDown() override {
-        if (!old_folder_.empty()) fs::current_path(old_folder_);
-        if (!scratch_.empty()) fs::remove_all(scratch_);
+        // A loaded library's file cannot be removed on Windows: the externals go first.
         QVExternalReleaseAll();
+        if (!old_folder_.empty()) fs::current_path(old_folder_);
+        std::error_code ignored;
+        if (!scratch_.empty()) fs::remove_all(scratch_, ignored);
         QVSFinalize();
         ObjectModelTest::TearDown();
     }
@@ -129,7 +131,8 @@ TEST_F(ExternalsTest, LibrariesAreFoundByTheirNames) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         QVAutoStringRef folder;
-        if (test.with_folder) folder = Str(scratch.string());
+        // Folders are given in the engine's "/" form, as a stack's file gives them.
+        if (test.with_folder) folder = Str(scratch.generic_string());
         QVExternal* external = QVExternal::Load(Str(test.name), folder.Get());
         EXPECT_EQ(external != nullptr, test.loads);
         QVExternal::Release(external);
