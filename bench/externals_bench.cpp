@@ -1,6 +1,6 @@
 // Externals: a message that no external handles offered to a registry of 100 handlers (one
-// key fetch and a binary search), and the call of a new-form handler with two arguments
-// through the test external beside the test programs.
+// key fetch and a binary search), and the calls of a new-form and an old-form handler with two
+// arguments through the test externals beside the test programs.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -94,6 +94,29 @@ void BM_NewFormHandlerWithTwoArguments(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NewFormHandlerWithTwoArguments);
+
+// The old form: both arguments made into C strings, the returned text decoded into the result.
+void BM_OldFormHandlerWithTwoArguments(benchmark::State& state) {
+    OpenEngine engine;
+    {
+        QVExternalRegistry registry;
+        QVAutoStringRef path;
+        ZQ_BENCH_CHECK(QVStringCreateWithCString(ZQ_BENCH_EXTERNALS_DIR "/zqtestold", path.Out()));
+        ZQ_BENCH_CHECK(registry.Load(path));
+        QVAutoRef<QVNameRef> name;
+        ZQ_BENCH_CHECK(QVNameCreateWithNativeChars("zqOldJoin", 9, name.Out()));
+        QVParameterList list;
+        QVAutoStringRef first, second;
+        ZQ_BENCH_CHECK(QVStringCreateWithCString("first", first.Out()));
+        ZQ_BENCH_CHECK(QVStringCreateWithCString("second", second.Out()));
+        ZQ_BENCH_CHECK(list.AddValue(first) && list.AddValue(second));
+        for (auto _ : state) {
+            uint32_t status = registry.Handle(nullptr, kQVHandlerKindFunction, name, list.Get());
+            ZQ_BENCH_CHECK(status == kQVExecStatusNormal);
+        }
+    }
+}
+BENCHMARK(BM_OldFormHandlerWithTwoArguments);
 
 }  // namespace
 
