@@ -74,6 +74,10 @@ uint32_t PropertyFailure(QVExecContext& context) {
     return context.GetStatus() == 6 ? uint32_t(kQVExternalExitAll) : uint32_t(kQVExternalFailed);
 }
 
+// A control of the kind on the default stack's current card: by name or number, or by id (an
+// image also by a chunk when the text does not start with a digit).
+QVControl* FindControl(QVStringRef text, bool by_id, uint32_t kind, uint32_t layer);
+
 class ExternalHost final : public QVExternalHost {
 public:
     QVObjectHandle* CopyTarget() override { return CopyHandleOf(gQVTarget.GetObject()); }
@@ -195,35 +199,25 @@ public:
     }
 
     bool RedrawImage(QVStringRef text, bool by_id, uint32_t layer) override {
-        QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
-        QVObject* card = QVStackCurrentCard(stack);
-        if (card == nullptr || card->GetType() != kQVObjectKindCard) return false;
-        auto as_card = static_cast<QVCard*>(card);
-        QVControl* image = nullptr;
-        bool digit = QVStringGetLength(text) != 0 && QVStringGetCharAtIndex(text, 0) >= u'0' &&
-                     QVStringGetCharAtIndex(text, 0) <= u'9';
-        if (by_id && !digit) {
-            QVExecContext context;
-            QVObjectHandle* handle = nullptr;
-            if (ResolveObject(context, text, handle) != kQVExternalOk) return false;
-            QVObject* object = handle->Get();
-            if (object != nullptr && object->GetType() == kQVObjectKindImage)
-                image = static_cast<QVControl*>(object);
-            handle->Release();
-        } else if (by_id) {
-            uint32_t id = 0;
-            for (uint32_t i = 0; i < QVStringGetLength(text); ++i) {
-                char16_t unit = QVStringGetCharAtIndex(text, i);
-                if (unit < u'0' || unit > u'9') return false;
-                id = id * 10 + uint32_t(unit - u'0');
-            }
-            image = as_card->GetChildById(id, kQVObjectKindImage, layer);
-        } else {
-            image = as_card->GetChildByName(text, kQVObjectKindImage, layer);
-        }
+        QVControl* image = FindControl(text, by_id, kQVObjectKindImage, layer);
         if (image == nullptr) return false;
         image->RedrawAll();
         return true;
+    }
+
+    bool GetFieldText(QVStringRef which, bool by_id, uint32_t layer, QVStringRef& r_text) override {
+        QVControl* field = FindControl(which, by_id, kQVObjectKindField, layer);
+        if (field == nullptr) return false;
+        QVExecContext context;
+        QVAutoRef<QVValueRef> value;
+        return field->GetPropertyValue(context, 0, kQVPropertyText, false, value.Out()) &&
+               context.ConvertToString(value, r_text);
+    }
+    bool SetFieldText(QVStringRef which, bool by_id, uint32_t layer, QVStringRef text) override {
+        QVControl* field = FindControl(which, by_id, kQVObjectKindField, layer);
+        if (field == nullptr) return false;
+        QVExecContext context;
+        return field->SetPropertyToValue(context, 0, kQVPropertyText, false, text);
     }
 
     void* AddRunloopAction(void (*callback)(void*), void* data) override {
@@ -234,18 +228,48 @@ public:
             gQVDisplay->RemoveRunloopAction(static_cast<QVRunloopAction*>(action));
     }
 
+    // No queue run before the sleep of its own: it would swallow a break that came first.
     void Wait(bool dispatch_pending) override {
-        if (dispatch_pending) (void)QVNotifyDispatch(true);
         if (gQVDisplay != nullptr) {
+            // The display's wait runs both queues at each turn; any of them ends it.
             (void)gQVDisplay->Wait(60.0, true, true);
-        } else {
-            (void)QVNotifyWaitForWake(60.0);
+            return;
         }
-        if (dispatch_pending) (void)QVNotifyDispatch(true);
+        if (QVNotifyDispatch(dispatch_pending)) return;
+        (void)QVNotifyWaitForWake(60.0);
+        (void)QVNotifyDispatch(dispatch_pending);
     }
 };
 
 ExternalHost sExternalHost;
+
+QVControl* FindControl(QVStringRef text, bool by_id, uint32_t kind, uint32_t layer) {
+    QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+    QVObject* card = QVStackCurrentCard(stack);
+    if (card == nullptr || card->GetType() != kQVObjectKindCard) return nullptr;
+    auto as_card = static_cast<QVCard*>(card);
+    uint32_t length = QVStringGetLength(text);
+    bool digit = length != 0 && QVStringGetCharAtIndex(text, 0) >= u'0' &&
+                 QVStringGetCharAtIndex(text, 0) <= u'9';
+    if (!by_id) return as_card->GetChildByName(text, kind, layer);
+    if (!digit) {
+        if (kind != kQVObjectKindImage) return nullptr;
+        QVExecContext context;
+        QVObjectHandle* handle = nullptr;
+        if (sExternalHost.ResolveObject(context, text, handle) != kQVExternalOk) return nullptr;
+        QVObject* object = handle->Get();
+        handle->Release();
+        return object != nullptr && object->GetType() == kind ? static_cast<QVControl*>(object)
+                                                              : nullptr;
+    }
+    uint32_t id = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        char16_t unit = QVStringGetCharAtIndex(text, i);
+        if (unit < u'0' || unit > u'9') return nullptr;
+        id = id * 10 + uint32_t(unit - u'0');
+    }
+    return as_card->GetChildById(id, kind, layer);
+}
 
 }  // namespace
 

@@ -144,8 +144,8 @@ void* Succeed(int32_t* r_status, void* answer = nullptr) {
     return answer;
 }
 
-// STAND-IN(loose-ends): idle functions, rectangle conversions and the field texts of the old
-// form are not reached yet: they fail.
+// STAND-IN(loose-ends): idle functions and rectangle conversions of the old form are not
+// reached yet: they fail.
 void* NotReached(void*, void*, void*, int32_t* r_status) {
     return Fail(r_status);
 }
@@ -167,6 +167,28 @@ uint32_t LayerOf(const void* selector) {
     if (text != nullptr && std::strcmp(text, "true") == 0) return 46;
     if (text != nullptr && std::strcmp(text, "false") == 0) return 45;
     return 0;
+}
+
+template <bool kUtf8, bool kById>
+void* GetFieldText(void* which, void* selector, void*, int32_t* r_status) {
+    QVExternalHost* host = gQVMachineHosts.external;
+    QVAutoStringRef name, text;
+    if (host == nullptr || !StringOf(static_cast<const char*>(which), kUtf8, name.Out()) ||
+        !host->GetFieldText(name, kById, LayerOf(selector), text.Out()))
+        return Fail(r_status);
+    char* result = CStringOf(text, kUtf8, true);
+    return result != nullptr ? Succeed(r_status, result) : Fail(r_status);
+}
+
+template <bool kUtf8, bool kById>
+void* SetFieldText(void* which, void* selector, void* value, int32_t* r_status) {
+    QVExternalHost* host = gQVMachineHosts.external;
+    QVAutoStringRef name, text;
+    if (host == nullptr || !StringOf(static_cast<const char*>(which), kUtf8, name.Out()) ||
+        !StringOf(static_cast<const char*>(value), kUtf8, text.Out()) ||
+        !host->SetFieldText(name, kById, LayerOf(selector), text))
+        return Fail(r_status);
+    return Succeed(r_status);
 }
 
 template <bool kUtf8, bool kById>
@@ -467,12 +489,12 @@ constexpr Callback kCallbacks[58] = {
     EvaluateExpression<false>,    // 5
     GetGlobal<false>,             // 6
     SetGlobal<false>,             // 7
-    NotReached,                   // 8 field text
-    NotReached,                   // 9
-    NotReached,                   // 10
-    NotReached,                   // 11
-    NotReached,                   // 12
-    NotReached,                   // 13
+    GetFieldText<false, false>,   // 8
+    GetFieldText<false, false>,   // 9
+    GetFieldText<false, true>,    // 10
+    SetFieldText<false, false>,   // 11
+    SetFieldText<false, false>,   // 12
+    SetFieldText<false, true>,    // 13
     RedrawImage<false, false>,    // 14
     RedrawImage<false, false>,    // 15
     RedrawImage<false, true>,     // 16
@@ -491,12 +513,12 @@ constexpr Callback kCallbacks[58] = {
     EvaluateExpression<true>,     // 29
     GetGlobal<true>,              // 30
     SetGlobal<true>,              // 31
-    NotReached,                   // 32 field text
-    NotReached,                   // 33
-    NotReached,                   // 34
-    NotReached,                   // 35
-    NotReached,                   // 36
-    NotReached,                   // 37
+    GetFieldText<true, false>,    // 32
+    GetFieldText<true, false>,    // 33
+    GetFieldText<true, true>,     // 34
+    SetFieldText<true, false>,    // 35
+    SetFieldText<true, false>,    // 36
+    SetFieldText<true, true>,     // 37
     RedrawImage<true, false>,     // 38
     RedrawImage<true, false>,     // 39
     RedrawImage<true, true>,      // 40

@@ -1006,9 +1006,13 @@ uint32_t WaitRun(void*, uint32_t options) {
     return kQVExternalOk;
 }
 
-// Called from any thread: it only signals the queue's wake-up object.
+void WakeOnly(void*) {}
+
+// Called from any thread. An empty notification rather than a bare signal of the wake-up
+// object: a queue run between the signal and the wait's sleep resets the signal, and the wait
+// would then sleep to its limit.
 uint32_t WaitBreak(void*) {
-    QVNotifyWake();
+    if (!QVNotifyPush(WakeOnly, nullptr, false, false, false)) QVNotifyWake();
     return kQVExternalOk;
 }
 

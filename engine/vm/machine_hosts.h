@@ -67,6 +67,12 @@ public:
     // number, or by id; with by_id, a text not starting with a digit is an image chunk), in the
     // layer (0 either, 45 background, 46 card); false when there is none.
     [[nodiscard]] virtual bool RedrawImage(QVStringRef text, bool by_id, uint32_t layer) = 0;
+    // The text of the field of the default stack's current card that the text names (by name
+    // or number, or by id), in the layer; false when there is none.
+    [[nodiscard]] virtual bool GetFieldText(QVStringRef which, bool by_id, uint32_t layer,
+                                            QVStringRef& r_text) = 0;
+    [[nodiscard]] virtual bool SetFieldText(QVStringRef which, bool by_id, uint32_t layer,
+                                            QVStringRef text) = 0;
     // A run-loop action of the display, shared and counted for the same function and data;
     // none without a display or memory.
     virtual void* AddRunloopAction(void (*callback)(void*), void* data) = 0;

@@ -198,6 +198,20 @@ static void Send(char** argv, int32_t argc, char** r_result, int32_t* r_pass, in
     Answer(r_result, r_pass, r_error, text);
 }
 
+/* zqOldField name, text: entry 11 sets the field's text, entry 8 reads it back; "status N" when
+ * either fails. */
+static void Field(char** argv, int32_t argc, char** r_result, int32_t* r_pass, int32_t* r_error) {
+    int32_t status = -1;
+    char text[64];
+    char* value = NULL;
+    if (argc < 2) return Answer(r_result, r_pass, r_error, "no name");
+    s_callbacks[11](argv[0], "", argv[1], &status);
+    if (status == 0) value = s_callbacks[8](argv[0], "", NULL, &status);
+    snprintf(text, sizeof text, "status %d", status);
+    Answer(r_result, r_pass, r_error, status == 0 && value != NULL ? value : text);
+    if (value != NULL) s_engine_free(value);
+}
+
 static const Row kRows[] = {
     {"zqOld", "C", NULL, Native, NULL},
     {"zqOld", "c", NULL, Utf8, NULL},
@@ -212,6 +226,7 @@ static const Row kRows[] = {
     {"zqOldGlobal", "C", NULL, Global, NULL},
     {"zqOldVar", "C", NULL, Var, NULL},
     {"zqOldSend", "C", NULL, Send, NULL},
+    {"zqOldField", "C", NULL, Field, NULL},
     {"", "", NULL, NULL, NULL},
 };
 
