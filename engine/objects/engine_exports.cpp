@@ -103,7 +103,7 @@ QVObject* QVEngineGetCurrentObject(void) {
 
 }  // extern "C"
 
-uint32_t QVExternalInterface::DispatchCallback(void (*callback)(), void* context, uint32_t flags) {
+uint32_t QVExternalCallbacks::DispatchCallback(void (*callback)(), void* context, uint32_t flags) {
     bool takes_flag = (flags & kDispatchTakesFlag) != 0;
     if ((flags & (kDispatchNow | kDispatchNowToo)) != 0) {
         if (takes_flag)

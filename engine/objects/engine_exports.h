@@ -31,8 +31,8 @@ QVObject* QVEngineGetCurrentObject(void);
 
 }  // extern "C"
 
-// The classic external interface's callback dispatch.
-struct QVExternalInterface {
+// The callback dispatch externals of the old form reach.
+struct QVExternalCallbacks {
     enum : uint32_t {
         kDispatchNonBlocking = 1,
         kDispatchTakesFlag = 2,

@@ -326,6 +326,7 @@ void QVObjectsRegisterCalls(void) {
     QVObjectsRegisterScriptAccess();
     QVObjectsRegisterIntrospection();
     QVObjectsRegisterExtensionCalls();
+    QVObjectsRegisterExternalHost();
     QVObjectsRegisterWindowInputCalls();
     QVObjectsRegisterInterfaceProperties();
     gQVExecWait = DisplayWait;

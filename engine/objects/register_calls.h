@@ -11,6 +11,8 @@ void QVObjectsRegisterScriptAccess(void);
 void QVObjectsRegisterIntrospection(void);
 // What the builder extensions ask of the project (the library mapping); likewise.
 void QVObjectsRegisterExtensionCalls(void);
+// The object model's side of the externals' interface table.
+void QVObjectsRegisterExternalHost(void);
 
 // Installs the object model's window input client; likewise.
 void QVObjectsRegisterWindowInputCalls(void);

@@ -623,7 +623,12 @@ void QVStack::WindowAttached() {
         return;
     auto registry = new (std::nothrow) QVExternalRegistry;
     if (registry == nullptr) return;
-    // One external a line; those that do not load are left out.
+    // One external a line; those that do not load are left out. Relative names are looked for
+    // beside the stack's file first.
+    QVAutoStringRef file, folder;
+    if (CopyFileName(file.Out()) && QVStringGetLength(file) != 0 &&
+        !QVPathSplit(file, &folder.Out(), nullptr, false))
+        folder.Reset(nullptr);
     QVRange* lines = nullptr;
     uint32_t count = 0;
     if (QVStringBreakIntoChunks(externals_, '\n', kQVStringCompareExact, lines, count)) {
@@ -631,7 +636,8 @@ void QVStack::WindowAttached() {
             if (lines[i].length == 0) continue;
             QVAutoStringRef line;
             // An external whose library cannot be loaded is left out.
-            if (QVStringCopySubstring(externals_, lines[i], line.Out())) (void)registry->Load(line);
+            if (QVStringCopySubstring(externals_, lines[i], line.Out()))
+                (void)registry->Load(line, folder);
         }
         QVMemoryDeallocate(lines);
     }

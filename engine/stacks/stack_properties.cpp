@@ -23,6 +23,7 @@
 #include "engine/script/property_value.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
+#include "engine/vm/externals.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -808,9 +809,20 @@ struct QVStackPropertyAccess {
     static void SetExternals(QVExecContext&, void* target, QVStringRef value) {
         Of(target)->SetExternals(value);
     }
-    // STAND-IN(externals): loaded externals tell no names yet, so there are none to list.
-    static void GetExternalNames(QVExecContext&, void*, QVStringRef*& x_value) {
-        x_value = nullptr;
+    // What the externals registry tells: none without one.
+    template <int kWhat>
+    static void GetExternalNames(QVExecContext& context, void* target, QVStringRef*& x_value) {
+        QVExternalRegistry* registry = Of(target)->externals_registry_;
+        if (registry == nullptr) {
+            x_value = nullptr;
+            return;
+        }
+        bool listed = kWhat == 0 ? registry->ListExternals(*x_value)
+                                 : registry->ListHandlers(uint32_t(kWhat), *x_value);
+        if (!listed) {
+            x_value = nullptr;
+            Fail(context);
+        }
     }
     static void GetMode(QVExecContext&, void* target, int16_t& r_value) {
         r_value = int16_t(Of(target)->GetMode());
@@ -1158,9 +1170,9 @@ const QVPropertyEntry kStackEntries[] = {
     Row<kQVPropertyTypeStringListLines>(kPropertyCardNames, A::GetCardNames, nullptr),
     Flag(kPropertyEditBackground, A::GetEditBackground, A::SetEditBackground),
     Row<kQVPropertyTypeString>(kPropertyExternals, A::GetExternals, A::SetExternals),
-    Row<kQVPropertyTypeOptionalString>(kPropertyExternalCommands, A::GetExternalNames, nullptr),
-    Row<kQVPropertyTypeOptionalString>(kPropertyExternalFunctions, A::GetExternalNames, nullptr),
-    Row<kQVPropertyTypeOptionalString>(kPropertyExternalPackages, A::GetExternalNames, nullptr),
+    Row<kQVPropertyTypeOptionalString>(kPropertyExternalCommands, A::GetExternalNames<1>, nullptr),
+    Row<kQVPropertyTypeOptionalString>(kPropertyExternalFunctions, A::GetExternalNames<2>, nullptr),
+    Row<kQVPropertyTypeOptionalString>(kPropertyExternalPackages, A::GetExternalNames<0>, nullptr),
     Row<kQVPropertyTypeInt16>(kPropertyMode, A::GetMode, nullptr),
     Flag(kPropertyWindowManagerPlace, A::GetFlag<kFlagWindowManagerPlace>,
          A::SetFlag<kFlagWindowManagerPlace>),

@@ -121,6 +121,7 @@ bool ReadAuxiliaryStack(uint32_t type, uint32_t length, QVIOHandle* body) {
 bool LoadExternal(uint32_t length, QVIOHandle* body) {
     QVAutoStringRef name;
     if (!ReadText(body, length, name)) return Fail("failed to read external ref");
+    // "./" names the program's own folder, never the current one.
     QVAutoStringRef path;
     QVDispatcher* dispatcher = QVDispatcherGet();
     if (QVStringFormat(path.Out(), "./%@", static_cast<QVStringRef>(name)) &&

@@ -328,6 +328,8 @@ int32_t QVEngineClose(void) {
         delete gQVDispatcher;
         gQVDispatcher = nullptr;
     }
+    // Every registry has let its externals go by now; their libraries are unloaded.
+    QVExternalReleaseAll();
     QVEventQueueFinalize();
     // 9: the templates, the display closing before the image and field templates go.
     for (QVTemplateKind kind :

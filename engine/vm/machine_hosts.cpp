@@ -5,4 +5,5 @@ constinit QVMachineHosts gQVMachineHosts = {
     .engine_module = nullptr,
     .widget = nullptr,
     .extension = nullptr,
+    .external = nullptr,
 };

@@ -7,10 +7,15 @@
 
 #include "foundation/string.h"
 #include "foundation/system/system.h"
+#include "engine/vm/external_interface.h"
+#include "foundation/value.h"
 
 struct QVFont;
+class QVExecContext;
 class QVHandlerList;
 class QVObject;
+class QVObjectHandle;
+class QVParameter;
 struct QVWidgetFrame;
 
 // What the engine module asks of an object a script object names.
@@ -43,10 +48,56 @@ public:
     virtual QVSLibraryRef LoadLibrary(QVStringRef path) = 0;
 };
 
+// What externals ask of the object model through the interface table. Handles are new
+// references the caller releases; codes are the table's.
+class QVExternalHost {
+public:
+    virtual ~QVExternalHost() = default;
+    // None when there is no target, default stack or card (or it is gone).
+    virtual QVObjectHandle* CopyTarget() = 0;
+    virtual QVObjectHandle* CopyDefaultStack() = 0;
+    virtual QVObjectHandle* CopyDefaultCard() = 0;
+    // The object one chunk expression designates, read in a copy of the context.
+    virtual uint32_t ResolveObject(QVExecContext& context, QVStringRef chunk,
+                                   QVObjectHandle*& r_handle) = 0;
+    // Delivers the message as a script would send it; the status, and whether every running
+    // handler is being left.
+    virtual uint32_t Dispatch(QVObject* object, bool function, QVNameRef message,
+                              QVParameter* parameters, bool& r_exiting) = 0;
+    // A property of the object, the key (none or empty: no key) naming an element.
+    virtual uint32_t GetProperty(QVExecContext& context, QVObject* object, QVStringRef name,
+                                 QVStringRef key, QVValueRef& r_value) = 0;
+    virtual uint32_t SetProperty(QVExecContext& context, QVObject* object, QVStringRef name,
+                                 QVStringRef key, QVValueRef value) = 0;
+    // A control redrawn, only in the rectangle (relative to its top-left) when one is given.
+    virtual void Redraw(QVObject* object, const QVExternalRectangle* rectangle) = 0;
+    // One wait of the engine, up to 60 seconds; the safe-point queue runs inside it when asked.
+    virtual void Wait(bool dispatch_pending) = 0;
+    // The text run as a script in the default stack's current card: 0 when it completed, 1 on
+    // an execution error, 2 otherwise.
+    virtual uint32_t DoScriptInCurrentCard(QVStringRef script) = 0;
+    // Redraws the image of the default stack's current card that the text names (by name or
+    // number, or by id; with by_id, a text not starting with a digit is an image chunk), in the
+    // layer (0 either, 45 background, 46 card); false when there is none.
+    [[nodiscard]] virtual bool RedrawImage(QVStringRef text, bool by_id, uint32_t layer) = 0;
+    // The text of the field of the default stack's current card that the text names (by name
+    // or number, or by id), in the layer; false when there is none.
+    [[nodiscard]] virtual bool GetFieldText(QVStringRef which, bool by_id, uint32_t layer,
+                                            QVStringRef& r_text) = 0;
+    [[nodiscard]] virtual bool SetFieldText(QVStringRef which, bool by_id, uint32_t layer,
+                                            QVStringRef text) = 0;
+    // A run-loop action of the display, shared and counted for the same function and data;
+    // none without a display or memory.
+    virtual void* AddRunloopAction(void (*callback)(void*), void* data) = 0;
+    // Drops one count of it.
+    virtual void RemoveRunloopAction(void* action) = 0;
+};
+
 struct QVMachineHosts {
     QVEngineModuleHost* engine_module = nullptr;
     QVWidgetHost* widget = nullptr;
     QVExtensionHost* extension = nullptr;
+    QVExternalHost* external = nullptr;
 };
 
 extern QVMachineHosts gQVMachineHosts;

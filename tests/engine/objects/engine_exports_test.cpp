@@ -37,7 +37,7 @@ TEST_F(EngineExportsTest, RunloopActionsThroughTheDisplay) {
 }
 
 TEST_F(EngineExportsTest, DispatchCallbackByFlags) {
-    using Interface = QVExternalInterface;
+    using Interface = QVExternalCallbacks;
     auto plain = reinterpret_cast<void (*)()>(Plain);
     auto flagged = reinterpret_cast<void (*)()>(Flagged);
     sCalls.clear();

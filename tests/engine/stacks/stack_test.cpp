@@ -2,17 +2,22 @@
 // orders, deletion and paste, and the family lookups.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/exec/engine_settings.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/templates.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
+#include "engine/script/handler.h"
 #include "engine/script/property.h"
 #include "engine/script/property_value.h"
 #include "engine/script/security.h"
 #include "engine/vm/externals.h"
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
+#include "foundation/system/system.h"
 #include "tests/engine/objects/card_fixture.h"
 
 namespace {
@@ -660,6 +665,113 @@ TEST_F(StackTest, PropertyTableHidesTheBaseRowsAStackHasNot) {
     // The name comes from the base rows.
     EXPECT_TRUE(stack->GetProperty(context, 0, kQVPropertyName, nullptr, false, value));
     QVExecValueRelease(value);
+}
+
+}  // namespace
+
+namespace {
+
+// Stacks whose "externals" name the test libraries beside the test program.
+class StackExternalsTest : public StackTest {
+protected:
+    void SetUp() override {
+        StackTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(QVSInitialize());
+    }
+    void TearDown() override {
+        for (QVStack* each : {stack, other})
+            if (each != nullptr) each->WindowDetached();
+        QVExternalReleaseAll();
+        QVSFinalize();
+        StackTest::TearDown();
+    }
+
+    void Attach(QVStack* to, const char* externals) {
+        to->SetExternals(Text(externals));
+        to->SetWindow(&to);
+        to->WindowAttached();
+        to->SetWindow(nullptr);
+    }
+    std::string Property(QVStack* of, uint32_t id) {
+        QVExecContext context;
+        QVExecValue value = QVExecValueEmpty();
+        if (!of->GetProperty(context, 0, id, nullptr, false, value)) return "failed";
+        QVValueRef text = nullptr;
+        std::string answer =
+            context.ExecValueToValueRef(value, text) ? String(QVStringRef(text)) : "failed";
+        QVValueRelease(text);
+        return answer;
+    }
+    // A counter the test external keeps.
+    static int Counter(const char* symbol) {
+        QVAutoStringRef path, name;
+        QVAutoRef<QVSLibraryRef> library;
+        std::string file = std::string(ZQ_TEST_EXTERNALS_DIR) + "/zqtestalpha" +
+#if defined(_WIN32)
+                           ".dll";
+#else
+                           ".so";
+#endif
+        if (!QVStringCreateWithNativeChars(file.data(), file.size(), path.Out()) ||
+            !QVSLibraryCreateWithPath(path, library.Out()) ||
+            !QVStringCreateWithNativeChars(symbol, std::strlen(symbol), name.Out()))
+            return -1;
+        auto read = reinterpret_cast<int (*)()>(QVSLibraryLookupSymbol(library, name));
+        return read != nullptr ? read() : -1;
+    }
+
+    QVStack* other = nullptr;
+};
+
+TEST_F(StackExternalsTest, TheExternalsTellWhatTheyHold) {
+    struct Case {
+        const char* externals;
+        bool loaded;
+        const char* packages;
+        const char* functions;
+    } cases[] = {
+        {"zqtestbeta", true, "beta", "ZQSHARED"},
+        {"zqtestbeta\nzqtestmissing\nzqtestempty", true, "beta\nempty", "ZQSHARED"},
+        // Libraries without handlers leave no registry, and the names are empty.
+        {"zqtestempty", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.externals);
+        Attach(stack, test.externals);
+        EXPECT_EQ(stack->HasExternals(), test.loaded);
+        EXPECT_EQ(Property(stack, 339), test.packages);
+        EXPECT_EQ(Property(stack, 341), test.functions);
+        EXPECT_EQ(Property(stack, 340), test.loaded ? "zqBeta" : "");
+        stack->WindowDetached();
+    }
+}
+
+// Two stacks naming one library share its external: started once, stopped when the second
+// lets it go.
+TEST_F(StackExternalsTest, TwoStacksShareOneExternal) {
+    other = NewMainStack("Other");
+    Attach(stack, "zqtestalpha");
+    Attach(other, "zqtestalpha");
+    ASSERT_TRUE(stack->HasExternals());
+    ASSERT_TRUE(other->HasExternals());
+    EXPECT_EQ(Counter("zqtest_initialized"), 1);
+    stack->WindowDetached();
+    EXPECT_EQ(Counter("zqtest_finalized"), 0);
+    EXPECT_EQ(other->HandleMessage(kQVHandlerKindFunction, QVNAME("zqShared"), nullptr, nullptr),
+              uint32_t(kQVExecStatusNormal));
+    other->WindowDetached();
+    EXPECT_EQ(Counter("zqtest_finalized"), 1);
+}
+
+TEST_F(StackExternalsTest, SecureModeLoadsNone) {
+    uint32_t saved_mask = gQVSecureModeMask;
+    gQVSecureModeMask = kQVSecurityExternal;
+    Attach(stack, "zqtestalpha");
+    gQVSecureModeMask = saved_mask;
+    EXPECT_FALSE(stack->HasExternals());
+    EXPECT_EQ(Counter("zqtest_initialized"), 0);
 }
 
 }  // namespace
