@@ -790,6 +790,7 @@ uint32_t QVStack::AllocateObjectId() {
 
 void QVStack::AppendControl(QVControl* control) {
     QVRingListAppend(control, controls_);
+    EnterObject(control);
 }
 
 QVControl* QVStack::RemoveControl(QVControl* control) {
@@ -805,6 +806,7 @@ uint32_t QVStack::AddCard(QVCard* card) {
     // A card joins the stack's own cards, not the card of an edited background.
     StopEditingBackground();
     card->SetOwner(this);
+    EnterObject(card);
     if (cards_ == nullptr) {
         QVRingListAppend(card, cards_);
         current_card_ = card;
@@ -824,6 +826,7 @@ uint32_t QVStack::AddCard(QVCard* card) {
 void QVStack::AppendCard(QVCard* card) {
     card->SetOwner(this);
     QVRingListAppend(card, cards_);
+    EnterObject(card);
     if (current_card_ == nullptr) current_card_ = card;
 }
 
@@ -940,6 +943,14 @@ void QVStack::CacheObject(QVObject* object) {
         handle->Retain();
         id_cache_->Add(handle);
     }
+}
+
+void QVStack::EnterObject(QVObject* object) {
+    // Without this the first lookup of each of N new objects walks the ring: O(N^2) in all.
+    // An id already known keeps its object, the one a walk in ring order would find first.
+    uint32_t id = object->GetId();
+    if (id == 0 || object->IsInIdCache() || LookupCachedObject(id) != nullptr) return;
+    CacheObject(object);
 }
 
 void QVStack::UncacheObject(QVObject* object) {

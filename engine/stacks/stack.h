@@ -373,6 +373,8 @@ public:
     // Enters an object an id lookup found (the cache is made on first use); nothing is lost
     // but speed when memory runs out.
     void CacheObject(QVObject* object) final;
+    // Enters an object that joins the stack's rings, unless the cache knows its id already.
+    void EnterObject(QVObject* object);
     void UncacheObject(QVObject* object) final;
     // The live object the cache knows for the id, or none.
     QVObject* LookupCachedObject(uint32_t id) final;
