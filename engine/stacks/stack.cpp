@@ -949,8 +949,27 @@ void QVStack::EnterObject(QVObject* object) {
     // Without this the first lookup of each of N new objects walks the ring: O(N^2) in all.
     // An id already known keeps its object, the one a walk in ring order would find first.
     uint32_t id = object->GetId();
-    if (id == 0 || object->IsInIdCache() || LookupCachedObject(id) != nullptr) return;
+    if (!enter_joining_ || id == 0 || object->IsInIdCache() || LookupCachedObject(id) != nullptr)
+        return;
     CacheObject(object);
+}
+
+void QVStack::EnterRings() {
+    uint32_t count = 0;
+    QVRingListEach(cards_, [&](QVCard*) { return ++count != 0; });
+    QVRingListEach(controls_, [&](QVControl*) { return ++count != 0; });
+    if (count == 0) return;
+    if (id_cache_ == nullptr && (id_cache_ = new (std::nothrow) QVObjectIdCache) == nullptr) return;
+    // A table that cannot grow still takes what fits; nothing but speed is lost.
+    (void)id_cache_->Rehash(count);
+    QVRingListEach(cards_, [&](QVCard* card) {
+        EnterObject(card);
+        return true;
+    });
+    QVRingListEach(controls_, [&](QVControl* control) {
+        EnterObject(control);
+        return true;
+    });
 }
 
 void QVStack::UncacheObject(QVObject* object) {
