@@ -313,26 +313,67 @@ bool PassesLayer(const QVControl* control, uint32_t kind, uint32_t layer) {
 
 template <typename Ask>
 QVControl* QVCard::WalkPassing(uint32_t kind, uint32_t layer, Ask ask) {
-    bool closed = open_count_ == 0;
-    if (closed) PurgeObjectPointers();
     QVControl* found = nullptr;
-    QVObjectPointer* head = pointers_;
-    if (head != nullptr) {
+    auto visit = [&](QVControl* control) {
+        if (PassesLayer(control, kind, layer)) {
+            if (control->GetOpenCount() == 0) control->SetOwner(this);
+            found = ask(control);
+        }
+        return found == nullptr;
+    };
+    if (open_count_ == 0) {
+        // A closed card keeps its pointers unbound. Each node is purged and unbound as the walk
+        // meets it, not the whole ring first: a lookup of a control near the bottom costs the
+        // nodes below it, not the card's every pointer.
+        WalkPurging(visit);
+    } else if (QVObjectPointer* head = pointers_) {
         QVObjectPointer* pointer = head;
         do {
             QVControl* control = pointer->Get();
-            if (control != nullptr && PassesLayer(control, kind, layer)) {
-                if (control->GetOpenCount() == 0) control->SetOwner(this);
-                if ((found = ask(control)) != nullptr) break;
-            }
+            if (control != nullptr && !visit(control)) break;
             pointer = pointer->Next();
         } while (pointer != head);
     }
     if (found != nullptr && found->GetOwner() != nullptr &&
         found->GetOwner()->GetType() == kQVObjectKindStack)
         found->SetOwner(this);
-    if (closed) UnbindObjectPointers();
     return found;
+}
+
+template <typename Step>
+void QVCard::WalkPurging(Step step) {
+    if (pointers_ == nullptr) return;
+    QVObjectPointer* pointer = pointers_;
+    QVObjectPointer* last = pointers_->Prev();
+    QVObjectHandle* stack_handle = GetStackHandle();
+    QVStackBase* stack = stack_handle != nullptr ? QVAsStack(stack_handle->Get()) : nullptr;
+    for (;;) {
+        bool at_last = pointer == last;
+        QVObjectPointer* next = pointer->Next();
+        pointer->Unbind();
+        QVControl* control = pointer->GetIn(stack);
+        bool more = true;
+        if (control == nullptr) {
+            ForgetNode(pointer);
+            QVRingListRemove(pointer, pointers_);
+            delete pointer;
+        } else {
+            more = step(control);
+            pointer->Unbind();
+        }
+        if (at_last || pointers_ == nullptr) break;
+        if (!more) {
+            // The nodes not met keep no handles either; those bound since the last walk are
+            // mostly new ones on top, so the search starts there.
+            for (QVObjectPointer* tail = last; bound_pointers_ != 0; tail = tail->Prev()) {
+                tail->Unbind();
+                if (tail == next) break;
+            }
+            break;
+        }
+        pointer = next;
+    }
+    if (stack_handle != nullptr) stack_handle->Release();
 }
 
 QVControl* QVCard::FindControlByNumber(uint32_t number, uint32_t kind, uint32_t layer) {

@@ -202,6 +202,14 @@ public:
     void PurgeObjectPointers();
     // A closed card keeps no control handles.
     void UnbindObjectPointers();
+    // Kept by the pointers as they bind and unbind, so that a walk of a closed card that stops
+    // early knows whether nodes past it still hold handles.
+    void CountBoundPointer(bool bound) {
+        if (bound)
+            bound_pointers_ += 1;
+        else if (bound_pointers_ != 0)
+            bound_pointers_ -= 1;
+    }
 
     // ---- Lookups (kind 49 any control; layer 0 both, 45 background, 46 card) ----
     QVControl* GetChild(uint32_t selector, QVStringRef expression, uint32_t kind, uint32_t layer);
@@ -319,6 +327,10 @@ private:
     // Asks each control that passes the layer filter, in ring order, until one answers.
     template <typename Ask>
     QVControl* WalkPassing(uint32_t kind, uint32_t layer, Ask ask);
+    // Takes the live controls of a closed card in ring order until the step answers false,
+    // dropping the dead nodes met and leaving the nodes met unbound.
+    template <typename Step>
+    void WalkPurging(Step step);
     // Clears the focus references that are the node.
     void ForgetNode(QVObjectPointer* node);
     // Shows the control at the node's place: before it, or on top for none.
@@ -328,6 +340,9 @@ private:
     void PaintNeighbours(QVObjectPointer* node, QVControl*& r_below, QVControl*& r_above);
 
     QVObjectPointer* pointers_ = nullptr;
+    // The pointers holding a control handle (an estimate only when a pointer changed rings
+    // without changing its owner).
+    uint32_t bound_pointers_ = 0;
     // Set by a message walk that found no pointer that is or may be a group, so that the next
     // messages pass by the controls at once; every change of the pointers or of what one
     // names clears it.

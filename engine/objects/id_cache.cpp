@@ -69,8 +69,20 @@ void QVObjectIdCache::Add(QVObjectHandle* handle) {
         return;
     }
     QVObjectHandle** slot = FindSlot(object->GetId(), false);
-    if (slot == nullptr && Rehash(1)) slot = FindEmpty(QVObjectIdHash(object->GetId()));
+    // A table filled past its size limit (tombstones too) makes every miss probe long runs, a
+    // full one the whole table: it grows, or is rebuilt, before that.
+    bool empty = slot == nullptr || *slot == nullptr;
+    if (empty && used_ >= kSizeLimits[capacity_index_] && Rehash(1))
+        slot = FindEmpty(QVObjectIdHash(object->GetId()));
     if (slot != nullptr) {
+        if (HoldsHandle(*slot)) {
+            // Another object of the same id gives up its entry.
+            if (QVObject* other = (*slot)->Get()) other->SetInIdCache(false);
+            (*slot)->Release();
+            count_ -= 1;
+        } else if (*slot == nullptr) {
+            used_ += 1;
+        }
         object->SetInIdCache(true);
         handle->Retain();
         *slot = handle;
@@ -114,6 +126,7 @@ void QVObjectIdCache::Clear() {
     slots_ = nullptr;
     capacity_index_ = 0;
     count_ = 0;
+    used_ = 0;
 }
 
 bool QVObjectIdCache::Rehash(uint32_t extra) {
@@ -139,5 +152,6 @@ bool QVObjectIdCache::Rehash(uint32_t extra) {
         }
     }
     delete[] old;
+    used_ = count_;
     return true;
 }

@@ -52,5 +52,7 @@ private:
 
     uint32_t capacity_index_ = 0;
     uint32_t count_ = 0;
+    // Slots that are not empty: entries and tombstones.
+    uint32_t used_ = 0;
     QVObjectHandle** slots_ = nullptr;
 };

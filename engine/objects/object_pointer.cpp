@@ -1,23 +1,47 @@
 // Object pointers: lazy resolution of a control by id through the card's stack.
 #include "engine/objects/object_pointer.h"
 
+#include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/stack_base.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 
+namespace {
+
+QVCard* OwningCard(QVObjectHandle* owner) {
+    QVObject* object = owner != nullptr ? owner->Get() : nullptr;
+    return object != nullptr && object->GetType() == kQVObjectKindCard
+               ? static_cast<QVCard*>(object)
+               : nullptr;
+}
+
+}  // namespace
+
 QVObjectPointer::~QVObjectPointer() {
-    QVObjectHandleClear(control_);
+    Unbind();
     QVObjectHandleClear(owner_);
 }
 
 void QVObjectPointer::SetOwner(QVObject* card) {
+    bool bound = control_ != nullptr;
+    if (bound)
+        if (QVCard* old = OwningCard(owner_)) old->CountBoundPointer(false);
     QVObjectHandleAssign(owner_, card);
+    if (bound)
+        if (QVCard* owner = OwningCard(owner_)) owner->CountBoundPointer(true);
+}
+
+void QVObjectPointer::Bind(QVObject* control) {
+    bool was_bound = control_ != nullptr;
+    QVObjectHandleAssign(control_, control);
+    if (!was_bound && control_ != nullptr)
+        if (QVCard* owner = OwningCard(owner_)) owner->CountBoundPointer(true);
 }
 
 void QVObjectPointer::SetObject(QVControl* control) {
-    QVObjectHandleAssign(control_, control);
+    Bind(control);
     id_ = control->GetId();
     known_kind_ = control->GetType();
 }
@@ -29,7 +53,9 @@ void QVObjectPointer::SetId(uint32_t id) {
 }
 
 void QVObjectPointer::Unbind() {
+    if (control_ == nullptr) return;
     QVObjectHandleClear(control_);
+    if (QVCard* owner = OwningCard(owner_)) owner->CountBoundPointer(false);
 }
 
 void QVObjectPointer::Resolve() {
@@ -43,7 +69,7 @@ void QVObjectPointer::Resolve() {
 void QVObjectPointer::ResolveIn(QVStackBase* stack) {
     if (control_ != nullptr || stack == nullptr) return;
     if (QVObject* found = stack->FindControlById(kQVObjectKindAnyControl, id_, false)) {
-        QVObjectHandleAssign(control_, found);
+        Bind(found);
         known_kind_ = found->GetType();
     }
 }

@@ -55,6 +55,8 @@ private:
     // Finds the control by id in the stack of the owning card while unbound.
     void Resolve();
     void ResolveIn(QVStackBase* stack);
+    // Takes a handle of the control, telling the owning card when the pointer was unbound.
+    void Bind(QVObject* control);
 
     uint32_t id_ = 0;
     uint32_t known_kind_ = 0;

@@ -998,9 +998,11 @@ void QVObject::SetIdProperty(QVExecContext& context, uint32_t id) {
     QVObject* owner = GetOwner();
     if (owner->GetType() == kQVObjectKindCard)
         static_cast<QVCard*>(owner)->RenumberControl(old, id);
-    // A lookup by the new id searches and enters it again.
+    // An object the cache held is entered again under its new id.
+    bool cached = IsInIdCache();
     UncacheFromStack();
     id_ = id;
+    if (cached && stack != nullptr) stack->CacheObject(this);
     if (!NotifyNumbers(this, gQVNameIdChanged, old, id)) Fail(context);
 }
 

@@ -400,6 +400,9 @@ bool QVOpenSocketsFind(QVStringRef name, uint32_t& r_index) {
 }
 
 void QVOpenSocketsCloseForObject(QVObject* object) {
+    // Every object deleted comes here: with no socket open there is nothing to time out, and
+    // reading the clock would be most of the cost.
+    if (gQVOpenSocketCount == 0) return;
     QVOpenSocketsCheckTimeouts(Now());
     for (uint32_t i = 0; i < gQVOpenSocketCount; ++i) {
         QVSocket* socket = gQVOpenSockets[i];

@@ -796,6 +796,7 @@ uint32_t QVStack::AllocateObjectId() {
 
 void QVStack::AppendControl(QVControl* control) {
     QVRingListAppend(control, controls_);
+    EnterObject(control);
 }
 
 QVControl* QVStack::RemoveControl(QVControl* control) {
@@ -811,6 +812,7 @@ uint32_t QVStack::AddCard(QVCard* card) {
     // A card joins the stack's own cards, not the card of an edited background.
     StopEditingBackground();
     card->SetOwner(this);
+    EnterObject(card);
     if (cards_ == nullptr) {
         QVRingListAppend(card, cards_);
         current_card_ = card;
@@ -830,6 +832,7 @@ uint32_t QVStack::AddCard(QVCard* card) {
 void QVStack::AppendCard(QVCard* card) {
     card->SetOwner(this);
     QVRingListAppend(card, cards_);
+    EnterObject(card);
     if (current_card_ == nullptr) current_card_ = card;
 }
 
@@ -946,6 +949,33 @@ void QVStack::CacheObject(QVObject* object) {
         handle->Retain();
         id_cache_->Add(handle);
     }
+}
+
+void QVStack::EnterObject(QVObject* object) {
+    // Without this the first lookup of each of N new objects walks the ring: O(N^2) in all.
+    // An id already known keeps its object, the one a walk in ring order would find first.
+    uint32_t id = object->GetId();
+    if (!enter_joining_ || id == 0 || object->IsInIdCache() || LookupCachedObject(id) != nullptr)
+        return;
+    CacheObject(object);
+}
+
+void QVStack::EnterRings() {
+    uint32_t count = 0;
+    QVRingListEach(cards_, [&](QVCard*) { return ++count != 0; });
+    QVRingListEach(controls_, [&](QVControl*) { return ++count != 0; });
+    if (count == 0) return;
+    if (id_cache_ == nullptr && (id_cache_ = new (std::nothrow) QVObjectIdCache) == nullptr) return;
+    // A table that cannot grow still takes what fits; nothing but speed is lost.
+    (void)id_cache_->Rehash(count);
+    QVRingListEach(cards_, [&](QVCard* card) {
+        EnterObject(card);
+        return true;
+    });
+    QVRingListEach(controls_, [&](QVControl* control) {
+        EnterObject(control);
+        return true;
+    });
 }
 
 void QVStack::UncacheObject(QVObject* object) {

@@ -375,6 +375,10 @@ public:
     // Enters an object an id lookup found (the cache is made on first use); nothing is lost
     // but speed when memory runs out.
     void CacheObject(QVObject* object) final;
+    // Enters an object that joins the stack's rings, unless the cache knows its id already.
+    void EnterObject(QVObject* object);
+    // Enters every card and control of the stack's rings, the table sized for them first.
+    void EnterRings();
     void UncacheObject(QVObject* object) final;
     // The live object the cache knows for the id, or none.
     QVObject* LookupCachedObject(uint32_t id) final;
@@ -1126,6 +1130,8 @@ private:
     Observer* observers_ = nullptr;
     uint32_t flags2_ = 0;
     QVObjectIdCache* id_cache_ = nullptr;
+    // Cleared while a stack file's cards and controls are read (they enter all at once).
+    bool enter_joining_ = true;
     uint32_t position_kind_ = 0;
     uint32_t position_value_ = 0;
     bool window_disabled_ = false;

@@ -466,6 +466,13 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
         colors->underline = underline != 0;
     }
     QV_TRY_IO(LoadPropertySets(stream, version, x_state));
+    // The cards and controls read enter the id cache together once all are in: one table of
+    // the right size instead of a rehash at every growth.
+    struct Deferred {
+        bool& entering;
+        explicit Deferred(bool& flag) : entering(flag) { entering = false; }
+        ~Deferred() { entering = true; }
+    } deferred(enter_joining_);
     for (;;) {
         uint8_t tag;
         QV_TRY_IO(QVIOReadUInt8(tag, stream));
@@ -499,6 +506,8 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
             // of classes that register no record yet are read once they do.
             return kQVIOStatusError;
         } else {
+            enter_joining_ = true;
+            EnterRings();
             return QVIOPutBack(tag, stream);
         }
     }

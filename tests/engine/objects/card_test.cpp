@@ -1,6 +1,8 @@
 // Cards: lookups through the layer filter, counts, the ring of object pointers.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/script/layer_calls.h"
 #include "tests/engine/objects/card_fixture.h"
 
@@ -198,6 +200,57 @@ TEST_F(CardLookupTest, AClosedCardKeepsNoControlHandles) {
     }
     // A control found on a closed card names the card as its owner.
     EXPECT_EQ(card->FindControlByNumber(1, kQVObjectKindButton, 0)->GetOwner(), card);
+}
+
+// Lookups that stop at the first, a middle and the last pointer, each after every pointer was
+// bound: the walk leaves none bound, met or not.
+TEST_F(CardLookupTest, AClosedCardLookupThatStopsEarlyUnbindsTheRest) {
+    ASSERT_EQ(card->GetOpenCount(), 0u);
+    QVAutoStringRef b4_name, missing;
+    ASSERT_TRUE(QVStringCreateWithCString("b4", b4_name.Out()));
+    ASSERT_TRUE(QVStringCreateWithCString("none such", missing.Out()));
+    struct Case {
+        const char* what;
+        std::function<QVControl*()> lookup;
+        QVControl* expected;
+    } cases[] = {
+        {"first", [&] { return card->FindControlByNumber(1, kQVObjectKindButton, 0); }, b1},
+        {"middle", [&] { return card->GetChildById(f2->GetId(), kQVObjectKindField, 0); }, f2},
+        {"last", [&] { return card->GetChildByName(b4_name, kQVObjectKindButton, 0); }, b4},
+        {"none", [&] { return card->GetChildByName(missing, kQVObjectKindButton, 0); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        card->ResolveObjectPointers();
+        stack->DestroyIdCache();
+        EXPECT_EQ(c.lookup(), c.expected);
+        for (QVObjectPointer* pointer = card->GetObjectPointers();;) {
+            EXPECT_FALSE(pointer->IsBound()) << pointer->GetId();
+            pointer = pointer->Next();
+            if (pointer == card->GetObjectPointers()) break;
+        }
+    }
+}
+
+// The pointer of a control gone from the stack goes when a walk of the closed card meets it.
+TEST_F(CardLookupTest, AClosedCardDropsDeadPointersItMeets) {
+    auto count_pointers = [&] {
+        int count = 0;
+        for (QVObjectPointer* pointer = card->GetObjectPointers();;) {
+            count += 1;
+            pointer = pointer->Next();
+            if (pointer == card->GetObjectPointers()) break;
+        }
+        return count;
+    };
+    int before = count_pointers();
+    stack->RemoveControl(b4);
+    // Lookups that stop early, then one that walks the whole ring.
+    EXPECT_EQ(card->FindControlByNumber(1, kQVObjectKindButton, 0), b1);
+    EXPECT_EQ(card->FindControlByNumber(3, kQVObjectKindButton, 0), b3);
+    EXPECT_EQ(card->FindControlByNumber(5, kQVObjectKindButton, 0), nullptr);
+    EXPECT_EQ(count_pointers(), before - 1);
+    delete b4;
 }
 
 TEST_F(CardLookupTest, FindTextGoesOnInTheFieldOfTheLastFind) {

@@ -17,6 +17,8 @@ protected:
         card = AddCard(stack, "one");
         for (const char* name : {"a", "b", "c", "d", "e"})
             buttons.push_back(Place(card, new QVButton, name));
+        // Joining the stack entered them; these cases start from a stack never asked by id.
+        stack->DestroyIdCache();
     }
 
     QVObjectIdCache* Cache() const { return stack->GetIdCache(); }
@@ -225,6 +227,110 @@ TEST_F(IdCacheTest, DestroyingTheCacheClearsTheFlags) {
     for (QVButton* button : buttons)
         EXPECT_FALSE(button->IsInIdCache());
     EXPECT_EQ(stack->LookupCachedObject(buttons[0]->GetId()), nullptr);
+}
+
+// Objects that join the stack are entered as they join, so no lookup by id has to walk.
+class IdCacheOnJoiningTest : public CardTest {
+protected:
+    void SetUp() override {
+        CardTest::SetUp();
+        if (HasFatalFailure()) return;
+        card = AddCard(stack, "one");
+    }
+
+    // Every live object answers from the cache alone, and the ids gone answer nothing.
+    void ExpectCached(const std::vector<QVObject*>& live, const std::vector<uint32_t>& gone) {
+        ASSERT_NE(stack->GetIdCache(), nullptr);
+        for (QVObject* object : live) {
+            EXPECT_TRUE(object->IsInIdCache()) << object->GetId();
+            EXPECT_EQ(stack->LookupCachedObject(object->GetId()), object) << object->GetId();
+        }
+        for (uint32_t id : gone)
+            EXPECT_EQ(stack->LookupCachedObject(id), nullptr) << id;
+    }
+
+    QVCard* card = nullptr;
+};
+
+TEST_F(IdCacheOnJoiningTest, AnswersAfterAppendsDeletesAndRenumbering) {
+    struct Case {
+        const char* what;
+        int appends;
+        int deletes;    // every so many of the controls leave the stack
+        int renumbers;  // every so many of the rest take a new id
+    } cases[] = {
+        {"a few", 4, 0, 0},           {"past several growths", 3000, 0, 0},
+        {"with deletes", 2000, 3, 0}, {"with renumbering", 2000, 0, 4},
+        {"with both", 2000, 2, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVCard* fresh = AddCard(stack, c.what);
+        std::vector<QVObject*> live = {card, fresh};
+        std::vector<QVButton*> placed;
+        for (int i = 0; i < c.appends; ++i)
+            placed.push_back(Place(fresh, new QVButton, "b"));
+        std::vector<uint32_t> gone;
+        for (int i = 0; i < c.appends; ++i) {
+            QVButton* button = placed[size_t(i)];
+            if (c.deletes != 0 && i % c.deletes == 0) {
+                gone.push_back(button->GetId());
+                fresh->RemoveControl(button, false);
+                stack->RemoveControl(button);
+                delete button;
+                continue;
+            }
+            if (c.renumbers != 0 && i % c.renumbers == 0) {
+                gone.push_back(button->GetId());
+                QVExecContext context;
+                button->SetIdProperty(context, stack->AllocateObjectId() + 100000);
+                EXPECT_FALSE(context.HasError());
+            }
+            live.push_back(button);
+        }
+        ExpectCached(live, gone);
+        // The lookups by id answer the same.
+        for (QVObject* object : live) {
+            if (object->GetType() == kQVObjectKindCard) {
+                EXPECT_EQ(stack->FindCardById(object->GetId()), object);
+            } else {
+                EXPECT_EQ(stack->FindControlById(kQVObjectKindButton, object->GetId(), false),
+                          object);
+            }
+        }
+    }
+}
+
+// Deleting and adding in turn leaves tombstones; the table is rebuilt before they fill it.
+TEST_F(IdCacheOnJoiningTest, ChurnKeepsTheTableUsable) {
+    std::vector<QVButton*> kept;
+    for (int i = 0; i < 50; ++i)
+        kept.push_back(Place(card, new QVButton, "kept"));
+    std::vector<uint32_t> gone;
+    for (int round = 0; round < 5000; ++round) {
+        QVButton* button = Place(card, new QVButton, "passing");
+        gone.push_back(button->GetId());
+        card->RemoveControl(button, false);
+        stack->RemoveControl(button);
+        delete button;
+    }
+    std::vector<QVObject*> live(kept.begin(), kept.end());
+    ExpectCached(live, gone);
+    // Rebuilding for the tombstones does not grow the table for objects that came and went.
+    EXPECT_LT(stack->GetIdCache()->GetCapacity(), 1000u);
+}
+
+// Two objects of one id: the first to join keeps the entry, as a walk in ring order finds it.
+TEST_F(IdCacheOnJoiningTest, TheFirstOfADuplicateIdKeepsItsEntry) {
+    QVButton* first = Place(card, new QVButton, "first");
+    auto second = new QVButton;
+    ASSERT_TRUE(second->SetNameCString("second"));
+    second->SetId(first->GetId());
+    stack->AppendControl(second);
+    card->AppendControl(second);
+    EXPECT_EQ(stack->LookupCachedObject(first->GetId()), first);
+    EXPECT_FALSE(second->IsInIdCache());
+    EXPECT_EQ(stack->FindControlById(kQVObjectKindAnyControl, first->GetId(), false), first);
 }
 
 TEST(ObjectIdCacheAlone, RehashFailsBeyondTheLargestTable) {

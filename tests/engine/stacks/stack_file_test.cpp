@@ -16,6 +16,7 @@
 #include "engine/exec/debugger_support.h"
 #include "engine/media/media.h"
 #include "engine/objects/font_table.h"
+#include "engine/objects/id_cache.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/parent_script.h"
@@ -279,6 +280,36 @@ TEST_F(StackFileTest, FilesLargerThanTheReadBufferOpenWholeOrFail) {
     // Saved again, the file has the same bytes.
     ASSERT_EQ(QVStackFileSave(read, Path("again.qv"), 8100), 0u);
     EXPECT_EQ(Bytes(root_ / "again.qv"), bytes);
+}
+
+// A stack read from a file knows its cards and controls by id at once, as one built by
+// appending does, whatever the table had to grow to.
+TEST_F(StackFileTest, ReadStacksAnswerIdsFromTheirCache) {
+    for (uint32_t cards : {1u, 3u, 400u}) {
+        SCOPED_TRACE(cards);
+        QVStack* saved = NewMainStack(("Ids" + std::to_string(cards)).c_str());
+        for (uint32_t i = 0; i < cards; ++i)
+            Place(AddCard(saved, "card"), new QVButton, "button");
+        ASSERT_EQ(QVStackFileSave(saved, Path("ids.qv"), 8100), 0u) << Result();
+        std::string bytes = Bytes(root_ / "ids.qv");
+        QVDispatcherGet()->DestroyStack(saved, true);
+        std::string message;
+        QVStack* read = Read(bytes, &message);
+        ASSERT_NE(read, nullptr) << message;
+        uint32_t entered = 0;
+        auto expect_cached = [&](QVObject* object) {
+            EXPECT_TRUE(object->IsInIdCache()) << object->GetId();
+            EXPECT_EQ(read->LookupCachedObject(object->GetId()), object) << object->GetId();
+            entered += 1;
+            return true;
+        };
+        QVRingListEach(read->GetCards(), expect_cached);
+        QVRingListEach(read->GetControls(), expect_cached);
+        EXPECT_EQ(entered, 2 * cards);
+        ASSERT_NE(read->GetIdCache(), nullptr);
+        EXPECT_EQ(read->GetIdCache()->GetCount(), entered);
+        QVDispatcherGet()->DestroyStack(read, true);
+    }
 }
 
 // Reading adopts the stack as a main stack; a second read of the same name gives the open one.
