@@ -80,7 +80,7 @@ const Project& MakeProject() {
     QVAutoStringRef path;
     ZQ_BENCH_CHECK(
         QVStringCreateWithCString((project.folder / "main.qv").string().c_str(), path.Out()));
-    ZQ_BENCH_CHECK(QVStackFileSave(stack, path, -1) == 0);
+    ZQ_BENCH_CHECK(QVDispatcherSaveStack(stack, path, -1) == 0);
     QVEngineClose();
     QVFinalize();
     std::ofstream(project.folder / "filler", std::ios::binary) << Filler(kProjectBytes);

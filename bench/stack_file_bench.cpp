@@ -79,7 +79,7 @@ struct Fixture {
                 static_cast<QVProtectedStack*>(made)->SetPassword(context, password);
             }
             stacks[protect] = made;
-            ZQ_BENCH_CHECK(QVStackFileSave(made, path_string, 8100) == 0);
+            ZQ_BENCH_CHECK(QVDispatcherSaveStack(made, path_string, 8100) == 0);
             std::ifstream in(path, std::ios::binary);
             bytes[protect].assign(std::istreambuf_iterator<char>(in), {});
         }
@@ -112,7 +112,7 @@ void BM_StackFileSave10000Cards(benchmark::State& state) {
     Fixture& fixture = Get();
     QVStack* stack = fixture.stacks[state.range(0)];
     for (auto _ : state) {
-        if (QVStackFileSave(stack, fixture.path_string, 8100) != 0)
+        if (QVDispatcherSaveStack(stack, fixture.path_string, 8100) != 0)
             state.SkipWithError("save failed");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) *
@@ -192,7 +192,7 @@ CardStack& GetCardStack(int count, bool controls, bool on_disk) {
     entry.native_path = FileFolder(on_disk) + "/zq-stack-file-bench-" + std::to_string(::getpid()) +
                         "-" + name + ".qv";
     ZQ_BENCH_CHECK(QVStringCreateWithCString(entry.native_path.c_str(), entry.path.Out()));
-    if (QVStackFileSave(entry.stack, entry.path, 8100) != 0) {
+    if (QVDispatcherSaveStack(entry.stack, entry.path, 8100) != 0) {
         QVAutoValueRef result;
         if (gQVResultVariable->CopyValue(result.Out()) &&
             QVValueGetTypeCode(result) == kQVValueTypeCodeString) {
@@ -225,7 +225,8 @@ void BM_StackFileSaveCards(benchmark::State& state) {
     CardStack& entry = GetCardStack(int(state.range(0)), state.range(1) != 0, state.range(2) != 0);
     SystemCalls before = CountSystemCalls();
     for (auto _ : state) {
-        if (QVStackFileSave(entry.stack, entry.path, 8100) != 0) state.SkipWithError("save failed");
+        if (QVDispatcherSaveStack(entry.stack, entry.path, 8100) != 0)
+            state.SkipWithError("save failed");
     }
     ReportPerObject(state, entry, before, CountSystemCalls());
 }

@@ -226,7 +226,7 @@ int SaveStep(char** arguments, int count) {
     if (count >= 4 && std::string(arguments[2]) == "--version") version = std::atoi(arguments[3]);
     QVAutoStringRef file;
     if (!CreateUtf8String(arguments[1], file)) return 1;
-    if (QVStackFileSave(static_cast<QVStack*>(object), file, version) != 0) {
+    if (QVDispatcherSaveStack(static_cast<QVStack*>(object), file, version) != 0) {
         PrintResult("the stack was not saved");
         return 2;
     }

@@ -95,23 +95,6 @@ bool FormatVersion(QVExecContext& context, QVStringRef format, int32_t& r_versio
     return true;
 }
 
-// After "saveStackRequest", the stack's main stack to the file (none: its own) in the version
-// (-1 the newest).
-void SaveInVersion(QVObject* object, QVStringRef file, int32_t version) {
-    auto stack = static_cast<QVStack*>(object);
-    QVHeldObjectHandle held(stack->GetHandle());
-    if (QVCard* card = stack->GetCurrentCard()) {
-        uint32_t status = card->SendMessage(gQVNameSaveStackRequest, nullptr);
-        // Only a request that was passed or that no handler took goes on to the save.
-        if (status != kQVExecStatusPass && status != kQVExecStatusPassAll &&
-            status != kQVExecStatusNotHandled && status != kQVExecStatusNotFound)
-            return;
-    }
-    if (!held.IsLive()) return;
-    // A failed save leaves its message in the result, which is how the script learns of it.
-    (void)QVStackFileSave(stack, file, version);
-}
-
 void Compact(QVExecContext&, QVObject* stack) {
     static_cast<QVStack*>(stack)->PurgeAllCardData();
 }
@@ -131,18 +114,19 @@ void QVExecSaveStackWithNewestFormat(QVExecContext& context, QVObject* stack) {
 }
 
 void QVExecSaveStackAs(QVExecContext& context, QVObject* stack, QVStringRef file) {
-    if (StartSave(context)) SaveInVersion(stack, file, int32_t(gQVStackFileVersion));
+    if (StartSave(context))
+        (void)static_cast<QVStack*>(stack)->RequestSave(file, int32_t(gQVStackFileVersion));
 }
 
 void QVExecSaveStackAsWithFormat(QVExecContext& context, QVObject* stack, QVStringRef file,
                                  QVStringRef format) {
     int32_t version;
     if (StartSave(context) && FormatVersion(context, format, version))
-        SaveInVersion(stack, file, version);
+        (void)static_cast<QVStack*>(stack)->RequestSave(file, version);
 }
 
 void QVExecSaveStackAsWithNewestFormat(QVExecContext& context, QVObject* stack, QVStringRef file) {
-    if (StartSave(context)) SaveInVersion(stack, file, -1);
+    if (StartSave(context)) (void)static_cast<QVStack*>(stack)->RequestSave(file, -1);
 }
 
 void QVEngineScriptHost::Revert(QVExecContext& context, QVObject* object) {

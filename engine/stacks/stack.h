@@ -328,6 +328,11 @@ public:
         return link_colors_;
     }
 
+    // "saveStackRequest" to the current card; when it was passed or not handled, the main
+    // stack saved to the file (none: its own) in the version (-1 the newest). 0, or 2 with the
+    // message in the result; a refused request is 0 and saves nothing.
+    [[nodiscard]] uint32_t RequestSave(QVStringRef file, int32_t version);
+
     // ---- Script-only stacks ----
     // The script becomes the text and the stack script-only, with a first card when it has
     // none; false when memory runs out for the card.

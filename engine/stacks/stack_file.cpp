@@ -730,7 +730,7 @@ QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name, QVObj
     return kQVIOStatusOk;
 }
 
-QVStack* QVStackAdoptLoaded(QVStringRef file_name, QVStack* stack) {
+QVStack* QVDispatcherAdoptLoadedStack(QVStringRef file_name, QVStack* stack) {
     QVDispatcher* dispatcher = QVDispatcherGet();
     if (dispatcher == nullptr) return stack;
     QVStack* same = FindMainStackNamed(dispatcher, stack->GetName(), stack);
@@ -767,13 +767,26 @@ uint32_t QVDispatcherReadStackFromHandle(QVIOHandle* handle, QVStringRef file_na
         uint32_t status = ReadWithoutHeader(handle, file_name, stack);
         if (status != kQVIOStatusOk || stack == nullptr) return status;
     }
-    r_stack = QVStackAdoptLoaded(file_name, stack);
+    r_stack = QVDispatcherAdoptLoadedStack(file_name, stack);
     return r_stack != nullptr ? kQVIOStatusOk : kQVIOStatusError;
 }
 
 // ---- Writing ---------------------------------------------------------------------------------
 
-uint32_t QVStackFileSave(QVStack* stack, QVStringRef path, int32_t requested) {
+uint32_t QVStack::RequestSave(QVStringRef file, int32_t version) {
+    QVHeldObjectHandle held(GetHandle());
+    if (QVCard* card = GetCurrentCard()) {
+        uint32_t status = card->SendMessage(gQVNameSaveStackRequest, nullptr);
+        // Only a request that was passed or that no handler took goes on to the save.
+        if (status != kQVExecStatusPass && status != kQVExecStatusPassAll &&
+            status != kQVExecStatusNotHandled && status != kQVExecStatusNotFound)
+            return kQVIOStatusOk;
+    }
+    if (!held.IsLive()) return kQVIOStatusOk;
+    return QVDispatcherSaveStack(this, file, version);
+}
+
+uint32_t QVDispatcherSaveStack(QVStack* stack, QVStringRef path, int32_t requested) {
     stack = stack->GetMainStack();
     if (stack->IsScriptOnly()) return QVDispatcherWriteScriptOnlyStack(stack, path);
     uint32_t version = requested < 0 ? kQVStackFileNewestVersion : uint32_t(requested);

@@ -42,9 +42,9 @@ void QVStackFileHeaderForVersion(uint32_t version, const uint8_t*& r_bytes, uint
                                                        QVStringRef name, QVStack*& r_stack);
 // Makes a newly read stack a main stack, or deletes it and gives back the open main stack of
 // its name.
-QVStack* QVStackAdoptLoaded(QVStringRef file_name, QVStack* stack);
+QVStack* QVDispatcherAdoptLoadedStack(QVStringRef file_name, QVStack* stack);
 // Writes the stack's main stack to the path (none: its file name) in the format version (-1 the
 // newest): 0, or 2 with the message in the result. The previous file stays when it fails.
-[[nodiscard]] uint32_t QVStackFileSave(QVStack* stack, QVStringRef path, int32_t version);
+[[nodiscard]] uint32_t QVDispatcherSaveStack(QVStack* stack, QVStringRef path, int32_t version);
 
 }  // extern "C"

@@ -114,7 +114,7 @@ bool ReadAuxiliaryStack(uint32_t type, uint32_t length, QVIOHandle* body) {
     } else if (QVStackReadScriptOnlyFromProject(&view, length, stack) != kQVIOStatusOk) {
         return Fail("failed to read auxillary stack");
     }
-    QVStackAdoptLoaded(kQVEmptyString, stack);
+    QVDispatcherAdoptLoadedStack(kQVEmptyString, stack);
     return true;
 }
 

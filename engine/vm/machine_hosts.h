@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "engine/vm/external_interface.h"
 #include "foundation/string.h"
 #include "foundation/system/system.h"
-#include "engine/vm/external_interface.h"
 #include "foundation/value.h"
 
 struct QVFont;

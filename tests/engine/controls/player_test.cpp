@@ -199,7 +199,7 @@ TEST_F(PlayerTest, AStackFileKeepsItsPlayers) {
     QVPlayer* player = Place(card, new QVPlayer, "movie");
     MakeSet(*player);
     Place(card, new QVPlayer, "other");
-    ASSERT_EQ(QVStackFileSave(saved, Path("movies.qv"), 8100), 0u) << Result();
+    ASSERT_EQ(QVDispatcherSaveStack(saved, Path("movies.qv"), 8100), 0u) << Result();
     std::string bytes = FileBytes(root_ / "movies.qv");
     // The player's record lies in the file as the layout has it.
     EXPECT_NE(bytes.find(PlayerVector("player-set-8100")), std::string::npos);

@@ -237,7 +237,7 @@ TEST_F(ObjectPickleTest, APickleReadInsideAStackReadLeavesTheStackReadAlone) {
         QVExecContext context;
         static_cast<QVProtectedStack*>(saved)->SetPassword(context, QVSTR(password));
         ASSERT_FALSE(context.HasError());
-        ASSERT_EQ(QVStackFileSave(saved, Path("outer.qv"), 5500), 0u) << Result();
+        ASSERT_EQ(QVDispatcherSaveStack(saved, Path("outer.qv"), 5500), 0u) << Result();
         QVDispatcherGet()->DestroyStack(saved, true);
         std::string bytes = FileBytes(root_ / "outer.qv");
         bytes[8] = 1;

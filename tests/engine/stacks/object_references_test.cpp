@@ -88,7 +88,7 @@ protected:
         fs::create_directories(root_);
         QVAutoStringRef path;
         ASSERT_TRUE(QVStringCreateWithCString((root_ / "fix.qv").string().c_str(), path.Out()));
-        ASSERT_EQ(QVStackFileSave(stack, path, 8100), 0u);
+        ASSERT_EQ(QVDispatcherSaveStack(stack, path, 8100), 0u);
         QVDispatcherGet()->DestroyStack(stack, true);
         stack = nullptr;
         ASSERT_EQ(QVStackLoadFile(path, stack), 0u);

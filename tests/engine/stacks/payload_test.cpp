@@ -132,7 +132,7 @@ protected:
         made->SetScriptString(text);
         QVAutoStringRef path;
         EXPECT_TRUE(QVStringCreateWithCString((root_ / leaf).string().c_str(), path.Out()));
-        EXPECT_EQ(QVStackFileSave(made, path, -1), kQVIOStatusOk) << Result();
+        EXPECT_EQ(QVDispatcherSaveStack(made, path, -1), kQVIOStatusOk) << Result();
         QVDispatcherGet()->DestroyStack(made, true);
         return root_ / leaf;
     }
@@ -574,7 +574,7 @@ TEST_F(StartupTest, BehavioursResolveOnceTheStacksAreLoaded) {
     AddCard(library, "One");
     QVAutoStringRef path;
     ASSERT_TRUE(QVStringCreateWithCString((root_ / "lib.qv").string().c_str(), path.Out()));
-    ASSERT_EQ(QVStackFileSave(library, path, -1), kQVIOStatusOk) << Result();
+    ASSERT_EQ(QVDispatcherSaveStack(library, path, -1), kQVIOStatusOk) << Result();
     QVDispatcherGet()->DestroyStack(library, true);
     QVStack* made = nullptr;
     ASSERT_TRUE(QVStackCreate(made));
@@ -585,7 +585,7 @@ TEST_F(StartupTest, BehavioursResolveOnceTheStacksAreLoaded) {
     // The stack "Lib" itself is the behaviour.
     ASSERT_TRUE(made->SetBehaviorReference(0, QVNAME("Lib")));
     ASSERT_TRUE(QVStringCreateWithCString((root_ / "main.qv").string().c_str(), path.Out()));
-    ASSERT_EQ(QVStackFileSave(made, path, -1), kQVIOStatusOk) << Result();
+    ASSERT_EQ(QVDispatcherSaveStack(made, path, -1), kQVIOStatusOk) << Result();
     QVDispatcherGet()->DestroyStack(made, true);
 
     ASSERT_TRUE(OpenWith(Make("main=main.qv aux=lib.qv"))) << Result();

@@ -230,7 +230,7 @@ TEST_F(ScriptOnlyTest, SavesAndReadsThroughTheStackFile) {
     EXPECT_TRUE(QVDispatcherGet()->IsMainStack(read));
     EXPECT_EQ(read->GetFlags() & kQVObjectFlagVisible, 0u);
     read->SetScriptString(QVSTR("on b\nend b\n"));
-    ASSERT_EQ(QVStackFileSave(read, nullptr, kQVStackFileVersionNewest), 0u) << Result();
+    ASSERT_EQ(QVDispatcherSaveStack(read, nullptr, kQVStackFileVersionNewest), 0u) << Result();
     EXPECT_EQ(Bytes(root_ / "lib.zrq"), kUTF8Mark + "script \"Lib\"\r\non b\r\nend b\r\n");
     EXPECT_FALSE(fs::exists(root_ / "lib.zrq~"));
 }
@@ -274,7 +274,7 @@ TEST_F(ScriptOnlyTest, WriterRefusals) {
 // not saved in either form; a first main stack of no project is.
 TEST_F(ScriptOnlyTest, RefusesToSaveIntoTheStandalone) {
     AddCard(stack);
-    EXPECT_EQ(QVStackFileSave(stack, Path("elsewhere.qv"), 8100), 0u) << Result();
+    EXPECT_EQ(QVDispatcherSaveStack(stack, Path("elsewhere.qv"), 8100), 0u) << Result();
     EXPECT_TRUE(fs::exists(root_ / "elsewhere.qv"));
     MemoryReader in(std::string("script \"App\"\non startUp\nend startUp\n"));
     QVStack* main = nullptr;
@@ -285,14 +285,14 @@ TEST_F(ScriptOnlyTest, RefusesToSaveIntoTheStandalone) {
     for (QVStringRef path : {static_cast<QVStringRef>(nullptr), Path("elsewhere.zrq")}) {
         EXPECT_EQ(QVDispatcherWriteScriptOnlyStack(main, path), 2u);
         EXPECT_EQ(Result(), "can't save into standalone");
-        EXPECT_EQ(QVStackFileSave(main, path, 8100), 2u);
+        EXPECT_EQ(QVDispatcherSaveStack(main, path, 8100), 2u);
         EXPECT_EQ(Result(), "can't save into standalone");
     }
     EXPECT_FALSE(fs::exists(root_ / "elsewhere.zrq"));
     // The stack that is no longer the first main stack saves, the file type put back after
     // the file is made.
     ASSERT_TRUE(gQVFileType.Set(QVSTR("ttxtTEXT")));
-    EXPECT_EQ(QVStackFileSave(stack, Path("other.qv"), 8100), 0u) << Result();
+    EXPECT_EQ(QVDispatcherSaveStack(stack, Path("other.qv"), 8100), 0u) << Result();
     QVAutoStringRef file_type;
     ASSERT_TRUE(gQVFileType.Copy(file_type.Out()));
     EXPECT_EQ(Utf8(file_type), "ttxtTEXT");

@@ -121,7 +121,7 @@ TEST_F(StackFileTest, RoundTripsAtEveryVersion) {
     for (int32_t version : {2400, 2700, 5500, 6000, 7000, 8000, 8100, -1}) {
         SCOPED_TRACE(version);
         QVStringRef first = Path("first.qv");
-        ASSERT_EQ(QVStackFileSave(saved, first, version), 0u) << Result();
+        ASSERT_EQ(QVDispatcherSaveStack(saved, first, version), 0u) << Result();
         std::string bytes = Bytes(root_ / "first.qv");
         // Nothing here needs more than 7000.
         std::string expected = version < 0 || version >= 7000 ? "ZORQ7000"
@@ -145,7 +145,7 @@ TEST_F(StackFileTest, RoundTripsAtEveryVersion) {
         EXPECT_EQ(Name(read->GetSubstacks()), "Sub");
         EXPECT_EQ(Name(read->GetSubstacks()->GetCards()), "inner");
         QVStringRef second = Path("second.qv");
-        ASSERT_EQ(QVStackFileSave(read, second, version), 0u) << Result();
+        ASSERT_EQ(QVDispatcherSaveStack(read, second, version), 0u) << Result();
         EXPECT_EQ(Hex(Bytes(root_ / "second.qv")), Hex(bytes));
         EXPECT_EQ(Bytes(root_ / "second.qv"), bytes);
         QVDispatcherGet()->DestroyStack(read, true);
@@ -163,7 +163,7 @@ TEST_F(StackFileTest, FullScreenStacksStoreTheirNormalRectangle) {
     ASSERT_TRUE(saved->SetProperty(context, 0, 306, nullptr, false, value));
     ASSERT_TRUE(saved->IsFullscreen());
     ASSERT_NE(saved->GetRect().width, 300);
-    ASSERT_EQ(QVStackFileSave(saved, Path("full.qv"), 8100), 0u) << Result();
+    ASSERT_EQ(QVDispatcherSaveStack(saved, Path("full.qv"), 8100), 0u) << Result();
     // Saving left the full-screen rectangle in place.
     EXPECT_NE(saved->GetRect().width, 300);
     QVStack* read = Read(Bytes(root_ / "full.qv"));
@@ -178,7 +178,7 @@ TEST_F(StackFileTest, FullScreenStacksStoreTheirNormalRectangle) {
 // A stored maximum of 1280 by 1024 is no limit; one less stays.
 TEST_F(StackFileTest, OldSizeLimitMeansNone) {
     QVStack* saved = MakeSaved();
-    ASSERT_EQ(QVStackFileSave(saved, Path("limits.qv"), 8100), 0u);
+    ASSERT_EQ(QVDispatcherSaveStack(saved, Path("limits.qv"), 8100), 0u);
     std::string bytes = Bytes(root_ / "limits.qv");
     std::string limits("\x00\x20\x00\x20\xFF\xFF\xFF\xFF", 8);
     size_t at = bytes.find(limits);
@@ -197,7 +197,7 @@ TEST_F(StackFileTest, OldSizeLimitMeansNone) {
 // Every failure of reading: no stack stays behind and the message says why.
 TEST_F(StackFileTest, ReadFailuresLeaveNoStack) {
     QVStack* saved = MakeSaved();
-    ASSERT_EQ(QVStackFileSave(saved, Path("good.qv"), 8100), 0u);
+    ASSERT_EQ(QVDispatcherSaveStack(saved, Path("good.qv"), 8100), 0u);
     std::string good = Bytes(root_ / "good.qv");
     std::string newer = good;
     newer.replace(4, 4, "81A0");
@@ -244,7 +244,7 @@ TEST_F(StackFileTest, FilesLargerThanTheReadBufferOpenWholeOrFail) {
     const uint32_t cards = 6000;
     for (uint32_t i = 0; i < cards; ++i)
         AddCard(saved, ("card " + std::to_string(i)).c_str());
-    ASSERT_EQ(QVStackFileSave(saved, Path("large.qv"), 8100), 0u);
+    ASSERT_EQ(QVDispatcherSaveStack(saved, Path("large.qv"), 8100), 0u);
     std::string bytes = Bytes(root_ / "large.qv");
     const size_t buffer = QVBufferedIOHandle::kCapacity;
     ASSERT_GT(bytes.size(), 2 * buffer);
@@ -278,7 +278,7 @@ TEST_F(StackFileTest, FilesLargerThanTheReadBufferOpenWholeOrFail) {
         count += 1;
     EXPECT_EQ(count, cards);
     // Saved again, the file has the same bytes.
-    ASSERT_EQ(QVStackFileSave(read, Path("again.qv"), 8100), 0u);
+    ASSERT_EQ(QVDispatcherSaveStack(read, Path("again.qv"), 8100), 0u);
     EXPECT_EQ(Bytes(root_ / "again.qv"), bytes);
 }
 
@@ -290,7 +290,7 @@ TEST_F(StackFileTest, ReadStacksAnswerIdsFromTheirCache) {
         QVStack* saved = NewMainStack(("Ids" + std::to_string(cards)).c_str());
         for (uint32_t i = 0; i < cards; ++i)
             Place(AddCard(saved, "card"), new QVButton, "button");
-        ASSERT_EQ(QVStackFileSave(saved, Path("ids.qv"), 8100), 0u) << Result();
+        ASSERT_EQ(QVDispatcherSaveStack(saved, Path("ids.qv"), 8100), 0u) << Result();
         std::string bytes = Bytes(root_ / "ids.qv");
         QVDispatcherGet()->DestroyStack(saved, true);
         std::string message;
@@ -315,7 +315,7 @@ TEST_F(StackFileTest, ReadStacksAnswerIdsFromTheirCache) {
 // Reading adopts the stack as a main stack; a second read of the same name gives the open one.
 TEST_F(StackFileTest, ReadingAdoptsMainStacks) {
     QVStack* saved = MakeSaved();
-    ASSERT_EQ(QVStackFileSave(saved, Path("adopt.qv"), 8100), 0u);
+    ASSERT_EQ(QVDispatcherSaveStack(saved, Path("adopt.qv"), 8100), 0u);
     std::string bytes = Bytes(root_ / "adopt.qv");
     QVDispatcherGet()->DestroyStack(saved, true);
     MemoryReader in(bytes);
@@ -336,7 +336,7 @@ TEST_F(StackFileTest, ConsecutiveReadsGiveWhatSeparateReadsGive) {
     QVStack* saved = NewMainStack("Caf\xE9");
     AddCard(saved, "Cr\xE8me");
     ASSERT_TRUE(saved->SetBehaviorReference(0, QVNAME("Lib")));
-    ASSERT_EQ(QVStackFileSave(saved, Path("native.qv"), 5500), 0u) << Result();
+    ASSERT_EQ(QVDispatcherSaveStack(saved, Path("native.qv"), 5500), 0u) << Result();
     QVDispatcherGet()->DestroyStack(saved, true);
     std::string native = Bytes(root_ / "native.qv");
     std::string mac = native;
@@ -384,25 +384,25 @@ TEST_F(StackFileTest, ConsecutiveReadsGiveWhatSeparateReadsGive) {
 TEST_F(StackFileTest, WriteFailuresKeepThePreviousFile) {
     QVStack* saved = MakeSaved();
     QVStringRef path = Path("kept.qv");
-    ASSERT_EQ(QVStackFileSave(saved, path, 8100), 0u);
+    ASSERT_EQ(QVDispatcherSaveStack(saved, path, 8100), 0u);
     std::string before = Bytes(root_ / "kept.qv");
     EXPECT_TRUE(QVStringIsEqualTo(saved->GetFileName(), path, kQVStringCompareExact) ||
                 !QVStringIsEmpty(saved->GetFileName()));
     // A control whose class writes no record yet.
     Place(saved->GetCards(), new QVGraphic, "g");
-    EXPECT_EQ(QVStackFileSave(saved, path, 8100), 2u);
+    EXPECT_EQ(QVDispatcherSaveStack(saved, path, 8100), 2u);
     EXPECT_EQ(Result(), "can't save a graphic yet");
     EXPECT_EQ(Bytes(root_ / "kept.qv"), before);
     EXPECT_FALSE(fs::exists(root_ / "kept.qv~"));
 
     QVStack* unnamed = NewMainStack("Unnamed");
     AddCard(unnamed);
-    EXPECT_EQ(QVStackFileSave(unnamed, nullptr, 8100), 2u);
+    EXPECT_EQ(QVDispatcherSaveStack(unnamed, nullptr, 8100), 2u);
     EXPECT_EQ(Result(), "stack does not have a filename");
     fs::create_directories(root_ / "folder.qv");
-    EXPECT_EQ(QVStackFileSave(unnamed, Path("folder.qv"), 8100), 2u);
+    EXPECT_EQ(QVDispatcherSaveStack(unnamed, Path("folder.qv"), 8100), 2u);
     EXPECT_EQ(Result(), "can't open stack file, no permission");
-    EXPECT_EQ(QVStackFileSave(unnamed, Path("missing/deeper.qv"), 8100), 2u);
+    EXPECT_EQ(QVDispatcherSaveStack(unnamed, Path("missing/deeper.qv"), 8100), 2u);
     EXPECT_EQ(Result(), "can't open stack file");
     EXPECT_FALSE(fs::exists(root_ / "missing"));
 }
@@ -464,7 +464,7 @@ TEST_F(StackFileTest, RoundTripsClips) {
     saved->AppendClip(movie);
     for (int32_t version : {2400, 7000, 8100}) {
         SCOPED_TRACE(version);
-        ASSERT_EQ(QVStackFileSave(saved, Path("clips.qv"), version), 0u) << Result();
+        ASSERT_EQ(QVDispatcherSaveStack(saved, Path("clips.qv"), version), 0u) << Result();
         std::string bytes = Bytes(root_ / "clips.qv");
         QVStack* read = Read(bytes);
         ASSERT_NE(read, nullptr);
@@ -487,7 +487,7 @@ TEST_F(StackFileTest, RoundTripsClips) {
                   "MOVIEDATA");
         EXPECT_EQ(video->GetFrameRate(), 25);
         EXPECT_NEAR(video->GetScale(), 1.5, 1e-4);
-        ASSERT_EQ(QVStackFileSave(read, Path("again.qv"), version), 0u) << Result();
+        ASSERT_EQ(QVDispatcherSaveStack(read, Path("again.qv"), version), 0u) << Result();
         EXPECT_TRUE(Bytes(root_ / "again.qv") == bytes);
         // Every cut fails cleanly.
         for (size_t cut = 0; cut < bytes.size(); cut += 3)
@@ -545,7 +545,7 @@ TEST_F(ProtectedStackTest, PasswordLocksAndPasskeyUnlocks) {
     EXPECT_TRUE(saved->IsUnlocked());
     for (int32_t version : {2400, 7000, 8100}) {
         SCOPED_TRACE(version);
-        ASSERT_EQ(QVStackFileSave(saved, Path("locked.qv"), version), 0u) << Result();
+        ASSERT_EQ(QVDispatcherSaveStack(saved, Path("locked.qv"), version), 0u) << Result();
         std::string bytes = Bytes(root_ / "locked.qv");
         size_t header = version < 2700 ? 255 : 8;
         EXPECT_EQ(uint8_t(bytes[header + 4]), kQVRecordTagProtectedStack);
@@ -571,7 +571,7 @@ TEST_F(ProtectedStackTest, PasswordLocksAndPasskeyUnlocks) {
         // Locked, the password cannot change.
         EXPECT_EQ(Set(read, true, "other"), uint32_t(kQVExecErrorPasswordLocked));
 
-        ASSERT_EQ(QVStackFileSave(read, Path("again.qv"), version), 0u) << Result();
+        ASSERT_EQ(QVDispatcherSaveStack(read, Path("again.qv"), version), 0u) << Result();
         EXPECT_TRUE(Bytes(root_ / "again.qv") == bytes);
         QVDispatcherGet()->DestroyStack(read, true);
     }
@@ -587,7 +587,7 @@ TEST_F(ProtectedStackTest, PasswordLocksAndPasskeyUnlocks) {
     // Unlocked, an empty password removes the protection: tag 3 with empty digests.
     EXPECT_EQ(Set(read, true, ""), 0u);
     EXPECT_FALSE(read->IsPasswordProtected());
-    ASSERT_EQ(QVStackFileSave(read, Path("open.qv"), 8100), 0u) << Result();
+    ASSERT_EQ(QVDispatcherSaveStack(read, Path("open.qv"), 8100), 0u) << Result();
     std::string open = Bytes(root_ / "open.qv");
     EXPECT_EQ(uint8_t(open[12]), kQVRecordTagStack);
     EXPECT_NE(open.find("mouseUp"), std::string::npos);
@@ -600,7 +600,7 @@ TEST_F(ProtectedStackTest, SubstackWithItsOwnPassword) {
     QVStack* saved = MakeSaved();
     ASSERT_EQ(Set(saved, true, "main"), 0u);
     ASSERT_EQ(Set(saved->GetSubstacks(), true, "sub"), 0u);
-    ASSERT_EQ(QVStackFileSave(saved, Path("both.qv"), 8100), 0u) << Result();
+    ASSERT_EQ(QVDispatcherSaveStack(saved, Path("both.qv"), 8100), 0u) << Result();
     QVStack* read = Read(Bytes(root_ / "both.qv"));
     ASSERT_NE(read, nullptr);
     QVStack* sub = read->GetSubstacks();
@@ -618,7 +618,7 @@ TEST_F(ProtectedStackTest, SubstackWithItsOwnPassword) {
 TEST_F(ProtectedStackTest, DamagedProtectedFilesFail) {
     QVStack* saved = MakeSaved();
     ASSERT_EQ(Set(saved, true, "secret"), 0u);
-    ASSERT_EQ(QVStackFileSave(saved, Path("cut.qv"), 8100), 0u);
+    ASSERT_EQ(QVDispatcherSaveStack(saved, Path("cut.qv"), 8100), 0u);
     std::string good = Bytes(root_ / "cut.qv");
     for (size_t cut = 0; cut < good.size(); ++cut)
         EXPECT_EQ(Read(good.substr(0, cut)), nullptr) << cut;
@@ -653,7 +653,7 @@ TEST_F(ProtectedStackTest, DebuggerSeesNoHandlerOfALockedStack) {
               "  return tOut\n"
               "end inner\n"));
     ASSERT_EQ(Set(saved, true, "secret"), 0u);
-    ASSERT_EQ(QVStackFileSave(saved, Path("debugged.qv"), 8100), 0u) << Result();
+    ASSERT_EQ(QVDispatcherSaveStack(saved, Path("debugged.qv"), 8100), 0u) << Result();
     QVStack* read = Read(Bytes(root_ / "debugged.qv"));
     ASSERT_NE(read, nullptr);
     auto probe = [&] {

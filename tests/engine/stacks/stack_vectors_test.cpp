@@ -41,7 +41,7 @@ protected:
 
     // The bytes of the stack saved at the version; empty when the save fails.
     std::string Written(QVStack* stack, int32_t version) {
-        if (QVStackFileSave(stack, Path("written.qv"), version) != 0u) {
+        if (QVDispatcherSaveStack(stack, Path("written.qv"), version) != 0u) {
             ADD_FAILURE() << Result();
             return "";
         }
