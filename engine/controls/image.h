@@ -72,6 +72,8 @@ public:
     // The common record's colour table is the legacy data's.
     bool HoldsRecordColorTable() const override { return true; }
     void TakeRecordColorTable(QVColor* colors, uint32_t count) override;
+    // No entry of the colour table kept from an old stack file is black (true when it is empty).
+    bool ColorTableLacksBlack() const;
 
     // ---- Representation management ----
     // Retains the new one and releases the old; a nonzero current frame is clamped again.

@@ -67,6 +67,14 @@ void QVImage::TakeRecordColorTable(QVColor* colors, uint32_t count) {
     m_record_color_count = count;
 }
 
+bool QVImage::ColorTableLacksBlack() const {
+    for (uint32_t i = 0; i < m_record_color_count; ++i) {
+        const QVColor& color = m_record_colors[i];
+        if (color.red == 0 && color.green == 0 && color.blue == 0) return false;
+    }
+    return true;
+}
+
 void QVImage::FreeRecordColorTable() {
     delete[] m_record_colors;
     m_record_colors = nullptr;
@@ -325,11 +333,9 @@ QVIOStatus QVImage::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
         if (status == kQVIOStatusOk && record->kind == kQVImageCompressionRunLength && count != 0 &&
             (flags_ & kQVImageFlagNoColorTable) == 0) {
             // Files of 1400 lack black in their tables: one is appended, the count kept.
-            bool no_black = version == kNoBlackVersion;
-            for (uint32_t i = 0; i < count && no_black; ++i)
-                no_black = m_record_colors[i].red != 0 || m_record_colors[i].green != 0 ||
-                           m_record_colors[i].blue != 0;
-            if (no_black && (count == 16 || count == 256)) flags_ |= kQVImageFlagNoBlack;
+            if (version == kNoBlackVersion && ColorTableLacksBlack() &&
+                (count == 16 || count == 256))
+                flags_ |= kQVImageFlagNoBlack;
             void* table = nullptr;
             if (!QVMemoryAllocate(sizeof(QVColor) * (count + 1), table)) {
                 status = kQVIOStatusError;

@@ -3,6 +3,7 @@
 // blend ink of old files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -153,6 +154,29 @@ TEST_F(ImageRecordTest, OwnColoursMoveAsideForTheLegacyTable) {
 
 // Below 2700 a blend ink is written as an ink byte: 18 for an opacity of 50, else 228 less the
 // opacity with the top bit set, which reads back as the blend ink.
+// A colour table from an old file lacks black unless one entry is exactly 0, 0, 0.
+TEST_F(ImageRecordTest, ColourTablesWithoutBlack) {
+    struct Case {
+        const char* name;
+        std::vector<QVColor> colors;
+        bool lacks;
+    };
+    const Case cases[] = {
+        {"empty", {}, true},
+        {"white and red", {{0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0, 0}}, true},
+        {"nearly black", {{0, 0, 1}}, true},
+        {"black last", {{0xFFFF, 0xFFFF, 0xFFFF}, {0, 0, 0}}, false},
+    };
+    QVImage image;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVColor* table = c.colors.empty() ? nullptr : new QVColor[c.colors.size()];
+        std::copy(c.colors.begin(), c.colors.end(), table);
+        image.TakeRecordColorTable(table, uint32_t(c.colors.size()));
+        EXPECT_EQ(image.ColorTableLacksBlack(), c.lacks);
+    }
+}
+
 TEST_F(ImageRecordTest, OldFilesKeepTheBlendInkInItsByte) {
     struct Case {
         uint16_t blend_level;
