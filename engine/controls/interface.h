@@ -22,6 +22,13 @@ class QVCard;
 
 // The default stack, none without one; the object as a stack, none for anything else.
 QVObject* QVInterfaceDefaultStack();
+// The viewport, or working area, of the screen of the index (0 the primary); false past the
+// last. Without a display the one neutral screen.
+[[nodiscard]] bool QVInterfaceGetScreenRect(uint32_t index, bool working, QVRectangle& r_rect);
+// Every screen's viewport or working area, primary first, into up to capacity rectangles; the
+// number of screens.
+uint32_t QVInterfaceGetScreenRects(bool working, bool effective, QVRectangle* r_rects,
+                                   uint32_t capacity);
 QVStack* QVInterfaceAsStack(QVObject* object);
 
 // Puts the default stack back at the end of a routine that changes it, when it still exists.

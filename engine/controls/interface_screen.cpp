@@ -1,6 +1,9 @@
 // The screen and stack queries: the display's screens, depth and name, the main and open
 // stacks, the focus, the moving objects, flushing events, mapping points and the hit tests.
 #include "engine/controls/interface.h"
+
+#include <vector>
+
 #include "engine/controls/script_host.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
@@ -59,16 +62,41 @@ uint32_t Screens(const QVDisplayInfo*& r_displays, bool effective = false) {
     return 1;
 }
 
-// The viewport (or working area) of the first screen, or of every screen one a line.
-bool ScreenRects(bool all, bool working, bool effective, QVStringRef& r_text) {
+}  // namespace
+
+bool QVInterfaceGetScreenRect(uint32_t index, bool working, QVRectangle& r_rect) {
+    const QVDisplayInfo* displays = nullptr;
+    uint32_t count = Screens(displays);
+    if (index >= count) return false;
+    r_rect = working ? displays[index].work_area : displays[index].viewport;
+    return true;
+}
+
+uint32_t QVInterfaceGetScreenRects(bool working, bool effective, QVRectangle* r_rects,
+                                   uint32_t capacity) {
     const QVDisplayInfo* displays = nullptr;
     uint32_t count = Screens(displays, effective);
-    if (!all) return FormatRect(working ? displays[0].work_area : displays[0].viewport, r_text);
+    for (uint32_t i = 0; i < count && i < capacity; ++i)
+        r_rects[i] = working ? displays[i].work_area : displays[i].viewport;
+    return count;
+}
+
+namespace {
+
+// The viewport (or working area) of the first screen, or of every screen one a line.
+bool ScreenRects(bool all, bool working, bool effective, QVStringRef& r_text) {
+    if (!all) {
+        QVRectangle first = {0, 0, 0, 0};
+        return QVInterfaceGetScreenRect(0, working, first) && FormatRect(first, r_text);
+    }
+    uint32_t count = QVInterfaceGetScreenRects(working, effective, nullptr, 0);
+    std::vector<QVRectangle> rects(count);
+    QVInterfaceGetScreenRects(working, effective, rects.data(), count);
     QVAutoStringRef list;
     if (!QVStringCreateMutable(0, list.Out())) return false;
     for (uint32_t i = 0; i < count; ++i) {
         QVAutoStringRef line;
-        if (!FormatRect(working ? displays[i].work_area : displays[i].viewport, line.Out()) ||
+        if (!FormatRect(rects[i], line.Out()) ||
             (i != 0 && !QVStringAppendNativeChar(list, '\n')) || !QVStringAppend(list, line))
             return false;
     }

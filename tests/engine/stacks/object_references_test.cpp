@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/controls/interface.h"
 #include "engine/objects/templates.h"
 #include "engine/script/chunk.h"
 #include "engine/script/handler.h"
@@ -494,6 +495,22 @@ TEST_F(ObjectReferencesTest, ScreenAndStackQueries) {
     EXPECT_EQ(Run("resolve image \"nothing\" relative to card 1"), "");
     EXPECT_EQ(It(), "");
     EXPECT_EQ(Run("resolve image id \"x\" relative to card 1"), "813");
+}
+
+// The screens as rectangles: the one screen of this display, nothing past it, and a count that
+// does not depend on the room given.
+TEST_F(ObjectReferencesTest, ScreenRectanglesByIndex) {
+    QVRectangle rect = {1, 1, 1, 1};
+    ASSERT_TRUE(QVInterfaceGetScreenRect(0, true, rect));
+    EXPECT_EQ(rect.width, 1024);
+    EXPECT_EQ(rect.height, 768);
+    EXPECT_FALSE(QVInterfaceGetScreenRect(1, false, rect));
+    EXPECT_EQ(rect.width, 1024);
+    EXPECT_EQ(QVInterfaceGetScreenRects(false, false, nullptr, 0), 1u);
+    QVRectangle rects[2] = {};
+    EXPECT_EQ(QVInterfaceGetScreenRects(false, true, rects, 2), 1u);
+    EXPECT_EQ(rects[0].height, 768);
+    EXPECT_EQ(rects[1].height, 0);
 }
 
 TEST_F(ObjectReferencesTest, FunctionsNamingTheObjectsUnderThePointer) {
