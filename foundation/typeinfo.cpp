@@ -117,6 +117,14 @@ Record* AsSkippingNamed(QVTypeInfoRef type) {
     return QVValueRecord<Record>(QVTypeInfoSkipNamed(type));
 }
 
+// A name or text a caller made just before, which is none when making it ran out of memory
+// (its error is pending then; a none passed for another reason becomes that error).
+bool Given(QVValueRef value) {
+    if (value != nullptr) return true;
+    if (!QVErrorIsPending()) (void)QVErrorThrowOutOfMemory();
+    return false;
+}
+
 template <typename Record>
 bool Allocate(uint8_t kind, Record*& r_record) {
     QVValueRef value;
@@ -479,7 +487,7 @@ bool QVBuiltinTypeInfoCreate(uint8_t kind, QVTypeInfoRef& r_type) {
 
 bool QVAliasTypeInfoCreate(QVNameRef name, QVTypeInfoRef target, QVTypeInfoRef& r_type) {
     AliasTypeRecord* record;
-    if (!Allocate(kQVTypeInfoKindAlias, record)) return false;
+    if (!Given(name) || !Allocate(kQVTypeInfoKindAlias, record)) return false;
     record->name = QVValueRetain(name);
     record->target = QVValueRetain(target);
     return Intern(record, r_type);
@@ -487,7 +495,7 @@ bool QVAliasTypeInfoCreate(QVNameRef name, QVTypeInfoRef target, QVTypeInfoRef& 
 
 bool QVNamedTypeInfoCreate(QVNameRef name, QVTypeInfoRef& r_type) {
     NamedTypeRecord* record;
-    if (!Allocate(kQVTypeInfoKindNamed, record)) return false;
+    if (!Given(name) || !Allocate(kQVTypeInfoKindNamed, record)) return false;
     record->name = QVValueRetain(name);
     return Intern(record, r_type);
 }
@@ -540,7 +548,7 @@ bool QVForeignHandlerTypeInfoCreate(const QVHandlerTypeFieldInfo* fields, int32_
 
 bool QVErrorTypeInfoCreate(QVNameRef domain, QVStringRef message, QVTypeInfoRef& r_type) {
     ErrorTypeRecord* record;
-    if (!Allocate(kQVTypeInfoKindError, record)) return false;
+    if (!Given(domain) || !Given(message) || !Allocate(kQVTypeInfoKindError, record)) return false;
     record->domain = QVValueRetain(domain);
     record->message = QVValueRetain(message);
     return Intern(record, r_type);

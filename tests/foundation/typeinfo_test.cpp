@@ -4,6 +4,7 @@
 
 #include "foundation/array.h"
 #include "foundation/data.h"
+#include "foundation/error.h"
 #include "foundation/list.h"
 #include "foundation/name.h"
 #include "foundation/proper_list.h"
@@ -125,6 +126,41 @@ TEST_F(TypeInfoTest, BuiltinNamedTypes) {
         EXPECT_EQ(again.get(), c.variable);
     }
     EXPECT_EQ(QVValueGetTypeInfo(kQVStringTypeInfo), kQVNullTypeInfo);
+}
+
+// A name or text that could not be made (none) fails the type as out of memory, never as a
+// type with no name.
+TEST_F(TypeInfoTest, MissingNamesFailAsOutOfMemory) {
+    QVNameRef name = QVNAME("com.example.Missing");
+    QVStringRef text = QVSTR("a message");
+    const struct Case {
+        const char* what;
+        bool (*make)(QVNameRef, QVStringRef, QVTypeInfoRef&);
+    } cases[] = {
+        {"named", [](QVNameRef, QVStringRef,
+                     QVTypeInfoRef& r) { return QVNamedTypeInfoCreate(nullptr, r); }},
+        {"alias",
+         [](QVNameRef, QVStringRef, QVTypeInfoRef& r) {
+             return QVAliasTypeInfoCreate(nullptr, kQVStringTypeInfo, r);
+         }},
+        {"error domain", [](QVNameRef, QVStringRef m,
+                            QVTypeInfoRef& r) { return QVErrorTypeInfoCreate(nullptr, m, r); }},
+        {"error message", [](QVNameRef n, QVStringRef,
+                             QVTypeInfoRef& r) { return QVErrorTypeInfoCreate(n, nullptr, r); }},
+        {"named error",
+         [](QVNameRef n, QVStringRef m, QVTypeInfoRef& r) {
+             return QVNamedErrorTypeInfoCreate(nullptr, n, m, r);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVTypeInfoRef type = nullptr;
+        EXPECT_FALSE(c.make(name, text, type));
+        EXPECT_EQ(type, nullptr);
+        ASSERT_TRUE(QVErrorIsPending());
+        EXPECT_EQ(QVValueGetTypeInfo(QVErrorPeek()), kQVOutOfMemoryErrorTypeInfo);
+        QVErrorReset();
+    }
 }
 
 TEST_F(TypeInfoTest, NamedTypesAreInternedByName) {
