@@ -237,6 +237,9 @@ namespace {
 // The module's state: one for the process, main thread only.
 struct EngineModuleState {
     bool message_handled = false;
+    // The entries since the last "logChanged", none while empty.
+    QVStringRef log = nullptr;
+    bool log_pending = false;
 };
 
 EngineModuleState sEngineModule;
@@ -416,6 +419,48 @@ bool MakeErrorType(const char* name, const char* message, QVTypeInfoRef& r_type)
     return QVNamedErrorTypeInfoCreate(type_name, domain, text, r_type);
 }
 
+void DropLog() {
+    if (sEngineModule.log != nullptr) QVValueRelease(sEngineModule.log);
+    sEngineModule.log = nullptr;
+}
+
+// The queue's event for the batched log: the whole buffer to the default card, then emptied.
+void DispatchLog(bool ran) {
+    QVAutoStringRef text(sEngineModule.log);
+    sEngineModule.log = nullptr;
+    sEngineModule.log_pending = false;
+    if (!ran || text.Get() == nullptr) return;
+    QVObject* stack = QVHost().GetDefaultStack();
+    QVObject* card = stack != nullptr ? QVHost().GetCurrentCard(stack) : nullptr;
+    if (card == nullptr) return;
+    QVAutoNameRef name;
+    QVParameterList list;
+    if (!QVNameCreateWithNativeChars("logChanged", 10, name.Out()) || !list.AddValue(text.Get()))
+        return;
+    QVExecContext context(stack, nullptr, nullptr);
+    (void)QVHost().Dispatch(context, 1, name, card, 0, list.Get());
+}
+
+void LogDescription(QVStringRef description) {
+    bool ok = sEngineModule.log == nullptr
+                  ? QVStringCreateMutable(0, sEngineModule.log) &&
+                        QVStringAppendFormat(sEngineModule.log, "%@", description)
+                  : QVStringAppendFormat(sEngineModule.log, "\n%@", description);
+    if (!ok || sEngineModule.log_pending) return;
+    QVEngineServiceHost* host = gQVMachineHosts.engine_services;
+    // Without a queue the buffer waits for an entry that finds one.
+    if (host == nullptr || !host->PostNotify(DispatchLog)) return;
+    sEngineModule.log_pending = true;
+}
+
+bool Describe(QVValueRef value, QVStringRef& r_description) {
+    return QVValueCopyDescription(value != nullptr ? value : kQVNull, r_description);
+}
+
+void WakeWait() {
+    (void)QVNotifyPush(WakeNothing, nullptr, false, true, false);
+}
+
 }  // namespace
 
 extern "C" {
@@ -436,6 +481,8 @@ bool QVEngineModuleInitialize(void) {
 }
 
 void QVEngineModuleFinalize(void) {
+    DropLog();
+    sEngineModule.log_pending = false;
     for (QVTypeInfoRef* type : {&kQVEngineScriptObjectDoesNotExistErrorTypeInfo,
                                 &kQVEngineScriptObjectNoContextErrorTypeInfo}) {
         if (*type != nullptr) QVValueRelease(*type);
@@ -615,7 +662,7 @@ void QVEngineExecPostToScriptObjectWithArguments(QVStringRef message, QVValueRef
         return;
     }
     // A waiting event loop takes the message at once.
-    (void)QVNotifyPush(WakeNothing, nullptr, false, true, false);
+    WakeWait();
 }
 
 void QVEngineEvalMessageWasHandled(bool* r_handled) {
@@ -668,6 +715,70 @@ void QVEngineEvalMyResourcesFolder(QVValueRef* r_folder) {
         *r_folder = folder;
     else
         *r_folder = QVValueRetain(kQVNull);
+}
+
+}  // extern "C"
+
+extern "C" {
+
+void QVEngineExecLog(QVValueRef value) {
+    QVAutoStringRef description;
+    if (Describe(value, description.Out())) LogDescription(description);
+}
+
+void QVEngineExecLogWithValues(QVStringRef format, QVProperListRef values) {
+    QVAutoStringRef built;
+    if (!QVStringCreateMutable(0, built.Out())) return;
+    uint32_t length = QVStringGetLength(format);
+    uint32_t count = values != nullptr ? QVProperListGetLength(values) : 0;
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        char16_t c = QVStringGetCharAtIndex(format, i);
+        if (c != u'%' || i + 1 == length || QVStringGetCharAtIndex(format, i + 1) != u'@') {
+            if (!QVStringAppendChar(built, c)) return;
+            continue;
+        }
+        i += 1;
+        bool ok;
+        if (next >= count) {
+            ok = QVStringAppendFormat(built, "<overflow>");
+        } else {
+            QVAutoStringRef description;
+            ok = Describe(QVProperListFetchElementAtIndex(values, next++), description.Out())
+                     ? QVStringAppendFormat(built, "%@", description.Get())
+                     : QVStringAppendFormat(built, "<unknown>");
+        }
+        if (!ok) return;
+    }
+    QVEngineExecLog(built);
+}
+
+void QVEngineAddRunloopAction(void* callback, void* context, void** r_action) {
+    QVEngineServiceHost* host = gQVMachineHosts.engine_services;
+    QVRunloopAction* action =
+        host != nullptr && callback != nullptr
+            ? host->AddRunloopAction(reinterpret_cast<QVRunloopCallback>(callback), context)
+            : nullptr;
+    if (action == nullptr) {
+        (void)QVErrorThrowOutOfMemory();
+        return;
+    }
+    *r_action = action;
+}
+
+void QVEngineRemoveRunloopAction(void* action) {
+    QVEngineServiceHost* host = gQVMachineHosts.engine_services;
+    if (host != nullptr && action != nullptr)
+        host->RemoveRunloopAction(static_cast<QVRunloopAction*>(action));
+}
+
+bool QVEngineRunloopWait(void) {
+    if (QVEngineServiceHost* host = gQVMachineHosts.engine_services) host->Wait(60);
+    return true;
+}
+
+bool QVEngineRunloopBreakWait(void) {
+    return QVNotifyPush(WakeNothing, nullptr, false, true, false);
 }
 
 }  // extern "C"

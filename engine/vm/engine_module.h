@@ -94,4 +94,21 @@ void QVEngineEvalTheItemDelimiter(QVStringRef* r_delimiter);
 // The running module's resources folder; none when it is no loaded extension.
 void QVEngineEvalMyResourcesFolder(QVValueRef* r_folder);
 
+// The value's description added to the log. Entries logged before the engine's event queue next
+// runs reach the default stack's current card in one "logChanged", a line each; with no default
+// stack then, they are dropped.
+void QVEngineExecLog(QVValueRef value);
+// The format with each "%@" made the next value's description ("<overflow>" past the last).
+void QVEngineExecLogWithValues(QVStringRef format, QVProperListRef values);
+
+// The display's run-loop action for the callback (a QVRunloopCallback) and context, counted
+// when the pair is added again; builder code holds both as pointers.
+void QVEngineAddRunloopAction(void* callback, void* context, void** r_action);
+// One use dropped; none is ignored.
+void QVEngineRemoveRunloopAction(void* action);
+// One wait of up to 60 seconds, ending after the first event handled.
+bool QVEngineRunloopWait(void);
+// Ends a running wait without waiting for it.
+bool QVEngineRunloopBreakWait(void);
+
 }  // extern "C"
