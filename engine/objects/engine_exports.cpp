@@ -3,8 +3,12 @@
 
 #include <new>
 
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/object.h"
+#include "engine/objects/screen_lock.h"
+#include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
 #include "engine/platform/notify.h"
 #include "engine/vm/machine_hosts.h"
@@ -45,6 +49,32 @@ public:
         auto* notification = new (std::nothrow) EngineNotification(callback);
         return notification != nullptr && QVEventQueuePostNotify(notification);
     }
+    bool IsMainStack(QVObject* object) override {
+        QVDispatcher* dispatcher = QVDispatcherGet();
+        return dispatcher != nullptr && dispatcher->IsMainStack(object);
+    }
+    uint32_t QueryModifiers() override {
+        return gQVDisplay != nullptr ? gQVDisplay->QueryModifiers() : 0;
+    }
+    void LockScreen() override { QVRedrawLockScreen(); }
+    void UnlockScreen() override { (void)QVRedrawUnlockScreen(); }
+    bool VisitChildren(QVObject* object, uint32_t part_id, bool (*visit)(void*, QVObject*),
+                       void* context) override {
+        Children children(visit, context);
+        return object->VisitChildren(kQVVisitStackWalk, part_id, children);
+    }
+
+private:
+    class Children final : public QVObjectVisitor {
+    public:
+        Children(bool (*visit)(void*, QVObject*), void* context)
+            : visit_(visit), context_(context) {}
+        bool OnObject(QVObject* object) override { return visit_(context_, object); }
+
+    private:
+        bool (*visit_)(void*, QVObject*);
+        void* context_;
+    };
 };
 
 constinit EngineLoop sEngineLoop;

@@ -270,6 +270,10 @@ uint32_t PartOf(QVValueRef object) {
 
 void WakeNothing(void*) {}
 
+void WakeWait() {
+    (void)QVNotifyPush(WakeNothing, nullptr, false, true, false);
+}
+
 bool ScriptError() {
     return QVErrorThrowGeneric(QVSTR("script error"));
 }
@@ -383,11 +387,93 @@ QVValueRef Send(bool is_function, QVStringRef message, QVObject* target, uint32_
 QVValueRef Execute(QVStringRef script, QVObject* target) {
     FreshContext fresh;
     gQVResultVariable->ClearValue();
-    if (QVHost().DoScript(target, script) == kQVExecStatusError) {
+    QVEngineServiceHost* host = gQVMachineHosts.engine_services;
+    // What the script changes shows at once when it is done, not piece by piece.
+    if (host != nullptr) host->LockScreen();
+    uint32_t status = QVHost().DoScript(target, script);
+    if (host != nullptr) host->UnlockScreen();
+    if (status == kQVExecStatusError) {
         (void)ScriptError();
         return nullptr;
     }
     return TakeResult(fresh.context);
+}
+
+// Queued for the object at delay 0, the queue owning the values, and the wait woken.
+void Post(QVStringRef message, QVObject* found, QVProperListRef arguments) {
+    QVAutoNameRef name;
+    QVAutoRef<QVProperListRef> values;
+    if (!QVNameCreate(message, name.Out()) || !QVProperListCreateMutable(values.Out())) return;
+    FreshContext fresh;
+    uint32_t count = arguments != nullptr ? QVProperListGetLength(arguments) : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        QVValueRef value = QVValueRetain(QVProperListFetchElementAtIndex(arguments, i));
+        bool ok = QVExtensionConvertToScriptValue(fresh.context, value) &&
+                  QVProperListPushElementOntoBack(values, value);
+        QVValueRelease(value);
+        if (!ok) return;
+    }
+    // The display puts the message's id into the result, which is no answer of a post.
+    QVValueRef result = nullptr;
+    bool kept = gQVResultVariable->HasNoValue() || gQVResultVariable->CopyValue(result);
+    QVAutoRef<QVProperListRef> fixed;
+    if (!values.HandTo(QVProperListCopyAndRelease, fixed.Out())) return;
+    bool queued = QVHost().AddTimedMessage(found, name, QVSystemGetCurrentTime(), fixed);
+    if (kept) {
+        if (result != nullptr) {
+            (void)gQVResultVariable->SetValue(result);
+            QVValueRelease(result);
+        } else {
+            gQVResultVariable->ClearValue();
+        }
+    }
+    if (!queued) {
+        (void)QVErrorThrowGeneric(QVSTR("too many pending messages"));
+        return;
+    }
+    // A waiting event loop takes the message at once.
+    WakeWait();
+}
+
+// The children of a script object, collected by the host's visit.
+bool AppendChild(void* context, QVObject* child) {
+    QVAutoRef<QVValueRef> made;
+    return QVEngineScriptObjectCreate(child, 0, made.Out()) &&
+           QVProperListPushElementOntoBack(static_cast<QVProperListRef>(context), made.Get());
+}
+
+// The path relative to the folder of the object's stack file; false when the stack has none.
+bool RelativeToStack(QVObject* object, QVStringRef path, QVStringRef& r_full) {
+    QVObject* stack = QVHost().GetStack(object);
+    QVAutoStringRef file;
+    if (stack == nullptr || QVStringIsEmpty(path) || !QVHost().CopyFileName(stack, file.Out()) ||
+        QVStringIsEmpty(file))
+        return false;
+    uint32_t slash = QVStringGetLength(file);
+    while (slash > 0 && QVStringGetCharAtIndex(file, slash - 1) != u'/')
+        slash -= 1;
+    if (slash == 0) return false;
+    uint32_t skip = QVStringGetLength(path) >= 2 && QVStringGetCharAtIndex(path, 0) == u'.' &&
+                            (QVStringGetCharAtIndex(path, 1) == u'/' ||
+                             QVStringGetCharAtIndex(path, 1) == u'\\')
+                        ? 2
+                        : 0;
+    QVAutoStringRef full;
+    return QVStringCreateMutable(0, full.Out()) &&
+           QVStringAppendSubstring(full, file, QVRange{0, slash}) &&
+           QVStringAppendSubstring(full, path, QVRange{skip, QVStringGetLength(path) - skip}) &&
+           QVStringCopyAndRelease(full.Take(), r_full);
+}
+
+QVStringRef ResolvePath(QVStringRef path, QVObject* object) {
+    uint32_t length = QVStringGetLength(path);
+    bool absolute = (length >= 1 && QVStringGetCharAtIndex(path, 0) == u'/') ||
+                    (length >= 2 && QVStringGetCharAtIndex(path, 1) == u':');
+    QVStringRef resolved = nullptr;
+    if (!absolute && (RelativeToStack(object, path, resolved) || QVPathResolve(path, resolved)))
+        return resolved;
+    QVErrorReset();
+    return static_cast<QVStringRef>(QVValueRetain(path));
 }
 
 void Delimiter(QVStringRef (QVExecContext::*get)() const, const char* fallback,
@@ -455,10 +541,6 @@ void LogDescription(QVStringRef description) {
 
 bool Describe(QVValueRef value, QVStringRef& r_description) {
     return QVValueCopyDescription(value != nullptr ? value : kQVNull, r_description);
-}
-
-void WakeWait() {
-    (void)QVNotifyPush(WakeNothing, nullptr, false, true, false);
 }
 
 }  // namespace
@@ -599,9 +681,11 @@ void QVEngineEvalOwnerOfScriptObject(QVValueRef object, QVValueRef* r_owner) {
     QVObject* found = Needed(object);
     if (found == nullptr) return;
     QVObject* owner = QVHost().GetOwner(found);
+    QVEngineServiceHost* host = gQVMachineHosts.engine_services;
     // A main stack's owner is no object a script names.
-    if (QVHost().GetKind(found) == kQVObjectKindStack && owner != nullptr &&
-        QVHost().GetKind(owner) != kQVObjectKindStack)
+    if (host != nullptr ? host->IsMainStack(found)
+                        : QVHost().GetKind(found) == kQVObjectKindStack && owner != nullptr &&
+                              QVHost().GetKind(owner) != kQVObjectKindStack)
         owner = nullptr;
     QVValueRef made = nullptr;
     if (QVEngineScriptObjectCreate(owner, owner != nullptr ? PartOf(object) : 0, made))
@@ -631,38 +715,7 @@ void QVEngineExecPostToScriptObjectWithArguments(QVStringRef message, QVValueRef
     if (!Guarded()) return;
     QVObject* found = Needed(target);
     if (found == nullptr) return;
-    QVAutoNameRef name;
-    QVAutoRef<QVProperListRef> values;
-    if (!QVNameCreate(message, name.Out()) || !QVProperListCreateMutable(values.Out())) return;
-    FreshContext fresh;
-    uint32_t count = arguments != nullptr ? QVProperListGetLength(arguments) : 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        QVValueRef value = QVValueRetain(QVProperListFetchElementAtIndex(arguments, i));
-        bool ok = QVExtensionConvertToScriptValue(fresh.context, value) &&
-                  QVProperListPushElementOntoBack(values, value);
-        QVValueRelease(value);
-        if (!ok) return;
-    }
-    // The display puts the message's id into the result, which is no answer of a post.
-    QVValueRef result = nullptr;
-    bool kept = gQVResultVariable->HasNoValue() || gQVResultVariable->CopyValue(result);
-    QVAutoRef<QVProperListRef> fixed;
-    if (!values.HandTo(QVProperListCopyAndRelease, fixed.Out())) return;
-    bool queued = QVHost().AddTimedMessage(found, name, QVSystemGetCurrentTime(), fixed);
-    if (kept) {
-        if (result != nullptr) {
-            (void)gQVResultVariable->SetValue(result);
-            QVValueRelease(result);
-        } else {
-            gQVResultVariable->ClearValue();
-        }
-    }
-    if (!queued) {
-        (void)QVErrorThrowGeneric(QVSTR("too many pending messages"));
-        return;
-    }
-    // A waiting event loop takes the message at once.
-    WakeWait();
+    Post(message, found, arguments);
 }
 
 void QVEngineEvalMessageWasHandled(bool* r_handled) {
@@ -779,6 +832,61 @@ bool QVEngineRunloopWait(void) {
 
 bool QVEngineRunloopBreakWait(void) {
     return QVNotifyPush(WakeNothing, nullptr, false, true, false);
+}
+
+}  // extern "C"
+
+extern "C" {
+
+void QVEngineEvalChildrenOfScriptObject(QVValueRef object, QVProperListRef* r_children) {
+    QVObject* found = Needed(object);
+    if (found == nullptr) return;
+    QVAutoRef<QVProperListRef> children;
+    if (!QVProperListCreateMutable(children.Out())) return;
+    QVEngineServiceHost* host = gQVMachineHosts.engine_services;
+    if (host != nullptr && !host->VisitChildren(found, PartOf(object), AppendChild, children.Get()))
+        return;
+    QVProperListRef fixed = nullptr;
+    if (children.HandTo(QVProperListCopyAndRelease, fixed)) *r_children = fixed;
+}
+
+QVValueRef QVEngineExecSend(bool is_function, QVStringRef message) {
+    return QVEngineExecSendWithArguments(is_function, message, nullptr);
+}
+
+QVValueRef QVEngineExecSendWithArguments(bool is_function, QVStringRef message,
+                                         QVProperListRef arguments) {
+    QVObject* target = DefaultTarget();
+    return target != nullptr ? Send(is_function, message, target, 0, arguments) : nullptr;
+}
+
+void QVEngineExecPost(QVStringRef message) {
+    QVEngineExecPostWithArguments(message, nullptr);
+}
+
+void QVEngineExecPostWithArguments(QVStringRef message, QVProperListRef arguments) {
+    if (QVObject* target = DefaultTarget()) Post(message, target, arguments);
+}
+
+void QVEngineEvalKeyIsDown(uint32_t key, bool from_event, bool* r_down) {
+    static const uint32_t kBits[] = {1, 2, 2, 4, 128};
+    if (key >= sizeof(kBits) / sizeof(kBits[0])) {
+        *r_down = false;
+        return;
+    }
+    QVEngineServiceHost* host = gQVMachineHosts.engine_services;
+    uint32_t state = from_event ? gQVModifierState : host != nullptr ? host->QueryModifiers() : 0;
+    *r_down = (state & kBits[key]) != 0;
+}
+
+QVStringRef QVEngineExecResolveFilePath(QVStringRef path) {
+    return QVEngineExecResolveFilePathRelativeToObject(path, nullptr);
+}
+
+QVStringRef QVEngineExecResolveFilePathRelativeToObject(QVStringRef path, QVValueRef object) {
+    if (!Guarded()) return nullptr;
+    QVObject* found = object != nullptr ? Needed(object) : DefaultTarget();
+    return found != nullptr ? ResolvePath(path, found) : nullptr;
 }
 
 }  // extern "C"

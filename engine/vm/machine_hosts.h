@@ -43,6 +43,17 @@ public:
     // Queues one engine event that calls back with true when the queue runs it, with false
     // when the queue drops it unrun; false when it cannot be queued.
     [[nodiscard]] virtual bool PostNotify(void (*callback)(bool ran)) = 0;
+    // One of the dispatcher's main stacks, whose owner no script names.
+    [[nodiscard]] virtual bool IsMainStack(QVObject* object) = 0;
+    // The display's modifier keys now (shift 1, control 2, alt 4, caps lock 128).
+    virtual uint32_t QueryModifiers() = 0;
+    virtual void LockScreen() = 0;
+    virtual void UnlockScreen() = 0;
+    // Each child the object holds, once and without recursion (a stack's cards, own controls
+    // and substacks; a card's controls); false when a visit answers false.
+    [[nodiscard]] virtual bool VisitChildren(QVObject* object, uint32_t part_id,
+                                             bool (*visit)(void* context, QVObject* child),
+                                             void* context) = 0;
 };
 
 // What a root widget reads of its host control.
