@@ -465,13 +465,15 @@ bool RelativeToStack(QVObject* object, QVStringRef path, QVStringRef& r_full) {
            QVStringCopyAndRelease(full.Take(), r_full);
 }
 
-QVStringRef ResolvePath(QVStringRef path, QVObject* object) {
+bool IsAbsolute(QVStringRef path) {
     uint32_t length = QVStringGetLength(path);
-    bool absolute = (length >= 1 && QVStringGetCharAtIndex(path, 0) == u'/') ||
-                    (length >= 2 && QVStringGetCharAtIndex(path, 1) == u':');
+    return (length >= 1 && QVStringGetCharAtIndex(path, 0) == u'/') ||
+           (length >= 2 && QVStringGetCharAtIndex(path, 1) == u':');
+}
+
+QVStringRef ResolvePath(QVStringRef path, QVObject* object) {
     QVStringRef resolved = nullptr;
-    if (!absolute && (RelativeToStack(object, path, resolved) || QVPathResolve(path, resolved)))
-        return resolved;
+    if (RelativeToStack(object, path, resolved) || QVPathResolve(path, resolved)) return resolved;
     QVErrorReset();
     return static_cast<QVStringRef>(QVValueRetain(path));
 }
@@ -885,7 +887,11 @@ QVStringRef QVEngineExecResolveFilePath(QVStringRef path) {
 
 QVStringRef QVEngineExecResolveFilePathRelativeToObject(QVStringRef path, QVValueRef object) {
     if (!Guarded()) return nullptr;
-    QVObject* found = object != nullptr ? Needed(object) : DefaultTarget();
+    QVObject* found = object != nullptr ? Needed(object) : nullptr;
+    if (object != nullptr && found == nullptr) return nullptr;
+    // An absolute path needs no stack, so not even a default one.
+    if (IsAbsolute(path)) return static_cast<QVStringRef>(QVValueRetain(path));
+    if (found == nullptr) found = DefaultTarget();
     return found != nullptr ? ResolvePath(path, found) : nullptr;
 }
 
