@@ -445,10 +445,16 @@ bool AppendChild(void* context, QVObject* child) {
 // The path relative to the folder of the object's stack file; false when the stack has none.
 bool RelativeToStack(QVObject* object, QVStringRef path, QVStringRef& r_full) {
     QVObject* stack = QVHost().GetStack(object);
+    if (stack == nullptr || QVStringIsEmpty(path)) return false;
     QVAutoStringRef file;
-    if (stack == nullptr || QVStringIsEmpty(path) || !QVHost().CopyFileName(stack, file.Out()) ||
-        QVStringIsEmpty(file))
-        return false;
+    if (!QVHost().CopyFileName(stack, file.Out())) return false;
+    // A substack lives in its main stack's file.
+    QVObject* main = QVHost().GetOwner(stack);
+    if (QVStringIsEmpty(file) && main != nullptr && QVHost().GetKind(main) == kQVObjectKindStack) {
+        file.Reset();
+        if (!QVHost().CopyFileName(main, file.Out())) return false;
+    }
+    if (QVStringIsEmpty(file)) return false;
     uint32_t slash = QVStringGetLength(file);
     while (slash > 0 && QVStringGetCharAtIndex(file, slash - 1) != u'/')
         slash -= 1;
