@@ -1,7 +1,8 @@
 // Builder extensions on the message path: a message that no extension handles passing the
 // extension stage (the stage alone, and a whole path with and without two libraries loaded),
 // and a script calling an extension handler with two arguments, converted both ways, beside
-// the same call of a script handler.
+// the same call of a script handler; and 10,000 entries of builder code's log batched into one
+// dispatch.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench_check.h"
+#include "engine/objects/event_queue.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
@@ -17,6 +19,7 @@
 #include "engine/script/object_handle.h"
 #include "engine/script/variable.h"
 #include "engine/startup/engine.h"
+#include "engine/vm/engine_module.h"
 #include "engine/vm/extensions.h"
 #include "foundation/auto_ref.h"
 #include "foundation/foundation.h"
@@ -142,6 +145,21 @@ void BM_CallWithTwoArguments(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CallWithTwoArguments)->Arg(0)->Arg(1);
+
+// 10,000 logs queue one event; its dispatch hands the whole buffer on at once (dropped here, as
+// the bench has no default stack).
+void BM_TenThousandLogsInOneDispatch(benchmark::State& state) {
+    OpenEngine engine;
+    QVStringRef entry = QVSTR("an entry of the log");
+    for (auto _ : state) {
+        for (int i = 0; i < 10000; ++i)
+            QVEngineExecLog(entry);
+        QVEvent* head = QVEventQueueGetHead();
+        if (head == nullptr || head->next != nullptr) state.SkipWithError("not one event");
+        ZQ_BENCH_CHECK(QVEventQueueDispatchNext());
+    }
+}
+BENCHMARK(BM_TenThousandLogsInOneDispatch);
 
 }  // namespace
 

@@ -99,10 +99,6 @@ void QVExecSendInTime(QVExecContext& context, QVStringRef message, QVObject* tar
     context.SetStatus(kQVExecStatusNormal);
 }
 
-void QVEngineExecSend(QVExecContext& context, QVStringRef message, QVObject* target) {
-    QVMessageSend(context, message, target, true);
-}
-
 // A call runs the handler without making the target the message's target.
 void QVEngineExecCall(QVExecContext& context, QVStringRef message, QVObject* target) {
     QVMessageSend(context, message, target, false);
@@ -233,6 +229,10 @@ bool QVEngineEvalStacksInUse(QVExecContext&, QVStringRef& r_text) {
 }
 
 }  // extern "C"
+
+void QVEngineExecSend(QVExecContext& context, QVStringRef message, QVObject* target) {
+    QVMessageSend(context, message, target, true);
+}
 
 // ---- Waiting --------------------------------------------------------------------------------
 

@@ -38,7 +38,6 @@ void QVExecSendInTime(QVExecContext& context, QVStringRef message, QVObject* tar
                       uint16_t unit);
 // Sent (or called) now to the target (none: the context's object), lockMessages cleared for
 // the send.
-void QVEngineExecSend(QVExecContext& context, QVStringRef message, QVObject* target);
 void QVEngineExecCall(QVExecContext& context, QVStringRef message, QVObject* target);
 void QVEngineExecSendScript(QVExecContext& context, QVStringRef script, QVObject* target);
 // The message of the kind (1 command, 2 function) to the target; "it" becomes "handled",
@@ -72,3 +71,6 @@ void QVEngineExecStopUsingStackByName(QVExecContext& context, QVStringRef name);
 [[nodiscard]] bool QVEngineEvalStacksInUse(QVExecContext& context, QVStringRef& r_text);
 
 }  // extern "C"
+
+// C++ linkage: the engine module exports a builder-bound routine of this name.
+void QVEngineExecSend(QVExecContext& context, QVStringRef message, QVObject* target);

@@ -3,96 +3,90 @@
 
 #include <new>
 
+#include "engine/objects/dispatcher.h"
+#include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/object.h"
+#include "engine/objects/screen_lock.h"
+#include "engine/objects/visitor.h"
+#include "engine/platform/display.h"
 #include "engine/platform/notify.h"
-#include "engine/platform/system.h"
+#include "engine/vm/machine_hosts.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 
 namespace {
 
-void Nothing(void*) {}
-
-QVStringRef sLog = nullptr;
-bool sLogPosted = false;
-
-// Hands the collected log on once it runs.
-class LogNotification : public QVNotification {
+// Calls back once: when the queue runs it, or unrun when the queue drops it.
+class EngineNotification final : public QVNotification {
 public:
+    explicit EngineNotification(void (*callback)(bool)) : callback_(callback) {}
     void Run() override {
-        QVStringRef text = sLog;
-        sLog = nullptr;
-        sLogPosted = false;
-        if (text == nullptr) return;
-        if (gQVEngineLogHandler != nullptr)
-            gQVEngineLogHandler(text);
-        else if (gQVSystem != nullptr)
-            gQVSystem->Debug(text);
-        QVValueRelease(text);
+        auto callback = callback_;
+        callback_ = nullptr;
+        callback(true);
     }
-    ~LogNotification() override {
-        // Dropped without running: what it would have handed on goes with it.
-        if (sLogPosted) {
-            sLogPosted = false;
-            if (sLog != nullptr) QVValueRelease(sLog);
-            sLog = nullptr;
-        }
+    ~EngineNotification() override {
+        if (callback_ != nullptr) callback_(false);
     }
+
+private:
+    void (*callback_)(bool);
 };
+
+class EngineLoop final : public QVEngineServiceHost {
+public:
+    QVRunloopAction* AddRunloopAction(QVRunloopCallback callback, void* context) override {
+        return gQVDisplay != nullptr ? gQVDisplay->AddRunloopAction(callback, context) : nullptr;
+    }
+    void RemoveRunloopAction(QVRunloopAction* action) override {
+        if (gQVDisplay != nullptr) gQVDisplay->RemoveRunloopAction(action);
+    }
+    void Wait(double seconds) override {
+        if (gQVDisplay != nullptr) (void)gQVDisplay->Wait(seconds, true, true);
+    }
+    bool PostNotify(void (*callback)(bool ran)) override {
+        auto* notification = new (std::nothrow) EngineNotification(callback);
+        return notification != nullptr && QVEventQueuePostNotify(notification);
+    }
+    bool IsMainStack(QVObject* object) override {
+        QVDispatcher* dispatcher = QVDispatcherGet();
+        return dispatcher != nullptr && dispatcher->IsMainStack(object);
+    }
+    uint32_t QueryModifiers() override {
+        return gQVDisplay != nullptr ? gQVDisplay->QueryModifiers() : 0;
+    }
+    void LockScreen() override { QVRedrawLockScreen(); }
+    void UnlockScreen() override { (void)QVRedrawUnlockScreen(); }
+    bool VisitChildren(QVObject* object, uint32_t part_id, bool (*visit)(void*, QVObject*),
+                       void* context) override {
+        Children children(visit, context);
+        return object->VisitChildren(kQVVisitStackWalk, part_id, children);
+    }
+
+private:
+    class Children final : public QVObjectVisitor {
+    public:
+        Children(bool (*visit)(void*, QVObject*), void* context)
+            : visit_(visit), context_(context) {}
+        bool OnObject(QVObject* object) override { return visit_(context_, object); }
+
+    private:
+        bool (*visit_)(void*, QVObject*);
+        void* context_;
+    };
+};
+
+constinit EngineLoop sEngineLoop;
 
 }  // namespace
 
 extern "C" {
 
-void (*gQVEngineLogHandler)(QVStringRef text) = nullptr;
 QVExternalV0TempBlockList* gQVExternalV0TempBlocks = nullptr;
 
-bool QVEngineAddRunloopAction(QVRunloopCallback callback, void* context,
-                              QVRunloopAction*& r_action) {
-    if (gQVDisplay == nullptr || callback == nullptr) return false;
-    QVRunloopAction* action = gQVDisplay->AddRunloopAction(callback, context);
-    if (action == nullptr) return QVErrorThrowOutOfMemory();
-    r_action = action;
-    return true;
-}
-
-bool QVEngineRemoveRunloopAction(QVRunloopAction* action) {
-    if (gQVDisplay == nullptr || action == nullptr) return false;
-    gQVDisplay->RemoveRunloopAction(action);
-    return true;
-}
-
-bool QVEngineRunloopBreakWait(void) {
-    return QVNotifyPush(Nothing, nullptr, false, true, false);
-}
-
-bool QVEngineExecPost(QVEventCallback callback, void* context) {
-    if (callback == nullptr || !QVEventQueuePostCallback(callback, context)) return false;
-    // The callback is queued: a wait that does not end now takes it at its next turn.
-    (void)QVEngineRunloopBreakWait();
-    return true;
-}
-
-bool QVEngineExecLog(QVValueRef value) {
-    QVStringRef description = nullptr;
-    if (!QVStringFormat(description, "%@", value)) return false;
-    bool ok;
-    if (sLog == nullptr) {
-        sLog = description;
-        ok = true;
-    } else {
-        ok = QVStringAppendFormat(sLog, "\n%@", description);
-        QVValueRelease(description);
-    }
-    if (!ok || sLogPosted) return ok;
-    auto* notification = new (std::nothrow) LogNotification;
-    if (notification == nullptr) return QVErrorThrowOutOfMemory();
-    sLogPosted = true;
-    if (!QVEventQueuePostNotify(notification)) {
-        sLogPosted = false;
-        return false;
-    }
-    return true;
+void QVObjectsRegisterEngineLoop(void) {
+    gQVMachineHosts.engine_services = &sEngineLoop;
 }
 
 QVObject* QVEngineGetCurrentObject(void) {

@@ -1,33 +1,21 @@
-// The engine's exports for externals and builder-language code: run-loop actions, waking the
-// wait, posting work to the main thread, the engine log and the current object.
+// The engine's exports for externals and builder-language code: the current object, the
+// callback dispatch of old-form externals and their temporary blocks. The engine module reaches
+// the display and the event queue through the host registered here.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/objects/event_queue.h"
-#include "engine/platform/display.h"
 #include "foundation/value.h"
 
 class QVObject;
 
 extern "C" {
 
-// Through the display; false without one or when memory runs out.
-[[nodiscard]] bool QVEngineAddRunloopAction(QVRunloopCallback callback, void* context,
-                                            QVRunloopAction*& r_action);
-[[nodiscard]] bool QVEngineRemoveRunloopAction(QVRunloopAction* action);
-// Wakes the engine's wait with an empty safe-point notification.
-[[nodiscard]] bool QVEngineRunloopBreakWait(void);
-// Queues the callback as an engine event and wakes the wait.
-[[nodiscard]] bool QVEngineExecPost(QVEventCallback callback, void* context);
-// Adds the value's description to the engine log (a line each); the first entry since the log
-// was last handed on posts the event that hands it on.
-[[nodiscard]] bool QVEngineExecLog(QVValueRef value);
-// Where the log's text goes; the system's debug output when none is set.
-extern void (*gQVEngineLogHandler)(QVStringRef text);
 // The object builder-language code runs for: an object of the default stack; none, with the
 // generic error "no default stack" pending, without one.
 QVObject* QVEngineGetCurrentObject(void);
+// The engine module's run-loop actions, waits and log event, through the display and the queue.
+void QVObjectsRegisterEngineLoop(void);
 
 }  // extern "C"
 

@@ -1,6 +1,8 @@
 // The object model's entries in the tables of upward calls.
 #include "engine/objects/register_calls.h"
 
+#include "engine/objects/engine_exports.h"
+
 #include "engine/exec/files.h"
 #include "engine/images/clipboard_dib.h"
 #include "engine/images/context.h"
@@ -326,6 +328,7 @@ void QVObjectsRegisterCalls(void) {
     QVObjectsRegisterScriptAccess();
     QVObjectsRegisterIntrospection();
     QVObjectsRegisterExtensionCalls();
+    QVObjectsRegisterEngineLoop();
     QVObjectsRegisterExternalHost();
     QVObjectsRegisterWindowInputCalls();
     QVObjectsRegisterInterfaceProperties();

@@ -237,6 +237,9 @@ namespace {
 // The module's state: one for the process, main thread only.
 struct EngineModuleState {
     bool message_handled = false;
+    // The entries since the last "logChanged", none while empty.
+    QVStringRef log = nullptr;
+    bool log_pending = false;
 };
 
 EngineModuleState sEngineModule;
@@ -266,6 +269,10 @@ uint32_t PartOf(QVValueRef object) {
 }
 
 void WakeNothing(void*) {}
+
+void WakeWait() {
+    (void)QVNotifyPush(WakeNothing, nullptr, false, true, false);
+}
 
 bool ScriptError() {
     return QVErrorThrowGeneric(QVSTR("script error"));
@@ -380,11 +387,101 @@ QVValueRef Send(bool is_function, QVStringRef message, QVObject* target, uint32_
 QVValueRef Execute(QVStringRef script, QVObject* target) {
     FreshContext fresh;
     gQVResultVariable->ClearValue();
-    if (QVHost().DoScript(target, script) == kQVExecStatusError) {
+    QVEngineServiceHost* host = gQVMachineHosts.engine_services;
+    // What the script changes shows at once when it is done, not piece by piece.
+    if (host != nullptr) host->LockScreen();
+    uint32_t status = QVHost().DoScript(target, script);
+    if (host != nullptr) host->UnlockScreen();
+    if (status == kQVExecStatusError) {
         (void)ScriptError();
         return nullptr;
     }
     return TakeResult(fresh.context);
+}
+
+// Queued for the object at delay 0, the queue owning the values, and the wait woken.
+void Post(QVStringRef message, QVObject* found, QVProperListRef arguments) {
+    QVAutoNameRef name;
+    QVAutoRef<QVProperListRef> values;
+    if (!QVNameCreate(message, name.Out()) || !QVProperListCreateMutable(values.Out())) return;
+    FreshContext fresh;
+    uint32_t count = arguments != nullptr ? QVProperListGetLength(arguments) : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        QVValueRef value = QVValueRetain(QVProperListFetchElementAtIndex(arguments, i));
+        bool ok = QVExtensionConvertToScriptValue(fresh.context, value) &&
+                  QVProperListPushElementOntoBack(values, value);
+        QVValueRelease(value);
+        if (!ok) return;
+    }
+    // The display puts the message's id into the result, which is no answer of a post.
+    QVValueRef result = nullptr;
+    bool kept = gQVResultVariable->HasNoValue() || gQVResultVariable->CopyValue(result);
+    QVAutoRef<QVProperListRef> fixed;
+    if (!values.HandTo(QVProperListCopyAndRelease, fixed.Out())) return;
+    bool queued = QVHost().AddTimedMessage(found, name, QVSystemGetCurrentTime(), fixed);
+    if (kept) {
+        if (result != nullptr) {
+            (void)gQVResultVariable->SetValue(result);
+            QVValueRelease(result);
+        } else {
+            gQVResultVariable->ClearValue();
+        }
+    }
+    if (!queued) {
+        (void)QVErrorThrowGeneric(QVSTR("too many pending messages"));
+        return;
+    }
+    // A waiting event loop takes the message at once.
+    WakeWait();
+}
+
+// The children of a script object, collected by the host's visit.
+bool AppendChild(void* context, QVObject* child) {
+    QVAutoRef<QVValueRef> made;
+    return QVEngineScriptObjectCreate(child, 0, made.Out()) &&
+           QVProperListPushElementOntoBack(static_cast<QVProperListRef>(context), made.Get());
+}
+
+// The path relative to the folder of the object's stack file; false when the stack has none.
+bool RelativeToStack(QVObject* object, QVStringRef path, QVStringRef& r_full) {
+    QVObject* stack = QVHost().GetStack(object);
+    if (stack == nullptr || QVStringIsEmpty(path)) return false;
+    QVAutoStringRef file;
+    if (!QVHost().CopyFileName(stack, file.Out())) return false;
+    // A substack lives in its main stack's file.
+    QVObject* main = QVHost().GetOwner(stack);
+    if (QVStringIsEmpty(file) && main != nullptr && QVHost().GetKind(main) == kQVObjectKindStack) {
+        file.Reset();
+        if (!QVHost().CopyFileName(main, file.Out())) return false;
+    }
+    if (QVStringIsEmpty(file)) return false;
+    uint32_t slash = QVStringGetLength(file);
+    while (slash > 0 && QVStringGetCharAtIndex(file, slash - 1) != u'/')
+        slash -= 1;
+    if (slash == 0) return false;
+    uint32_t skip = QVStringGetLength(path) >= 2 && QVStringGetCharAtIndex(path, 0) == u'.' &&
+                            (QVStringGetCharAtIndex(path, 1) == u'/' ||
+                             QVStringGetCharAtIndex(path, 1) == u'\\')
+                        ? 2
+                        : 0;
+    QVAutoStringRef full;
+    return QVStringCreateMutable(0, full.Out()) &&
+           QVStringAppendSubstring(full, file, QVRange{0, slash}) &&
+           QVStringAppendSubstring(full, path, QVRange{skip, QVStringGetLength(path) - skip}) &&
+           QVStringCopyAndRelease(full.Take(), r_full);
+}
+
+bool IsAbsolute(QVStringRef path) {
+    uint32_t length = QVStringGetLength(path);
+    return (length >= 1 && QVStringGetCharAtIndex(path, 0) == u'/') ||
+           (length >= 2 && QVStringGetCharAtIndex(path, 1) == u':');
+}
+
+QVStringRef ResolvePath(QVStringRef path, QVObject* object) {
+    QVStringRef resolved = nullptr;
+    if (RelativeToStack(object, path, resolved) || QVPathResolve(path, resolved)) return resolved;
+    QVErrorReset();
+    return static_cast<QVStringRef>(QVValueRetain(path));
 }
 
 void Delimiter(QVStringRef (QVExecContext::*get)() const, const char* fallback,
@@ -416,6 +513,44 @@ bool MakeErrorType(const char* name, const char* message, QVTypeInfoRef& r_type)
     return QVNamedErrorTypeInfoCreate(type_name, domain, text, r_type);
 }
 
+void DropLog() {
+    if (sEngineModule.log != nullptr) QVValueRelease(sEngineModule.log);
+    sEngineModule.log = nullptr;
+}
+
+// The queue's event for the batched log: the whole buffer to the default card, then emptied.
+void DispatchLog(bool ran) {
+    QVAutoStringRef text(sEngineModule.log);
+    sEngineModule.log = nullptr;
+    sEngineModule.log_pending = false;
+    if (!ran || text.Get() == nullptr) return;
+    QVObject* stack = QVHost().GetDefaultStack();
+    QVObject* card = stack != nullptr ? QVHost().GetCurrentCard(stack) : nullptr;
+    if (card == nullptr) return;
+    QVAutoNameRef name;
+    QVParameterList list;
+    if (!QVNameCreateWithNativeChars("logChanged", 10, name.Out()) || !list.AddValue(text.Get()))
+        return;
+    QVExecContext context(stack, nullptr, nullptr);
+    (void)QVHost().Dispatch(context, 1, name, card, 0, list.Get());
+}
+
+void LogDescription(QVStringRef description) {
+    bool ok = sEngineModule.log == nullptr
+                  ? QVStringCreateMutable(0, sEngineModule.log) &&
+                        QVStringAppendFormat(sEngineModule.log, "%@", description)
+                  : QVStringAppendFormat(sEngineModule.log, "\n%@", description);
+    if (!ok || sEngineModule.log_pending) return;
+    QVEngineServiceHost* host = gQVMachineHosts.engine_services;
+    // Without a queue the buffer waits for an entry that finds one.
+    if (host == nullptr || !host->PostNotify(DispatchLog)) return;
+    sEngineModule.log_pending = true;
+}
+
+bool Describe(QVValueRef value, QVStringRef& r_description) {
+    return QVValueCopyDescription(value != nullptr ? value : kQVNull, r_description);
+}
+
 }  // namespace
 
 extern "C" {
@@ -436,6 +571,8 @@ bool QVEngineModuleInitialize(void) {
 }
 
 void QVEngineModuleFinalize(void) {
+    DropLog();
+    sEngineModule.log_pending = false;
     for (QVTypeInfoRef* type : {&kQVEngineScriptObjectDoesNotExistErrorTypeInfo,
                                 &kQVEngineScriptObjectNoContextErrorTypeInfo}) {
         if (*type != nullptr) QVValueRelease(*type);
@@ -552,9 +689,11 @@ void QVEngineEvalOwnerOfScriptObject(QVValueRef object, QVValueRef* r_owner) {
     QVObject* found = Needed(object);
     if (found == nullptr) return;
     QVObject* owner = QVHost().GetOwner(found);
+    QVEngineServiceHost* host = gQVMachineHosts.engine_services;
     // A main stack's owner is no object a script names.
-    if (QVHost().GetKind(found) == kQVObjectKindStack && owner != nullptr &&
-        QVHost().GetKind(owner) != kQVObjectKindStack)
+    if (host != nullptr ? host->IsMainStack(found)
+                        : QVHost().GetKind(found) == kQVObjectKindStack && owner != nullptr &&
+                              QVHost().GetKind(owner) != kQVObjectKindStack)
         owner = nullptr;
     QVValueRef made = nullptr;
     if (QVEngineScriptObjectCreate(owner, owner != nullptr ? PartOf(object) : 0, made))
@@ -584,38 +723,7 @@ void QVEngineExecPostToScriptObjectWithArguments(QVStringRef message, QVValueRef
     if (!Guarded()) return;
     QVObject* found = Needed(target);
     if (found == nullptr) return;
-    QVAutoNameRef name;
-    QVAutoRef<QVProperListRef> values;
-    if (!QVNameCreate(message, name.Out()) || !QVProperListCreateMutable(values.Out())) return;
-    FreshContext fresh;
-    uint32_t count = arguments != nullptr ? QVProperListGetLength(arguments) : 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        QVValueRef value = QVValueRetain(QVProperListFetchElementAtIndex(arguments, i));
-        bool ok = QVExtensionConvertToScriptValue(fresh.context, value) &&
-                  QVProperListPushElementOntoBack(values, value);
-        QVValueRelease(value);
-        if (!ok) return;
-    }
-    // The display puts the message's id into the result, which is no answer of a post.
-    QVValueRef result = nullptr;
-    bool kept = gQVResultVariable->HasNoValue() || gQVResultVariable->CopyValue(result);
-    QVAutoRef<QVProperListRef> fixed;
-    if (!values.HandTo(QVProperListCopyAndRelease, fixed.Out())) return;
-    bool queued = QVHost().AddTimedMessage(found, name, QVSystemGetCurrentTime(), fixed);
-    if (kept) {
-        if (result != nullptr) {
-            (void)gQVResultVariable->SetValue(result);
-            QVValueRelease(result);
-        } else {
-            gQVResultVariable->ClearValue();
-        }
-    }
-    if (!queued) {
-        (void)QVErrorThrowGeneric(QVSTR("too many pending messages"));
-        return;
-    }
-    // A waiting event loop takes the message at once.
-    (void)QVNotifyPush(WakeNothing, nullptr, false, true, false);
+    Post(message, found, arguments);
 }
 
 void QVEngineEvalMessageWasHandled(bool* r_handled) {
@@ -668,6 +776,129 @@ void QVEngineEvalMyResourcesFolder(QVValueRef* r_folder) {
         *r_folder = folder;
     else
         *r_folder = QVValueRetain(kQVNull);
+}
+
+}  // extern "C"
+
+extern "C" {
+
+void QVEngineExecLog(QVValueRef value) {
+    QVAutoStringRef description;
+    if (Describe(value, description.Out())) LogDescription(description);
+}
+
+void QVEngineExecLogWithValues(QVStringRef format, QVProperListRef values) {
+    QVAutoStringRef built;
+    if (!QVStringCreateMutable(0, built.Out())) return;
+    uint32_t length = QVStringGetLength(format);
+    uint32_t count = values != nullptr ? QVProperListGetLength(values) : 0;
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        char16_t c = QVStringGetCharAtIndex(format, i);
+        if (c != u'%' || i + 1 == length || QVStringGetCharAtIndex(format, i + 1) != u'@') {
+            if (!QVStringAppendChar(built, c)) return;
+            continue;
+        }
+        i += 1;
+        bool ok;
+        if (next >= count) {
+            ok = QVStringAppendFormat(built, "<overflow>");
+        } else {
+            QVAutoStringRef description;
+            ok = Describe(QVProperListFetchElementAtIndex(values, next++), description.Out())
+                     ? QVStringAppendFormat(built, "%@", description.Get())
+                     : QVStringAppendFormat(built, "<unknown>");
+        }
+        if (!ok) return;
+    }
+    QVEngineExecLog(built);
+}
+
+void QVEngineAddRunloopAction(void* callback, void* context, void** r_action) {
+    QVEngineServiceHost* host = gQVMachineHosts.engine_services;
+    QVRunloopAction* action =
+        host != nullptr && callback != nullptr
+            ? host->AddRunloopAction(reinterpret_cast<QVRunloopCallback>(callback), context)
+            : nullptr;
+    if (action == nullptr) {
+        (void)QVErrorThrowOutOfMemory();
+        return;
+    }
+    *r_action = action;
+}
+
+void QVEngineRemoveRunloopAction(void* action) {
+    QVEngineServiceHost* host = gQVMachineHosts.engine_services;
+    if (host != nullptr && action != nullptr)
+        host->RemoveRunloopAction(static_cast<QVRunloopAction*>(action));
+}
+
+bool QVEngineRunloopWait(void) {
+    if (QVEngineServiceHost* host = gQVMachineHosts.engine_services) host->Wait(60);
+    return true;
+}
+
+bool QVEngineRunloopBreakWait(void) {
+    return QVNotifyPush(WakeNothing, nullptr, false, true, false);
+}
+
+}  // extern "C"
+
+extern "C" {
+
+void QVEngineEvalChildrenOfScriptObject(QVValueRef object, QVProperListRef* r_children) {
+    QVObject* found = Needed(object);
+    if (found == nullptr) return;
+    QVAutoRef<QVProperListRef> children;
+    if (!QVProperListCreateMutable(children.Out())) return;
+    QVEngineServiceHost* host = gQVMachineHosts.engine_services;
+    if (host != nullptr && !host->VisitChildren(found, PartOf(object), AppendChild, children.Get()))
+        return;
+    QVProperListRef fixed = nullptr;
+    if (children.HandTo(QVProperListCopyAndRelease, fixed)) *r_children = fixed;
+}
+
+QVValueRef QVEngineExecSend(bool is_function, QVStringRef message) {
+    return QVEngineExecSendWithArguments(is_function, message, nullptr);
+}
+
+QVValueRef QVEngineExecSendWithArguments(bool is_function, QVStringRef message,
+                                         QVProperListRef arguments) {
+    QVObject* target = DefaultTarget();
+    return target != nullptr ? Send(is_function, message, target, 0, arguments) : nullptr;
+}
+
+void QVEngineExecPost(QVStringRef message) {
+    QVEngineExecPostWithArguments(message, nullptr);
+}
+
+void QVEngineExecPostWithArguments(QVStringRef message, QVProperListRef arguments) {
+    if (QVObject* target = DefaultTarget()) Post(message, target, arguments);
+}
+
+void QVEngineEvalKeyIsDown(uint32_t key, bool from_event, bool* r_down) {
+    static const uint32_t kBits[] = {1, 2, 2, 4, 128};
+    if (key >= sizeof(kBits) / sizeof(kBits[0])) {
+        *r_down = false;
+        return;
+    }
+    QVEngineServiceHost* host = gQVMachineHosts.engine_services;
+    uint32_t state = from_event ? gQVModifierState : host != nullptr ? host->QueryModifiers() : 0;
+    *r_down = (state & kBits[key]) != 0;
+}
+
+QVStringRef QVEngineExecResolveFilePath(QVStringRef path) {
+    return QVEngineExecResolveFilePathRelativeToObject(path, nullptr);
+}
+
+QVStringRef QVEngineExecResolveFilePathRelativeToObject(QVStringRef path, QVValueRef object) {
+    if (!Guarded()) return nullptr;
+    QVObject* found = object != nullptr ? Needed(object) : nullptr;
+    if (object != nullptr && found == nullptr) return nullptr;
+    // An absolute path needs no stack, so not even a default one.
+    if (IsAbsolute(path)) return static_cast<QVStringRef>(QVValueRetain(path));
+    if (found == nullptr) found = DefaultTarget();
+    return found != nullptr ? ResolvePath(path, found) : nullptr;
 }
 
 }  // extern "C"

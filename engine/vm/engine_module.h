@@ -67,6 +67,8 @@ void QVEngineExecSetPropertyOfScriptObject(QVValueRef value, QVStringRef propert
                                            QVValueRef object);
 // The owner (none for a main stack).
 void QVEngineEvalOwnerOfScriptObject(QVValueRef object, QVValueRef* r_owner);
+// The children the object holds, each once and without recursion, as script objects of part 0.
+void QVEngineEvalChildrenOfScriptObject(QVValueRef object, QVProperListRef* r_children);
 
 // The message to the object's front scripts and path; the result, or none when the result
 // variable holds nothing.
@@ -78,6 +80,12 @@ QVValueRef QVEngineExecSendToScriptObjectWithArguments(bool is_function, QVStrin
 void QVEngineExecPostToScriptObject(QVStringRef message, QVValueRef target);
 void QVEngineExecPostToScriptObjectWithArguments(QVStringRef message, QVValueRef target,
                                                  QVProperListRef arguments);
+// As the sends and posts to a script object, to the default stack's current card.
+QVValueRef QVEngineExecSend(bool is_function, QVStringRef message);
+QVValueRef QVEngineExecSendWithArguments(bool is_function, QVStringRef message,
+                                         QVProperListRef arguments);
+void QVEngineExecPost(QVStringRef message);
+void QVEngineExecPostWithArguments(QVStringRef message, QVProperListRef arguments);
 void QVEngineEvalMessageWasHandled(bool* r_handled);
 void QVEngineEvalMessageWasNotHandled(bool* r_not_handled);
 // The object of the running script's context (none outside one).
@@ -93,5 +101,30 @@ void QVEngineEvalTheLineDelimiter(QVStringRef* r_delimiter);
 void QVEngineEvalTheItemDelimiter(QVStringRef* r_delimiter);
 // The running module's resources folder; none when it is no loaded extension.
 void QVEngineEvalMyResourcesFolder(QVValueRef* r_folder);
+
+// Whether the modifier key is down (0 shift, 1 and 2 control, 3 alt, 4 caps lock; any other
+// code is not), at the event being handled or now.
+void QVEngineEvalKeyIsDown(uint32_t key, bool from_event, bool* r_down);
+// An absolute path unchanged; else relative to the folder of the stack file of the object (or
+// of the default card), then to the current folder, else unchanged.
+QVStringRef QVEngineExecResolveFilePath(QVStringRef path);
+QVStringRef QVEngineExecResolveFilePathRelativeToObject(QVStringRef path, QVValueRef object);
+
+// The value's description added to the log. Entries logged before the engine's event queue next
+// runs reach the default stack's current card in one "logChanged", a line each; with no default
+// stack then, they are dropped.
+void QVEngineExecLog(QVValueRef value);
+// The format with each "%@" made the next value's description ("<overflow>" past the last).
+void QVEngineExecLogWithValues(QVStringRef format, QVProperListRef values);
+
+// The display's run-loop action for the callback (a QVRunloopCallback) and context, counted
+// when the pair is added again; builder code holds both as pointers.
+void QVEngineAddRunloopAction(void* callback, void* context, void** r_action);
+// One use dropped; none is ignored.
+void QVEngineRemoveRunloopAction(void* action);
+// One wait of up to 60 seconds, ending after the first event handled.
+bool QVEngineRunloopWait(void);
+// Ends a running wait without waiting for it.
+bool QVEngineRunloopBreakWait(void);
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 
 constinit QVMachineHosts gQVMachineHosts = {
     .engine_module = nullptr,
+    .engine_services = nullptr,
     .widget = nullptr,
     .extension = nullptr,
     .external = nullptr,

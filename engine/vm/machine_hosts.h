@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/platform/display.h"
 #include "engine/vm/external_interface.h"
 #include "foundation/string.h"
 #include "foundation/system/system.h"
@@ -25,6 +26,34 @@ public:
     // The object's script compiled (none when it has no handlers); false when it does not
     // compile.
     [[nodiscard]] virtual bool CompiledScript(QVObject* object, QVHandlerList*& r_handlers) = 0;
+};
+
+// What the engine module asks of the engine's display and event queue, which the object model
+// owns.
+class QVEngineServiceHost {
+public:
+    virtual ~QVEngineServiceHost() = default;
+    // The display's action for the callback and context, its use count raised when it is
+    // already there; none without a display or memory.
+    virtual QVRunloopAction* AddRunloopAction(QVRunloopCallback callback, void* context) = 0;
+    // One use of it dropped; the last unlinks it.
+    virtual void RemoveRunloopAction(QVRunloopAction* action) = 0;
+    // One display wait of up to the seconds, ending after the first event and dispatching.
+    virtual void Wait(double seconds) = 0;
+    // Queues one engine event that calls back with true when the queue runs it, with false
+    // when the queue drops it unrun; false when it cannot be queued.
+    [[nodiscard]] virtual bool PostNotify(void (*callback)(bool ran)) = 0;
+    // One of the dispatcher's main stacks, whose owner no script names.
+    [[nodiscard]] virtual bool IsMainStack(QVObject* object) = 0;
+    // The display's modifier keys now (shift 1, control 2, alt 4, caps lock 128).
+    virtual uint32_t QueryModifiers() = 0;
+    virtual void LockScreen() = 0;
+    virtual void UnlockScreen() = 0;
+    // Each child the object holds, once and without recursion (a stack's cards, own controls
+    // and substacks; a card's controls); false when a visit answers false.
+    [[nodiscard]] virtual bool VisitChildren(QVObject* object, uint32_t part_id,
+                                             bool (*visit)(void* context, QVObject* child),
+                                             void* context) = 0;
 };
 
 // What a root widget reads of its host control.
@@ -95,6 +124,7 @@ public:
 
 struct QVMachineHosts {
     QVEngineModuleHost* engine_module = nullptr;
+    QVEngineServiceHost* engine_services = nullptr;
     QVWidgetHost* widget = nullptr;
     QVExtensionHost* extension = nullptr;
     QVExternalHost* external = nullptr;

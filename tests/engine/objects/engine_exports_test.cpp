@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/notify.h"
+#include "engine/vm/engine_module.h"
 #include "foundation/error.h"
 #include "tests/engine/objects/object_fixture.h"
 
@@ -26,14 +28,40 @@ void Flagged(void* context, bool cancelled) {
     sCalls.push_back(std::string(static_cast<const char*>(context)) + (cancelled ? "!" : ""));
 }
 
+// The engine module's actions reach the display; adding the same pair again only counts.
 TEST_F(EngineExportsTest, RunloopActionsThroughTheDisplay) {
-    QVRunloopAction* action = nullptr;
-    ASSERT_TRUE(QVEngineAddRunloopAction(Plain, const_cast<char*>("turn"), action));
-    sCalls.clear();
-    gQVDisplay->RunRunloopActions();
-    EXPECT_EQ(sCalls, std::vector<std::string>{"turn"});
-    EXPECT_TRUE(QVEngineRemoveRunloopAction(action));
-    EXPECT_FALSE(gQVDisplay->HasRunloopActions());
+    auto plain = reinterpret_cast<void*>(Plain);
+    struct Case {
+        const char* name;
+        int adds;
+        int removes;
+        bool registered;
+    } cases[] = {
+        {"added once, removed once", 1, 1, false},
+        {"added twice, removed once", 2, 1, true},
+        {"added twice, removed twice", 2, 2, false},
+    };
+    for (const Case& c : cases) {
+        void* action = nullptr;
+        for (int i = 0; i < c.adds; ++i) {
+            void* again = nullptr;
+            QVEngineAddRunloopAction(plain, const_cast<char*>(c.name), &again);
+            ASSERT_NE(again, nullptr) << c.name;
+            if (action != nullptr) {
+                EXPECT_EQ(again, action) << c.name;
+            }
+            action = again;
+        }
+        for (int i = 0; i < c.removes; ++i)
+            QVEngineRemoveRunloopAction(action);
+        sCalls.clear();
+        gQVDisplay->RunRunloopActions();
+        EXPECT_EQ(sCalls.size(), c.registered ? 1u : 0u) << c.name;
+        if (c.registered) QVEngineRemoveRunloopAction(action);
+        EXPECT_FALSE(gQVDisplay->HasRunloopActions()) << c.name;
+    }
+    // None is ignored.
+    QVEngineRemoveRunloopAction(nullptr);
 }
 
 TEST_F(EngineExportsTest, DispatchCallbackByFlags) {
@@ -72,21 +100,25 @@ TEST_F(EngineExportsTest, DispatchCallbackByFlags) {
     EXPECT_EQ(sCalls, (std::vector<std::string>{"ordinary", "safe"}));
 }
 
-TEST_F(EngineExportsTest, LogIsHandedOnOnce) {
-    static std::vector<std::string> handed;
-    handed.clear();
-    gQVEngineLogHandler = [](QVStringRef text) { handed.push_back(ObjectModelTest::Text(text)); };
-    ASSERT_TRUE(QVEngineExecLog(QVSTR("one")));
-    ASSERT_TRUE(QVEngineExecLog(QVSTR("two")));
+// Logs before the queue runs make one event; with no default stack then, the batch is dropped
+// and the next log posts again.
+TEST_F(EngineExportsTest, LogIsPostedOncePerBatch) {
+    QVObjectHandle* saved = gQVDefaultStack;
+    gQVDefaultStack = nullptr;
+    QVEngineExecLog(QVSTR("one"));
+    QVEngineExecLog(QVSTR("two"));
     ASSERT_NE(QVEventQueueGetHead(), nullptr);
     EXPECT_EQ(QVEventQueueGetHead()->next, nullptr);
     EXPECT_TRUE(QVEventQueueDispatchNext());
-    EXPECT_EQ(handed, std::vector<std::string>{"one\ntwo"});
-    // A log dropped at shutdown goes with its event.
-    ASSERT_TRUE(QVEngineExecLog(QVSTR("three")));
+    EXPECT_EQ(QVEventQueueGetHead(), nullptr);
+    QVEngineExecLog(QVSTR("three"));
+    EXPECT_NE(QVEventQueueGetHead(), nullptr);
+    // A log dropped at shutdown goes with its event, and a later log posts again.
     QVEventQueueFinalize();
-    EXPECT_EQ(handed.size(), 1u);
-    gQVEngineLogHandler = nullptr;
+    QVEngineExecLog(QVSTR("four"));
+    EXPECT_NE(QVEventQueueGetHead(), nullptr);
+    QVEventQueueFinalize();
+    gQVDefaultStack = saved;
 }
 
 TEST_F(EngineExportsTest, CurrentObjectNeedsADefaultStack) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/objects/object.h"
+#include "engine/platform/display.h"
 #include "foundation/error.h"
 #include "tests/engine/objects/object_fixture.h"
 
@@ -112,6 +113,49 @@ TEST_F(EngineModuleTest, DelimitersWithoutAContextAreTheDefaults) {
     QVEngineEvalMyResourcesFolder(&folder);
     EXPECT_EQ(folder, kQVNull);
     QVValueRelease(folder);
+}
+
+// Key codes select the modifier bits of the event being handled; the display now has none down.
+TEST_F(EngineModuleTest, KeyCodesSelectTheModifierBits) {
+    struct Case {
+        uint32_t state;
+        uint32_t key;
+        bool down;
+    } cases[] = {
+        {1, 0, true},   {1, 1, false}, {2, 1, true},     {2, 2, true},       {4, 3, true},
+        {128, 4, true}, {4, 4, false}, {0xFF, 5, false}, {0xFF, 255, false}, {0, 0, false},
+    };
+    uint32_t saved = gQVModifierState;
+    for (const Case& c : cases) {
+        gQVModifierState = c.state;
+        bool down = !c.down;
+        QVEngineEvalKeyIsDown(c.key, true, &down);
+        EXPECT_EQ(down, c.down) << "state " << c.state << ", key " << c.key;
+        down = true;
+        QVEngineEvalKeyIsDown(c.key, false, &down);
+        EXPECT_FALSE(down) << "now, key " << c.key;
+    }
+    gQVModifierState = saved;
+}
+
+// An absolute path comes back as it is, with no default stack; an object that is gone and the
+// block refuse the resolution.
+TEST_F(EngineModuleTest, AbsolutePathsAndBlockedResolution) {
+    for (const char* path : {"/an/absolute/path", "c:/on/a/drive"}) {
+        QVStringRef resolved = QVEngineExecResolveFilePath(QVSTR(path));
+        ASSERT_NE(resolved, nullptr) << path;
+        EXPECT_EQ(Text(resolved), path);
+        QVValueRelease(resolved);
+    }
+    // Relative to an object that does not exist, even an absolute path fails.
+    QVValueRef nothing = nullptr;
+    ASSERT_TRUE(QVEngineScriptObjectCreate(nullptr, 0, nothing));
+    EXPECT_EQ(QVEngineExecResolveFilePathRelativeToObject(QVSTR("/a"), nothing), nullptr);
+    EXPECT_EQ(CaughtType(), kQVEngineScriptObjectDoesNotExistErrorTypeInfo);
+    QVValueRelease(nothing);
+    QVEngineDisallowScriptAccess();
+    EXPECT_EQ(QVEngineExecResolveFilePath(QVSTR("relative")), nullptr);
+    EXPECT_EQ(CaughtType(), kQVEngineScriptObjectNoContextErrorTypeInfo);
 }
 
 }  // namespace
