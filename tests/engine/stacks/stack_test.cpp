@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/exec/engine_settings.h"
 #include "engine/objects/screen_lock.h"
@@ -11,9 +13,11 @@
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
 #include "engine/script/handler.h"
+#include "engine/script/parameter.h"
 #include "engine/script/property.h"
 #include "engine/script/property_value.h"
 #include "engine/script/security.h"
+#include "engine/script/variable.h"
 #include "engine/vm/externals.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -704,10 +708,10 @@ protected:
         return answer;
     }
     // A counter the test external keeps.
-    static int Counter(const char* symbol) {
+    static int Counter(const char* symbol, const char* leaf = "zqtestalpha") {
         QVAutoStringRef path, name;
         QVAutoRef<QVSLibraryRef> library;
-        std::string file = std::string(ZQ_TEST_EXTERNALS_DIR) + "/zqtestalpha" +
+        std::string file = std::string(ZQ_TEST_EXTERNALS_DIR) + "/" + leaf +
 #if defined(_WIN32)
                            ".dll";
 #else
@@ -719,6 +723,26 @@ protected:
             return -1;
         auto read = reinterpret_cast<int (*)()>(QVSLibraryLookupSymbol(library, name));
         return read != nullptr ? read() : -1;
+    }
+
+    // The stack's external function called with the texts; its result.
+    std::string CallFunction(QVStack* of, const char* name, const std::vector<std::string>& texts) {
+        QVParameterList list;
+        for (const std::string& text : texts) {
+            QVAutoStringRef argument;
+            if (!QVStringCreateWithNativeChars(text.data(), text.size(), argument.Out()) ||
+                !list.AddValue(argument))
+                return "failed";
+        }
+        QVAutoRef<QVNameRef> message;
+        if (!QVNameCreateWithNativeChars(name, std::strlen(name), message.Out())) return "failed";
+        uint32_t status =
+            of->GetExternalRegistry()->Handle(of, kQVHandlerKindFunction, message, list.Get());
+        if (status != kQVExecStatusNormal) return "status " + std::to_string(status);
+        QVValueRef value = gQVResultVariable->GetValueRef();
+        return value != nullptr && QVValueGetTypeCode(value) == kQVValueTypeCodeString
+                   ? String(QVStringRef(value))
+                   : std::string();
     }
 
     QVStack* other = nullptr;
@@ -763,6 +787,67 @@ TEST_F(StackExternalsTest, TwoStacksShareOneExternal) {
               uint32_t(kQVExecStatusNormal));
     other->WindowDetached();
     EXPECT_EQ(Counter("zqtest_finalized"), 1);
+}
+
+// A display whose native handle of a window is the window record itself.
+class RecordDisplay : public QVDisplay {
+public:
+    void* GetNativeWindowHandle(QVWindow* window) override { return window; }
+};
+
+// Entries 26 and 27 map a rectangle between the coordinates of the stack that has the window
+// and the screen's, clamped into the model's rectangle; entry 1 is empty.
+TEST_F(StackExternalsTest, OldEntriesMapRectanglesOfAStackWindow) {
+    delete gQVDisplay;
+    gQVDisplay = new RecordDisplay;
+    Attach(stack, "zqtestold");
+    ASSERT_TRUE(stack->HasExternals());
+    int record = 0;
+    stack->SetWindow(&record);
+    // The card is scrolled up by 10: stack y 20 is window y 10.
+    stack->SetScroll(10);
+    std::string window = std::to_string(reinterpret_cast<uintptr_t>(&record));
+    std::string elsewhere = std::to_string(reinterpret_cast<uintptr_t>(&window));
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* answer;
+    } cases[] = {
+        {{"26", window, "5", "20", "30", "40"}, "0:5,10,30,40"},
+        {{"27", window, "5", "10", "30", "40"}, "0:5,20,30,40"},
+        // Beyond 16 bits the position stops at -32768 and the size at 65535.
+        {{"26", window, "-40000", "0", "70000", "1"}, "0:-32768,-10,65535,1"},
+        {{"27", window, "40000", "0", "70000", "1"}, "0:32767,10,65535,1"},
+        // No stack has that window: the rectangle is left as it was.
+        {{"26", elsewhere, "1", "2", "3", "4"}, "1:1,2,3,4"},
+        {{"27", "0", "1", "2", "3", "4"}, "1:1,2,3,4"},
+        {{"1"}, "1:0,0,0,0"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.answer);
+        EXPECT_EQ(CallFunction(stack, "zqOldEntry", test.arguments), test.answer);
+    }
+    stack->SetScroll(0);
+    stack->SetWindow(nullptr);
+}
+
+// Entry 0 makes the default stack an idler: the external's function runs before each "idle".
+TEST_F(StackExternalsTest, OldIdleFunctionRunsBeforeEachIdle) {
+    Attach(stack, "zqtestold");
+    ASSERT_TRUE(stack->HasExternals());
+    int before = Counter("zqtest_idle_calls", "zqtestold");
+    // Without a default stack nothing takes it.
+    QVObjectHandleClear(gQVDefaultStack);
+    EXPECT_EQ(CallFunction(stack, "zqOldEntry", {"0"}), "1:0,0,0,0");
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    EXPECT_EQ(CallFunction(stack, "zqOldEntry", {"0"}), "0:0,0,0,0");
+    stack->Open();
+    stack->SetStateFlags(true, kQVStackStateKeyFocus);
+    stack->Timer(QVNAME("idle"), nullptr);
+    EXPECT_EQ(Counter("zqtest_idle_calls", "zqtestold"), before + 1);
+    // Still after the first "idle" has parsed the stack's script.
+    stack->Timer(QVNAME("idle"), nullptr);
+    EXPECT_EQ(Counter("zqtest_idle_calls", "zqtestold"), before + 2);
+    QVObjectHandleClear(gQVDefaultStack);
 }
 
 TEST_F(StackExternalsTest, SecureModeLoadsNone) {
