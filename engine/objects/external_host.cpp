@@ -283,8 +283,10 @@ public:
     // No queue run before the sleep of its own: it would swallow a break that came first.
     void Wait(bool dispatch_pending) override {
         if (gQVDisplay != nullptr) {
-            // The display's wait runs both queues at each turn; any of them ends it.
+            // The display's wait runs the queues at each turn; any of them ends it.
+            if (!dispatch_pending) gQVDisplay->HoldSafePoints();
             (void)gQVDisplay->Wait(60.0, true, true);
+            if (!dispatch_pending) gQVDisplay->ReleaseSafePoints();
             return;
         }
         if (QVNotifyDispatch(dispatch_pending)) return;
