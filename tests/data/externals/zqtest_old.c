@@ -247,6 +247,23 @@ static void Entry(char** argv, int32_t argc, char** r_result, int32_t* r_pass, i
     Answer(r_result, r_pass, r_error, text);
 }
 
+/* zqOldFieldEntry entry, which, selector[, text]: entries 8-10 and 32-34 read the field's
+ * text, 11-13 and 35-37 set it; "status:text". */
+static void FieldEntry(char** argv, int32_t argc, char** r_result, int32_t* r_pass,
+                       int32_t* r_error) {
+    int32_t status = -1;
+    char text[256];
+    char* value = NULL;
+    int entry = argc >= 3 ? atoi(argv[0]) : -1;
+    int reads = (entry >= 8 && entry <= 10) || (entry >= 32 && entry <= 34);
+    int sets = (entry >= 11 && entry <= 13) || (entry >= 35 && entry <= 37);
+    if (reads) value = s_callbacks[entry](argv[1], argv[2], NULL, &status);
+    if (sets) s_callbacks[entry](argv[1], argv[2], argc >= 4 ? argv[3] : "", &status);
+    snprintf(text, sizeof text, "%d:%s", status, value != NULL ? value : "");
+    if (value != NULL) s_engine_free(value);
+    Answer(r_result, r_pass, r_error, text);
+}
+
 static const Row kRows[] = {
     {"zqOld", "C", NULL, Native, NULL},
     {"zqOld", "c", NULL, Utf8, NULL},
@@ -263,6 +280,7 @@ static const Row kRows[] = {
     {"zqOldSend", "C", NULL, Send, NULL},
     {"zqOldField", "C", NULL, Field, NULL},
     {"zqOldEntry", "F", NULL, Entry, NULL},
+    {"zqOldFieldEntry", "F", NULL, FieldEntry, NULL},
     {"", "", NULL, NULL, NULL},
 };
 

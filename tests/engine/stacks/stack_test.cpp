@@ -850,6 +850,52 @@ TEST_F(StackExternalsTest, OldIdleFunctionRunsBeforeEachIdle) {
     QVObjectHandleClear(gQVDefaultStack);
 }
 
+// The field entries read and replace the text of a field of the default stack's current card,
+// found by name, number or id in the layer the selector picks, in native text or UTF-8.
+TEST_F(StackExternalsTest, OldFieldEntriesReachTheCurrentCard) {
+    QVCard* card = AddCard(stack, "c");
+    QVField* field = Place(card, new QVField, "notes");
+    Place(card, new QVField, "other");
+    Attach(stack, "zqtestold");
+    ASSERT_TRUE(stack->HasExternals());
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    std::string id = std::to_string(field->GetId());
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* answer;
+    } cases[] = {
+        {{"11", "notes", "", "first"}, "0:"},
+        {{"8", "notes", "", ""}, "0:first"},
+        {{"8", "NOTES", "true", ""}, "0:first"},
+        // A card field is no background field.
+        {{"8", "notes", "false", ""}, "1:"},
+        {{"9", "1", "", ""}, "0:first"},
+        {{"10", id, "", ""}, "0:first"},
+        {{"12", "2", "", "second"}, "0:"},
+        {{"33", "2", "true", ""}, "0:second"},
+        {{"13", id, "", "caf\xE9"}, "0:"},
+        // Native text crosses as native, UTF-8 as UTF-8.
+        {{"8", "notes", "", ""}, "0:caf\xE9"},
+        {{"32", "notes", "", ""}, "0:caf\xC3\xA9"},
+        {{"35", "notes", "", "na\xC3\xAFve"}, "0:"},
+        {{"9", "1", "", ""}, "0:na\xEFve"},
+        {{"36", "1", "", "x"}, "0:"},
+        {{"37", id, "", "y"}, "0:"},
+        {{"34", id, "", ""}, "0:y"},
+        // No such field, and an id that is not a number.
+        {{"8", "missing", "", ""}, "1:"},
+        {{"11", "missing", "", "lost"}, "1:"},
+        {{"9", "3", "", ""}, "1:"},
+        {{"10", "notes", "", ""}, "1:"},
+        {{"37", "12x", "", "z"}, "1:"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.arguments[0] + " " + test.arguments[1]);
+        EXPECT_EQ(CallFunction(stack, "zqOldFieldEntry", test.arguments), test.answer);
+    }
+    QVObjectHandleClear(gQVDefaultStack);
+}
+
 TEST_F(StackExternalsTest, SecureModeLoadsNone) {
     uint32_t saved_mask = gQVSecureModeMask;
     gQVSecureModeMask = kQVSecurityExternal;
