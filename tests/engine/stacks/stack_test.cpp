@@ -896,6 +896,43 @@ TEST_F(StackExternalsTest, OldFieldEntriesReachTheCurrentCard) {
     QVObjectHandleClear(gQVDefaultStack);
 }
 
+// A background field keeps a text for each card: the entries read and set the current card's.
+TEST_F(StackExternalsTest, OldFieldEntriesKeepEachCardsText) {
+    QVCard* one = AddCard(stack, "one");
+    QVCard* two = AddCard(stack, "two");
+    QVGroup* group = Background(Place(one, new QVGroup, "bg"));
+    two->AppendControl(group);
+    QVField* field = PlaceIn(group, new QVField, "shared", stack);
+    Attach(stack, "zqtestold");
+    ASSERT_TRUE(stack->HasExternals());
+    ASSERT_TRUE(stack->SetCurrentCard(one, false, false));
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    stack->Open();
+    one->Open();
+    std::string id = std::to_string(field->GetId());
+    struct Case {
+        QVCard* on;
+        std::vector<std::string> arguments;
+        const char* answer;
+    } cases[] = {
+        {one, {"11", "shared", "false", "on one"}, "0:"},
+        {two, {"8", "shared", "false", ""}, "0:"},
+        {two, {"35", "shared", "", "on two"}, "0:"},
+        {one, {"10", id, "false", ""}, "0:on one"},
+        {two, {"32", "shared", "", ""}, "0:on two"},
+        // A background field is no card field.
+        {two, {"8", "shared", "true", ""}, "1:"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.arguments[0] + " " + test.answer);
+        ASSERT_TRUE(stack->SetCurrentCard(test.on, false, false));
+        EXPECT_EQ(CallFunction(stack, "zqOldFieldEntry", test.arguments), test.answer);
+    }
+    stack->GetCurrentCard()->Close();
+    stack->Close();
+    QVObjectHandleClear(gQVDefaultStack);
+}
+
 TEST_F(StackExternalsTest, SecureModeLoadsNone) {
     uint32_t saved_mask = gQVSecureModeMask;
     gQVSecureModeMask = kQVSecurityExternal;
