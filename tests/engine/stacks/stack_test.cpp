@@ -18,6 +18,7 @@
 #include "engine/script/property_value.h"
 #include "engine/script/security.h"
 #include "engine/script/variable.h"
+#include "engine/vm/external_interface.h"
 #include "engine/vm/externals.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -930,6 +931,67 @@ TEST_F(StackExternalsTest, OldFieldEntriesKeepEachCardsText) {
     }
     stack->GetCurrentCard()->Close();
     stack->Close();
+    QVObjectHandleClear(gQVDefaultStack);
+}
+
+// The new form reaches a field's text through the object slots: resolved by chunk, read and
+// replaced as its "text" property.
+TEST_F(StackExternalsTest, NewFormReadsAndSetsAFieldsText) {
+    QVCard* card = AddCard(stack, "c");
+    QVField* field = Place(card, new QVField, "notes");
+    Attach(stack, "zqtestalpha");
+    ASSERT_TRUE(stack->HasExternals());
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    QVAutoStringRef path, symbol;
+    QVAutoRef<QVSLibraryRef> library;
+    std::string file = std::string(ZQ_TEST_EXTERNALS_DIR) + "/zqtestalpha" +
+#if defined(_WIN32)
+                       ".dll";
+#else
+                       ".so";
+#endif
+    ASSERT_TRUE(QVStringCreateWithNativeChars(file.data(), file.size(), path.Out()));
+    ASSERT_TRUE(QVSLibraryCreateWithPath(path, library.Out()));
+    ASSERT_TRUE(QVStringCreateWithCString("zqtest_table", symbol.Out()));
+    auto table =
+        reinterpret_cast<const QVExternalInterface* (*)()>(QVSLibraryLookupSymbol(library, symbol));
+    ASSERT_NE(table, nullptr);
+    const QVExternalInterface* t = table();
+    ASSERT_NE(t, nullptr);
+    __QVVariable* value = nullptr;
+    ASSERT_EQ(t->variable_create(&value), 0u);
+    struct Case {
+        std::string chunk;
+        const char* stored;  // none: only read
+        uint32_t code;
+        const char* read;
+    } cases[] = {
+        {"field \"notes\"", "first", 0, "first"},
+        {"field 1", nullptr, 0, "first"},
+        {"field id " + std::to_string(field->GetId()), "caf\xC3\xA9", 0, "caf\xC3\xA9"},
+        {"field \"notes\"", nullptr, 0, "caf\xC3\xA9"},
+        // No such field.
+        {"field \"missing\"", nullptr, kQVExternalNotAnObject, ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.chunk);
+        QVExternalObject* object = nullptr;
+        ASSERT_EQ(t->object_resolve(test.chunk.c_str(), &object), test.code);
+        if (object == nullptr) continue;
+        if (test.stored != nullptr) {
+            const char* stored = test.stored;
+            ASSERT_EQ(t->variable_store(value, kQVExternalTypeUtf8CString, &stored), 0u);
+            EXPECT_EQ(t->object_set(object, 0, "text", nullptr, value), 0u);
+        }
+        const char* empty = "";
+        ASSERT_EQ(t->variable_store(value, kQVExternalTypeUtf8CString, &empty), 0u);
+        EXPECT_EQ(t->object_get(object, 0, "text", nullptr, value), 0u);
+        const char* read = nullptr;
+        ASSERT_EQ(t->variable_fetch(value, kQVExternalTypeUtf8CString, &read), 0u);
+        EXPECT_EQ(std::string(read != nullptr ? read : ""), test.read);
+        EXPECT_EQ(t->object_release(object), 0u);
+    }
+    EXPECT_EQ(t->variable_release(value), 0u);
     QVObjectHandleClear(gQVDefaultStack);
 }
 
