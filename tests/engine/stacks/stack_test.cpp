@@ -2,6 +2,7 @@
 // orders, deletion and paste, and the family lookups.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -989,6 +990,8 @@ TEST_F(StackExternalsTest, NewFormReadsAndSetsAFieldsText) {
         const char* read = nullptr;
         ASSERT_EQ(t->variable_fetch(value, kQVExternalTypeUtf8CString, &read), 0u);
         EXPECT_EQ(std::string(read != nullptr ? read : ""), test.read);
+        // A UTF-8 text is handed over: the external frees it.
+        std::free(const_cast<char*>(read));
         EXPECT_EQ(t->object_release(object), 0u);
     }
     EXPECT_EQ(t->variable_release(value), 0u);
