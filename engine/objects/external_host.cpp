@@ -5,6 +5,7 @@
 
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object.h"
 #include "engine/objects/register_calls.h"
@@ -77,6 +78,16 @@ uint32_t PropertyFailure(QVExecContext& context) {
 // A control of the kind on the default stack's current card: by name or number, or by id (an
 // image also by a chunk when the text does not start with a digit).
 QVControl* FindControl(QVStringRef text, bool by_id, uint32_t kind, uint32_t layer);
+
+// Into the model's rectangle: x and y to 16 bits, width and height to 0 … 65535.
+QVRectangle Clamped(QVGIntegerRectangle rectangle) {
+    auto position = [](int32_t value) {
+        return int16_t(value < -32767 ? -32768 : value > 32767 ? 32767 : value);
+    };
+    auto extent = [](uint32_t value) { return uint16_t(value > 65535 ? 65535 : value); };
+    return QVRectangle{position(rectangle.x), position(rectangle.y), extent(rectangle.width),
+                       extent(rectangle.height)};
+}
 
 class ExternalHost final : public QVExternalHost {
 public:
@@ -228,11 +239,54 @@ public:
             gQVDisplay->RemoveRunloopAction(static_cast<QVRunloopAction*>(action));
     }
 
+    bool SetIdleFunction(void (*function)()) override {
+        QVStackBase* stack =
+            QVAsStack(gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr);
+        if (stack == nullptr) return false;
+        stack->SetExternalIdleFunction(function);
+        return true;
+    }
+
+    bool MapStackRectangle(void* window, bool to_screen, int32_t* rectangle) override {
+        QVDispatcher* dispatcher = QVDispatcherGet();
+        if (window == nullptr || dispatcher == nullptr) return false;
+        QVStackBase* stack = QVAsStack(dispatcher->FindStackByNativeWindow(window));
+        if (stack == nullptr) return false;
+        QVGAffineTransform transform = stack->GetStackToWindowTransform();
+        QVGRectangle given{float(rectangle[0]), float(rectangle[1]), float(rectangle[2]),
+                           float(rectangle[3])};
+        QVGIntegerRectangle mapped;
+        if (to_screen) {
+            QVRectangle logical = Clamped(
+                QVGRectangleGetIntegerBounds(QVGRectangleApplyAffineTransform(given, transform)));
+            QVRectangle screen =
+                gQVDisplay != nullptr ? gQVDisplay->LogicalToScreenRect(logical) : logical;
+            mapped = {screen.x, screen.y, screen.width, screen.height};
+        } else {
+            QVRectangle screen =
+                Clamped({rectangle[0], rectangle[1], uint32_t(rectangle[2] < 0 ? 0 : rectangle[2]),
+                         uint32_t(rectangle[3] < 0 ? 0 : rectangle[3])});
+            QVRectangle logical =
+                gQVDisplay != nullptr ? gQVDisplay->ScreenToLogicalRect(screen) : screen;
+            mapped = QVGRectangleGetIntegerBounds(QVGRectangleApplyAffineTransform(
+                QVGRectangle{float(logical.x), float(logical.y), float(logical.width),
+                             float(logical.height)},
+                QVGAffineTransformInvert(transform)));
+        }
+        rectangle[0] = mapped.x;
+        rectangle[1] = mapped.y;
+        rectangle[2] = int32_t(mapped.width);
+        rectangle[3] = int32_t(mapped.height);
+        return true;
+    }
+
     // No queue run before the sleep of its own: it would swallow a break that came first.
     void Wait(bool dispatch_pending) override {
         if (gQVDisplay != nullptr) {
-            // The display's wait runs both queues at each turn; any of them ends it.
+            // The display's wait runs the queues at each turn; any of them ends it.
+            if (!dispatch_pending) gQVDisplay->HoldSafePoints();
             (void)gQVDisplay->Wait(60.0, true, true);
+            if (!dispatch_pending) gQVDisplay->ReleaseSafePoints();
             return;
         }
         if (QVNotifyDispatch(dispatch_pending)) return;

@@ -117,6 +117,8 @@ public:
     // The tile cache the model draws its layers through, or none.
     virtual QVTileCache* GetRedrawTileCache() const = 0;
     virtual QVGAffineTransform GetStackToDeviceTransform() const = 0;
+    // Stack coordinates to window coordinates (the view and the scroll, no pixel scale).
+    virtual QVGAffineTransform GetStackToWindowTransform() const = 0;
     // The part of the card the window shows, in stack coordinates.
     virtual QVRectangle GetVisibleCardRect() const = 0;
     // A window change that waited for the screen's unlock is made: true when there was one.
@@ -156,6 +158,11 @@ public:
     virtual void TakeWindowPixelScale(float scale) = 0;
     // The mouse entered the window: "mouseEnter" to the current card; its status.
     virtual uint32_t MouseEnterWindow() = 0;
+
+    // ---- What externals ask ----
+    // The stack gets "idle" messages, the external's function called before each; the next one
+    // comes after the idle rate.
+    virtual void SetExternalIdleFunction(void (*function)()) = 0;
 
 protected:
     QVStackBase() = default;

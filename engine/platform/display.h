@@ -575,6 +575,14 @@ public:
     }
 
     uint32_t GetWaitDepth() const { return wait_depth_; }
+    // While held, the waits run the ordinary notification queue only: an external's wait that
+    // did not ask for safe points must not run scripts under it.
+    void HoldSafePoints() { safe_point_holds_ += 1; }
+    void ReleaseSafePoints() { safe_point_holds_ -= 1; }
+    // Whether a wait that dispatches may run the safe-point queue now.
+    [[nodiscard]] bool AllowsSafePoints(bool dispatch) const {
+        return dispatch && safe_point_holds_ == 0;
+    }
     const QVDisplaySystemSettings& GetSystemSettings() const { return system_settings_; }
 
 protected:
@@ -629,6 +637,7 @@ private:
     WaitBreakObserver* wait_break_observers_ = nullptr;
     const char* beep_sound_ = nullptr;
     uint32_t wait_depth_ = 0;
+    uint32_t safe_point_holds_ = 0;
     bool simulating_input_ = false;
     uint16_t simulated_modifiers_ = 0;
     bool simulated_abort_press_ = false;

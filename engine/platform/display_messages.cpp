@@ -338,7 +338,7 @@ bool QVDisplay::Wait(double seconds, bool dispatch, bool any_event) {
         bool handled = DeliverDueMessage(now, next, dispatch);
         if (!handled && dispatch) handled = gQVPlatformClients.display->DispatchNextEvent();
         DeliverPendingSignals();
-        bool ran = QVNotifyDispatch(dispatch);
+        bool ran = QVNotifyDispatch(AllowsSafePoints(dispatch));
         if ((ran || handled) && any_event) break;
         if (gQVQuitting != 0) break;
         bool activity = false;

@@ -468,8 +468,11 @@ void QVStack::Timer(QVNameRef message, QVParameter* parameters) {
         QVObject::Timer(message, parameters);
         return;
     }
-    if (open_count_ == 0 || (handler_presence_ & kPresenceIdle) == 0 ||
-        (state_ & kQVStackStateKeyFocus) == 0 || GetEffectiveTool(this) != kQVToolBrowse)
+    // A kept idle function outlasts the presence bits, which a parse of the script recomputes.
+    bool idler = (handler_presence_ & kPresenceIdle) != 0 || idle_callback_ != nullptr ||
+                 external_idle_ != nullptr;
+    if (open_count_ == 0 || !idler || (state_ & kQVStackStateKeyFocus) == 0 ||
+        GetEffectiveTool(this) != kQVToolBrowse)
         return;
     CallIdleCallback();
     // A failing "idle" is not queued again; the send reported it.
@@ -661,8 +664,17 @@ void QVStack::SetIdleCallback(QVStackIdleCallback callback) {
         (void)gQVDisplay->ReplacePendingMessage(this, gQVNameIdle, kIdleRate);
 }
 
+void QVStack::SetExternalIdleFunction(void (*function)()) {
+    external_idle_ = function;
+    handler_presence_ |= kPresenceIdle;
+    if (gQVDisplay != nullptr)
+        // A message that cannot be queued is dropped.
+        (void)gQVDisplay->ReplacePendingMessage(this, gQVNameIdle, double(gQVIdleRate));
+}
+
 void QVStack::CallIdleCallback() {
     if (idle_callback_ != nullptr) idle_callback_(this);
+    if (external_idle_ != nullptr) external_idle_();
 }
 
 // ---- Deletion and paste -------------------------------------------------------------------

@@ -618,6 +618,7 @@ public:
         return externals_registry_;
     }
     void SetIdleCallback(QVStackIdleCallback callback);
+    void SetExternalIdleFunction(void (*function)()) final;
     void CallIdleCallback();
 
     // ---- Coordinates ----
@@ -634,7 +635,7 @@ public:
     QVGAffineTransform GetScrollTransform() const;
     // Stack coordinates to window coordinates: the scale factor, then the full-screen fit.
     QVGAffineTransform GetViewTransform() const;
-    QVGAffineTransform GetStackToWindowTransform() const;
+    QVGAffineTransform GetStackToWindowTransform() const final;
     float GetPixelScale() const {
         return pixel_scale_;
     }
@@ -1125,6 +1126,7 @@ private:
     QVStringRef file_name_ = nullptr;
     QVNameRef menubar_ = nullptr;
     QVStackIdleCallback idle_callback_ = nullptr;
+    void (*external_idle_)() = nullptr;
     QVObjectHandle* parent_stack_ = nullptr;
     QVExternalRegistry* externals_registry_ = nullptr;
     int32_t scroll_ = 0;

@@ -144,10 +144,27 @@ void* Succeed(int32_t* r_status, void* answer = nullptr) {
     return answer;
 }
 
-// STAND-IN(loose-ends): idle functions and rectangle conversions of the old form are not
-// reached yet: they fail.
-void* NotReached(void*, void*, void*, int32_t* r_status) {
+void* SetIdleFunction(void* function, void*, void*, int32_t* r_status) {
+    QVExternalHost* host = gQVMachineHosts.external;
+    if (host == nullptr || function == nullptr ||
+        !host->SetIdleFunction(reinterpret_cast<void (*)()>(function)))
+        return Fail(r_status);
+    return Succeed(r_status);
+}
+
+// The table keeps the place of an entry it no longer has; a call of it does nothing.
+void* Empty(void*, void*, void*, int32_t* r_status) {
     return Fail(r_status);
+}
+
+// The rectangle is four 32-bit integers {x, y, width, height}, rewritten in place.
+template <bool kToScreen>
+void* MapRectangle(void* window, void* rectangle, void*, int32_t* r_status) {
+    QVExternalHost* host = gQVMachineHosts.external;
+    if (host == nullptr || rectangle == nullptr ||
+        !host->MapStackRectangle(window, kToScreen, static_cast<int32_t*>(rectangle)))
+        return Fail(r_status);
+    return Succeed(r_status);
 }
 
 template <bool kUtf8>
@@ -481,8 +498,8 @@ void* GetLibraryPath(void* library, void*, void*, int32_t* r_status) {
 
 // Constant data, in entry order.
 constexpr Callback kCallbacks[58] = {
-    NotReached,                   // 0 idle function
-    NotReached,                   // 1 empty
+    SetIdleFunction,              // 0
+    Empty,                        // 1
     SetIdleRate,                  // 2
     SendCardMessage<false>,       // 3
     SendCardMessage<false>,       // 4
@@ -507,8 +524,8 @@ constexpr Callback kCallbacks[58] = {
     AddDisplayCallback,           // 23
     RemoveDisplayCallback,        // 24
     RunWait,                      // 25
-    NotReached,                   // 26 rectangles
-    NotReached,                   // 27
+    MapRectangle<true>,           // 26 stack to screen
+    MapRectangle<false>,          // 27 screen to stack
     SendCardMessage<true>,        // 28
     EvaluateExpression<true>,     // 29
     GetGlobal<true>,              // 30

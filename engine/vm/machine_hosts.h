@@ -120,6 +120,13 @@ public:
     virtual void* AddRunloopAction(void (*callback)(void*), void* data) = 0;
     // Drops one count of it.
     virtual void RemoveRunloopAction(void* action) = 0;
+    // The default stack gets "idle" messages, the function called before each; false without
+    // a default stack.
+    [[nodiscard]] virtual bool SetIdleFunction(void (*function)()) = 0;
+    // The rectangle {x, y, width, height} from the coordinates of the stack whose window has
+    // the native handle to the screen's, or back; false when no stack has that window.
+    [[nodiscard]] virtual bool MapStackRectangle(void* window, bool to_screen,
+                                                 int32_t* rectangle) = 0;
 };
 
 struct QVMachineHosts {

@@ -164,7 +164,7 @@ bool QVWindowsDisplay::Wait(double seconds, bool dispatch, bool any_event) {
     bool aborted = false;
     for (;;) {
         RunRunloopActions();
-        if (QVNotifyDispatch(dispatch) && any_event) break;
+        if (QVNotifyDispatch(AllowsSafePoints(dispatch)) && any_event) break;
         if (SocketsWithoutWindow() && QVSocketPoll(0) && any_event) break;
         double next = deadline;
         if (GetPendingCount() != 0) next = GetPending(0).due;

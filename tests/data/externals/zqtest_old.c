@@ -212,6 +212,58 @@ static void Field(char** argv, int32_t argc, char** r_result, int32_t* r_pass, i
     if (value != NULL) s_engine_free(value);
 }
 
+static int s_idle_calls = 0;
+
+static void Idle(void) {
+    s_idle_calls += 1;
+}
+
+/* How often the engine called the idle function given to entry 0. */
+ZQ_EXPORT int zqtest_idle_calls(void) {
+    return s_idle_calls;
+}
+
+/* zqOldEntry entry, window, x, y, width, height: calls entry 0 (with the idle function above),
+ * 1, 26 or 27 (the window a decimal handle, the rectangle rewritten in place);
+ * "status:x,y,width,height". */
+static void Entry(char** argv, int32_t argc, char** r_result, int32_t* r_pass, int32_t* r_error) {
+    int32_t status = -1;
+    int32_t rectangle[4] = {0, 0, 0, 0};
+    void (*idle)(void) = Idle;
+    void* function = NULL;
+    void* window = NULL;
+    char text[96];
+    int entry = argc >= 1 ? atoi(argv[0]) : -1;
+    if (argc >= 2) window = (void*)(uintptr_t)strtoull(argv[1], NULL, 10);
+    for (int32_t i = 0; i < 4 && i + 2 < argc; ++i)
+        rectangle[i] = (int32_t)strtol(argv[i + 2], NULL, 10);
+    /* A function handed over as a data pointer, as the table's entries take it. */
+    memcpy(&function, &idle, sizeof function);
+    if (entry == 0) s_callbacks[0](function, NULL, NULL, &status);
+    if (entry == 1) s_callbacks[1](NULL, NULL, NULL, &status);
+    if (entry == 26 || entry == 27) s_callbacks[entry](window, rectangle, NULL, &status);
+    snprintf(text, sizeof text, "%d:%d,%d,%d,%d", status, rectangle[0], rectangle[1],
+             rectangle[2], rectangle[3]);
+    Answer(r_result, r_pass, r_error, text);
+}
+
+/* zqOldFieldEntry entry, which, selector[, text]: entries 8-10 and 32-34 read the field's
+ * text, 11-13 and 35-37 set it; "status:text". */
+static void FieldEntry(char** argv, int32_t argc, char** r_result, int32_t* r_pass,
+                       int32_t* r_error) {
+    int32_t status = -1;
+    char text[256];
+    char* value = NULL;
+    int entry = argc >= 3 ? atoi(argv[0]) : -1;
+    int reads = (entry >= 8 && entry <= 10) || (entry >= 32 && entry <= 34);
+    int sets = (entry >= 11 && entry <= 13) || (entry >= 35 && entry <= 37);
+    if (reads) value = s_callbacks[entry](argv[1], argv[2], NULL, &status);
+    if (sets) s_callbacks[entry](argv[1], argv[2], argc >= 4 ? argv[3] : "", &status);
+    snprintf(text, sizeof text, "%d:%s", status, value != NULL ? value : "");
+    if (value != NULL) s_engine_free(value);
+    Answer(r_result, r_pass, r_error, text);
+}
+
 static const Row kRows[] = {
     {"zqOld", "C", NULL, Native, NULL},
     {"zqOld", "c", NULL, Utf8, NULL},
@@ -227,6 +279,8 @@ static const Row kRows[] = {
     {"zqOldVar", "C", NULL, Var, NULL},
     {"zqOldSend", "C", NULL, Send, NULL},
     {"zqOldField", "C", NULL, Field, NULL},
+    {"zqOldEntry", "F", NULL, Entry, NULL},
+    {"zqOldFieldEntry", "F", NULL, FieldEntry, NULL},
     {"", "", NULL, NULL, NULL},
 };
 

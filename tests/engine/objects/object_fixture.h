@@ -161,6 +161,9 @@ public:
     QVGAffineTransform GetStackToDeviceTransform() const override {
         return QVGAffineTransformMakeIdentity();
     }
+    QVGAffineTransform GetStackToWindowTransform() const override {
+        return QVGAffineTransformMakeIdentity();
+    }
     QVRectangle GetVisibleCardRect() const override { return {0, 0, 0, 0}; }
     bool ReshowAfterUnlock() override { return false; }
     void PushUpdates() override {}
@@ -180,6 +183,7 @@ public:
     QVPoint WindowToStackPoint(QVPoint point) const override { return point; }
     void TakeWindowPixelScale(float) override {}
     uint32_t MouseEnterWindow() override { return kQVExecStatusNotHandled; }
+    void SetExternalIdleFunction(void (*)()) override {}
 
     // What this object answers as a stack.
     bool hc_addressing = false;

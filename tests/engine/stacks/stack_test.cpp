@@ -2,7 +2,10 @@
 // orders, deletion and paste, and the family lookups.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/exec/engine_settings.h"
 #include "engine/objects/screen_lock.h"
@@ -11,9 +14,12 @@
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
 #include "engine/script/handler.h"
+#include "engine/script/parameter.h"
 #include "engine/script/property.h"
 #include "engine/script/property_value.h"
 #include "engine/script/security.h"
+#include "engine/script/variable.h"
+#include "engine/vm/external_interface.h"
 #include "engine/vm/externals.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -704,10 +710,10 @@ protected:
         return answer;
     }
     // A counter the test external keeps.
-    static int Counter(const char* symbol) {
+    static int Counter(const char* symbol, const char* leaf = "zqtestalpha") {
         QVAutoStringRef path, name;
         QVAutoRef<QVSLibraryRef> library;
-        std::string file = std::string(ZQ_TEST_EXTERNALS_DIR) + "/zqtestalpha" +
+        std::string file = std::string(ZQ_TEST_EXTERNALS_DIR) + "/" + leaf +
 #if defined(_WIN32)
                            ".dll";
 #else
@@ -719,6 +725,26 @@ protected:
             return -1;
         auto read = reinterpret_cast<int (*)()>(QVSLibraryLookupSymbol(library, name));
         return read != nullptr ? read() : -1;
+    }
+
+    // The stack's external function called with the texts; its result.
+    std::string CallFunction(QVStack* of, const char* name, const std::vector<std::string>& texts) {
+        QVParameterList list;
+        for (const std::string& text : texts) {
+            QVAutoStringRef argument;
+            if (!QVStringCreateWithNativeChars(text.data(), text.size(), argument.Out()) ||
+                !list.AddValue(argument))
+                return "failed";
+        }
+        QVAutoRef<QVNameRef> message;
+        if (!QVNameCreateWithNativeChars(name, std::strlen(name), message.Out())) return "failed";
+        uint32_t status =
+            of->GetExternalRegistry()->Handle(of, kQVHandlerKindFunction, message, list.Get());
+        if (status != kQVExecStatusNormal) return "status " + std::to_string(status);
+        QVValueRef value = gQVResultVariable->GetValueRef();
+        return value != nullptr && QVValueGetTypeCode(value) == kQVValueTypeCodeString
+                   ? String(QVStringRef(value))
+                   : std::string();
     }
 
     QVStack* other = nullptr;
@@ -763,6 +789,213 @@ TEST_F(StackExternalsTest, TwoStacksShareOneExternal) {
               uint32_t(kQVExecStatusNormal));
     other->WindowDetached();
     EXPECT_EQ(Counter("zqtest_finalized"), 1);
+}
+
+// A display whose native handle of a window is the window record itself.
+class RecordDisplay : public QVDisplay {
+public:
+    void* GetNativeWindowHandle(QVWindow* window) override { return window; }
+};
+
+// Entries 26 and 27 map a rectangle between the coordinates of the stack that has the window
+// and the screen's, clamped into the model's rectangle; entry 1 is empty.
+TEST_F(StackExternalsTest, OldEntriesMapRectanglesOfAStackWindow) {
+    delete gQVDisplay;
+    gQVDisplay = new RecordDisplay;
+    Attach(stack, "zqtestold");
+    ASSERT_TRUE(stack->HasExternals());
+    int record = 0;
+    stack->SetWindow(&record);
+    // The card is scrolled up by 10: stack y 20 is window y 10.
+    stack->SetScroll(10);
+    std::string window = std::to_string(reinterpret_cast<uintptr_t>(&record));
+    std::string elsewhere = std::to_string(reinterpret_cast<uintptr_t>(&window));
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* answer;
+    } cases[] = {
+        {{"26", window, "5", "20", "30", "40"}, "0:5,10,30,40"},
+        {{"27", window, "5", "10", "30", "40"}, "0:5,20,30,40"},
+        // Beyond 16 bits the position stops at -32768 and the size at 65535.
+        {{"26", window, "-40000", "0", "70000", "1"}, "0:-32768,-10,65535,1"},
+        {{"27", window, "40000", "0", "70000", "1"}, "0:32767,10,65535,1"},
+        // No stack has that window: the rectangle is left as it was.
+        {{"26", elsewhere, "1", "2", "3", "4"}, "1:1,2,3,4"},
+        {{"27", "0", "1", "2", "3", "4"}, "1:1,2,3,4"},
+        {{"1"}, "1:0,0,0,0"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.answer);
+        EXPECT_EQ(CallFunction(stack, "zqOldEntry", test.arguments), test.answer);
+    }
+    stack->SetScroll(0);
+    stack->SetWindow(nullptr);
+}
+
+// Entry 0 makes the default stack an idler: the external's function runs before each "idle".
+TEST_F(StackExternalsTest, OldIdleFunctionRunsBeforeEachIdle) {
+    Attach(stack, "zqtestold");
+    ASSERT_TRUE(stack->HasExternals());
+    int before = Counter("zqtest_idle_calls", "zqtestold");
+    // Without a default stack nothing takes it.
+    QVObjectHandleClear(gQVDefaultStack);
+    EXPECT_EQ(CallFunction(stack, "zqOldEntry", {"0"}), "1:0,0,0,0");
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    EXPECT_EQ(CallFunction(stack, "zqOldEntry", {"0"}), "0:0,0,0,0");
+    stack->Open();
+    stack->SetStateFlags(true, kQVStackStateKeyFocus);
+    stack->Timer(QVNAME("idle"), nullptr);
+    EXPECT_EQ(Counter("zqtest_idle_calls", "zqtestold"), before + 1);
+    // Still after the first "idle" has parsed the stack's script.
+    stack->Timer(QVNAME("idle"), nullptr);
+    EXPECT_EQ(Counter("zqtest_idle_calls", "zqtestold"), before + 2);
+    QVObjectHandleClear(gQVDefaultStack);
+}
+
+// The field entries read and replace the text of a field of the default stack's current card,
+// found by name, number or id in the layer the selector picks, in native text or UTF-8.
+TEST_F(StackExternalsTest, OldFieldEntriesReachTheCurrentCard) {
+    QVCard* card = AddCard(stack, "c");
+    QVField* field = Place(card, new QVField, "notes");
+    Place(card, new QVField, "other");
+    Attach(stack, "zqtestold");
+    ASSERT_TRUE(stack->HasExternals());
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    std::string id = std::to_string(field->GetId());
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* answer;
+    } cases[] = {
+        {{"11", "notes", "", "first"}, "0:"},
+        {{"8", "notes", "", ""}, "0:first"},
+        {{"8", "NOTES", "true", ""}, "0:first"},
+        // A card field is no background field.
+        {{"8", "notes", "false", ""}, "1:"},
+        {{"9", "1", "", ""}, "0:first"},
+        {{"10", id, "", ""}, "0:first"},
+        {{"12", "2", "", "second"}, "0:"},
+        {{"33", "2", "true", ""}, "0:second"},
+        {{"13", id, "", "caf\xE9"}, "0:"},
+        // Native text crosses as native, UTF-8 as UTF-8.
+        {{"8", "notes", "", ""}, "0:caf\xE9"},
+        {{"32", "notes", "", ""}, "0:caf\xC3\xA9"},
+        {{"35", "notes", "", "na\xC3\xAFve"}, "0:"},
+        {{"9", "1", "", ""}, "0:na\xEFve"},
+        {{"36", "1", "", "x"}, "0:"},
+        {{"37", id, "", "y"}, "0:"},
+        {{"34", id, "", ""}, "0:y"},
+        // No such field, and an id that is not a number.
+        {{"8", "missing", "", ""}, "1:"},
+        {{"11", "missing", "", "lost"}, "1:"},
+        {{"9", "3", "", ""}, "1:"},
+        {{"10", "notes", "", ""}, "1:"},
+        {{"37", "12x", "", "z"}, "1:"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.arguments[0] + " " + test.arguments[1]);
+        EXPECT_EQ(CallFunction(stack, "zqOldFieldEntry", test.arguments), test.answer);
+    }
+    QVObjectHandleClear(gQVDefaultStack);
+}
+
+// A background field keeps a text for each card: the entries read and set the current card's.
+TEST_F(StackExternalsTest, OldFieldEntriesKeepEachCardsText) {
+    QVCard* one = AddCard(stack, "one");
+    QVCard* two = AddCard(stack, "two");
+    QVGroup* group = Background(Place(one, new QVGroup, "bg"));
+    two->AppendControl(group);
+    QVField* field = PlaceIn(group, new QVField, "shared", stack);
+    Attach(stack, "zqtestold");
+    ASSERT_TRUE(stack->HasExternals());
+    ASSERT_TRUE(stack->SetCurrentCard(one, false, false));
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    stack->Open();
+    one->Open();
+    std::string id = std::to_string(field->GetId());
+    struct Case {
+        QVCard* on;
+        std::vector<std::string> arguments;
+        const char* answer;
+    } cases[] = {
+        {one, {"11", "shared", "false", "on one"}, "0:"},
+        {two, {"8", "shared", "false", ""}, "0:"},
+        {two, {"35", "shared", "", "on two"}, "0:"},
+        {one, {"10", id, "false", ""}, "0:on one"},
+        {two, {"32", "shared", "", ""}, "0:on two"},
+        // A background field is no card field.
+        {two, {"8", "shared", "true", ""}, "1:"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.arguments[0] + " " + test.answer);
+        ASSERT_TRUE(stack->SetCurrentCard(test.on, false, false));
+        EXPECT_EQ(CallFunction(stack, "zqOldFieldEntry", test.arguments), test.answer);
+    }
+    stack->GetCurrentCard()->Close();
+    stack->Close();
+    QVObjectHandleClear(gQVDefaultStack);
+}
+
+// The new form reaches a field's text through the object slots: resolved by chunk, read and
+// replaced as its "text" property.
+TEST_F(StackExternalsTest, NewFormReadsAndSetsAFieldsText) {
+    QVCard* card = AddCard(stack, "c");
+    QVField* field = Place(card, new QVField, "notes");
+    Attach(stack, "zqtestalpha");
+    ASSERT_TRUE(stack->HasExternals());
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    QVAutoStringRef path, symbol;
+    QVAutoRef<QVSLibraryRef> library;
+    std::string file = std::string(ZQ_TEST_EXTERNALS_DIR) + "/zqtestalpha" +
+#if defined(_WIN32)
+                       ".dll";
+#else
+                       ".so";
+#endif
+    ASSERT_TRUE(QVStringCreateWithNativeChars(file.data(), file.size(), path.Out()));
+    ASSERT_TRUE(QVSLibraryCreateWithPath(path, library.Out()));
+    ASSERT_TRUE(QVStringCreateWithCString("zqtest_table", symbol.Out()));
+    auto table =
+        reinterpret_cast<const QVExternalInterface* (*)()>(QVSLibraryLookupSymbol(library, symbol));
+    ASSERT_NE(table, nullptr);
+    const QVExternalInterface* t = table();
+    ASSERT_NE(t, nullptr);
+    __QVVariable* value = nullptr;
+    ASSERT_EQ(t->variable_create(&value), 0u);
+    struct Case {
+        std::string chunk;
+        const char* stored;  // none: only read
+        uint32_t code;
+        const char* read;
+    } cases[] = {
+        {"field \"notes\"", "first", 0, "first"},
+        {"field 1", nullptr, 0, "first"},
+        {"field id " + std::to_string(field->GetId()), "caf\xC3\xA9", 0, "caf\xC3\xA9"},
+        {"field \"notes\"", nullptr, 0, "caf\xC3\xA9"},
+        // No such field.
+        {"field \"missing\"", nullptr, kQVExternalNotAnObject, ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.chunk);
+        QVExternalObject* object = nullptr;
+        ASSERT_EQ(t->object_resolve(test.chunk.c_str(), &object), test.code);
+        if (object == nullptr) continue;
+        if (test.stored != nullptr) {
+            const char* stored = test.stored;
+            ASSERT_EQ(t->variable_store(value, kQVExternalTypeUtf8CString, &stored), 0u);
+            EXPECT_EQ(t->object_set(object, 0, "text", nullptr, value), 0u);
+        }
+        const char* empty = "";
+        ASSERT_EQ(t->variable_store(value, kQVExternalTypeUtf8CString, &empty), 0u);
+        EXPECT_EQ(t->object_get(object, 0, "text", nullptr, value), 0u);
+        const char* read = nullptr;
+        ASSERT_EQ(t->variable_fetch(value, kQVExternalTypeUtf8CString, &read), 0u);
+        EXPECT_EQ(std::string(read != nullptr ? read : ""), test.read);
+        // A UTF-8 text is handed over: the external frees it.
+        std::free(const_cast<char*>(read));
+        EXPECT_EQ(t->object_release(object), 0u);
+    }
+    EXPECT_EQ(t->variable_release(value), 0u);
+    QVObjectHandleClear(gQVDefaultStack);
 }
 
 TEST_F(StackExternalsTest, SecureModeLoadsNone) {

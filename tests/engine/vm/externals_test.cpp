@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/notify.h"
 #include "engine/script/container.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -767,6 +768,73 @@ TEST_F(InterfaceTest, CallbacksRunNowOrAreRefused) {
         int calls = 0;
         EXPECT_EQ(t->dispatch_callback(CountCall, &calls, test.flags), test.code) << test.flags;
         EXPECT_EQ(calls, test.calls) << test.flags;
+    }
+}
+
+// A callback that takes the flags word notes it: 100 and the flags.
+void FlagCall(void* context, uint32_t flags) {
+    *static_cast<int*>(context) = 100 + int(flags);
+}
+
+// Queued requests run with the queue they asked for: at once for a waiting one on the engine's
+// thread, at the next run of the ordinary queue, or only at a safe point.
+TEST_F(InterfaceTest, CallbacksGoToTheQueueTheyAskFor) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        uint32_t code;
+        int at_once;
+        int after_ordinary;
+        int after_safe_point;
+    } cases[] = {
+        {"posted, safe point", 1, 0, 0, 0, 1},
+        {"posted, ordinary", 1 | 4, 0, 0, 1, 1},
+        {"waiting, ordinary", 4, 0, 1, 1, 1},
+        {"posted, safe point, taking the flag", 1 | 2, 0, 0, 0, 100},
+        {"posted, ordinary, taking the flag", 1 | 2 | 4, 0, 0, 100, 100},
+        {"waiting, ordinary, taking the flag", 2 | 4, 0, 100, 100, 100},
+        // Waiting is not offered for the safe-point queue: nothing is posted.
+        {"waiting, safe point", 0, 2, 0, 0, 0},
+        {"waiting, safe point, taking the flag", 2, 2, 0, 0, 0},
+        {"on the main thread only", 8, 2, 0, 0, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        int calls = 0;
+        QVExternalCallback callback =
+            (test.flags & kQVExternalDispatchTakesFlags) != 0
+                ? reinterpret_cast<QVExternalCallback>(reinterpret_cast<void (*)()>(FlagCall))
+                : CountCall;
+        EXPECT_EQ(t->dispatch_callback(callback, &calls, test.flags), test.code);
+        EXPECT_EQ(calls, test.at_once);
+        (void)QVNotifyDispatch(false);
+        EXPECT_EQ(calls, test.after_ordinary);
+        (void)QVNotifyDispatch(true);
+        EXPECT_EQ(calls, test.after_safe_point);
+    }
+}
+
+// Bit 0 of the wait's options lets the safe-point queue run inside it; without it only the
+// ordinary queue runs (a post there ends the wait).
+TEST_F(InterfaceTest, TheWaitRunsSafePointsWhenAsked) {
+    struct Case {
+        uint32_t options;
+        int safe_point_calls;
+    } cases[] = {
+        {kQVExternalWaitDispatchPending, 1},
+        {0, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.options);
+        int safe_point = 0, ordinary = 0;
+        ASSERT_TRUE(QVNotifyPush(CountCall, &safe_point, false, true, false));
+        ASSERT_TRUE(QVNotifyPush(CountCall, &ordinary, false, false, false));
+        EXPECT_EQ(t->wait_run(nullptr, test.options), 0u);
+        EXPECT_EQ(ordinary, 1);
+        EXPECT_EQ(safe_point, test.safe_point_calls);
+        // What the wait held back runs at the next safe point.
+        (void)QVNotifyDispatch(true);
+        EXPECT_EQ(safe_point, 1);
     }
 }
 
