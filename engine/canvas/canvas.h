@@ -89,7 +89,7 @@ extern QVTypeInfoRef kQVCanvasSVGPathParseErrorTypeInfo;
 [[nodiscard]] bool QVCanvasModuleInitialize(void);
 void QVCanvasModuleFinalize(void);
 [[nodiscard]] bool QVCanvasErrorsInitialize(void);
-void QVCanvasNamesInitialize(void);
+[[nodiscard]] bool QVCanvasNamesInitialize(void);
 [[nodiscard]] bool QVCanvasTypesInitialize(void);
 [[nodiscard]] bool QVCanvasConstantsInitialize(void);
 

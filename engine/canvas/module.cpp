@@ -666,14 +666,23 @@ bool QVCanvasErrorsInitialize(void) {
     return true;
 }
 
-void QVCanvasNamesInitialize(void) {
+bool QVCanvasNamesInitialize(void) {
     for (uint32_t table = 0; table < sizeof kTables / sizeof kTables[0]; ++table) {
         QVNameRef* slots = SlotsOf(QVCanvasNameTable(table));
         for (uint32_t code = 0; code < kTables[table].slots; ++code)
             slots[code] = nullptr;
-        for (uint32_t code = 0; code < kTables[table].named; ++code)
-            slots[code] = static_cast<QVNameRef>(QVValueRetain(QVNAME(kTables[table].names[code])));
     }
+    for (uint32_t table = 0; table < sizeof kTables / sizeof kTables[0]; ++table) {
+        QVNameRef* slots = SlotsOf(QVCanvasNameTable(table));
+        for (uint32_t code = 0; code < kTables[table].named; ++code) {
+            // None when making the name ran out of memory; the finalisation releases what was
+            // taken.
+            QVNameRef name = QVNAME(kTables[table].names[code]);
+            if (name == nullptr) return false;
+            slots[code] = static_cast<QVNameRef>(QVValueRetain(name));
+        }
+    }
+    return true;
 }
 
 bool QVCanvasTypesInitialize(void) {
@@ -701,9 +710,8 @@ bool QVCanvasConstantsInitialize(void) {
 }
 
 bool QVCanvasModuleInitialize(void) {
-    if (!QVCanvasErrorsInitialize()) return false;
-    QVCanvasNamesInitialize();
-    return QVCanvasTypesInitialize() && QVCanvasConstantsInitialize();
+    return QVCanvasErrorsInitialize() && QVCanvasNamesInitialize() && QVCanvasTypesInitialize() &&
+           QVCanvasConstantsInitialize();
 }
 
 void QVCanvasModuleFinalize(void) {

@@ -6,7 +6,11 @@ set(ZQ_OOM_CHECK ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check-out-of-
     --message "scriptrun: out of memory" --status 1 --start-text "the engine did not start")
 # At most this many allocations per case; every one when a case makes fewer.
 set(ZQ_OOM_RUNS 40)
-set(ZQ_OOM_START_SHARDS 6)
+# Start-up makes some 25,000 allocations now that programs start the builder machine; a spread
+# of them runs here, in shards that stay under the time limit, and every one in
+# make test-oom-full.
+set(ZQ_OOM_START_RUNS 4000)
+set(ZQ_OOM_START_SHARDS 8)
 
 foreach(row ${ZQ_SCRIPTRUN_CASES})
     string(REPLACE "|" ";" fields "${row}")
@@ -40,7 +44,7 @@ endforeach()
 math(EXPR zq_last_shard "${ZQ_OOM_START_SHARDS} - 1")
 foreach(shard RANGE ${zq_last_shard})
     add_test(NAME scriptrun_out_of_memory_start_${shard}
-             COMMAND ${ZQ_OOM_CHECK} --only-start --runs 100000
+             COMMAND ${ZQ_OOM_CHECK} --only-start --runs ${ZQ_OOM_START_RUNS}
                      --shard ${shard}/${ZQ_OOM_START_SHARDS} -- $<TARGET_FILE:scriptrun>
                      ${CMAKE_CURRENT_LIST_DIR}/factorial.script factorial 10)
     set_tests_properties(scriptrun_out_of_memory_start_${shard} PROPERTIES LABELS out_of_memory)
