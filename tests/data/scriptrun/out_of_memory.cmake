@@ -10,7 +10,7 @@ set(ZQ_OOM_RUNS 40)
 # of them runs here, in shards that stay under the time limit, and every one in
 # make test-oom-full.
 set(ZQ_OOM_START_RUNS 4000)
-set(ZQ_OOM_START_SHARDS 8)
+set(ZQ_OOM_START_SHARDS 12)
 
 foreach(row ${ZQ_SCRIPTRUN_CASES})
     string(REPLACE "|" ";" fields "${row}")
