@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "apps/common/picture_output.h"
 #include "engine/images/codecs/image_export.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/platform/io_handle.h"
@@ -36,41 +37,6 @@ bool ReadFile(const char* path, std::string& r_data) {
     return read;
 }
 
-bool ParseSize(const char* text, uint32_t& r_size) {
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text, &end, 10);
-    if (end == text || *end != '\0' || value == 0 || value > 16384) return false;
-    r_size = uint32_t(value);
-    return true;
-}
-
-// The context's opaque pixels as PNG bytes in the file.
-bool WritePng(QVGContextRef context, const char* path) {
-    uint32_t width = QVGContextGetWidth(context), height = QVGContextGetHeight(context);
-    QVImageBitmap* bitmap = nullptr;
-    if (!QVImageBitmapCreate(width, height, bitmap)) return false;
-    const uint8_t* pixels = static_cast<const uint8_t*>(QVGContextGetPixels(context));
-    for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(reinterpret_cast<uint8_t*>(bitmap->data) + size_t(y) * bitmap->stride,
-                    pixels + size_t(y) * width * 4, size_t(width) * 4);
-    QVIOHandle* stream = QVIOCreateMemoryWriter();
-    QVImageExportMetadata metadata = {0, 0};
-    bool written =
-        stream != nullptr && QVImageBitmapExportFormat(bitmap, 7, false, metadata, stream);
-    QVImageBitmapDestroy(bitmap);
-    void* bytes = nullptr;
-    uint64_t length = 0;
-    // Taking the contents closes the stream.
-    if (stream != nullptr && QVIOTakeMemoryContents(stream, bytes, length) != kQVIOStatusOk)
-        written = false;
-    if (!written) return false;
-    std::FILE* file = std::fopen(path, "wb");
-    written = file != nullptr && std::fwrite(bytes, 1, size_t(length), file) == length;
-    if (file != nullptr && std::fclose(file) != 0) written = false;
-    QVMemoryDeallocate(bytes);
-    return written;
-}
-
 int Run(const std::string& drawing, uint32_t width, uint32_t height, const char* out) {
     QVGContextRef context = nullptr;
     if (!QVGContextCreate(width, height, false, context)) return 3;
@@ -91,7 +57,7 @@ int Run(const std::string& drawing, uint32_t width, uint32_t height, const char*
     QVGPaintRelease(black);
     std::printf("size %g %g\nstatus %u\n", double(header.width), double(header.height),
                 unsigned(status));
-    bool written = WritePng(context, out);
+    bool written = WriteContextAsPng(context, out);
     QVGContextRelease(context);
     if (!written) {
         std::fprintf(stderr, "drawingrender: cannot write %s\n", out);
@@ -104,7 +70,7 @@ int Run(const std::string& drawing, uint32_t width, uint32_t height, const char*
 
 int main(int argc, char** argv) {
     uint32_t width = 0, height = 0;
-    if (argc != 5 || !ParseSize(argv[2], width) || !ParseSize(argv[3], height)) {
+    if (argc != 5 || !ParsePictureSize(argv[2], width) || !ParsePictureSize(argv[3], height)) {
         std::fprintf(stderr, "usage: drawingrender FILE WIDTH HEIGHT OUT.png\n");
         return 2;
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/common/picture_output.h"
 #include "engine/canvas/canvas.h"
 #include "engine/images/codecs/image_export.h"
 #include "engine/images/image_bitmap.h"
@@ -124,41 +125,6 @@ bool DrawThroughCanvas(QVGContextRef context, QVValueRef path, const Drawing& dr
     return drawn;
 }
 
-bool ParseSize(const char* text, uint32_t& r_size) {
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text, &end, 10);
-    if (end == text || *end != '\0' || value == 0 || value > 16384) return false;
-    r_size = uint32_t(value);
-    return true;
-}
-
-// The context's opaque pixels as PNG bytes in the file.
-bool WritePng(QVGContextRef context, const char* path) {
-    uint32_t width = QVGContextGetWidth(context), height = QVGContextGetHeight(context);
-    QVImageBitmap* bitmap = nullptr;
-    if (!QVImageBitmapCreate(width, height, bitmap)) return false;
-    const uint8_t* pixels = static_cast<const uint8_t*>(QVGContextGetPixels(context));
-    for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(reinterpret_cast<uint8_t*>(bitmap->data) + size_t(y) * bitmap->stride,
-                    pixels + size_t(y) * width * 4, size_t(width) * 4);
-    QVIOHandle* stream = QVIOCreateMemoryWriter();
-    QVImageExportMetadata metadata = {0, 0};
-    bool written =
-        stream != nullptr && QVImageBitmapExportFormat(bitmap, 7, false, metadata, stream);
-    QVImageBitmapDestroy(bitmap);
-    void* bytes = nullptr;
-    uint64_t length = 0;
-    // Taking the contents closes the stream.
-    if (stream != nullptr && QVIOTakeMemoryContents(stream, bytes, length) != kQVIOStatusOk)
-        written = false;
-    if (!written) return false;
-    std::FILE* file = std::fopen(path, "wb");
-    written = file != nullptr && std::fwrite(bytes, 1, size_t(length), file) == length;
-    if (file != nullptr && std::fclose(file) != 0) written = false;
-    QVMemoryDeallocate(bytes);
-    return written;
-}
-
 int Run(const char* data, uint32_t width, uint32_t height, const char* out,
         const Drawing& drawing) {
     QVStringRef text = nullptr;
@@ -195,7 +161,7 @@ int Run(const char* data, uint32_t width, uint32_t height, const char* out,
         std::fprintf(stderr, "pathfill: the canvas could not draw\n");
         return 3;
     }
-    bool written = WritePng(context, out);
+    bool written = WriteContextAsPng(context, out);
     QVGContextRelease(context);
     QVStringRef written_data = nullptr;
     QVCanvasPathGetInstructionsAsString(path, &written_data);
@@ -233,7 +199,7 @@ int main(int argc, char** argv) {
         argv += 1;
         argc -= 1;
     }
-    if (argc != 5 || !ParseSize(argv[2], width) || !ParseSize(argv[3], height)) {
+    if (argc != 5 || !ParsePictureSize(argv[2], width) || !ParsePictureSize(argv[3], height)) {
         std::fprintf(stderr,
                      "usage: pathfill [--color R,G,B,A] [--opacity X] [--stroke WIDTH] "
                      "[--dash LIST] [--file] DATA WIDTH HEIGHT OUT.png\n");
