@@ -438,10 +438,9 @@ char* zqprobeWait(int32_t pDelay, int32_t pCount) {
         if (pDelay == 0) (void)XJRunOnMainThread(kQVExternalDispatchPost, Nothing, nullptr);
     });
     // With no delay the break comes before the run. The worker's posts are read on this
-    // thread, so the engine's loop, with the posted messages, is served until the worker is
-    // done.
+    // thread, so the engine's loop is served until the worker is done.
     while (pDelay == 0 && !done)
-        (void)s_interface->wait_run(nullptr, kQVExternalWaitDispatchPending);
+        (void)s_interface->wait_run(nullptr, 0);
     code = XJWaitRun(wait);
     worker.join();
     (void)XJWaitRelease(wait);
