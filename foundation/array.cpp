@@ -507,6 +507,8 @@ bool FetchOnPath(QVArrayRef array, bool case_sensitive, const QVNameRef* keys, u
                  QVValueRef& r_value) {
     if (count == 0) return false;
     for (uint32_t i = 0;; ++i) {
+        // A key name that could not be made (no memory) finds nothing.
+        if (keys[i] == nullptr) return false;
         const ArrayRecord* record = Direct(array);
         Search search = Find(record, keys[i], case_sensitive);
         if (!search.found) return false;
@@ -522,6 +524,7 @@ bool FetchOnPath(QVArrayRef array, bool case_sensitive, const QVNameRef* keys, u
 
 bool RemoveOnPath(ArrayRecord* record, bool case_sensitive, const QVNameRef* keys, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
+        if (keys[i] == nullptr) return false;
         if (IsIndirect(record) && !Materialise(record)) return false;
         Search search = Find(record, keys[i], case_sensitive);
         if (!search.found) return true;

@@ -211,6 +211,20 @@ TEST_F(ArrayTest, AMissingKeyOrValueStoresNothing) {
     EXPECT_EQ(QVValueGetRetainCount(one), 1u);
 }
 
+// The same missing key finds nothing and removes nothing, even in an array with elements.
+TEST_F(ArrayTest, AMissingKeyFindsAndRemovesNothing) {
+    Owned<QVArrayRef> array(Mutable());
+    StoreNumber(array, "a", 1);
+    QVValueRef found = nullptr;
+    EXPECT_FALSE(QVArrayFetchValue(array, kCaseSensitive, nullptr, found));
+    EXPECT_FALSE(QVArrayFetchValue(array, !kCaseSensitive, nullptr, found));
+    const QVNameRef path[] = {Key("a"), nullptr};
+    EXPECT_FALSE(QVArrayFetchValueOnPath(array, kCaseSensitive, path, 2, found));
+    EXPECT_FALSE(QVArrayRemoveValue(array, kCaseSensitive, nullptr));
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(QVArrayGetCount(array), 1u);
+}
+
 TEST_F(ArrayTest, RemovingWhatIsAbsentSucceeds) {
     Owned<QVArrayRef> array(Mutable());
     EXPECT_TRUE(QVArrayRemoveValue(array, kCaseSensitive, Key("absent")));

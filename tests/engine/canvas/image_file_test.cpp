@@ -17,9 +17,11 @@ protected:
         ObjectModelTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(QVCanvasModuleInitialize());
+        // Each test gets its own folder: ctest runs the fixture's tests at once.
         folder_ =
             std::filesystem::temp_directory_path() /
-            ("canvas-images-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+            ("canvas-images-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder_ / "stack");
         std::filesystem::copy_file(std::string(ZQ_TEST_DATA_DIR) + "/images/rgba8.png",
                                    folder_ / "stack" / "beside.png",
