@@ -46,12 +46,9 @@ constexpr size_t kMinimumRecordSize = sizeof(FreeRecord);
 // for the allocation failure hook as a heap block did. Under AddressSanitizer every record
 // stays a heap block of its own, so that the sanitizer sees each one.
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "foundation/sanitizer.h"
+#if defined(ZQ_ADDRESS_SANITIZER)
 #define ZQ_POOL_RECORDS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZQ_POOL_RECORDS 0
-#endif
 #endif
 #ifndef ZQ_POOL_RECORDS
 #define ZQ_POOL_RECORDS 1

@@ -5,13 +5,7 @@
 
 #include <gst/gst.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZQ_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZQ_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "foundation/sanitizer.h"
 #if defined(ZQ_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif

@@ -11,12 +11,9 @@
 
 #include "engine/platform/notify.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "foundation/sanitizer.h"
+#if defined(ZQ_ADDRESS_SANITIZER)
 #define ZQ_FIBERS_ANNOUNCED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZQ_FIBERS_ANNOUNCED 1
-#endif
 #endif
 
 #if defined(ZQ_FIBERS_ANNOUNCED)

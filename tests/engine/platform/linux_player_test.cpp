@@ -23,13 +23,7 @@
 #include "engine/platform/posix/linux_player.h"
 #include "foundation/string.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZQ_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZQ_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "foundation/sanitizer.h"
 #if defined(ZQ_ADDRESS_SANITIZER)
 // The HTTP source loads libraries while it runs whose constructors keep a block for the
 // process; the slow unwinder reaches the loader's frame that names them.
