@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/images/context.h"
+#include "engine/images/pattern.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
 #include "engine/script/property_value.h"
@@ -29,6 +30,7 @@ constexpr uint32_t kThreeDHilite = 587;
 constexpr uint32_t kFixedLineHeight = 553;
 constexpr uint32_t kTabStops = 585;
 constexpr uint32_t kVGrid = 590;
+constexpr uint32_t kBackPattern = 249;
 
 std::string RectText(const QVRectangle& r) {
     return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
@@ -336,6 +338,38 @@ TEST_F(FieldGeometryTest, HiliteFrame) {
     size_t border = drawn.rfind("FillPolygon");
     ASSERT_NE(border, std::string::npos) << drawn;
     EXPECT_NE(drawn.find("SetForeground", border), std::string::npos) << drawn;
+}
+
+// A background pattern of the field's own scrolls with the text; one it inherits stays put.
+TEST_F(FieldGeometryTest, BackgroundPatternOrigin) {
+    std::vector<std::string> calls;
+    QVContext context(RecordCall, &calls);
+    context.SetFillStyle(kQVFillStyleTiled, nullptr, 30, 40);
+    calls.clear();
+    field->SetTextExtent(1000, 1000);
+    EXPECT_EQ(Set(field, kHScroll, "7"), "");
+    EXPECT_EQ(Set(field, kVScroll, "50"), "");
+    field->SetBackgroundPatternOrigin(context, 1, 5);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(Set(card, kBackPattern, "12"), "");
+    field->SetBackgroundPatternOrigin(context, 1, 5);
+    EXPECT_TRUE(calls.empty());
+
+    EXPECT_EQ(Set(field, kBackPattern, "12"), "");
+    field->SetBackgroundPatternOrigin(context, 1, 5);
+    ASSERT_EQ(calls.size(), 1u);
+    std::string expected = "SetFillStyle " + std::to_string(kQVFillStyleTiled) + " pattern ";
+    QVPatternRef pattern = field->GetPattern(1);
+    uint32_t width = 0, height = 0;
+    if (pattern != nullptr && QVPatternGetSize(pattern, width, height) && width != 0 &&
+        height != 0) {
+        // Within one tile, the sign kept.
+        expected += std::to_string((30 - 7) % int32_t(width)) + "," +
+                    std::to_string((40 - 50 + 5) % int32_t(height));
+    } else {
+        expected += "23,-5";
+    }
+    EXPECT_EQ(calls[0], expected);
 }
 
 }  // namespace
