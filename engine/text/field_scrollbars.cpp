@@ -111,7 +111,7 @@ bool QVField::Scroll(bool horizontal, int32_t amount, bool redraw) {
         bool other_bar = (flags_ & (horizontal ? kFlagVScrollbar : kFlagHScrollbar)) != 0;
         visible = extent + (other_bar ? 2 : 4);
         r = QVRectSet(r.x - 2, r.y - 2, r.width, r.height);
-        // The Macintosh focus ring is drawn over the text's edge.
+        // What is redrawn keeps inside the Macintosh focus ring.
         if (!horizontal && (state_ & kQVObjectStateFocused) != 0 &&
             (extra_flags_ & kQVObjectExtraHideFocusBorder) == 0 && gQVLookAndFeel == 4)
             r = QVRectInset(r, 1);
