@@ -18,8 +18,6 @@ namespace {
 
 constexpr uint32_t kFlagShowLines = 0x80000;
 constexpr uint32_t kFlagThreeDHilite = 0x40000000;
-// An edit-mode resize of the field is in progress.
-constexpr uint32_t kStateResizing = 0x00000f00;
 
 // What a paragraph's layout tells the field's extents.
 struct ParagraphExtents {
@@ -113,7 +111,7 @@ void QVField::GetTabInterval(int32_t& r_first, int32_t& r_second) const {
 }
 
 bool QVField::ShowsLines() const {
-    return (flags_ & kFlagShowLines) != 0 || (state_ & kStateResizing) != 0;
+    return (flags_ & kFlagShowLines) != 0 || (state_ & kQVControlStateResizing) != 0;
 }
 
 namespace {

@@ -320,6 +320,10 @@ TEST_F(FieldGeometryTest, TabStopsAndInterval) {
 
 TEST_F(FieldGeometryTest, ShowsLines) {
     EXPECT_FALSE(field->ShowsLines());
+    // An edit-mode resize shows them too.
+    field->SetStateFlags(true, 0x200);
+    EXPECT_TRUE(field->ShowsLines());
+    field->SetStateFlags(false, kQVControlStateResizing);
     EXPECT_EQ(Set(field, kShowLines, "true"), "");
     EXPECT_TRUE(field->ShowsLines());
 }
