@@ -82,6 +82,9 @@ public:
     void SetFillStyle(uint32_t style, QVPatternRef pattern = nullptr, int32_t origin_x = 0,
                       int32_t origin_y = 0);
     uint32_t GetFillStyle() const { return m_state.fill_style; }
+    QVPatternRef GetFillPattern() const { return m_state.pattern; }
+    int32_t GetFillPatternOriginX() const { return m_state.pattern_x; }
+    int32_t GetFillPatternOriginY() const { return m_state.pattern_y; }
     // Width in pixels; style, cap and join as the line properties number them.
     void SetLineAttributes(uint16_t width, uint32_t style, uint32_t cap, uint32_t join);
     void GetLineAttributes(uint16_t& r_width, uint32_t& r_style, uint32_t& r_cap,

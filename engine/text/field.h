@@ -424,13 +424,45 @@ public:
     // STAND-IN(field-layout): no text is drawn yet; the own bars are, where they meet the dirty
     // area.
     void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
-    // Where the text shows: inside the border, less the shadow and the bars.
-    QVRectangle GetTextAreaRect() const;
-    // STAND-IN(field-layout): the extent of the laid-out text, until the layout measures it.
+    // STAND-IN(field-layout): the extent of the laid-out text, until the layout measures it;
+    // ComputeExtents takes it as what the first paragraph answers.
     void SetTextExtent(int32_t width, int32_t height) {
-        text_width_ = width;
-        text_height_ = height;
+        text_width_ = stand_in_width_ = width;
+        text_height_ = stand_in_height_ = height;
     }
+    // Position-only sets the thumbs' positions alone.
+    void UpdateScrollbarRanges(bool position_only);
+
+    // ---- Geometry (field_geometry.cpp) ----
+    // Where the text shows: inside the border, less the shadow and the bars.
+    QVRectangle GetContentRect() const;
+    // The width and height the text may take; 0 when nothing, or more than 65534, is left.
+    int32_t GetContentWidth() const;
+    int32_t GetContentHeight() const;
+    // The width paragraphs lay out to: the content width less the margins, at least 1.
+    int32_t GetLayoutWidth() const;
+    // Where the text's origin lies on the card, the scroll taken off.
+    int32_t GetTextOriginX() const;
+    int32_t GetTextOriginY() const;
+    // The own tab stops, or one stop of 8 space widths of the field's font (64 while closed or
+    // for a font without a space width); grid is vGrid. Valid until the next call.
+    const uint16_t* GetTabStops(uint16_t& r_count, bool& r_grid) const;
+    // The first stop and the position after it: the first two stops, else s and 2s.
+    void GetTabInterval(int32_t& r_first, int32_t& r_second) const;
+    // showLines, or an edit-mode resize in progress.
+    bool ShowsLines() const;
+    // Lays out every shown paragraph (forced, or only those that ask) and takes the extents of
+    // the text from them: the widest line, the largest ascent and descent, the total height.
+    void ComputeExtents(bool force);
+    // The context's fill pattern origin, when the field has its own pattern for the index,
+    // moves with the scroll and the y offset, kept within one tile.
+    void SetBackgroundPatternOrigin(QVContext& context, uint32_t index, int32_t y_offset) const;
+    // With threeDHilite, a 3-D border of the border width around a selected line's rectangle;
+    // the foreground becomes the text colour of the field's owner.
+    void DrawHiliteFrame(QVContext& context, const QVRectangle& rectangle) const;
+    int32_t GetFixedAscent() const { return fixed_ascent_; }
+    int32_t GetMaxDescent() const { return max_descent_; }
+    int32_t GetLineHeight() const { return line_height_; }
     QVControl* GetHScrollbar() const { return scroll_bars_.h; }
     QVControl* GetVScrollbar() const { return scroll_bars_.v; }
     int32_t GetHScroll() const { return hscroll_; }
@@ -451,6 +483,15 @@ private:
     uint16_t scrollbar_width_ = gQVScrollbarWidth;
     int32_t text_width_ = 0;
     int32_t text_height_ = 0;
+    int32_t stand_in_width_ = 0;
+    int32_t stand_in_height_ = 0;
+    // The largest ascent and descent of the laid-out lines, and the line height fixedLineHeight
+    // gives (0 without it).
+    int32_t fixed_ascent_ = 0;
+    int32_t max_descent_ = 0;
+    int32_t line_height_ = 0;
+    // The stop GetTabStops answers for a field without its own.
+    mutable uint16_t default_tab_stop_ = 64;
 };
 
 // The input-method composition of the active field: the field, its start in the field's text,

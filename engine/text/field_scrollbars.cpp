@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "engine/exec/rectangles.h"
+#include "engine/objects/globals.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
 #include "engine/script/exec_context.h"
@@ -22,19 +23,7 @@ constexpr uint32_t kScrollbarWidthProperty = 570;
 
 }  // namespace
 
-// ---- Geometry -----------------------------------------------------------------------------
-
-QVRectangle QVField::GetTextAreaRect() const {
-    QVRectangle r = QVRectInset(rect_, border_width_);
-    int32_t shadow = shadow_offset_;
-    if ((flags_ & kQVObjectFlagShadow) != 0 && shadow < r.width && shadow < r.height)
-        r = QVRectSet(r.x, r.y, r.width - shadow, r.height - shadow);
-    if ((flags_ & kFlagHScrollbar) != 0 && scroll_bars_.h != nullptr && scrollbar_width_ < r.height)
-        r.height = uint16_t(r.height + 1 - scroll_bars_.h->GetRect().height);
-    if ((flags_ & kFlagVScrollbar) != 0 && scroll_bars_.v != nullptr && scrollbar_width_ < r.width)
-        r.width = uint16_t(r.width + 1 - scroll_bars_.v->GetRect().width);
-    return r;
-}
+// ---- The bars follow the field ------------------------------------------------------------
 
 void QVField::SetRect(const QVRectangle& rectangle) {
     QVControl::SetRect(rectangle);
@@ -59,9 +48,25 @@ void QVField::SetDisabled(QVExecContext& context, bool value) {
 }
 
 void QVField::LayoutScrollbars() {
-    // STAND-IN(scrollbars): the bars keep no border of their own for the look and feel, so their
-    // thickness is what the layout gives them and the width set is kept as it is.
     QVControl* bars[] = {scroll_bars_.h, scroll_bars_.v};
+    // The bars' border follows the look and feel, their inside keeping its size; a width left
+    // at one of the usual two takes the thickness a bar has after its border changed (only
+    // then, or a script could never set 16 while the bars are 20 thick).
+    uint8_t bar_border = gQVLookAndFeel == 5 ? 0 : 2;
+    for (int i = 0; i < 2; ++i) {
+        QVControl* bar = bars[i];
+        if (bar == nullptr || bar->GetBorderWidth() == bar_border) continue;
+        int32_t grow = int32_t(bar_border) - bar->GetBorderWidth();
+        QVRectangle r = bar->GetRect();
+        QVExecContext context;
+        bar->SetBorderWidth(context, bar_border);
+        bar->SetRect(QVRectSet(r.x - grow, r.y - grow, std::max(0, r.width + 2 * grow),
+                               std::max(0, r.height + 2 * grow)));
+        int32_t thickness = i == 0 ? bar->GetRect().height : bar->GetRect().width;
+        if ((scrollbar_width_ == 16 || scrollbar_width_ == 20) &&
+            (thickness == 16 || thickness == 20))
+            scrollbar_width_ = uint16_t(thickness);
+    }
     QVRectangle area = border_width_ == 0 ? rect_ : QVRectInset(rect_, border_width_ - 1);
     int32_t width = scrollbar_width_;
     int32_t shadow = (flags_ & kQVObjectFlagShadow) != 0 ? shadow_offset_ : 0;
@@ -80,11 +85,12 @@ void QVField::LayoutScrollbars() {
                 across -= shadow;
             length = shadow >= length ? 0 : length - shadow;
         }
+        // The two bars share the corner pixel.
         if (both) length = std::max(0, length - (width - 1));
         bars[i]->SetRect(horizontal ? QVRectSet(start, across, length, width)
                                     : QVRectSet(across, start, width, length));
     }
-    UpdateScrollbarRanges();
+    UpdateScrollbarRanges(false);
 }
 
 // ---- Scrolling ----------------------------------------------------------------------------
@@ -93,7 +99,7 @@ bool QVField::Scroll(bool horizontal, int32_t amount, bool redraw) {
     int32_t& offset = horizontal ? hscroll_ : vscroll_;
     int32_t old = offset;
     int32_t value = offset + amount;
-    QVRectangle r = GetTextAreaRect();
+    QVRectangle r = GetContentRect();
     int32_t extent = horizontal ? r.width : r.height;
     int32_t visible;
     if (border_width_ == 0) {
@@ -105,6 +111,10 @@ bool QVField::Scroll(bool horizontal, int32_t amount, bool redraw) {
         bool other_bar = (flags_ & (horizontal ? kFlagVScrollbar : kFlagHScrollbar)) != 0;
         visible = extent + (other_bar ? 2 : 4);
         r = QVRectSet(r.x - 2, r.y - 2, r.width, r.height);
+        // What is redrawn keeps inside the Macintosh focus ring.
+        if (!horizontal && (state_ & kQVObjectStateFocused) != 0 &&
+            (extra_flags_ & kQVObjectExtraHideFocusBorder) == 0 && gQVLookAndFeel == 4)
+            r = QVRectInset(r, 1);
     }
     int32_t limit = horizontal ? left_margin_ + right_margin_ + text_width_ - 4
                                : text_height_ + top_margin_ + bottom_margin_ - 12;
@@ -136,8 +146,12 @@ void QVField::ApplyScrollbars() {
 }
 
 void QVField::UpdateScrollbarRanges() {
+    UpdateScrollbarRanges(false);
+}
+
+void QVField::UpdateScrollbarRanges(bool position_only) {
     if (scroll_bars_.h == nullptr && scroll_bars_.v == nullptr) return;
-    QVRectangle r = GetTextAreaRect();
+    QVRectangle r = GetContentRect();
     double line = GetEffectiveTextHeight();
     for (int i = 0; i < 2; ++i) {
         QVControl* bar = i == 0 ? scroll_bars_.h : scroll_bars_.v;
@@ -152,7 +166,7 @@ void QVField::UpdateScrollbarRanges() {
         bool whole = visible > end;
         double size = whole ? end : visible;
         double position = whole ? 0 : (horizontal ? hscroll_ : vscroll_);
-        bar->SetScrollbarValues({position, size, line, size, 0, double(end)}, false);
+        bar->SetScrollbarValues({position, size, line, size, 0, double(end)}, position_only);
     }
 }
 

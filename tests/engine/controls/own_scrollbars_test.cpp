@@ -222,7 +222,7 @@ TEST_F(OwnScrollbarsTest, FieldBarsLieInsideTheBorder) {
         QVControl* v = field->GetVScrollbar();
         EXPECT_EQ(h != nullptr ? RectText(h->GetRect()) : "", c.h_rect) << what;
         EXPECT_EQ(v != nullptr ? RectText(v->GetRect()) : "", c.v_rect) << what;
-        EXPECT_EQ(RectText(field->GetTextAreaRect()), c.text_area) << what;
+        EXPECT_EQ(RectText(field->GetContentRect()), c.text_area) << what;
     }
     // The bars draw where the dirty area meets them.
     std::vector<std::string> calls;

@@ -1,0 +1,188 @@
+// Where a field's text lies: the content rectangle inside the border, the shadow and the bars,
+// the width the paragraphs lay out to, the text origin, the tab stops, the extents of the
+// laid-out text, and the pattern origin and hilite frame that follow the text.
+#include <algorithm>
+
+#include "engine/exec/rectangles.h"
+#include "engine/images/context.h"
+#include "engine/images/pattern.h"
+#include "engine/objects/font.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/input_state.h"
+#include "engine/objects/redraw.h"
+#include "engine/objects/stack_base.h"
+#include "engine/text/field.h"
+#include "foundation/auto_ref.h"
+
+namespace {
+
+constexpr uint32_t kFlagShowLines = 0x80000;
+constexpr uint32_t kFlagThreeDHilite = 0x40000000;
+
+// What a paragraph's layout tells the field's extents.
+struct ParagraphExtents {
+    int32_t ascent = 0;
+    int32_t descent = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// A size that only a broken rectangle gives counts as none.
+int32_t SizeOrNothing(int32_t size) {
+    return size <= 0 || size > 65534 ? 0 : size;
+}
+
+}  // namespace
+
+QVRectangle QVField::GetContentRect() const {
+    QVRectangle r = QVRectInset(rect_, border_width_);
+    int32_t shadow = shadow_offset_;
+    if ((flags_ & kQVObjectFlagShadow) != 0 && shadow < r.width && shadow < r.height)
+        r = QVRectSet(r.x, r.y, r.width - shadow, r.height - shadow);
+    if ((flags_ & kQVFieldFlagHScrollbar) != 0 && scroll_bars_.h != nullptr &&
+        scrollbar_width_ < r.height)
+        r.height = uint16_t(r.height + 1 - scroll_bars_.h->GetRect().height);
+    if ((flags_ & kQVFieldFlagVScrollbar) != 0 && scroll_bars_.v != nullptr &&
+        scrollbar_width_ < r.width)
+        r.width = uint16_t(r.width + 1 - scroll_bars_.v->GetRect().width);
+    return r;
+}
+
+int32_t QVField::GetContentWidth() const {
+    int32_t width = rect_.width;
+    if (border_width_ != 0) width += 4 - 2 * int32_t(border_width_);
+    if ((flags_ & kQVObjectFlagShadow) != 0) width -= shadow_offset_;
+    if ((flags_ & kQVFieldFlagVScrollbar) != 0)
+        width -= scroll_bars_.v != nullptr ? scroll_bars_.v->GetRect().width : scrollbar_width_;
+    return SizeOrNothing(width);
+}
+
+int32_t QVField::GetContentHeight() const {
+    int32_t height = int32_t(rect_.height) - 2 * int32_t(border_width_);
+    if ((flags_ & kQVObjectFlagShadow) != 0) height -= shadow_offset_;
+    if ((flags_ & kQVFieldFlagHScrollbar) != 0)
+        height -= scroll_bars_.h != nullptr ? scroll_bars_.h->GetRect().height : scrollbar_width_;
+    return SizeOrNothing(height);
+}
+
+int32_t QVField::GetLayoutWidth() const {
+    int32_t width = GetContentWidth() - left_margin_ - right_margin_;
+    return width < 2 ? 1 : width;
+}
+
+int32_t QVField::GetTextOriginX() const {
+    return rect_.x + left_margin_ + border_width_ - hscroll_ - 2;
+}
+
+int32_t QVField::GetTextOriginY() const {
+    return rect_.y + border_width_ - 6;
+}
+
+const uint16_t* QVField::GetTabStops(uint16_t& r_count, bool& r_grid) const {
+    r_grid = (flags_ & kQVFieldFlagVGrid) != 0;
+    if (tab_stop_count_ != 0) {
+        r_count = tab_stop_count_;
+        return tab_stops_;
+    }
+    default_tab_stop_ = 64;
+    QVAutoRef<QVStringRef> space;
+    if (open_count_ != 0 && QVStringCreateWithNativeChars(" ", 1, space.Out())) {
+        // Measured as the text is, with a font of the moment when none is held yet.
+        QVField& self = *const_cast<QVField*>(this);
+        bool temporary = font_ == nullptr;
+        if (!temporary || self.EnsureFont(false)) {
+            float width = QVFontMeasureTextFloat(font_, space,
+                                                 QVStackDeviceTransform(QVRedrawStackOf(&self)));
+            if (temporary) self.ReleaseFont();
+            int32_t stop = int32_t(8 * width);
+            if (stop > 0) default_tab_stop_ = uint16_t(std::min(stop, 65535));
+        }
+    }
+    r_count = 1;
+    return &default_tab_stop_;
+}
+
+void QVField::GetTabInterval(int32_t& r_first, int32_t& r_second) const {
+    uint16_t count = 0;
+    bool grid = false;
+    const uint16_t* stops = GetTabStops(count, grid);
+    r_first = stops[0];
+    r_second = count > 1 ? stops[1] : 2 * r_first;
+}
+
+bool QVField::ShowsLines() const {
+    return (flags_ & kFlagShowLines) != 0 || (state_ & kQVControlStateResizing) != 0;
+}
+
+namespace {
+
+// STAND-IN(field-layout): paragraphs are not laid out into lines yet; the extent the layout
+// stand-in was given (QVField::SetTextExtent) is what the first paragraph answers, the others
+// answer none.
+ParagraphExtents LayOutParagraph(QVParagraph& paragraph, bool first, int32_t width,
+                                 int32_t height) {
+    (void)paragraph;
+    ParagraphExtents extents;
+    if (first) {
+        extents.width = width;
+        extents.height = height;
+    }
+    return extents;
+}
+
+}  // namespace
+
+void QVField::ComputeExtents(bool force) {
+    (void)force;
+    if (open_count_ == 0) return;
+    int32_t h = GetEffectiveTextHeight();
+    fixed_ascent_ = max_descent_ = text_width_ = 0;
+    int32_t total = 0;
+    QVParagraph* first = paragraphs_;
+    if (first != nullptr) {
+        QVParagraph* paragraph = first;
+        do {
+            ParagraphExtents extents =
+                LayOutParagraph(*paragraph, paragraph == first, stand_in_width_, stand_in_height_);
+            fixed_ascent_ = std::max(fixed_ascent_, extents.ascent);
+            max_descent_ = std::max(max_descent_, extents.descent);
+            text_width_ = std::max(text_width_, extents.width);
+            total += extents.height;
+            paragraph = paragraph->Next();
+        } while (paragraph != first);
+    }
+    if ((flags_ & kQVFieldFlagFixedLineHeight) != 0) {
+        line_height_ = h;
+        fixed_ascent_ = h - max_descent_;
+    } else {
+        line_height_ = 0;
+    }
+    text_height_ = total;
+    UpdateScrollbarRanges(false);
+    if (gQVClickField != nullptr && gQVClickField->Get() == this)
+        QVObjectHandleClear(gQVClickField);
+}
+
+void QVField::SetBackgroundPatternOrigin(QVContext& context, uint32_t index,
+                                         int32_t y_offset) const {
+    uint32_t image_id = 0;
+    if (!GetPatternId(index, image_id)) return;
+    QVPatternRef pattern = GetPattern(index);
+    if (pattern == nullptr) pattern = context.GetFillPattern();
+    uint32_t width = 0, height = 0;
+    int32_t x = context.GetFillPatternOriginX() - hscroll_;
+    int32_t y = context.GetFillPatternOriginY() - vscroll_ + y_offset;
+    // C++ keeps the sign of the dividend, as the tile's offset must.
+    if (QVPatternGetSize(pattern, width, height)) {
+        if (width != 0) x %= int32_t(width);
+        if (height != 0) y %= int32_t(height);
+    }
+    context.SetFillStyle(context.GetFillStyle(), context.GetFillPattern(), x, y);
+}
+
+void QVField::DrawHiliteFrame(QVContext& context, const QVRectangle& rectangle) const {
+    if ((flags_ & kFlagThreeDHilite) == 0) return;
+    Draw3DBorder(context, rectangle, 0, border_width_);
+    if (QVObject* owner = GetOwner(); owner != nullptr)
+        owner->SetForeground(context, 0, false, false, false);
+}
