@@ -999,20 +999,23 @@ uint32_t ObjectDispatch(QVExternalObject* object, uint32_t kind, const char* mes
     return kQVExternalOk;
 }
 
+// The one bit both asks for the safe-point queue inside the wait and lets any event end it;
+// without it only a break, the limit or quitting ends the wait.
 uint32_t WaitRun(void*, uint32_t options) {
     AssertEngineThread();
     QVExternalHost* host = gQVMachineHosts.external;
-    if (host != nullptr) host->Wait((options & kQVExternalWaitDispatchPending) != 0);
+    bool any_event = (options & kQVExternalWaitDispatchPending) != 0;
+    if (host != nullptr) host->Wait(any_event, any_event);
     return kQVExternalOk;
 }
 
-void WakeOnly(void*) {}
-
-// Called from any thread. An empty notification rather than a bare signal of the wake-up
-// object: a queue run between the signal and the wait's sleep resets the signal, and the wait
-// would then sleep to its limit.
+// Called from any thread.
 uint32_t WaitBreak(void*) {
-    if (!QVNotifyPush(WakeOnly, nullptr, false, false, false)) QVNotifyWake();
+    QVExternalHost* host = gQVMachineHosts.external;
+    if (host != nullptr)
+        host->BreakWait();
+    else
+        QVNotifyWake();
     return kQVExternalOk;
 }
 

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/platform/notify.h"
@@ -814,23 +818,56 @@ TEST_F(InterfaceTest, CallbacksGoToTheQueueTheyAskFor) {
     }
 }
 
-// Bit 0 of the wait's options lets the safe-point queue run inside it; without it only the
-// ordinary queue runs (a post there ends the wait).
-TEST_F(InterfaceTest, TheWaitRunsSafePointsWhenAsked) {
+// A notification posted from a worker that says when it ran, so the worker can break the wait
+// only after that event.
+struct Poster {
+    std::mutex lock;
+    std::condition_variable ran_signal;
+    bool ran = false;
+    std::atomic<bool> broke{false};
+};
+void NoteRan(void* context) {
+    auto poster = static_cast<Poster*>(context);
+    std::lock_guard<std::mutex> guard(poster->lock);
+    poster->ran = true;
+    poster->ran_signal.notify_all();
+}
+
+// Bit 0 of the wait's options lets the safe-point queue run inside it and any event end it;
+// without it the events run (the ordinary queue only) and only a break ends the wait.
+TEST_F(InterfaceTest, TheWaitsOptionsSayWhatEndsIt) {
     struct Case {
+        const char* name;
         uint32_t options;
+        bool break_after_event;
+        bool break_before;
         int safe_point_calls;
     } cases[] = {
-        {kQVExternalWaitDispatchPending, 1},
-        {0, 0},
+        {"any event, safe points", kQVExternalWaitDispatchPending, false, false, 1},
+        {"only a break", 0, true, false, 0},
+        {"a break that came first", 0, false, true, 0},
     };
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.options);
-        int safe_point = 0, ordinary = 0;
+        SCOPED_TRACE(test.name);
+        int safe_point = 0;
         ASSERT_TRUE(QVNotifyPush(CountCall, &safe_point, false, true, false));
-        ASSERT_TRUE(QVNotifyPush(CountCall, &ordinary, false, false, false));
+        Poster poster;
+        if (test.break_before) {
+            ASSERT_EQ(t->wait_break(nullptr), 0u);
+        }
+        std::thread worker([&] {
+            if (test.break_before) return;
+            EXPECT_TRUE(QVNotifyPush(NoteRan, &poster, false, false, false));
+            if (!test.break_after_event) return;
+            std::unique_lock<std::mutex> held(poster.lock);
+            poster.ran_signal.wait(held, [&] { return poster.ran; });
+            poster.broke = true;
+            EXPECT_EQ(t->wait_break(nullptr), 0u);
+        });
         EXPECT_EQ(t->wait_run(nullptr, test.options), 0u);
-        EXPECT_EQ(ordinary, 1);
+        // The event alone did not end a wait that waits for a break.
+        EXPECT_EQ(poster.broke.load(), test.break_after_event);
+        worker.join();
         EXPECT_EQ(safe_point, test.safe_point_calls);
         // What the wait held back runs at the next safe point.
         (void)QVNotifyDispatch(true);
