@@ -859,13 +859,19 @@ uint32_t VariableIterateKeys(__QVVariable* variable, uintptr_t* x_iterator, uint
     QVValueRef element = nullptr;
     if (!QVArrayIterate(static_cast<QVArrayRef>(value), position, key, element))
         return kQVExternalOk;
-    if (r_element != nullptr) {
-        auto made = new (std::nothrow) QVExternalTemporaryVariable(element);
-        if (made == nullptr) return kQVExternalOutOfMemory;
-        *r_element = Handed(made);
-    }
+    // The step is taken even when its key does not convert, so a caller that goes on is not
+    // held at that key; the element is handed out only with its key, or it would be lost.
     *x_iterator = position;
-    return DeliverKey(key, key_option, r_key);
+    QVExternalTemporaryVariable* made = nullptr;
+    if (r_element != nullptr &&
+        (made = new (std::nothrow) QVExternalTemporaryVariable(element)) == nullptr)
+        return kQVExternalOutOfMemory;
+    if (uint32_t code = DeliverKey(key, key_option, r_key)) {
+        if (made != nullptr) made->Release();
+        return code;
+    }
+    if (made != nullptr) *r_element = Handed(made);
+    return kQVExternalOk;
 }
 
 uint32_t VariableRemoveKey(__QVVariable* variable, uint32_t key_option, const void* key) {
