@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "engine/objects/execution_globals.h"
 #include "engine/objects/globals.h"
@@ -15,6 +17,7 @@
 #include "engine/script/variable.h"
 #include "engine/stacks/stack_list.h"
 #include "engine/startup/engine.h"
+#include "engine/vm/extensions.h"
 #include "foundation/error.h"
 #include "foundation/foundation.h"
 #include "foundation/system/system.h"
@@ -121,6 +124,99 @@ int HandlerCallStatus(uint32_t status, const char* handler, bool is_function) {
     PrintErrors(*gQVExecErrors);
     if (gQVExecErrors->GetCount() != 0 && exit_status == 0) exit_status = 1;
     return exit_status;
+}
+
+namespace {
+
+// A library opened by OpenModuleLibrary: how many modules it registered and its folder.
+struct ModuleLibrary {
+    uint32_t modules;
+    std::string resources;
+};
+// The libraries opened, and whether their modules were entered as extensions here, without the
+// engine.
+struct ModuleLibraryList {
+    std::vector<ModuleLibrary> opened;
+    bool entered = false;
+};
+ModuleLibraryList& ModuleLibraries() {
+    static ModuleLibraryList libraries;
+    return libraries;
+}
+
+#if !defined(_WIN32)
+uint32_t BuiltinModuleCount() {
+    uint32_t count = 0;
+    (void)QVScriptForEachBuiltinModule(
+        [](void* context, QVScriptModule*) {
+            *static_cast<uint32_t*>(context) += 1;
+            return true;
+        },
+        &count);
+    return count;
+}
+#endif
+
+}  // namespace
+
+// The newest registrations head the built-in list: the libraries' modules in reverse order of
+// opening. The folder belongs to the module's extension record, which an open engine makes
+// for every library module; without one the module is entered here.
+bool GiveModuleLibrariesTheirResources() {
+    std::vector<QVScriptModule*> modules;
+    (void)QVScriptForEachBuiltinModule(
+        [](void* context, QVScriptModule* module) {
+            static_cast<std::vector<QVScriptModule*>*>(context)->push_back(module);
+            return true;
+        },
+        &modules);
+    size_t next = 0;
+    ModuleLibraryList& list = ModuleLibraries();
+    const std::vector<ModuleLibrary>& libraries = list.opened;
+    for (auto library = libraries.rbegin(); library != libraries.rend(); ++library) {
+        QVAutoStringRef folder;
+        if (!CreateUtf8String(library->resources.c_str(), folder)) return false;
+        for (uint32_t i = 0; i < library->modules && next < modules.size(); ++i, ++next) {
+            QVScriptModule* module = modules[next];
+            if (module == nullptr || QVExtensionSetResourcePath(module, folder)) continue;
+            // A module the machine could not make usable has no folder to be given.
+            if (!QVScriptEnsureModuleIsUsable(module)) {
+                QVErrorReset();
+                continue;
+            }
+            list.entered = true;
+            if (!QVExtensionUseModule(module) || !QVExtensionSetResourcePath(module, folder))
+                return false;
+        }
+    }
+    return true;
+}
+
+void ForgetModuleLibraries() {
+    if (ModuleLibraries().entered) QVExtensionFinalize();
+    ModuleLibraries().entered = false;
+}
+
+bool OpenModuleLibrary(const char* path) {
+#if defined(_WIN32)
+    // Libraries register modules through a weak reference, which this system's loader lacks.
+    std::fprintf(stderr, "%s: %s: libraries of modules are not opened here\n", gAppProgramName,
+                 path);
+    return false;
+#else
+    uint32_t before = BuiltinModuleCount();
+    const char* reason = nullptr;
+    if (QVSSystemLibraryOpen(path, reason) == nullptr) {
+        std::fprintf(stderr, "%s: %s: %s\n", gAppProgramName, path, reason);
+        return false;
+    }
+    std::string resources = path;
+    size_t leaf = resources.find_last_of('/');
+    size_t dot = resources.find_last_of('.');
+    if (dot != std::string::npos && (leaf == std::string::npos || dot > leaf)) resources.erase(dot);
+    ModuleLibraries().opened.push_back(ModuleLibrary{BuiltinModuleCount() - before, resources});
+    return true;
+#endif
 }
 
 bool StartEngine(int argc, char** argv) {

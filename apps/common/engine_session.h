@@ -44,6 +44,15 @@ struct ParameterList {
 // 0 with a function's value printed; the execution errors are printed after it and fail it too.
 int HandlerCallStatus(uint32_t status, const char* handler, bool is_function);
 
+// Opens a library of builder modules, which registers them as built-in ones: before the
+// machine starts, so it reads them with its own. False after saying why.
+bool OpenModuleLibrary(const char* path);
+// Once the machine started: each module of the opened libraries gets as its resources folder
+// the library's path without its extension (timezone.so: timezone). False when memory ran out.
+bool GiveModuleLibrariesTheirResources();
+// Before the machine stops.
+void ForgetModuleLibraries();
+
 // Starts the foundation, the system services and a headless engine with the command line;
 // false after saying so.
 bool StartEngine(int argc, char** argv);

@@ -2,7 +2,9 @@
 // built-in module loaded.
 //
 //   moduletool --library PATH ... COMMAND   opens each library first, before the machine starts,
-//                                      so that the modules it registers are built-in ones too
+//                                      so that the modules it registers are built-in ones too,
+//                                      each with the folder named as the library without its
+//                                      extension (timezone.so: timezone) as its resources folder
 //   moduletool modules                 one line per loaded module, newest first: its name, kind
 //                                      ("module", "reserved", "library", "widget") and state
 //                                      ("usable" or "loaded")
@@ -429,23 +431,21 @@ int main(int argc, char** argv) {
                      argv[first + 1]);
         return 2;
 #else
-        const char* reason = nullptr;
-        if (QVSSystemLibraryOpen(argv[first + 1], reason) == nullptr) {
-            std::fprintf(stderr, "moduletool: %s: %s\n", argv[first + 1], reason);
-            return 2;
-        }
+        if (!OpenModuleLibrary(argv[first + 1])) return 2;
 #endif
         first += 2;
     }
     argv[first - 1] = argv[0];
     argc -= first - 1;
     argv += first - 1;
-    if (!QVInitialize() || !QVSInitialize() || !QVScriptInitialize()) {
+    if (!QVInitialize() || !QVSInitialize() || !QVScriptInitialize() ||
+        !GiveModuleLibrariesTheirResources()) {
         std::fprintf(stderr, "moduletool: the machine did not start\n");
         return 2;
     }
     int status = Run(argc, argv);
     std::fflush(stdout);
+    ForgetModuleLibraries();
     QVScriptFinalize();
     QVSFinalize();
     QVFinalize();

@@ -1,5 +1,6 @@
 // What externals reach of the object model through their interface table: objects by chunk,
 // messages, properties, redraws and the engine's wait.
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "engine/objects/stack_base.h"
 #include "engine/platform/display.h"
 #include "engine/platform/notify.h"
+#include "engine/platform/system.h"
 #include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -281,18 +283,49 @@ public:
     }
 
     // No queue run before the sleep of its own: it would swallow a break that came first.
-    void Wait(bool dispatch_pending) override {
+    void Wait(bool dispatch_pending, bool any_event) override {
+        constexpr double kLimit = 60.0;
+        double deadline = QVSystemGetCurrentTime() + kLimit;
+        for (double left = kLimit;; left = deadline - QVSystemGetCurrentTime()) {
+            // A break consumed here ends this wait; one that came before it ends it at once.
+            if (break_.exchange(false) && !any_event) return;
+            if (left <= 0 || gQVQuitting != 0) return;
+            if (!WaitTurn(dispatch_pending, left)) return;
+            if (any_event) {
+                break_.store(false);
+                return;
+            }
+        }
+    }
+    void BreakWait() override {
+        break_.store(true);
+        // An empty notification rather than a bare signal of the wake-up object: a queue run
+        // between the signal and the wait's sleep resets the signal, and the wait would then
+        // sleep to its limit.
+        if (!QVNotifyPush(WakeOnly, nullptr, false, false, false)) QVNotifyWake();
+    }
+
+private:
+    static void WakeOnly(void*) {}
+
+    // One turn that ends after the first event, or when the seconds pass; false when the engine
+    // is quitting.
+    static bool WaitTurn(bool dispatch_pending, double seconds) {
         if (gQVDisplay != nullptr) {
             // The display's wait runs the queues at each turn; any of them ends it.
             if (!dispatch_pending) gQVDisplay->HoldSafePoints();
-            (void)gQVDisplay->Wait(60.0, true, true);
+            bool quitting = gQVDisplay->Wait(seconds, true, true);
             if (!dispatch_pending) gQVDisplay->ReleaseSafePoints();
-            return;
+            return !quitting;
         }
-        if (QVNotifyDispatch(dispatch_pending)) return;
-        (void)QVNotifyWaitForWake(60.0);
+        if (QVNotifyDispatch(dispatch_pending)) return true;
+        (void)QVNotifyWaitForWake(seconds);
         (void)QVNotifyDispatch(dispatch_pending);
+        return true;
     }
+
+    // Set by a break from any thread, taken by the wait it ends.
+    std::atomic<bool> break_{false};
 };
 
 ExternalHost sExternalHost;

@@ -181,6 +181,8 @@ void QVStack::CreateWindow() {
         rect_.y = placed.y;
         window_rect_ = TakeView(ComputeView(rect_));
     }
+    // As DestroyWindow detaches: the observers learn of it and the externals load.
+    WindowAttached();
 }
 
 void QVStack::ApplyIgnoreMouseEvents() {

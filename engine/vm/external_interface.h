@@ -122,7 +122,8 @@ enum {
     kQVExternalSendAborted = 5
 };
 
-/* Bit 0 of slot 23's options runs the safe-point queue inside the wait. */
+/* Bit 0 of slot 23's options runs the safe-point queue inside the wait and lets any event end
+ * it; without it only a break (slot 24) ends the wait before its limit. */
 enum { kQVExternalWaitDispatchPending = 1 };
 
 /* The question of slot 27 that writes the view scale as a double. */

@@ -440,7 +440,7 @@ void* SetArray(void* name, void*, void* record, int32_t* r_status) {
 
 void* RunWait(void*, void*, void*, int32_t* r_status) {
     QVExternalHost* host = gQVMachineHosts.external;
-    if (host != nullptr) host->Wait(false);
+    if (host != nullptr) host->Wait(false, true);
     return Succeed(r_status);
 }
 

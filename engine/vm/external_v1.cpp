@@ -859,13 +859,19 @@ uint32_t VariableIterateKeys(__QVVariable* variable, uintptr_t* x_iterator, uint
     QVValueRef element = nullptr;
     if (!QVArrayIterate(static_cast<QVArrayRef>(value), position, key, element))
         return kQVExternalOk;
-    if (r_element != nullptr) {
-        auto made = new (std::nothrow) QVExternalTemporaryVariable(element);
-        if (made == nullptr) return kQVExternalOutOfMemory;
-        *r_element = Handed(made);
-    }
+    // The step is taken even when its key does not convert, so a caller that goes on is not
+    // held at that key; the element is handed out only with its key, or it would be lost.
     *x_iterator = position;
-    return DeliverKey(key, key_option, r_key);
+    QVExternalTemporaryVariable* made = nullptr;
+    if (r_element != nullptr &&
+        (made = new (std::nothrow) QVExternalTemporaryVariable(element)) == nullptr)
+        return kQVExternalOutOfMemory;
+    if (uint32_t code = DeliverKey(key, key_option, r_key)) {
+        if (made != nullptr) made->Release();
+        return code;
+    }
+    if (made != nullptr) *r_element = Handed(made);
+    return kQVExternalOk;
 }
 
 uint32_t VariableRemoveKey(__QVVariable* variable, uint32_t key_option, const void* key) {
@@ -999,20 +1005,23 @@ uint32_t ObjectDispatch(QVExternalObject* object, uint32_t kind, const char* mes
     return kQVExternalOk;
 }
 
+// The one bit both asks for the safe-point queue inside the wait and lets any event end it;
+// without it only a break, the limit or quitting ends the wait.
 uint32_t WaitRun(void*, uint32_t options) {
     AssertEngineThread();
     QVExternalHost* host = gQVMachineHosts.external;
-    if (host != nullptr) host->Wait((options & kQVExternalWaitDispatchPending) != 0);
+    bool any_event = (options & kQVExternalWaitDispatchPending) != 0;
+    if (host != nullptr) host->Wait(any_event, any_event);
     return kQVExternalOk;
 }
 
-void WakeOnly(void*) {}
-
-// Called from any thread. An empty notification rather than a bare signal of the wake-up
-// object: a queue run between the signal and the wait's sleep resets the signal, and the wait
-// would then sleep to its limit.
+// Called from any thread.
 uint32_t WaitBreak(void*) {
-    if (!QVNotifyPush(WakeOnly, nullptr, false, false, false)) QVNotifyWake();
+    QVExternalHost* host = gQVMachineHosts.external;
+    if (host != nullptr)
+        host->BreakWait();
+    else
+        QVNotifyWake();
     return kQVExternalOk;
 }
 

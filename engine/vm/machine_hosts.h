@@ -101,7 +101,10 @@ public:
     // A control redrawn, only in the rectangle (relative to its top-left) when one is given.
     virtual void Redraw(QVObject* object, const QVExternalRectangle* rectangle) = 0;
     // One wait of the engine, up to 60 seconds; the safe-point queue runs inside it when asked.
-    virtual void Wait(bool dispatch_pending) = 0;
+    // Unless any event ends it, only a break (BreakWait, from any thread) or quitting does.
+    virtual void Wait(bool dispatch_pending, bool any_event) = 0;
+    // Ends the running wait, or the next one when none runs. Safe from any thread.
+    virtual void BreakWait() = 0;
     // The text run as a script in the default stack's current card: 0 when it completed, 1 on
     // an execution error, 2 otherwise.
     virtual uint32_t DoScriptInCurrentCard(QVStringRef script) = 0;

@@ -392,8 +392,6 @@ char* zqprobeSend(const char* pObject, const char* pMessage, const char* pSignat
     return Answer(std::to_string(code));
 }
 
-void Nothing(void*) {}
-
 void ReleaseLater(void* context, uint32_t) {
     (void)XJObjectRelease(static_cast<XJObjectRef>(context));
 }
@@ -434,8 +432,8 @@ char* zqprobeWait(int32_t pDelay, int32_t pCount) {
         (void)XJWaitBreak(wait);
         (void)XJWaitRelease(wait);
         done = true;
-        // An event for the engine's wait below, which would otherwise sleep on.
-        if (pDelay == 0) (void)XJRunOnMainThread(kQVExternalDispatchPost, Nothing, nullptr);
+        // Ends the engine's wait below, which no event ends.
+        if (pDelay == 0) (void)s_interface->wait_break(nullptr);
     });
     // With no delay the break comes before the run. The worker's posts are read on this
     // thread, so the engine's loop is served until the worker is done.

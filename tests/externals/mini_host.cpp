@@ -920,17 +920,23 @@ void MiniHost::RunPending() {
     RunQueue(safe_point_, lock);
 }
 
+// As the engine's: with bit 0 the safe-point queue runs and the first event ends the wait;
+// without it the ordinary queue runs until a break.
 uint32_t MiniHost::WaitRun(uint32_t options) {
     bool pending = (options & kQVExternalWaitDispatchPending) != 0;
     std::unique_lock<std::mutex> lock(mutex_);
     ++wait_runs;
-    changed_.wait_for(lock, std::chrono::seconds(60), [&] {
-        return wake_ || !ordinary_.empty() || (pending && !safe_point_.empty());
-    });
-    wake_ = false;
-    RunQueue(ordinary_, lock);
-    if (pending) RunQueue(safe_point_, lock);
-    return 0;
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        bool event = changed_.wait_until(lock, limit, [&] {
+            return wake_ || !ordinary_.empty() || (pending && !safe_point_.empty());
+        });
+        RunQueue(ordinary_, lock);
+        if (pending) RunQueue(safe_point_, lock);
+        bool broken = wake_;
+        wake_ = false;
+        if (pending || broken || !event) return 0;
+    }
 }
 
 uint32_t MiniHost::WaitBreak() {

@@ -371,6 +371,52 @@ TEST_P(ArrayTest, CountListAndRemove) {
     EXPECT_EQ(cell->Show(), "");
 }
 
+// Keys along a path and listed keys are UTF-8 from version 6, native before; a removal always
+// names its key natively. Every key the layer hands back is the caller's copy, every element
+// handed back by the host is released on the versions that own it (checked at tear-down).
+TEST_P(ArrayTest, KeysTravelInTheVersionsForm) {
+    const bool utf8 = GetParam() >= 6;
+    const char* native = "\xE9t\xE9";
+    const char* key = utf8 ? "\xC3\xA9t\xC3\xA9" : native;
+    const char* other = utf8 ? "\xC3\xA0" : "\xE0";
+    HostCell cell = host_.NewCell();
+    __XJArray* array = host_.MakeReference(cell);
+    const char* value = "v";
+    const char* path[] = {key, other};
+    ASSERT_EQ(XJArrayStoreKeyWithPath(array, 6, path, 2, &value), 0u);
+    ASSERT_EQ(XJArrayStoreKeyOnPath(array, 6, path, 1, key, &value), 0u);
+    EXPECT_EQ(cell->Show(), "{\xE9t\xE9:{\xE0:v,\xE9t\xE9:v}}");
+
+    struct Case {
+        const char* name;
+        const char* const* leading;
+        uint32_t count;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"the top level", nullptr, 0, {key}},
+        {"under the key", path, 1, {other, key}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char* listed[3] = {};
+        ASSERT_EQ(XJArrayListKeysOnPath(array, 0, c.leading, c.count, listed, 3), 0u);
+        std::vector<std::string> got;
+        for (char* one : listed) {
+            if (one == nullptr) continue;
+            got.push_back(one);
+            free(one);
+        }
+        EXPECT_EQ(got, c.keys);
+    }
+    char* text = nullptr;
+    ASSERT_EQ(XJArrayFetchKeyWithPath(array, 6, path, 2, &text), 0u);
+    EXPECT_STREQ(text, "v");
+    free(text);
+    const char* removed[] = {key, native};
+    ASSERT_EQ(XJArrayRemoveKeyWithPath(array, 0, removed, 2), 0u);
+    EXPECT_EQ(cell->Show(), "{\xE9t\xE9:{\xE0:v}}");
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, ArrayTest, ::testing::Values(3u, 5u, 6u, 7u));
 
 TEST(ArrayHostTest, HostCopyingElementsLosesStoresIntoExistingLevels) {

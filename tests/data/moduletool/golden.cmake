@@ -63,13 +63,15 @@ zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "interface"
     "interface_files|${zq_sample}||0|${zq_m}/widget.xjm"
     "interface_not_a_module|${CMAKE_CURRENT_LIST_DIR}/example.xjasm||2|${zq_sample}")
 # The time-zone module the zone library's shared object carries (not in the Windows build),
-# read from its file and registered by opening the library. It stays loaded, not usable, while
-# some of the modules it uses are not built.
+# read from its file and registered by opening the library.
 if(ZQ_TIMEZONE_MODULE_FILE)
     zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "interface" ""
         "interface_timezone|${ZQ_TIMEZONE_MODULE_FILE}||0")
     zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "--library" ""
         "modules_library|${CMAKE_BINARY_DIR}/modules/timezone${CMAKE_SHARED_MODULE_SUFFIX}||0|modules")
+    # Its conversions, with the zone files of the library's resources folder.
+    zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "--library" ""
+        "run_timezone_steps|${CMAKE_BINARY_DIR}/modules/timezone${CMAKE_SHARED_MODULE_SUFFIX}|steps|0|${CMAKE_CURRENT_LIST_DIR}/timezone.steps")
 endif()
 zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "check" ""
     "check_usable|${zq_m}/example.xjm||0|${zq_m}/widget.xjm"

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/platform/notify.h"
@@ -683,6 +687,113 @@ TEST_F(InterfaceTest, ArraysByKey) {
     EXPECT_EQ(t->variable_lookup_key(array, kQVExternalTypeInteger, &size, false, &element), 8u);
 }
 
+// Keys go in as the address of a native or UTF-8 C string's pointer and come out of the
+// iteration in the form asked for, each a copy of the caller's own; "€" is a native character
+// that Latin-1 lacks.
+TEST_F(InterfaceTest, KeysCrossInEveryForm) {
+    struct Lookup {
+        uint32_t option;
+        const char* key;
+    } lookups[] = {
+        {kQVExternalTypeNativeCString, "\x80\xE9"},
+        {kQVExternalTypeUtf8CString, "\xE2\x82\xAC\xC3\xA9"},
+        {kQVExternalTypeUtf8CString, "\xE2\x82\xAC\xC3\x89"},
+    };
+    for (const Lookup& test : lookups) {
+        SCOPED_TRACE(test.option);
+        __QVVariable* array = MakeArray({{"\x80\xE9", "euro"}});
+        __QVVariable* element = nullptr;
+        ASSERT_EQ(t->variable_lookup_key(array, test.option, &test.key, false, &element), 0u);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(NativeText(element), "euro");
+        t->variable_release(element);
+        ASSERT_EQ(t->variable_remove_key(array, test.option, &test.key), 0u);
+        uint32_t count = 9;
+        ASSERT_EQ(t->variable_count_keys(array, &count), 0u);
+        EXPECT_EQ(count, 0u);
+    }
+
+    // Each form of the one key, and forms that do not take it.
+    struct Step {
+        const char* name;
+        uint32_t option;
+        const char* key;
+        uint32_t code;
+        std::string text;
+    } steps[] = {
+        {"native", kQVExternalTypeNativeCString, "\x80\xE9", 0, "\x80\xE9"},
+        {"native with length", kQVExternalTypeNativeChars, "\x80\xE9", 0, "\x80\xE9"},
+        {"UTF-8", kQVExternalTypeUtf8CString, "\x80\xE9", 0, "\xE2\x82\xAC\xC3\xA9"},
+        {"into a variable", kQVExternalTypeVariable, "\x80\xE9", 0, "\x80\xE9"},
+        {"an integer", kQVExternalTypeInteger, "12", 0, "12"},
+        {"a real", kQVExternalTypeReal, "2.5", 0, "2.5"},
+        {"a boolean", kQVExternalTypeBoolean, "TRUE", 0, "true"},
+        {"not an integer", kQVExternalTypeInteger, "\x80\xE9", 10, ""},
+        {"UTF-8 with length", kQVExternalTypeUtf8Chars, "\x80\xE9", 8, ""},
+        {"UTF-16", kQVExternalTypeUtf16CString, "\x80\xE9", 8, ""},
+    };
+    for (const Step& test : steps) {
+        SCOPED_TRACE(test.name);
+        __QVVariable* array = MakeArray({{test.key, "v"}});
+        __QVVariable* key_variable = Make();
+        union {
+            const char* chars;
+            QVExternalChars counted;
+            int32_t integer;
+            double real;
+            bool boolean;
+        } key{};
+        void* r_key = test.option == kQVExternalTypeVariable ? static_cast<void*>(key_variable)
+                                                             : static_cast<void*>(&key);
+        uintptr_t iterator = 0;
+        __QVVariable* element = nullptr;
+        ASSERT_EQ(t->variable_iterate_keys(array, &iterator, test.option, r_key, &element),
+                  test.code);
+        // The step is taken either way; the element comes only with its key.
+        EXPECT_NE(iterator, 0u);
+        if (test.code != 0) {
+            EXPECT_EQ(element, nullptr);
+            continue;
+        }
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(NativeText(element), "v");
+        t->variable_release(element);
+        std::string got;
+        switch (test.option) {
+            case kQVExternalTypeNativeChars:
+                got.assign(key.counted.buffer, key.counted.length);
+                std::free(const_cast<char*>(key.counted.buffer));
+                break;
+            case kQVExternalTypeNativeCString:
+            case kQVExternalTypeUtf8CString:
+                got = key.chars;
+                std::free(const_cast<char*>(key.chars));
+                break;
+            case kQVExternalTypeVariable:
+                got = NativeText(key_variable);
+                break;
+            case kQVExternalTypeInteger:
+                got = std::to_string(key.integer);
+                break;
+            case kQVExternalTypeReal:
+                got = key.real == 2.5 ? "2.5" : std::to_string(key.real);
+                break;
+            case kQVExternalTypeBoolean:
+                got = key.boolean ? "true" : "false";
+                break;
+        }
+        EXPECT_EQ(got, test.text);
+        // No element is left: the outputs stay as they were.
+        key.chars = "unchanged";
+        element = nullptr;
+        EXPECT_EQ(t->variable_iterate_keys(array, &iterator, kQVExternalTypeNativeCString, &key,
+                                           &element),
+                  0u);
+        EXPECT_STREQ(key.chars, "unchanged");
+        EXPECT_EQ(element, nullptr);
+    }
+}
+
 // The element handed back is the array's own: a store or an exchange through it changes the
 // array, even one nested in another.
 TEST_F(InterfaceTest, ALookedUpElementIsTheArraysOwn) {
@@ -814,23 +925,56 @@ TEST_F(InterfaceTest, CallbacksGoToTheQueueTheyAskFor) {
     }
 }
 
-// Bit 0 of the wait's options lets the safe-point queue run inside it; without it only the
-// ordinary queue runs (a post there ends the wait).
-TEST_F(InterfaceTest, TheWaitRunsSafePointsWhenAsked) {
+// A notification posted from a worker that says when it ran, so the worker can break the wait
+// only after that event.
+struct Poster {
+    std::mutex lock;
+    std::condition_variable ran_signal;
+    bool ran = false;
+    std::atomic<bool> broke{false};
+};
+void NoteRan(void* context) {
+    auto poster = static_cast<Poster*>(context);
+    std::lock_guard<std::mutex> guard(poster->lock);
+    poster->ran = true;
+    poster->ran_signal.notify_all();
+}
+
+// Bit 0 of the wait's options lets the safe-point queue run inside it and any event end it;
+// without it the events run (the ordinary queue only) and only a break ends the wait.
+TEST_F(InterfaceTest, TheWaitsOptionsSayWhatEndsIt) {
     struct Case {
+        const char* name;
         uint32_t options;
+        bool break_after_event;
+        bool break_before;
         int safe_point_calls;
     } cases[] = {
-        {kQVExternalWaitDispatchPending, 1},
-        {0, 0},
+        {"any event, safe points", kQVExternalWaitDispatchPending, false, false, 1},
+        {"only a break", 0, true, false, 0},
+        {"a break that came first", 0, false, true, 0},
     };
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.options);
-        int safe_point = 0, ordinary = 0;
+        SCOPED_TRACE(test.name);
+        int safe_point = 0;
         ASSERT_TRUE(QVNotifyPush(CountCall, &safe_point, false, true, false));
-        ASSERT_TRUE(QVNotifyPush(CountCall, &ordinary, false, false, false));
+        Poster poster;
+        if (test.break_before) {
+            ASSERT_EQ(t->wait_break(nullptr), 0u);
+        }
+        std::thread worker([&] {
+            if (test.break_before) return;
+            EXPECT_TRUE(QVNotifyPush(NoteRan, &poster, false, false, false));
+            if (!test.break_after_event) return;
+            std::unique_lock<std::mutex> held(poster.lock);
+            poster.ran_signal.wait(held, [&] { return poster.ran; });
+            poster.broke = true;
+            EXPECT_EQ(t->wait_break(nullptr), 0u);
+        });
         EXPECT_EQ(t->wait_run(nullptr, test.options), 0u);
-        EXPECT_EQ(ordinary, 1);
+        // The event alone did not end a wait that waits for a break.
+        EXPECT_EQ(poster.broke.load(), test.break_after_event);
+        worker.join();
         EXPECT_EQ(safe_point, test.safe_point_calls);
         // What the wait held back runs at the next safe point.
         (void)QVNotifyDispatch(true);
