@@ -116,3 +116,89 @@ bool ZPButton::TapTitled(const std::string& title) {
     SendActions(kZPControlEventTouchUpInside);
     return true;
 }
+
+ZPTextField*& ZPTextField::First() {
+    static ZPTextField* first = nullptr;
+    return first;
+}
+
+ZPTextField::~ZPTextField() {
+    if (First() == this) First() = nullptr;
+}
+
+void ZPTextField::BecomeFirstResponder() {
+    if (First() == this) return;
+    if (First() != nullptr) First()->ResignFirstResponder();
+    First() = this;
+    if (delegate != nullptr) delegate->DidBeginEditing(*this);
+}
+
+void ZPTextField::ResignFirstResponder() {
+    if (First() != this) return;
+    First() = nullptr;
+    if (delegate != nullptr) delegate->DidEndEditing(*this);
+}
+
+void ZPTextField::TouchesEnded(ZPPoint point) {
+    ZPControl::TouchesEnded(point);
+    if (enabled && Bounds().Contains(point.x, point.y)) BecomeFirstResponder();
+}
+
+bool ZPTextField::TypeText(const std::string& typed) {
+    Retain();
+    BecomeFirstResponder();
+    selection_start_ = 0;
+    selection_length_ = text.size();
+    for (char c : typed) {
+        std::string replacement(1, c);
+        if (delegate == nullptr ||
+            delegate->ShouldChange(*this, selection_start_, selection_length_, replacement)) {
+            text.replace(selection_start_, selection_length_, replacement);
+            selection_start_ += 1;
+            selection_length_ = 0;
+        }
+    }
+    if (IsEditing() && (delegate == nullptr || delegate->ShouldReturn(*this)))
+        ResignFirstResponder();
+    Release();
+    return true;
+}
+
+std::string ZPBarButtonItem::TapTitle() const {
+    switch (system) {
+        case System::kCancel:
+            return "Cancel";
+        case System::kSave:
+            return "Save";
+        case System::kDone:
+            return "Done";
+        default:
+            return title;
+    }
+}
+
+bool ZPToolbar::TapTitled(const std::string& title) {
+    for (const ZPBarButtonItem& item : items_) {
+        if (item.system != ZPBarButtonItem::System::kFlexibleSpace && item.TapTitle() == title) {
+            Retain();
+            auto action = item.action;
+            if (action) action();
+            Release();
+            return true;
+        }
+    }
+    return ZPView::TapTitled(title);
+}
+
+ZPGradient* ZPGradient::Make(std::vector<ZPColor*> colors) {
+    auto* gradient = new (std::nothrow) ZPGradient;
+    if (gradient == nullptr) return nullptr;
+    for (ZPColor* color : colors)
+        gradient->colors_.push_back(static_cast<ZPColor*>(color->Retain()));
+    return gradient;
+}
+
+ZPGradient::~ZPGradient() {
+    for (ZPColor* color : colors_)
+        color->Release();
+}

@@ -107,3 +107,102 @@ void ZPAssign(T*& slot, T* object) {
     if (slot != nullptr) slot->Release();
     slot = object;
 }
+
+enum class ZPTextAlignment : uint8_t { kLeft, kCenter, kRight };
+
+class ZP_EXPORT ZPLabel final : public ZPView {
+public:
+    std::string ClassName() const override { return "Label"; }
+    std::string text;
+    ZPTextAlignment alignment = ZPTextAlignment::kLeft;
+};
+
+class ZPTextField;
+
+// What a text field asks of its delegate as it is edited.
+class ZP_EXPORT ZPTextFieldDelegate {
+public:
+    virtual ~ZPTextFieldDelegate() = default;
+    virtual void DidBeginEditing(ZPTextField&) {}
+    virtual void DidEndEditing(ZPTextField&) {}
+    // The characters from `start` (`length` of them) are to become `replacement`.
+    virtual bool ShouldChange(ZPTextField&, size_t, size_t, const std::string&) { return true; }
+    virtual bool ShouldReturn(ZPTextField&) { return true; }
+};
+
+class ZP_EXPORT ZPTextField final : public ZPControl {
+public:
+    std::string ClassName() const override { return "TextField"; }
+    std::string text;
+    ZPTextAlignment alignment = ZPTextAlignment::kLeft;
+    // Not retained.
+    ZPTextFieldDelegate* delegate = nullptr;
+
+    bool IsEditing() const { return First() == this; }
+    void BecomeFirstResponder();
+    void ResignFirstResponder();
+    // The simulated user taps the field (which begins editing with its whole text selected),
+    // offers each character through the delegate, then presses the return key.
+    bool TypeText(const std::string& typed) override;
+    // A tap on the field begins editing.
+    void TouchesEnded(ZPPoint point) override;
+
+protected:
+    ~ZPTextField() override;
+
+private:
+    static ZPTextField*& First();
+    size_t selection_start_ = 0;
+    size_t selection_length_ = 0;
+};
+
+class ZP_EXPORT ZPImageView final : public ZPView {
+public:
+    std::string ClassName() const override { return "ImageView"; }
+    ZPImage* GetImage() const { return image_; }
+    void SetImage(ZPImage* image) { ZPAssign(image_, image); }
+
+protected:
+    ~ZPImageView() override {
+        if (image_ != nullptr) image_->Release();
+    }
+
+private:
+    ZPImage* image_ = nullptr;
+};
+
+// A toolbar's item: a system item (Cancel, Save, Done), a flexible space, or a titled one.
+struct ZP_EXPORT ZPBarButtonItem {
+    enum class System : uint8_t { kNone, kCancel, kSave, kDone, kFlexibleSpace };
+    System system = System::kNone;
+    std::string title;
+    std::function<void()> action;
+    // The title the user taps it by: its own, or the system item's name.
+    std::string TapTitle() const;
+};
+
+class ZP_EXPORT ZPToolbar final : public ZPView {
+public:
+    std::string ClassName() const override { return "Toolbar"; }
+    void SetItems(std::vector<ZPBarButtonItem> items, bool) { items_ = std::move(items); }
+    const std::vector<ZPBarButtonItem>& Items() const { return items_; }
+    bool TapTitled(const std::string& title) override;
+
+private:
+    std::vector<ZPBarButtonItem> items_;
+};
+
+// A linear gradient's colours, evenly spaced; recorded, not drawn.
+class ZP_EXPORT ZPGradient final : public ZPObject {
+public:
+    static ZPGradient* Make(std::vector<ZPColor*> colors);
+    ZPKind Kind() const override { return ZPKind::kNull; }
+    std::string Description() const override { return "<gradient>"; }
+    const std::vector<ZPColor*>& Colors() const { return colors_; }
+
+protected:
+    ~ZPGradient() override;
+
+private:
+    std::vector<ZPColor*> colors_;
+};

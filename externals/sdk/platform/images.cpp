@@ -1,5 +1,7 @@
 #include "externals/sdk/platform/images.h"
 
+#include <dlfcn.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <new>
@@ -135,4 +137,18 @@ std::string ZPImage::PngRepresentation() const {
         return "";
     out.resize(size);
     return out;
+}
+
+ZPImage* ZPImageNamed(const std::string& folder, const std::string& name) {
+    return ZPImage::MakeWithFile(folder + "/" + name);
+}
+
+std::string ZPResourceFolder(const void* address) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return ".";
+    std::string path = info.dli_fname;
+    size_t dot = path.rfind('.');
+    size_t slash = path.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.erase(dot);
+    return path + ".resources";
 }

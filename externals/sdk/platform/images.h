@@ -31,3 +31,8 @@ private:
     uint32_t height_ = 0;
     std::vector<uint8_t> pixels_;
 };
+
+// An image by name from a folder of resources; none when it is missing or unreadable.
+ZP_EXPORT ZPImage* ZPImageNamed(const std::string& folder, const std::string& name);
+// The resource folder of the module that holds `address`: NAME.resources beside NAME.so.
+ZP_EXPORT std::string ZPResourceFolder(const void* address);

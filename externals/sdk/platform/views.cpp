@@ -84,7 +84,8 @@ void ZPView::SetBackgroundColor(ZPColor* color) {
 }
 
 ZPView* ZPView::HitTest(ZPPoint point) {
-    if (hidden || alpha < 0.01 || !Bounds().Contains(point.x, point.y)) return nullptr;
+    if (hidden || alpha < 0.01 || !user_interaction_enabled || !Bounds().Contains(point.x, point.y))
+        return nullptr;
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
         ZPRect frame = (*it)->frame_;
         if (ZPView* found = (*it)->HitTest({point.x - frame.x, point.y - frame.y})) return found;
@@ -105,6 +106,27 @@ ZPPoint ZPView::ConvertFrom(ZPPoint point, const ZPView* other) const {
     return {point.x - origin.x, point.y - origin.y};
 }
 
+void ZPView::TouchesBegan(ZPPoint point) {
+    if (controller_ != nullptr)
+        controller_->TouchesBegan(point);
+    else if (superview_ != nullptr)
+        superview_->TouchesBegan({point.x + frame_.x, point.y + frame_.y});
+}
+
+void ZPView::TouchesMoved(ZPPoint point) {
+    if (controller_ != nullptr)
+        controller_->TouchesMoved(point);
+    else if (superview_ != nullptr)
+        superview_->TouchesMoved({point.x + frame_.x, point.y + frame_.y});
+}
+
+void ZPView::TouchesEnded(ZPPoint point) {
+    if (controller_ != nullptr)
+        controller_->TouchesEnded(point);
+    else if (superview_ != nullptr)
+        superview_->TouchesEnded({point.x + frame_.x, point.y + frame_.y});
+}
+
 bool ZPView::TapTitled(const std::string& title) {
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it)
         if (!(*it)->hidden && (*it)->TapTitled(title)) return true;
@@ -120,7 +142,7 @@ ZPViewController::~ZPViewController() {
         presented_->parent_ = nullptr;
         presented_->Release();
     }
-    if (view_ != nullptr) view_->Release();
+    SetView(nullptr);
 }
 
 void ZPViewController::LoadView() {
@@ -129,8 +151,12 @@ void ZPViewController::LoadView() {
 }
 
 void ZPViewController::SetView(ZPView* view) {
-    if (view_ != nullptr) view_->Release();
+    if (view_ != nullptr) {
+        view_->controller_ = nullptr;
+        view_->Release();
+    }
     view_ = view;
+    if (view_ != nullptr) view_->controller_ = this;
 }
 
 ZPView* ZPViewController::View() {

@@ -11,6 +11,8 @@
 #include "externals/sdk/platform/objects.h"
 #include "externals/sdk/platform/simulator.h"
 
+class ZPViewController;
+
 struct ZPPoint {
     double x = 0, y = 0;
 };
@@ -63,10 +65,13 @@ public:
     ZPPoint ConvertTo(ZPPoint point, const ZPView* other) const;
     ZPPoint ConvertFrom(ZPPoint point, const ZPView* other) const;
 
-    // Touches in the view's own coordinates.
-    virtual void TouchesBegan(ZPPoint) {}
-    virtual void TouchesMoved(ZPPoint) {}
-    virtual void TouchesEnded(ZPPoint) {}
+    // Touches in the view's own coordinates. A view that does not take them hands them on: to
+    // its controller when it is one's view, else to its superview.
+    virtual void TouchesBegan(ZPPoint point);
+    virtual void TouchesMoved(ZPPoint point);
+    virtual void TouchesEnded(ZPPoint point);
+    // Hit-testing passes over a view that takes no touches.
+    bool user_interaction_enabled = true;
     // The simulated user's "tap TITLE": the view (or item) of that title acts and answers
     // true; the search goes through the subviews, front first.
     virtual bool TapTitled(const std::string& title);
@@ -82,6 +87,9 @@ private:
     std::vector<ZPView*> subviews_;
     ZPLayer layer_;
     ZPColor* background_ = nullptr;
+    // Not retained: the controller whose view this is.
+    friend class ZPViewController;
+    ZPViewController* controller_ = nullptr;
 };
 
 class ZP_EXPORT ZPViewController : public ZPObject {
@@ -107,6 +115,11 @@ public:
     void DismissViewController(bool animated, std::function<void()> completion = {});
 
     static constexpr uint64_t kAnimationMs = 30;
+
+    // Touches its view hands on, in the view's coordinates; the default takes none.
+    virtual void TouchesBegan(ZPPoint) {}
+    virtual void TouchesMoved(ZPPoint) {}
+    virtual void TouchesEnded(ZPPoint) {}
 
 protected:
     ~ZPViewController() override;
