@@ -293,6 +293,27 @@ TEST_F(SimulatorTest, PresentedControllersAnswerTheirStepsAndAnimationsTakeTheir
     root->Release();
 }
 
+TEST_F(SimulatorTest, APresentationAskedDuringADismissalWaitsForIt) {
+    Use("");
+    std::vector<std::string> seen;
+    ZPViewController* root = ZPViewController::Make();
+    auto* first = new Picker(seen);
+    auto* second = new Picker(seen);
+    root->PresentViewController(first, false);
+    root->DismissViewController(true);
+    root->PresentViewController(second, false);
+    EXPECT_EQ(second->ParentViewController(), nullptr);
+    time_.Advance(ZPViewController::kAnimationMs);
+    EXPECT_EQ(first->ParentViewController(), nullptr);
+    EXPECT_EQ(second->ParentViewController(), root);
+    EXPECT_EQ(output_.records,
+              (std::vector<std::string>{"present Picker", "dismiss Picker", "present Picker"}));
+    root->DismissViewController(false);
+    first->Release();
+    second->Release();
+    root->Release();
+}
+
 TEST(ViewsTest, HiddenAndTransparentViewsAreNotHit) {
     ZPView* top = ZPView::Make({0, 0, 100, 100});
     ZPView* child = ZPView::Make({10, 10, 10, 10});

@@ -106,7 +106,9 @@ ZPImage* ZPImage::MakeWithFile(const std::string& path) {
     while ((got = fread(buffer, 1, sizeof buffer, file)) > 0 && bytes.size() < (size_t(1) << 28))
         bytes.append(buffer, got);
     fclose(file);
-    return MakeWithData(bytes.data(), bytes.size());
+    ZPImage* image = MakeWithData(bytes.data(), bytes.size());
+    if (image != nullptr) image->source_ = path;
+    return image;
 }
 
 ZPImage* ZPImage::MakeRgba(uint32_t width, uint32_t height, std::vector<uint8_t> pixels) {

@@ -20,6 +20,8 @@ public:
     uint32_t Width() const { return width_; }
     uint32_t Height() const { return height_; }
     const std::vector<uint8_t>& Pixels() const { return pixels_; }
+    // The file it was read from; empty for one made otherwise.
+    const std::string& Source() const { return source_; }
     // The image as PNG bytes; empty when it cannot be written.
     std::string PngRepresentation() const;
 
@@ -27,6 +29,7 @@ public:
     static constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
 
 private:
+    std::string source_;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     std::vector<uint8_t> pixels_;

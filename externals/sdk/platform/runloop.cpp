@@ -163,6 +163,9 @@ void ZPRunLoopPerform(std::function<void()> work) {
 uint64_t ZPRunLoopPerformAfter(uint64_t delay, std::function<void()> work) {
     Platform& platform = ThePlatform();
     uint64_t id = platform.timers.Schedule(ZPClockNow(), delay, std::move(work));
+    // Under the lock the timer thread checks and sleeps under, so the wake-up is not lost
+    // between the two.
+    std::lock_guard<std::mutex> hold(platform.lock);
     platform.changed.notify_all();
     return id;
 }

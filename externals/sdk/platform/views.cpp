@@ -166,6 +166,14 @@ ZPView* ZPViewController::View() {
 
 void ZPViewController::PresentViewController(ZPViewController* controller, bool animated,
                                              std::function<void()> completion) {
+    if (controller != nullptr && presented_ != nullptr && presented_->dismissing_ && !pending_) {
+        controller->Retain();
+        pending_ = [this, controller, animated, completion = std::move(completion)]() mutable {
+            PresentViewController(controller, animated, std::move(completion));
+            controller->Release();
+        };
+        return;
+    }
     // One presented controller at a time, and a controller shown once.
     if (controller == nullptr || presented_ != nullptr || controller->parent_ != nullptr) return;
     presented_ = static_cast<ZPViewController*>(controller->Retain());
@@ -193,16 +201,24 @@ void ZPViewController::DismissViewController(bool animated, std::function<void()
         return;
     }
     ZPViewController* presenter = target->parent_;
+    if (target->dismissing_) return;
+    target->dismissing_ = true;
     ZPRecord("dismiss " + target->ClassName());
     presenter->Retain();
     target->Retain();
     auto finish = [presenter, target, completion = std::move(completion)] {
+        target->dismissing_ = false;
         if (presenter->presented_ == target) {
             presenter->presented_ = nullptr;
             target->parent_ = nullptr;
             target->Release();
         }
         if (completion) completion();
+        if (presenter->pending_) {
+            auto pending = std::move(presenter->pending_);
+            presenter->pending_ = nullptr;
+            pending();
+        }
         target->Release();
         presenter->Release();
     };

@@ -141,6 +141,9 @@ private:
     ZPView* view_ = nullptr;
     ZPViewController* parent_ = nullptr;
     ZPViewController* presented_ = nullptr;
+    // Set while an animated dismissal runs; a presentation asked meanwhile waits for its end.
+    bool dismissing_ = false;
+    std::function<void()> pending_;
 };
 
 // The main window: its root view controller shows the engine's main view, filling the
