@@ -309,6 +309,8 @@ TEST_F(SimulatorTest, APresentationAskedDuringADismissalWaitsForIt) {
     EXPECT_EQ(output_.records,
               (std::vector<std::string>{"present Picker", "dismiss Picker", "present Picker"}));
     root->DismissViewController(false);
+    // The time-outs of both presentations hold their controllers until they have run.
+    time_.Advance(simulator_->TimeoutMs());
     first->Release();
     second->Release();
     root->Release();
