@@ -71,7 +71,9 @@ Platform& ThePlatform() {
 
 void RunWork(void* context) {
     auto* work = static_cast<std::function<void()>*>(context);
-    (*work)();
+    // Work left in the engine's queue when the last external stopped finds its simulator and
+    // objects gone: dropped.
+    if (ZPPlatformInterface() != nullptr) (*work)();
     delete work;
 }
 
