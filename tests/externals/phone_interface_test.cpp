@@ -2,9 +2,12 @@
 // answers only the view scale: the simulated platform's main view and root controller stand in.
 #include <gtest/gtest.h>
 
-#include "externals/sdk/platform/runloop.h"
 #include "externals/sdk/xj_interface.h"
 #include "tests/externals/mini_host.h"
+
+// The Windows form carries only the view-scale query.
+#if !XJ_WINDOWS_FORM
+#include "externals/sdk/platform/runloop.h"
 
 namespace {
 
@@ -80,3 +83,4 @@ TEST_P(PhoneInterfaceTest, PresentingAndDismissing) {
 INSTANTIATE_TEST_SUITE_P(Versions, PhoneInterfaceTest, ::testing::Values(3u, 7u));
 
 }  // namespace
+#endif
