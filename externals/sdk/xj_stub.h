@@ -5,6 +5,14 @@
 #include <cstdint>
 
 #include "externals/sdk/xj.h"
+#if !XJ_WINDOWS_FORM
+#include "externals/sdk/platform/runloop.h"
+#define XJ_PLATFORM_START(interface) ZPPlatformStart(interface)
+#define XJ_PLATFORM_STOP() ZPPlatformStop()
+#else
+#define XJ_PLATFORM_START(interface) true
+#define XJ_PLATFORM_STOP()
+#endif
 
 enum class XJParamType : uint8_t {
     kBool,
@@ -118,8 +126,13 @@ void XJStubEnd(XJStubCall& call, const XJHandlerDecl& decl, XJArg* args, const X
     extern "C" XJ_EXPORT bool QVExternalInitialize(const QVExternalInterface* interface) { \
         s_interface = interface;                                                           \
         if (interface == nullptr || interface->version < 3) return false;                  \
-        return NAME##Startup();                                                            \
+        /* The first external to start hands the simulated platform the host's table. */   \
+        if (!XJ_PLATFORM_START(interface)) return false;                                   \
+        if (NAME##Startup()) return true;                                                  \
+        XJ_PLATFORM_STOP();                                                                \
+        return false;                                                                      \
     }                                                                                      \
     extern "C" XJ_EXPORT void QVExternalFinalize(void) {                                   \
         NAME##Shutdown();                                                                  \
+        XJ_PLATFORM_STOP();                                                                \
     }

@@ -1,0 +1,429 @@
+#include "externals/sdk/platform/simulator.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "externals/sdk/platform/runloop.h"
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// A line read from left to right.
+struct Cursor {
+    const std::string& line;
+    size_t at = 0;
+
+    void SkipBlanks() {
+        while (at < line.size() && IsBlank(line[at]))
+            ++at;
+    }
+    // At the end, or at a comment (a "#" where a word would begin).
+    bool AtEnd() {
+        SkipBlanks();
+        return at >= line.size() || line[at] == '#';
+    }
+    // A word ends at a blank, or at ";" inside an answer's steps.
+    std::string Word(bool in_steps) {
+        SkipBlanks();
+        size_t start = at;
+        while (at < line.size() && !IsBlank(line[at]) && !(in_steps && line[at] == ';'))
+            ++at;
+        return line.substr(start, at - start);
+    }
+    // A field that may hold spaces: from the next non-blank to a "|" (taken, the text kept as
+    // written) or to the end of the line (its trailing blanks dropped).
+    std::string Field() {
+        SkipBlanks();
+        size_t bar = line.find('|', at);
+        std::string text;
+        if (bar != std::string::npos) {
+            text = line.substr(at, bar - at);
+            at = bar + 1;
+        } else {
+            text = line.substr(at);
+            at = line.size();
+            while (!text.empty() && IsBlank(text.back()))
+                text.pop_back();
+        }
+        return text;
+    }
+};
+
+[[nodiscard]] bool ParseNumber(const std::string& word, double& r_value) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    double value = strtod(word.c_str(), &end);
+    if (*end != '\0' || errno != 0 || !std::isfinite(value)) return false;
+    r_value = value;
+    return true;
+}
+
+[[nodiscard]] bool ParseMs(const std::string& word, uint64_t& r_value) {
+    if (word.empty() || word.size() > 12) return false;
+    for (char c : word)
+        if (c < '0' || c > '9') return false;
+    r_value = strtoull(word.c_str(), nullptr, 10);
+    return true;
+}
+
+// "W,H" with two positive numbers.
+[[nodiscard]] bool ParseSize(const std::string& word) {
+    size_t comma = word.find(',');
+    double width = 0, height = 0;
+    return comma != std::string::npos && ParseNumber(word.substr(0, comma), width) &&
+           ParseNumber(word.substr(comma + 1), height) && width > 0 && height > 0;
+}
+
+bool OneOf(const std::string& word, std::initializer_list<const char*> words) {
+    for (const char* candidate : words)
+        if (word == candidate) return true;
+    return false;
+}
+
+// The fact's value as written, or a reason it is refused.
+std::string CheckFact(const std::string& key, const std::string& value) {
+    auto words = [&] {
+        std::vector<std::string> out;
+        std::string line = value;
+        Cursor cursor{line};
+        while (!cursor.AtEnd())
+            out.push_back(cursor.Word(false));
+        return out;
+    }();
+    double number = 0;
+    if (key == "device.idiom") return OneOf(value, {"phone", "tablet"}) ? "" : "phone or tablet";
+    if (key == "device.version") {
+        bool good = !value.empty() && value.front() != '.' && value.back() != '.';
+        for (char c : value)
+            good = good && ((c >= '0' && c <= '9') || c == '.');
+        return good ? "" : "a version of numbers and dots";
+    }
+    if (key == "device.name") return value.empty() ? "a name" : "";
+    if (key == "device.machine") return words.size() == 1 ? "" : "one word";
+    if (key == "screen.size") return words.size() == 1 && ParseSize(words[0]) ? "" : "a size W,H";
+    if (OneOf(key, {"statusbar.hidden", "twitter.cansend"}))
+        return OneOf(value, {"true", "false"}) ? "" : "true or false";
+    if (OneOf(key, {"social.facebook", "social.twitter", "social.weibo"}))
+        return OneOf(value, {"available", "unavailable"}) ? "" : "available or unavailable";
+    if (OneOf(key, {"social.framework", "twitter.framework"}))
+        return value == "absent" ? "" : "absent";
+    if (key == "twitter.limit")
+        return ParseNumber(value, number) && number >= 0 && number == std::floor(number)
+                   ? ""
+                   : "a count";
+    if (key == "user.timeout")
+        return ParseNumber(value, number) && number >= 0 && number <= 3600 ? "" : "seconds";
+    if (OneOf(key, {"doc.previewable", "doc.openers"})) return words.empty() ? "extensions" : "";
+    if (key == "doc.icons") {
+        bool good = words.size() >= 2;
+        for (size_t i = 1; i < words.size(); ++i)
+            good = good && ParseSize(words[i]);
+        return good ? "" : "an extension and sizes W,H";
+    }
+    if (key == "menu.visible") return value == "true" ? "" : "true";
+    return "unknown fact";
+}
+
+// The words each single-choice kind takes; empty: any text (a title or a type).
+const std::map<std::string, std::set<std::string>>& ChoiceKinds() {
+    static const std::map<std::string, std::set<std::string>> kinds = {
+        {"sheet", {}},
+        {"menu", {}},
+        {"activity", {}},
+        {"compose", {"done", "cancel"}},
+        {"tweet", {"done", "cancel", "other"}},
+        {"preview", {"close"}},
+        {"openin", {"close", "options"}},
+        {"options", {"close", "preview"}},
+    };
+    return kinds;
+}
+
+// The steps of a presented controller's answer; a reason when refused.
+std::string ParseSteps(Cursor& cursor, ZPAnswer& answer) {
+    while (true) {
+        ZPStep step;
+        step.verb = cursor.Word(true);
+        size_t count = step.verb == "touch"  ? 2
+                       : step.verb == "drag" ? 4
+                       : step.verb == "type" ? 2
+                       : step.verb == "tap"  ? 0
+                                             : 99;
+        if (count == 99) return "unknown step \"" + step.verb + "\"";
+        for (size_t i = 0; i < count; ++i) {
+            double number = 0;
+            if (!ParseNumber(cursor.Word(true), number))
+                return "\"" + step.verb + "\" needs " + std::to_string(count) + " numbers";
+            step.numbers.push_back(number);
+        }
+        if (step.verb == "type" || step.verb == "tap") {
+            step.text = cursor.Field();
+            if (step.verb == "tap" && step.text.empty()) return "\"tap\" needs a title";
+        }
+        answer.steps.push_back(std::move(step));
+        if (cursor.AtEnd()) return "";
+        if (cursor.line[cursor.at] != ';') return "steps are separated by \";\"";
+        ++cursor.at;
+    }
+}
+
+// One line into the scenario; a reason when it is refused.
+std::string ParseLine(const std::string& line, ZPScenario& scenario) {
+    Cursor cursor{line};
+    if (cursor.AtEnd()) return "";
+    std::string directive = cursor.Word(false);
+    if (directive == "set") {
+        std::string key = cursor.Word(false);
+        std::string value = cursor.Field();
+        std::string fault = CheckFact(key, value);
+        if (!fault.empty()) return "set " + key + ": " + fault;
+        if (key == "doc.icons" && scenario.facts.count(key) != 0)
+            scenario.facts[key] += "\n" + value;
+        else
+            scenario.facts[key] = value;
+        return "";
+    }
+    if (directive == "answer") {
+        std::string kind = cursor.Word(false);
+        ZPAnswer answer;
+        if (kind == "present") {
+            std::string fault = ParseSteps(cursor, answer);
+            if (!fault.empty()) return "answer present: " + fault;
+        } else {
+            auto found = ChoiceKinds().find(kind);
+            if (found == ChoiceKinds().end()) return "unknown answer kind \"" + kind + "\"";
+            ZPStep step{"choose", {}, cursor.Field()};
+            if (step.text.empty()) return "answer " + kind + ": no choice";
+            if (!found->second.empty() && found->second.count(step.text) == 0)
+                return "answer " + kind + ": unknown choice \"" + step.text + "\"";
+            if (!cursor.AtEnd()) return "answer " + kind + ": one choice only";
+            answer.steps.push_back(std::move(step));
+        }
+        scenario.answers[kind].push_back(std::move(answer));
+        return "";
+    }
+    if (directive == "at") {
+        ZPEvent event;
+        if (!ParseMs(cursor.Word(false), event.at)) return "at: a time in milliseconds";
+        event.verb = cursor.Word(false);
+        if (event.verb != "tap") return "at: unknown event \"" + event.verb + "\"";
+        for (int i = 0; i < 2; ++i) {
+            double number = 0;
+            if (!ParseNumber(cursor.Word(false), number)) return "at tap: a point X Y";
+            event.numbers.push_back(number);
+        }
+        if (!cursor.AtEnd()) return "at tap: a point X Y only";
+        scenario.events.push_back(std::move(event));
+        return "";
+    }
+    return "unknown line \"" + directive + "\"";
+}
+
+}  // namespace
+
+ZPScenario ZPScenario::Parse(const std::string& text) {
+    ZPScenario scenario;
+    if (text.size() > kMaxBytes) {
+        scenario.errors.push_back("the scenario is larger than " + std::to_string(kMaxBytes) +
+                                  " bytes");
+        return scenario;
+    }
+    size_t number = 0;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        std::string fault = line.size() > kMaxLine ? std::string("longer than the limit")
+                                                   : ParseLine(line, scenario);
+        if (!fault.empty())
+            scenario.errors.push_back("line " + std::to_string(number) + ": " + fault);
+    }
+    // Events in time order; a stable sort keeps the file's order for equal times.
+    std::stable_sort(scenario.events.begin(), scenario.events.end(),
+                     [](const ZPEvent& a, const ZPEvent& b) { return a.at < b.at; });
+    return scenario;
+}
+
+std::string ZPScenario::Fact(const std::string& key, const std::string& fallback) const {
+    auto found = facts.find(key);
+    return found != facts.end() ? found->second : fallback;
+}
+
+ZPSimulator::ZPSimulator(ZPScenario scenario, ZPTimeSource& time, ZPSimulatorOutput& output)
+    : scenario_(std::move(scenario)), time_(time), output_(output) {
+    std::string timeout = scenario_.Fact("user.timeout");
+    if (!timeout.empty())
+        timeout_ms_ = static_cast<uint64_t>(std::llround(strtod(timeout.c_str(), nullptr) * 1000));
+}
+
+void ZPSimulator::Interact(const std::string& kind, std::function<void(const ZPAnswer&)> act,
+                           std::function<void()> cancel) {
+    auto& queue = scenario_.answers[kind];
+    if (queue.empty()) {
+        time_.After(timeout_ms_, [this, kind, cancel = std::move(cancel)] {
+            output_.Complain("simulator: no answer for " + kind);
+            cancel();
+        });
+        return;
+    }
+    // Taken now: a second interaction of the kind before this one is answered gets the next.
+    ZPAnswer answer = std::move(queue.front());
+    queue.pop_front();
+    time_.After(kUserDelay, [answer = std::move(answer), act = std::move(act)] { act(answer); });
+}
+
+void ZPSimulator::ScheduleEvents(std::function<void(const ZPEvent&)> deliver) {
+    uint64_t now = time_.Now();
+    for (const ZPEvent& event : scenario_.events)
+        time_.After(event.at > now ? event.at - now : 0, [event, deliver] { deliver(event); });
+}
+
+void ZPSimulator::Log(const std::string& text) {
+    output_.Complain(text);
+    output_.Record("log " + text);
+}
+
+namespace {
+
+class RunLoopTime final : public ZPTimeSource {
+public:
+    uint64_t Now() override { return ZPClockNow(); }
+    void After(uint64_t delay, std::function<void()> work) override {
+        (void)ZPRunLoopPerformAfter(delay, std::move(work));
+    }
+};
+
+// The record file (each line flushed, so that a run cut short keeps what happened) and
+// standard error.
+class FileOutput final : public ZPSimulatorOutput {
+public:
+    explicit FileOutput(FILE* record) : record_(record) {}
+    ~FileOutput() override {
+        if (record_ != nullptr) fclose(record_);
+    }
+    void Record(const std::string& line) override {
+        if (record_ == nullptr) return;
+        fprintf(record_, "%s\n", line.c_str());
+        fflush(record_);
+    }
+    void Complain(const std::string& line) override { fprintf(stderr, "%s\n", line.c_str()); }
+
+private:
+    FILE* record_;
+};
+
+struct Running {
+    RunLoopTime time;
+    std::unique_ptr<FileOutput> output;
+    std::unique_ptr<ZPSimulator> simulator;
+    std::function<void(const ZPEvent&)> sink;
+};
+
+Running*& TheRunning() {
+    static Running* running = nullptr;
+    return running;
+}
+
+std::string ReadScenario(const char* path, std::string& r_fault) {
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) {
+        r_fault = std::string("simulator: cannot read ") + path;
+        return "";
+    }
+    std::string text;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0 &&
+           text.size() <= ZPScenario::kMaxBytes)
+        text.append(buffer, got);
+    fclose(file);
+    return text;
+}
+
+ZPSimulator*& UsedSimulator() {
+    static ZPSimulator* used = nullptr;
+    return used;
+}
+
+}  // namespace
+
+ZPSimulator* ZPSimulator::Current() {
+    if (UsedSimulator() != nullptr) return UsedSimulator();
+    Running* running = TheRunning();
+    return running != nullptr ? running->simulator.get() : nullptr;
+}
+
+void ZPSimulatorUse(ZPSimulator* simulator) {
+    UsedSimulator() = simulator;
+}
+
+void ZPAfter(uint64_t delay, std::function<void()> work) {
+    if (ZPSimulator* simulator = ZPSimulator::Current())
+        simulator->After(delay, std::move(work));
+    else
+        (void)ZPRunLoopPerformAfter(delay, std::move(work));
+}
+
+void ZPSimulatorStart() {
+    if (TheRunning() != nullptr) return;
+    auto* running = new Running;
+    const char* log = getenv("ZQ_SIMULATOR_LOG");
+    running->output =
+        std::make_unique<FileOutput>(log != nullptr && *log != '\0' ? fopen(log, "w") : nullptr);
+    ZPScenario scenario;
+    const char* path = getenv("ZQ_SIMULATOR");
+    if (path != nullptr && *path != '\0') {
+        std::string fault;
+        std::string text = ReadScenario(path, fault);
+        if (!fault.empty()) running->output->Complain(fault);
+        scenario = ZPScenario::Parse(text);
+        for (const std::string& error : scenario.errors)
+            running->output->Complain("simulator: " + error);
+    }
+    running->simulator =
+        std::make_unique<ZPSimulator>(std::move(scenario), running->time, *running->output);
+    TheRunning() = running;
+    running->simulator->ScheduleEvents([](const ZPEvent& event) {
+        Running* current = TheRunning();
+        if (current != nullptr && current->sink) current->sink(event);
+    });
+}
+
+void ZPSimulatorStop() {
+    delete TheRunning();
+    TheRunning() = nullptr;
+}
+
+void ZPRecord(const std::string& line) {
+    if (ZPSimulator* simulator = ZPSimulator::Current()) simulator->Record(line);
+}
+
+void ZPLog(const std::string& text) {
+    if (ZPSimulator* simulator = ZPSimulator::Current())
+        simulator->Log(text);
+    else
+        fprintf(stderr, "%s\n", text.c_str());
+}
+
+void ZPSimulatorSetEventSink(std::function<void(const ZPEvent&)> deliver) {
+    if (TheRunning() != nullptr) TheRunning()->sink = std::move(deliver);
+}
+
+void ZPComplain(const std::string& text) {
+    if (ZPSimulator* simulator = ZPSimulator::Current())
+        simulator->Complain(text);
+    else
+        fprintf(stderr, "%s\n", text.c_str());
+}

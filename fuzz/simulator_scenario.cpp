@@ -1,0 +1,17 @@
+// The simulated platform's scenario files: any bytes parse without a fault, every line is
+// either kept or named in the errors, and what is kept is well formed.
+#include <cstdlib>
+#include <string>
+
+#include "externals/sdk/platform/simulator.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    ZPScenario scenario = ZPScenario::Parse(text);
+    for (const auto& [kind, answers] : scenario.answers)
+        for (const ZPAnswer& answer : answers)
+            if (answer.steps.empty()) std::abort();
+    for (const ZPEvent& event : scenario.events)
+        if (event.verb != "tap" || event.numbers.size() != 2) std::abort();
+    return 0;
+}

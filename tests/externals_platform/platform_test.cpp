@@ -1,0 +1,389 @@
+// The simulated phone platform: the scenario's lines, the simulated user's timing on a clock of
+// the test's own, the record, and the views and controllers the externals present.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "externals/sdk/platform/device.h"
+#include "externals/sdk/platform/runloop.h"
+#include "externals/sdk/platform/simulator.h"
+#include "externals/sdk/platform/views.h"
+
+namespace {
+
+// Time passes only when the test says so; work due runs in time order, and work it schedules
+// for the same moment runs too.
+class ManualTime final : public ZPTimeSource {
+public:
+    uint64_t Now() override { return now_; }
+    void After(uint64_t delay, std::function<void()> work) override {
+        (void)scheduler_.Schedule(now_, delay, std::move(work));
+    }
+    void Advance(uint64_t ms) {
+        uint64_t end = now_ + ms;
+        uint64_t next = 0;
+        while (scheduler_.NextDue(next) && next <= end) {
+            now_ = next;
+            for (auto& work : scheduler_.TakeDue(now_))
+                work();
+        }
+        now_ = end;
+    }
+
+private:
+    uint64_t now_ = 0;
+    ZPScheduler scheduler_;
+};
+
+class Captured final : public ZPSimulatorOutput {
+public:
+    void Record(const std::string& line) override { records.push_back(line); }
+    void Complain(const std::string& line) override { complaints.push_back(line); }
+    std::vector<std::string> records;
+    std::vector<std::string> complaints;
+};
+
+std::string Steps(const ZPAnswer& answer) {
+    std::string out;
+    for (const ZPStep& step : answer.steps) {
+        out += out.empty() ? "" : " / ";
+        out += step.verb;
+        for (double number : step.numbers)
+            out += " " + std::to_string(static_cast<int>(number));
+        if (!step.text.empty() || step.verb == "type") out += " [" + step.text + "]";
+    }
+    return out;
+}
+
+TEST(ScenarioTest, BadLinesAreLeftOutWithTheirNumber) {
+    struct Case {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"sett device.idiom phone", "line 1: unknown line \"sett\""},
+        {"set device.idiom watch", "line 1: set device.idiom: phone or tablet"},
+        {"set device.colour red", "line 1: set device.colour: unknown fact"},
+        {"set screen.size 320", "line 1: set screen.size: a size W,H"},
+        {"set screen.size 0,480", "line 1: set screen.size: a size W,H"},
+        {"set device.version 7..1.", "line 1: set device.version: a version of numbers and dots"},
+        {"set twitter.limit 1.5", "line 1: set twitter.limit: a count"},
+        {"set doc.icons pdf 32", "line 1: set doc.icons: an extension and sizes W,H"},
+        {"answer", "line 1: unknown answer kind \"\""},
+        {"answer dialog OK", "line 1: unknown answer kind \"dialog\""},
+        {"answer compose maybe", "line 1: answer compose: unknown choice \"maybe\""},
+        {"answer sheet", "line 1: answer sheet: no choice"},
+        {"answer sheet A| B", "line 1: answer sheet: one choice only"},
+        {"answer present touch 10", "line 1: answer present: \"touch\" needs 2 numbers"},
+        {"answer present wave 1 2", "line 1: answer present: unknown step \"wave\""},
+        {"answer present touch 1 2 tap OK", "line 1: answer present: steps are separated by \";\""},
+        {"answer present tap |", "line 1: answer present: \"tap\" needs a title"},
+        {"at soon tap 1 2", "line 1: at: a time in milliseconds"},
+        {"at 100 swipe 1 2", "line 1: at: unknown event \"swipe\""},
+        {"at 100 tap 1", "line 1: at tap: a point X Y"},
+        {"at 100 tap 1 2 3", "line 1: at tap: a point X Y only"},
+    };
+    for (const Case& c : cases) {
+        ZPScenario scenario = ZPScenario::Parse(c.line);
+        ASSERT_EQ(scenario.errors.size(), 1u) << c.line;
+        EXPECT_EQ(scenario.errors[0], c.error) << c.line;
+        EXPECT_TRUE(scenario.facts.empty() && scenario.answers.empty() && scenario.events.empty())
+            << c.line;
+    }
+    // The good lines around a bad one stay, and the bad one is named by its number.
+    ZPScenario scenario = ZPScenario::Parse("set device.idiom tablet\nbogus\nat 5 tap 1 2\n");
+    EXPECT_EQ(scenario.errors, std::vector<std::string>{"line 2: unknown line \"bogus\""});
+    EXPECT_EQ(scenario.Fact("device.idiom"), "tablet");
+    EXPECT_EQ(scenario.events.size(), 1u);
+    EXPECT_EQ(ZPScenario::Parse(std::string(ZPScenario::kMaxLine + 1, ' ')).errors,
+              std::vector<std::string>{"line 1: longer than the limit"});
+}
+
+TEST(ScenarioTest, FieldsWithSpacesEndAtABar) {
+    ZPScenario scenario = ZPScenario::Parse(
+        "# a comment line\n"
+        "   # an indented one\n"
+        "set device.name  My  phone  \n"
+        "set doc.icons pdf 32,32 64,64\n"
+        "set doc.icons txt 16,16\n"
+        "answer present type 10 20 a b|; touch 5 6 # trailing comment\n"
+        "answer present type 1 2 |;tap Save as…\n"
+        "answer present drag 1 2 3 4;touch 7 8\n"
+        "answer sheet Send # to all|\n"
+        "answer sheet  Two words  \n"
+        "answer tweet other\n"
+        "at 200 tap 3 4\r\n"
+        "at 100 tap 1 2\n");
+    EXPECT_TRUE(scenario.errors.empty()) << scenario.errors[0];
+    EXPECT_EQ(scenario.Fact("device.name"), "My  phone");
+    EXPECT_EQ(scenario.Fact("doc.icons"), "pdf 32,32 64,64\ntxt 16,16");
+    auto& present = scenario.answers["present"];
+    ASSERT_EQ(present.size(), 3u);
+    EXPECT_EQ(Steps(present[0]), "type 10 20 [a b] / touch 5 6");
+    EXPECT_EQ(Steps(present[1]), "type 1 2 [] / tap [Save as…]");
+    EXPECT_EQ(Steps(present[2]), "drag 1 2 3 4 / touch 7 8");
+    auto& sheet = scenario.answers["sheet"];
+    ASSERT_EQ(sheet.size(), 2u);
+    // A "#" inside a field is text.
+    EXPECT_EQ(Steps(sheet[0]), "choose [Send # to all]");
+    EXPECT_EQ(Steps(sheet[1]), "choose [Two words]");
+    EXPECT_EQ(Steps(scenario.answers["tweet"][0]), "choose [other]");
+    // Events in time order.
+    ASSERT_EQ(scenario.events.size(), 2u);
+    EXPECT_EQ(scenario.events[0].at, 100u);
+    EXPECT_EQ(scenario.events[1].numbers, (std::vector<double>{3, 4}));
+}
+
+class SimulatorTest : public ::testing::Test {
+protected:
+    void Use(const std::string& text) {
+        simulator_ = std::make_unique<ZPSimulator>(ZPScenario::Parse(text), time_, output_);
+        ZPSimulatorUse(simulator_.get());
+    }
+    ~SimulatorTest() override { ZPSimulatorUse(nullptr); }
+
+    ManualTime time_;
+    Captured output_;
+    std::unique_ptr<ZPSimulator> simulator_;
+};
+
+TEST_F(SimulatorTest, TheUserAnswersEachKindInOrderAfterItsDelay) {
+    Use("answer menu B\nanswer sheet A\nanswer menu C|\n");
+    std::vector<std::string> seen;
+    auto ask = [&](const char* kind) {
+        simulator_->Interact(
+            kind, [&, kind](const ZPAnswer& a) { seen.push_back(kind + (" " + a.steps[0].text)); },
+            [&, kind] { seen.push_back(std::string(kind) + " cancelled"); });
+    };
+    ask("menu");
+    time_.Advance(ZPSimulator::kUserDelay - 1);
+    EXPECT_TRUE(seen.empty());
+    time_.Advance(1);
+    EXPECT_EQ(seen, std::vector<std::string>{"menu B"});
+    ask("menu");
+    ask("sheet");
+    time_.Advance(ZPSimulator::kUserDelay);
+    EXPECT_EQ(seen, (std::vector<std::string>{"menu B", "menu C", "sheet A"}));
+    EXPECT_TRUE(output_.complaints.empty());
+}
+
+TEST_F(SimulatorTest, AnInteractionWithoutAnAnswerTimesOut) {
+    struct Case {
+        const char* scenario;
+        uint64_t timeout;
+    } cases[] = {{"", ZPSimulator::kDefaultTimeout * 1000}, {"set user.timeout 0.5", 500}};
+    for (const Case& c : cases) {
+        Use(c.scenario);
+        output_.complaints.clear();
+        bool cancelled = false;
+        simulator_->Interact(
+            "compose", [](const ZPAnswer&) { FAIL(); }, [&] { cancelled = true; });
+        time_.Advance(c.timeout - 1);
+        EXPECT_FALSE(cancelled) << c.scenario;
+        EXPECT_TRUE(output_.complaints.empty());
+        time_.Advance(1);
+        EXPECT_TRUE(cancelled) << c.scenario;
+        EXPECT_EQ(output_.complaints, std::vector<std::string>{"simulator: no answer for compose"});
+    }
+}
+
+TEST_F(SimulatorTest, EventsArriveAtTheirTimesAndTheLogIsRecorded) {
+    Use("at 120 tap 5 6\nat 40 tap 1 2\n");
+    std::vector<std::string> seen;
+    simulator_->ScheduleEvents([&](const ZPEvent& event) {
+        seen.push_back(std::to_string(time_.Now()) + " " + event.verb);
+    });
+    time_.Advance(119);
+    EXPECT_EQ(seen, std::vector<std::string>{"40 tap"});
+    time_.Advance(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"40 tap", "120 tap"}));
+    ZPLog("pText: ");
+    EXPECT_EQ(output_.records, std::vector<std::string>{"log pText: "});
+    EXPECT_EQ(output_.complaints, std::vector<std::string>{"pText: "});
+}
+
+// A view that keeps what touched it, with a title the user may tap.
+class Probe final : public ZPView {
+public:
+    explicit Probe(std::string title, std::vector<std::string>& seen)
+        : title_(std::move(title)), seen_(seen) {}
+    std::string ClassName() const override { return "Probe"; }
+    void TouchesBegan(ZPPoint p) override { Note("began", p); }
+    void TouchesMoved(ZPPoint p) override { Note("moved", p); }
+    void TouchesEnded(ZPPoint p) override { Note("ended", p); }
+    bool TapTitled(const std::string& title) override {
+        if (title != title_) return ZPView::TapTitled(title);
+        seen_.push_back(title_ + " tapped");
+        return true;
+    }
+
+private:
+    void Note(const char* what, ZPPoint p) {
+        seen_.push_back(title_ + " " + what + " " + std::to_string(static_cast<int>(p.x)) + "," +
+                        std::to_string(static_cast<int>(p.y)));
+    }
+    std::string title_;
+    std::vector<std::string>& seen_;
+};
+
+class Picker final : public ZPViewController {
+public:
+    explicit Picker(std::vector<std::string>& seen) : seen_(seen) {}
+    std::string ClassName() const override { return "Picker"; }
+
+protected:
+    void LoadView() override {
+        ZPViewController::LoadView();
+        auto* back = new Probe("back", seen_);
+        back->SetFrame({0, 0, 100, 100});
+        auto* front = new Probe("front", seen_);
+        front->SetFrame({50, 50, 20, 20});
+        View()->AddSubview(back);
+        back->AddSubview(front);
+        back->Release();
+        front->Release();
+    }
+    void UserCancelled() override { seen_.push_back("cancelled"); }
+
+private:
+    std::vector<std::string>& seen_;
+};
+
+TEST_F(SimulatorTest, PresentedControllersAnswerTheirStepsAndAnimationsTakeTheirTime) {
+    Use("answer present touch 55 56; drag 10 10 60 60; tap front|; tap nothing\n");
+    std::vector<std::string> seen;
+    ZPViewController* root = ZPViewController::Make();
+    auto* picker = new Picker(seen);
+    bool shown = false;
+    root->PresentViewController(picker, true, [&] { shown = true; });
+    // The parent is set at once; the presentation ends 30 ms later and the user acts 50 ms on.
+    EXPECT_EQ(picker->ParentViewController(), root);
+    EXPECT_EQ(output_.records, std::vector<std::string>{"present Picker"});
+    time_.Advance(ZPViewController::kAnimationMs - 1);
+    EXPECT_FALSE(shown);
+    time_.Advance(1);
+    EXPECT_TRUE(shown);
+    time_.Advance(ZPSimulator::kUserDelay - 1);
+    EXPECT_TRUE(seen.empty());
+    time_.Advance(1);
+    // Points of the root view reach the frontmost view in its own coordinates; a drag stays
+    // with the view where it began.
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"front began 5,6", "front ended 5,6", "back began 10,10",
+                                        "back moved 60,60", "back ended 60,60", "front tapped"}));
+    EXPECT_EQ(output_.complaints, std::vector<std::string>{"simulator: nothing titled nothing"});
+    // An animated dismissal keeps the parent for 30 ms; sent to the presenter it takes what
+    // that presented.
+    root->DismissViewController(true);
+    EXPECT_EQ(picker->ParentViewController(), root);
+    time_.Advance(ZPViewController::kAnimationMs);
+    EXPECT_EQ(picker->ParentViewController(), nullptr);
+    EXPECT_EQ(root->PresentedViewController(), nullptr);
+    // Unanimated changes are over at once; with no answer left the time-out cancels.
+    root->PresentViewController(picker, false);
+    time_.Advance(simulator_->TimeoutMs());
+    EXPECT_EQ(seen.back(), "cancelled");
+    picker->DismissViewController(false);
+    EXPECT_EQ(picker->ParentViewController(), nullptr);
+    // Dismissing what is not presented records nothing.
+    picker->DismissViewController(false);
+    EXPECT_EQ(output_.records, (std::vector<std::string>{"present Picker", "dismiss Picker",
+                                                         "present Picker", "dismiss Picker"}));
+    picker->Release();
+    root->Release();
+}
+
+TEST_F(SimulatorTest, APresentationAskedDuringADismissalWaitsForIt) {
+    Use("");
+    std::vector<std::string> seen;
+    ZPViewController* root = ZPViewController::Make();
+    auto* first = new Picker(seen);
+    auto* second = new Picker(seen);
+    root->PresentViewController(first, false);
+    root->DismissViewController(true);
+    root->PresentViewController(second, false);
+    EXPECT_EQ(second->ParentViewController(), nullptr);
+    time_.Advance(ZPViewController::kAnimationMs);
+    EXPECT_EQ(first->ParentViewController(), nullptr);
+    EXPECT_EQ(second->ParentViewController(), root);
+    EXPECT_EQ(output_.records,
+              (std::vector<std::string>{"present Picker", "dismiss Picker", "present Picker"}));
+    root->DismissViewController(false);
+    // The time-outs of both presentations hold their controllers until they have run.
+    time_.Advance(simulator_->TimeoutMs());
+    first->Release();
+    second->Release();
+    root->Release();
+}
+
+TEST(ViewsTest, HiddenAndTransparentViewsAreNotHit) {
+    ZPView* top = ZPView::Make({0, 0, 100, 100});
+    ZPView* child = ZPView::Make({10, 10, 10, 10});
+    top->AddSubview(child);
+    EXPECT_EQ(top->HitTest({15, 15}), child);
+    EXPECT_EQ(top->HitTest({25, 15}), top);
+    EXPECT_EQ(top->HitTest({100, 15}), nullptr);
+    child->hidden = true;
+    EXPECT_EQ(top->HitTest({15, 15}), top);
+    child->hidden = false;
+    child->alpha = 0;
+    EXPECT_EQ(top->HitTest({15, 15}), top);
+    // Moving a view to another superview takes it from the first.
+    ZPView* other = ZPView::Make({0, 0, 5, 5});
+    other->AddSubview(child);
+    EXPECT_TRUE(top->Subviews().empty());
+    EXPECT_EQ(child->Superview(), other);
+    child->Release();
+    other->Release();
+    top->Release();
+}
+
+TEST(ColorTest, HsbToRgbBySector) {
+    struct Case {
+        double h, s, v, r, g, b;
+    } cases[] = {
+        {0, 1, 1, 1, 0, 0},
+        {1.0 / 6, 1, 1, 1, 1, 0},
+        {2.0 / 6, 1, 1, 0, 1, 0},
+        {3.0 / 6, 1, 1, 0, 1, 1},
+        {4.0 / 6, 1, 1, 0, 0, 1},
+        {5.0 / 6, 1, 1, 1, 0, 1},
+        {1, 1, 1, 1, 0, 0},
+        {0.25, 0.5, 0.8, 0.6, 0.8, 0.4},
+        {0.9, 0.25, 0.4, 0.4, 0.3, 0.36},
+        {0.5, 0, 0.3, 0.3, 0.3, 0.3},
+    };
+    for (const Case& c : cases) {
+        double r = -1, g = -1, b = -1;
+        ZPColor::HsbToRgb(c.h, c.s, c.v, r, g, b);
+        EXPECT_NEAR(r, c.r, 1e-9) << c.h << " " << c.s << " " << c.v;
+        EXPECT_NEAR(g, c.g, 1e-9) << c.h << " " << c.s << " " << c.v;
+        EXPECT_NEAR(b, c.b, 1e-9) << c.h << " " << c.s << " " << c.v;
+    }
+}
+
+TEST(DeviceTest, VersionsCompareNumerically) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {{"10.0", "9.3", 1}, {"9.3", "10", -1},   {"8", "8.0", 0},
+                 {"8.0.1", "8", 1},  {"7.1", "7.10", -1}, {"6", "6", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ZPDevice::CompareVersions(c.a, c.b), c.order) << c.a << " " << c.b;
+}
+
+TEST_F(SimulatorTest, TheScreenAndDeviceAreTheScenario) {
+    Use("");
+    EXPECT_EQ(ZPDevice::Idiom(), ZPIdiom::kPhone);
+    ZPRect frame = ZPScreen::ApplicationFrame();
+    EXPECT_EQ((std::vector<double>{frame.x, frame.y, frame.width, frame.height}),
+              (std::vector<double>{0, 20, 320, 460}));
+    Use("set device.idiom tablet\nset screen.size 768,1024\nset statusbar.hidden true\n");
+    EXPECT_EQ(ZPDevice::Idiom(), ZPIdiom::kTablet);
+    frame = ZPScreen::ApplicationFrame();
+    EXPECT_EQ((std::vector<double>{frame.x, frame.y, frame.width, frame.height}),
+              (std::vector<double>{0, 0, 768, 1024}));
+}
+
+}  // namespace
