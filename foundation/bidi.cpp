@@ -3,6 +3,7 @@
 // over them, and level runs are formed as if they were absent.
 #include "foundation/bidi.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/string_private.h"
@@ -400,6 +401,47 @@ bool QVBidiResolveLevels(QVStringRef string, int32_t paragraph_level, uint8_t*& 
     r_levels = levels;
     r_count = count;
     return true;
+}
+
+bool QVStringResolveBidiLevels(QVStringRef string, int32_t base_level, uint8_t*& r_levels,
+                               uint32_t& r_count) {
+    return QVBidiResolveLevels(string, base_level, r_levels, r_count);
+}
+
+uint8_t QVBidiBaseLevel(QVStringRef string, int32_t direction) {
+    if (direction >= 0) return direction == 0 ? 0 : 1;
+    return QVStringFirstStrongIsRightToLeft(string, 0) ? 1 : 0;
+}
+
+uint32_t QVBidiLevelRunEnd(const uint8_t* levels, uint32_t count, uint32_t start) {
+    uint32_t end = start + 1;
+    while (end < count && levels[end] == levels[start])
+        ++end;
+    return end;
+}
+
+void QVBidiOrderRuns(const uint8_t* levels, uint32_t count, uint32_t* r_order) {
+    if (count == 0) return;
+    uint8_t highest = 0, lowest = UINT8_MAX;
+    for (uint32_t i = 0; i < count; ++i) {
+        r_order[i] = i;
+        highest = std::max(highest, levels[i]);
+        lowest = std::min(lowest, levels[i]);
+    }
+    uint8_t lowest_odd = (lowest & 1) != 0 ? lowest : uint8_t(lowest + 1);
+    for (uint32_t level = highest; level >= lowest_odd && level > 0; --level) {
+        for (uint32_t i = 0; i < count;) {
+            if (levels[r_order[i]] < level) {
+                ++i;
+                continue;
+            }
+            uint32_t end = i + 1;
+            while (end < count && levels[r_order[end]] >= level)
+                ++end;
+            std::reverse(r_order + i, r_order + end);
+            i = end;
+        }
+    }
 }
 
 }  // extern "C"

@@ -52,5 +52,21 @@ extern "C" {
 // embedding level in force after them. False, with nothing handed out, when memory runs out.
 [[nodiscard]] bool QVBidiResolveLevels(QVStringRef string, int32_t paragraph_level,
                                        uint8_t*& r_levels, uint32_t& r_count);
+// The same for the text layout, which asks with a base level: the field's direction, or -1.
+[[nodiscard]] bool QVStringResolveBidiLevels(QVStringRef string, int32_t base_level,
+                                             uint8_t*& r_levels, uint32_t& r_count);
+
+// The paragraph level of a text direction: 0 left-to-right, 1 right-to-left, and for auto
+// (-1) 1 exactly when the first strong character outside isolates is right-to-left.
+uint8_t QVBidiBaseLevel(QVStringRef string, int32_t direction);
+
+// The end of the run of equal levels that begins at start (start < count).
+uint32_t QVBidiLevelRunEnd(const uint8_t* levels, uint32_t count, uint32_t start);
+
+// Visual order of runs (rule L2 applied to whole runs): from the highest level down to the
+// lowest odd level at or above the lowest level present, every maximal sequence of runs at that
+// level or above is reversed. r_order[i] is the logical index of the run shown i-th; a run's own
+// text is not reversed here.
+void QVBidiOrderRuns(const uint8_t* levels, uint32_t count, uint32_t* r_order);
 
 }  // extern "C"

@@ -286,6 +286,23 @@ const uint32_t* FindRange(const uint32_t* table, size_t count, uint32_t codepoin
     return nullptr;
 }
 
+// The row of a table of {first, last, ...} rows above the BMP that holds the code point.
+template <size_t kWidth>
+const uint32_t* FindRow(const uint32_t (*table)[kWidth], size_t count, uint32_t codepoint) {
+    size_t low = 0, high = count;
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        const uint32_t* row = table[middle];
+        if (codepoint < row[0])
+            high = middle;
+        else if (codepoint <= row[1])
+            return row;
+        else
+            low = middle + 1;
+    }
+    return nullptr;
+}
+
 // Grapheme_Cluster_Break value of a code point. ZWJ was an extending character before it got a
 // class of its own, and the boundary rules below treat it as one.
 int32_t LookUpGraphemeBreak(uint32_t codepoint) {
@@ -690,11 +707,19 @@ bool QVUnicodeIsCombiningMark(uint32_t codepoint) {
 }
 
 bool QVUnicodeAllowsBreakAnywhere(uint32_t codepoint) {
+    if (codepoint > 0xFFFF)
+        return FindRow(kQVUnicodeBreakAnywhereSupplementTable,
+                       kQVUnicodeBreakAnywhereSupplementTableCount, codepoint) != nullptr;
     return FindRange(kQVUnicodeBreakAnywhereTable, kQVUnicodeBreakAnywhereTableCount, codepoint,
                      [](uint32_t entry) { return entry & 0xFFFF; }) != nullptr;
 }
 
 uint32_t QVUnicodeGetBreakRestriction(uint32_t codepoint) {
+    if (codepoint > 0xFFFF) {
+        const uint32_t* row = FindRow(kQVUnicodeBreakRestrictionSupplementTable,
+                                      kQVUnicodeBreakRestrictionSupplementTableCount, codepoint);
+        return row == nullptr ? 0 : row[2];
+    }
     const uint32_t* entry =
         FindRange(kQVUnicodeBreakRestrictionTable, kQVUnicodeBreakRestrictionTableCount, codepoint,
                   [](uint32_t e) { return (e >> 16) + ((e & 0xFFFF) >> 2); });
@@ -740,6 +765,30 @@ bool QVUnicodeIsWordBreak(uint32_t before_left, uint32_t left, uint32_t right,
         (r == kALetter || r == kNumeric || r == kKatakana || r == kExtendNumLet))
         return false;
     return true;
+}
+
+bool QVTextCanBreakBetween(uint32_t before, uint32_t after) {
+    bool space_before = QVUnicodeIsWhitespace(before);
+    bool space_after = after != 0x00A0 && QVUnicodeIsWhitespace(after);
+    if (space_after) return !space_before;
+    auto wordless = [](uint32_t c) { return c > 0x0E00 && QVUnicodeAllowsBreakAnywhere(c); };
+    if (!wordless(before) && !wordless(after)) return false;
+    return (QVUnicodeGetBreakRestriction(before) & kQVUnicodeBreakRestrictionNoBreakAfter) == 0 &&
+           (QVUnicodeGetBreakRestriction(after) & kQVUnicodeBreakRestrictionNoBreakBefore) == 0;
+}
+
+bool QVTextCanBreakAt(const char16_t* units, uint32_t count, uint32_t index) {
+    if (index == 0 || index >= count) return false;
+    char16_t left = units[index - 1];
+    char16_t right = units[index];
+    if (U16_IS_LEAD(left) && U16_IS_TRAIL(right)) return false;
+    uint32_t before = left;
+    if (U16_IS_TRAIL(left) && index >= 2 && U16_IS_LEAD(units[index - 2]))
+        before = U16_GET_SUPPLEMENTARY(units[index - 2], left);
+    uint32_t after = right;
+    if (U16_IS_LEAD(right) && index + 1 < count && U16_IS_TRAIL(units[index + 1]))
+        after = U16_GET_SUPPLEMENTARY(right, units[index + 1]);
+    return QVTextCanBreakBetween(before, after);
 }
 
 }  // extern "C"

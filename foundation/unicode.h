@@ -236,4 +236,13 @@ uint32_t QVUnicodeGetWordBreakClass(uint32_t codepoint);
 [[nodiscard]] bool QVUnicodeIsWordBreak(uint32_t before_left, uint32_t left, uint32_t right,
                                         uint32_t after_right);
 
+// Whether a line may break between two code points: before a space (but not between two spaces,
+// nor before U+00A0), and, next to a character above U+0E00 of a script written without spaces,
+// wherever the break restrictions of the two allow. Nowhere else, so space-separated text breaks
+// only before its spaces.
+[[nodiscard]] bool QVTextCanBreakBetween(uint32_t before, uint32_t after);
+// The same at a code-unit index of UTF-16 text (0 < index < count), a surrogate pair on either
+// side taken as its code point; never inside a pair.
+[[nodiscard]] bool QVTextCanBreakAt(const char16_t* units, uint32_t count, uint32_t index);
+
 }  // extern "C"

@@ -18,6 +18,13 @@ extern const size_t kQVUnicodeBreakAnywhereTableCount;
 extern const uint32_t kQVUnicodeBreakRestrictionTable[];
 extern const size_t kQVUnicodeBreakRestrictionTableCount;
 
+// Above the BMP: {first, last} rows of the break-anywhere table and {first, last, class} rows of
+// the break-restriction table.
+extern const uint32_t kQVUnicodeBreakAnywhereSupplementTable[][2];
+extern const size_t kQVUnicodeBreakAnywhereSupplementTableCount;
+extern const uint32_t kQVUnicodeBreakRestrictionSupplementTable[][3];
+extern const size_t kQVUnicodeBreakRestrictionSupplementTableCount;
+
 // {first in bits 16-31, last - first in bits 3-15, class in bits 0-2}.
 extern const uint32_t kQVUnicodeWordBreakTable[];
 extern const size_t kQVUnicodeWordBreakTableCount;

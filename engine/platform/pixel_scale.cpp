@@ -71,11 +71,11 @@ QVRectangle QVRectFromGRectangleRoundDown(QVGRectangle rectangle) {
     return Rounded(rectangle, Down);
 }
 
-QVRectangle QVRectScaleRoundUp(QVRectangle rectangle, float factor) {
+QVRectangle QVRectangleScaleCeil(QVRectangle rectangle, float factor) {
     return QVRectFromGRectangleRoundUp(Times(rectangle, factor));
 }
 
-QVRectangle QVRectScaleRoundDown(QVRectangle rectangle, float factor) {
+QVRectangle QVRectangleScaleFloor(QVRectangle rectangle, float factor) {
     return QVRectFromGRectangleRoundDown(Times(rectangle, factor));
 }
 
@@ -91,7 +91,7 @@ QVPoint QVPixelScreenToLogicalPoint(QVPoint point, float scale) {
 
 QVRectangle QVPixelLogicalToScreenRect(QVRectangle rectangle, float scale) {
     if (Unscaled(scale)) return rectangle;
-    return QVRectScaleRoundDown(rectangle, scale);
+    return QVRectangleScaleFloor(rectangle, scale);
 }
 
 QVRectangle QVPixelScreenToLogicalRect(QVRectangle rectangle, float scale) {

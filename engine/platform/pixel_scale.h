@@ -18,8 +18,8 @@ float QVPixelScaleFromDpi(uint32_t dpi_x, uint32_t dpi_y);
 QVRectangle QVRectFromGRectangleRoundUp(QVGRectangle rectangle);
 QVRectangle QVRectFromGRectangleRoundDown(QVGRectangle rectangle);
 // The rectangle scaled by the factor, then rounded.
-QVRectangle QVRectScaleRoundUp(QVRectangle rectangle, float factor);
-QVRectangle QVRectScaleRoundDown(QVRectangle rectangle, float factor);
+QVRectangle QVRectangleScaleCeil(QVRectangle rectangle, float factor);
+QVRectangle QVRectangleScaleFloor(QVRectangle rectangle, float factor);
 
 // Logical to device pixels and back at the scale: points multiplied or divided, clamped and
 // truncated; rectangles rounded down to the screen and up to logical pixels.

@@ -212,7 +212,8 @@ void ApplyL1(const std::vector<int>& types, int paragraph_level, std::vector<int
 // Resolves code points (one level per code point, from the first unit of each) and applies
 // L1. The first strong character gives the paragraph level the file expects for auto cases.
 std::vector<int> ResolveCodepoints(const std::vector<uint32_t>& codepoints, int32_t direction,
-                                   int& r_paragraph_level, std::string& r_problem) {
+                                   int& r_paragraph_level, std::string& r_problem,
+                                   bool apply_l1 = true) {
     std::u16string text;
     std::vector<size_t> first_unit;
     std::vector<int> types;
@@ -233,7 +234,7 @@ std::vector<int> ResolveCodepoints(const std::vector<uint32_t>& codepoints, int3
     }
     uint8_t* unit_levels = nullptr;
     uint32_t count = 0;
-    bool resolved = QVBidiResolveLevels(string, direction, unit_levels, count);
+    bool resolved = QVStringResolveBidiLevels(string, direction, unit_levels, count);
     r_paragraph_level =
         direction >= 0 ? direction : (QVStringFirstStrongIsRightToLeft(string, 0) ? 1 : 0);
     QVValueRelease(string);
@@ -250,7 +251,7 @@ std::vector<int> ResolveCodepoints(const std::vector<uint32_t>& codepoints, int3
         levels.push_back(unit_levels[unit]);
     }
     QVMemoryDeallocate(unit_levels);
-    ApplyL1(types, r_paragraph_level, levels);
+    if (apply_l1) ApplyL1(types, r_paragraph_level, levels);
     return levels;
 }
 
@@ -432,6 +433,133 @@ TEST_F(BidiTest, BidiCharacterTestFile) {
     EXPECT_EQ(failed, 0u) << "of " << tested;
     EXPECT_EQ(skipped_seen, skipped.size()) << "listed cases not found in the file";
     EXPECT_GT(tested, 90000u);
+}
+
+// Runs of equal levels put in visual order, each odd run read backwards: the characters' order.
+std::vector<int> OrderByRuns(const std::vector<int>& logical_levels) {
+    std::vector<uint8_t> levels(logical_levels.begin(), logical_levels.end());
+    uint32_t count = uint32_t(levels.size());
+    std::vector<uint32_t> starts;
+    std::vector<uint8_t> run_levels;
+    for (uint32_t i = 0; i < count; i = QVBidiLevelRunEnd(levels.data(), count, i)) {
+        starts.push_back(i);
+        run_levels.push_back(levels[i]);
+    }
+    std::vector<uint32_t> order(run_levels.size());
+    QVBidiOrderRuns(run_levels.data(), uint32_t(run_levels.size()), order.data());
+    std::vector<int> characters;
+    for (uint32_t run : order) {
+        uint32_t start = starts[run];
+        uint32_t end = run + 1 < starts.size() ? starts[run + 1] : count;
+        for (uint32_t k = 0; k < end - start; ++k)
+            characters.push_back(int((run_levels[run] & 1) != 0 ? end - 1 - k : start + k));
+    }
+    return characters;
+}
+
+TEST_F(BidiTest, RunOrderEdgeCases) {
+    struct Case {
+        std::vector<uint8_t> levels;
+        std::vector<uint32_t> order;
+    };
+    const Case cases[] = {
+        {{0}, {0}},
+        {{1}, {0}},
+        {{0, 1, 0}, {0, 1, 2}},
+        {{1, 2, 1}, {2, 1, 0}},  // the lowest odd level reverses everything
+        {{0, 1, 2, 1, 0}, {0, 3, 2, 1, 4}},
+        {{2, 2}, {0, 1}},        // nothing odd at or above the lowest level
+        {{2, 4, 3}, {0, 2, 1}},  // lowest 2: down to 3 only
+        {{1, 0, 1}, {0, 1, 2}},
+        {{3, 1, 2, 1}, {3, 2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> order(c.levels.size(), 99);
+        QVBidiOrderRuns(c.levels.data(), uint32_t(c.levels.size()), order.data());
+        EXPECT_EQ(order, c.order) << "case " << (&c - cases);
+    }
+    QVBidiOrderRuns(nullptr, 0, nullptr);
+
+    const uint8_t levels[] = {0, 0, 1, 1, 1, 0};
+    EXPECT_EQ(QVBidiLevelRunEnd(levels, 6, 0), 2u);
+    EXPECT_EQ(QVBidiLevelRunEnd(levels, 6, 2), 5u);
+    EXPECT_EQ(QVBidiLevelRunEnd(levels, 6, 5), 6u);
+
+    Owned<QVStringRef> hebrew(Make(u"\u05D0 abc"));
+    Owned<QVStringRef> latin(Make(u"123 abc"));
+    EXPECT_EQ(QVBidiBaseLevel(hebrew, -1), 1);
+    EXPECT_EQ(QVBidiBaseLevel(latin, -1), 0);
+    EXPECT_EQ(QVBidiBaseLevel(hebrew, 0), 0);
+    EXPECT_EQ(QVBidiBaseLevel(latin, 1), 1);
+    EXPECT_EQ(QVBidiBaseLevel(kQVEmptyString, -1), 0);
+}
+
+bool HoldsExplicitEmbedding(const std::vector<uint32_t>& codepoints) {
+    for (uint32_t codepoint : codepoints) {
+        int type = QVUnicodeGetIntegerProperty(codepoint, kQVUnicodePropertyBidiClass);
+        if (type == kQVBidiLRE || type == kQVBidiRLE || type == kQVBidiLRO || type == kQVBidiRLO ||
+            type == kQVBidiPDF)
+            return true;
+    }
+    return false;
+}
+
+// The lines of BidiCharacterTest.txt without explicit embeddings: runs of the resolved levels,
+// put in visual order, give the file's order of characters. Lines whose levels rule L1 changes
+// (white space at the end of the line) and lines the resolver skips on purpose are passed over.
+TEST_F(BidiTest, RunOrderMatchesBidiCharacterTestFile) {
+    std::string text;
+    ASSERT_TRUE(ReadUnicodeFile("BidiCharacterTest.txt", text))
+        << "BidiCharacterTest.txt(.bz2) is missing from " ZQ_UNICODE_DATA_DIR;
+    size_t compared = 0, failed = 0, number = 0;
+    for (const std::string& line : UnicodeFileLines(text)) {
+        if (FailingAllocationPassed()) return;
+        ++number;
+        std::string content = Trim(line.substr(0, line.find('#')));
+        if (content.empty()) continue;
+        std::vector<std::string> fields;
+        std::istringstream stream(content);
+        std::string field;
+        while (std::getline(stream, field, ';'))
+            fields.push_back(Trim(field));
+        ASSERT_GE(fields.size(), 5u) << number;
+        std::vector<uint32_t> codepoints = ParseCodepoints(fields[0]);
+        if (HoldsExplicitEmbedding(codepoints)) continue;
+        int direction = std::stoi(fields[1]);
+        int paragraph_level;
+        std::string problem;
+        std::vector<int> levels = ResolveCodepoints(codepoints, direction == 2 ? -1 : direction,
+                                                    paragraph_level, problem, false);
+        if (!problem.empty()) {
+            ADD_FAILURE() << "line " << number << ": " << problem;
+            continue;
+        }
+        std::vector<int> types;
+        for (uint32_t codepoint : codepoints)
+            types.push_back(QVUnicodeGetIntegerProperty(codepoint, kQVUnicodePropertyBidiClass));
+        std::vector<int> after_l1 = levels;
+        ApplyL1(types, paragraph_level, after_l1);
+        if (after_l1 != levels || !SameLevels(ParseLevels(fields[3]), levels)) continue;
+        // Characters that rule X9 removes are not in the file's order.
+        std::vector<int> kept, kept_index;
+        for (size_t i = 0; i < levels.size(); ++i) {
+            if (IsRemovedByX9(types[i])) continue;
+            kept.push_back(levels[i]);
+            kept_index.push_back(int(i));
+        }
+        std::vector<int> order;
+        for (int position : OrderByRuns(kept))
+            order.push_back(kept_index[size_t(position)]);
+        std::vector<int> expected;
+        for (const std::string& word : Words(fields[4]))
+            expected.push_back(std::stoi(word));
+        ++compared;
+        if (order != expected && ++failed <= 20)
+            ADD_FAILURE() << "line " << number << ": expected " << Join(expected) << ", got "
+                          << Join(order);
+    }
+    EXPECT_EQ(failed, 0u) << "of " << compared;
+    EXPECT_GT(compared, 10000u);
 }
 
 }  // namespace

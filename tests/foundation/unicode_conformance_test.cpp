@@ -282,6 +282,7 @@ TEST_F(UnicodeConformanceTest, RangeTablesAgreeWithICU) {
         {U_LB_GLUE, 3},
         {U_LB_WORD_JOINER, 3},
         {U_LB_ZWJ, 3},
+        {U_LB_E_MODIFIER, 1},
     };
     const std::map<int32_t, uint32_t> word_classes = {
         {U_WB_KATAKANA, kQVUnicodeWordBreakKatakana},
@@ -297,14 +298,15 @@ TEST_F(UnicodeConformanceTest, RangeTablesAgreeWithICU) {
     for (UChar32 c = 0; c <= UCHAR_MAX_VALUE; ++c) {
         bool bmp = c <= 0xFFFF;
         int32_t line_break = u_getIntPropertyValue(c, UCHAR_LINE_BREAK);
-        bool anywhere = bmp && anywhere_classes.count(line_break) != 0 &&
-                        anywhere_blocks.count(u_getIntPropertyValue(c, UCHAR_BLOCK)) != 0;
+        // Above the BMP every ideograph and pictograph breaks anywhere.
+        bool anywhere = bmp ? anywhere_classes.count(line_break) != 0 &&
+                                  anywhere_blocks.count(u_getIntPropertyValue(c, UCHAR_BLOCK)) != 0
+                            : line_break == U_LB_IDEOGRAPHIC || line_break == U_LB_E_BASE;
         if (QVUnicodeAllowsBreakAnywhere(uint32_t(c)) != anywhere)
             ADD_FAILURE() << "break anywhere U+" << std::hex << c;
 
         auto restriction = restrictions.find(line_break);
-        uint32_t expected_restriction =
-            bmp && restriction != restrictions.end() ? restriction->second : 0;
+        uint32_t expected_restriction = restriction != restrictions.end() ? restriction->second : 0;
         if (QVUnicodeGetBreakRestriction(uint32_t(c)) != expected_restriction)
             ADD_FAILURE() << "break restriction U+" << std::hex << c;
 

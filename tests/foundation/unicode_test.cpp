@@ -683,11 +683,17 @@ TEST_F(UnicodeTest, RangeTables) {
         {0xD7A3, false, true, 0, kQVUnicodeWordBreakALetter},
         {0xFF10, false, true, 0, kQVUnicodeWordBreakNumeric},
         {0xFF01, false, false, kQVUnicodeBreakRestrictionNoBreakBefore, 0},
-        {0x1D165, true, false, 0, 0},
-        {0x1D244, true, false, 0, 0},
-        {0x1E944, true, false, 0, 0},
-        {0x1F600, false, false, 0, 0},  // the 16-bit tables hold no supplementary ranges
-        {0x20000, false, false, 0, 0},
+        // Marks outside the BMP take no break before them, as inside it.
+        {0x1D165, true, false, kQVUnicodeBreakRestrictionNoBreakBefore, 0},
+        {0x1D244, true, false, kQVUnicodeBreakRestrictionNoBreakBefore, 0},
+        {0x1E944, true, false, kQVUnicodeBreakRestrictionNoBreakBefore, 0},
+        {0x1F600, false, true, 0, 0},  // pictographs and ideographs outside the BMP too
+        {0x1F3FB, false, false, kQVUnicodeBreakRestrictionNoBreakBefore, 0},  // emoji modifier
+        {0x20000, false, true, 0, 0},
+        {0x2A6DF, false, true, 0, 0},
+        {0x30000, false, true, 0, 0},
+        {0x1F1E6, false, false, 0, 0},  // regional indicators pair up, not break anywhere
+        {0xE0100, false, false, kQVUnicodeBreakRestrictionNoBreakBefore, 0},  // selector
         {0x110000, false, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -697,6 +703,70 @@ TEST_F(UnicodeTest, RangeTables) {
             << std::hex << c.codepoint;
         EXPECT_EQ(QVUnicodeGetWordBreakClass(c.codepoint), c.word) << std::hex << c.codepoint;
     }
+}
+
+// Line-break opportunities between two code points, and at an index of UTF-16 text.
+TEST_F(UnicodeTest, LineBreakOpportunities) {
+    struct Case {
+        uint32_t before, after;
+        bool can_break;
+        const char* why;
+    };
+    const Case cases[] = {
+        {'a', ' ', true, "a space hangs after the word"},
+        {' ', ' ', false, "nor between spaces"},
+        {' ', 'a', false, "nor after it"},
+        {'a', 'b', false, "nor inside a word"},
+        {'a', '\t', true, "a tab is white space"},
+        {'a', 0x00A0, false, "no-break space"},
+        {0x00A0, 'a', false, ""},
+        {0x00A0, ' ', false, "a space after a no-break space"},
+        {'.', ' ', true, ""},
+        {'a', 0x3000, true, "ideographic space"},
+        {0x4E00, 0x4E01, true, "ideographs"},
+        {'a', 0x4E00, true, "a wordless neighbour on either side"},
+        {0x4E00, 'a', true, ""},
+        {0x0E01, 0x0E02, true, "Thai"},
+        {0x0E00, 'a', false, "the wordless test starts above U+0E00"},
+        {0x4E00, 0x3001, false, "ideographic comma: closing punctuation"},
+        {0x300C, 0x4E00, false, "opening bracket"},
+        {0x4E00, 0x300C, true, "a break before an opening bracket"},
+        {0x4E00, 0x2060, false, "word joiner"},
+        {0x4E00, 0x0301, false, "combining mark"},
+        {0x3042, 0x3041, false, "small kana"},
+        {0xAC00, 0xAC01, true, "Hangul syllables"},
+        {0x20000, 0x20001, true, "ideographs outside the BMP"},
+        {0x4E00, 0x20000, true, ""},
+        {0x1F600, 0x1F601, true, "emoji"},
+        {0x1F466, 0x1F3FB, false, "an emoji modifier stays on its base"},
+        {'a', 0x1F600, true, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QVTextCanBreakBetween(c.before, c.after), c.can_break)
+            << std::hex << c.before << " " << c.after << " " << c.why;
+
+    struct UnitCase {
+        std::u16string text;
+        std::string breaks;  // one character per index from 1: '|' a break before it, '-' none
+    };
+    const UnitCase unit_cases[] = {
+        {u"ab cd", "-|--"},
+        {u"\U00020000\U00020001", "-|-"},  // between the pairs, never inside one
+        {u"a\U0001F600", "|-"},
+        {u"\U0001F466\U0001F3FB", "---"},
+        {u"\xD840"
+         u"a",
+         "-"},  // a lone surrogate stands for itself
+        {u"\xD840\U00020000", "|-"},
+    };
+    for (const UnitCase& c : unit_cases) {
+        std::string breaks;
+        for (uint32_t i = 1; i < c.text.size(); ++i)
+            breaks += QVTextCanBreakAt(c.text.data(), uint32_t(c.text.size()), i) ? '|' : '-';
+        EXPECT_EQ(breaks, c.breaks) << "case " << (&c - unit_cases);
+    }
+    EXPECT_FALSE(QVTextCanBreakAt(u"a ", 2, 0));
+    EXPECT_FALSE(QVTextCanBreakAt(u"a ", 2, 2));
 }
 
 TEST_F(UnicodeTest, WordBreaks) {

@@ -80,8 +80,8 @@ TEST(PixelScaleTest, FloatRectanglesRoundEachComponentAndClamp) {
         ExpectRect(QVRectFromGRectangleRoundUp(c.in), c.up);
         ExpectRect(QVRectFromGRectangleRoundDown(c.in), c.down);
     }
-    ExpectRect(QVRectScaleRoundUp({1, 1, 3, 3}, 1.5f), {2, 2, 5, 5});
-    ExpectRect(QVRectScaleRoundDown({1, 1, 3, 3}, 1.5f), {1, 1, 4, 4});
+    ExpectRect(QVRectangleScaleCeil({1, 1, 3, 3}, 1.5f), {2, 2, 5, 5});
+    ExpectRect(QVRectangleScaleFloor({1, 1, 3, 3}, 1.5f), {1, 1, 4, 4});
 }
 
 TEST(PixelScaleTest, ThePrimaryMonitorComesFirst) {
