@@ -16,19 +16,6 @@ namespace {
 constexpr uint32_t kNoCodepoint = 0xFFFFFFFF;
 constexpr uint32_t kEmptyRunMarker = 0xFFFFFFFE;
 
-// Both sides are whole code points, so that a line breaks between ideographs and symbols
-// outside the basic plane too.
-bool CanBreakBetween(uint32_t before, uint32_t after) {
-    bool space_before = QVUnicodeIsWhitespace(before);
-    bool space_after = after != 0xA0 && QVUnicodeIsWhitespace(after);
-    if (space_after) return !space_before;
-    bool wordless = (before > 0xE00 && QVUnicodeAllowsBreakAnywhere(before)) ||
-                    (after > 0xE00 && QVUnicodeAllowsBreakAnywhere(after));
-    if (!wordless) return false;
-    return (QVUnicodeGetBreakRestriction(before) & kQVUnicodeBreakRestrictionNoBreakAfter) == 0 &&
-           (QVUnicodeGetBreakRestriction(after) & kQVUnicodeBreakRestrictionNoBreakBefore) == 0;
-}
-
 int32_t UnitsOf(uint32_t codepoint) {
     return codepoint > 0xFFFF ? 2 : 1;
 }
@@ -77,11 +64,11 @@ void QVBlock::Fit(float available, QVBlockFit& r_fit) const {
             at += UnitsOf(codepoint);
             if (at >= end) {
                 at = end;
-                breaks = after_run == kNoCodepoint ||
-                         (after_run != kEmptyRunMarker && CanBreakBetween(codepoint, after_run));
+                breaks = after_run == kNoCodepoint || (after_run != kEmptyRunMarker &&
+                                                       QVTextCanBreakBetween(codepoint, after_run));
                 break;
             }
-            if (CanBreakBetween(codepoint, paragraph_->GetCodepointAt(at))) {
+            if (QVTextCanBreakBetween(codepoint, paragraph_->GetCodepointAt(at))) {
                 breaks = true;
                 break;
             }

@@ -59,10 +59,10 @@ bool QVParagraph::ResolveLevels() {
     int32_t direction = direction_ != -1    ? direction_
                         : field_ == nullptr ? -1
                                             : field_->GetTextDirection();
+    uint8_t base = QVBidiBaseLevel(text_, direction);
     uint8_t* levels = nullptr;
     uint32_t count = 0;
-    if (!QVBidiResolveLevels(text_, direction < 0 ? -1 : direction, levels, count)) return false;
-    uint8_t base = direction == 1 || (direction < 0 && QVStringFirstStrongIsRightToLeft(text_, 0));
+    if (!QVStringResolveBidiLevels(text_, base, levels, count)) return false;
     auto level_at = [&](int32_t at) {
         if (count == 0) return base;
         return levels[std::min<uint32_t>(uint32_t(at), count - 1)];

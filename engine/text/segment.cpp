@@ -14,6 +14,7 @@
 #include "engine/text/line.h"
 #include "engine/text/paragraph.h"
 #include "foundation/assert.h"
+#include "foundation/bidi.h"
 
 QVSegment::QVSegment(QVLine* line) : line_(line) {
     QVParagraph* paragraph = line == nullptr ? nullptr : line->GetParagraph();
@@ -193,41 +194,25 @@ bool QVSegment::Fit(float available, QVLine*& r_rest) {
 }
 
 void QVSegment::ResolveVisualOrder() {
-    std::vector<QVBlock*> order;
-    uint8_t highest = 0;
-    uint8_t lowest = 0xFF;
+    std::vector<QVBlock*> blocks;
+    std::vector<uint8_t> levels;
     for (QVBlock* block = first_;; block = block->Next()) {
-        order.push_back(block);
-        highest = std::max(highest, block->GetLevel());
-        lowest = std::min(lowest, block->GetLevel());
+        blocks.push_back(block);
+        levels.push_back(block->GetLevel());
         if (block == last_) break;
     }
-    // Rule L2 over runs: from the highest level down to the lowest odd one.
-    uint8_t lowest_odd = (lowest & 1) != 0 ? lowest : uint8_t(lowest + 1);
-    for (int32_t level = highest; level >= lowest_odd; --level) {
-        size_t i = 0;
-        while (i < order.size()) {
-            if (order[i]->GetLevel() < level) {
-                ++i;
-                continue;
-            }
-            size_t j = i;
-            while (j < order.size() && order[j]->GetLevel() >= level)
-                ++j;
-            std::reverse(order.begin() + ptrdiff_t(i), order.begin() + ptrdiff_t(j));
-            i = j;
-        }
-    }
+    std::vector<uint32_t> order(blocks.size());
+    QVBidiOrderRuns(levels.data(), uint32_t(levels.size()), order.data());
     float x = 0;
     for (size_t i = 0; i < order.size(); ++i) {
-        QVBlock* block = order[i];
+        QVBlock* block = blocks[order[i]];
         line_->AddBlockMetrics(*block);
         block->SetX(x);
         block->SetVisualIndex(uint16_t(i));
         x += block->GetWidth(false);
     }
-    visual_first_ = order.front();
-    visual_last_ = order.back();
+    visual_first_ = blocks[order.front()];
+    visual_last_ = blocks[order.back()];
 }
 
 namespace {

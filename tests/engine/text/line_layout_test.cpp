@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/images/context.h"
 #include "engine/objects/font.h"
 #include "engine/objects/text_style.h"
 #include "engine/text/field.h"
@@ -342,6 +343,154 @@ TEST_F(LineLayoutTest, HeightsPagesAndTheDirtyRectangleCountLines) {
     line = nullptr;
     EXPECT_TRUE(paragraph->CountLinesInHeight(16, remaining, line));
     EXPECT_EQ(remaining, 5);
+}
+
+TEST_F(LineLayoutTest, IdeographsBreakBetweenEachOtherInsideAndOutsideTheBasicPlane) {
+    const struct {
+        const char* name;
+        std::u16string text;
+        int32_t unit;  // code units a character
+    } kCases[] = {
+        {"CJK unified ideographs", u"\u4E00\u4E8C\u4E09", 1},
+        {"CJK extension B", u"\U00020000\U00020001\U00020002", 2},
+        {"emoji", u"\U0001F600\U0001F601\U0001F602", 2},
+    };
+    // Nothing fits a pixel: each character goes on a line of its own, never cut in two.
+    SetLayoutWidth(1);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LayOut(c.text);
+        ASSERT_EQ(paragraph->CountLines(), 3u);
+        QVLine* line = paragraph->GetLines();
+        for (int32_t i = 0; i < 3; ++i, line = line->Next()) {
+            int32_t start = 0, length = 0;
+            line->GetRange(start, length);
+            EXPECT_EQ(start, i * c.unit);
+            EXPECT_EQ(length, c.unit);
+        }
+    }
+}
+
+TEST_F(LineLayoutTest, RightToLeftRunsStandInVisualOrder) {
+    SetLayoutWidth(400);
+    field->SetTextDirection(1);
+    LayOut(u"abc!");
+    double a = MonoAdvance();
+    // Latin in a right-to-left paragraph is level 2, the closing "!" takes the paragraph's
+    // level 1: it shows left of "abc".
+    const struct {
+        int32_t index, size;
+        uint8_t level;
+        uint16_t visual;
+        double x;  // in characters
+    } kRuns[] = {{0, 3, 2, 1, 1}, {3, 1, 1, 0, 0}};
+    QVBlock* block = paragraph->GetBlocks();
+    for (const auto& run : kRuns) {
+        SCOPED_TRACE(run.index);
+        EXPECT_EQ(block->GetIndex(), run.index);
+        EXPECT_EQ(block->GetSize(), run.size);
+        EXPECT_EQ(block->GetLevel(), run.level);
+        EXPECT_EQ(block->GetVisualIndex(), run.visual);
+        EXPECT_FLOAT_EQ(block->GetX(), float(run.x * a));
+        block = block->Next();
+    }
+    EXPECT_EQ(block, paragraph->GetBlocks());
+    QVLine* line = paragraph->GetLines();
+    QVSegment* segment = line->GetFirstSegment();
+    // Right aligned by the direction: the content ends at the segment's right.
+    EXPECT_EQ(segment->GetAlignment(), kQVSegmentAlignRight);
+    float content_left = segment->GetContentLeft();
+    EXPECT_FLOAT_EQ(content_left, float(segment->GetRight() - 4 * a));
+    EXPECT_FLOAT_EQ(line->GetXOfIndex(1, false), float(content_left + 2 * a));
+    // The right-to-left run starts at its right.
+    EXPECT_FLOAT_EQ(line->GetXOfIndex(3, true), float(content_left + a));
+    EXPECT_EQ(line->GetIndexAtX(int32_t(std::lround(content_left + 2.6 * a)), false, false), 2);
+    // Left of the "!" is the text's logical end.
+    EXPECT_EQ(line->GetIndexAtX(int32_t(std::lround(content_left + 0.3 * a)), false, false), 4);
+    QVBlock* abc = paragraph->GetBlocks();
+    EXPECT_EQ(abc->FindVisualPrevious(), abc->Next());
+    EXPECT_EQ(abc->Next()->FindVisualPrevious(), nullptr);
+}
+
+TEST_F(LineLayoutTest, ADrawnParagraphLogsItsPartsInOrder) {
+    SetLayoutWidth(400);
+    const uint16_t stops[] = {40};
+    Made(field->SetTabStops(stops, 1));
+    // "ab<tab>" then a flagged "cd", with "b<tab>c" selected and "cd" found.
+    paragraph = new QVParagraph;
+    paragraph->SetParent(field);
+    QVAutoStringRef text;
+    Made(QVStringCreateWithChars(u"ab\tcd", 5, text.Out()));
+    Made(paragraph->SetText(text));
+    Made(paragraph->ResetBlocks());
+    Made(paragraph->GetBlocks()->Split(3));
+    paragraph->GetBlocks()->Next()->SetFlagged(true);
+    Made(paragraph->Open(field->GetFont()));
+    bool failed = false;
+    paragraph->Layout(true, false, failed);
+    ASSERT_FALSE(failed);
+    paragraph->SetSelection(1, 4);
+
+    std::string log;
+    QVContext context(
+        [](void* data, const char* line) {
+            *static_cast<std::string*>(data) += std::string(line) + "\n";
+        },
+        &log);
+    QVParagraphDrawing drawing;
+    drawing.x = 10;
+    drawing.y = 20;
+    drawing.fixed_ascent = 12;
+    drawing.fixed_descent = 4;
+    drawing.found_start = 3;
+    drawing.found_end = 5;
+    drawing.layout_width = 400;
+    drawing.height = paragraph->GetHeight(16);
+    drawing.area_x = 10;
+    drawing.area_width = 400;
+    drawing.text_style = kQVTextStylePlain;
+    paragraph->Draw(context, drawing);
+    // The fill style that follows every colour is left out.
+    std::string shown;
+    for (size_t at = 0; at < log.size();) {
+        size_t end = log.find('\n', at) + 1;
+        std::string line = log.substr(at, end - at);
+        if (line != "SetFillStyle 0\n") shown += line;
+        at = end;
+    }
+    // The baseline is 20 + 12 - 1; "b<tab>" reaches the first segment's right edge at 40, the
+    // second segment starts at 50.
+    EXPECT_EQ(shown, R"(Save
+SetForeground 0,0,32896
+FillRect 17,20,33,16
+FillRect 50,20,8,16
+SetForeground 0,0,0
+SetForeground 0,0,0
+DrawText 10,31 a
+SetForeground 49344,49344,49344
+DrawText 17,31 b
+SetForeground 0,0,0
+SetForeground 0,0,0
+SetForeground 0,0,0
+DrawText 57,31 d
+SetForeground 49344,49344,49344
+DrawText 50,31 c
+SetForeground 0,0,0
+SetForeground 0,0,0
+SetForeground 65280,0,0
+SetAntialias 1
+SetLineAttributes 2,0,0,0
+SetDashes 0 3,2
+DrawLines 50,32 65,32
+SetDashes 0 
+SetLineAttributes 0,0,0,0
+SetAntialias 0
+SetForeground 0,0,0
+SetForeground 0,0,0
+DrawRect 50,20,14,16 inset
+Restore
+SetForeground 0,0,0
+)");
 }
 
 }  // namespace
