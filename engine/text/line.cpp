@@ -134,6 +134,11 @@ uint8_t QVLine::GetTabAlignment(uint32_t n) const {
     uint16_t count = 0;
     const uint32_t* alignments = paragraph_->GetEffectiveTabAlignments(count);
     if (count > 0) return uint8_t(alignments[std::min<uint32_t>(n, count - 1u)]);
+    // Without its own, the field's.
+    const QVField* field = paragraph_->GetParent();
+    if (field != nullptr && field->CountTabAlignments() > 0)
+        return uint8_t(
+            field->GetTabAlignments()[std::min<uint32_t>(n, field->CountTabAlignments() - 1u)]);
     return IsRightToLeft() ? kQVSegmentAlignRight : kQVSegmentAlignLeft;
 }
 

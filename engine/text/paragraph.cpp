@@ -301,7 +301,10 @@ void QVParagraph::CoalesceBlocks() {
         delete next;
         joined = true;
     }
-    if (joined) Changed();
+    if (!joined) return;
+    // Lines must not keep the runs that went.
+    DeleteLines();
+    Changed();
 }
 
 void QVParagraph::DeleteEmptyBlocks(QVBlock* from) {

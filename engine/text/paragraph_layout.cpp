@@ -117,18 +117,17 @@ void QVParagraph::GetLayoutWidths(int32_t& r_other, int32_t& r_first) const {
 }
 
 int32_t QVParagraph::LayoutWrapped() {
-    CoalesceBlocks();
-    if (blocks_ == nullptr && !ResetBlocks()) return -1;
-    int32_t other = 0, first = 0;
-    GetLayoutWidths(other, first);
     // The old lines stay only for their widths.
     QVLine* old = lines_;
     lines_ = nullptr;
-    QVRingListEach(blocks_, [](QVBlock* block) {
-        block->SetSegment(nullptr);
-        return true;
-    });
-    QVRingListDeleteAll(segments_);
+    DeleteLines();
+    CoalesceBlocks();
+    if (blocks_ == nullptr && !ResetBlocks()) {
+        QVRingListDeleteAll(old);
+        return -1;
+    }
+    int32_t other = 0, first = 0;
+    GetLayoutWidths(other, first);
 
     bool ok = true;
     auto line = new (std::nothrow) QVLine(this);

@@ -63,6 +63,7 @@ struct LaidLine {
     int32_t start, length;
     Span width;
     std::vector<SegmentPlace> segments;
+    int32_t offset = 0;  // by the text alignment
 };
 
 class LineLayoutTest : public CardTest {
@@ -111,7 +112,7 @@ protected:
             int32_t start = 0, length = 0;
             line->GetRange(start, length);
             out += "[" + std::to_string(start) + "+" + std::to_string(length) + " w" +
-                   std::to_string(line->GetWidth());
+                   std::to_string(line->GetWidth()) + " o" + std::to_string(line->GetOffset());
             for (QVSegment* segment = line->GetFirstSegment();; segment = segment->Next()) {
                 out += " " + std::to_string(segment->GetLeft()) + ".." +
                        std::to_string(segment->GetRight());
@@ -127,7 +128,7 @@ protected:
         std::string out;
         for (const LaidLine& line : lines) {
             out += "[" + std::to_string(line.start) + "+" + std::to_string(line.length) + " w" +
-                   std::to_string(line.width.Pixels());
+                   std::to_string(line.width.Pixels()) + " o" + std::to_string(line.offset);
             for (const SegmentPlace& segment : line.segments)
                 out += " " + std::to_string(segment.left.Pixels()) + ".." +
                        std::to_string(segment.right.Pixels());
@@ -149,6 +150,8 @@ TEST_F(LineLayoutTest, LinesBreakAndSegmentsStandWhereTheRulesSay) {
         bool grid;
         int32_t direction;
         std::vector<LaidLine> lines;
+        uint32_t align = 0;  // the field's text alignment
+        std::vector<int32_t> tab_align = {};
     } kCases[] = {
         {"words wrap before the word that does not fit",
          u"aaa bbb ccc",
@@ -230,6 +233,45 @@ TEST_F(LineLayoutTest, LinesBreakAndSegmentsStandWhereTheRulesSay) {
          true,
          -1,
          {{0, 10, {60, 0}, {{{0, 0}, {30, 0}}, {{30, 0}, {60, 0}}}}}},
+        {"a grid stop equal to the position moves a pixel right",
+         u"a\tb",
+         40,
+         {8},
+         true,
+         -1,
+         {{0, 3, {16, 0}, {{{0, 0}, {9, 0}}, {{9, 0}, {16, 0}}}}}},
+        {"stops without an interval stop at the position, a pixel right",
+         u"a\tb",
+         40,
+         {8, 8},
+         false,
+         -1,
+         {{0, 3, {9, 1}, {{{0, 0}, {9, 0}}, {{9, 0}, {9, 1}}}}}},
+        {"a centred line is offset by half the free width",
+         u"ab",
+         10,
+         {},
+         false,
+         -1,
+         {{0, 2, {0, 2}, {{{0, 0}, {0, 2}}}, 29}},
+         1},
+        {"a right aligned line by all of it",
+         u"ab",
+         10,
+         {},
+         false,
+         -1,
+         {{0, 2, {0, 2}, {{{0, 0}, {0, 2}}}, 58}},
+         2},
+        {"a right aligned tab stop keeps the last segment's right at the stop",
+         u"a\tbc",
+         40,
+         {40},
+         false,
+         -1,
+         {{0, 4, {80, 0}, {{{0, 0}, {40, 0}}, {{40, 0}, {80, 0}}}}},
+         0,
+         {0, 2}},
         {"a right-to-left field mirrors its segments",
          u"ab\tcd",
          40,
@@ -245,6 +287,10 @@ TEST_F(LineLayoutTest, LinesBreakAndSegmentsStandWhereTheRulesSay) {
                                 uint16_t(c.stops.size())));
         field->SetFlags(c.grid, kQVFieldFlagVGrid);
         field->SetTextDirection(c.direction);
+        Made(field->SetTabAlignments(c.tab_align.empty() ? nullptr : c.tab_align.data(),
+                                     uint16_t(c.tab_align.size())));
+        field->SetFlags(false, kQVObjectFlagTextAlign);
+        field->SetFlags(true, c.align << 9);
         LayOut(c.text);
         EXPECT_EQ(Describe(), Describe(c.lines));
     }
@@ -279,6 +325,17 @@ TEST_F(LineLayoutTest, HitsAndPositionsFollowTheCharacters) {
         EXPECT_EQ(hit.line->GetIndexAtX(int32_t(std::lround(hit.x * a)), hit.trailing, false),
                   hit.offset)
             << hit.x << (hit.trailing ? " trailing" : "");
+
+    // A tab reaches its segment's right edge: a click on its left half lands before it, one
+    // right of the middle between the segments at the next one.
+    const uint16_t stops[] = {40};
+    Made(field->SetTabStops(stops, 1));
+    LayOut(u"ab\tcd");
+    QVLine* line = paragraph->GetLines();
+    EXPECT_EQ(line->GetIndexAtX(20, false, false), 2);
+    EXPECT_EQ(line->GetIndexAtX(35, false, false), 3);
+    EXPECT_FLOAT_EQ(line->GetXOfIndex(3, false), 40.0f);
+    EXPECT_FLOAT_EQ(line->GetXOfIndex(4, false), float(40 + a));
 }
 
 TEST_F(LineLayoutTest, HeightsPagesAndTheDirtyRectangleCountLines) {
@@ -343,6 +400,30 @@ TEST_F(LineLayoutTest, HeightsPagesAndTheDirtyRectangleCountLines) {
     line = nullptr;
     EXPECT_TRUE(paragraph->CountLinesInHeight(16, remaining, line));
     EXPECT_EQ(remaining, 5);
+}
+
+TEST_F(LineLayoutTest, ARelaidLineRedrawsWhatTheWiderOfTheTwoCovered) {
+    SetLayoutWidth(int32_t(8 * MonoAdvance()) + 1);
+    LayOut(u"aaa bbb ccc");
+    float a = float(MonoAdvance());
+    paragraph->MarkLinesClean();
+    // "ccc" loses a letter: its line keeps the old width to redraw.
+    Made(paragraph->DeleteRange(10, 11, kQVDeleteModeNothing));
+    bool failed = false;
+    paragraph->Layout(false, true, failed);
+    ASSERT_FALSE(failed);
+    QVLine* second = paragraph->GetLines()->Next();
+    EXPECT_FLOAT_EQ(second->GetExactWidth(), 2 * a);
+    EXPECT_FLOAT_EQ(second->GetRedrawWidth(), 3 * a);
+    // One as wide as before redraws its own width.
+    EXPECT_FLOAT_EQ(paragraph->GetLines()->GetRedrawWidth(), 8 * a);
+    // A marked line redraws at least a pixel, a clean one nothing.
+    LayOut(u"");
+    QVLine* empty = paragraph->GetLines();
+    empty->MarkClean();
+    EXPECT_EQ(empty->GetRedrawWidth(), 0.0f);
+    empty->MarkForRedraw();
+    EXPECT_EQ(empty->GetRedrawWidth(), 1.0f);
 }
 
 TEST_F(LineLayoutTest, IdeographsBreakBetweenEachOtherInsideAndOutsideTheBasicPlane) {
