@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/exec/engine_settings.h"
 #include "engine/images/context.h"
 #include "engine/objects/font.h"
 #include "engine/objects/text_style.h"
@@ -572,6 +573,106 @@ DrawRect 50,20,14,16 inset
 Restore
 SetForeground 0,0,0
 )");
+}
+
+TEST_F(LineLayoutTest, RunsDrawTheirLinksDecorationsAndSharedBoxes) {
+    SetLayoutWidth(400);
+    // A link "ab", then "cd" and "ef" in one box, "ef" underlined.
+    paragraph = new QVParagraph;
+    paragraph->SetParent(field);
+    QVAutoStringRef text, go;
+    Made(QVStringCreateWithChars(u"abcdef", 6, text.Out()));
+    Made(QVStringCreateWithChars(u"go", 2, go.Out()));
+    Made(paragraph->SetText(text));
+    Made(paragraph->ResetBlocks());
+    QVBlock* link = paragraph->GetBlocks();
+    Made(link->Split(2));
+    Made(link->Next()->Split(4));
+    Made(link->SetTextStyle(kQVTextStylePlain | kQVTextStyleLink, true));
+    Made(link->SetLinkText(go));
+    Made(link->Next()->SetTextStyle(kQVTextStylePlain | kQVTextStyleBox, true));
+    Made(link->Prev()->SetTextStyle(kQVTextStylePlain | kQVTextStyleBox | kQVTextStyleUnderline,
+                                    true));
+    Made(paragraph->Open(field->GetFont()));
+    bool failed = false;
+    paragraph->Layout(true, false, failed);
+    ASSERT_FALSE(failed);
+    ASSERT_EQ(paragraph->GetBlocks()->Prev()->GetIndex(), 4);
+
+    std::string log;
+    QVContext context(
+        [](void* data, const char* line) {
+            std::string shown(line);
+            if (shown != "SetFillStyle 0") *static_cast<std::string*>(data) += shown + "\n";
+        },
+        &log);
+    QVFont* font = field->GetFont();
+    int32_t ascent = int32_t(std::ceil(QVFontGetAscent(font)));
+    int32_t height = int32_t(std::ceil(QVFontGetAscent(font) + QVFontGetDescent(font)));
+    int32_t thickness = int32_t(std::ceil(QVFontGetAscent(font) / 16));
+    ASSERT_EQ(thickness, 1);
+    bool underline_links = gQVUnderlineLinks;
+    gQVUnderlineLinks = true;
+    paragraph->GetLines()->Draw(context, 10, 30, kQVTextUnset, kQVTextUnset, kQVTextStylePlain);
+    gQVUnderlineLinks = underline_links;
+    auto rect = [](int32_t x, int32_t y, int32_t w, int32_t h) {
+        return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
+               std::to_string(h);
+    };
+    auto color = [](const QVColor& c) {
+        return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
+    };
+    // The pieces start at whole pixels of 10 + n advances; boxes span a pixel either side and
+    // show only their outer edges.
+    int32_t cd = 10 + int32_t(2 * MonoAdvance()), ef = 10 + int32_t(4 * MonoAdvance());
+    int32_t two = int32_t(std::ceil(2 * MonoAdvance()));
+    int32_t box = int32_t(2 * MonoAdvance()) + 2;
+    std::string expected =
+        "SetForeground " + color(gQVLinkColor) + "\n" + "DrawText 10,30 ab\n" + "FillRect " +
+        rect(10, 31, two, 1) + "\n" + "SetForeground 0,0,0\n" + "AddLink " +
+        rect(9, 30 - ascent, int32_t(2 * MonoAdvance()) + 3, height) + " go\n" +
+        "SetForeground 0,0,0\n" + "DrawText " + std::to_string(cd) + ",30 cd\n" + "Save\n" +
+        "ClipToRect " + rect(cd - 1, 30 - ascent, box - 1, height) + "\n" +
+        "SetForeground 0,0,0\n" + "SetLineAttributes 1,0,0,0\n" + "DrawRect " +
+        rect(cd - 1, 30 - ascent, box, height) + " inset\n" + "Restore\n" +
+        "SetForeground 0,0,0\n" + "SetForeground 0,0,0\n" + "DrawText " + std::to_string(ef) +
+        ",30 ef\n" + "FillRect " + rect(ef, 31, two, 1) + "\n" + "Save\n" + "ClipToRect " +
+        rect(ef, 30 - ascent, box - 1, height) + "\n" + "SetForeground 0,0,0\n" +
+        "SetLineAttributes 1,0,0,0\n" + "DrawRect " + rect(ef - 1, 30 - ascent, box, height) +
+        " inset\n" + "Restore\n" + "SetForeground 0,0,0\n";
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(LineLayoutTest, GridLinesStandAtTheStopsAndRepeatToTheFieldsEdge) {
+    SetLayoutWidth(300);
+    const uint16_t stops[] = {50, 100};
+    Made(field->SetTabStops(stops, 2));
+    field->SetFlags(true, kQVFieldFlagVGrid);
+    LayOut(u"a\tb");
+    std::string log;
+    QVContext context(
+        [](void* data, const char* line) {
+            std::string shown(line);
+            // The one-pixel columns only.
+            if (shown.rfind("FillRect", 0) == 0 && shown.find(",1,") != std::string::npos)
+                *static_cast<std::string*>(data) += shown.substr(9, shown.find(',') - 9) + " ";
+        },
+        &log);
+    QVParagraphDrawing drawing;
+    drawing.x = 10;
+    drawing.layout_width = 300;
+    drawing.height = paragraph->GetHeight(0);
+    drawing.area_x = 10;
+    drawing.area_width = 300;
+    drawing.text_style = kQVTextStylePlain;
+    paragraph->Draw(context, drawing);
+    // At stop - 1 from the padded left, then every 50 pixels to the field's right edge.
+    std::string expected;
+    int32_t right = 10 + field->GetRect().width;
+    for (int32_t at = 50; 9 + at < right; at += 50)
+        expected += std::to_string(9 + at) + " ";
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(log.substr(0, 7), "59 109 ");
 }
 
 }  // namespace
