@@ -234,6 +234,13 @@ TEST_F(LineLayoutTest, LinesBreakAndSegmentsStandWhereTheRulesSay) {
          true,
          -1,
          {{0, 10, {60, 0}, {{{0, 0}, {30, 0}}, {{30, 0}, {60, 0}}}}}},
+        {"a repeated last grid stop makes a table a pixel narrower",
+         u"a\tb",
+         40,
+         {50, 50},
+         true,
+         -1,
+         {{0, 3, {49, 0}, {{{0, 0}, {50, 0}}, {{50, 0}, {50, 0}}}}}},
         {"a grid stop equal to the position moves a pixel right",
          u"a\tb",
          40,
@@ -673,6 +680,62 @@ TEST_F(LineLayoutTest, GridLinesStandAtTheStopsAndRepeatToTheFieldsEdge) {
         expected += std::to_string(9 + at) + " ";
     EXPECT_EQ(log, expected);
     EXPECT_EQ(log.substr(0, 7), "59 109 ");
+}
+
+TEST_F(LineLayoutTest, AListParagraphDrawsItsBulletAndACompositionItsMarks) {
+    SetLayoutWidth(400);
+    LayOut(u"abcd");
+    Made(paragraph->SetListStyle(kQVListStyleDisc));
+    bool failed = false;
+    paragraph->Layout(true, false, failed);
+    ASSERT_FALSE(failed);
+    std::vector<std::string> log;
+    QVContext context(
+        [](void* data, const char* line) {
+            static_cast<std::vector<std::string>*>(data)->push_back(line);
+        },
+        &log);
+    QVParagraphDrawing drawing;
+    drawing.x = 10;
+    drawing.fixed_ascent = 12;
+    drawing.fixed_descent = 4;
+    drawing.composition_start = 0;
+    drawing.composition_end = 2;
+    drawing.clause_start = 0;
+    drawing.clause_end = 1;
+    drawing.layout_width = 400;
+    drawing.height = paragraph->GetHeight(16);
+    drawing.area_x = 10;
+    drawing.area_width = 400;
+    drawing.text_style = kQVTextStylePlain;
+    paragraph->Draw(context, drawing);
+    // The text hangs by eight spaces; the bullet stands in the indent on the baseline 0 + 12 - 1,
+    // the composition is underlined grey and its clause black along the line's last row.
+    double a = MonoAdvance();
+    int32_t origin = 10 + int32_t(8 * a);
+    auto at = [&](int32_t characters) {
+        return std::to_string(origin + int32_t(characters * a)) + ",15";
+    };
+    const std::vector<std::string> kInOrder = {
+        "DrawText 10,11 ?",
+        "DrawText " + std::to_string(origin) + ",11 abcd",
+        "SetForeground 32896,32896,32896",
+        "SetLineAttributes 1,0,0,0",
+        "DrawLines " + at(0) + " " + at(2),
+        "SetForeground 0,0,0",
+        "SetLineAttributes 2,0,0,0",
+        "DrawLines " + at(0) + " " + at(1),
+        "SetLineAttributes 0,0,0,0",
+    };
+    size_t next = 0;
+    for (const std::string& line : log)
+        if (next < kInOrder.size() && line == kInOrder[next]) ++next;
+    std::string shown;
+    for (const std::string& line : log)
+        shown += line + "\n";
+    EXPECT_EQ(next, kInOrder.size())
+        << "missing: " << kInOrder[std::min(next, kInOrder.size() - 1)] << "\n"
+        << shown;
 }
 
 }  // namespace
