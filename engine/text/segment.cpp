@@ -133,16 +133,21 @@ bool QVSegment::Fit(float available, QVLine*& r_rest) {
         at = next->GetIndex();
     }
 
-    // A vertical tab breaks right after it.
+    // A vertical tab breaks right after it. Only the text up to the break is searched, so that
+    // a long rest is not walked again for every line.
     bool forced = false;
     for (QVBlock* block = first_;; block = block->Next()) {
-        int32_t after = 0;
-        if (block->FindLineSeparator(after)) {
-            if (after <= at) {
-                candidate = block;
-                at = after;
-                forced = true;
+        int32_t until = std::min(block->GetEnd(), at);
+        int32_t found = -1;
+        for (int32_t i = block->GetIndex(); i < until; ++i)
+            if (QVStringGetCharAtIndex(paragraph->GetText(), uint32_t(i)) == 11) {
+                found = i;
+                break;
             }
+        if (found >= 0) {
+            candidate = block;
+            at = found + 1;
+            forced = true;
             break;
         }
         if (block == candidate) break;
