@@ -499,6 +499,8 @@ TEST_F(LineLayoutTest, RightToLeftRunsStandInVisualOrder) {
     QVBlock* abc = paragraph->GetBlocks();
     EXPECT_EQ(abc->FindVisualPrevious(), abc->Next());
     EXPECT_EQ(abc->Next()->FindVisualPrevious(), nullptr);
+    EXPECT_EQ(abc->Next()->FindVisualNext(), abc);
+    EXPECT_EQ(abc->FindVisualNext(), nullptr);
 }
 
 TEST_F(LineLayoutTest, ADrawnParagraphLogsItsPartsInOrder) {
