@@ -318,6 +318,20 @@ void QVContext::DrawText(int32_t x, int32_t y, QVStringRef text, const QVFont* f
     gQVContextTextDrawer(m_context, float(x), float(y), text, font, right_to_left);
 }
 
+void QVContext::AddLink(QVStringRef text, const QVRectangle& rectangle) {
+    if (m_recorder == nullptr) return;
+    char shown[48];
+    uint32_t length = text != nullptr ? QVStringGetLength(text) : 0;
+    uint32_t i = 0;
+    for (; i < length && i + 1 < sizeof shown; ++i) {
+        char16_t unit = QVStringGetCharAtIndex(text, i);
+        shown[i] = unit >= 0x20 && unit < 0x7F ? char(unit) : '?';
+    }
+    shown[i] = '\0';
+    Record("AddLink %d,%d,%u,%u %s", rectangle.x, rectangle.y, unsigned(rectangle.width),
+           unsigned(rectangle.height), shown);
+}
+
 void QVContext::FillRect(const QVRectangle& rectangle) {
     Record("FillRect %d,%d,%u,%u", rectangle.x, rectangle.y, unsigned(rectangle.width),
            unsigned(rectangle.height));

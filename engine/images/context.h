@@ -111,6 +111,9 @@ public:
     // The whole text with its baseline origin at (x, y) in the font, in the foreground colour
     // and without a background box.
     void DrawText(int32_t x, int32_t y, QVStringRef text, const QVFont* font, bool right_to_left);
+    // A link over a rectangle: a printing context makes a link of it; the others only tell
+    // the recorder.
+    void AddLink(QVStringRef text, const QVRectangle& rectangle);
     // The display's colours.
     static QVColor GetBlackColor() { return {0, 0, 0}; }
     static QVColor GetWhiteColor() { return {0xFFFF, 0xFFFF, 0xFFFF}; }

@@ -12,6 +12,7 @@
 #include "foundation/name.h"
 #include "foundation/string.h"
 
+class QVContext;
 class QVExecContext;
 class QVObject;
 class QVParagraph;
@@ -21,6 +22,14 @@ class QVObjectVisitor;
 struct QVFont;
 struct QVStackReadState;
 struct QVStackWriteState;
+
+// What fitting a run into a width found: where the line may break, whether any of the run fits
+// and whether all of it does.
+struct QVBlockFit {
+    int32_t break_offset = 0;
+    bool something_fits = false;
+    bool fits_whole = false;
+};
 
 // The flags word of a run: attribute presence, run-time marks and bits of the stored record.
 enum : uint32_t {
@@ -256,6 +265,36 @@ public:
     // and one code point back (none at 0).
     QVBlock* NextNonEmpty(int32_t& x_offset);
     QVBlock* PreviousNonEmpty(int32_t& x_offset);
+
+    // ---- In a laid-out line (block_layout.cpp) ----
+    QVSegment* GetSegment() const { return segment_; }
+    void SetSegment(QVSegment* segment) { segment_ = segment; }
+    // The left edge within the segment's content and the place in its visual order.
+    float GetX() const { return x_; }
+    void SetX(float x) { x_ = x; }
+    uint16_t GetVisualIndex() const { return visual_index_; }
+    void SetVisualIndex(uint16_t index) { visual_index_ = index; }
+    bool IsRightToLeft() const { return (level_ & 1) != 0; }
+    bool IsLastOfParagraph() const;
+    // How much of the run fits into the available width, measured from one break
+    // opportunity to the next.
+    void Fit(float available, QVBlockFit& r_fit) const;
+    // The offset under x (relative to the segment's content): in trailing mode the boundary left
+    // of x, else the nearer one.
+    int32_t GetIndexAtX(float x, bool trailing, bool last_of_line, bool skip_zero_width);
+    // The x of an offset of the run, relative to the segment's content.
+    float GetXOfIndex(int32_t offset);
+    QVBlock* FindVisualPrevious() const;
+    QVBlock* FindVisualNext() const;
+    // Draws the run at x on the baseline (block_draw.cpp): the selected part in the selected
+    // text's colour, box edges 1 (left) and 2 (right) where neighbours do not share the box.
+    void Draw(QVContext& context, int32_t x, int32_t segment_left, int32_t segment_right,
+              int32_t baseline, int32_t selection_start, int32_t selection_end,
+              uint16_t paragraph_style, uint32_t box_edges);
+    // One piece of the run with its decorations (underline, strikeout, and the boxes of grid
+    // cells).
+    void DrawText(QVContext& context, int32_t x, int32_t segment_left, int32_t segment_right,
+                  int32_t baseline, int32_t offset, int32_t length, uint32_t decorations);
 
 private:
     void SetFlagBit(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }

@@ -70,6 +70,7 @@ QVParagraph::QVParagraph() {
 }
 
 QVParagraph::~QVParagraph() {
+    DeleteLines();
     QVRingListDeleteAll(blocks_);
     FreeAttributes();
     QVValueRelease(text_);
@@ -158,6 +159,7 @@ bool QVParagraph::Open(QVFont* field_font) {
 void QVParagraph::Close() {
     if (open_count_ == 0 || --open_count_ != 0) return;
     CoalesceBlocks();
+    DeleteLines();
     selection_start_ = selection_end_ = anchor_ = kQVTextUnset;
     QVRingListEach(blocks_, [](QVBlock* block) {
         while (block->GetOpenCount() > 0)
@@ -236,6 +238,7 @@ bool QVParagraph::ResetBlocks() {
             return false;
         }
     }
+    DeleteLines();
     QVRingListDeleteAll(blocks_);
     AppendBlock(block);
     block->SetRange(0, GetLength());
@@ -253,6 +256,7 @@ bool QVParagraph::SetPlainText(QVStringRef text) {
     }
     QVValueRelease(text_);
     text_ = copy;
+    DeleteLines();
     QVRingListDeleteAll(blocks_);
     AppendBlock(block);
     block->SetRange(0, GetLength());
@@ -297,7 +301,10 @@ void QVParagraph::CoalesceBlocks() {
         delete next;
         joined = true;
     }
-    if (joined) Changed();
+    if (!joined) return;
+    // Lines must not keep the runs that went.
+    DeleteLines();
+    Changed();
 }
 
 void QVParagraph::DeleteEmptyBlocks(QVBlock* from) {
@@ -506,6 +513,7 @@ QVParagraph* QVParagraph::Split(int32_t at) {
 
     auto next = new (std::nothrow) QVParagraph;
     if (next == nullptr) return nullptr;
+    DeleteLines();
     QVAutoRef<QVStringRef> tail, head;
     QVBlock* cut = FindBlockAt(at);
     auto copy = new (std::nothrow) QVBlock(*cut);
@@ -566,6 +574,8 @@ bool QVParagraph::JoinNext(bool keep_attributes) {
     if (next->blocks_ == nullptr && !next->ResetBlocks()) return false;
     if (!keep_attributes && length == 0 && !CopyAttributes(*next)) return false;
     if (!EnsureMutableText() || !QVStringAppend(text_, next->text_)) return false;
+    DeleteLines();
+    next->DeleteLines();
     cursor_ = length;
     QVBlock* moved = next->blocks_;
     next->blocks_ = nullptr;

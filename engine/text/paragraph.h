@@ -9,12 +9,15 @@
 #include "engine/objects/ring_list.h"
 #include "engine/objects/styled_text_base.h"
 #include "engine/text/block.h"
+#include "engine/text/line.h"
 #include "engine/text/paragraph_attributes.h"
+#include "engine/text/segment.h"
 #include "foundation/string.h"
 
 class QVExecContext;
 class QVField;
 class QVObjectVisitor;
+class QVContext;
 struct QVNamedColor;
 struct QVStackReadState;
 struct QVStackWriteState;
@@ -47,6 +50,28 @@ bool QVTextIsLineSeparator(uint32_t codepoint);
 bool QVTextIsPunctuation(uint32_t codepoint);
 
 }  // extern "C"
+
+// What the field tells a paragraph it draws: where, the fixed line metrics (0 when measured),
+// the found and composition ranges (unset when none), the field's layout width, the paragraph's
+// height, the selection area and the field's text style. The clip is the part to draw.
+struct QVParagraphDrawing {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t fixed_ascent = 0;
+    int32_t fixed_descent = 0;
+    int32_t found_start = 2147483647;
+    int32_t found_end = 2147483647;
+    int32_t composition_start = 2147483647;
+    int32_t composition_end = 2147483647;
+    int32_t clause_start = 2147483647;
+    int32_t clause_end = 2147483647;
+    int32_t layout_width = 0;
+    int32_t height = 0;
+    int32_t area_x = 0;
+    int32_t area_width = 0;
+    uint16_t text_style = 0;
+    QVRectangle clip = {-32768, -32768, 65535, 65535};
+};
 
 // The text is one string the paragraph owns, made mutable on the first edit.
 class QVParagraph : public QVParagraphBase {
@@ -113,6 +138,65 @@ public:
     // the default affinity); for typing, never an image run (an empty plain copy is made next
     // to one at the text's edge). None only when memory runs out.
     QVBlock* GetBlockForIndex(int32_t offset, bool for_typing, bool prefer_previous);
+
+    // ---- Layout, sizes and metrics (paragraph_layout.cpp) ----
+    QVLine* GetLines() const { return lines_; }
+    QVSegment* GetSegments() const { return segments_; }
+    // The paragraph owns them from then on.
+    void AppendLine(QVLine* line) { QVRingListAppend(line, lines_); }
+    void AppendSegment(QVSegment* segment) { QVRingListAppend(segment, segments_); }
+    // Segments first, then lines; the runs forget their segments.
+    void DeleteLines();
+    uint32_t CountLines() const;
+    // Its own direction, else the field's (auto: the first strong character).
+    bool IsRightToLeft() const;
+    // Sets the runs' levels from the bidirectional resolver, cutting runs where the level
+    // changes. False when memory runs out.
+    [[nodiscard]] bool ResolveLevels();
+    // Only when marked or forced; with count_lines, whether the number of lines changed.
+    // r_failed when memory ran out (the paragraph then has no lines).
+    bool Layout(bool force, bool count_lines, bool& r_failed);
+    // The width of the lines after the first, or -1 when memory ran out.
+    int32_t LayoutWrapped();
+    [[nodiscard]] bool LayoutUnwrapped();
+    // The field's layout width less the insets and indents: later lines and the first.
+    void GetLayoutWidths(int32_t& r_other, int32_t& r_first) const;
+    // A fixed line height of 0 takes each line's measured height.
+    int32_t GetHeight(int32_t fixed_line_height) const;
+    // The widest line with the indents and insets.
+    uint16_t GetWidth() const;
+    // The widest line, the tallest ascent with leading and the deepest descent.
+    void GetExtents(int16_t& r_width, int16_t& r_ascent, int16_t& r_descent) const;
+    // The height down to the line that holds the offset; past the last line the whole height.
+    int32_t GetHeightToIndex(int32_t offset, int32_t fixed_line_height) const;
+    // The line holding the offset: its height, its range (0 for none).
+    int32_t GetLineHeightAt(int32_t offset, int32_t fixed_line_height) const;
+    void GetLineRange(int32_t& x_offset, int32_t& r_end) const;
+    // The line with start <= offset < end, else the last.
+    QVLine* GetLineOfIndex(int32_t offset) const;
+    // Takes line heights from the remaining height, from x_line (the first for none): true when
+    // the paragraph is done, false with x_line the line that did not fit.
+    bool CountLinesInHeight(int32_t fixed_line_height, int32_t& x_remaining, QVLine*& x_line) const;
+    // The same, counting the characters of the lines taken.
+    bool FitLinesInHeight(int32_t fixed_line_height, int32_t& x_remaining, QVLine*& x_line,
+                          int32_t& x_characters) const;
+    // Where a line starts within the text area of an available width; r_available shrinks by
+    // the indent taken.
+    int32_t GetLineOffset(int32_t& x_available, const QVLine& line) const;
+    // The line's origin from the paragraph's left.
+    int32_t GetLineLeft(const QVLine& line) const;
+    void MarkRangeForRedraw(int32_t start, int32_t end);
+    void MarkLinesClean();
+    // What the lines marked for redraw cover, from the paragraph's origin; empty when none is.
+    void GetDirtyRect(QVRectangle& r_rect, int32_t fixed_line_height);
+    // The box of the paragraph's text and of its border at (x, y), for an available width,
+    // its own width and its height; the table width then widens them in grid mode.
+    void ComputeBoxes(int32_t x, int32_t y, int32_t available, int32_t own, int32_t height,
+                      QVRectangle& r_border, QVRectangle& r_text) const;
+    void ApplyTableWidth(QVRectangle& x_text, QVRectangle& x_border) const;
+    // Background, selection, list label, lines, found frame, composition, borders and grid
+    // (paragraph_draw.cpp).
+    void Draw(QVContext& context, const QVParagraphDrawing& drawing);
 
     // ---- Cursor and selection ----
     int32_t GetCursor() const { return cursor_; }
@@ -315,6 +399,12 @@ private:
     [[nodiscard]] bool CutRunsForRange(int32_t start, int32_t end, QVBlock*& r_first,
                                        QVBlock*& r_last);
     QVFont* GetFieldFont() const;
+    void DrawSelection(QVContext& context, QVLine& line, int32_t x, int32_t top, int32_t height,
+                       int32_t area_x, int32_t area_width, int32_t start, int32_t end);
+    void DrawFoundFrame(QVContext& context, QVLine& line, int32_t x, int32_t top, int32_t height,
+                        int32_t start, int32_t end);
+    void DrawComposition(QVContext& context, QVLine& line, int32_t x, int32_t top, int32_t height,
+                         const QVParagraphDrawing& drawing);
     // A new paragraph shares the empty string until its first edit.
     [[nodiscard]] bool EnsureMutableText();
     // The first run whose range holds the offset, a run that starts there preferred.
@@ -327,6 +417,8 @@ private:
     QVField* field_ = nullptr;
     QVStringRef text_ = nullptr;
     QVBlock* blocks_ = nullptr;
+    QVSegment* segments_ = nullptr;
+    QVLine* lines_ = nullptr;
     int32_t cursor_ = 0;
     int32_t selection_start_ = kQVTextUnset;
     int32_t selection_end_ = kQVTextUnset;

@@ -79,9 +79,8 @@ const uint16_t* QVParagraph::GetEffectiveTabStops(uint16_t& r_count, bool& r_gri
         r_count = attributes_->tab_count;
         return attributes_->tabs;
     }
-    // STAND-IN(field-text): fields keep no tab stops of their own yet.
-    r_count = 0;
-    return nullptr;
+    r_count = field_ == nullptr ? 0 : field_->CountTabStops();
+    return r_count == 0 ? nullptr : field_->GetTabStops();
 }
 
 const uint32_t* QVParagraph::GetEffectiveTabAlignments(uint16_t& r_count) const {
