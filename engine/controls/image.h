@@ -225,13 +225,27 @@ public:
     [[nodiscard]] bool StoreEditedBitmap();
     // The paint tools edit this image's own bitmap from now on; false when it cannot be made.
     [[nodiscard]] bool StartEditing();
-    // The selected area of the edited bitmap (pixels of the image).
+    // The selected area of the edited bitmap (pixels of the image); an image not edited yet
+    // keeps it for the bitmap it is edited in, until it takes other pixels.
     void SetSelection(const QVRectangle& area);
-    void EndSelection() override { m_has_selection = false; }
-    [[nodiscard]] bool HasSelection() const { return m_has_selection; }
-    // A new premultiplied bitmap of the selected area, or of the whole bitmap without a
-    // selection; false when the image is not edited or the selection lies outside it.
+    // A floating selection is dropped into the pixels.
+    void EndSelection() override;
+    [[nodiscard]] bool HasSelection() const;
+    // A new premultiplied bitmap of the floating pixels, the selected area, or the whole bitmap
+    // without a selection; false when the image is not edited or the selection lies outside it.
     [[nodiscard]] bool CopyCurrentBitmap(QVImageBitmap*& r_bitmap);
+    // The selection becomes the whole edited bitmap.
+    [[nodiscard]] bool SelectAll();
+    // The source's current frame at its displayed size floats in the edited bitmap.
+    [[nodiscard]] bool PasteImage(QVImage& source);
+    // Turned by whole degrees (1 to 359) through the edited bitmap; bilinear unless the resize
+    // quality is normal. Without lockLocation a turned whole picture resizes about its centre.
+    [[nodiscard]] bool RotateBitmap(int32_t angle);
+    // Mirrored (horizontal) or upside down through the edited bitmap.
+    [[nodiscard]] bool FlipBitmap(bool horizontal);
+    // To the rectangle (card coordinates, each side at least 1): what lies beyond the pixels is
+    // transparent and the image moves to the rectangle's corner.
+    [[nodiscard]] bool Crop(const QVRectangle& rectangle);
     // An edited image: the selected area (or whole bitmap) encoded as PNG; otherwise the
     // image's encoded data. Onto the clipboard (cleared first); false when it did not get there.
     [[nodiscard]] bool CopySelection();
@@ -282,6 +296,10 @@ private:
     // Shows the file name again when a load found nothing, before the stack had its file.
     void LookUpFileName();
 
+    QVImageRepMutable* Editable() const {
+        return IsEditable() ? static_cast<QVImageRepMutable*>(m_rep) : nullptr;
+    }
+
     QVImageRepRef m_rep = nullptr;
     QVStringRef m_file_name = nullptr;
     // A loaded file name found nothing yet; looked up once more when the pixels are wanted.
@@ -311,6 +329,9 @@ private:
 
     // Most recently added first.
     Referrer* m_referrers = nullptr;
+    // A selection made before the image was edited.
+    bool m_has_pending_selection = false;
+    QVRectangle m_pending_selection = {0, 0, 0, 0};
     // Posts "internal" with the current frame's duration; nothing when it cannot be had.
     void PostFrameTimer();
 
@@ -328,8 +349,6 @@ private:
     int16_t m_repeat_count = 0;
     int16_t m_repeats_left = 0;
     uint8_t m_resize_quality = 0;
-    bool m_has_selection = false;
-    QVRectangle m_selection = {0, 0, 0, 0};
     // Left -32768: unset.
     QVRectangle m_center = {-32768, -32768, 65535, 65535};
     // Read by the common record for the legacy data being loaded.

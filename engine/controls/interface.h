@@ -19,6 +19,7 @@ struct QVVisualEffectArgs;
 class QVStatement;
 class QVExpression;
 class QVCard;
+class QVImage;
 
 // The default stack, none without one; the object as a stack, none for anything else.
 QVObject* QVInterfaceDefaultStack();
@@ -93,6 +94,16 @@ void QVExecUnhiliteObject(QVExecContext& context, const QVObjectRef& object);
 // False when there was nothing to undo.
 [[nodiscard]] bool QVExecUndo(QVExecContext& context);
 void QVExecGrab(QVExecContext& context, QVObject* control);
+// The image being edited flipped (211 when it shows a file); nothing without one.
+void QVExecFlipEditedImage(QVExecContext& context, bool horizontal);
+// An image that shows a file toggles its display flip; any other becomes the image being
+// edited and has its pixels flipped, the paint tool kept.
+void QVExecFlipImage(QVExecContext& context, QVImage* image, bool horizontal);
+// Nothing without an image; 136 for one that shows a file.
+void QVExecCropImage(QVExecContext& context, QVImage* image, const QVRectangle& rectangle);
+// Angles modulo 360, 0 doing nothing; 514 for an image that shows a file.
+void QVExecRotateEditedImage(int32_t angle);
+void QVExecRotateImage(QVExecContext& context, QVImage* image, int32_t angle);
 // Revert the top stack, an object that must be a stack (888), or the stack itself.
 void QVExecRevertTopStack(QVExecContext& context);
 void QVExecRevert(QVExecContext& context, QVObject* object);

@@ -188,3 +188,18 @@ void QVAbsentScriptHost::Compact(QVExecContext& context, QVObject* stack) {
     QVAbsentCall();
     NoObject(context, stack);
 }
+
+void QVAbsentScriptHost::FlipImage(QVExecContext& context, QVObject* image, bool) {
+    QVAbsentCall();
+    NoObject(context, image);
+}
+
+void QVAbsentScriptHost::CropImage(QVExecContext& context, QVObject* image, const QVRectangle&) {
+    QVAbsentCall();
+    NoObject(context, image);
+}
+
+void QVAbsentScriptHost::RotateImage(QVExecContext& context, QVObject* image, int32_t) {
+    QVAbsentCall();
+    NoObject(context, image);
+}

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/platform/geometry.h"
 #include "foundation/value.h"
 
 class QVExecContext;
@@ -16,6 +17,9 @@ struct QVObjectRef;
 // The execution errors of the editing routines.
 enum : uint32_t {
     kQVExecErrorDeleteRefused = 76,
+    kQVExecErrorCropImage = 136,
+    kQVExecErrorFlipImage = 211,
+    kQVExecErrorRotateImage = 514,
     kQVExecErrorCloneFailed = 104,
     kQVExecErrorCloneCantModify = 105,
     kQVExecErrorCopyTarget = 124,
@@ -83,6 +87,14 @@ public:
     virtual void Save(QVExecContext& context, QVObject* stack, QVStringRef file, QVStringRef format,
                       bool newest) = 0;
     virtual void Compact(QVExecContext& context, QVObject* stack) = 0;
+    // Flips the image (none: only the image being edited) and then the image being edited when
+    // it is another one.
+    virtual void FlipImage(QVExecContext& context, QVObject* image, bool horizontal) = 0;
+    // The image (known to be one) cropped to the rectangle of card coordinates.
+    virtual void CropImage(QVExecContext& context, QVObject* image,
+                           const QVRectangle& rectangle) = 0;
+    // The image, or without one the image being edited, turned by the angle in degrees.
+    virtual void RotateImage(QVExecContext& context, QVObject* image, int32_t angle) = 0;
 
 protected:
     ~QVEditHost() = default;

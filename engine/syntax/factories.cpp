@@ -17,6 +17,7 @@
 #include "engine/syntax/edit_statements.h"
 #include "engine/syntax/file_statements.h"
 #include "engine/syntax/functions.h"
+#include "engine/syntax/image_statements.h"
 #include "engine/syntax/internal_commands.h"
 #include "engine/syntax/messaging.h"
 #include "engine/syntax/navigation.h"
@@ -118,6 +119,9 @@ enum : uint16_t {
     kDisableId = 28,
     kEnableId = 37,
     kGrabId = 48,
+    kCropId = 21,
+    kFlipId = 43,
+    kRotateId = 104,
     kGroupId = 49,
     kHiliteId = 51,
     kPasteId = 75,
@@ -336,6 +340,12 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVSetFlag(kHiliteProperty, id == kHiliteId);
         case kGrabId:
             return new (std::nothrow) QVGrab;
+        case kCropId:
+            return new (std::nothrow) QVCrop;
+        case kFlipId:
+            return new (std::nothrow) QVFlip;
+        case kRotateId:
+            return new (std::nothrow) QVRotate;
         case kUndoId:
             return new (std::nothrow) QVUndo;
         case kRedoId:

@@ -1,0 +1,92 @@
+// The image commands: which image is flipped, cropped or turned, and when that is refused.
+#include "engine/controls/image.h"
+#include "engine/controls/interface.h"
+#include "engine/controls/script_host.h"
+#include "engine/objects/globals.h"
+#include "engine/script/edit_calls.h"
+#include "engine/script/exec_context.h"
+
+namespace {
+
+bool ShowsFile(const QVImage& image) {
+    return (image.GetFlags() & kQVImageFlagFileName) != 0;
+}
+
+int32_t Normalised(int32_t angle) {
+    int32_t turned = angle % 360;
+    return turned < 0 ? turned + 360 : turned;
+}
+
+}  // namespace
+
+void QVExecFlipEditedImage(QVExecContext& context, bool horizontal) {
+    QVImage* image = QVImageGetEdited();
+    if (image == nullptr) return;
+    if (ShowsFile(*image)) {
+        context.Throw(kQVExecErrorFlipImage);
+        return;
+    }
+    // An image that cannot be edited is silently left alone.
+    (void)image->FlipBitmap(horizontal);
+}
+
+void QVExecFlipImage(QVExecContext&, QVImage* image, bool horizontal) {
+    if (ShowsFile(*image)) {
+        image->Flip(horizontal);
+        return;
+    }
+    uint32_t tool = gQVCurrentTool;
+    if (!image->StartEditing()) return;
+    (void)image->FlipBitmap(horizontal);
+    gQVCurrentTool = tool;
+    image->EndSelection();
+}
+
+void QVExecCropImage(QVExecContext& context, QVImage* image, const QVRectangle& rectangle) {
+    if (image == nullptr) return;
+    if (ShowsFile(*image)) {
+        context.Throw(kQVExecErrorCropImage);
+        return;
+    }
+    (void)image->Crop(rectangle);
+}
+
+void QVExecRotateEditedImage(int32_t angle) {
+    int32_t turned = Normalised(angle);
+    QVImage* image = QVImageGetEdited();
+    if (turned == 0 || image == nullptr) return;
+    (void)image->RotateBitmap(turned);
+}
+
+void QVExecRotateImage(QVExecContext& context, QVImage* image, int32_t angle) {
+    int32_t turned = Normalised(angle);
+    if (turned == 0) return;
+    if (ShowsFile(*image)) {
+        context.Throw(kQVExecErrorRotateImage);
+        return;
+    }
+    (void)image->RotateBitmap(turned);
+}
+
+void QVEngineScriptHost::FlipImage(QVExecContext& context, QVObject* object, bool horizontal) {
+    QVImage* image = object != nullptr ? static_cast<QVImage*>(QVAsImage(object)) : nullptr;
+    if (image != nullptr) {
+        QVExecFlipImage(context, image, horizontal);
+        if (context.HasError()) return;
+    }
+    // The named image became the one being edited: flipping it again would undo the flip.
+    if (image == nullptr || QVImageGetEdited() != image) QVExecFlipEditedImage(context, horizontal);
+}
+
+void QVEngineScriptHost::CropImage(QVExecContext& context, QVObject* object,
+                                   const QVRectangle& rectangle) {
+    QVExecCropImage(context, static_cast<QVImage*>(QVAsImage(object)), rectangle);
+}
+
+void QVEngineScriptHost::RotateImage(QVExecContext& context, QVObject* object, int32_t angle) {
+    if (object == nullptr) {
+        QVExecRotateEditedImage(angle);
+        return;
+    }
+    QVExecRotateImage(context, static_cast<QVImage*>(QVAsImage(object)), angle);
+}
