@@ -882,6 +882,12 @@ bool QVImage::FlipBitmap(bool horizontal) {
     return true;
 }
 
+void QVImage::PrepareFrame() {
+    if (m_rep == nullptr) return;
+    QVImageBitmap* locked = nullptr;
+    if (LockBitmap(false, true, locked)) UnlockBitmap(locked);
+}
+
 bool QVImage::Crop(const QVRectangle& rectangle) {
     uint16_t width = rectangle.width != 0 ? rectangle.width : 1;
     uint16_t height = rectangle.height != 0 ? rectangle.height : 1;

@@ -246,6 +246,8 @@ public:
     // To the rectangle (card coordinates, each side at least 1): what lies beyond the pixels is
     // transparent and the image moves to the rectangle's corner.
     [[nodiscard]] bool Crop(const QVRectangle& rectangle);
+    // The current frame decoded at the rectangle's size now, so that it waits in the cache.
+    void PrepareFrame();
     // An edited image: the selected area (or whole bitmap) encoded as PNG; otherwise the
     // image's encoded data. Onto the clipboard (cleared first); false when it did not get there.
     [[nodiscard]] bool CopySelection();
@@ -266,7 +268,7 @@ public:
     [[nodiscard]] bool GetFrameZeroImage(QVGImageRef& r_image);
     // Frame 0 and the hot spot become the paint image of "brush" (277), "eraser" (282) or
     // "spray" (295); without a frame the slot keeps no image.
-    void SetAsPaintCursor(uint32_t property_id);
+    void SetAsPaintCursor(uint32_t property_id) override;
     // A cursor of the display from the premultiplied bitmap and the hot spot, as the display's
     // cursor settings want it; none without a bitmap.
     QVCursor* CreateCursor(QVDisplay& display);

@@ -104,6 +104,13 @@ void QVExecCropImage(QVExecContext& context, QVImage* image, const QVRectangle& 
 // Angles modulo 360, 0 doing nothing; 514 for an image that shows a file.
 void QVExecRotateEditedImage(int32_t angle);
 void QVExecRotateImage(QVExecContext& context, QVImage* image, int32_t angle);
+// An image without pixels is left alone.
+void QVExecPrepareImage(QVExecContext& context, QVImage* image);
+void QVExecPrepareImageFile(QVExecContext& context, QVStringRef path);
+void QVExecResetPaint(QVExecContext& context);
+void QVExecResetCursors(QVExecContext& context);
+// By the reset word's number, 4 audio clip to 15 video clip; other numbers do nothing.
+void QVExecResetTemplate(QVExecContext& context, uint32_t which);
 // Revert the top stack, an object that must be a stack (888), or the stack itself.
 void QVExecRevertTopStack(QVExecContext& context);
 void QVExecRevert(QVExecContext& context, QVObject* object);

@@ -370,6 +370,9 @@ public:
     void FlipImage(QVExecContext& context, QVObject* image, bool horizontal) override;
     void CropImage(QVExecContext& context, QVObject* image, const QVRectangle& rectangle) override;
     void RotateImage(QVExecContext& context, QVObject* image, int32_t angle) override;
+    void PrepareImage(QVExecContext& context, QVObject* image) override;
+    void PrepareImageFile(QVExecContext& context, QVStringRef path) override;
+    void ResetSettings(QVExecContext& context, uint32_t what) override;
 
     bool ResolveSpecial(QVExecContext& context, uint32_t source, uint32_t function_id,
                         QVObjectRef& r_ref) override;

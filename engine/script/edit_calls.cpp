@@ -203,3 +203,18 @@ void QVAbsentScriptHost::RotateImage(QVExecContext& context, QVObject* image, in
     QVAbsentCall();
     NoObject(context, image);
 }
+
+void QVAbsentScriptHost::PrepareImage(QVExecContext& context, QVObject* image) {
+    QVAbsentCall();
+    NoObject(context, image);
+}
+
+void QVAbsentScriptHost::PrepareImageFile(QVExecContext& context, QVStringRef) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::ResetSettings(QVExecContext& context, uint32_t) {
+    QVAbsentCall();
+    Unbuilt(context);
+}

@@ -95,6 +95,12 @@ public:
                            const QVRectangle& rectangle) = 0;
     // The image, or without one the image being edited, turned by the angle in degrees.
     virtual void RotateImage(QVExecContext& context, QVObject* image, int32_t angle) = 0;
+    // The image's current frame decoded now at its size.
+    virtual void PrepareImage(QVExecContext& context, QVObject* image) = 0;
+    // The header of the image file read once, through the cache of file representations.
+    virtual void PrepareImageFile(QVExecContext& context, QVStringRef path) = 0;
+    // What "reset" names: 1 the cursors, 2 the paint settings, 3 printing, 4 to 15 a template.
+    virtual void ResetSettings(QVExecContext& context, uint32_t what) = 0;
 
 protected:
     ~QVEditHost() = default;

@@ -122,6 +122,8 @@ enum : uint16_t {
     kCropId = 21,
     kFlipId = 43,
     kRotateId = 104,
+    kPrepareId = 81,
+    kResetId = 99,
     kGroupId = 49,
     kHiliteId = 51,
     kPasteId = 75,
@@ -346,6 +348,10 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVFlip;
         case kRotateId:
             return new (std::nothrow) QVRotate;
+        case kPrepareId:
+            return new (std::nothrow) QVPrepare;
+        case kResetId:
+            return new (std::nothrow) QVReset;
         case kUndoId:
             return new (std::nothrow) QVUndo;
         case kRedoId:

@@ -8,6 +8,7 @@
 #include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
+#include "foundation/auto_ref.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ enum : uint32_t {
     kErrorFlipNoImage = 210,
     kErrorCropRectangle = 137,
     kErrorRotateAngle = 515,
+    kErrorPrepare = 391,
 };
 
 // Whether the next word is "image", which is left for the chunk to read.
@@ -123,4 +125,64 @@ void QVRotate::Exec(QVExecContext& context) {
     int32_t angle = 0;
     if (!context.EvalExprAsInt(angle_, kErrorRotateAngle, angle)) return;
     QVHost().RotateImage(context, image, angle);
+}
+
+// ---- prepare --------------------------------------------------------------------------------
+
+QVPrepare::~QVPrepare() {
+    delete file_;
+    delete image_;
+}
+
+uint32_t QVPrepare::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    if (!ImageWordFollows(tokenizer)) return QVStatement::Parse(tokenizer);
+    QVTokenizer probe;
+    probe.Assign(tokenizer);
+    (void)QVSyntaxSkipWord(probe, "image", "img");
+    if (QVSyntaxSkipWord(probe, "file")) {
+        tokenizer.Assign(probe);
+        if (!QVSyntaxParseOperand(tokenizer, false, file_))
+            return QVSyntaxFail(tokenizer, kQVParseErrorPrepare);
+        return 1;
+    }
+    if (!QVSyntaxParseChunk(tokenizer, image_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorPrepare);
+    return 1;
+}
+
+void QVPrepare::Exec(QVExecContext& context) {
+    if (file_ == nullptr && image_ == nullptr) {
+        // STAND-IN(playback): preparing clips and players waits for their playing.
+        QVStatement::Exec(context);
+        return;
+    }
+    context.SetStatus(kQVExecStatusNormal);
+    if (file_ != nullptr) {
+        QVAutoStringRef path;
+        if (!context.EvalExprAsStringRef(file_, kErrorPrepare, path.Out())) return;
+        QVHost().PrepareImageFile(context, path);
+        return;
+    }
+    QVObject* image = nullptr;
+    if (!ResolveImage(context, image_, kErrorPrepare, kErrorPrepare, image)) return;
+    QVHost().PrepareImage(context, image);
+}
+
+// ---- reset ----------------------------------------------------------------------------------
+
+uint32_t QVReset::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    (void)QVSyntaxSkipWord(tokenizer, "the");
+    if (!QVSyntaxTokenFollows(tokenizer)) return QVSyntaxFail(tokenizer, kQVParseErrorResetEmpty);
+    uint16_t what = 0;
+    if (!QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableReset, what))
+        return QVSyntaxFail(tokenizer, kQVParseErrorResetWord);
+    what_ = what;
+    return 1;
+}
+
+void QVReset::Exec(QVExecContext& context) {
+    context.SetStatus(kQVExecStatusNormal);
+    QVHost().ResetSettings(context, what_);
 }

@@ -1,5 +1,5 @@
-// The image commands "crop", "flip" and "rotate": each names an image or, for flip and rotate,
-// works on the image being edited.
+// The image commands "crop", "flip" and "rotate" (each names an image or, for flip and rotate,
+// works on the image being edited), the image forms of "prepare", and "reset".
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,9 @@ enum : uint32_t {
     kQVParseErrorFlipDirection = 134,
     kQVParseErrorRotateImage = 352,
     kQVParseErrorRotateAngle = 353,
+    kQVParseErrorPrepare = 278,
+    kQVParseErrorResetEmpty = 33,
+    kQVParseErrorResetWord = 349,
 };
 
 class QVCrop final : public QVStatement {
@@ -50,4 +53,26 @@ public:
 private:
     QVExpression* angle_ = nullptr;
     QVChunk* image_ = nullptr;
+};
+
+// "prepare image [file] ..."; the other forms belong to playing clips and players.
+class QVPrepare final : public QVStatement {
+public:
+    ~QVPrepare() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+private:
+    QVExpression* file_ = nullptr;
+    QVChunk* image_ = nullptr;
+};
+
+class QVReset final : public QVStatement {
+public:
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+private:
+    // 1 cursors, 2 paint, 3 printing, 4 to 15 a template.
+    uint32_t what_ = 0;
 };

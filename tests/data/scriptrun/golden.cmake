@@ -66,6 +66,13 @@ set(ZQ_SCRIPTRUN_CASES
     "image_file_edits|image_editing|fileImage|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"
     "image_edit_errors|image_editing|badImage|0"
     "image_edit_parse|image_editing_parse|main|2"
+    # The paint settings, "reset paint", the template and other resets, and prepare.
+    "paint_rows|paint_settings|rows|0"
+    "paint_reset|paint_settings|resetPaint|0"
+    "reset_templates|paint_settings|templates|0"
+    "image_prepare|paint_settings|prepared|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"
+    "paint_reset_word|paint_reset_word|main|2"
+    "paint_reset_empty|paint_reset_empty|main|2"
     "image_codecs_read|image_codecs|readFiles|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"
     "choose_nothing|choose_nothing|main|2"
     "recursion|recursion|forever|1|1"
