@@ -20,6 +20,8 @@ class QVStatement;
 class QVExpression;
 class QVCard;
 class QVImage;
+struct QVImagePaletteSettings;
+struct QVPictureRequest;
 
 // The default stack, none without one; the object as a stack, none for anything else.
 QVObject* QVInterfaceDefaultStack();
@@ -111,6 +113,19 @@ void QVExecResetPaint(QVExecContext& context);
 void QVExecResetCursors(QVExecContext& context);
 // By the reset word's number, 4 audio clip to 15 video clip; other numbers do nothing.
 void QVExecResetTemplate(QVExecContext& context, uint32_t which);
+// Palettes of exports: colours one a line (705 without any), an optimized one of 1 to 256
+// colours (706 otherwise; 256 without a count), or none (the standard one).
+void QVExecSetExportPalette(QVExecContext& context, QVStringRef colors,
+                            QVImagePaletteSettings& r_palette);
+void QVExecSetOptimizedPalette(QVExecContext& context, const uint32_t* count,
+                               QVImagePaletteSettings& r_palette);
+void QVExecSetStandardPalette(QVImagePaletteSettings& r_palette);
+// A new image of a file (262 unopened, 263 no picture, 679, 264) or a snapshot (685, 264, 261,
+// 903, 636), placed centred with its long id in "it".
+void QVExecImportPicture(QVExecContext& context, const QVPictureRequest& request);
+// An image or snapshot (191, 192, 635) encoded (190) into the file (189, 679) or into r_data.
+void QVExecExportPicture(QVExecContext& context, const QVPictureRequest& request,
+                         QVDataRef& r_data);
 // Revert the top stack, an object that must be a stack (888), or the stack itself.
 void QVExecRevertTopStack(QVExecContext& context);
 void QVExecRevert(QVExecContext& context, QVObject* object);

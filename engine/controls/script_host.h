@@ -40,6 +40,9 @@ public:
     void PrepareImage(QVExecContext& context, QVObject* image) override;
     void PrepareImageFile(QVExecContext& context, QVStringRef path) override;
     void ResetSettings(QVExecContext& context, uint32_t what) override;
+    void ImportPicture(QVExecContext& context, const QVPictureRequest& request) override;
+    void ExportPicture(QVExecContext& context, const QVPictureRequest& request,
+                       QVDataRef& r_data) override;
 
     [[nodiscard]] bool ResolveSpecial(QVExecContext& context, uint32_t source, uint32_t function_id,
                                       QVObjectRef& r_ref) override;

@@ -218,3 +218,14 @@ void QVAbsentScriptHost::ResetSettings(QVExecContext& context, uint32_t) {
     QVAbsentCall();
     Unbuilt(context);
 }
+
+void QVAbsentScriptHost::ImportPicture(QVExecContext& context, const QVPictureRequest&) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::ExportPicture(QVExecContext& context, const QVPictureRequest&,
+                                       QVDataRef&) {
+    QVAbsentCall();
+    Unbuilt(context);
+}

@@ -43,6 +43,41 @@ struct QVEditTextRange {
     uint32_t finish = 0;
 };
 
+// Where the pixels of an import or export come from.
+enum : uint32_t {
+    kQVPictureSourceImage = 0,   // an image (none: the selected object or the card's first)
+    kQVPictureSourceScreen = 1,  // a snapshot of the screen
+    kQVPictureSourceWindow = 2,  // a snapshot of a window
+    kQVPictureSourceObject = 3,  // a snapshot of an object
+    kQVPictureSourceFile = 4,    // an image file (imports only)
+};
+
+// An import or export, its operands evaluated. Strings are lent.
+struct QVPictureRequest {
+    uint32_t source = kQVPictureSourceImage;
+    QVObject* object = nullptr;
+    bool has_rectangle = false;
+    QVRectangle rectangle = {-32768, -32768, 0, 0};
+    bool has_size = false;
+    QVPoint size = {0, 0};
+    QVStringRef window = nullptr;
+    QVStringRef display = nullptr;
+    bool effects = false;
+    // The file (none: to or from a variable) and the mask file beside it.
+    QVStringRef file = nullptr;
+    QVStringRef mask = nullptr;
+    // Imports: the group or card the new image goes on (none: the current card).
+    QVObject* container = nullptr;
+    // Exports: the format code, the palette (0 none, 1 standard, 2 optimized, 3 the colour
+    // lines), its colour count (0: none given) and the metadata array.
+    uint32_t format = 0;
+    uint32_t palette = 0;
+    uint32_t color_count = 0;
+    bool has_color_count = false;
+    QVStringRef colors = nullptr;
+    QVArrayRef metadata = nullptr;
+};
+
 class QVEditHost {
 public:
     // A copy of a stack, card or control, named when a name is given; its long id in "it".
@@ -101,6 +136,11 @@ public:
     virtual void PrepareImageFile(QVExecContext& context, QVStringRef path) = 0;
     // What "reset" names: 1 the cursors, 2 the paint settings, 3 printing, 4 to 15 a template.
     virtual void ResetSettings(QVExecContext& context, uint32_t what) = 0;
+    // A new image from a file or a snapshot, its long id in "it".
+    virtual void ImportPicture(QVExecContext& context, const QVPictureRequest& request) = 0;
+    // The picture encoded into the file, or into r_data (the caller's) without one.
+    virtual void ExportPicture(QVExecContext& context, const QVPictureRequest& request,
+                               QVDataRef& r_data) = 0;
 
 protected:
     ~QVEditHost() = default;

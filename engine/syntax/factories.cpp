@@ -24,6 +24,7 @@
 #include "engine/syntax/network_statements.h"
 #include "engine/syntax/object_statements.h"
 #include "engine/syntax/operators.h"
+#include "engine/syntax/picture_statements.h"
 #include "engine/syntax/quit.h"
 #include "engine/syntax/statements.h"
 #include "engine/syntax/text_statements.h"
@@ -124,6 +125,8 @@ enum : uint16_t {
     kRotateId = 104,
     kPrepareId = 81,
     kResetId = 99,
+    kImportId = 53,
+    kExportId = 40,
     kGroupId = 49,
     kHiliteId = 51,
     kPasteId = 75,
@@ -352,6 +355,10 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVPrepare;
         case kResetId:
             return new (std::nothrow) QVReset;
+        case kImportId:
+            return new (std::nothrow) QVImport;
+        case kExportId:
+            return new (std::nothrow) QVExport;
         case kUndoId:
             return new (std::nothrow) QVUndo;
         case kRedoId:

@@ -73,6 +73,10 @@ set(ZQ_SCRIPTRUN_CASES
     "image_prepare|paint_settings|prepared|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"
     "paint_reset_word|paint_reset_word|main|2"
     "paint_reset_empty|paint_reset_empty|main|2"
+    # Import and export of images and snapshots: data in variables, and the errors.
+    "image_transfer_variables|image_transfer|variables|0"
+    "image_transfer_errors|image_transfer|errors|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"
+    "image_export_parse|image_export_parse|main|2"
     "image_codecs_read|image_codecs|readFiles|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"
     "choose_nothing|choose_nothing|main|2"
     "recursion|recursion|forever|1|1"
