@@ -24,16 +24,19 @@ bool Turn(const QVImageBitmap* bitmap, uint32_t turns, QVImageBitmap*& r_bitmap)
     bool swap = turns != 2;
     QVImageBitmap* turned = nullptr;
     if (!QVImageBitmapCreate(swap ? h : w, swap ? w : h, turned)) return false;
-    for (uint32_t y = 0; y < h; ++y) {
-        const uint32_t* from = Row(bitmap, y);
-        for (uint32_t x = 0; x < w; ++x) {
-            if (turns == 1)
-                Row(turned, w - 1 - x)[y] = from[x];
-            else if (turns == 2)
-                Row(turned, h - 1 - y)[w - 1 - x] = from[x];
-            else
-                Row(turned, x)[h - 1 - y] = from[x];
+    // Written in output order, each output row read down or up one input column.
+    for (uint32_t y = 0; y < turned->height; ++y) {
+        uint32_t* to = Row(turned, y);
+        if (turns == 2) {
+            const uint32_t* from = Row(bitmap, h - 1 - y);
+            for (uint32_t x = 0; x < w; ++x)
+                to[x] = from[w - 1 - x];
+            continue;
         }
+        // A quarter: output (x, y) is input (W − 1 − y, x); three quarters: (y, H − 1 − x).
+        uint32_t column = turns == 1 ? w - 1 - y : y;
+        for (uint32_t x = 0; x < turned->width; ++x)
+            to[x] = Row(bitmap, turns == 1 ? x : h - 1 - x)[column];
     }
     turned->has_transparency = bitmap->has_transparency;
     turned->has_alpha = bitmap->has_alpha;
