@@ -709,6 +709,14 @@ void DropPattern(QVPatternRef& x_pattern) {
     x_pattern = nullptr;
 }
 
+// Painting takes the colour from now on: the pattern goes, its setting stays.
+template <QVColor* kColor, QVEngineText* kName, QVPatternRef* kPattern>
+void SetPaintColor(QVExecContext& context, void*, const void* storage) {
+    if (!StoreColor<kColor, kName>(context, storage)) return;
+    DropPattern(*kPattern);
+    QVObjectHandleAssign(gQVEditedImage, nullptr);
+}
+
 template <uint32_t* kSlot, QVPatternRef* kPattern, uint32_t kError>
 void SetPaintPattern(QVExecContext& context, void*, uint16_t* value) {
     if (value == nullptr || *value == 0) {
@@ -1013,8 +1021,12 @@ const QVPropertyEntry kInterfaceProperties[] = {
     // Colours.
     Row<kQVPropertyTypeString>(kFillBack, GetEmptyText, IgnoreText),
     Row<kQVPropertyTypeString>(kPenBack, GetEmptyText, IgnoreText),
-    ColorRow<&gQVBrushColor, &gQVBrushColorName>(kBrushColor),
-    ColorRow<&gQVPenColor, &gQVPenColorName>(kPenColor),
+    Row<kQVPropertyTypeCustom>(kBrushColor, GetColor<&gQVBrushColor, &gQVBrushColorName>,
+                               SetPaintColor<&gQVBrushColor, &gQVBrushColorName, &s_brush_pattern>,
+                               &kQVNamedColorType),
+    Row<kQVPropertyTypeCustom>(kPenColor, GetColor<&gQVPenColor, &gQVPenColorName>,
+                               SetPaintColor<&gQVPenColor, &gQVPenColorName, &s_pen_pattern>,
+                               &kQVNamedColorType),
     ColorRow<&gQVAccentColor, &gQVAccentColorName>(kAccentColor),
     ColorRow<&gQVHiliteColor, &gQVHiliteColorName>(kHiliteColor),
     LinkColorRow<&gQVLinkColor, &gQVLinkColorName>(kLinkColor),
