@@ -17,6 +17,7 @@
 #include "engine/objects/visitor.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
+#include "engine/platform/io_handle.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
@@ -858,6 +859,20 @@ bool QVImage::PasteImage(QVImage& source) {
     if (!source.LockBitmap(false, true, straight)) return false;
     bool pasted = Editable()->PasteBitmap(straight);
     source.UnlockBitmap(straight);
+    if (pasted) RedrawAll();
+    return pasted;
+}
+
+bool QVImage::Paste(QVDataRef data) {
+    if (data == nullptr || !MakeEditable()) return false;
+    QVIOHandle* stream = QVIOCreateMemoryReader(QVDataGetBytePtr(data), QVDataGetLength(data));
+    if (stream == nullptr) return false;
+    QVImageFrame* frames = nullptr;
+    uint32_t count = 0;
+    bool decoded = QVImageDecodeFrames(stream, frames, count) && count != 0;
+    stream->Close();
+    bool pasted = decoded && Editable()->PasteBitmap(frames[0].bitmap);
+    if (decoded) QVImageFramesFree(frames, count);
     if (pasted) RedrawAll();
     return pasted;
 }

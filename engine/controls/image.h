@@ -258,8 +258,9 @@ public:
     [[nodiscard]] bool CutSelection();
     // A change of pixels redraws it.
     [[nodiscard]] bool EditSelection(uint32_t command) override;
-    // STAND-IN(image-object): pasted data does not go into the edited image yet.
-    [[nodiscard]] bool Paste(QVDataRef) override { return false; }
+    // The first frame of the encoded data floats in the edited bitmap; false when the data
+    // holds no picture or the image cannot be edited.
+    [[nodiscard]] bool Paste(QVDataRef data) override;
 
     // ---- What other objects make of it ----
     // Over the representation when there is one, else over a cleared bitmap of the rectangle.
