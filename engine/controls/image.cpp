@@ -17,35 +17,12 @@
 #include "engine/objects/visitor.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
+#include "engine/platform/io_handle.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "foundation/data.h"
 #include "graphics/image.h"
-
-namespace {
-
-uint32_t* RowOf(const QVImageBitmap* bitmap, uint32_t y) {
-    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(bitmap->data) +
-                                       size_t{y} * bitmap->stride);
-}
-
-// The area within the bitmap; empty when none of it lies there.
-QVRectangle Within(const QVImageBitmap* bitmap, const QVRectangle& area) {
-    int64_t left = std::max<int64_t>(area.x, 0);
-    int64_t top = std::max<int64_t>(area.y, 0);
-    int64_t right = std::min<int64_t>(int64_t(area.x) + area.width, bitmap->width);
-    int64_t bottom = std::min<int64_t>(int64_t(area.y) + area.height, bitmap->height);
-    if (right <= left || bottom <= top) return {0, 0, 0, 0};
-    return {int16_t(left), int16_t(top), uint16_t(right - left), uint16_t(bottom - top)};
-}
-
-QVRectangle Whole(const QVImageBitmap* bitmap) {
-    return {0, 0, uint16_t(std::min<uint32_t>(bitmap->width, 65535)),
-            uint16_t(std::min<uint32_t>(bitmap->height, 65535))};
-}
-
-}  // namespace
 
 QVImage::QVImage() {
     flags_ &= ~(kQVObjectFlagShowBorder | kQVObjectFlagTraversalOn);
@@ -65,19 +42,17 @@ QVImage::QVImage(const QVImage& source)
         return;
     }
     // Edited pixels go into the copy stored, only the selected ones when there is a selection.
-    auto* editable = static_cast<QVImageRepMutable*>(source.m_rep);
-    const QVImageBitmap* edited = editable->GetBitmap();
-    QVRectangle area = source.m_has_selection ? Within(edited, source.m_selection) : Whole(edited);
+    const QVImageRepMutable* editable = source.Editable();
     QVImageBitmap* part = nullptr;
-    if (area.width == 0 || area.height == 0 || !QVImageBitmapCopyRect(edited, area, part)) return;
+    if (!editable->CopyCurrentBitmap(part)) return;
     QVImageBitmapUnpremultiply(part);
     QVImageCompressedBitmap* record = nullptr;
     if (QVImageBitmapCompress(part, (GetFlags() & kQVImageFlagDontDither) == 0, record) &&
         SetCompressedBitmap(record)) {
         m_angle = 0;
-        if (source.m_has_selection) {
-            m_hot_x = area.width / 2;
-            m_hot_y = area.height / 2;
+        if (editable->HasSelection()) {
+            m_hot_x = int32_t(part->width / 2);
+            m_hot_y = int32_t(part->height / 2);
         }
     }
     QVImageCompressedBitmapDestroy(record);
@@ -350,8 +325,8 @@ void QVImage::SetRep(QVImageRepRef rep) {
     m_resampled = nullptr;
     m_has_transform = false;
     m_backwards = false;
-    // New pixels drop the selection; the edited bitmap keeps it.
-    if (!IsEditable()) m_has_selection = false;
+    // New pixels drop a selection waiting for them; the edited bitmap keeps its own.
+    if (!IsEditable()) m_has_pending_selection = false;
     if (m_frame != 0) SetCurrentFrame(m_frame);
     NotifyReferrers(false);
 }
@@ -806,6 +781,8 @@ bool QVImage::MakeEditable() {
     SetRep(rep);
     QVImageRepRelease(rep);
     m_angle = 0;
+    if (m_has_pending_selection) Editable()->SetSelection(m_pending_selection);
+    m_has_pending_selection = false;
     return true;
 }
 
@@ -843,21 +820,119 @@ bool QVImage::StartEditing() {
 }
 
 void QVImage::SetSelection(const QVRectangle& area) {
-    m_selection = area;
-    m_has_selection = true;
+    if (QVImageRepMutable* editable = Editable()) {
+        editable->SetSelection(area);
+        return;
+    }
+    m_pending_selection = area;
+    m_has_pending_selection = true;
+}
+
+void QVImage::EndSelection() {
+    m_has_pending_selection = false;
+    QVImageRepMutable* editable = Editable();
+    if (editable == nullptr || !editable->HasSelection()) return;
+    editable->DropSelection();
+    RedrawAll();
+}
+
+bool QVImage::HasSelection() const {
+    const QVImageRepMutable* editable = Editable();
+    return editable != nullptr && editable->HasSelection();
 }
 
 bool QVImage::CopyCurrentBitmap(QVImageBitmap*& r_bitmap) {
-    if (!IsEditable()) return false;
-    const QVImageBitmap* edited = static_cast<QVImageRepMutable*>(m_rep)->GetBitmap();
-    QVRectangle area = m_has_selection ? Within(edited, m_selection) : Whole(edited);
-    if (area.width == 0 || area.height == 0) return false;
-    QVImageBitmap* copy = nullptr;
-    if (!QVImageBitmapCreate(area.width, area.height, copy)) return false;
-    for (uint32_t y = 0; y < area.height; ++y)
-        std::memcpy(RowOf(copy, y), RowOf(edited, area.y + y) + area.x, size_t{area.width} * 4);
-    QVImageBitmapCheckTransparency(copy);
-    r_bitmap = copy;
+    const QVImageRepMutable* editable = Editable();
+    return editable != nullptr && editable->CopyCurrentBitmap(r_bitmap);
+}
+
+bool QVImage::SelectAll() {
+    if (!MakeEditable()) return false;
+    Editable()->SelectAll();
+    RedrawAll();
+    return true;
+}
+
+bool QVImage::PasteImage(QVImage& source) {
+    if (!MakeEditable()) return false;
+    QVImageBitmap* straight = nullptr;
+    if (!source.LockBitmap(false, true, straight)) return false;
+    bool pasted = Editable()->PasteBitmap(straight);
+    source.UnlockBitmap(straight);
+    if (pasted) RedrawAll();
+    return pasted;
+}
+
+bool QVImage::Paste(QVDataRef data) {
+    if (data == nullptr || !MakeEditable()) return false;
+    QVIOHandle* stream = QVIOCreateMemoryReader(QVDataGetBytePtr(data), QVDataGetLength(data));
+    if (stream == nullptr) return false;
+    QVImageFrame* frames = nullptr;
+    uint32_t count = 0;
+    bool decoded = QVImageDecodeFrames(stream, frames, count) && count != 0;
+    stream->Close();
+    bool pasted = decoded && Editable()->PasteBitmap(frames[0].bitmap);
+    if (decoded) QVImageFramesFree(frames, count);
+    if (pasted) RedrawAll();
+    return pasted;
+}
+
+bool QVImage::RotateBitmap(int32_t angle) {
+    if (!MakeEditable()) return false;
+    uint32_t width = 0, height = 0;
+    if (!Editable()->RotateSelection(angle, m_resize_quality != 0, !CanMove(), width, height))
+        return false;
+    if (width != rect_.width || height != rect_.height)
+        CentreOnSize(width, height);
+    else
+        RedrawAll();
+    NotifyReferrers(false);
+    return true;
+}
+
+bool QVImage::FlipBitmap(bool horizontal) {
+    if (!MakeEditable() || !Editable()->FlipSelection(horizontal)) return false;
+    RedrawAll();
+    NotifyReferrers(false);
+    return true;
+}
+
+void QVImage::PrepareFrame() {
+    if (m_rep == nullptr) return;
+    QVImageBitmap* locked = nullptr;
+    if (LockBitmap(false, true, locked)) UnlockBitmap(locked);
+}
+
+bool QVImage::Crop(const QVRectangle& rectangle) {
+    uint16_t width = rectangle.width != 0 ? rectangle.width : 1;
+    uint16_t height = rectangle.height != 0 ? rectangle.height : 1;
+    QVRectangle target = {rectangle.x, rectangle.y, width, height};
+    if (m_rep == nullptr || m_rep->GetType() == kQVImageRepDrawing) {
+        SetRectAndRedraw({rect_.x, rect_.y, width, height}, true);
+        return true;
+    }
+    // Where the copy starts in the pixels and in the new bitmap, along each axis.
+    auto offsets = [](int32_t image_at, int32_t rect_at, int32_t& r_from, int32_t& r_to) {
+        r_from = image_at < rect_at ? rect_at - image_at : 0;
+        r_to = image_at < rect_at ? 0 : image_at - rect_at;
+    };
+    int32_t from_x, to_x, from_y, to_y;
+    offsets(rect_.x, rectangle.x, from_x, to_x);
+    offsets(rect_.y, rectangle.y, from_y, to_y);
+    QVImageBitmap* locked = nullptr;
+    if (!LockBitmap(false, false, locked)) return false;
+    QVImageBitmap* cropped = nullptr;
+    bool made = QVImageBitmapCreate(width, height, cropped);
+    if (made) {
+        QVImageBitmapCopyRegion(locked, cropped, from_x, from_y, to_x, to_y, width, height);
+        QVImageBitmapCheckTransparency(cropped);
+    }
+    UnlockBitmap(locked);
+    made = made && SetBitmap(cropped, false);
+    QVImageBitmapDestroy(cropped);
+    if (!made) return false;
+    SetRectAndRedraw(target, true);
+    NotifyReferrers(false);
     return true;
 }
 
@@ -887,11 +962,7 @@ bool QVImage::CopySelection() {
 
 bool QVImage::ClearSelection() {
     if (!MakeEditable()) return false;
-    QVImageBitmap* edited = static_cast<QVImageRepMutable*>(m_rep)->GetBitmap();
-    QVRectangle area = m_has_selection ? Within(edited, m_selection) : Whole(edited);
-    for (uint32_t y = 0; y < area.height; ++y)
-        std::memset(RowOf(edited, area.y + y) + area.x, 0, size_t{area.width} * 4);
-    QVImageBitmapCheckTransparency(edited);
+    Editable()->ClearSelectionArea();
     return true;
 }
 

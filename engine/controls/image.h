@@ -225,13 +225,29 @@ public:
     [[nodiscard]] bool StoreEditedBitmap();
     // The paint tools edit this image's own bitmap from now on; false when it cannot be made.
     [[nodiscard]] bool StartEditing();
-    // The selected area of the edited bitmap (pixels of the image).
+    // The selected area of the edited bitmap (pixels of the image); an image not edited yet
+    // keeps it for the bitmap it is edited in, until it takes other pixels.
     void SetSelection(const QVRectangle& area);
-    void EndSelection() override { m_has_selection = false; }
-    [[nodiscard]] bool HasSelection() const { return m_has_selection; }
-    // A new premultiplied bitmap of the selected area, or of the whole bitmap without a
-    // selection; false when the image is not edited or the selection lies outside it.
+    // A floating selection is dropped into the pixels.
+    void EndSelection() override;
+    [[nodiscard]] bool HasSelection() const;
+    // A new premultiplied bitmap of the floating pixels, the selected area, or the whole bitmap
+    // without a selection; false when the image is not edited or the selection lies outside it.
     [[nodiscard]] bool CopyCurrentBitmap(QVImageBitmap*& r_bitmap);
+    // The selection becomes the whole edited bitmap.
+    [[nodiscard]] bool SelectAll();
+    // The source's current frame at its displayed size floats in the edited bitmap.
+    [[nodiscard]] bool PasteImage(QVImage& source);
+    // Turned by whole degrees (1 to 359) through the edited bitmap; bilinear unless the resize
+    // quality is normal. Without lockLocation a turned whole picture resizes about its centre.
+    [[nodiscard]] bool RotateBitmap(int32_t angle);
+    // Mirrored (horizontal) or upside down through the edited bitmap.
+    [[nodiscard]] bool FlipBitmap(bool horizontal);
+    // To the rectangle (card coordinates, each side at least 1): what lies beyond the pixels is
+    // transparent and the image moves to the rectangle's corner.
+    [[nodiscard]] bool Crop(const QVRectangle& rectangle);
+    // The current frame decoded at the rectangle's size now, so that it waits in the cache.
+    void PrepareFrame();
     // An edited image: the selected area (or whole bitmap) encoded as PNG; otherwise the
     // image's encoded data. Onto the clipboard (cleared first); false when it did not get there.
     [[nodiscard]] bool CopySelection();
@@ -242,8 +258,9 @@ public:
     [[nodiscard]] bool CutSelection();
     // A change of pixels redraws it.
     [[nodiscard]] bool EditSelection(uint32_t command) override;
-    // STAND-IN(image-object): pasted data does not go into the edited image yet.
-    [[nodiscard]] bool Paste(QVDataRef) override { return false; }
+    // The first frame of the encoded data floats in the edited bitmap; false when the data
+    // holds no picture or the image cannot be edited.
+    [[nodiscard]] bool Paste(QVDataRef data) override;
 
     // ---- What other objects make of it ----
     // Over the representation when there is one, else over a cleared bitmap of the rectangle.
@@ -252,7 +269,7 @@ public:
     [[nodiscard]] bool GetFrameZeroImage(QVGImageRef& r_image);
     // Frame 0 and the hot spot become the paint image of "brush" (277), "eraser" (282) or
     // "spray" (295); without a frame the slot keeps no image.
-    void SetAsPaintCursor(uint32_t property_id);
+    void SetAsPaintCursor(uint32_t property_id) override;
     // A cursor of the display from the premultiplied bitmap and the hot spot, as the display's
     // cursor settings want it; none without a bitmap.
     QVCursor* CreateCursor(QVDisplay& display);
@@ -281,6 +298,10 @@ private:
 
     // Shows the file name again when a load found nothing, before the stack had its file.
     void LookUpFileName();
+
+    QVImageRepMutable* Editable() const {
+        return IsEditable() ? static_cast<QVImageRepMutable*>(m_rep) : nullptr;
+    }
 
     QVImageRepRef m_rep = nullptr;
     QVStringRef m_file_name = nullptr;
@@ -311,6 +332,9 @@ private:
 
     // Most recently added first.
     Referrer* m_referrers = nullptr;
+    // A selection made before the image was edited.
+    bool m_has_pending_selection = false;
+    QVRectangle m_pending_selection = {0, 0, 0, 0};
     // Posts "internal" with the current frame's duration; nothing when it cannot be had.
     void PostFrameTimer();
 
@@ -328,8 +352,6 @@ private:
     int16_t m_repeat_count = 0;
     int16_t m_repeats_left = 0;
     uint8_t m_resize_quality = 0;
-    bool m_has_selection = false;
-    QVRectangle m_selection = {0, 0, 0, 0};
     // Left -32768: unset.
     QVRectangle m_center = {-32768, -32768, 65535, 65535};
     // Read by the common record for the legacy data being loaded.

@@ -19,6 +19,9 @@ struct QVVisualEffectArgs;
 class QVStatement;
 class QVExpression;
 class QVCard;
+class QVImage;
+struct QVImagePaletteSettings;
+struct QVPictureRequest;
 
 // The default stack, none without one; the object as a stack, none for anything else.
 QVObject* QVInterfaceDefaultStack();
@@ -93,6 +96,36 @@ void QVExecUnhiliteObject(QVExecContext& context, const QVObjectRef& object);
 // False when there was nothing to undo.
 [[nodiscard]] bool QVExecUndo(QVExecContext& context);
 void QVExecGrab(QVExecContext& context, QVObject* control);
+// The image being edited flipped (211 when it shows a file); nothing without one.
+void QVExecFlipEditedImage(QVExecContext& context, bool horizontal);
+// An image that shows a file toggles its display flip; any other becomes the image being
+// edited and has its pixels flipped, the paint tool kept.
+void QVExecFlipImage(QVExecContext& context, QVImage* image, bool horizontal);
+// Nothing without an image; 136 for one that shows a file.
+void QVExecCropImage(QVExecContext& context, QVImage* image, const QVRectangle& rectangle);
+// Angles modulo 360, 0 doing nothing; 514 for an image that shows a file.
+void QVExecRotateEditedImage(int32_t angle);
+void QVExecRotateImage(QVExecContext& context, QVImage* image, int32_t angle);
+// An image without pixels is left alone.
+void QVExecPrepareImage(QVExecContext& context, QVImage* image);
+void QVExecPrepareImageFile(QVExecContext& context, QVStringRef path);
+void QVExecResetPaint(QVExecContext& context);
+void QVExecResetCursors(QVExecContext& context);
+// By the reset word's number, 4 audio clip to 15 video clip; other numbers do nothing.
+void QVExecResetTemplate(QVExecContext& context, uint32_t which);
+// Palettes of exports: colours one a line (705 without any), an optimized one of 1 to 256
+// colours (706 otherwise; 256 without a count), or none (the standard one).
+void QVExecSetExportPalette(QVExecContext& context, QVStringRef colors,
+                            QVImagePaletteSettings& r_palette);
+void QVExecSetOptimizedPalette(QVExecContext& context, const uint32_t* count,
+                               QVImagePaletteSettings& r_palette);
+void QVExecSetStandardPalette(QVImagePaletteSettings& r_palette);
+// A new image of a file (262 unopened, 263 no picture, 679, 264) or a snapshot (685, 264, 261,
+// 903, 636), placed centred with its long id in "it".
+void QVExecImportPicture(QVExecContext& context, const QVPictureRequest& request);
+// An image or snapshot (191, 192, 635) encoded (190) into the file (189, 679) or into r_data.
+void QVExecExportPicture(QVExecContext& context, const QVPictureRequest& request,
+                         QVDataRef& r_data);
 // Revert the top stack, an object that must be a stack (888), or the stack itself.
 void QVExecRevertTopStack(QVExecContext& context);
 void QVExecRevert(QVExecContext& context, QVObject* object);

@@ -34,6 +34,15 @@ public:
     void Save(QVExecContext& context, QVObject* stack, QVStringRef file, QVStringRef format,
               bool newest) override;
     void Compact(QVExecContext& context, QVObject* stack) override;
+    void FlipImage(QVExecContext& context, QVObject* image, bool horizontal) override;
+    void CropImage(QVExecContext& context, QVObject* image, const QVRectangle& rectangle) override;
+    void RotateImage(QVExecContext& context, QVObject* image, int32_t angle) override;
+    void PrepareImage(QVExecContext& context, QVObject* image) override;
+    void PrepareImageFile(QVExecContext& context, QVStringRef path) override;
+    void ResetSettings(QVExecContext& context, uint32_t what) override;
+    void ImportPicture(QVExecContext& context, const QVPictureRequest& request) override;
+    void ExportPicture(QVExecContext& context, const QVPictureRequest& request,
+                       QVDataRef& r_data) override;
 
     [[nodiscard]] bool ResolveSpecial(QVExecContext& context, uint32_t source, uint32_t function_id,
                                       QVObjectRef& r_ref) override;

@@ -1,5 +1,6 @@
 #include "engine/images/image_rep.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -8,6 +9,8 @@
 #include "engine/images/cursor_bitmap.h"
 #include "engine/images/image_codecs.h"
 #include "engine/images/image_sources.h"
+#include "engine/images/paint/bitmap_flip.h"
+#include "engine/images/paint/rotate.h"
 #include "engine/platform/io_handle.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
@@ -471,8 +474,222 @@ bool QVImageRep::GetEncodedBytes(const uint8_t*&, uint32_t&) {
 }
 
 QVImageRepMutable::~QVImageRepMutable() {
+    QVImageBitmapDestroy(m_floating);
     QVImageBitmapDestroy(m_straight);
     QVImageBitmapDestroy(m_bitmap);
+}
+
+namespace {
+
+QVRectangle WholeOf(const QVImageBitmap* bitmap) {
+    return {0, 0, uint16_t(bitmap->width), uint16_t(bitmap->height)};
+}
+
+QVRectangle ClipTo(const QVImageBitmap* bitmap, const QVRectangle& area) {
+    int32_t left = std::max<int32_t>(area.x, 0), top = std::max<int32_t>(area.y, 0);
+    int32_t right = std::min<int32_t>(int32_t(area.x) + area.width, int32_t(bitmap->width));
+    int32_t bottom = std::min<int32_t>(int32_t(area.y) + area.height, int32_t(bitmap->height));
+    if (right <= left || bottom <= top) return {0, 0, 0, 0};
+    return {int16_t(left), int16_t(top), uint16_t(right - left), uint16_t(bottom - top)};
+}
+
+// Premultiplied source over premultiplied target, at full opacity.
+uint32_t Over(uint32_t source, uint32_t target) {
+    uint32_t rest = 255 - (source >> 24);
+    if (rest == 0) return source;
+    if (rest == 255) return target;
+    uint32_t rb = (target & 0x00FF00FF) * rest + 0x00800080;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+    uint32_t ag = ((target >> 8) & 0x00FF00FF) * rest + 0x00800080;
+    ag = ((ag + ((ag >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+    return source + (rb | (ag << 8));
+}
+
+uint32_t* PixelRow(const QVImageBitmap* bitmap, uint32_t y) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(bitmap->data) +
+                                       size_t{y} * bitmap->stride);
+}
+
+}  // namespace
+
+void QVImageRepMutable::FreeFloating() {
+    QVImageBitmapDestroy(m_floating);
+    m_floating = nullptr;
+}
+
+void QVImageRepMutable::SetSelection(const QVRectangle& area) {
+    DropSelection();
+    // A selection outside the bitmap stays one, of nothing.
+    m_selection = ClipTo(m_bitmap, area);
+    m_has_selection = true;
+}
+
+void QVImageRepMutable::SelectAll() {
+    DropSelection();
+    m_selection = WholeOf(m_bitmap);
+    m_has_selection = m_selection.width != 0 && m_selection.height != 0;
+}
+
+bool QVImageRepMutable::PasteBitmap(const QVImageBitmap* straight) {
+    if (straight == nullptr || straight->width == 0 || straight->height == 0) return false;
+    QVImageBitmap* copy = nullptr;
+    if (!QVImageBitmapCopy(straight, copy)) return false;
+    QVImageBitmapPremultiply(copy);
+    QVRectangle frame = m_has_selection ? m_selection : WholeOf(m_bitmap);
+    DropSelection();
+    m_floating = copy;
+    auto centred = [](int32_t at, uint32_t room, uint32_t size) {
+        return int16_t(at + (int32_t(room) - int32_t(size)) / 2);
+    };
+    m_selection = {centred(frame.x, frame.width, copy->width),
+                   centred(frame.y, frame.height, copy->height), uint16_t(copy->width),
+                   uint16_t(copy->height)};
+    m_has_selection = true;
+    return true;
+}
+
+bool QVImageRepMutable::LiftSelection() {
+    QVImageBitmap* lifted = nullptr;
+    if (!QVImageBitmapCopyRect(m_bitmap, m_selection, lifted)) return false;
+    QVImageBitmapClearRect(m_bitmap, m_selection);
+    QVImageBitmapCheckTransparency(m_bitmap);
+    QVImageBitmapCheckTransparency(lifted);
+    FreeFloating();
+    m_floating = lifted;
+    return true;
+}
+
+void QVImageRepMutable::DropSelection() {
+    if (m_floating != nullptr) {
+        // The floating pixels may lie partly outside the bitmap.
+        for (uint32_t y = 0; y < m_floating->height; ++y) {
+            int32_t ty = int32_t(m_selection.y) + int32_t(y);
+            if (ty < 0 || ty >= int32_t(m_bitmap->height)) continue;
+            const uint32_t* from = PixelRow(m_floating, y);
+            uint32_t* to = PixelRow(m_bitmap, uint32_t(ty));
+            for (uint32_t x = 0; x < m_floating->width; ++x) {
+                int32_t tx = int32_t(m_selection.x) + int32_t(x);
+                if (tx < 0 || tx >= int32_t(m_bitmap->width)) continue;
+                to[tx] = Over(from[x], to[tx]);
+            }
+        }
+        QVImageBitmapCheckTransparency(m_bitmap);
+        FreeFloating();
+    }
+    m_has_selection = false;
+}
+
+void QVImageRepMutable::ClearSelectionArea() {
+    if (m_floating != nullptr) {
+        QVImageBitmapClear(m_floating);
+        QVImageBitmapCheckTransparency(m_floating);
+        return;
+    }
+    QVImageBitmapClearRect(m_bitmap, m_has_selection ? m_selection : WholeOf(m_bitmap));
+    QVImageBitmapCheckTransparency(m_bitmap);
+}
+
+bool QVImageRepMutable::CopyCurrentBitmap(QVImageBitmap*& r_bitmap) const {
+    if (m_floating != nullptr) return QVImageBitmapCopy(m_floating, r_bitmap);
+    QVRectangle area = m_has_selection ? m_selection : WholeOf(m_bitmap);
+    if (area.width == 0 || area.height == 0) return false;
+    QVImageBitmap* copy = nullptr;
+    if (!QVImageBitmapCopyRect(m_bitmap, area, copy)) return false;
+    QVImageBitmapCheckTransparency(copy);
+    r_bitmap = copy;
+    return true;
+}
+
+bool QVImageRepMutable::FlipSelection(bool horizontal) {
+    if (m_floating != nullptr) {
+        QVImageBitmapFlip(m_floating, horizontal, !horizontal);
+        return true;
+    }
+    if (!m_has_selection) {
+        QVImageBitmapFlip(m_bitmap, horizontal, !horizontal);
+        return true;
+    }
+    if (m_selection.width == 0 || m_selection.height == 0) return true;
+    QVImageBitmap* area = nullptr;
+    if (!QVImageBitmapCopyRect(m_bitmap, m_selection, area)) return false;
+    QVImageBitmapFlip(area, horizontal, !horizontal);
+    QVImageBitmapCopyRegion(area, m_bitmap, 0, 0, m_selection.x, m_selection.y,
+                            int32_t(area->width), int32_t(area->height));
+    QVImageBitmapDestroy(area);
+    QVImageBitmapCheckTransparency(m_bitmap);
+    return true;
+}
+
+bool QVImageRepMutable::RotateSelection(int32_t angle, bool bilinear, bool keep_size,
+                                        uint32_t& r_width, uint32_t& r_height) {
+    r_width = m_bitmap->width;
+    r_height = m_bitmap->height;
+    bool had_selection = m_has_selection;
+    if (had_selection && m_floating == nullptr &&
+        (m_selection.width == 0 || m_selection.height == 0))
+        return true;
+    if (had_selection && m_floating == nullptr && !LiftSelection()) return false;
+    const QVImageBitmap* source = had_selection ? m_floating : m_bitmap;
+    QVImageBitmap* turned = nullptr;
+    // Premultiplied pixels over a transparent background keep the edges right.
+    if (!QVImageBitmapRotate(source, double(angle), bilinear, 0, turned)) return false;
+    QVRectangle old = had_selection ? m_selection : WholeOf(m_bitmap);
+    if (had_selection)
+        QVImageBitmapClear(m_floating);
+    else
+        QVImageBitmapClear(m_bitmap);
+    QVRectangle bounds = QVImageBitmapGetOpaqueBounds(turned, 0);
+    if (bounds.width == 0 || bounds.height == 0) {
+        QVImageBitmapDestroy(turned);
+        QVImageBitmapCheckTransparency(m_bitmap);
+        return true;
+    }
+    if (keep_size || had_selection) {
+        // Centred on the old selection, inside the bitmap; a larger turn gives its centre part.
+        uint32_t w = std::min<uint32_t>(bounds.width, m_bitmap->width);
+        uint32_t h = std::min<uint32_t>(bounds.height, m_bitmap->height);
+        QVRectangle part = {int16_t(bounds.x + (bounds.width - w) / 2),
+                            int16_t(bounds.y + (bounds.height - h) / 2), uint16_t(w), uint16_t(h)};
+        int32_t x = int32_t(old.x) + (int32_t(old.width) - int32_t(w)) / 2;
+        int32_t y = int32_t(old.y) + (int32_t(old.height) - int32_t(h)) / 2;
+        x = std::clamp<int32_t>(x, 0, int32_t(m_bitmap->width - w));
+        y = std::clamp<int32_t>(y, 0, int32_t(m_bitmap->height - h));
+        m_selection = {int16_t(x), int16_t(y), uint16_t(w), uint16_t(h)};
+        if (had_selection) {
+            if (m_floating->width < w || m_floating->height < h) {
+                QVImageBitmap* larger = nullptr;
+                if (!QVImageBitmapCreate(w, h, larger)) {
+                    QVImageBitmapDestroy(turned);
+                    return false;
+                }
+                FreeFloating();
+                m_floating = larger;
+            }
+            QVImageBitmapCopyRectAt(turned, part, m_floating, 0, 0);
+            QVImageBitmapCheckTransparency(m_floating);
+        } else {
+            // The whole bitmap keeps its size: the turned pixels go where the selection is.
+            QVImageBitmapCopyRectAt(turned, part, m_bitmap, x, y);
+            QVImageBitmapCheckTransparency(m_bitmap);
+        }
+        QVImageBitmapDestroy(turned);
+        return true;
+    }
+    if (bounds.width != m_bitmap->width || bounds.height != m_bitmap->height) {
+        QVImageBitmap* sized = nullptr;
+        if (!QVImageBitmapCreate(bounds.width, bounds.height, sized)) {
+            QVImageBitmapDestroy(turned);
+            return false;
+        }
+        QVImageBitmapDestroy(m_bitmap);
+        m_bitmap = sized;
+    }
+    QVImageBitmapCopyRectAt(turned, bounds, m_bitmap, 0, 0);
+    QVImageBitmapCheckTransparency(m_bitmap);
+    QVImageBitmapDestroy(turned);
+    r_width = m_bitmap->width;
+    r_height = m_bitmap->height;
+    return true;
 }
 
 bool QVImageRepMutable::Init(const QVImageBitmap* bitmap) {

@@ -187,10 +187,45 @@ public:
     QVObject* GetOwner() const { return m_owner; }
     void SetRecordingUndo(bool recording) { m_recording_undo = recording; }
 
+    // ---- The selection: a rectangle of the bitmap, its pixels maybe lifted into a floating
+    // bitmap (premultiplied) ----
+    [[nodiscard]] bool HasSelection() const { return m_has_selection; }
+    [[nodiscard]] bool IsFloating() const { return m_floating != nullptr; }
+    const QVRectangle& GetSelection() const { return m_selection; }
+    const QVImageBitmap* GetFloatingBitmap() const { return m_floating; }
+    // Clipped to the bitmap (a selection of nothing when none of it lies there). A floating
+    // selection is dropped first.
+    void SetSelection(const QVRectangle& area);
+    // The whole bitmap, after dropping any selection.
+    void SelectAll();
+    // A copy of the straight pixels floats, centred in the old selection (dropped) or the bitmap.
+    [[nodiscard]] bool PasteBitmap(const QVImageBitmap* straight);
+    // The floating pixels composited into the bitmap (source over); the selection ends.
+    void DropSelection();
+    // The floating pixels, else the selected area, else every pixel become transparent.
+    void ClearSelectionArea();
+    // A new premultiplied copy of the floating pixels, the selected area or the whole bitmap.
+    [[nodiscard]] bool CopyCurrentBitmap(QVImageBitmap*& r_bitmap) const;
+    // Mirrored (horizontal) or upside down: the floating pixels, selected area or whole bitmap.
+    [[nodiscard]] bool FlipSelection(bool horizontal);
+    // Turns the floating pixels, the lifted selection or the whole bitmap by whole degrees and
+    // trims them to their visible bounds. A floating result, or a whole bitmap when the size is
+    // kept, stays within the bitmap's size; otherwise the bitmap takes the bounds' size, told in
+    // r_width × r_height (the old size when it keeps it).
+    [[nodiscard]] bool RotateSelection(int32_t angle, bool bilinear, bool keep_size,
+                                       uint32_t& r_width, uint32_t& r_height);
+
 private:
+    // The selected area moves into the floating bitmap and is cleared in the bitmap.
+    [[nodiscard]] bool LiftSelection();
+    void FreeFloating();
+
     QVObject* m_owner;
     QVImageBitmap* m_bitmap = nullptr;
     QVImageBitmap* m_straight = nullptr;
+    QVImageBitmap* m_floating = nullptr;
+    QVRectangle m_selection = {0, 0, 0, 0};
+    bool m_has_selection = false;
     bool m_recording_undo = false;
 };
 

@@ -15,6 +15,7 @@
 
 extern "C" {
 QVObject* gQVTemplates[kQVTemplateCount] = {};
+void (*gQVTemplateRemake)(QVTemplateKind kind) = nullptr;
 QVObjectHandle* gQVCurrentAudioClip = nullptr;
 QVObjectHandle* gQVPlayStoppedObject = nullptr;
 }

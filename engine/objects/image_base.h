@@ -46,6 +46,9 @@ public:
     // The object hears of changes to the image and of its going (ImageSourceChanged) until it
     // answers that it no longer shows it.
     virtual void AddReferrer(QVObject* object) = 0;
+    // Frame 0 and the hot spot become the paint image and cursor of "brush" (277), "eraser"
+    // (282) or "spray" (295).
+    virtual void SetAsPaintCursor(uint32_t) {}
 };
 
 // The object as an image, or none when it is none or of another kind.

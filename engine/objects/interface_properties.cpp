@@ -8,8 +8,10 @@
 #include "engine/exec/global_properties.h"
 #include "engine/images/image_rep.h"
 #include "engine/images/pattern_cache.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/image_base.h"
 #include "engine/objects/object.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/redraw.h"
@@ -111,7 +113,12 @@ enum : uint32_t {
     kStatusIconMenu = 200,
     kStatusIconTooltip = 201,
     kHiliteColor = 241,
+    kBrush = 277,
     kBrushColor = 278,
+    kBrushPattern = 279,
+    kEraser = 282,
+    kPenPattern = 290,
+    kSpray = 295,
     kFillBack = 280,
     kCentered = 281,
     kFilled = 283,
@@ -158,6 +165,9 @@ QVCursor* s_default_image_cursor = nullptr;
 
 QVBackdrop s_backdrop = {{nullptr, {0, 0, 0}}, kQVBackdropNone, 0};
 QVPatternRef s_backdrop_pattern = nullptr;
+// The patterns the paint tools fill and draw with, from the shared cache.
+QVPatternRef s_brush_pattern = nullptr;
+QVPatternRef s_pen_pattern = nullptr;
 uint32_t s_icon = 0;
 uint32_t s_status_icon = 0;
 QVEngineText s_icon_menu;
@@ -643,6 +653,92 @@ void SetProcessType(QVExecContext& context, void*, uint32_t value) {
     if (!QVSystemSetProcessType(value)) context.Throw(kQVExecErrorProcessType);
 }
 
+// ---- Paint images and patterns ----------------------------------------------------------------
+
+// The built-in brush, eraser and spray shapes 1 to 36 are images 101 to 136.
+constexpr uint32_t kPaintImageFirst = 100;
+constexpr uint32_t kPaintImageShapes = 36;
+
+// The image of the id as the running object's stack finds it, else any open stack's.
+QVObject* ImageForRunning(QVExecContext& context, uint32_t id) {
+    if (QVObject* object = context.GetObject()) {
+        QVHeldObjectHandle held = QVHeldObjectHandle::Adopt(object->GetStackHandle());
+        if (QVStackBase* stack = QVAsStack(held.Get())) return stack->ResolveImageById(id);
+    }
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    return dispatcher != nullptr ? dispatcher->FindObjectById(kQVObjectKindImage, id) : nullptr;
+}
+
+// Stores the image id and makes the tool's cursor of the image; false when there is none.
+bool TakePaintImage(QVExecContext& context, uint16_t& x_slot, uint32_t property, uint32_t id) {
+    QVImageBase* image = QVAsImage(ImageForRunning(context, id));
+    if (image == nullptr) return false;
+    x_slot = uint16_t(id);
+    image->SetAsPaintCursor(property);
+    ResetMouseStackCursor();
+    return true;
+}
+
+template <uint16_t* kSlot>
+void GetPaintImage(QVExecContext&, void*, uint32_t& r_value) {
+    uint32_t id = *kSlot;
+    r_value = id > kPaintImageFirst && id <= kPaintImageFirst + kPaintImageShapes
+                  ? id - kPaintImageFirst
+                  : id;
+}
+
+template <uint16_t* kSlot, uint32_t kProperty>
+void SetPaintImage(QVExecContext& context, void*, uint32_t value) {
+    uint32_t id = value <= kPaintImageShapes ? kPaintImageFirst + value : value;
+    if (!TakePaintImage(context, *kSlot, kProperty, id)) context.Throw(kQVExecErrorNoPaintImage);
+}
+
+template <uint32_t* kSlot>
+void GetPaintPattern(QVExecContext&, void*, uint16_t*& x_value) {
+    uint32_t id = *kSlot;
+    if (id == kQVPatternIdNone) {
+        x_value = nullptr;
+        return;
+    }
+    *x_value = uint16_t(
+        id > kQVPatternIdNone && id <= kQVPatternIdLastBuiltIn ? id - kQVPatternIdNone : id);
+}
+
+void DropPattern(QVPatternRef& x_pattern) {
+    if (gQVPatternCache != nullptr) QVPatternCacheRelease(gQVPatternCache, x_pattern);
+    x_pattern = nullptr;
+}
+
+// Painting takes the colour from now on: the pattern goes, its setting stays.
+template <QVColor* kColor, QVEngineText* kName, QVPatternRef* kPattern>
+void SetPaintColor(QVExecContext& context, void*, const void* storage) {
+    if (!StoreColor<kColor, kName>(context, storage)) return;
+    DropPattern(*kPattern);
+    QVObjectHandleAssign(gQVEditedImage, nullptr);
+}
+
+template <uint32_t* kSlot, QVPatternRef* kPattern, uint32_t kError>
+void SetPaintPattern(QVExecContext& context, void*, uint16_t* value) {
+    if (value == nullptr || *value == 0) {
+        *kSlot = kQVPatternIdNone;
+        DropPattern(*kPattern);
+        return;
+    }
+    uint32_t id =
+        *value <= kQVPatternIdLastBuiltIn - kQVPatternIdNone ? kQVPatternIdNone + *value : *value;
+    QVPatternRef pattern = gQVPatternCache != nullptr
+                               ? QVPatternCacheAcquire(gQVPatternCache, id, context.GetObject())
+                               : nullptr;
+    if (pattern == nullptr) {
+        context.Throw(kError);
+        return;
+    }
+    *kSlot = id;
+    QVObjectHandleAssign(gQVEditedImage, nullptr);
+    DropPattern(*kPattern);
+    *kPattern = pattern;
+}
+
 // ---- The backdrop --------------------------------------------------------------------------
 
 void ApplyBackdrop(QVExecContext& context) {
@@ -925,8 +1021,12 @@ const QVPropertyEntry kInterfaceProperties[] = {
     // Colours.
     Row<kQVPropertyTypeString>(kFillBack, GetEmptyText, IgnoreText),
     Row<kQVPropertyTypeString>(kPenBack, GetEmptyText, IgnoreText),
-    ColorRow<&gQVBrushColor, &gQVBrushColorName>(kBrushColor),
-    ColorRow<&gQVPenColor, &gQVPenColorName>(kPenColor),
+    Row<kQVPropertyTypeCustom>(kBrushColor, GetColor<&gQVBrushColor, &gQVBrushColorName>,
+                               SetPaintColor<&gQVBrushColor, &gQVBrushColorName, &s_brush_pattern>,
+                               &kQVNamedColorType),
+    Row<kQVPropertyTypeCustom>(kPenColor, GetColor<&gQVPenColor, &gQVPenColorName>,
+                               SetPaintColor<&gQVPenColor, &gQVPenColorName, &s_pen_pattern>,
+                               &kQVNamedColorType),
     ColorRow<&gQVAccentColor, &gQVAccentColorName>(kAccentColor),
     ColorRow<&gQVHiliteColor, &gQVHiliteColorName>(kHiliteColor),
     LinkColorRow<&gQVLinkColor, &gQVLinkColorName>(kLinkColor),
@@ -935,6 +1035,18 @@ const QVPropertyEntry kInterfaceProperties[] = {
     Row<kQVPropertyTypeCustom>(kSelectionHandleColor,
                                GetColor<&gQVSelectionHandleColor, &gQVSelectionHandleColorName>,
                                SetSelectionHandleColor, &kQVNamedColorType),
+
+    // Paint images and patterns.
+    Row<kQVPropertyTypeUInt32>(kBrush, GetPaintImage<&gQVBrush>, SetPaintImage<&gQVBrush, kBrush>),
+    Row<kQVPropertyTypeUInt32>(kEraser, GetPaintImage<&gQVEraser>,
+                               SetPaintImage<&gQVEraser, kEraser>),
+    Row<kQVPropertyTypeUInt32>(kSpray, GetPaintImage<&gQVSpray>, SetPaintImage<&gQVSpray, kSpray>),
+    Row<kQVPropertyTypeOptionalUInt16>(
+        kBrushPattern, GetPaintPattern<&gQVBrushPattern>,
+        SetPaintPattern<&gQVBrushPattern, &s_brush_pattern, kQVExecErrorNoBrushPattern>),
+    Row<kQVPropertyTypeOptionalUInt16>(
+        kPenPattern, GetPaintPattern<&gQVPenPattern>,
+        SetPaintPattern<&gQVPenPattern, &s_pen_pattern, kQVExecErrorNoPenPattern>),
 
     // Shapes and lines.
     BoolRow<&gQVFilled>(kFilled),
@@ -1158,7 +1270,40 @@ void QVInterfaceInitialize(void) {
     s_default_cursor_id = 0;
 }
 
+void QVInterfaceResetPaint(QVExecContext& context) {
+    QVObjectHandleAssign(gQVEditedImage, nullptr);
+    // Ids are kept even where the built-in images do not exist (no development environment).
+    const struct {
+        uint16_t* slot;
+        uint32_t property;
+        uint32_t shape;
+    } kTools[] = {{&gQVBrush, kBrush, 8}, {&gQVSpray, kSpray, 34}, {&gQVEraser, kEraser, 2}};
+    for (const auto& tool : kTools) {
+        uint32_t id = kPaintImageFirst + tool.shape;
+        if (!TakePaintImage(context, *tool.slot, tool.property, id)) *tool.slot = uint16_t(id);
+    }
+    gQVCentered = false;
+    gQVLineSize = 1;
+    gQVMultiSpace = 1;
+    gQVPolySides = 4;
+    gQVSlices = 16;
+    gQVFilled = false;
+    gQVGrid = false;
+    gQVGridSize = 8;
+    gQVMultiple = false;
+    gQVRoundEnds = false;
+    gQVBrushPattern = gQVPenPattern = kQVPatternIdNone;
+    DropPattern(s_brush_pattern);
+    DropPattern(s_pen_pattern);
+    gQVPenColor = {0, 0, 0};
+    gQVBrushColor = {0xFFFF, 0xFFFF, 0xFFFF};
+    gQVPenColorName.Clear();
+    gQVBrushColorName.Clear();
+}
+
 void QVInterfaceFinalize(void) {
+    DropPattern(s_brush_pattern);
+    DropPattern(s_pen_pattern);
     QVBackdropFree(s_backdrop);
     s_backdrop.kind = kQVBackdropNone;
     if (gQVPatternCache != nullptr) QVPatternCacheRelease(gQVPatternCache, s_backdrop_pattern);

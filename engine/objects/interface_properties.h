@@ -20,6 +20,9 @@ enum : uint32_t {
     kQVExecErrorNoDefaultStack = 454,
     kQVExecErrorNoSuchMenubar = 455,
     kQVExecErrorTabStop = 453,
+    kQVExecErrorNoPaintImage = 445,
+    kQVExecErrorNoBrushPattern = 447,
+    kQVExecErrorNoPenPattern = 459,
     kQVExecErrorProcessType = 699,
     kQVExecErrorPixelScale = 801,
     kQVExecErrorPixelScaleFixed = 803,
@@ -44,6 +47,11 @@ constexpr uint32_t kQVPatternIdNone = 136;
 constexpr uint32_t kQVPatternIdLastBuiltIn = 300;
 
 extern "C" {
+
+// The paint tools back at their defaults: brush 8, spray 34 and eraser 2 (cursors made only
+// from images that exist; none is an error here), the shape and grid settings, no patterns, a
+// black pen and a white brush; the image being painted on is let go.
+void QVInterfaceResetPaint(QVExecContext& context);
 
 // The custom type "Interface.Backdrop".
 extern const QVPropertyCustomDescriptor kQVBackdropType;

@@ -26,6 +26,9 @@ enum QVTemplateKind : uint32_t {
 extern "C" {
 
 extern QVObject* gQVTemplates[kQVTemplateCount];
+// Replaces the template of a kind by a freshly made one (none when memory runs out); engine open
+// installs it, since only the engine knows every class. Null until then.
+extern void (*gQVTemplateRemake)(QVTemplateKind kind);
 
 }  // extern "C"
 

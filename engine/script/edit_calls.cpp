@@ -188,3 +188,44 @@ void QVAbsentScriptHost::Compact(QVExecContext& context, QVObject* stack) {
     QVAbsentCall();
     NoObject(context, stack);
 }
+
+void QVAbsentScriptHost::FlipImage(QVExecContext& context, QVObject* image, bool) {
+    QVAbsentCall();
+    NoObject(context, image);
+}
+
+void QVAbsentScriptHost::CropImage(QVExecContext& context, QVObject* image, const QVRectangle&) {
+    QVAbsentCall();
+    NoObject(context, image);
+}
+
+void QVAbsentScriptHost::RotateImage(QVExecContext& context, QVObject* image, int32_t) {
+    QVAbsentCall();
+    NoObject(context, image);
+}
+
+void QVAbsentScriptHost::PrepareImage(QVExecContext& context, QVObject* image) {
+    QVAbsentCall();
+    NoObject(context, image);
+}
+
+void QVAbsentScriptHost::PrepareImageFile(QVExecContext& context, QVStringRef) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::ResetSettings(QVExecContext& context, uint32_t) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::ImportPicture(QVExecContext& context, const QVPictureRequest&) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::ExportPicture(QVExecContext& context, const QVPictureRequest&,
+                                       QVDataRef&) {
+    QVAbsentCall();
+    Unbuilt(context);
+}

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/platform/geometry.h"
 #include "foundation/value.h"
 
 class QVExecContext;
@@ -16,6 +17,9 @@ struct QVObjectRef;
 // The execution errors of the editing routines.
 enum : uint32_t {
     kQVExecErrorDeleteRefused = 76,
+    kQVExecErrorCropImage = 136,
+    kQVExecErrorFlipImage = 211,
+    kQVExecErrorRotateImage = 514,
     kQVExecErrorCloneFailed = 104,
     kQVExecErrorCloneCantModify = 105,
     kQVExecErrorCopyTarget = 124,
@@ -37,6 +41,41 @@ struct QVEditTextRange {
     uint32_t part_id = 0;
     uint32_t start = 0;
     uint32_t finish = 0;
+};
+
+// Where the pixels of an import or export come from.
+enum : uint32_t {
+    kQVPictureSourceImage = 0,   // an image (none: the selected object or the card's first)
+    kQVPictureSourceScreen = 1,  // a snapshot of the screen
+    kQVPictureSourceWindow = 2,  // a snapshot of a window
+    kQVPictureSourceObject = 3,  // a snapshot of an object
+    kQVPictureSourceFile = 4,    // an image file (imports only)
+};
+
+// An import or export, its operands evaluated. Strings are lent.
+struct QVPictureRequest {
+    uint32_t source = kQVPictureSourceImage;
+    QVObject* object = nullptr;
+    bool has_rectangle = false;
+    QVRectangle rectangle = {-32768, -32768, 0, 0};
+    bool has_size = false;
+    QVPoint size = {0, 0};
+    QVStringRef window = nullptr;
+    QVStringRef display = nullptr;
+    bool effects = false;
+    // The file (none: to or from a variable) and the mask file beside it.
+    QVStringRef file = nullptr;
+    QVStringRef mask = nullptr;
+    // Imports: the group or card the new image goes on (none: the current card).
+    QVObject* container = nullptr;
+    // Exports: the format code, the palette (0 none, 1 standard, 2 optimized, 3 the colour
+    // lines), its colour count (0: none given) and the metadata array.
+    uint32_t format = 0;
+    uint32_t palette = 0;
+    uint32_t color_count = 0;
+    bool has_color_count = false;
+    QVStringRef colors = nullptr;
+    QVArrayRef metadata = nullptr;
 };
 
 class QVEditHost {
@@ -83,6 +122,25 @@ public:
     virtual void Save(QVExecContext& context, QVObject* stack, QVStringRef file, QVStringRef format,
                       bool newest) = 0;
     virtual void Compact(QVExecContext& context, QVObject* stack) = 0;
+    // Flips the image (none: only the image being edited) and then the image being edited when
+    // it is another one.
+    virtual void FlipImage(QVExecContext& context, QVObject* image, bool horizontal) = 0;
+    // The image (known to be one) cropped to the rectangle of card coordinates.
+    virtual void CropImage(QVExecContext& context, QVObject* image,
+                           const QVRectangle& rectangle) = 0;
+    // The image, or without one the image being edited, turned by the angle in degrees.
+    virtual void RotateImage(QVExecContext& context, QVObject* image, int32_t angle) = 0;
+    // The image's current frame decoded now at its size.
+    virtual void PrepareImage(QVExecContext& context, QVObject* image) = 0;
+    // The header of the image file read once, through the cache of file representations.
+    virtual void PrepareImageFile(QVExecContext& context, QVStringRef path) = 0;
+    // What "reset" names: 1 the cursors, 2 the paint settings, 3 printing, 4 to 15 a template.
+    virtual void ResetSettings(QVExecContext& context, uint32_t what) = 0;
+    // A new image from a file or a snapshot, its long id in "it".
+    virtual void ImportPicture(QVExecContext& context, const QVPictureRequest& request) = 0;
+    // The picture encoded into the file, or into r_data (the caller's) without one.
+    virtual void ExportPicture(QVExecContext& context, const QVPictureRequest& request,
+                               QVDataRef& r_data) = 0;
 
 protected:
     ~QVEditHost() = default;

@@ -109,6 +109,53 @@ void DeleteTemplate(QVTemplateKind kind) {
     gQVTemplates[kind] = nullptr;
 }
 
+// A script's reset: the old template goes and a new one of the class takes its place.
+void RemakeTemplate(QVTemplateKind kind) {
+    if (kind >= kQVTemplateCount) return;
+    DeleteTemplate(kind);
+    switch (kind) {
+        case kQVTemplateStack:
+            MakeStackTemplate();
+            break;
+        case kQVTemplateAudioClip:
+            MakeTemplate<QVAudioClip>(kind);
+            break;
+        case kQVTemplateVideoClip:
+            MakeTemplate<QVVideoClip>(kind);
+            break;
+        case kQVTemplateGroup:
+            MakeTemplate<QVGroup>(kind);
+            break;
+        case kQVTemplateCard:
+            MakeTemplate<QVCard>(kind);
+            break;
+        case kQVTemplateButton:
+            MakeTemplate<QVButton>(kind);
+            break;
+        case kQVTemplateGraphic:
+            MakeTemplate<QVGraphic>(kind);
+            break;
+        case kQVTemplateEPS:
+            MakeTemplate<QVEPS>(kind);
+            break;
+        case kQVTemplateScrollbar:
+            MakeTemplate<QVScrollbar>(kind);
+            break;
+        case kQVTemplatePlayer:
+            MakeTemplate<QVPlayer>(kind);
+            break;
+        case kQVTemplateImage:
+            MakeTemplate<QVImage>(kind);
+            break;
+        case kQVTemplateField:
+            MakeTemplate<QVField>(kind);
+            break;
+        case kQVTemplateCount:
+            break;
+    }
+    if (gQVTemplates[kind] != nullptr) gQVTemplates[kind]->UnbindFromDeletionPool();
+}
+
 // The templates live from engine open to engine close, never through a deletion pool.
 void UnbindTemplates() {
     for (QVObject* object : gQVTemplates)
@@ -270,6 +317,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     if (gQVDispatcher->GetOpenCount() == 0) gQVDispatcher->Open();
     MakeTemplate<QVEPS>(kQVTemplateEPS);
     UnbindTemplates();
+    gQVTemplateRemake = RemakeTemplate;
     gQVSystemFileSelector = gQVDisplay->HasPlatformFeature(1);
     gQVSystemColorSelector = gQVDisplay->HasPlatformFeature(2);
     gQVSystemPrintSelector = gQVDisplay->HasPlatformFeature(3);

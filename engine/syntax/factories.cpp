@@ -17,12 +17,14 @@
 #include "engine/syntax/edit_statements.h"
 #include "engine/syntax/file_statements.h"
 #include "engine/syntax/functions.h"
+#include "engine/syntax/image_statements.h"
 #include "engine/syntax/internal_commands.h"
 #include "engine/syntax/messaging.h"
 #include "engine/syntax/navigation.h"
 #include "engine/syntax/network_statements.h"
 #include "engine/syntax/object_statements.h"
 #include "engine/syntax/operators.h"
+#include "engine/syntax/picture_statements.h"
 #include "engine/syntax/quit.h"
 #include "engine/syntax/statements.h"
 #include "engine/syntax/text_statements.h"
@@ -118,6 +120,13 @@ enum : uint16_t {
     kDisableId = 28,
     kEnableId = 37,
     kGrabId = 48,
+    kCropId = 21,
+    kFlipId = 43,
+    kRotateId = 104,
+    kPrepareId = 81,
+    kResetId = 99,
+    kImportId = 53,
+    kExportId = 40,
     kGroupId = 49,
     kHiliteId = 51,
     kPasteId = 75,
@@ -336,6 +345,20 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVSetFlag(kHiliteProperty, id == kHiliteId);
         case kGrabId:
             return new (std::nothrow) QVGrab;
+        case kCropId:
+            return new (std::nothrow) QVCrop;
+        case kFlipId:
+            return new (std::nothrow) QVFlip;
+        case kRotateId:
+            return new (std::nothrow) QVRotate;
+        case kPrepareId:
+            return new (std::nothrow) QVPrepare;
+        case kResetId:
+            return new (std::nothrow) QVReset;
+        case kImportId:
+            return new (std::nothrow) QVImport;
+        case kExportId:
+            return new (std::nothrow) QVExport;
         case kUndoId:
             return new (std::nothrow) QVUndo;
         case kRedoId:
@@ -388,10 +411,9 @@ QVStatement* QVNewStatement(uint16_t id) {
         case kPostId:
             return new (std::nothrow) QVPost;
         default:
-            // STAND-IN(image-object, field-editing, groups, playback, capture, printing):
-            // the commands whose classes are not built yet (the image commands, click, drag,
-            // find, select, type, domenu, beep, play, record, print); the plain statement fails
-            // cleanly when run.
+            // STAND-IN(field-editing, groups, playback, capture, printing): the commands whose
+            // classes are not built yet (click, drag, find, select, type, domenu, beep, play,
+            // record, print); the plain statement fails cleanly when run.
             return new (std::nothrow) QVStatement;
     }
 }

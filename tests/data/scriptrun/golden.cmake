@@ -58,6 +58,25 @@ set(ZQ_SCRIPTRUN_CASES
     # Pixels stored as PNG, GIF and JPEG by the paint compression, written out and read back,
     # and files of the three formats as images' text.
     "image_codecs_store|image_codecs|storeKinds|0|${CMAKE_CURRENT_BINARY_DIR}"
+    # The image commands: turns, flips and crops of pixels, images that show files, errors.
+    "image_rotations|image_editing|rotations|0"
+    "image_resampled|image_editing|resampled|0"
+    "image_flips|image_editing|flips|0"
+    "image_crops|image_editing|crops|0"
+    "image_file_edits|image_editing|fileImage|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"
+    "image_edit_errors|image_editing|badImage|0"
+    "image_edit_parse|image_editing_parse|main|2"
+    # The paint settings, "reset paint", the template and other resets, and prepare.
+    "paint_rows|paint_settings|rows|0"
+    "paint_reset|paint_settings|resetPaint|0"
+    "reset_templates|paint_settings|templates|0"
+    "image_prepare|paint_settings|prepared|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"
+    "paint_reset_word|paint_reset_word|main|2"
+    "paint_reset_empty|paint_reset_empty|main|2"
+    # Import and export of images and snapshots: data in variables, and the errors.
+    "image_transfer_variables|image_transfer|variables|0"
+    "image_transfer_errors|image_transfer|errors|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"
+    "image_export_parse|image_export_parse|main|2"
     "image_codecs_read|image_codecs|readFiles|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"
     "choose_nothing|choose_nothing|main|2"
     "recursion|recursion|forever|1|1"

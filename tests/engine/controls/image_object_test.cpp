@@ -491,6 +491,39 @@ TEST_F(EditedImageTest, ACutThatCannotCopyKeepsThePixels) {
     EXPECT_EQ(Pixels(), before);
 }
 
+// Pasted data floats centred in the edited bitmap until the selection ends; data that is no
+// picture pastes nothing.
+TEST_F(EditedImageTest, PastedDataFloatsUntilTheSelectionEnds) {
+    QVImage source;
+    source.ApplyRect({0, 0, 1, 1});
+    QVImageBitmap* one = nullptr;
+    ASSERT_TRUE(QVImageBitmapCreate(1, 1, one));
+    one->data[0] = 0xFF00FF00;
+    QVImageBitmapCheckTransparency(one);
+    ASSERT_TRUE(source.SetBitmap(one, true));
+    QVImageBitmapDestroy(one);
+    QVDataRef png = nullptr;
+    ASSERT_TRUE(source.GetImageData(png));
+    std::vector<uint32_t> before = Pixels();
+    ASSERT_EQ(before.size(), 6u);
+    ASSERT_TRUE(m_image.StartEditing());
+    ASSERT_TRUE(m_image.Paste(png));
+    QVValueRelease(png);
+    EXPECT_TRUE(m_image.HasSelection());
+    // Floating: the bitmap itself is as it was.
+    EXPECT_EQ(Pixels(), before);
+    m_image.EndSelection();
+    EXPECT_FALSE(m_image.HasSelection());
+    std::vector<uint32_t> after = before;
+    after[1] = 0xFF00FF00;
+    EXPECT_EQ(Pixels(), after);
+    QVDataRef text = nullptr;
+    ASSERT_TRUE(QVDataCreateWithBytes("no picture here", 15, text));
+    EXPECT_FALSE(m_image.Paste(text));
+    QVValueRelease(text);
+    EXPECT_EQ(Pixels(), after);
+}
+
 TEST_F(ImageObjectTest, DrawAtDrawsThroughTheControlContext) {
     QVGContextRef graphics = nullptr;
     ASSERT_TRUE(QVGContextCreate(4, 4, true, graphics));

@@ -438,8 +438,8 @@ TEST_F(GlobalPropertiesTest, LookupTakesTheFormOfTheReference) {
         EXPECT_NE(Plain(a), nullptr) << a;
     }
     // Rows whose accessors live elsewhere are not here yet, so their references raise 456 or
-    // 448: printerFeatures, address, zrqLibraryMapping, brush.
-    for (const char* word : {"printerfeatures", "address", "zrqlibrarymapping", "brush"}) {
+    // 448: printerFeatures, address, zrqLibraryMapping, playLoudness.
+    for (const char* word : {"printerfeatures", "address", "zrqlibrarymapping", "playloudness"}) {
         ASSERT_NE(PropertyId(word), 0u) << word;
         for (bool indexed : {false, true})
             EXPECT_EQ(QVGlobalPropertyLookup(PropertyId(word), false, indexed), nullptr) << word;
