@@ -72,6 +72,14 @@ enum : uint32_t {
     kQVButtonIconCount = 6,
 };
 
+// The icon ids of a button, made when the first is set and freed when all six are 0, and the
+// image shown of them (the button is among its referrers).
+struct QVButtonIcons {
+    QVObjectHandle* shown = nullptr;  // one reference, or none
+    uint32_t shown_id = 0;
+    uint32_t ids[kQVButtonIconCount] = {};
+};
+
 class QVButton : public QVButtonBase {
 public:
     QVButton();
@@ -111,7 +119,32 @@ public:
     // look; the other tools get the control's handling.
     bool MouseDown(uint16_t button) override;
     bool MouseUp(uint16_t button, bool release) override;
+    // An autoArm button arms while the pointer is inside; a button with a hover icon shows it.
     bool MouseMove(int16_t x, int16_t y) override;
+    // The pointer left: disarmed, hover off, and a press loses its hilite.
+    void LoseMouseFocus() override;
+    // Outside the Macintosh look (unless default, autoArm or a combo box) a button with
+    // traversalOn takes the focus, arms, and a standard bordered one is drawn as the card's
+    // default for the time; "focusIn" and "focusOut".
+    void KeyFocusIn() override;
+    void KeyFocusOut() override;
+    bool FocusNext(bool restart) override;
+    bool FocusPrevious(bool restart) override;
+    // The base setter; a new name is a new label when none is set, so the mnemonic moves.
+    void SetNameProperty(QVExecContext& context, QVStringRef value) override;
+    // The base setters, then the icon of the new state.
+    void SetEnabled(QVExecContext& context, bool value) override;
+    void SetDisabled(QVExecContext& context, bool value) override;
+    // Its own when set; else check box 2, radio button 3, other buttons 1, menus by mode.
+    uint32_t GetThemeControlType() const override;
+    // Plus 0x40 when default and 0x20 while pressed with the pointer on it.
+    uint32_t GetThemeState() const override;
+    // A pulldown menu button also answers for the kind menu.
+    QVControl* FindByNumber(uint32_t kind, uint32_t& x_counter) override;
+    QVControl* FindByName(uint32_t kind, QVStringRef name) override;
+    bool CountOfType(uint32_t kind, QVObject* stop, uint32_t& x_counter) override;
+    // A tabbed button outside the pointer tool is hit only on its row of tabs.
+    bool HitTest(const QVRectangle& rectangle) override;
     bool IsHilitedInFamily(uint16_t family, uint32_t card_id) const override {
         return family_ == family && IsHilited(card_id);
     }
@@ -191,11 +224,23 @@ public:
     // Option menus and combo boxes show line menuHistory of the text as their label; whether
     // the label changed.
     bool UpdateLabelFromHistory();
-    // The id of the icon of the index.
-    uint32_t GetIcon(uint32_t index) const { return icons_[index]; }
-    // Stores the id; showIcon and the icons' part of the record follow whether any id is set.
+    // The id of the icon of the index (0 without icons).
+    uint32_t GetIcon(uint32_t index) const { return icons_ != nullptr ? icons_->ids[index] : 0; }
+    // Stores the id; has-icons and showIcon follow whether any id is set, and the record goes
+    // with the last one.
     void SetIcon(uint32_t index, uint32_t id);
+    // The icon the state asks for shows, when open and with icons: disabled, armed (hilited
+    // while a mouse button is down, else hover or armed), hilited, hover, visited or icon; an id
+    // of 0 stands for icon.
+    void UpdateIcon();
+    // The id of the image shown (0 none).
+    uint32_t GetShownIcon() const { return icons_ != nullptr ? icons_->shown_id : 0; }
+    bool ImageSourceChanged(QVObject* image, bool going_away) override;
     void SetVisited(bool visited);
+    uint8_t GetMnemonic() const { return mnemonic_; }
+    // The position (from 1) of the mnemonic character in the effective label, 0 none; entered
+    // again in the key tables.
+    void SetMnemonic(uint8_t position);
     uint16_t GetAcceleratorKey() const { return accelerator_key_; }
     uint8_t GetAcceleratorModifiers() const { return accelerator_modifiers_; }
     // The key from its text: a character, or the code of a key name; empty clears it.
@@ -217,6 +262,10 @@ private:
     void UpgradeOldLayout();
     // The width of the tab of the line (from 1) with its padding.
     int32_t TabWidth(uint32_t line);
+    // An open, enabled button enters the character of its mnemonic in its stack's key table and,
+    // with a menu, in the open-stacks list; Unregister takes it out of both.
+    void RegisterMnemonic();
+    void UnregisterMnemonic();
     // Registers the accelerator again with the open-stacks list when the button is open.
     void UpdateAccelerator();
     // The number of the lines of the menu text.
@@ -226,6 +275,18 @@ private:
     QVCardData* FindCardData(uint32_t card_id) const;
     void UnhiliteFamily();
     void FreeCardData();
+    // Whether the look lets the button take the keyboard focus.
+    bool TakesFocusInLook() const;
+    bool IsTabbed() const;
+    // The kind, with menu (51) for a pulldown menu button.
+    bool AnswersForKind(uint32_t kind) const;
+    // The icon the state asks for, without the fallback.
+    uint32_t WantedIconIndex() const;
+    // The record of icons, made when absent; none when memory runs out.
+    QVButtonIcons* EnsureIcons();
+    // Closes the image shown and forgets it.
+    void CloseShownIcon();
+    void FreeIcons();
 
     QVObjectHandle* menu_ = nullptr;  // one reference, or none
     uint8_t menu_item_kind_ = 0;
@@ -237,9 +298,8 @@ private:
     // The hilite on each card (card id 0: every card, with sharedHilite), in a ring.
     QVCardData* card_data_ = nullptr;
     // What the record holds beyond the menu text, kept so that a button read is written the
-    // same: icon ids (armed, disabled, hilited, icon, visited, hover), label, menu and
-    // accelerator settings.
-    uint32_t icons_[6] = {};
+    // same: icons, label, menu and accelerator settings.
+    QVButtonIcons* icons_ = nullptr;  // owned, or none
     QVStringRef label_ = nullptr;
     uint16_t label_width_ = 0;
     QVNameRef menu_name_ = nullptr;
@@ -252,6 +312,10 @@ private:
     uint8_t accelerator_modifiers_ = 0;
     uint8_t mnemonic_ = 0;
     uint8_t gravity_ = 0;
+    // The pointer is over the button (run time only).
+    bool hover_ = false;
+    // While the base handles the pointer leaving, the hilite no longer follows it.
+    bool losing_mouse_ = false;
 };
 
 // The button class in the registry of record classes.

@@ -2,6 +2,8 @@
 // file holds comes back the same, and a cut record reads as nothing.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -349,6 +351,57 @@ TEST_F(ButtonTest, IconsShowWhileAnyIsSet) {
     EXPECT_EQ(Get(a, 474), std::to_string(image->GetId()));
     EXPECT_EQ(Set(a, 474, "Nowhere"), "");
     EXPECT_EQ(Get(a, 474), "0");
+}
+
+// The icon shown follows the state: disabled over armed over hilited over hover over visited;
+// an id of 0 stands for `icon`, and without any id nothing is shown.
+TEST_F(ButtonTest, TheIconShownFollowsTheState) {
+    one->Open();
+    const uint32_t properties[] = {471, 472, 473, 474, 475, 476};
+    const char* names[] = {"Armed", "Disabled", "Hilited", "Plain", "Visited", "Hover"};
+    uint32_t ids[kQVButtonIconCount];
+    for (uint32_t i = 0; i < kQVButtonIconCount; ++i) {
+        ids[i] = Place(one, new QVImage, names[i])->GetId();
+        EXPECT_EQ(Set(a, properties[i], std::to_string(ids[i]).c_str()), "");
+    }
+    auto hover = [&](bool inside) {
+        if (inside)
+            a->MouseMove(int16_t(a->GetRect().x + 1), int16_t(a->GetRect().y + 1));
+        else
+            a->LoseMouseFocus();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        uint32_t shown;  // the index of the icon shown after the step
+    } steps[] = {
+        {"new", [] {}, kQVButtonIconIcon},
+        {"visited", [&] { EXPECT_EQ(Set(a, 500, "true"), ""); }, kQVButtonIconVisited},
+        {"hover", [&] { hover(true); }, kQVButtonIconHover},
+        {"hilited", [&] { EXPECT_EQ(Set(a, kHilite, "true"), ""); }, kQVButtonIconHilited},
+        {"armed over hover", [&] { EXPECT_EQ(Set(a, 469, "true"), ""); }, kQVButtonIconHover},
+        {"armed", [&] { hover(false); }, kQVButtonIconArmed},
+        {"disabled", [&] { EXPECT_EQ(Set(a, kQVPropertyDisabled, "true"), ""); },
+         kQVButtonIconDisabled},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(a->GetShownIcon(), ids[step.shown]);
+    }
+    // A disabled icon of 0 shows the plain icon.
+    EXPECT_EQ(Set(a, 472, "0"), "");
+    EXPECT_EQ(a->GetShownIcon(), ids[kQVButtonIconIcon]);
+    // Closing forgets the image shown; opening shows it again.
+    a->Close();
+    EXPECT_EQ(a->GetShownIcon(), 0u);
+    a->Open();
+    EXPECT_EQ(a->GetShownIcon(), ids[kQVButtonIconIcon]);
+    for (uint32_t property : properties)
+        EXPECT_EQ(Set(a, property, "0"), "");
+    EXPECT_EQ(a->GetShownIcon(), 0u);
+    EXPECT_EQ(a->GetFlags() & (kQVButtonFlagShowIcon | kQVButtonFlagHasIcons), 0u);
+    one->Close();
 }
 
 // Option menus and combo boxes show line menuHistory; the history stays within the lines and
@@ -972,6 +1025,117 @@ TEST_F(ButtonTest, KeysClickButtonsAndTheDefaultLookWidensTheBorder) {
     a->SetStateFlags(false, kQVObjectStateFocused);
     a->SetDefaultState(false);
     gQVLookAndFeel = saved_look;
+}
+
+// The Macintosh look keeps the keyboard focus from buttons that are not default, autoArm or
+// combo boxes; elsewhere the focus arms the button, and "focusIn" and "focusOut" are sent.
+TEST_F(ButtonTest, TheFocusArmsButtonsByLook) {
+    a->SetScriptString(
+        QVSTR("on focusIn\n  global gSeen\n  put \"in;\" after gSeen\nend focusIn\n"
+              "on focusOut\n  global gSeen\n  put \"out;\" after gSeen\nend focusOut\n"));
+    struct Case {
+        uint32_t look;
+        bool auto_arm;
+        const char* mode;
+        bool takes;
+    } cases[] = {
+        {2, false, "", true}, {5, false, "", true},         {4, false, "", false},
+        {4, true, "", true},  {4, false, "combobox", true},
+    };
+    uint32_t saved_look = gQVLookAndFeel;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.look) + (c.auto_arm ? " autoArm " : " ") + c.mode);
+        gQVLookAndFeel = c.look;
+        EXPECT_EQ(Set(a, 463, c.auto_arm ? "true" : "false"), "");
+        EXPECT_EQ(Set(a, kMenuMode, c.mode), "");
+        EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+        EXPECT_EQ(a->FocusNext(false), c.takes);
+        one->SetFocus(a);
+        EXPECT_EQ((a->GetState() & kQVButtonStateArmed) != 0, c.takes);
+        one->SetFocus(nullptr);
+        EXPECT_EQ(a->GetState() & (uint32_t(kQVButtonStateArmed) | kQVObjectStateFocused), 0u);
+        EXPECT_EQ(GlobalText("gSeen"), c.takes ? "in;out;" : "");
+    }
+    gQVLookAndFeel = saved_look;
+}
+
+// The mnemonic's character of the effective label is in the stack's key table while the button
+// is open and enabled; a menu button's is in the open-stacks list too.
+TEST_F(ButtonTest, MnemonicsFollowTheLabelAndTheButtonsState) {
+    ASSERT_NE(gQVOpenStacks, nullptr);
+    one->Open();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        char key;     // the key that finds the button in its stack, 0 none
+        bool listed;  // in the open-stacks list
+    } cases[] = {
+        {"none", [] {}, 0, false},
+        {"name", [&] { EXPECT_EQ(Set(a, 490, "1"), ""); }, 'a', false},
+        {"label", [&] { EXPECT_EQ(Set(a, kLabel, "Save"), ""); }, 's', false},
+        {"later", [&] { EXPECT_EQ(Set(a, 490, "3"), ""); }, 'v', false},
+        {"beyond", [&] { EXPECT_EQ(Set(a, 490, "5"), ""); }, 0, false},
+        {"back", [&] { EXPECT_EQ(Set(a, 490, "4"), ""); }, 'e', false},
+        {"menu", [&] { EXPECT_EQ(Set(a, kQVPropertyText, "x\ny"), ""); }, 'e', true},
+        {"disabled", [&] { EXPECT_EQ(Set(a, kQVPropertyDisabled, "true"), ""); }, 0, false},
+        {"enabled", [&] { EXPECT_EQ(Set(a, kQVPropertyDisabled, "false"), ""); }, 'e', true},
+        {"closed", [&] { a->Close(); }, 0, false},
+        {"opened", [&] { a->Open(); }, 'e', true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        for (char key : std::string("asveSVE")) {
+            bool wanted = c.key != 0 && std::tolower(key) == c.key;
+            EXPECT_EQ(stack->FindMnemonicButton(uint32_t(key)), wanted ? a : nullptr) << key;
+        }
+        EXPECT_EQ(gQVOpenStacks->GetMnemonicCount(), c.listed ? 1u : 0u);
+    }
+    one->Close();
+}
+
+// What the native themes are told a button is, and the menu buttons that lookups of menus find.
+TEST_F(ButtonTest, StylesAndModesGiveTheThemeTypeAndTheMenuKind) {
+    struct Case {
+        const char* style;
+        const char* mode;
+        uint32_t theme_type;
+        bool menu;  // found as a menu
+    } cases[] = {
+        {"standard", "", 1, false},      {"checkbox", "", 2, false},
+        {"radiobutton", "", 3, false},   {"rectangle", "pulldown", 1, false},
+        {"menu", "tabbed", 5, false},    {"menu", "pulldown", 12, true},
+        {"menu", "popup", 14, false},    {"menu", "option", 11, false},
+        {"menu", "combobox", 13, false}, {"menu", "cascade", 9, false},
+        {"menu", "", 9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.style) + " " + c.mode);
+        EXPECT_EQ(Set(a, kQVPropertyStyle, c.style), "");
+        EXPECT_EQ(Set(a, kMenuMode, c.mode), "");
+        EXPECT_EQ(a->GetThemeControlType(), c.theme_type);
+        uint32_t count = 0;
+        EXPECT_FALSE(a->CountOfType(kQVObjectKindMenu, nullptr, count));
+        EXPECT_EQ(count, c.menu ? 1u : 0u);
+        uint32_t number = 0;
+        EXPECT_EQ(a->FindByNumber(kQVObjectKindMenu, number), c.menu ? a : nullptr);
+        EXPECT_EQ(a->FindByName(kQVObjectKindMenu, QVSTR("A")), c.menu ? a : nullptr);
+        EXPECT_EQ(a->FindByName(kQVObjectKindButton, QVSTR("A")), a);
+    }
+}
+
+// A tabbed button is hit only on its row of tabs, but for the pointer tool.
+TEST_F(ButtonTest, ATabbedButtonIsHitOnItsTabs) {
+    a->SetRect(QVRectangle{10, 10, 200, 100});
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "tabbed"), "");
+    EXPECT_TRUE(a->HitTest(QVRectangle{20, 12, 1, 1}));
+    EXPECT_FALSE(a->HitTest(QVRectangle{20, 100, 1, 1}));
+    EXPECT_EQ(Set(a, kMenuMode, "option"), "");
+    EXPECT_TRUE(a->HitTest(QVRectangle{20, 100, 1, 1}));
+    a->SetFlags(false, kQVObjectFlagVisible);
+    EXPECT_FALSE(a->HitTest(QVRectangle{20, 12, 1, 1}));
+    a->SetFlags(true, kQVObjectFlagVisible);
 }
 
 // Every cut of a button's and of a group's pickle reads as nothing and keeps nothing.
