@@ -575,6 +575,13 @@ bool QVButton::MouseDown(uint16_t button) {
         }
         if (GetOpenCount() != 0) RedrawAll();
     }
+    // A click gives the focus, but in the Macintosh look.
+    if (button == 1 && gQVLookAndFeel != kLookMacintosh &&
+        (flags_ & kQVObjectFlagTraversalOn) != 0 && (state_ & kQVObjectStateFocused) == 0) {
+        QVHeldObjectHandle self(GetHandle());
+        if (QVStack* stack = StackOf(this)) stack->FocusObject(this);
+        if (!self.IsLive()) return true;
+    }
     SendMessageWithNumber(gQVNameMouseDown, button);
     return true;
 }
@@ -698,11 +705,18 @@ bool QVButton::MouseUp(uint16_t button, bool release) {
         StoreHilite(hilited);
         if (GetOpenCount() != 0) RedrawAll();
     }
+    QVHeldObjectHandle self(GetHandle());
     if (outside) {
         SendMessageWithNumber(gQVNameMouseRelease, button);
     } else {
         SetVisited(true);
         SendMessageWithNumber(gQVNameMouseUp, button);
+    }
+    // The release ends what focus or the pointer armed.
+    if (self.IsLive() && (state_ & kQVButtonStateArmed) != 0) {
+        state_ &= ~kQVButtonStateArmed;
+        UpdateIcon();
+        if (GetOpenCount() != 0) RedrawAll();
     }
     return true;
 }
