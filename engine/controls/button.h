@@ -150,6 +150,7 @@ public:
     }
     // The card shows the button as its default one, or stops; drawn with the focus margin.
     void SetDefaultState(bool shown) override;
+    void ForgetMenuStack(QVObject* stack) override;
     // While drawn as default 1 (Windows 95) or 4; in the Motif look the focus border of a
     // focused button that is not tabbed is added.
     uint16_t GetFocusBorderWidth() const override;

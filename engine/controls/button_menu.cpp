@@ -245,6 +245,13 @@ private:
     bool failed_ = false;
 };
 
+void QVButton::ForgetMenuStack(QVObject* stack) {
+    if (stack == nullptr || GetMenuStack() != stack) return;
+    if (menu_name_ != nullptr) QVValueRelease(menu_name_);
+    menu_name_ = nullptr;
+    QVObjectHandleClear(menu_);
+}
+
 QVObject* QVButton::GetMenuStack() const {
     return menu_ != nullptr ? menu_->Get() : nullptr;
 }

@@ -740,6 +740,22 @@ TEST_F(ButtonTest, MenusAreBuiltFromTheirText) {
     EXPECT_FALSE(a->EnsureMenu(false));
 }
 
+// A named menu stack that is deleted takes the button's menu name and handle with it.
+TEST_F(ButtonTest, ADeletedMenuStackIsForgotten) {
+    QVStack* menus = NewMainStack("Menus");
+    EXPECT_EQ(Set(a, 485, "Menus"), "");
+    EXPECT_EQ(Set(b, 485, "Menus"), "");
+    ASSERT_TRUE(a->EnsureMenu(false));
+    EXPECT_EQ(a->GetMenuStack(), menus);
+    EXPECT_EQ(menus->GetMenuOwnerCount(), 1u);
+    ASSERT_TRUE(menus->Delete());
+    menus->ScheduleDelete(false);
+    EXPECT_EQ(a->GetMenuStack(), nullptr);
+    EXPECT_EQ(Get(a, 485), "");
+    // A button that had not asked for its menu keeps the name.
+    EXPECT_EQ(Get(b, 485), "Menus");
+}
+
 // A key the open-stacks list matches activates the menu button, whose menu reports the item
 // of the key; a plain button is clicked from the keyboard.
 TEST_F(ButtonTest, AcceleratorsPickItemsAndActivateButtons) {
