@@ -20,6 +20,7 @@
 #include "engine/objects/record_state.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
+#include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/property_ids.h"
@@ -291,7 +292,7 @@ bool QVButton::Activate(QVStringRef key) {
         if (!static_cast<QVStack*>(menu)->FindMenuItemByKey(code, pick.Out(), hilited))
             return false;
         if (!QVStringIsEmpty(pick)) {
-            SendMessageWithValue(gQVNameMenuPick, pick);
+            static_cast<void>(NotifyMenuPick(pick, nullptr));
             return true;
         }
         if ((gQVModifierState & kQVMenuModifierAlt) != 0) {
@@ -348,7 +349,23 @@ uint16_t QVButton::GetFocusBorderWidth() const {
 }
 
 bool QVButton::KeyDown(QVStringRef text, uint32_t key) {
+    QVHeldObjectHandle self(GetHandle());
     if (QVObject::KeyDown(text, key)) return true;
+    if (!self.IsLive()) return false;
+    if ((state_ & kQVButtonStateMenuOpen) != 0) return MenuKeyDown(text, key);
+    if ((flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu &&
+        (state_ & kQVObjectStateFocused) != 0 && menu_mode_ != kQVMenuModeTabbed) {
+        // A focused menu button opens from the keyboard: down, or for option and cascade
+        // buttons space, Return, Enter and right.
+        bool opener = menu_mode_ == kQVMenuModeOption || menu_mode_ == kQVMenuModeCascade;
+        bool opens = (key == 0xFF54 && menu_mode_ != kQVMenuModeCascade) ||
+                     (opener &&
+                      (key == kKeySpace || key == kKeyReturn || key == kKeyEnter || key == 0xFF53));
+        if (opens) {
+            OpenMenu(false);
+            return true;
+        }
+    }
     if ((gQVModifierState & kQVMenuModifierAlt) != 0) return false;
     bool ready = (state_ & (kQVButtonStateArmed | kQVButtonStateDefault)) != 0;
     if (key != kKeySpace && !((key == kKeyReturn || key == kKeyEnter) && ready)) return false;
@@ -515,6 +532,7 @@ void QVButton::Close() {
     CloseShownIcon();
     hover_ = false;
     UnregisterMnemonic();
+    CloseMenu(false, true);
     FreeMenu(false);
     if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveAccelerator(this, nullptr);
     SetStateFlags(false, kQVButtonStateArmed | kQVButtonStateHilited | kQVButtonStateMixed);
@@ -544,6 +562,7 @@ void QVButton::StoreHilite(bool hilited) {
 
 bool QVButton::MouseDown(uint16_t button) {
     if ((state_ & kQVObjectStateMenuOpen) != 0) return QVControl::MouseDown(button);
+    if ((state_ & kQVButtonStateMenuOpen) != 0) return MenuMouseDown(button);
     uint32_t tool = GetEffectiveTool();
     if (tool != kQVToolBrowse) return QVControl::MouseDown(button);
     if ((state_ & kQVControlStatePressed) != 0) {
@@ -557,9 +576,15 @@ bool QVButton::MouseDown(uint16_t button) {
     if (menu_button && (menu_mouse_button_ == 0 || menu_mouse_button_ == button)) {
         QVHeldObjectHandle self(GetHandle());
         SendMessageWithNumber(gQVNameMouseDown, button);
-        // Tabs switch on the press, except in the Macintosh look where the release does it.
-        if (self.IsLive() && menu_mode_ == kQVMenuModeTabbed && gQVLookAndFeel != kLookMacintosh)
-            static_cast<void>(SwitchTabAt(mouse_x_, mouse_y_));
+        if (!self.IsLive()) return true;
+        if (menu_mode_ == kQVMenuModeTabbed) {
+            // Tabs switch on the press, except in the Macintosh look where the release does it.
+            if (gQVLookAndFeel != kLookMacintosh)
+                static_cast<void>(SwitchTabAt(mouse_x_, mouse_y_));
+        } else {
+            menu_press_time_ = QVSystemGetCurrentTime();
+            OpenMenu(true);
+        }
         return true;
     }
     if (button == 1 && ((flags_ & kQVButtonFlagAutoHilite) != 0 || family_ != 0)) {
@@ -587,6 +612,8 @@ bool QVButton::MouseDown(uint16_t button) {
 }
 
 bool QVButton::MouseMove(int16_t x, int16_t y) {
+    if ((state_ & kQVButtonStateMenuOpen) != 0 && (state_ & kQVObjectStateMenuOpen) == 0)
+        return MenuMouseMove(x, y);
     uint32_t tool = GetEffectiveTool();
     bool live = (flags_ & kQVObjectFlagVisible) != 0 || QVStackShowsInvisibleObjects(this);
     bool browsing = tool == kQVToolBrowse || tool == kQVToolHelp;
@@ -662,6 +689,7 @@ void QVButton::LoseMouseFocus() {
 
 bool QVButton::MouseUp(uint16_t button, bool release) {
     if ((state_ & kQVObjectStateMenuOpen) != 0) return QVControl::MouseUp(button, release);
+    if ((state_ & kQVButtonStateMenuOpen) != 0) return MenuMouseUp(button);
     uint32_t tool = GetEffectiveTool();
     if (tool != kQVToolBrowse) return QVControl::MouseUp(button, release);
     if ((state_ & kQVControlStatePressed) == 0) {
@@ -930,7 +958,7 @@ bool QVButton::SetMenuHistory(uint32_t number) {
         if (menu_history_ != old) SignalChanged(kMenuHistoryProperty);
         QVAutoStringRef pick;
         if (!path.Path(pick.Out())) return false;
-        SendMessageWithValue(gQVNameMenuPick, pick);
+        static_cast<void>(NotifyMenuPick(pick, nullptr));
         UpdateLabelFromHistory();
         return true;
     }
@@ -950,7 +978,7 @@ bool QVButton::SetMenuHistory(uint32_t number) {
                 !QVStringCopySubstring(text, range, pick.Out()) ||
                 !QVStringCopySubstring(text, old_range, previous.Out()))
                 return false;
-            SendMessageWithTwoValues(gQVNameMenuPick, pick, previous);
+            static_cast<void>(NotifyMenuPick(pick, previous));
         }
     }
     UpdateLabelFromHistory();
@@ -1013,7 +1041,7 @@ bool QVButton::SwitchTabAt(int16_t x, int16_t y) {
     menu_history_ = uint16_t(tab + 1);
     SignalChanged(kMenuHistoryProperty);
     if (GetOpenCount() != 0) RedrawAll();
-    SendMessageWithTwoValues(gQVNameMenuPick, pick, previous);
+    static_cast<void>(NotifyMenuPick(pick, previous));
     return true;
 }
 

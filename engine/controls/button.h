@@ -56,6 +56,13 @@ enum : uint32_t {
 enum : uint32_t {
     kQVButtonStateHilited = 0x40,
     kQVButtonStateArmed = 0x2000,
+    kQVButtonStateMenuOpen = 0x4000,
+    // The press went to the menu stack.
+    kQVButtonStatePressInMenu = 0x20000,
+    // A pick of a cascade below is being reported.
+    kQVButtonStateCascadeReport = 0x80000,
+    // A pulldown stays open after a click on its button.
+    kQVButtonStateKeptOpen = 0x200000,
     kQVButtonStateDefault = 0x10000,
     kQVButtonStateMixed = 0x100000,
     kQVButtonStateVisited = 0x400000,
@@ -70,6 +77,17 @@ enum : uint32_t {
     kQVButtonIconVisited = 4,
     kQVButtonIconHover = 5,
     kQVButtonIconCount = 6,
+};
+
+class QVButton;
+
+// Hears of a button's picks before "menuPick" is sent (a widget's pop-up menu sets one on a
+// button of its own).
+class QVMenuPickObserver {
+public:
+    virtual ~QVMenuPickObserver() = default;
+    // True when the pick is taken care of and no "menuPick" is sent.
+    virtual bool MenuPicked(QVButton& button, QVStringRef pick, QVStringRef previous) = 0;
 };
 
 // The icon ids of a button, made when the first is set and freed when all six are 0, and the
@@ -176,6 +194,26 @@ public:
     [[nodiscard]] bool EnsureMenu(bool force);
     // Drops the menu: a built one (with text, or when forced) is deleted with its accelerators.
     void FreeMenu(bool force);
+    // Opens the menu stack against the button (a cascade's beside it): the pointer grabbed when
+    // opened by a press, an option menu placed over its current item.
+    void OpenMenu(bool by_press);
+    // Closes the open menu stack, a pop-up menu of the object as the base does; with disarm
+    // the button is disarmed too.
+    void CloseMenu(bool from_choice, bool disarm) override;
+    // The menu stack is there and open.
+    bool HasOpenMenuStack() const;
+    // What the menu stack chose (empty for nothing) and its number: the new menuHistory, the
+    // label of an option menu or a combo box, and the report; without a choice "mouseRelease".
+    // False when memory runs out.
+    [[nodiscard]] bool TakeMenuChoice(QVStringRef pick, uint16_t number, uint16_t mouse_button);
+    // Reports the pick: an item of a built cascade queues the path of labels joined by "|" for
+    // the top menu button; any other sends "menuPick", then "mouseUp" when that was not
+    // handled. False when memory runs out.
+    [[nodiscard]] bool SendMenuPick(QVStringRef pick);
+    // The observer, else "menuPick" with the pick and the previous one (when given); the
+    // status of the message, handled for the observer.
+    uint32_t NotifyMenuPick(QVStringRef pick, QVStringRef previous);
+    void SetPickObserver(QVMenuPickObserver* observer) { pick_observer_ = observer; }
     // 0 an ordinary button, 1 an item of a menu built from text, 2 a separator of one.
     uint8_t GetMenuItemKind() const { return menu_item_kind_; }
     bool GetNamesForPicks() const { return names_for_picks_; }
@@ -267,6 +305,11 @@ private:
     // with a menu, in the open-stacks list; Unregister takes it out of both.
     void RegisterMnemonic();
     void UnregisterMnemonic();
+    // The press, move and release while the menu is open.
+    bool MenuMouseDown(uint16_t button);
+    bool MenuMouseMove(int16_t x, int16_t y);
+    bool MenuMouseUp(uint16_t button);
+    bool MenuKeyDown(QVStringRef text, uint32_t key);
     // Registers the accelerator again with the open-stacks list when the button is open.
     void UpdateAccelerator();
     // The number of the lines of the menu text.
@@ -315,6 +358,11 @@ private:
     uint8_t gravity_ = 0;
     // The pointer is over the button (run time only).
     bool hover_ = false;
+    // Depth of open menus when this one opened; when the press opened it (system clock).
+    uint8_t menu_depth_ = 0;
+    double menu_press_time_ = 0;
+    QVPoint menu_press_point_ = {0, 0};
+    QVMenuPickObserver* pick_observer_ = nullptr;  // not owned
     // While the base handles the pointer leaving, the hilite no longer follows it.
     bool losing_mouse_ = false;
 };

@@ -4,11 +4,16 @@
 
 #include "engine/controls/button.h"
 #include "engine/controls/menu_text.h"
+#include "engine/exec/engine_settings.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/input_state.h"
 #include "engine/platform/display.h"
+#include "engine/platform/system.h"
+#include "engine/script/exec_context.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/property_value.h"
+#include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
 #include "foundation/auto_ref.h"
@@ -300,4 +305,268 @@ void QVButton::FreeMenu(bool force) {
         static_cast<QVStack*>(stack)->RemoveMenuOwner(this);
     }
     QVObjectHandleClear(menu_);
+}
+
+// ---- The open menu ------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kLookMotif = 2;
+constexpr uint32_t kLookWindows = 5;
+constexpr int32_t kOptionArrowWidth = 12;
+// Option menus and combo boxes released this soon after the press that opened them stay open.
+constexpr double kStayOpenSeconds = 0.25;
+
+QVStack* AsStack(QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindStack
+               ? static_cast<QVStack*>(object)
+               : nullptr;
+}
+
+bool IsButton(QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindButton;
+}
+
+}  // namespace
+
+bool QVButton::HasOpenMenuStack() const {
+    QVObject* menu = GetMenuStack();
+    return menu != nullptr && menu->GetOpenCount() != 0;
+}
+
+void QVButton::OpenMenu(bool by_press) {
+    QVStack* own = StackOfButton(this);
+    if (GetOpenCount() == 0 || own == nullptr || (state_ & kQVButtonStateMenuOpen) != 0) return;
+    QVHeldObjectHandle self(GetHandle());
+    if ((flags_ & kQVObjectFlagTraversalOn) != 0 && (state_ & kQVObjectStateFocused) == 0 &&
+        !own->IsMenuStack()) {
+        own->FocusObject(this);
+        if (!self.IsLive()) return;
+    }
+    if (!EnsureMenu(false)) return;
+    QVStack* menu = AsStack(GetMenuStack());
+    if (menu == nullptr) return;
+    state_ |= uint32_t(kQVButtonStateMenuOpen) | kQVButtonStateArmed;
+    UpdateIcon();
+    gQVMenuDepth = uint8_t(gQVMenuDepth + 1);
+    menu_depth_ = gQVMenuDepth;
+    bool cascade_armed = menu_mode_ == kQVMenuModeCascade && (flags_ & kQVButtonFlagAutoArm) != 0;
+    if (by_press && !cascade_armed) {
+        if (gQVDisplay != nullptr) gQVDisplay->GrabPointer(own->GetInputWindow());
+        if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->SetMenuOwner(this);
+    }
+    QVRectangle rect = own->StackToScreenRect(rect_);
+    if (menu_mode_ == kQVMenuModeOption && gQVLookAndFeel != kLookWindows) {
+        // The menu covers the label part: the arrow's room and the label width are left out.
+        if (gQVLookAndFeel == kLookMotif) {
+            if (rect.width > 2 * kOptionArrowWidth)
+                rect.width = uint16_t(rect.width - 2 * kOptionArrowWidth);
+        } else {
+            if (rect.width > rect.height) rect.width = uint16_t(rect.width - rect.height);
+            rect.x = int16_t(rect.x + 2);
+        }
+        uint16_t label = label_width_ < rect.width ? label_width_ : rect.width;
+        rect.x = int16_t(rect.x + label);
+        rect.width = uint16_t(rect.width - label);
+        menu->SetMenuItemCentre(menu_history_, int16_t(rect_.height / 2));
+    }
+    QVHeldObjectHandle held_menu(menu->GetHandle());
+    if (menu->OpenInMode(rect, menu_mode_ != 0 ? menu_mode_ : uint32_t(kQVMenuModePulldown),
+                         nullptr, 0, 0) == 0 ||
+        !self.IsLive() || !held_menu.IsLive()) {
+        if (self.IsLive()) CloseMenu(false, true);
+        return;
+    }
+    // The item under the pointer arms at once; from the keyboard the first item has the focus.
+    QVPoint at = own->MapPointToStack(menu, QVPoint{mouse_x_, mouse_y_});
+    if (QVObject* card = menu->GetCurrentCard()) {
+        if (!by_press)
+            static_cast<void>(card->FocusNext(true));
+        else
+            static_cast<void>(card->MouseMove(at.x, at.y));
+    }
+    if (!self.IsLive()) return;
+    menu_press_point_ = QVMousePosition();
+    if (GetOpenCount() != 0) RedrawAll();
+}
+
+void QVButton::CloseMenu(bool from_choice, bool disarm) {
+    if ((state_ & kQVObjectStateMenuOpen) != 0) return QVButtonBase::CloseMenu(from_choice, disarm);
+    if ((state_ & kQVButtonStateMenuOpen) == 0) return;
+    QVHeldObjectHandle self(GetHandle());
+    bool cascade_armed = menu_mode_ == kQVMenuModeCascade && (flags_ & kQVButtonFlagAutoArm) != 0;
+    if (!cascade_armed) {
+        if (gQVDisplay != nullptr) gQVDisplay->UngrabPointer();
+        if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->ClearMenuOwner();
+    }
+    if (disarm) {
+        state_ &= ~kQVButtonStateArmed;
+        hover_ = false;
+        UpdateIcon();
+    }
+    state_ &= ~(uint32_t(kQVButtonStateMenuOpen) | kQVButtonStateKeptOpen);
+    if (gQVMenuDepth > 0) gQVMenuDepth = uint8_t(gQVMenuDepth - 1);
+    if (QVStack* menu = AsStack(GetMenuStack())) {
+        QVHeldObjectHandle held(menu->GetHandle());
+        QVObject* card = menu->GetCurrentCard();
+        if (from_choice && (state_ & kQVControlStatePressed) == 0 && card != nullptr)
+            card->KeyFocusOut();
+        // A cascade opened from this menu closes first.
+        if (card != nullptr && held.IsLive())
+            QVRingListEach(menu->GetControls(), [&](QVControl* control) {
+                if (IsButton(control) && (control->GetState() & kQVButtonStateMenuOpen) != 0)
+                    static_cast<QVButton*>(control)->CloseMenu(false, true);
+                return true;
+            });
+        if (held.IsLive() && menu->GetOpenCount() != 0) menu->Close();
+    }
+    if (self.IsLive() && GetOpenCount() != 0) RedrawAll();
+}
+
+uint32_t QVButton::NotifyMenuPick(QVStringRef pick, QVStringRef previous) {
+    if (pick_observer_ != nullptr && pick_observer_->MenuPicked(*this, pick, previous))
+        return kQVExecStatusNormal;
+    if (previous != nullptr) return SendMessageWithTwoValues(gQVNameMenuPick, pick, previous);
+    return SendMessageWithValue(gQVNameMenuPick, pick);
+}
+
+bool QVButton::SendMenuPick(QVStringRef pick) {
+    bool own_menu =
+        !QVStringIsEmpty(GetMenuText()) || (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_));
+    if (menu_item_kind_ != 0 && !own_menu) {
+        // The path grows upwards through the buttons that own the stacks on the way.
+        QVAutoStringRef path;
+        if (!QVStringMutableCopy(pick, path.Out())) return false;
+        QVButton* top = this;
+        for (uint32_t depth = 0; depth < kLevels + 1; ++depth) {
+            QVStack* stack = StackOfButton(top);
+            QVObject* owner = stack != nullptr ? stack->GetOwner() : nullptr;
+            if (!IsButton(owner)) break;
+            QVAutoStringRef label;
+            if (top->names_for_picks_ && !QVNameIsEmpty(top->GetName())) {
+                if (!QVStringCopy(QVNameGetString(top->GetName()), label.Out())) return false;
+            } else if (!top->GetLabel(label.Out())) {
+                return false;
+            }
+            if (!QVStringPrepend(path, QVSTR("|")) || !QVStringPrepend(path, label)) return false;
+            top = static_cast<QVButton*>(owner);
+            top->state_ |= kQVButtonStateCascadeReport;
+        }
+        if (top == this) return true;
+        if (top->pick_observer_ != nullptr && top->pick_observer_->MenuPicked(*top, path, nullptr))
+            return true;
+        return gQVDisplay == nullptr ||
+               gQVDisplay->QueueMessage(top, gQVNameMenuPick, path, nullptr);
+    }
+    QVHeldObjectHandle self(GetHandle());
+    uint32_t status = NotifyMenuPick(pick, nullptr);
+    if (self.IsLive() && (status == kQVExecStatusPass || status == kQVExecStatusNotHandled))
+        SendMessageWithNumber(gQVNameMouseUp, menu_mouse_button_);
+    return true;
+}
+
+bool QVButton::TakeMenuChoice(QVStringRef pick, uint16_t number, uint16_t mouse_button) {
+    QVHeldObjectHandle self(GetHandle());
+    if (QVStringIsEmpty(pick)) {
+        SendMessageWithNumber(gQVNameMouseRelease, mouse_button);
+        if (self.IsLive()) CloseMenu(false, true);
+        return true;
+    }
+    CloseMenu(true, true);
+    if (!self.IsLive()) return true;
+    if (number != 0 && number != menu_history_) {
+        menu_history_ = number;
+        SignalChanged(482);
+    }
+    if (menu_mode_ == kQVMenuModeOption || menu_mode_ == kQVMenuModeComboBox) SetLabel(pick);
+    return SendMenuPick(pick);
+}
+
+bool QVButton::MenuMouseDown(uint16_t button) {
+    QVStack* menu = AsStack(GetMenuStack());
+    if (menu == nullptr || (menu_mouse_button_ != 0 && button != menu_mouse_button_)) return true;
+    state_ |= kQVControlStatePressed;
+    // The press counts as a move over the menu, which loses the keyboard focus.
+    if (QVObject* card = menu->GetCurrentCard()) card->KeyFocusOut();
+    return MenuMouseMove(mouse_x_, mouse_y_);
+}
+
+bool QVButton::MenuMouseMove(int16_t x, int16_t y) {
+    mouse_x_ = x;
+    mouse_y_ = y;
+    QVStack* own = StackOfButton(this);
+    QVStack* menu = AsStack(GetMenuStack());
+    if (own != nullptr && menu != nullptr) {
+        QVPoint at = own->MapPointToStack(menu, QVPoint{x, y});
+        if (QVObject* card = menu->GetCurrentCard()) static_cast<void>(card->MouseMove(at.x, at.y));
+    }
+    SendMessageWithTwoNumbers(gQVNameMouseMove, x, y);
+    return true;
+}
+
+bool QVButton::MenuMouseUp(uint16_t button) {
+    state_ &= ~kQVControlStatePressed;
+    QVStack* menu = AsStack(GetMenuStack());
+    if (menu == nullptr) return true;
+    QVHeldObjectHandle self(GetHandle());
+    double held = QVSystemGetCurrentTime() - menu_press_time_;
+    if ((menu_mode_ == kQVMenuModeOption || menu_mode_ == kQVMenuModeComboBox) &&
+        held < kStayOpenSeconds)
+        return true;
+    bool inside = QVButtonBase::HitTest(QVRectangle{mouse_x_, mouse_y_, 1, 1});
+    if (menu_mode_ == kQVMenuModePulldown && inside) {
+        if ((state_ & kQVButtonStateKeptOpen) == 0) {
+            state_ |= kQVButtonStateKeptOpen;
+            return true;
+        }
+        CloseMenu(false, true);
+        SetVisited(true);
+        if (self.IsLive()) SendMessageWithNumber(gQVNameMouseUp, button);
+        return true;
+    }
+    if (menu_mode_ == kQVMenuModePopup) {
+        QVPoint at = QVMousePosition();
+        int32_t dx = at.x - menu_press_point_.x, dy = at.y - menu_press_point_.y;
+        if ((dx < 0 ? -dx : dx) < gQVDragDelta && (dy < 0 ? -dy : dy) < gQVDragDelta) return true;
+    }
+    QVAutoStringRef pick;
+    uint16_t number = 0;
+    if (!menu->MenuMouseUp(button, pick.Out(), number)) return false;
+    if (!self.IsLive()) return true;
+    if ((state_ & kQVButtonStateCascadeReport) != 0) {
+        CloseMenu(true, true);
+    } else if (!TakeMenuChoice(pick, number, button)) {
+        return false;
+    }
+    if (!self.IsLive()) return true;
+    state_ &= ~kQVButtonStateCascadeReport;
+    if (GetOpenCount() != 0) RedrawAll();
+    return true;
+}
+
+bool QVButton::MenuKeyDown(QVStringRef text, uint32_t key) {
+    constexpr uint32_t kSpace = 0x20, kReturn = 0xFF0D, kEnter = 0xFF8D, kEscape = 0xFF1B;
+    QVStack* menu = AsStack(GetMenuStack());
+    if (menu == nullptr) return false;
+    QVHeldObjectHandle self(GetHandle());
+    if (key == kEscape) {
+        CloseMenu(false, true);
+        return true;
+    }
+    if (key == kSpace || key == kReturn || key == kEnter) {
+        QVAutoStringRef pick;
+        uint16_t number = 0;
+        if (!menu->MenuKeyDown(text, key, pick.Out(), number)) return true;
+        if (!self.IsLive()) return true;
+        if (QVStringIsEmpty(pick)) {
+            SendMessageWithNumber(gQVNameMouseRelease, menu_mouse_button_);
+            if (self.IsLive()) CloseMenu(false, true);
+            return true;
+        }
+        static_cast<void>(TakeMenuChoice(pick, number, menu_mouse_button_));
+        return true;
+    }
+    // The menu's own keys: moving between its items.
+    if (QVObject* card = menu->GetCurrentCard()) return card->KeyDown(text, key);
+    return false;
 }

@@ -12,13 +12,16 @@
 #include "engine/controls/image.h"
 #include "engine/controls/menu_text.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/input_state.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
+#include "engine/platform/system.h"
 #include "engine/script/exec_errors.h"
 #include "engine/script/property_ids.h"
+#include "engine/script/static_names.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/object_pickle.h"
 #include "engine/stacks/stack.h"
@@ -754,6 +757,137 @@ TEST_F(ButtonTest, ADeletedMenuStackIsForgotten) {
     EXPECT_EQ(Get(a, 485), "");
     // A button that had not asked for its menu keeps the name.
     EXPECT_EQ(Get(b, 485), "Menus");
+}
+
+// The first control of a menu stack whose name is the text.
+QVButton* MenuItemNamed(QVObject* menu, const char* name) {
+    if (menu == nullptr) return nullptr;
+    QVButton* found = nullptr;
+    QVRingListEach(static_cast<QVStack*>(menu)->GetControls(), [&](QVControl* control) {
+        if (PlainText(QVNameGetString(control->GetName())) == name)
+            found = static_cast<QVButton*>(control);
+        return found == nullptr;
+    });
+    return found;
+}
+
+// Records the picks it is given, taking them or not.
+struct PickRecorder : QVMenuPickObserver {
+    bool takes = true;
+    std::string seen;
+    bool MenuPicked(QVButton&, QVStringRef pick, QVStringRef previous) override {
+        seen += PlainText(pick) + (previous != nullptr ? "/" + PlainText(previous) : "") + ";";
+        return takes;
+    }
+};
+
+// A pick in a cascade reaches the top menu button as the path of labels, queued; other picks
+// are sent at once, followed by "mouseUp" when "menuPick" was not handled.
+TEST_F(ButtonTest, PicksAreReportedToTheTopMenuButton) {
+    ASSERT_NE(gQVDisplay, nullptr);
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "pulldown"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "File\n\tOpen\n\tMore\n\t\tDeep\nEdit"), "");
+    ASSERT_TRUE(a->EnsureMenu(false));
+    QVButton* file = MenuItemNamed(a->GetMenuStack(), "File");
+    ASSERT_NE(file, nullptr);
+    QVButton* more = MenuItemNamed(file->GetMenuStack(), "More");
+    ASSERT_NE(more, nullptr);
+    struct Case {
+        QVButton* reporter;  // the button whose menu gave the pick
+        const char* pick;
+        const char* queued;  // for the menu button, "" for nothing
+    } cases[] = {{file, "Open", "File|Open"}, {more, "Deep", "File|More|Deep"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pick);
+        uint32_t before = gQVDisplay->GetPendingCount();
+        EXPECT_TRUE(c.reporter->SendMenuPick(QVSTR(c.pick)));
+        ASSERT_EQ(gQVDisplay->GetPendingCount(), before + 1);
+        QVPendingMessage queued = gQVDisplay->GetPending(before);
+        EXPECT_EQ(queued.object != nullptr ? queued.object->Get() : nullptr, a);
+        EXPECT_EQ(PlainText(QVNameGetString(queued.message)), "menuPick");
+        EXPECT_EQ(PlainText(static_cast<QVStringRef>(queued.first)), c.queued);
+        gQVDisplay->CancelPendingMessages(a, gQVNameMenuPick);
+    }
+    // An observer of the top button takes the path instead.
+    PickRecorder recorder;
+    a->SetPickObserver(&recorder);
+    uint32_t before = gQVDisplay->GetPendingCount();
+    EXPECT_TRUE(more->SendMenuPick(QVSTR("Deep")));
+    EXPECT_EQ(gQVDisplay->GetPendingCount(), before);
+    EXPECT_EQ(recorder.seen, "File|More|Deep;");
+    a->SetPickObserver(nullptr);
+
+    // The menu button's own pick: "menuPick", and "mouseUp" when that is not handled.
+    a->SetScriptString(
+        QVSTR("on mouseUp b\n  global gSeen\n  put \"up\" && b & \";\" after gSeen\n"
+              "end mouseUp\n"));
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    EXPECT_TRUE(a->SendMenuPick(QVSTR("Edit")));
+    EXPECT_EQ(GlobalText("gSeen"), "up 1;");
+    a->SetScriptString(
+        QVSTR("on menuPick p\n  global gSeen\n  put p & \";\" after gSeen\n"
+              "end menuPick\n"));
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    EXPECT_TRUE(a->SendMenuPick(QVSTR("Edit")));
+    EXPECT_EQ(GlobalText("gSeen"), "Edit;");
+}
+
+// A choice of an option menu becomes its history and label; no choice sends "mouseRelease".
+TEST_F(ButtonTest, AChoiceTakesTheHistoryAndTheLabel) {
+    a->SetScriptString(
+        QVSTR("on menuPick p\n  global gSeen\n  put p & \";\" after gSeen\nend menuPick\n"
+              "on mouseRelease b\n  global gSeen\n  put \"release\" && b & \";\" after gSeen\n"
+              "end mouseRelease\n"));
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "option"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "one\ntwo\nthree"), "");
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    EXPECT_TRUE(a->TakeMenuChoice(QVSTR("two"), 2, 1));
+    EXPECT_EQ(Get(a, kMenuHistory), "2");
+    EXPECT_EQ(Get(a, kLabel), "two");
+    EXPECT_TRUE(a->TakeMenuChoice(kQVEmptyString, 0, 1));
+    EXPECT_EQ(Get(a, kMenuHistory), "2");
+    EXPECT_EQ(GlobalText("gSeen"), "two;release 1;");
+}
+
+// Pressing a menu button opens its menu; an option menu released within 250 milliseconds of
+// the press stays open, later the release closes it.
+TEST_F(ButtonTest, OptionMenusStayOpenAfterAQuickClick) {
+    a->SetScriptString(
+        QVSTR("on mouseRelease b\n  global gSeen\n  put \"release;\" after gSeen\n"
+              "end mouseRelease\n"));
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "option"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "one\ntwo\nthree"), "");
+    a->SetRect(QVRectangle{10, 10, 100, 20});
+    ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+    uint8_t depth = gQVMenuDepth;
+    struct Case {
+        double held;  // seconds from the press to the release
+        bool open;    // after the release
+    } cases[] = {{0.1, true}, {0.3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+        gQVSystemFixedTime = 2000;
+        a->MouseMove(20, 15);
+        EXPECT_TRUE(a->MouseDown(1));
+        EXPECT_TRUE(a->HasOpenMenuStack());
+        EXPECT_NE(a->GetState() & kQVButtonStateMenuOpen, 0u);
+        EXPECT_EQ(gQVMenuDepth, depth + 1);
+        gQVSystemFixedTime = 2000 + c.held;
+        EXPECT_TRUE(a->MouseUp(1, false));
+        EXPECT_EQ(a->HasOpenMenuStack(), c.open);
+        if (c.open) a->CloseMenu(false, true);
+        EXPECT_FALSE(a->HasOpenMenuStack());
+        EXPECT_EQ(a->GetState() & (uint32_t(kQVButtonStateMenuOpen) | kQVButtonStateArmed), 0u);
+        EXPECT_EQ(gQVMenuDepth, depth);
+        // Nothing was under the pointer in the menu: the late release chose nothing.
+        EXPECT_EQ(GlobalText("gSeen"), c.open ? "" : "release;");
+    }
+    gQVSystemFixedTime = 0;
+    stack->Close();
 }
 
 // A key the open-stacks list matches activates the menu button, whose menu reports the item
