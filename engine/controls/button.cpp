@@ -1,6 +1,7 @@
 // Buttons: their hilite on each card and their record, so far without their menus.
 #include "engine/controls/button.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -330,10 +331,38 @@ constexpr uint16_t kMotifFocusBorder = 2;
 
 }  // namespace
 
+QVCard* QVButton::CardOfButton() {
+    QVObject* at = GetOwner();
+    while (at != nullptr && at->GetType() == kQVObjectKindGroup)
+        at = at->GetOwner();
+    if (at == nullptr || at->GetType() != kQVObjectKindCard) at = CurrentCardOf(this);
+    return at != nullptr && at->GetType() == kQVObjectKindCard ? static_cast<QVCard*>(at) : nullptr;
+}
+
+void QVButton::BecomeDefault(bool becomes) {
+    QVCard* card = CardOfButton();
+    if (becomes) {
+        if (card != nullptr) card->SetDefaultButton(this);
+        SetDefaultState(true);
+        return;
+    }
+    if (card != nullptr) card->ForgetDefaultButton(this);
+    SetDefaultState(false);
+}
+
+void QVButton::SetDefault(bool value) {
+    if (((flags_ & kQVButtonFlagDefault) != 0) == value) return;
+    SetFlags(value, kQVButtonFlagDefault);
+    if (GetOpenCount() != 0 && ((state_ & kQVButtonStateDefault) != 0) != value)
+        BecomeDefault(value);
+}
+
 void QVButton::SetDefaultState(bool shown) {
     if (((state_ & kQVButtonStateDefault) != 0) == shown) return;
+    uint16_t margin = GetFocusBorderWidth();
     SetStateFlags(shown, kQVButtonStateDefault);
-    if (GetOpenCount() != 0) RedrawAll();
+    // The default look draws outside the rectangle.
+    if (GetOpenCount() != 0) RedrawWithMargin(std::max(margin, GetFocusBorderWidth()));
 }
 
 uint16_t QVButton::GetFocusBorderWidth() const {
@@ -433,6 +462,43 @@ void QVButton::KeyFocusOut() {
     SendMessage(gQVNameFocusOut, nullptr);
 }
 
+void QVButton::FontsChanged() {
+    UpdateIcon();
+    bool prepared = GetMenuStack() != nullptr && (state_ & kQVButtonStateMenuOpen) == 0;
+    // Only a menu built from the button's own text is made again.
+    if (!prepared || QVStringIsEmpty(GetMenuText()) ||
+        (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_)))
+        return;
+    FreeMenu(false);
+    // A menu that cannot be made again leaves the button without one.
+    static_cast<void>(EnsureMenu(false));
+}
+
+void QVButton::SetRect(const QVRectangle& rectangle) {
+    QVButtonBase::SetRect(rectangle);
+    FontsChanged();
+}
+
+void QVButton::SetTextHeight(QVExecContext& context, const uint16_t* value) {
+    QVButtonBase::SetTextHeight(context, value);
+    if (!context.HasError()) FontsChanged();
+}
+
+void QVButton::SetTextFont(QVExecContext& context, const QVStringRef* value) {
+    QVButtonBase::SetTextFont(context, value);
+    if (!context.HasError()) FontsChanged();
+}
+
+void QVButton::SetTextSize(QVExecContext& context, const uint16_t* value) {
+    QVButtonBase::SetTextSize(context, value);
+    if (!context.HasError()) FontsChanged();
+}
+
+void QVButton::SetTextStyle(QVExecContext& context, uint16_t value) {
+    QVButtonBase::SetTextStyle(context, value);
+    if (!context.HasError()) FontsChanged();
+}
+
 void QVButton::SetEnabled(QVExecContext& context, bool value) {
     SetDisabled(context, !value);
 }
@@ -516,6 +582,8 @@ uint32_t QVButton::Open() {
     SetStateFlags(false, kQVButtonStateMixed);
     if (count == 1 || state_ != before) UpdateIcon();
     if (count != 1) return count;
+    // A default button is the card's default from its first opening on.
+    if ((flags_ & kQVButtonFlagDefault) != 0) BecomeDefault(true);
     RegisterMnemonic();
     UpdateAccelerator();
     if ((flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu &&
@@ -531,6 +599,7 @@ void QVButton::Close() {
     if (!last) return;
     CloseShownIcon();
     hover_ = false;
+    BecomeDefault(false);
     UnregisterMnemonic();
     CloseMenu(false, true);
     FreeMenu(false);
@@ -1329,6 +1398,9 @@ struct QVButtonPropertyAccess {
         button->SetFlags(value, kBit);
         if (button->GetOpenCount() != 0) button->RedrawAll();
     }
+    static void SetDefault(QVExecContext&, void* target, bool value) {
+        Of(target)->SetDefault(value);
+    }
     static void GetArmed(QVExecContext&, void* target, bool& r_value) {
         r_value = (Of(target)->GetState() & kQVButtonStateArmed) != 0;
     }
@@ -1624,8 +1696,7 @@ const QVPropertyEntry kButtonEntries[] = {
     Row<kQVPropertyTypeUInt16>(kMnemonicProperty, A::GetMnemonic, A::SetMnemonic),
     Row<kQVPropertyTypeInt16>(kFormattedWidthProperty, A::GetFormattedWidth, nullptr),
     Row<kQVPropertyTypeInt16>(kFormattedHeightProperty, A::GetFormattedHeight, nullptr),
-    Row<kQVPropertyTypeBool>(kDefaultProperty, A::GetFlag<kQVButtonFlagDefault>,
-                             A::SetFlag<kQVButtonFlagDefault>),
+    Row<kQVPropertyTypeBool>(kDefaultProperty, A::GetFlag<kQVButtonFlagDefault>, A::SetDefault),
     Row<kQVPropertyTypeString>(kQVPropertyText, A::GetText, A::SetText),
     Row<kQVPropertyTypeData>(kQVPropertyUnicodeText, A::GetUnicodeText, A::SetUnicodeText),
     Row<kQVPropertyTypeEnum>(kIconGravityProperty, A::GetIconGravity, A::SetIconGravity,

@@ -150,6 +150,13 @@ public:
     bool FocusPrevious(bool restart) override;
     // The base setter; a new name is a new label when none is set, so the mnemonic moves.
     void SetNameProperty(QVExecContext& context, QVStringRef value) override;
+    // A prepared menu is made again for the new size.
+    void SetRect(const QVRectangle& rectangle) override;
+    // The base setters; a prepared menu is made again in the new text attributes.
+    void SetTextHeight(QVExecContext& context, const uint16_t* value) override;
+    void SetTextFont(QVExecContext& context, const QVStringRef* value) override;
+    void SetTextSize(QVExecContext& context, const uint16_t* value) override;
+    void SetTextStyle(QVExecContext& context, uint16_t value) override;
     // The base setters, then the icon of the new state.
     void SetEnabled(QVExecContext& context, bool value) override;
     void SetDisabled(QVExecContext& context, bool value) override;
@@ -169,6 +176,8 @@ public:
     // The card shows the button as its default one, or stops; drawn with the focus margin.
     void SetDefaultState(bool shown) override;
     void ForgetMenuStack(QVObject* stack) override;
+    // The `default` flag; an open button becomes or stops being the card's default button.
+    void SetDefault(bool value);
     // While drawn as default 1 (Windows 95) or 4; in the Motif look the focus border of a
     // focused button that is not tabbed is added.
     uint16_t GetFocusBorderWidth() const override;
@@ -319,6 +328,12 @@ private:
     QVCardData* FindCardData(uint32_t card_id) const;
     void UnhiliteFamily();
     void FreeCardData();
+    // The card the button is on (through its groups), else its stack's current card.
+    QVCard* CardOfButton();
+    // The card takes the button as its default button, drawn so, or lets go of it.
+    void BecomeDefault(bool becomes);
+    // The icon, and a built menu made again, after a change of the text attributes or size.
+    void FontsChanged();
     // Whether the look lets the button take the keyboard focus.
     bool TakesFocusInLook() const;
     bool IsTabbed() const;

@@ -80,6 +80,18 @@ protected:
     QVButton* b = nullptr;
 };
 
+// The first control of a menu stack whose name is the text.
+QVButton* MenuItemNamed(QVObject* menu, const char* name) {
+    if (menu == nullptr) return nullptr;
+    QVButton* found = nullptr;
+    QVRingListEach(static_cast<QVStack*>(menu)->GetControls(), [&](QVControl* control) {
+        if (PlainText(QVNameGetString(control->GetName())) == name)
+            found = static_cast<QVButton*>(control);
+        return found == nullptr;
+    });
+    return found;
+}
+
 TEST_F(ButtonTest, HiliteIsKeptForEachCardUnlessShared) {
     struct Case {
         const char* value;
@@ -743,6 +755,23 @@ TEST_F(ButtonTest, MenusAreBuiltFromTheirText) {
     EXPECT_FALSE(a->EnsureMenu(false));
 }
 
+// A prepared menu is built again in the button's new text size.
+TEST_F(ButtonTest, AMenuIsBuiltAgainInNewTextAttributes) {
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "pulldown"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "Cut\nCopy"), "");
+    ASSERT_TRUE(a->EnsureMenu(false));
+    auto item_height = [&] {
+        QVButton* cut = MenuItemNamed(a->GetMenuStack(), "Cut");
+        return cut != nullptr ? int32_t(cut->GetRect().height) : -1;
+    };
+    int32_t before = item_height();
+    EXPECT_EQ(Set(a, kQVPropertyTextSize, "40"), "");
+    ASSERT_NE(a->GetMenuStack(), nullptr);
+    EXPECT_EQ(item_height(), a->GetEffectiveTextHeight() + 4);
+    EXPECT_GT(item_height(), before);
+}
+
 // A named menu stack that is deleted takes the button's menu name and handle with it.
 TEST_F(ButtonTest, ADeletedMenuStackIsForgotten) {
     QVStack* menus = NewMainStack("Menus");
@@ -757,18 +786,6 @@ TEST_F(ButtonTest, ADeletedMenuStackIsForgotten) {
     EXPECT_EQ(Get(a, 485), "");
     // A button that had not asked for its menu keeps the name.
     EXPECT_EQ(Get(b, 485), "Menus");
-}
-
-// The first control of a menu stack whose name is the text.
-QVButton* MenuItemNamed(QVObject* menu, const char* name) {
-    if (menu == nullptr) return nullptr;
-    QVButton* found = nullptr;
-    QVRingListEach(static_cast<QVStack*>(menu)->GetControls(), [&](QVControl* control) {
-        if (PlainText(QVNameGetString(control->GetName())) == name)
-            found = static_cast<QVButton*>(control);
-        return found == nullptr;
-    });
-    return found;
 }
 
 // Records the picks it is given, taking them or not.
@@ -1242,6 +1259,40 @@ TEST_F(ButtonTest, MnemonicsFollowTheLabelAndTheButtonsState) {
         EXPECT_EQ(gQVOpenStacks->GetMnemonicCount(), c.listed ? 1u : 0u);
     }
     one->Close();
+}
+
+// A default button is the card's default from its opening on; a focused standard button
+// borrows the look while it has the focus; the setter and closing let go of it.
+TEST_F(ButtonTest, TheDefaultLookFollowsTheDefaultAndTheFocus) {
+    uint32_t saved_look = gQVLookAndFeel;
+    gQVLookAndFeel = 5;
+    EXPECT_EQ(Set(a, 496, "true"), "");
+    one->Open();
+    auto shown = [](QVButton* button) { return (button->GetState() & kQVButtonStateDefault) != 0; };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool a_shown, b_shown;
+        QVObject* card_default;  // the card's default button
+    } steps[] = {
+        {"opened", [] {}, true, false, a},
+        {"b focused", [&] { one->SetFocus(b); }, false, true, b},
+        {"b unfocused", [&] { one->SetFocus(nullptr); }, true, false, nullptr},
+        {"not default", [&] { EXPECT_EQ(Set(a, 496, "false"), ""); }, false, false, nullptr},
+        {"default again", [&] { EXPECT_EQ(Set(a, 496, "true"), ""); }, true, false, a},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(shown(a), step.a_shown);
+        EXPECT_EQ(shown(b), step.b_shown);
+        EXPECT_EQ(one->GetDefaultButton(), step.card_default);
+    }
+    // Drawn as default, the button's border is wider.
+    EXPECT_EQ(a->GetFocusBorderWidth(), 1);
+    one->Close();
+    EXPECT_FALSE(shown(a));
+    gQVLookAndFeel = saved_look;
 }
 
 // What the native themes are told a button is, and the menu buttons that lookups of menus find.
