@@ -10,6 +10,7 @@
 #include "engine/controls/group.h"
 #include "engine/controls/menu_text.h"
 #include "engine/objects/card.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/image_base.h"
 #include "engine/objects/input_state.h"
@@ -316,7 +317,11 @@ bool QVButton::Activate(QVStringRef key) {
     }
     SetVisited(true);
     if (!self.IsLive()) return true;
-    return SendMessageWithNumber(gQVNameMouseUp, 1) != kQVExecStatusError;
+    bool sent = SendMessageWithNumber(gQVNameMouseUp, 1) != kQVExecStatusError;
+    // A pop-up menu that was open to reach the button closes.
+    if (QVDispatcher* dispatcher = QVDispatcherGet())
+        if (QVObject* owner = dispatcher->GetMenuOwner()) owner->CloseMenu(false, true);
+    return sent;
 }
 
 // ---- Keys and the default look -----------------------------------------------------------
@@ -764,7 +769,10 @@ bool QVButton::MouseUp(uint16_t button, bool release) {
     if ((state_ & kQVControlStatePressed) == 0) {
         if ((flags_ & kQVButtonFlagAutoHilite) != 0) StoreHilite(false);
         if (GetOpenCount() != 0) RedrawAll();
-        return false;
+        // The item under the pointer in a menu stack gets its release this way.
+        if (!gQVMenuReleasing || (state_ & kQVButtonStateArmed) != 0) return false;
+        SendMessageWithNumber(gQVNameMouseUp, button);
+        return true;
     }
     state_ &= ~kQVControlStatePressed;
     bool outside = release || !HitTest(QVRectangle{mouse_x_, mouse_y_, 1, 1});

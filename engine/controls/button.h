@@ -319,6 +319,9 @@ private:
     bool MenuMouseMove(int16_t x, int16_t y);
     bool MenuMouseUp(uint16_t button);
     bool MenuKeyDown(QVStringRef text, uint32_t key);
+    // A pulldown menu gives way to another pulldown button under the point beside it, which is
+    // pressed and opens its menu; false when there is none.
+    bool SwitchPulldownAt(int16_t x, int16_t y);
     // Registers the accelerator again with the open-stacks list when the button is open.
     void UpdateAccelerator();
     // The number of the lines of the menu text.

@@ -1,13 +1,17 @@
 // A button's menu as a stack: the stack named by menuName, or one built from the menu text of
 // item buttons in a column, with a stack of its own for each cascade.
 #include <new>
+#include <vector>
 
 #include "engine/controls/button.h"
+#include "engine/controls/group.h"
 #include "engine/controls/menu_text.h"
 #include "engine/exec/engine_settings.h"
+#include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
+#include "engine/objects/object_pointer.h"
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
@@ -496,11 +500,59 @@ bool QVButton::MenuMouseMove(int16_t x, int16_t y) {
     mouse_y_ = y;
     QVStack* own = StackOfButton(this);
     QVStack* menu = AsStack(GetMenuStack());
+    bool taken = false;
     if (own != nullptr && menu != nullptr) {
         QVPoint at = own->MapPointToStack(menu, QVPoint{x, y});
-        if (QVObject* card = menu->GetCurrentCard()) static_cast<void>(card->MouseMove(at.x, at.y));
+        if (QVObject* card = menu->GetCurrentCard()) taken = card->MouseMove(at.x, at.y);
     }
-    SendMessageWithTwoNumbers(gQVNameMouseMove, x, y);
+    QVHeldObjectHandle self(GetHandle());
+    if (!taken && menu_mode_ == kQVMenuModePulldown && SwitchPulldownAt(x, y)) return true;
+    if (self.IsLive()) SendMessageWithTwoNumbers(gQVNameMouseMove, x, y);
+    return true;
+}
+
+bool QVButton::SwitchPulldownAt(int16_t x, int16_t y) {
+    // The pulldown buttons beside this one: its group's, else the card's.
+    std::vector<QVControl*> beside;
+    QVObject* owner = GetOwner();
+    if (owner != nullptr && owner->GetType() == kQVObjectKindGroup) {
+        QVRingListEach(static_cast<QVGroup*>(owner)->GetControls(), [&](QVControl* control) {
+            beside.push_back(control);
+            return true;
+        });
+    } else if (QVCard* card = CardOfButton()) {
+        QVObjectPointer* head = card->GetObjectPointers();
+        for (QVObjectPointer* at = head; at != nullptr;) {
+            if (QVControl* control = at->Get()) beside.push_back(control);
+            at = at->Next();
+            if (at == head) break;
+        }
+    }
+    QVButton* found = nullptr;
+    // Searched from the last, the one drawn on top.
+    for (auto at = beside.rbegin(); at != beside.rend() && found == nullptr; ++at) {
+        if (*at == this || !IsButton(*at)) continue;
+        auto other = static_cast<QVButton*>(*at);
+        uint32_t flags = other->GetFlags();
+        if (other->GetOwner() == owner && other->menu_mode_ == kQVMenuModePulldown &&
+            (flags & kQVButtonFlagStyle) == kQVButtonStyleMenu &&
+            (flags & kQVObjectFlagVisible) != 0 && (flags & kQVObjectFlagDisabled) == 0 &&
+            other->menu_mouse_button_ == menu_mouse_button_ &&
+            other->QVButtonBase::HitTest(QVRectangle{x, y, 1, 1}))
+            found = other;
+    }
+    if (found == nullptr || !found->EnsureMenu(false)) return false;
+    QVHeldObjectHandle held(found->GetHandle());
+    CloseMenu(false, true);
+    state_ &= ~kQVControlStatePressed;
+    if (!held.IsLive()) return true;
+    found->state_ |= kQVControlStatePressed;
+    found->mouse_x_ = x;
+    found->mouse_y_ = y;
+    found->SendMessageWithNumber(gQVNameMouseDown, menu_mouse_button_);
+    if (!held.IsLive()) return true;
+    found->menu_press_time_ = QVSystemGetCurrentTime();
+    found->OpenMenu(true);
     return true;
 }
 
@@ -531,7 +583,11 @@ bool QVButton::MenuMouseUp(uint16_t button) {
     }
     QVAutoStringRef pick;
     uint16_t number = 0;
-    if (!menu->MenuMouseUp(button, pick.Out(), number)) return false;
+    bool releasing = gQVMenuReleasing;
+    gQVMenuReleasing = true;
+    bool chosen = menu->MenuMouseUp(button, pick.Out(), number);
+    gQVMenuReleasing = releasing;
+    if (!chosen) return false;
     if (!self.IsLive()) return true;
     if ((state_ & kQVButtonStateCascadeReport) != 0) {
         CloseMenu(true, true);

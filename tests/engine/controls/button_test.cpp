@@ -907,6 +907,36 @@ TEST_F(ButtonTest, OptionMenusStayOpenAfterAQuickClick) {
     stack->Close();
 }
 
+// With a pulldown menu open, the pointer over the next pulldown button of the card moves the
+// open menu there: that button gets "mouseDown" and shows its menu.
+TEST_F(ButtonTest, ThePointerMovesBetweenPulldownMenus) {
+    b->SetScriptString(
+        QVSTR("on mouseDown n\n  global gSeen\n  put \"down\" && n & \";\" after gSeen\n"
+              "end mouseDown\n"));
+    QVButton* bars[] = {a, b};
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(Set(bars[i], kQVPropertyStyle, "menu"), "");
+        EXPECT_EQ(Set(bars[i], kMenuMode, "pulldown"), "");
+        EXPECT_EQ(Set(bars[i], kQVPropertyText, "Cut\nCopy"), "");
+        bars[i]->SetRect(QVRectangle{int16_t(10 + 100 * i), 10, 90, 20});
+    }
+    ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    a->MouseMove(20, 15);
+    EXPECT_TRUE(a->MouseDown(1));
+    ASSERT_TRUE(a->HasOpenMenuStack());
+    // Over nothing the menu stays; over the other button it moves.
+    a->MouseMove(300, 200);
+    EXPECT_TRUE(a->HasOpenMenuStack());
+    a->MouseMove(130, 15);
+    EXPECT_FALSE(a->HasOpenMenuStack());
+    EXPECT_EQ(a->GetState() & (uint32_t(kQVButtonStateMenuOpen) | kQVControlStatePressed), 0u);
+    EXPECT_TRUE(b->HasOpenMenuStack());
+    EXPECT_EQ(GlobalText("gSeen"), "down 1;");
+    b->CloseMenu(false, true);
+    stack->Close();
+}
+
 // A key the open-stacks list matches activates the menu button, whose menu reports the item
 // of the key; a plain button is clicked from the keyboard.
 TEST_F(ButtonTest, AcceleratorsPickItemsAndActivateButtons) {
