@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/objects/button_base.h"
 #include "engine/objects/io_primitives.h"
@@ -322,6 +323,11 @@ private:
     // A pulldown menu gives way to another pulldown button under the point beside it, which is
     // pressed and opens its menu; false when there is none.
     bool SwitchPulldownAt(int16_t x, int16_t y);
+    // The visible, enabled pulldown buttons of this one's group or card with its menu mouse
+    // button, this one among them, in layer order.
+    std::vector<QVButton*> PulldownsBeside();
+    // This menu closes and the other button, given "mouseDown", opens its own.
+    bool MoveMenuTo(QVButton* other, bool by_press);
     // Registers the accelerator again with the open-stacks list when the button is open.
     void UpdateAccelerator();
     // The number of the lines of the menu text.

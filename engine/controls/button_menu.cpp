@@ -511,8 +511,8 @@ bool QVButton::MenuMouseMove(int16_t x, int16_t y) {
     return true;
 }
 
-bool QVButton::SwitchPulldownAt(int16_t x, int16_t y) {
-    // The pulldown buttons beside this one: its group's, else the card's.
+std::vector<QVButton*> QVButton::PulldownsBeside() {
+    // The buttons of this one's group, else of its card, in layer order.
     std::vector<QVControl*> beside;
     QVObject* owner = GetOwner();
     if (owner != nullptr && owner->GetType() == kQVObjectKindGroup) {
@@ -528,32 +528,45 @@ bool QVButton::SwitchPulldownAt(int16_t x, int16_t y) {
             if (at == head) break;
         }
     }
-    QVButton* found = nullptr;
-    // Searched from the last, the one drawn on top.
-    for (auto at = beside.rbegin(); at != beside.rend() && found == nullptr; ++at) {
-        if (*at == this || !IsButton(*at)) continue;
-        auto other = static_cast<QVButton*>(*at);
+    std::vector<QVButton*> pulldowns;
+    for (QVControl* control : beside) {
+        if (!IsButton(control)) continue;
+        auto other = static_cast<QVButton*>(control);
         uint32_t flags = other->GetFlags();
-        if (other->GetOwner() == owner && other->menu_mode_ == kQVMenuModePulldown &&
-            (flags & kQVButtonFlagStyle) == kQVButtonStyleMenu &&
-            (flags & kQVObjectFlagVisible) != 0 && (flags & kQVObjectFlagDisabled) == 0 &&
-            other->menu_mouse_button_ == menu_mouse_button_ &&
-            other->QVButtonBase::HitTest(QVRectangle{x, y, 1, 1}))
-            found = other;
+        if (other == this ||
+            (other->GetOwner() == owner && other->menu_mode_ == kQVMenuModePulldown &&
+             (flags & kQVButtonFlagStyle) == kQVButtonStyleMenu &&
+             (flags & kQVObjectFlagVisible) != 0 && (flags & kQVObjectFlagDisabled) == 0 &&
+             other->menu_mouse_button_ == menu_mouse_button_))
+            pulldowns.push_back(other);
     }
-    if (found == nullptr || !found->EnsureMenu(false)) return false;
-    QVHeldObjectHandle held(found->GetHandle());
+    return pulldowns;
+}
+
+bool QVButton::MoveMenuTo(QVButton* other, bool by_press) {
+    if (other == nullptr || other == this || !other->EnsureMenu(false)) return false;
+    QVHeldObjectHandle held(other->GetHandle());
     CloseMenu(false, true);
     state_ &= ~kQVControlStatePressed;
     if (!held.IsLive()) return true;
-    found->state_ |= kQVControlStatePressed;
+    if (by_press) other->state_ |= kQVControlStatePressed;
+    other->SendMessageWithNumber(gQVNameMouseDown, menu_mouse_button_);
+    if (!held.IsLive()) return true;
+    other->menu_press_time_ = QVSystemGetCurrentTime();
+    other->OpenMenu(by_press);
+    return true;
+}
+
+bool QVButton::SwitchPulldownAt(int16_t x, int16_t y) {
+    std::vector<QVButton*> pulldowns = PulldownsBeside();
+    QVButton* found = nullptr;
+    // Searched from the last, the one drawn on top.
+    for (auto at = pulldowns.rbegin(); at != pulldowns.rend() && found == nullptr; ++at)
+        if (*at != this && (*at)->QVButtonBase::HitTest(QVRectangle{x, y, 1, 1})) found = *at;
+    if (found == nullptr) return false;
     found->mouse_x_ = x;
     found->mouse_y_ = y;
-    found->SendMessageWithNumber(gQVNameMouseDown, menu_mouse_button_);
-    if (!held.IsLive()) return true;
-    found->menu_press_time_ = QVSystemGetCurrentTime();
-    found->OpenMenu(true);
-    return true;
+    return MoveMenuTo(found, true);
 }
 
 bool QVButton::MenuMouseUp(uint16_t button) {
@@ -622,7 +635,56 @@ bool QVButton::MenuKeyDown(QVStringRef text, uint32_t key) {
         static_cast<void>(TakeMenuChoice(pick, number, menu_mouse_button_));
         return true;
     }
-    // The menu's own keys: moving between its items.
-    if (QVObject* card = menu->GetCurrentCard()) return card->KeyDown(text, key);
-    return false;
+    constexpr uint32_t kLeft = 0xFF51, kUp = 0xFF52, kRight = 0xFF53, kDown = 0xFF54;
+    QVObject* card = menu->GetCurrentCard();
+    if (card == nullptr) return false;
+    QVHeldObjectHandle held_card(card->GetHandle());
+    if (card->KeyDown(text, key)) return true;
+    if (!self.IsLive() || !held_card.IsLive()) return true;
+    if (key == kLeft || key == kRight) {
+        if (menu_mode_ == kQVMenuModeCascade) {
+            CloseMenu(false, true);
+            return key == kLeft;
+        }
+        if (menu_mode_ != kQVMenuModePulldown) return false;
+        // The previous or the next pulldown of the bar, around the ends.
+        std::vector<QVButton*> pulldowns = PulldownsBeside();
+        size_t count = pulldowns.size(), at = 0;
+        while (at < count && pulldowns[at] != this)
+            ++at;
+        if (count < 2 || at == count) return false;
+        size_t next = key == kRight ? (at + 1) % count : (at + count - 1) % count;
+        return MoveMenuTo(pulldowns[next], false);
+    }
+    if (key == kUp || key == kDown) {
+        static_cast<void>(key == kDown ? card->FocusNext(false) : card->FocusPrevious(false));
+        return true;
+    }
+    // A mnemonic of an item closes the menu and reports the item; an item of a named menu
+    // stack is activated instead. With alt a menu button's mnemonic opens that menu.
+    if (QVStringIsEmpty(text)) return false;
+    uint32_t character = QVKeyCodeToLower(QVStringGetCharAtIndex(text, 0));
+    if ((gQVModifierState & kQVMenuModifierAlt) != 0 && gQVOpenStacks != nullptr) {
+        QVObject* other = gQVOpenStacks->FindMnemonic(int32_t(character));
+        if (IsButton(other) && other != this) {
+            auto target = static_cast<QVButton*>(other);
+            if (target->menu_mouse_button_ == menu_mouse_button_) return MoveMenuTo(target, false);
+        }
+    }
+    QVObject* item = menu->FindMnemonicButton(character);
+    if (!IsButton(item)) return false;
+    auto chosen = static_cast<QVButton*>(item);
+    QVHeldObjectHandle held_item(chosen->GetHandle());
+    if (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_)) {
+        CloseMenu(false, true);
+        if (held_item.IsLive()) static_cast<void>(chosen->Activate(text));
+        return true;
+    }
+    QVAutoStringRef pick;
+    bool made = chosen->names_for_picks_ && !QVNameIsEmpty(chosen->GetName())
+                    ? QVStringCopy(QVNameGetString(chosen->GetName()), pick.Out())
+                    : chosen->GetLabel(pick.Out());
+    if (!made) return true;
+    static_cast<void>(TakeMenuChoice(pick, 0, menu_mouse_button_));
+    return true;
 }

@@ -937,6 +937,54 @@ TEST_F(ButtonTest, ThePointerMovesBetweenPulldownMenus) {
     stack->Close();
 }
 
+// Keys with a pulldown menu open: left and right move to the pulldowns beside (around the
+// ends), an item's mnemonic chooses it, escape closes the menu.
+TEST_F(ButtonTest, KeysMoveBetweenPulldownsAndChooseByMnemonic) {
+    const char* script =
+        "on mouseDown n\n  global gSeen\n  put the short name of me && \"down;\" after gSeen\n"
+        "end mouseDown\n"
+        "on menuPick p\n  global gSeen\n  put the short name of me && p & \";\" after gSeen\n"
+        "end menuPick\n";
+    QVButton* bars[] = {a, b};
+    const char* texts[] = {"&Cut\nC&opy", "Paste"};
+    for (uint32_t i = 0; i < 2; ++i) {
+        bars[i]->SetScriptString(QVSTR(script));
+        EXPECT_EQ(Set(bars[i], kQVPropertyStyle, "menu"), "");
+        EXPECT_EQ(Set(bars[i], kMenuMode, "pulldown"), "");
+        EXPECT_EQ(Set(bars[i], kQVPropertyText, texts[i]), "");
+        bars[i]->SetRect(QVRectangle{int16_t(10 + 100 * i), 10, 90, 20});
+    }
+    ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    a->MouseMove(20, 15);
+    EXPECT_TRUE(a->MouseDown(1));
+    EXPECT_TRUE(a->MouseUp(1, false));
+    ASSERT_TRUE(a->HasOpenMenuStack());
+    struct Step {
+        QVButton* to;  // the button the key goes to
+        const char* text;
+        uint32_t key;
+        QVButton* open;  // whose menu is open after the key, none for no menu
+    } steps[] = {
+        {a, "", 0xFF53, b}, {b, "", 0xFF53, a},     {a, "", 0xFF51, b},
+        {b, "", 0xFF51, a}, {a, "o", 'o', nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        EXPECT_TRUE(step.to->KeyDown(QVSTR(step.text), step.key));
+        EXPECT_EQ(a->HasOpenMenuStack(), step.open == a);
+        EXPECT_EQ(b->HasOpenMenuStack(), step.open == b);
+    }
+    EXPECT_EQ(GlobalText("gSeen"), "A down;B down;A down;B down;A down;A Copy;");
+    // Escape closes without a choice.
+    a->MouseMove(20, 15);
+    EXPECT_TRUE(a->MouseDown(1));
+    ASSERT_TRUE(a->HasOpenMenuStack());
+    EXPECT_TRUE(a->KeyDown(QVSTR(""), 0xFF1B));
+    EXPECT_FALSE(a->HasOpenMenuStack());
+    stack->Close();
+}
+
 // A key the open-stacks list matches activates the menu button, whose menu reports the item
 // of the key; a plain button is clicked from the keyboard.
 TEST_F(ButtonTest, AcceleratorsPickItemsAndActivateButtons) {
