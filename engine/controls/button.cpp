@@ -697,6 +697,13 @@ bool QVButton::MouseMove(int16_t x, int16_t y) {
         if ((flags_ & kQVButtonFlagAutoArm) != 0) {
             QVObject* card = CurrentCardOf(this);
             if (inside && (state_ & kQVButtonStateArmed) == 0) {
+                // An item of a menu that opens a submenu opens it by a press.
+                if (menu_mode_ == kQVMenuModeCascade && GetMenuStack() != nullptr &&
+                    (state_ & kQVControlStatePressed) == 0) {
+                    QVHeldObjectHandle self(GetHandle());
+                    static_cast<void>(MouseDown(menu_mouse_button_));
+                    if (!self.IsLive()) return true;
+                }
                 state_ |= uint32_t(kQVButtonStateArmed) | kQVControlStatePressed;
                 UpdateIcon();
                 if (card != nullptr) static_cast<QVCard*>(card)->SetFocus(this);
@@ -737,6 +744,9 @@ bool QVButton::MouseMove(int16_t x, int16_t y) {
 }
 
 void QVButton::LoseMouseFocus() {
+    // A submenu closes with the pointer leaving its item.
+    if ((state_ & kQVButtonStateMenuOpen) != 0 && menu_mode_ == kQVMenuModeCascade)
+        CloseMenu(false, true);
     if ((flags_ & kQVButtonFlagAutoArm) != 0) {
         if ((state_ & kQVButtonStateArmed) != 0) {
             state_ &= ~kQVButtonStateArmed;

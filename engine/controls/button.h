@@ -323,6 +323,9 @@ private:
     // A pulldown menu gives way to another pulldown button under the point beside it, which is
     // pressed and opens its menu; false when there is none.
     bool SwitchPulldownAt(int16_t x, int16_t y);
+    // The cascade item of the open menu whose submenu (or one of its own) is under the point of
+    // this button's stack, with the point in the menu's coordinates; none otherwise.
+    QVButton* GetOpenCascade(int16_t x, int16_t y, QVPoint& r_at) const;
     // The visible, enabled pulldown buttons of this one's group or card with its menu mouse
     // button, this one among them, in layer order.
     std::vector<QVButton*> PulldownsBeside();

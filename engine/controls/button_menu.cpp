@@ -495,12 +495,39 @@ bool QVButton::MenuMouseDown(uint16_t button) {
     return MenuMouseMove(mouse_x_, mouse_y_);
 }
 
+QVButton* QVButton::GetOpenCascade(int16_t x, int16_t y, QVPoint& r_at) const {
+    QVStack* own = StackOfButton(const_cast<QVButton*>(this));
+    QVStack* menu = AsStack(GetMenuStack());
+    if (own == nullptr || menu == nullptr) return nullptr;
+    QVButton* cascade = nullptr;
+    QVRingListEach(menu->GetControls(), [&](QVControl* control) {
+        if (IsButton(control) && (control->GetState() & kQVButtonStateMenuOpen) != 0)
+            cascade = static_cast<QVButton*>(control);
+        return cascade == nullptr;
+    });
+    QVStack* submenu = cascade != nullptr ? AsStack(cascade->GetMenuStack()) : nullptr;
+    if (submenu == nullptr || submenu->GetOpenCount() == 0) return nullptr;
+    // Inside the submenu, or inside a submenu of its own.
+    r_at = own->MapPointToStack(menu, QVPoint{x, y});
+    QVPoint inside = own->MapPointToStack(submenu, QVPoint{x, y});
+    QVRectangle area = submenu->GetRect();
+    QVPoint deeper;
+    if ((inside.x >= 0 && inside.y >= 0 && inside.x < area.width && inside.y < area.height) ||
+        cascade->GetOpenCascade(r_at.x, r_at.y, deeper) != nullptr)
+        return cascade;
+    return nullptr;
+}
+
 bool QVButton::MenuMouseMove(int16_t x, int16_t y) {
     mouse_x_ = x;
     mouse_y_ = y;
     QVStack* own = StackOfButton(this);
     QVStack* menu = AsStack(GetMenuStack());
     bool taken = false;
+    QVPoint in_menu;
+    // A submenu under the pointer tracks it through the item that opened it.
+    if (QVButton* cascade = GetOpenCascade(x, y, in_menu))
+        return cascade->MenuMouseMove(in_menu.x, in_menu.y);
     if (own != nullptr && menu != nullptr) {
         QVPoint at = own->MapPointToStack(menu, QVPoint{x, y});
         if (QVObject* card = menu->GetCurrentCard()) taken = card->MouseMove(at.x, at.y);
@@ -574,6 +601,14 @@ bool QVButton::MenuMouseUp(uint16_t button) {
     QVStack* menu = AsStack(GetMenuStack());
     if (menu == nullptr) return true;
     QVHeldObjectHandle self(GetHandle());
+    QVPoint in_menu;
+    if (QVButton* cascade = GetOpenCascade(mouse_x_, mouse_y_, in_menu)) {
+        // The submenu's item is chosen and reported to the top; this menu just closes.
+        if (!cascade->MenuMouseUp(button)) return false;
+        if (self.IsLive()) CloseMenu(true, true);
+        if (self.IsLive()) state_ &= ~kQVButtonStateCascadeReport;
+        return true;
+    }
     double held = QVSystemGetCurrentTime() - menu_press_time_;
     if ((menu_mode_ == kQVMenuModeOption || menu_mode_ == kQVMenuModeComboBox) &&
         held < kStayOpenSeconds)

@@ -937,6 +937,59 @@ TEST_F(ButtonTest, ThePointerMovesBetweenPulldownMenus) {
     stack->Close();
 }
 
+// The pointer resting on a cascade item opens its submenu, which then tracks the pointer; a
+// release on a submenu's item reports the path to the menu button and closes every level.
+TEST_F(ButtonTest, ASubmenuOpensFromItsItemAndReportsThePath) {
+    ASSERT_NE(gQVDisplay, nullptr);
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "pulldown"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "File\n\tOpen\n\tSave\nEdit"), "");
+    a->SetRect(QVRectangle{10, 10, 90, 20});
+    ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+    a->MouseMove(20, 15);
+    EXPECT_TRUE(a->MouseDown(1));
+    EXPECT_TRUE(a->MouseUp(1, false));
+    ASSERT_TRUE(a->HasOpenMenuStack());
+    // The centre of a menu's item in the coordinates of the button's stack.
+    auto centre = [&](QVObject* menu, const char* name) {
+        QVButton* item = MenuItemNamed(menu, name);
+        EXPECT_NE(item, nullptr);
+        QVRectangle r = item != nullptr ? item->GetRect() : QVRectangle{};
+        QVPoint in_menu{int16_t(r.x + r.width / 2), int16_t(r.y + r.height / 2)};
+        return static_cast<QVStack*>(menu)->MapPointToStack(stack, in_menu);
+    };
+    QVStack* level0 = static_cast<QVStack*>(a->GetMenuStack());
+    QVButton* file = MenuItemNamed(level0, "File");
+    ASSERT_NE(file, nullptr);
+    QVPoint at = centre(level0, "File");
+    a->MouseMove(at.x, at.y);
+    ASSERT_TRUE(file->HasOpenMenuStack());
+    // Onto the submenu's second item, then back to Edit, which closes the submenu.
+    at = centre(file->GetMenuStack(), "Save");
+    a->MouseMove(at.x, at.y);
+    EXPECT_TRUE(file->HasOpenMenuStack());
+    EXPECT_NE(MenuItemNamed(file->GetMenuStack(), "Save")->GetState() & kQVButtonStateArmed, 0u);
+    QVPoint edit = centre(level0, "Edit");
+    a->MouseMove(edit.x, edit.y);
+    EXPECT_FALSE(file->HasOpenMenuStack());
+    at = centre(level0, "File");
+    a->MouseMove(at.x, at.y);
+    ASSERT_TRUE(file->HasOpenMenuStack());
+    at = centre(file->GetMenuStack(), "Save");
+    a->MouseMove(at.x, at.y);
+    uint32_t before = gQVDisplay->GetPendingCount();
+    EXPECT_TRUE(a->MouseDown(1));
+    EXPECT_TRUE(a->MouseUp(1, false));
+    EXPECT_FALSE(a->HasOpenMenuStack());
+    EXPECT_FALSE(file->HasOpenMenuStack());
+    EXPECT_EQ(a->GetState() & (uint32_t(kQVButtonStateMenuOpen) | kQVButtonStateCascadeReport), 0u);
+    ASSERT_EQ(gQVDisplay->GetPendingCount(), before + 1);
+    EXPECT_EQ(PlainText(static_cast<QVStringRef>(gQVDisplay->GetPending(before).first)),
+              "File|Save");
+    gQVDisplay->CancelPendingMessages(a, gQVNameMenuPick);
+    stack->Close();
+}
+
 // Keys with a pulldown menu open: left and right move to the pulldowns beside (around the
 // ends), an item's mnemonic chooses it, escape closes the menu.
 TEST_F(ButtonTest, KeysMoveBetweenPulldownsAndChooseByMnemonic) {
