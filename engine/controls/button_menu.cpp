@@ -296,6 +296,8 @@ void QVButton::FreeMenu(bool force) {
     QVObject* stack = GetMenuStack();
     bool named = menu_name_ != nullptr && !QVNameIsEmpty(menu_name_);
     if (stack != nullptr && (stack->GetState() & kQVObjectStateMenuOpen) != 0) return;
+    // A cascade item's submenu, built for it, stays until the item goes.
+    if (stack != nullptr && !named && !force && QVStringIsEmpty(GetMenuText())) return;
     if (stack != nullptr && !named && (force || !QVStringIsEmpty(GetMenuText()))) {
         if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->RemoveMenuStack(stack);
         // The items' keys go; the button's own key stays.

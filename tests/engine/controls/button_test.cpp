@@ -987,6 +987,9 @@ TEST_F(ButtonTest, ASubmenuOpensFromItsItemAndReportsThePath) {
     EXPECT_EQ(PlainText(static_cast<QVStringRef>(gQVDisplay->GetPending(before).first)),
               "File|Save");
     gQVDisplay->CancelPendingMessages(a, gQVNameMenuPick);
+    // Closing the menu closed the item too; its submenu stays its own.
+    EXPECT_EQ(file->GetOpenCount(), 0u);
+    EXPECT_NE(file->GetMenuStack(), nullptr);
     stack->Close();
 }
 
