@@ -1,6 +1,7 @@
 // Buttons: their hilite on each card and their record, so far without their menus.
 #include "engine/controls/button.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -9,7 +10,10 @@
 #include "engine/controls/group.h"
 #include "engine/controls/menu_text.h"
 #include "engine/objects/card.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/image_base.h"
+#include "engine/objects/input_state.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/object_stream.h"
@@ -18,6 +22,7 @@
 #include "engine/objects/record_state.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
+#include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/property_ids.h"
@@ -236,7 +241,9 @@ QVButton::QVButton(const QVButton& source)
       accelerator_modifiers_(source.accelerator_modifiers_),
       mnemonic_(source.mnemonic_),
       gravity_(source.gravity_) {
-    std::memcpy(icons_, source.icons_, sizeof icons_);
+    // The copy shows no image until it opens.
+    if (source.icons_ != nullptr && EnsureIcons() != nullptr)
+        std::memcpy(icons_->ids, source.icons_->ids, sizeof icons_->ids);
     (void)QVRingListEach(source.card_data_, [&](QVCardData* node) {
         QVCardData* copy = QVCardData::Copy(*node, nullptr);
         if (copy != nullptr) QVRingListAppend(copy, card_data_);
@@ -245,9 +252,12 @@ QVButton::QVButton(const QVButton& source)
 }
 
 QVButton::~QVButton() {
+    FreeIcons();
     FreeMenu(true);
     if (gQVOpenStacks != nullptr && accelerator_key_ != 0)
         gQVOpenStacks->RemoveAccelerator(this, nullptr);
+    // The list keeps plain pointers.
+    if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveMnemonic(this);
     ReleaseIfAny(menu_text_);
     ReleaseIfAny(label_);
     ReleaseIfAny(menu_name_);
@@ -284,7 +294,7 @@ bool QVButton::Activate(QVStringRef key) {
         if (!static_cast<QVStack*>(menu)->FindMenuItemByKey(code, pick.Out(), hilited))
             return false;
         if (!QVStringIsEmpty(pick)) {
-            SendMessageWithValue(gQVNameMenuPick, pick);
+            static_cast<void>(NotifyMenuPick(pick, nullptr));
             return true;
         }
         if ((gQVModifierState & kQVMenuModifierAlt) != 0) {
@@ -307,7 +317,11 @@ bool QVButton::Activate(QVStringRef key) {
     }
     SetVisited(true);
     if (!self.IsLive()) return true;
-    return SendMessageWithNumber(gQVNameMouseUp, 1) != kQVExecStatusError;
+    bool sent = SendMessageWithNumber(gQVNameMouseUp, 1) != kQVExecStatusError;
+    // A pop-up menu that was open to reach the button closes.
+    if (QVDispatcher* dispatcher = QVDispatcherGet())
+        if (QVObject* owner = dispatcher->GetMenuOwner()) owner->CloseMenu(false, true);
+    return sent;
 }
 
 // ---- Keys and the default look -----------------------------------------------------------
@@ -322,10 +336,38 @@ constexpr uint16_t kMotifFocusBorder = 2;
 
 }  // namespace
 
+QVCard* QVButton::CardOfButton() {
+    QVObject* at = GetOwner();
+    while (at != nullptr && at->GetType() == kQVObjectKindGroup)
+        at = at->GetOwner();
+    if (at == nullptr || at->GetType() != kQVObjectKindCard) at = CurrentCardOf(this);
+    return at != nullptr && at->GetType() == kQVObjectKindCard ? static_cast<QVCard*>(at) : nullptr;
+}
+
+void QVButton::BecomeDefault(bool becomes) {
+    QVCard* card = CardOfButton();
+    if (becomes) {
+        if (card != nullptr) card->SetDefaultButton(this);
+        SetDefaultState(true);
+        return;
+    }
+    if (card != nullptr) card->ForgetDefaultButton(this);
+    SetDefaultState(false);
+}
+
+void QVButton::SetDefault(bool value) {
+    if (((flags_ & kQVButtonFlagDefault) != 0) == value) return;
+    SetFlags(value, kQVButtonFlagDefault);
+    if (GetOpenCount() != 0 && ((state_ & kQVButtonStateDefault) != 0) != value)
+        BecomeDefault(value);
+}
+
 void QVButton::SetDefaultState(bool shown) {
     if (((state_ & kQVButtonStateDefault) != 0) == shown) return;
+    uint16_t margin = GetFocusBorderWidth();
     SetStateFlags(shown, kQVButtonStateDefault);
-    if (GetOpenCount() != 0) RedrawAll();
+    // The default look draws outside the rectangle.
+    if (GetOpenCount() != 0) RedrawWithMargin(std::max(margin, GetFocusBorderWidth()));
 }
 
 uint16_t QVButton::GetFocusBorderWidth() const {
@@ -341,7 +383,23 @@ uint16_t QVButton::GetFocusBorderWidth() const {
 }
 
 bool QVButton::KeyDown(QVStringRef text, uint32_t key) {
+    QVHeldObjectHandle self(GetHandle());
     if (QVObject::KeyDown(text, key)) return true;
+    if (!self.IsLive()) return false;
+    if ((state_ & kQVButtonStateMenuOpen) != 0) return MenuKeyDown(text, key);
+    if ((flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu &&
+        (state_ & kQVObjectStateFocused) != 0 && menu_mode_ != kQVMenuModeTabbed) {
+        // A focused menu button opens from the keyboard: down, or for option and cascade
+        // buttons space, Return, Enter and right.
+        bool opener = menu_mode_ == kQVMenuModeOption || menu_mode_ == kQVMenuModeCascade;
+        bool opens = (key == 0xFF54 && menu_mode_ != kQVMenuModeCascade) ||
+                     (opener &&
+                      (key == kKeySpace || key == kKeyReturn || key == kKeyEnter || key == 0xFF53));
+        if (opens) {
+            OpenMenu(false);
+            return true;
+        }
+    }
     if ((gQVModifierState & kQVMenuModifierAlt) != 0) return false;
     bool ready = (state_ & (kQVButtonStateArmed | kQVButtonStateDefault)) != 0;
     if (key != kKeySpace && !((key == kKeyReturn || key == kKeyEnter) && ready)) return false;
@@ -349,14 +407,189 @@ bool QVButton::KeyDown(QVStringRef text, uint32_t key) {
     return true;
 }
 
+bool QVButton::IsTabbed() const {
+    return menu_mode_ == kQVMenuModeTabbed && (flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu;
+}
+
+bool QVButton::TakesFocusInLook() const {
+    return gQVLookAndFeel != 4 || (state_ & kQVButtonStateDefault) != 0 ||
+           (flags_ & kQVButtonFlagAutoArm) != 0 || menu_mode_ == kQVMenuModeComboBox;
+}
+
+bool QVButton::FocusNext(bool restart) {
+    return TakesFocusInLook() && QVObject::FocusNext(restart);
+}
+
+bool QVButton::FocusPrevious(bool restart) {
+    return TakesFocusInLook() && QVObject::FocusPrevious(restart);
+}
+
+void QVButton::KeyFocusIn() {
+    if (!TakesFocusInLook() || (flags_ & kQVObjectFlagTraversalOn) == 0 ||
+        (state_ & kQVObjectStateFocused) != 0)
+        return;
+    state_ |= uint32_t(kQVObjectStateFocused) | kQVButtonStateArmed;
+    UpdateIcon();
+    QVObject* card = CurrentCardOf(this);
+    if (GetStyle() == kQVButtonStyleStandard && card != nullptr &&
+        card->GetType() == kQVObjectKindCard) {
+        // The card's default button gives its look to the focused one for the time.
+        auto as_card = static_cast<QVCard*>(card);
+        if (as_card->GetRememberedDefaultButton() != nullptr) {
+            as_card->SetDefaultButton(this);
+            SetStateFlags(true, kQVButtonStateDefault);
+        }
+    }
+    if (!IsTabbed() && GetOpenCount() != 0) RedrawWithMargin(GetFocusBorderWidth());
+    SendMessage(gQVNameFocusIn, nullptr);
+}
+
+void QVButton::KeyFocusOut() {
+    if ((state_ & kQVObjectStateMenuOpen) != 0 && menu_mode_ == kQVMenuModeCascade)
+        CloseMenu(false, true);
+    if ((state_ & kQVObjectStateFocused) == 0) return;
+    if ((flags_ & kQVButtonFlagAutoArm) != 0 && (state_ & kQVButtonStateArmed) != 0 &&
+        (state_ & kQVObjectStateMenuOpen) == 0)
+        state_ &= ~kStatePressed;
+    uint16_t margin = GetFocusBorderWidth();
+    state_ &= ~(uint32_t(kQVObjectStateFocused) | kQVButtonStateArmed);
+    UpdateIcon();
+    if (!IsTabbed()) {
+        if ((flags_ & kQVButtonFlagDefault) == 0 && (state_ & kQVButtonStateDefault) != 0) {
+            SetStateFlags(false, kQVButtonStateDefault);
+            QVObject* card = CurrentCardOf(this);
+            if (card != nullptr && card->GetType() == kQVObjectKindCard &&
+                static_cast<QVCard*>(card)->GetDefaultButton() == this)
+                static_cast<QVCard*>(card)->SetDefaultButton(nullptr);
+        }
+        if (GetOpenCount() != 0) RedrawWithMargin(margin);
+    }
+    SendMessage(gQVNameFocusOut, nullptr);
+}
+
+void QVButton::FontsChanged() {
+    UpdateIcon();
+    bool prepared = GetMenuStack() != nullptr && (state_ & kQVButtonStateMenuOpen) == 0;
+    // Only a menu built from the button's own text is made again.
+    if (!prepared || QVStringIsEmpty(GetMenuText()) ||
+        (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_)))
+        return;
+    FreeMenu(false);
+    // A menu that cannot be made again leaves the button without one.
+    static_cast<void>(EnsureMenu(false));
+}
+
+void QVButton::SetRect(const QVRectangle& rectangle) {
+    QVButtonBase::SetRect(rectangle);
+    FontsChanged();
+}
+
+void QVButton::SetTextHeight(QVExecContext& context, const uint16_t* value) {
+    QVButtonBase::SetTextHeight(context, value);
+    if (!context.HasError()) FontsChanged();
+}
+
+void QVButton::SetTextFont(QVExecContext& context, const QVStringRef* value) {
+    QVButtonBase::SetTextFont(context, value);
+    if (!context.HasError()) FontsChanged();
+}
+
+void QVButton::SetTextSize(QVExecContext& context, const uint16_t* value) {
+    QVButtonBase::SetTextSize(context, value);
+    if (!context.HasError()) FontsChanged();
+}
+
+void QVButton::SetTextStyle(QVExecContext& context, uint16_t value) {
+    QVButtonBase::SetTextStyle(context, value);
+    if (!context.HasError()) FontsChanged();
+}
+
+void QVButton::SetEnabled(QVExecContext& context, bool value) {
+    SetDisabled(context, !value);
+}
+
+void QVButton::SetDisabled(QVExecContext& context, bool value) {
+    QVButtonBase::SetDisabled(context, value);
+    // Only an enabled button answers to its mnemonic.
+    UnregisterMnemonic();
+    RegisterMnemonic();
+    UpdateIcon();
+}
+
+uint32_t QVButton::GetThemeControlType() const {
+    if (uint32_t own = QVButtonBase::GetThemeControlType(); own != 0) return own;
+    uint32_t style = flags_ & kQVButtonFlagStyle;
+    if (style == kQVButtonStyleCheckBox) return 2;
+    if (style == kQVButtonStyleRadioButton) return 3;
+    if (style != kQVButtonStyleMenu && menu_item_kind_ == 0) return 1;
+    switch (menu_mode_) {
+        case kQVMenuModeTabbed:
+            return 5;
+        case kQVMenuModePulldown:
+            return 12;
+        case kQVMenuModePopup:
+            return 14;
+        case kQVMenuModeOption:
+            return 11;
+        case kQVMenuModeComboBox:
+            return 13;
+        default:
+            return 9;
+    }
+}
+
+uint32_t QVButton::GetThemeState() const {
+    uint32_t state = QVButtonBase::GetThemeState();
+    if ((flags_ & kQVButtonFlagDefault) != 0) state |= 0x40;
+    if ((state_ & kStatePressed) != 0 && QVMouseButtonIsDown(1) &&
+        const_cast<QVButton*>(this)->QVControl::HitTest(QVRectangle{mouse_x_, mouse_y_, 1, 1}))
+        state |= 0x20;
+    return state;
+}
+
+bool QVButton::AnswersForKind(uint32_t kind) const {
+    if (kind == kQVObjectKindMenu)
+        return menu_mode_ == kQVMenuModePulldown &&
+               (flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu;
+    return kind == kQVObjectKindButton || kind == kQVObjectKindAnyControl;
+}
+
+QVControl* QVButton::FindByNumber(uint32_t kind, uint32_t& x_counter) {
+    if (!AnswersForKind(kind)) return nullptr;
+    return x_counter-- == 0 ? this : nullptr;
+}
+
+QVControl* QVButton::FindByName(uint32_t kind, QVStringRef name) {
+    if (!AnswersForKind(kind)) return nullptr;
+    return QVButtonBase::FindByName(kQVObjectKindButton, name);
+}
+
+bool QVButton::CountOfType(uint32_t kind, QVObject* stop, uint32_t& x_counter) {
+    if (AnswersForKind(kind)) x_counter += 1;
+    return stop == this;
+}
+
+bool QVButton::HitTest(const QVRectangle& rectangle) {
+    if (!QVButtonBase::HitTest(rectangle)) return false;
+    if (!IsTabbed() || GetEffectiveTool() == kQVToolPointer) return true;
+    // Only the row of tabs: the font's ascent and 8.
+    int32_t row = rect_.y - MeasureText(kQVEmptyString).y + 8;
+    return rectangle.y < row;
+}
+
 // ---- Opening and closing -------------------------------------------------------------------
 
 uint32_t QVButton::Open() {
     uint32_t count = QVControl::Open();
     // Mixed lasts only until the button opens again.
+    uint32_t before = state_;
     SetStateFlags(IsHilited(0), kQVButtonStateHilited);
     SetStateFlags(false, kQVButtonStateMixed);
+    if (count == 1 || state_ != before) UpdateIcon();
     if (count != 1) return count;
+    // A default button is the card's default from its first opening on.
+    if ((flags_ & kQVButtonFlagDefault) != 0) BecomeDefault(true);
+    RegisterMnemonic();
     UpdateAccelerator();
     if ((flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu &&
         (menu_mode_ == kQVMenuModeNone || menu_mode_ == kQVMenuModePulldown))
@@ -369,6 +602,11 @@ void QVButton::Close() {
     bool last = GetOpenCount() == 1;
     QVControl::Close();
     if (!last) return;
+    CloseShownIcon();
+    hover_ = false;
+    BecomeDefault(false);
+    UnregisterMnemonic();
+    CloseMenu(false, true);
     FreeMenu(false);
     if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveAccelerator(this, nullptr);
     SetStateFlags(false, kQVButtonStateArmed | kQVButtonStateHilited | kQVButtonStateMixed);
@@ -398,6 +636,7 @@ void QVButton::StoreHilite(bool hilited) {
 
 bool QVButton::MouseDown(uint16_t button) {
     if ((state_ & kQVObjectStateMenuOpen) != 0) return QVControl::MouseDown(button);
+    if ((state_ & kQVButtonStateMenuOpen) != 0) return MenuMouseDown(button);
     uint32_t tool = GetEffectiveTool();
     if (tool != kQVToolBrowse) return QVControl::MouseDown(button);
     if ((state_ & kQVControlStatePressed) != 0) {
@@ -411,9 +650,15 @@ bool QVButton::MouseDown(uint16_t button) {
     if (menu_button && (menu_mouse_button_ == 0 || menu_mouse_button_ == button)) {
         QVHeldObjectHandle self(GetHandle());
         SendMessageWithNumber(gQVNameMouseDown, button);
-        // Tabs switch on the press, except in the Macintosh look where the release does it.
-        if (self.IsLive() && menu_mode_ == kQVMenuModeTabbed && gQVLookAndFeel != kLookMacintosh)
-            static_cast<void>(SwitchTabAt(mouse_x_, mouse_y_));
+        if (!self.IsLive()) return true;
+        if (menu_mode_ == kQVMenuModeTabbed) {
+            // Tabs switch on the press, except in the Macintosh look where the release does it.
+            if (gQVLookAndFeel != kLookMacintosh)
+                static_cast<void>(SwitchTabAt(mouse_x_, mouse_y_));
+        } else {
+            menu_press_time_ = QVSystemGetCurrentTime();
+            OpenMenu(true);
+        }
         return true;
     }
     if (button == 1 && ((flags_ & kQVButtonFlagAutoHilite) != 0 || family_ != 0)) {
@@ -429,15 +674,61 @@ bool QVButton::MouseDown(uint16_t button) {
         }
         if (GetOpenCount() != 0) RedrawAll();
     }
+    // A click gives the focus, but in the Macintosh look.
+    if (button == 1 && gQVLookAndFeel != kLookMacintosh &&
+        (flags_ & kQVObjectFlagTraversalOn) != 0 && (state_ & kQVObjectStateFocused) == 0) {
+        QVHeldObjectHandle self(GetHandle());
+        if (QVStack* stack = StackOf(this)) stack->FocusObject(this);
+        if (!self.IsLive()) return true;
+    }
     SendMessageWithNumber(gQVNameMouseDown, button);
     return true;
 }
 
 bool QVButton::MouseMove(int16_t x, int16_t y) {
+    if ((state_ & kQVButtonStateMenuOpen) != 0 && (state_ & kQVObjectStateMenuOpen) == 0)
+        return MenuMouseMove(x, y);
+    uint32_t tool = GetEffectiveTool();
+    bool live = (flags_ & kQVObjectFlagVisible) != 0 || QVStackShowsInvisibleObjects(this);
+    bool browsing = tool == kQVToolBrowse || tool == kQVToolHelp;
+    if (live && browsing && (flags_ & kQVObjectFlagDisabled) == 0 &&
+        (state_ & kQVObjectStateMenuOpen) == 0 && !losing_mouse_) {
+        bool inside = HitTest(QVRectangle{x, y, 1, 1});
+        if ((flags_ & kQVButtonFlagAutoArm) != 0) {
+            QVObject* card = CurrentCardOf(this);
+            if (inside && (state_ & kQVButtonStateArmed) == 0) {
+                // An item of a menu that opens a submenu opens it by a press.
+                if (menu_mode_ == kQVMenuModeCascade && GetMenuStack() != nullptr &&
+                    (state_ & kQVControlStatePressed) == 0) {
+                    QVHeldObjectHandle self(GetHandle());
+                    static_cast<void>(MouseDown(menu_mouse_button_));
+                    if (!self.IsLive()) return true;
+                }
+                state_ |= uint32_t(kQVButtonStateArmed) | kQVControlStatePressed;
+                UpdateIcon();
+                if (card != nullptr) static_cast<QVCard*>(card)->SetFocus(this);
+                if (GetOpenCount() != 0) RedrawAll();
+            } else if (!inside && (state_ & kQVButtonStateArmed) != 0) {
+                uint16_t margin = GetFocusBorderWidth();
+                state_ &= ~(uint32_t(kQVButtonStateArmed) | kQVControlStatePressed |
+                            kQVObjectStateFocused);
+                hover_ = false;
+                UpdateIcon();
+                if (card != nullptr) static_cast<QVCard*>(card)->SetFocus(nullptr);
+                if (GetOpenCount() != 0) RedrawWithMargin(margin);
+            }
+        } else if (inside && !hover_ && GetIcon(kQVButtonIconHover) != 0 &&
+                   (state_ & kQVControlStatePressed) == 0) {
+            // No native theme draws hover states here: only a hover icon shows it.
+            hover_ = true;
+            UpdateIcon();
+            if (GetOpenCount() != 0) RedrawAll();
+        }
+    }
     bool taken = QVControl::MouseMove(x, y);
     // While the press lasts the hilite follows the pointer in and out.
     if ((state_ & kQVControlStatePressed) == 0 || (flags_ & kQVButtonFlagAutoHilite) == 0 ||
-        menu_mode_ == kQVMenuModeTabbed || GetEffectiveTool() != kQVToolBrowse)
+        menu_mode_ == kQVMenuModeTabbed || tool != kQVToolBrowse || losing_mouse_)
         return taken;
     bool inside = HitTest(QVRectangle{x, y, 1, 1});
     if (!HilitesOnPress()) {
@@ -452,14 +743,46 @@ bool QVButton::MouseMove(int16_t x, int16_t y) {
     return taken;
 }
 
+void QVButton::LoseMouseFocus() {
+    // A submenu closes with the pointer leaving its item.
+    if ((state_ & kQVButtonStateMenuOpen) != 0 && menu_mode_ == kQVMenuModeCascade)
+        CloseMenu(false, true);
+    if ((flags_ & kQVButtonFlagAutoArm) != 0) {
+        if ((state_ & kQVButtonStateArmed) != 0) {
+            state_ &= ~kQVButtonStateArmed;
+            UpdateIcon();
+            if (GetOpenCount() != 0) RedrawAll();
+        }
+    } else if (hover_) {
+        hover_ = false;
+        UpdateIcon();
+        if (GetOpenCount() != 0) RedrawAll();
+    }
+    if ((state_ & kStatePressed) != 0 && (state_ & kQVObjectStateMenuOpen) == 0) {
+        // The press ends without a release inside: the hilite it made goes, and the base
+        // still reports "mouseRelease".
+        if ((flags_ & kQVButtonFlagAutoHilite) != 0 &&
+            ((state_ & kQVButtonStateHilited) == 0 || press_hilite_))
+            StoreHilite(false);
+        press_hilite_ = false;
+    }
+    losing_mouse_ = true;
+    QVControl::LoseMouseFocus();
+    losing_mouse_ = false;
+}
+
 bool QVButton::MouseUp(uint16_t button, bool release) {
     if ((state_ & kQVObjectStateMenuOpen) != 0) return QVControl::MouseUp(button, release);
+    if ((state_ & kQVButtonStateMenuOpen) != 0) return MenuMouseUp(button);
     uint32_t tool = GetEffectiveTool();
     if (tool != kQVToolBrowse) return QVControl::MouseUp(button, release);
     if ((state_ & kQVControlStatePressed) == 0) {
         if ((flags_ & kQVButtonFlagAutoHilite) != 0) StoreHilite(false);
         if (GetOpenCount() != 0) RedrawAll();
-        return false;
+        // The item under the pointer in a menu stack gets its release this way.
+        if (!gQVMenuReleasing || (state_ & kQVButtonStateArmed) != 0) return false;
+        SendMessageWithNumber(gQVNameMouseUp, button);
+        return true;
     }
     state_ &= ~kQVControlStatePressed;
     bool outside = release || !HitTest(QVRectangle{mouse_x_, mouse_y_, 1, 1});
@@ -497,11 +820,18 @@ bool QVButton::MouseUp(uint16_t button, bool release) {
         StoreHilite(hilited);
         if (GetOpenCount() != 0) RedrawAll();
     }
+    QVHeldObjectHandle self(GetHandle());
     if (outside) {
         SendMessageWithNumber(gQVNameMouseRelease, button);
     } else {
         SetVisited(true);
         SendMessageWithNumber(gQVNameMouseUp, button);
+    }
+    // The release ends what focus or the pointer armed.
+    if (self.IsLive() && (state_ & kQVButtonStateArmed) != 0) {
+        state_ &= ~kQVButtonStateArmed;
+        UpdateIcon();
+        if (GetOpenCount() != 0) RedrawAll();
     }
     return true;
 }
@@ -542,6 +872,7 @@ void QVButton::SetHilite(uint32_t card_id, uint8_t value) {
     if (GetOpenCount() != 0 && (id == 0 || (current != nullptr && current->GetId() == id))) {
         SetStateFlags(value == 1, kQVButtonStateHilited);
         SetStateFlags(value == 2, kQVButtonStateMixed);
+        UpdateIcon();
     }
     // Off is what a card without a node reads already.
     if (node == nullptr || node->GetState() == (stored != 0)) return;
@@ -643,6 +974,8 @@ void QVButton::SetLabel(QVStringRef label) {
     ReleaseIfAny(label_);
     label_ = label;
     SetFlags(!QVStringIsEmpty(label), kQVButtonFlagHasLabel);
+    UnregisterMnemonic();
+    RegisterMnemonic();
     if (GetOpenCount() != 0) RedrawAll();
 }
 
@@ -672,6 +1005,9 @@ void QVButton::SetMenuText(QVStringRef text) {
     SetFlags(!QVStringIsEmpty(text), kQVButtonFlagHasMenuText);
     menu_history_ = 1;
     UpdateLabelFromHistory();
+    // Whether the open-stacks list knows the mnemonic depends on the menu.
+    UnregisterMnemonic();
+    RegisterMnemonic();
     if (GetOpenCount() != 0) RedrawAll();
 }
 
@@ -709,7 +1045,7 @@ bool QVButton::SetMenuHistory(uint32_t number) {
         if (menu_history_ != old) SignalChanged(kMenuHistoryProperty);
         QVAutoStringRef pick;
         if (!path.Path(pick.Out())) return false;
-        SendMessageWithValue(gQVNameMenuPick, pick);
+        static_cast<void>(NotifyMenuPick(pick, nullptr));
         UpdateLabelFromHistory();
         return true;
     }
@@ -729,7 +1065,7 @@ bool QVButton::SetMenuHistory(uint32_t number) {
                 !QVStringCopySubstring(text, range, pick.Out()) ||
                 !QVStringCopySubstring(text, old_range, previous.Out()))
                 return false;
-            SendMessageWithTwoValues(gQVNameMenuPick, pick, previous);
+            static_cast<void>(NotifyMenuPick(pick, previous));
         }
     }
     UpdateLabelFromHistory();
@@ -792,7 +1128,7 @@ bool QVButton::SwitchTabAt(int16_t x, int16_t y) {
     menu_history_ = uint16_t(tab + 1);
     SignalChanged(kMenuHistoryProperty);
     if (GetOpenCount() != 0) RedrawAll();
-    SendMessageWithTwoValues(gQVNameMenuPick, pick, previous);
+    static_cast<void>(NotifyMenuPick(pick, previous));
     return true;
 }
 
@@ -871,20 +1207,121 @@ void QVButton::SetStyle(uint32_t style) {
     if (GetOpenCount() != 0) RedrawAll();
 }
 
+QVButtonIcons* QVButton::EnsureIcons() {
+    if (icons_ == nullptr) icons_ = new (std::nothrow) QVButtonIcons;
+    return icons_;
+}
+
+void QVButton::CloseShownIcon() {
+    if (icons_ == nullptr || icons_->shown == nullptr) return;
+    if (QVObject* image = icons_->shown->Get()) image->Close();
+    icons_->shown->Release();
+    icons_->shown = nullptr;
+    icons_->shown_id = 0;
+}
+
+void QVButton::FreeIcons() {
+    CloseShownIcon();
+    delete icons_;
+    icons_ = nullptr;
+}
+
 void QVButton::SetIcon(uint32_t index, uint32_t id) {
     QV_ASSERT(index < kQVButtonIconCount);
-    icons_[index] = id;
+    if (id != 0 && EnsureIcons() == nullptr) return;
+    if (icons_ != nullptr) icons_->ids[index] = id;
     bool any = false;
-    for (uint32_t icon : icons_)
-        any = any || icon != 0;
+    if (icons_ != nullptr)
+        for (uint32_t icon : icons_->ids)
+            any = any || icon != 0;
     SetFlags(any, kQVButtonFlagHasIcons | kQVButtonFlagShowIcon);
+    if (any)
+        UpdateIcon();
+    else
+        FreeIcons();
     if (GetOpenCount() != 0) RedrawAll();
+}
+
+uint32_t QVButton::WantedIconIndex() const {
+    bool hover = hover_ && icons_->ids[kQVButtonIconHover] != 0;
+    if ((flags_ & kQVObjectFlagDisabled) != 0) return kQVButtonIconDisabled;
+    if ((state_ & kQVButtonStateArmed) != 0) {
+        bool down = false;
+        for (uint16_t button = 1; button <= 3 && !down; ++button)
+            down = QVMouseButtonIsDown(button);
+        return down ? kQVButtonIconHilited : hover ? kQVButtonIconHover : kQVButtonIconArmed;
+    }
+    if ((state_ & kQVButtonStateHilited) != 0) return kQVButtonIconHilited;
+    if (hover) return kQVButtonIconHover;
+    if ((state_ & kQVButtonStateVisited) != 0) return kQVButtonIconVisited;
+    return kQVButtonIconIcon;
+}
+
+void QVButton::UpdateIcon() {
+    if (GetOpenCount() == 0 || icons_ == nullptr) return;
+    uint32_t id = icons_->ids[WantedIconIndex()];
+    if (id == 0) id = icons_->ids[kQVButtonIconIcon];
+    bool shown = icons_->shown != nullptr && icons_->shown->IsValid();
+    if (id == icons_->shown_id && (shown || id == 0)) return;
+    CloseShownIcon();
+    QVStack* stack = StackOf(this);
+    QVObject* image = id != 0 && stack != nullptr ? stack->ResolveImageById(id) : nullptr;
+    QVImageBase* as_image = QVAsImage(image);
+    if (as_image == nullptr) return;
+    as_image->Open();
+    as_image->AddReferrer(this);
+    QVObjectHandle::AssignFromObject(icons_->shown, as_image);
+    icons_->shown_id = id;
+}
+
+bool QVButton::ImageSourceChanged(QVObject* image, bool going_away) {
+    if (icons_ == nullptr || icons_->shown == nullptr || icons_->shown->Get() != image)
+        return false;
+    if (going_away) CloseShownIcon();
+    if (GetOpenCount() != 0) RedrawAll();
+    return true;
 }
 
 void QVButton::SetVisited(bool visited) {
     if (((state_ & kQVButtonStateVisited) != 0) == visited) return;
     SetStateFlags(visited, kQVButtonStateVisited);
+    UpdateIcon();
     if (GetOpenCount() != 0) RedrawAll();
+}
+
+void QVButton::RegisterMnemonic() {
+    if (GetOpenCount() == 0 || mnemonic_ == 0 || (flags_ & kQVObjectFlagDisabled) != 0) return;
+    QVAutoStringRef label;
+    if (!GetLabel(label.Out()) || QVStringGetLength(label) < mnemonic_) return;
+    QVStack* stack = StackOf(this);
+    if (stack == nullptr) return;
+    uint32_t key = QVStringGetCharAtIndex(label, mnemonic_ - 1u);
+    stack->AddAccelerator(this, key);
+    bool has_menu =
+        !QVStringIsEmpty(GetMenuText()) || (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_));
+    // Without room for it the mnemonic only picks the button inside its own stack.
+    if (has_menu && gQVOpenStacks != nullptr)
+        static_cast<void>(gQVOpenStacks->AddMnemonic(this, int32_t(QVKeyCodeToLower(key))));
+}
+
+void QVButton::UnregisterMnemonic() {
+    if (QVStack* stack = StackOf(this)) stack->RemoveAccelerator(this);
+    if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveMnemonic(this);
+}
+
+void QVButton::SetMnemonic(uint8_t position) {
+    UnregisterMnemonic();
+    mnemonic_ = position;
+    RegisterMnemonic();
+    if (GetOpenCount() != 0) RedrawAll();
+}
+
+void QVButton::SetNameProperty(QVExecContext& context, QVStringRef value) {
+    QVNameRef before = GetName();
+    QVButtonBase::SetNameProperty(context, value);
+    if (GetName() == before) return;
+    UnregisterMnemonic();
+    RegisterMnemonic();
 }
 
 void QVButton::UpdateAccelerator() {
@@ -979,12 +1416,16 @@ struct QVButtonPropertyAccess {
         button->SetFlags(value, kBit);
         if (button->GetOpenCount() != 0) button->RedrawAll();
     }
+    static void SetDefault(QVExecContext&, void* target, bool value) {
+        Of(target)->SetDefault(value);
+    }
     static void GetArmed(QVExecContext&, void* target, bool& r_value) {
         r_value = (Of(target)->GetState() & kQVButtonStateArmed) != 0;
     }
     static void SetArmed(QVExecContext&, void* target, bool value) {
         QVButton* button = Of(target);
         button->SetStateFlags(value, kQVButtonStateArmed);
+        button->UpdateIcon();
         if (button->GetOpenCount() != 0) button->RedrawAll();
     }
     static void GetVisited(QVExecContext&, void* target, bool& r_value) {
@@ -1081,6 +1522,8 @@ struct QVButtonPropertyAccess {
         QVValueRetain(value);
         ReleaseIfAny(button->menu_name_);
         button->menu_name_ = value;
+        button->UnregisterMnemonic();
+        button->RegisterMnemonic();
     }
     static void GetMenuMode(QVExecContext&, void* target, uint32_t& r_value) {
         r_value = Of(target)->menu_mode_;
@@ -1141,9 +1584,7 @@ struct QVButtonPropertyAccess {
         r_value = Of(target)->mnemonic_;
     }
     static void SetMnemonic(QVExecContext&, void* target, uint16_t value) {
-        QVButton* button = Of(target);
-        button->mnemonic_ = uint8_t(value);
-        if (button->GetOpenCount() != 0) button->RedrawAll();
+        Of(target)->SetMnemonic(uint8_t(value));
     }
     static void GetFormattedWidth(QVExecContext&, void* target, int16_t& r_value) {
         r_value = Of(target)->GetFormattedWidth();
@@ -1161,7 +1602,7 @@ struct QVButtonPropertyAccess {
     }
     template <uint32_t kIndex>
     static void GetIcon(QVExecContext&, void* target, void* r_storage) {
-        QVButtonIconValue value{0, Of(target)->icons_[kIndex], nullptr};
+        QVButtonIconValue value{0, Of(target)->GetIcon(kIndex), nullptr};
         std::memcpy(r_storage, &value, sizeof value);
     }
     template <uint32_t kIndex>
@@ -1273,8 +1714,7 @@ const QVPropertyEntry kButtonEntries[] = {
     Row<kQVPropertyTypeUInt16>(kMnemonicProperty, A::GetMnemonic, A::SetMnemonic),
     Row<kQVPropertyTypeInt16>(kFormattedWidthProperty, A::GetFormattedWidth, nullptr),
     Row<kQVPropertyTypeInt16>(kFormattedHeightProperty, A::GetFormattedHeight, nullptr),
-    Row<kQVPropertyTypeBool>(kDefaultProperty, A::GetFlag<kQVButtonFlagDefault>,
-                             A::SetFlag<kQVButtonFlagDefault>),
+    Row<kQVPropertyTypeBool>(kDefaultProperty, A::GetFlag<kQVButtonFlagDefault>, A::SetDefault),
     Row<kQVPropertyTypeString>(kQVPropertyText, A::GetText, A::SetText),
     Row<kQVPropertyTypeData>(kQVPropertyUnicodeText, A::GetUnicodeText, A::SetUnicodeText),
     Row<kQVPropertyTypeEnum>(kIconGravityProperty, A::GetIconGravity, A::SetIconGravity,
@@ -1318,18 +1758,16 @@ QVIOStatus QVButton::Save(QVIOHandle* stream, uint32_t part_id, bool force_exten
     if (left_margin_ != kDefaultMargin || right_margin_ != kDefaultMargin ||
         top_margin_ != kDefaultMargin || bottom_margin_ != kDefaultMargin)
         flags_ &= ~kQVButtonFlagDefaultMargins;
-    bool icons = false;
-    for (uint32_t icon : icons_)
-        icons = icons || icon != 0;
+    bool icons = icons_ != nullptr;
     SetFlags(icons, kQVButtonFlagHasIcons);
     SetFlags(!QVStringIsEmpty(GetMenuText()), kQVButtonFlagHasMenuText);
     SetFlags(label_ != nullptr && !QVStringIsEmpty(label_), kQVButtonFlagHasLabel);
     SetFlags(label_width_ != 0, kQVButtonFlagHasLabelWidth);
-    bool extended = gravity_ != 0 || icons_[5] != 0 || force_extended;
+    bool extended = gravity_ != 0 || GetIcon(kQVButtonIconHover) != 0 || force_extended;
     QV_TRY_IO(QVObject::Save(stream, part_id, extended, version, x_state));
     if (icons)
         for (uint32_t i = 0; i < 5; ++i)
-            QV_TRY_IO(QVIOWriteUInt32(icons_[i], stream));
+            QV_TRY_IO(QVIOWriteUInt32(icons_->ids[i], stream));
     if ((flags_ & kQVButtonFlagHasLabel) != 0)
         QV_TRY_IO(QVIOWriteString(label_, stream, unicode, 2));
     if ((flags_ & kQVButtonFlagHasLabelWidth) != 0)
@@ -1370,7 +1808,7 @@ QVIOStatus QVButton::Save(QVIOHandle* stream, uint32_t part_id, bool force_exten
 
 QVIOStatus QVButton::SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,
                                       uint32_t version) {
-    QV_TRY_IO(stream.WriteUInt32(icons_[5]));
+    QV_TRY_IO(stream.WriteUInt32(GetIcon(kQVButtonIconHover)));
     if (gravity_ != 0) {
         QV_TRY_IO(stream.WriteTag(1, 4));
         QV_TRY_IO(stream.WriteUInt32(gravity_));
@@ -1383,7 +1821,13 @@ QVIOStatus QVButton::SaveExtendedData(QVObjectOutputStream& stream, uint32_t par
 QVIOStatus QVButton::LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
                                       uint32_t length) {
     if (length < 4) return QVObject::LoadExtendedData(stream, version, length);
-    QV_TRY_IO(stream.ReadUInt32(icons_[5]));
+    uint32_t hover;
+    QV_TRY_IO(stream.ReadUInt32(hover));
+    // A hover icon of 0 makes no record: a record would add the other ids to the next save.
+    if (hover != 0) {
+        if (EnsureIcons() == nullptr) return kQVIOStatusError;
+        icons_->ids[kQVButtonIconHover] = hover;
+    }
     length -= 4;
     if (length == 0) return kQVIOStatusOk;
     uint32_t kind, size, header;
@@ -1423,12 +1867,20 @@ QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
     bool from_mac = x_state.translate_from_mac;
     QV_TRY_IO(QVObject::Load(stream, version, x_state));
     if (version <= kOldIconsVersion) {
-        QV_TRY_IO(QVIOReadUInt32(icons_[3], stream));
-        if ((flags_ & kQVButtonFlagHasIcons) != 0) QV_TRY_IO(QVIOReadUInt32(icons_[2], stream));
-        SetFlags(icons_[2] != 0 || icons_[3] != 0, kQVButtonFlagHasIcons);
+        uint32_t icon, hilited = 0;
+        QV_TRY_IO(QVIOReadUInt32(icon, stream));
+        if ((flags_ & kQVButtonFlagHasIcons) != 0) QV_TRY_IO(QVIOReadUInt32(hilited, stream));
+        if ((icon != 0 || hilited != 0) && EnsureIcons() == nullptr) return kQVIOStatusError;
+        if (icons_ != nullptr) {
+            icons_->ids[kQVButtonIconIcon] = icon;
+            icons_->ids[kQVButtonIconHilited] = hilited;
+        }
+        SetFlags(icons_ != nullptr, kQVButtonFlagHasIcons);
     } else if ((flags_ & kQVButtonFlagHasIcons) != 0) {
+        if (EnsureIcons() == nullptr) return kQVIOStatusError;
+        CloseShownIcon();
         for (uint32_t i = 0; i < 5; ++i)
-            QV_TRY_IO(QVIOReadUInt32(icons_[i], stream));
+            QV_TRY_IO(QVIOReadUInt32(icons_->ids[i], stream));
     }
     if ((flags_ & kQVButtonFlagHasLabel) != 0) {
         ReleaseIfAny(label_);

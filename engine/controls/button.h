@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/objects/button_base.h"
 #include "engine/objects/io_primitives.h"
@@ -56,6 +57,13 @@ enum : uint32_t {
 enum : uint32_t {
     kQVButtonStateHilited = 0x40,
     kQVButtonStateArmed = 0x2000,
+    kQVButtonStateMenuOpen = 0x4000,
+    // The press went to the menu stack.
+    kQVButtonStatePressInMenu = 0x20000,
+    // A pick of a cascade below is being reported.
+    kQVButtonStateCascadeReport = 0x80000,
+    // A pulldown stays open after a click on its button.
+    kQVButtonStateKeptOpen = 0x200000,
     kQVButtonStateDefault = 0x10000,
     kQVButtonStateMixed = 0x100000,
     kQVButtonStateVisited = 0x400000,
@@ -70,6 +78,25 @@ enum : uint32_t {
     kQVButtonIconVisited = 4,
     kQVButtonIconHover = 5,
     kQVButtonIconCount = 6,
+};
+
+class QVButton;
+
+// Hears of a button's picks before "menuPick" is sent (a widget's pop-up menu sets one on a
+// button of its own).
+class QVMenuPickObserver {
+public:
+    virtual ~QVMenuPickObserver() = default;
+    // True when the pick is taken care of and no "menuPick" is sent.
+    virtual bool MenuPicked(QVButton& button, QVStringRef pick, QVStringRef previous) = 0;
+};
+
+// The icon ids of a button, made when the first is set and freed when all six are 0, and the
+// image shown of them (the button is among its referrers).
+struct QVButtonIcons {
+    QVObjectHandle* shown = nullptr;  // one reference, or none
+    uint32_t shown_id = 0;
+    uint32_t ids[kQVButtonIconCount] = {};
 };
 
 class QVButton : public QVButtonBase {
@@ -111,12 +138,47 @@ public:
     // look; the other tools get the control's handling.
     bool MouseDown(uint16_t button) override;
     bool MouseUp(uint16_t button, bool release) override;
+    // An autoArm button arms while the pointer is inside; a button with a hover icon shows it.
     bool MouseMove(int16_t x, int16_t y) override;
+    // The pointer left: disarmed, hover off, and a press loses its hilite.
+    void LoseMouseFocus() override;
+    // Outside the Macintosh look (unless default, autoArm or a combo box) a button with
+    // traversalOn takes the focus, arms, and a standard bordered one is drawn as the card's
+    // default for the time; "focusIn" and "focusOut".
+    void KeyFocusIn() override;
+    void KeyFocusOut() override;
+    bool FocusNext(bool restart) override;
+    bool FocusPrevious(bool restart) override;
+    // The base setter; a new name is a new label when none is set, so the mnemonic moves.
+    void SetNameProperty(QVExecContext& context, QVStringRef value) override;
+    // A prepared menu is made again for the new size.
+    void SetRect(const QVRectangle& rectangle) override;
+    // The base setters; a prepared menu is made again in the new text attributes.
+    void SetTextHeight(QVExecContext& context, const uint16_t* value) override;
+    void SetTextFont(QVExecContext& context, const QVStringRef* value) override;
+    void SetTextSize(QVExecContext& context, const uint16_t* value) override;
+    void SetTextStyle(QVExecContext& context, uint16_t value) override;
+    // The base setters, then the icon of the new state.
+    void SetEnabled(QVExecContext& context, bool value) override;
+    void SetDisabled(QVExecContext& context, bool value) override;
+    // Its own when set; else check box 2, radio button 3, other buttons 1, menus by mode.
+    uint32_t GetThemeControlType() const override;
+    // Plus 0x40 when default and 0x20 while pressed with the pointer on it.
+    uint32_t GetThemeState() const override;
+    // A pulldown menu button also answers for the kind menu.
+    QVControl* FindByNumber(uint32_t kind, uint32_t& x_counter) override;
+    QVControl* FindByName(uint32_t kind, QVStringRef name) override;
+    bool CountOfType(uint32_t kind, QVObject* stop, uint32_t& x_counter) override;
+    // A tabbed button outside the pointer tool is hit only on its row of tabs.
+    bool HitTest(const QVRectangle& rectangle) override;
     bool IsHilitedInFamily(uint16_t family, uint32_t card_id) const override {
         return family_ == family && IsHilited(card_id);
     }
     // The card shows the button as its default one, or stops; drawn with the focus margin.
     void SetDefaultState(bool shown) override;
+    void ForgetMenuStack(QVObject* stack) override;
+    // The `default` flag; an open button becomes or stops being the card's default button.
+    void SetDefault(bool value);
     // While drawn as default 1 (Windows 95) or 4; in the Motif look the focus border of a
     // focused button that is not tabbed is added.
     uint16_t GetFocusBorderWidth() const override;
@@ -142,6 +204,26 @@ public:
     [[nodiscard]] bool EnsureMenu(bool force);
     // Drops the menu: a built one (with text, or when forced) is deleted with its accelerators.
     void FreeMenu(bool force);
+    // Opens the menu stack against the button (a cascade's beside it): the pointer grabbed when
+    // opened by a press, an option menu placed over its current item.
+    void OpenMenu(bool by_press);
+    // Closes the open menu stack, a pop-up menu of the object as the base does; with disarm
+    // the button is disarmed too.
+    void CloseMenu(bool from_choice, bool disarm) override;
+    // The menu stack is there and open.
+    bool HasOpenMenuStack() const;
+    // What the menu stack chose (empty for nothing) and its number: the new menuHistory, the
+    // label of an option menu or a combo box, and the report; without a choice "mouseRelease".
+    // False when memory runs out.
+    [[nodiscard]] bool TakeMenuChoice(QVStringRef pick, uint16_t number, uint16_t mouse_button);
+    // Reports the pick: an item of a built cascade queues the path of labels joined by "|" for
+    // the top menu button; any other sends "menuPick", then "mouseUp" when that was not
+    // handled. False when memory runs out.
+    [[nodiscard]] bool SendMenuPick(QVStringRef pick);
+    // The observer, else "menuPick" with the pick and the previous one (when given); the
+    // status of the message, handled for the observer.
+    uint32_t NotifyMenuPick(QVStringRef pick, QVStringRef previous);
+    void SetPickObserver(QVMenuPickObserver* observer) { pick_observer_ = observer; }
     // 0 an ordinary button, 1 an item of a menu built from text, 2 a separator of one.
     uint8_t GetMenuItemKind() const { return menu_item_kind_; }
     bool GetNamesForPicks() const { return names_for_picks_; }
@@ -191,11 +273,23 @@ public:
     // Option menus and combo boxes show line menuHistory of the text as their label; whether
     // the label changed.
     bool UpdateLabelFromHistory();
-    // The id of the icon of the index.
-    uint32_t GetIcon(uint32_t index) const { return icons_[index]; }
-    // Stores the id; showIcon and the icons' part of the record follow whether any id is set.
+    // The id of the icon of the index (0 without icons).
+    uint32_t GetIcon(uint32_t index) const { return icons_ != nullptr ? icons_->ids[index] : 0; }
+    // Stores the id; has-icons and showIcon follow whether any id is set, and the record goes
+    // with the last one.
     void SetIcon(uint32_t index, uint32_t id);
+    // The icon the state asks for shows, when open and with icons: disabled, armed (hilited
+    // while a mouse button is down, else hover or armed), hilited, hover, visited or icon; an id
+    // of 0 stands for icon.
+    void UpdateIcon();
+    // The id of the image shown (0 none).
+    uint32_t GetShownIcon() const { return icons_ != nullptr ? icons_->shown_id : 0; }
+    bool ImageSourceChanged(QVObject* image, bool going_away) override;
     void SetVisited(bool visited);
+    uint8_t GetMnemonic() const { return mnemonic_; }
+    // The position (from 1) of the mnemonic character in the effective label, 0 none; entered
+    // again in the key tables.
+    void SetMnemonic(uint8_t position);
     uint16_t GetAcceleratorKey() const { return accelerator_key_; }
     uint8_t GetAcceleratorModifiers() const { return accelerator_modifiers_; }
     // The key from its text: a character, or the code of a key name; empty clears it.
@@ -217,6 +311,26 @@ private:
     void UpgradeOldLayout();
     // The width of the tab of the line (from 1) with its padding.
     int32_t TabWidth(uint32_t line);
+    // An open, enabled button enters the character of its mnemonic in its stack's key table and,
+    // with a menu, in the open-stacks list; Unregister takes it out of both.
+    void RegisterMnemonic();
+    void UnregisterMnemonic();
+    // The press, move and release while the menu is open.
+    bool MenuMouseDown(uint16_t button);
+    bool MenuMouseMove(int16_t x, int16_t y);
+    bool MenuMouseUp(uint16_t button);
+    bool MenuKeyDown(QVStringRef text, uint32_t key);
+    // A pulldown menu gives way to another pulldown button under the point beside it, which is
+    // pressed and opens its menu; false when there is none.
+    bool SwitchPulldownAt(int16_t x, int16_t y);
+    // The cascade item of the open menu whose submenu (or one of its own) is under the point of
+    // this button's stack, with the point in the menu's coordinates; none otherwise.
+    QVButton* GetOpenCascade(int16_t x, int16_t y, QVPoint& r_at) const;
+    // The visible, enabled pulldown buttons of this one's group or card with its menu mouse
+    // button, this one among them, in layer order.
+    std::vector<QVButton*> PulldownsBeside();
+    // This menu closes and the other button, given "mouseDown", opens its own.
+    bool MoveMenuTo(QVButton* other, bool by_press);
     // Registers the accelerator again with the open-stacks list when the button is open.
     void UpdateAccelerator();
     // The number of the lines of the menu text.
@@ -226,6 +340,24 @@ private:
     QVCardData* FindCardData(uint32_t card_id) const;
     void UnhiliteFamily();
     void FreeCardData();
+    // The card the button is on (through its groups), else its stack's current card.
+    QVCard* CardOfButton();
+    // The card takes the button as its default button, drawn so, or lets go of it.
+    void BecomeDefault(bool becomes);
+    // The icon, and a built menu made again, after a change of the text attributes or size.
+    void FontsChanged();
+    // Whether the look lets the button take the keyboard focus.
+    bool TakesFocusInLook() const;
+    bool IsTabbed() const;
+    // The kind, with menu (51) for a pulldown menu button.
+    bool AnswersForKind(uint32_t kind) const;
+    // The icon the state asks for, without the fallback.
+    uint32_t WantedIconIndex() const;
+    // The record of icons, made when absent; none when memory runs out.
+    QVButtonIcons* EnsureIcons();
+    // Closes the image shown and forgets it.
+    void CloseShownIcon();
+    void FreeIcons();
 
     QVObjectHandle* menu_ = nullptr;  // one reference, or none
     uint8_t menu_item_kind_ = 0;
@@ -237,9 +369,8 @@ private:
     // The hilite on each card (card id 0: every card, with sharedHilite), in a ring.
     QVCardData* card_data_ = nullptr;
     // What the record holds beyond the menu text, kept so that a button read is written the
-    // same: icon ids (armed, disabled, hilited, icon, visited, hover), label, menu and
-    // accelerator settings.
-    uint32_t icons_[6] = {};
+    // same: icons, label, menu and accelerator settings.
+    QVButtonIcons* icons_ = nullptr;  // owned, or none
     QVStringRef label_ = nullptr;
     uint16_t label_width_ = 0;
     QVNameRef menu_name_ = nullptr;
@@ -252,6 +383,15 @@ private:
     uint8_t accelerator_modifiers_ = 0;
     uint8_t mnemonic_ = 0;
     uint8_t gravity_ = 0;
+    // The pointer is over the button (run time only).
+    bool hover_ = false;
+    // Depth of open menus when this one opened; when the press opened it (system clock).
+    uint8_t menu_depth_ = 0;
+    double menu_press_time_ = 0;
+    QVPoint menu_press_point_ = {0, 0};
+    QVMenuPickObserver* pick_observer_ = nullptr;  // not owned
+    // While the base handles the pointer leaving, the hilite no longer follows it.
+    bool losing_mouse_ = false;
 };
 
 // The button class in the registry of record classes.

@@ -1,14 +1,23 @@
 // A button's menu as a stack: the stack named by menuName, or one built from the menu text of
 // item buttons in a column, with a stack of its own for each cascade.
 #include <new>
+#include <vector>
 
 #include "engine/controls/button.h"
+#include "engine/controls/group.h"
 #include "engine/controls/menu_text.h"
+#include "engine/exec/engine_settings.h"
+#include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/input_state.h"
+#include "engine/objects/object_pointer.h"
 #include "engine/platform/display.h"
+#include "engine/platform/system.h"
+#include "engine/script/exec_context.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/property_value.h"
+#include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
 #include "foundation/auto_ref.h"
@@ -245,6 +254,13 @@ private:
     bool failed_ = false;
 };
 
+void QVButton::ForgetMenuStack(QVObject* stack) {
+    if (stack == nullptr || GetMenuStack() != stack) return;
+    if (menu_name_ != nullptr) QVValueRelease(menu_name_);
+    menu_name_ = nullptr;
+    QVObjectHandleClear(menu_);
+}
+
 QVObject* QVButton::GetMenuStack() const {
     return menu_ != nullptr ? menu_->Get() : nullptr;
 }
@@ -280,6 +296,8 @@ void QVButton::FreeMenu(bool force) {
     QVObject* stack = GetMenuStack();
     bool named = menu_name_ != nullptr && !QVNameIsEmpty(menu_name_);
     if (stack != nullptr && (stack->GetState() & kQVObjectStateMenuOpen) != 0) return;
+    // A cascade item's submenu, built for it, stays until the item goes.
+    if (stack != nullptr && !named && !force && QVStringIsEmpty(GetMenuText())) return;
     if (stack != nullptr && !named && (force || !QVStringIsEmpty(GetMenuText()))) {
         if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->RemoveMenuStack(stack);
         // The items' keys go; the button's own key stays.
@@ -293,4 +311,417 @@ void QVButton::FreeMenu(bool force) {
         static_cast<QVStack*>(stack)->RemoveMenuOwner(this);
     }
     QVObjectHandleClear(menu_);
+}
+
+// ---- The open menu ------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kLookMotif = 2;
+constexpr uint32_t kLookWindows = 5;
+constexpr int32_t kOptionArrowWidth = 12;
+// Option menus and combo boxes released this soon after the press that opened them stay open.
+constexpr double kStayOpenSeconds = 0.25;
+
+QVStack* AsStack(QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindStack
+               ? static_cast<QVStack*>(object)
+               : nullptr;
+}
+
+bool IsButton(QVObject* object) {
+    return object != nullptr && object->GetType() == kQVObjectKindButton;
+}
+
+}  // namespace
+
+bool QVButton::HasOpenMenuStack() const {
+    QVObject* menu = GetMenuStack();
+    return menu != nullptr && menu->GetOpenCount() != 0;
+}
+
+void QVButton::OpenMenu(bool by_press) {
+    QVStack* own = StackOfButton(this);
+    if (GetOpenCount() == 0 || own == nullptr || (state_ & kQVButtonStateMenuOpen) != 0) return;
+    QVHeldObjectHandle self(GetHandle());
+    if ((flags_ & kQVObjectFlagTraversalOn) != 0 && (state_ & kQVObjectStateFocused) == 0 &&
+        !own->IsMenuStack()) {
+        own->FocusObject(this);
+        if (!self.IsLive()) return;
+    }
+    if (!EnsureMenu(false)) return;
+    QVStack* menu = AsStack(GetMenuStack());
+    if (menu == nullptr) return;
+    state_ |= uint32_t(kQVButtonStateMenuOpen) | kQVButtonStateArmed;
+    UpdateIcon();
+    gQVMenuDepth = uint8_t(gQVMenuDepth + 1);
+    menu_depth_ = gQVMenuDepth;
+    bool cascade_armed = menu_mode_ == kQVMenuModeCascade && (flags_ & kQVButtonFlagAutoArm) != 0;
+    if (by_press && !cascade_armed) {
+        if (gQVDisplay != nullptr) gQVDisplay->GrabPointer(own->GetInputWindow());
+        if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->SetMenuOwner(this);
+    }
+    QVRectangle rect = own->StackToScreenRect(rect_);
+    if (menu_mode_ == kQVMenuModeOption && gQVLookAndFeel != kLookWindows) {
+        // The menu covers the label part: the arrow's room and the label width are left out.
+        if (gQVLookAndFeel == kLookMotif) {
+            if (rect.width > 2 * kOptionArrowWidth)
+                rect.width = uint16_t(rect.width - 2 * kOptionArrowWidth);
+        } else {
+            if (rect.width > rect.height) rect.width = uint16_t(rect.width - rect.height);
+            rect.x = int16_t(rect.x + 2);
+        }
+        uint16_t label = label_width_ < rect.width ? label_width_ : rect.width;
+        rect.x = int16_t(rect.x + label);
+        rect.width = uint16_t(rect.width - label);
+        menu->SetMenuItemCentre(menu_history_, int16_t(rect_.height / 2));
+    }
+    QVHeldObjectHandle held_menu(menu->GetHandle());
+    if (menu->OpenInMode(rect, menu_mode_ != 0 ? menu_mode_ : uint32_t(kQVMenuModePulldown),
+                         nullptr, 0, 0) == 0 ||
+        !self.IsLive() || !held_menu.IsLive()) {
+        if (self.IsLive()) CloseMenu(false, true);
+        return;
+    }
+    // The item under the pointer arms at once; from the keyboard the first item has the focus.
+    QVPoint at = own->MapPointToStack(menu, QVPoint{mouse_x_, mouse_y_});
+    if (QVObject* card = menu->GetCurrentCard()) {
+        if (!by_press)
+            static_cast<void>(card->FocusNext(true));
+        else
+            static_cast<void>(card->MouseMove(at.x, at.y));
+    }
+    if (!self.IsLive()) return;
+    menu_press_point_ = QVMousePosition();
+    if (GetOpenCount() != 0) RedrawAll();
+}
+
+void QVButton::CloseMenu(bool from_choice, bool disarm) {
+    if ((state_ & kQVObjectStateMenuOpen) != 0) return QVButtonBase::CloseMenu(from_choice, disarm);
+    if ((state_ & kQVButtonStateMenuOpen) == 0) return;
+    QVHeldObjectHandle self(GetHandle());
+    bool cascade_armed = menu_mode_ == kQVMenuModeCascade && (flags_ & kQVButtonFlagAutoArm) != 0;
+    if (!cascade_armed) {
+        if (gQVDisplay != nullptr) gQVDisplay->UngrabPointer();
+        if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->ClearMenuOwner();
+    }
+    if (disarm) {
+        state_ &= ~kQVButtonStateArmed;
+        hover_ = false;
+        UpdateIcon();
+    }
+    state_ &= ~(uint32_t(kQVButtonStateMenuOpen) | kQVButtonStateKeptOpen);
+    if (gQVMenuDepth > 0) gQVMenuDepth = uint8_t(gQVMenuDepth - 1);
+    if (QVStack* menu = AsStack(GetMenuStack())) {
+        QVHeldObjectHandle held(menu->GetHandle());
+        QVObject* card = menu->GetCurrentCard();
+        if (from_choice && (state_ & kQVControlStatePressed) == 0 && card != nullptr)
+            card->KeyFocusOut();
+        // A cascade opened from this menu closes first.
+        if (card != nullptr && held.IsLive())
+            QVRingListEach(menu->GetControls(), [&](QVControl* control) {
+                if (IsButton(control) && (control->GetState() & kQVButtonStateMenuOpen) != 0)
+                    static_cast<QVButton*>(control)->CloseMenu(false, true);
+                return true;
+            });
+        if (held.IsLive() && menu->GetOpenCount() != 0) menu->Close();
+    }
+    if (self.IsLive() && GetOpenCount() != 0) RedrawAll();
+}
+
+uint32_t QVButton::NotifyMenuPick(QVStringRef pick, QVStringRef previous) {
+    if (pick_observer_ != nullptr && pick_observer_->MenuPicked(*this, pick, previous))
+        return kQVExecStatusNormal;
+    if (previous != nullptr) return SendMessageWithTwoValues(gQVNameMenuPick, pick, previous);
+    return SendMessageWithValue(gQVNameMenuPick, pick);
+}
+
+bool QVButton::SendMenuPick(QVStringRef pick) {
+    bool own_menu =
+        !QVStringIsEmpty(GetMenuText()) || (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_));
+    if (menu_item_kind_ != 0 && !own_menu) {
+        // The path grows upwards through the buttons that own the stacks on the way.
+        QVAutoStringRef path;
+        if (!QVStringMutableCopy(pick, path.Out())) return false;
+        QVButton* top = this;
+        for (uint32_t depth = 0; depth < kLevels + 1; ++depth) {
+            QVStack* stack = StackOfButton(top);
+            QVObject* owner = stack != nullptr ? stack->GetOwner() : nullptr;
+            if (!IsButton(owner)) break;
+            QVAutoStringRef label;
+            if (top->names_for_picks_ && !QVNameIsEmpty(top->GetName())) {
+                if (!QVStringCopy(QVNameGetString(top->GetName()), label.Out())) return false;
+            } else if (!top->GetLabel(label.Out())) {
+                return false;
+            }
+            if (!QVStringPrepend(path, QVSTR("|")) || !QVStringPrepend(path, label)) return false;
+            top = static_cast<QVButton*>(owner);
+            top->state_ |= kQVButtonStateCascadeReport;
+        }
+        if (top == this) return true;
+        if (top->pick_observer_ != nullptr && top->pick_observer_->MenuPicked(*top, path, nullptr))
+            return true;
+        return gQVDisplay == nullptr ||
+               gQVDisplay->QueueMessage(top, gQVNameMenuPick, path, nullptr);
+    }
+    QVHeldObjectHandle self(GetHandle());
+    uint32_t status = NotifyMenuPick(pick, nullptr);
+    if (self.IsLive() && (status == kQVExecStatusPass || status == kQVExecStatusNotHandled))
+        SendMessageWithNumber(gQVNameMouseUp, menu_mouse_button_);
+    return true;
+}
+
+bool QVButton::TakeMenuChoice(QVStringRef pick, uint16_t number, uint16_t mouse_button) {
+    QVHeldObjectHandle self(GetHandle());
+    if (QVStringIsEmpty(pick)) {
+        SendMessageWithNumber(gQVNameMouseRelease, mouse_button);
+        if (self.IsLive()) CloseMenu(false, true);
+        return true;
+    }
+    CloseMenu(true, true);
+    if (!self.IsLive()) return true;
+    if (number != 0 && number != menu_history_) {
+        menu_history_ = number;
+        SignalChanged(482);
+    }
+    if (menu_mode_ == kQVMenuModeOption || menu_mode_ == kQVMenuModeComboBox) SetLabel(pick);
+    return SendMenuPick(pick);
+}
+
+bool QVButton::MenuMouseDown(uint16_t button) {
+    QVStack* menu = AsStack(GetMenuStack());
+    if (menu == nullptr || (menu_mouse_button_ != 0 && button != menu_mouse_button_)) return true;
+    state_ |= kQVControlStatePressed;
+    // The press counts as a move over the menu, which loses the keyboard focus.
+    if (QVObject* card = menu->GetCurrentCard()) card->KeyFocusOut();
+    return MenuMouseMove(mouse_x_, mouse_y_);
+}
+
+QVButton* QVButton::GetOpenCascade(int16_t x, int16_t y, QVPoint& r_at) const {
+    QVStack* own = StackOfButton(const_cast<QVButton*>(this));
+    QVStack* menu = AsStack(GetMenuStack());
+    if (own == nullptr || menu == nullptr) return nullptr;
+    QVButton* cascade = nullptr;
+    QVRingListEach(menu->GetControls(), [&](QVControl* control) {
+        if (IsButton(control) && (control->GetState() & kQVButtonStateMenuOpen) != 0)
+            cascade = static_cast<QVButton*>(control);
+        return cascade == nullptr;
+    });
+    QVStack* submenu = cascade != nullptr ? AsStack(cascade->GetMenuStack()) : nullptr;
+    if (submenu == nullptr || submenu->GetOpenCount() == 0) return nullptr;
+    // Inside the submenu, or inside a submenu of its own.
+    r_at = own->MapPointToStack(menu, QVPoint{x, y});
+    QVPoint inside = own->MapPointToStack(submenu, QVPoint{x, y});
+    QVRectangle area = submenu->GetRect();
+    QVPoint deeper;
+    if ((inside.x >= 0 && inside.y >= 0 && inside.x < area.width && inside.y < area.height) ||
+        cascade->GetOpenCascade(r_at.x, r_at.y, deeper) != nullptr)
+        return cascade;
+    return nullptr;
+}
+
+bool QVButton::MenuMouseMove(int16_t x, int16_t y) {
+    mouse_x_ = x;
+    mouse_y_ = y;
+    QVStack* own = StackOfButton(this);
+    QVStack* menu = AsStack(GetMenuStack());
+    bool taken = false;
+    QVPoint in_menu;
+    // A submenu under the pointer tracks it through the item that opened it.
+    if (QVButton* cascade = GetOpenCascade(x, y, in_menu))
+        return cascade->MenuMouseMove(in_menu.x, in_menu.y);
+    if (own != nullptr && menu != nullptr) {
+        QVPoint at = own->MapPointToStack(menu, QVPoint{x, y});
+        if (QVObject* card = menu->GetCurrentCard()) taken = card->MouseMove(at.x, at.y);
+    }
+    QVHeldObjectHandle self(GetHandle());
+    if (!taken && menu_mode_ == kQVMenuModePulldown && SwitchPulldownAt(x, y)) return true;
+    if (self.IsLive()) SendMessageWithTwoNumbers(gQVNameMouseMove, x, y);
+    return true;
+}
+
+std::vector<QVButton*> QVButton::PulldownsBeside() {
+    // The buttons of this one's group, else of its card, in layer order.
+    std::vector<QVControl*> beside;
+    QVObject* owner = GetOwner();
+    if (owner != nullptr && owner->GetType() == kQVObjectKindGroup) {
+        QVRingListEach(static_cast<QVGroup*>(owner)->GetControls(), [&](QVControl* control) {
+            beside.push_back(control);
+            return true;
+        });
+    } else if (QVCard* card = CardOfButton()) {
+        QVObjectPointer* head = card->GetObjectPointers();
+        for (QVObjectPointer* at = head; at != nullptr;) {
+            if (QVControl* control = at->Get()) beside.push_back(control);
+            at = at->Next();
+            if (at == head) break;
+        }
+    }
+    std::vector<QVButton*> pulldowns;
+    for (QVControl* control : beside) {
+        if (!IsButton(control)) continue;
+        auto other = static_cast<QVButton*>(control);
+        uint32_t flags = other->GetFlags();
+        if (other == this ||
+            (other->GetOwner() == owner && other->menu_mode_ == kQVMenuModePulldown &&
+             (flags & kQVButtonFlagStyle) == kQVButtonStyleMenu &&
+             (flags & kQVObjectFlagVisible) != 0 && (flags & kQVObjectFlagDisabled) == 0 &&
+             other->menu_mouse_button_ == menu_mouse_button_))
+            pulldowns.push_back(other);
+    }
+    return pulldowns;
+}
+
+bool QVButton::MoveMenuTo(QVButton* other, bool by_press) {
+    if (other == nullptr || other == this || !other->EnsureMenu(false)) return false;
+    QVHeldObjectHandle held(other->GetHandle());
+    CloseMenu(false, true);
+    state_ &= ~kQVControlStatePressed;
+    if (!held.IsLive()) return true;
+    if (by_press) other->state_ |= kQVControlStatePressed;
+    other->SendMessageWithNumber(gQVNameMouseDown, menu_mouse_button_);
+    if (!held.IsLive()) return true;
+    other->menu_press_time_ = QVSystemGetCurrentTime();
+    other->OpenMenu(by_press);
+    return true;
+}
+
+bool QVButton::SwitchPulldownAt(int16_t x, int16_t y) {
+    std::vector<QVButton*> pulldowns = PulldownsBeside();
+    QVButton* found = nullptr;
+    // Searched from the last, the one drawn on top.
+    for (auto at = pulldowns.rbegin(); at != pulldowns.rend() && found == nullptr; ++at)
+        if (*at != this && (*at)->QVButtonBase::HitTest(QVRectangle{x, y, 1, 1})) found = *at;
+    if (found == nullptr) return false;
+    found->mouse_x_ = x;
+    found->mouse_y_ = y;
+    return MoveMenuTo(found, true);
+}
+
+bool QVButton::MenuMouseUp(uint16_t button) {
+    state_ &= ~kQVControlStatePressed;
+    QVStack* menu = AsStack(GetMenuStack());
+    if (menu == nullptr) return true;
+    QVHeldObjectHandle self(GetHandle());
+    QVPoint in_menu;
+    if (QVButton* cascade = GetOpenCascade(mouse_x_, mouse_y_, in_menu)) {
+        // The submenu's item is chosen and reported to the top; this menu just closes.
+        if (!cascade->MenuMouseUp(button)) return false;
+        if (self.IsLive()) CloseMenu(true, true);
+        if (self.IsLive()) state_ &= ~kQVButtonStateCascadeReport;
+        return true;
+    }
+    double held = QVSystemGetCurrentTime() - menu_press_time_;
+    if ((menu_mode_ == kQVMenuModeOption || menu_mode_ == kQVMenuModeComboBox) &&
+        held < kStayOpenSeconds)
+        return true;
+    bool inside = QVButtonBase::HitTest(QVRectangle{mouse_x_, mouse_y_, 1, 1});
+    if (menu_mode_ == kQVMenuModePulldown && inside) {
+        if ((state_ & kQVButtonStateKeptOpen) == 0) {
+            state_ |= kQVButtonStateKeptOpen;
+            return true;
+        }
+        CloseMenu(false, true);
+        SetVisited(true);
+        if (self.IsLive()) SendMessageWithNumber(gQVNameMouseUp, button);
+        return true;
+    }
+    if (menu_mode_ == kQVMenuModePopup) {
+        QVPoint at = QVMousePosition();
+        int32_t dx = at.x - menu_press_point_.x, dy = at.y - menu_press_point_.y;
+        if ((dx < 0 ? -dx : dx) < gQVDragDelta && (dy < 0 ? -dy : dy) < gQVDragDelta) return true;
+    }
+    QVAutoStringRef pick;
+    uint16_t number = 0;
+    bool releasing = gQVMenuReleasing;
+    gQVMenuReleasing = true;
+    bool chosen = menu->MenuMouseUp(button, pick.Out(), number);
+    gQVMenuReleasing = releasing;
+    if (!chosen) return false;
+    if (!self.IsLive()) return true;
+    if ((state_ & kQVButtonStateCascadeReport) != 0) {
+        CloseMenu(true, true);
+    } else if (!TakeMenuChoice(pick, number, button)) {
+        return false;
+    }
+    if (!self.IsLive()) return true;
+    state_ &= ~kQVButtonStateCascadeReport;
+    if (GetOpenCount() != 0) RedrawAll();
+    return true;
+}
+
+bool QVButton::MenuKeyDown(QVStringRef text, uint32_t key) {
+    constexpr uint32_t kSpace = 0x20, kReturn = 0xFF0D, kEnter = 0xFF8D, kEscape = 0xFF1B;
+    QVStack* menu = AsStack(GetMenuStack());
+    if (menu == nullptr) return false;
+    QVHeldObjectHandle self(GetHandle());
+    if (key == kEscape) {
+        CloseMenu(false, true);
+        return true;
+    }
+    if (key == kSpace || key == kReturn || key == kEnter) {
+        QVAutoStringRef pick;
+        uint16_t number = 0;
+        if (!menu->MenuKeyDown(text, key, pick.Out(), number)) return true;
+        if (!self.IsLive()) return true;
+        if (QVStringIsEmpty(pick)) {
+            SendMessageWithNumber(gQVNameMouseRelease, menu_mouse_button_);
+            if (self.IsLive()) CloseMenu(false, true);
+            return true;
+        }
+        static_cast<void>(TakeMenuChoice(pick, number, menu_mouse_button_));
+        return true;
+    }
+    constexpr uint32_t kLeft = 0xFF51, kUp = 0xFF52, kRight = 0xFF53, kDown = 0xFF54;
+    QVObject* card = menu->GetCurrentCard();
+    if (card == nullptr) return false;
+    QVHeldObjectHandle held_card(card->GetHandle());
+    if (card->KeyDown(text, key)) return true;
+    if (!self.IsLive() || !held_card.IsLive()) return true;
+    if (key == kLeft || key == kRight) {
+        if (menu_mode_ == kQVMenuModeCascade) {
+            CloseMenu(false, true);
+            return key == kLeft;
+        }
+        if (menu_mode_ != kQVMenuModePulldown) return false;
+        // The previous or the next pulldown of the bar, around the ends.
+        std::vector<QVButton*> pulldowns = PulldownsBeside();
+        size_t count = pulldowns.size(), at = 0;
+        while (at < count && pulldowns[at] != this)
+            ++at;
+        if (count < 2 || at == count) return false;
+        size_t next = key == kRight ? (at + 1) % count : (at + count - 1) % count;
+        return MoveMenuTo(pulldowns[next], false);
+    }
+    if (key == kUp || key == kDown) {
+        static_cast<void>(key == kDown ? card->FocusNext(false) : card->FocusPrevious(false));
+        return true;
+    }
+    // A mnemonic of an item closes the menu and reports the item; an item of a named menu
+    // stack is activated instead. With alt a menu button's mnemonic opens that menu.
+    if (QVStringIsEmpty(text)) return false;
+    uint32_t character = QVKeyCodeToLower(QVStringGetCharAtIndex(text, 0));
+    if ((gQVModifierState & kQVMenuModifierAlt) != 0 && gQVOpenStacks != nullptr) {
+        QVObject* other = gQVOpenStacks->FindMnemonic(int32_t(character));
+        if (IsButton(other) && other != this) {
+            auto target = static_cast<QVButton*>(other);
+            if (target->menu_mouse_button_ == menu_mouse_button_) return MoveMenuTo(target, false);
+        }
+    }
+    QVObject* item = menu->FindMnemonicButton(character);
+    if (!IsButton(item)) return false;
+    auto chosen = static_cast<QVButton*>(item);
+    QVHeldObjectHandle held_item(chosen->GetHandle());
+    if (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_)) {
+        CloseMenu(false, true);
+        if (held_item.IsLive()) static_cast<void>(chosen->Activate(text));
+        return true;
+    }
+    QVAutoStringRef pick;
+    bool made = chosen->names_for_picks_ && !QVNameIsEmpty(chosen->GetName())
+                    ? QVStringCopy(QVNameGetString(chosen->GetName()), pick.Out())
+                    : chosen->GetLabel(pick.Out());
+    if (!made) return true;
+    static_cast<void>(TakeMenuChoice(pick, 0, menu_mouse_button_));
+    return true;
 }

@@ -34,6 +34,8 @@ public:
     [[nodiscard]] virtual bool GetMenuItem(QVButtonMenuItem& r_item) const = 0;
     // The button shows the default look or not.
     virtual void SetDefaultState(bool shown) = 0;
+    // The stack is going: a button whose menu it is keeps neither its name nor its handle.
+    virtual void ForgetMenuStack(QVObject* stack) = 0;
 };
 
 // The object as a button, or none when it is none or of another kind.

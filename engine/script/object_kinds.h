@@ -13,6 +13,8 @@ enum QVObjectKind : uint32_t {
     kQVObjectKindGroup = 48,
     kQVObjectKindAnyControl = 49,
     kQVObjectKindButton = 50,
+    // Lookups only: pulldown menu buttons.
+    kQVObjectKindMenu = 51,
     kQVObjectKindScrollbar = 52,
     kQVObjectKindPlayer = 53,
     kQVObjectKindImage = 54,

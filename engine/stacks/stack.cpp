@@ -762,7 +762,11 @@ void QVStack::ClearReferences() {
     // Behaviours it held resolve again, elsewhere or not at all.
     if ((flags2_ & kQVStackFlags2RegistersBehavior) != 0) QVParentScriptFlushStack(this);
     flags2_ &= ~kQVStackFlags2RegistersBehavior;
-    // STAND-IN(buttons): the buttons keep no menu stack yet, so there is nothing to tell.
+    // The owners hear of it first; the list is let go of after.
+    for (uint16_t i = menu_owner_count_; i-- != 0;)
+        if (QVButtonBase* owner =
+                QVAsButton(menu_owners_[i] != nullptr ? menu_owners_[i]->Get() : nullptr))
+            owner->ForgetMenuStack(this);
     for (uint16_t i = menu_owner_count_; i-- != 0;)
         QVObjectHandleClear(menu_owners_[i]);
     delete[] menu_owners_;

@@ -71,3 +71,11 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_buttons.events|-e|report" .txt
     "events_buttons|buttons||0")
+# Buttons of each style clicked in the three looks; autoArm buttons armed by the pointer.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_button_looks.events|-e|report" .txt
+    "events_button_looks|button_looks||0")
+# Option and pulldown menus opened by presses and chosen from by releases over their items.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_button_menus.events|-e|report" .txt
+    "events_button_menus|button_menus||0")

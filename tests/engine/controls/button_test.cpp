@@ -2,6 +2,8 @@
 // file holds comes back the same, and a cut record reads as nothing.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -10,13 +12,16 @@
 #include "engine/controls/image.h"
 #include "engine/controls/menu_text.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/input_state.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
+#include "engine/platform/system.h"
 #include "engine/script/exec_errors.h"
 #include "engine/script/property_ids.h"
+#include "engine/script/static_names.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/object_pickle.h"
 #include "engine/stacks/stack.h"
@@ -74,6 +79,18 @@ protected:
     QVButton* a = nullptr;
     QVButton* b = nullptr;
 };
+
+// The first control of a menu stack whose name is the text.
+QVButton* MenuItemNamed(QVObject* menu, const char* name) {
+    if (menu == nullptr) return nullptr;
+    QVButton* found = nullptr;
+    QVRingListEach(static_cast<QVStack*>(menu)->GetControls(), [&](QVControl* control) {
+        if (PlainText(QVNameGetString(control->GetName())) == name)
+            found = static_cast<QVButton*>(control);
+        return found == nullptr;
+    });
+    return found;
+}
 
 TEST_F(ButtonTest, HiliteIsKeptForEachCardUnlessShared) {
     struct Case {
@@ -349,6 +366,57 @@ TEST_F(ButtonTest, IconsShowWhileAnyIsSet) {
     EXPECT_EQ(Get(a, 474), std::to_string(image->GetId()));
     EXPECT_EQ(Set(a, 474, "Nowhere"), "");
     EXPECT_EQ(Get(a, 474), "0");
+}
+
+// The icon shown follows the state: disabled over armed over hilited over hover over visited;
+// an id of 0 stands for `icon`, and without any id nothing is shown.
+TEST_F(ButtonTest, TheIconShownFollowsTheState) {
+    one->Open();
+    const uint32_t properties[] = {471, 472, 473, 474, 475, 476};
+    const char* names[] = {"Armed", "Disabled", "Hilited", "Plain", "Visited", "Hover"};
+    uint32_t ids[kQVButtonIconCount];
+    for (uint32_t i = 0; i < kQVButtonIconCount; ++i) {
+        ids[i] = Place(one, new QVImage, names[i])->GetId();
+        EXPECT_EQ(Set(a, properties[i], std::to_string(ids[i]).c_str()), "");
+    }
+    auto hover = [&](bool inside) {
+        if (inside)
+            a->MouseMove(int16_t(a->GetRect().x + 1), int16_t(a->GetRect().y + 1));
+        else
+            a->LoseMouseFocus();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        uint32_t shown;  // the index of the icon shown after the step
+    } steps[] = {
+        {"new", [] {}, kQVButtonIconIcon},
+        {"visited", [&] { EXPECT_EQ(Set(a, 500, "true"), ""); }, kQVButtonIconVisited},
+        {"hover", [&] { hover(true); }, kQVButtonIconHover},
+        {"hilited", [&] { EXPECT_EQ(Set(a, kHilite, "true"), ""); }, kQVButtonIconHilited},
+        {"armed over hover", [&] { EXPECT_EQ(Set(a, 469, "true"), ""); }, kQVButtonIconHover},
+        {"armed", [&] { hover(false); }, kQVButtonIconArmed},
+        {"disabled", [&] { EXPECT_EQ(Set(a, kQVPropertyDisabled, "true"), ""); },
+         kQVButtonIconDisabled},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(a->GetShownIcon(), ids[step.shown]);
+    }
+    // A disabled icon of 0 shows the plain icon.
+    EXPECT_EQ(Set(a, 472, "0"), "");
+    EXPECT_EQ(a->GetShownIcon(), ids[kQVButtonIconIcon]);
+    // Closing forgets the image shown; opening shows it again.
+    a->Close();
+    EXPECT_EQ(a->GetShownIcon(), 0u);
+    a->Open();
+    EXPECT_EQ(a->GetShownIcon(), ids[kQVButtonIconIcon]);
+    for (uint32_t property : properties)
+        EXPECT_EQ(Set(a, property, "0"), "");
+    EXPECT_EQ(a->GetShownIcon(), 0u);
+    EXPECT_EQ(a->GetFlags() & (kQVButtonFlagShowIcon | kQVButtonFlagHasIcons), 0u);
+    one->Close();
 }
 
 // Option menus and combo boxes show line menuHistory; the history stays within the lines and
@@ -687,6 +755,292 @@ TEST_F(ButtonTest, MenusAreBuiltFromTheirText) {
     EXPECT_FALSE(a->EnsureMenu(false));
 }
 
+// A prepared menu is built again in the button's new text size.
+TEST_F(ButtonTest, AMenuIsBuiltAgainInNewTextAttributes) {
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "pulldown"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "Cut\nCopy"), "");
+    ASSERT_TRUE(a->EnsureMenu(false));
+    auto item_height = [&] {
+        QVButton* cut = MenuItemNamed(a->GetMenuStack(), "Cut");
+        return cut != nullptr ? int32_t(cut->GetRect().height) : -1;
+    };
+    int32_t before = item_height();
+    EXPECT_EQ(Set(a, kQVPropertyTextSize, "40"), "");
+    ASSERT_NE(a->GetMenuStack(), nullptr);
+    EXPECT_EQ(item_height(), a->GetEffectiveTextHeight() + 4);
+    EXPECT_GT(item_height(), before);
+}
+
+// A named menu stack that is deleted takes the button's menu name and handle with it.
+TEST_F(ButtonTest, ADeletedMenuStackIsForgotten) {
+    QVStack* menus = NewMainStack("Menus");
+    EXPECT_EQ(Set(a, 485, "Menus"), "");
+    EXPECT_EQ(Set(b, 485, "Menus"), "");
+    ASSERT_TRUE(a->EnsureMenu(false));
+    EXPECT_EQ(a->GetMenuStack(), menus);
+    EXPECT_EQ(menus->GetMenuOwnerCount(), 1u);
+    ASSERT_TRUE(menus->Delete());
+    menus->ScheduleDelete(false);
+    EXPECT_EQ(a->GetMenuStack(), nullptr);
+    EXPECT_EQ(Get(a, 485), "");
+    // A button that had not asked for its menu keeps the name.
+    EXPECT_EQ(Get(b, 485), "Menus");
+}
+
+// Records the picks it is given, taking them or not.
+struct PickRecorder : QVMenuPickObserver {
+    bool takes = true;
+    std::string seen;
+    bool MenuPicked(QVButton&, QVStringRef pick, QVStringRef previous) override {
+        seen += PlainText(pick) + (previous != nullptr ? "/" + PlainText(previous) : "") + ";";
+        return takes;
+    }
+};
+
+// A pick in a cascade reaches the top menu button as the path of labels, queued; other picks
+// are sent at once, followed by "mouseUp" when "menuPick" was not handled.
+TEST_F(ButtonTest, PicksAreReportedToTheTopMenuButton) {
+    ASSERT_NE(gQVDisplay, nullptr);
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "pulldown"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "File\n\tOpen\n\tMore\n\t\tDeep\nEdit"), "");
+    ASSERT_TRUE(a->EnsureMenu(false));
+    QVButton* file = MenuItemNamed(a->GetMenuStack(), "File");
+    ASSERT_NE(file, nullptr);
+    QVButton* more = MenuItemNamed(file->GetMenuStack(), "More");
+    ASSERT_NE(more, nullptr);
+    struct Case {
+        QVButton* reporter;  // the button whose menu gave the pick
+        const char* pick;
+        const char* queued;  // for the menu button, "" for nothing
+    } cases[] = {{file, "Open", "File|Open"}, {more, "Deep", "File|More|Deep"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pick);
+        uint32_t before = gQVDisplay->GetPendingCount();
+        EXPECT_TRUE(c.reporter->SendMenuPick(QVSTR(c.pick)));
+        ASSERT_EQ(gQVDisplay->GetPendingCount(), before + 1);
+        QVPendingMessage queued = gQVDisplay->GetPending(before);
+        EXPECT_EQ(queued.object != nullptr ? queued.object->Get() : nullptr, a);
+        EXPECT_EQ(PlainText(QVNameGetString(queued.message)), "menuPick");
+        EXPECT_EQ(PlainText(static_cast<QVStringRef>(queued.first)), c.queued);
+        gQVDisplay->CancelPendingMessages(a, gQVNameMenuPick);
+    }
+    // An observer of the top button takes the path instead.
+    PickRecorder recorder;
+    a->SetPickObserver(&recorder);
+    uint32_t before = gQVDisplay->GetPendingCount();
+    EXPECT_TRUE(more->SendMenuPick(QVSTR("Deep")));
+    EXPECT_EQ(gQVDisplay->GetPendingCount(), before);
+    EXPECT_EQ(recorder.seen, "File|More|Deep;");
+    a->SetPickObserver(nullptr);
+
+    // The menu button's own pick: "menuPick", and "mouseUp" when that is not handled.
+    a->SetScriptString(
+        QVSTR("on mouseUp b\n  global gSeen\n  put \"up\" && b & \";\" after gSeen\n"
+              "end mouseUp\n"));
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    EXPECT_TRUE(a->SendMenuPick(QVSTR("Edit")));
+    EXPECT_EQ(GlobalText("gSeen"), "up 1;");
+    a->SetScriptString(
+        QVSTR("on menuPick p\n  global gSeen\n  put p & \";\" after gSeen\n"
+              "end menuPick\n"));
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    EXPECT_TRUE(a->SendMenuPick(QVSTR("Edit")));
+    EXPECT_EQ(GlobalText("gSeen"), "Edit;");
+}
+
+// A choice of an option menu becomes its history and label; no choice sends "mouseRelease".
+TEST_F(ButtonTest, AChoiceTakesTheHistoryAndTheLabel) {
+    a->SetScriptString(
+        QVSTR("on menuPick p\n  global gSeen\n  put p & \";\" after gSeen\nend menuPick\n"
+              "on mouseRelease b\n  global gSeen\n  put \"release\" && b & \";\" after gSeen\n"
+              "end mouseRelease\n"));
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "option"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "one\ntwo\nthree"), "");
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    EXPECT_TRUE(a->TakeMenuChoice(QVSTR("two"), 2, 1));
+    EXPECT_EQ(Get(a, kMenuHistory), "2");
+    EXPECT_EQ(Get(a, kLabel), "two");
+    EXPECT_TRUE(a->TakeMenuChoice(kQVEmptyString, 0, 1));
+    EXPECT_EQ(Get(a, kMenuHistory), "2");
+    EXPECT_EQ(GlobalText("gSeen"), "two;release 1;");
+}
+
+// Pressing a menu button opens its menu; an option menu released within 250 milliseconds of
+// the press stays open, later the release closes it.
+TEST_F(ButtonTest, OptionMenusStayOpenAfterAQuickClick) {
+    a->SetScriptString(
+        QVSTR("on mouseRelease b\n  global gSeen\n  put \"release;\" after gSeen\n"
+              "end mouseRelease\n"));
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "option"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "one\ntwo\nthree"), "");
+    a->SetRect(QVRectangle{10, 10, 100, 20});
+    ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+    uint8_t depth = gQVMenuDepth;
+    struct Case {
+        double held;  // seconds from the press to the release
+        bool open;    // after the release
+    } cases[] = {{0.1, true}, {0.3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+        gQVSystemFixedTime = 2000;
+        a->MouseMove(20, 15);
+        EXPECT_TRUE(a->MouseDown(1));
+        EXPECT_TRUE(a->HasOpenMenuStack());
+        EXPECT_NE(a->GetState() & kQVButtonStateMenuOpen, 0u);
+        EXPECT_EQ(gQVMenuDepth, depth + 1);
+        gQVSystemFixedTime = 2000 + c.held;
+        EXPECT_TRUE(a->MouseUp(1, false));
+        EXPECT_EQ(a->HasOpenMenuStack(), c.open);
+        if (c.open) a->CloseMenu(false, true);
+        EXPECT_FALSE(a->HasOpenMenuStack());
+        EXPECT_EQ(a->GetState() & (uint32_t(kQVButtonStateMenuOpen) | kQVButtonStateArmed), 0u);
+        EXPECT_EQ(gQVMenuDepth, depth);
+        // Nothing was under the pointer in the menu: the late release chose nothing.
+        EXPECT_EQ(GlobalText("gSeen"), c.open ? "" : "release;");
+    }
+    gQVSystemFixedTime = 0;
+    stack->Close();
+}
+
+// With a pulldown menu open, the pointer over the next pulldown button of the card moves the
+// open menu there: that button gets "mouseDown" and shows its menu.
+TEST_F(ButtonTest, ThePointerMovesBetweenPulldownMenus) {
+    b->SetScriptString(
+        QVSTR("on mouseDown n\n  global gSeen\n  put \"down\" && n & \";\" after gSeen\n"
+              "end mouseDown\n"));
+    QVButton* bars[] = {a, b};
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(Set(bars[i], kQVPropertyStyle, "menu"), "");
+        EXPECT_EQ(Set(bars[i], kMenuMode, "pulldown"), "");
+        EXPECT_EQ(Set(bars[i], kQVPropertyText, "Cut\nCopy"), "");
+        bars[i]->SetRect(QVRectangle{int16_t(10 + 100 * i), 10, 90, 20});
+    }
+    ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    a->MouseMove(20, 15);
+    EXPECT_TRUE(a->MouseDown(1));
+    ASSERT_TRUE(a->HasOpenMenuStack());
+    // Over nothing the menu stays; over the other button it moves.
+    a->MouseMove(300, 200);
+    EXPECT_TRUE(a->HasOpenMenuStack());
+    a->MouseMove(130, 15);
+    EXPECT_FALSE(a->HasOpenMenuStack());
+    EXPECT_EQ(a->GetState() & (uint32_t(kQVButtonStateMenuOpen) | kQVControlStatePressed), 0u);
+    EXPECT_TRUE(b->HasOpenMenuStack());
+    EXPECT_EQ(GlobalText("gSeen"), "down 1;");
+    b->CloseMenu(false, true);
+    stack->Close();
+}
+
+// The pointer resting on a cascade item opens its submenu, which then tracks the pointer; a
+// release on a submenu's item reports the path to the menu button and closes every level.
+TEST_F(ButtonTest, ASubmenuOpensFromItsItemAndReportsThePath) {
+    ASSERT_NE(gQVDisplay, nullptr);
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "pulldown"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "File\n\tOpen\n\tSave\nEdit"), "");
+    a->SetRect(QVRectangle{10, 10, 90, 20});
+    ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+    a->MouseMove(20, 15);
+    EXPECT_TRUE(a->MouseDown(1));
+    EXPECT_TRUE(a->MouseUp(1, false));
+    ASSERT_TRUE(a->HasOpenMenuStack());
+    // The centre of a menu's item in the coordinates of the button's stack.
+    auto centre = [&](QVObject* menu, const char* name) {
+        QVButton* item = MenuItemNamed(menu, name);
+        EXPECT_NE(item, nullptr);
+        QVRectangle r = item != nullptr ? item->GetRect() : QVRectangle{};
+        QVPoint in_menu{int16_t(r.x + r.width / 2), int16_t(r.y + r.height / 2)};
+        return static_cast<QVStack*>(menu)->MapPointToStack(stack, in_menu);
+    };
+    QVStack* level0 = static_cast<QVStack*>(a->GetMenuStack());
+    QVButton* file = MenuItemNamed(level0, "File");
+    ASSERT_NE(file, nullptr);
+    QVPoint at = centre(level0, "File");
+    a->MouseMove(at.x, at.y);
+    ASSERT_TRUE(file->HasOpenMenuStack());
+    // Onto the submenu's second item, then back to Edit, which closes the submenu.
+    at = centre(file->GetMenuStack(), "Save");
+    a->MouseMove(at.x, at.y);
+    EXPECT_TRUE(file->HasOpenMenuStack());
+    EXPECT_NE(MenuItemNamed(file->GetMenuStack(), "Save")->GetState() & kQVButtonStateArmed, 0u);
+    QVPoint edit = centre(level0, "Edit");
+    a->MouseMove(edit.x, edit.y);
+    EXPECT_FALSE(file->HasOpenMenuStack());
+    at = centre(level0, "File");
+    a->MouseMove(at.x, at.y);
+    ASSERT_TRUE(file->HasOpenMenuStack());
+    at = centre(file->GetMenuStack(), "Save");
+    a->MouseMove(at.x, at.y);
+    uint32_t before = gQVDisplay->GetPendingCount();
+    EXPECT_TRUE(a->MouseDown(1));
+    EXPECT_TRUE(a->MouseUp(1, false));
+    EXPECT_FALSE(a->HasOpenMenuStack());
+    EXPECT_FALSE(file->HasOpenMenuStack());
+    EXPECT_EQ(a->GetState() & (uint32_t(kQVButtonStateMenuOpen) | kQVButtonStateCascadeReport), 0u);
+    ASSERT_EQ(gQVDisplay->GetPendingCount(), before + 1);
+    EXPECT_EQ(PlainText(static_cast<QVStringRef>(gQVDisplay->GetPending(before).first)),
+              "File|Save");
+    gQVDisplay->CancelPendingMessages(a, gQVNameMenuPick);
+    // Closing the menu closed the item too; its submenu stays its own.
+    EXPECT_EQ(file->GetOpenCount(), 0u);
+    EXPECT_NE(file->GetMenuStack(), nullptr);
+    stack->Close();
+}
+
+// Keys with a pulldown menu open: left and right move to the pulldowns beside (around the
+// ends), an item's mnemonic chooses it, escape closes the menu.
+TEST_F(ButtonTest, KeysMoveBetweenPulldownsAndChooseByMnemonic) {
+    const char* script =
+        "on mouseDown n\n  global gSeen\n  put the short name of me && \"down;\" after gSeen\n"
+        "end mouseDown\n"
+        "on menuPick p\n  global gSeen\n  put the short name of me && p & \";\" after gSeen\n"
+        "end menuPick\n";
+    QVButton* bars[] = {a, b};
+    const char* texts[] = {"&Cut\nC&opy", "Paste"};
+    for (uint32_t i = 0; i < 2; ++i) {
+        bars[i]->SetScriptString(QVSTR(script));
+        EXPECT_EQ(Set(bars[i], kQVPropertyStyle, "menu"), "");
+        EXPECT_EQ(Set(bars[i], kMenuMode, "pulldown"), "");
+        EXPECT_EQ(Set(bars[i], kQVPropertyText, texts[i]), "");
+        bars[i]->SetRect(QVRectangle{int16_t(10 + 100 * i), 10, 90, 20});
+    }
+    ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    a->MouseMove(20, 15);
+    EXPECT_TRUE(a->MouseDown(1));
+    EXPECT_TRUE(a->MouseUp(1, false));
+    ASSERT_TRUE(a->HasOpenMenuStack());
+    struct Step {
+        QVButton* to;  // the button the key goes to
+        const char* text;
+        uint32_t key;
+        QVButton* open;  // whose menu is open after the key, none for no menu
+    } steps[] = {
+        {a, "", 0xFF53, b}, {b, "", 0xFF53, a},     {a, "", 0xFF51, b},
+        {b, "", 0xFF51, a}, {a, "o", 'o', nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        EXPECT_TRUE(step.to->KeyDown(QVSTR(step.text), step.key));
+        EXPECT_EQ(a->HasOpenMenuStack(), step.open == a);
+        EXPECT_EQ(b->HasOpenMenuStack(), step.open == b);
+    }
+    EXPECT_EQ(GlobalText("gSeen"), "A down;B down;A down;B down;A down;A Copy;");
+    // Escape closes without a choice.
+    a->MouseMove(20, 15);
+    EXPECT_TRUE(a->MouseDown(1));
+    ASSERT_TRUE(a->HasOpenMenuStack());
+    EXPECT_TRUE(a->KeyDown(QVSTR(""), 0xFF1B));
+    EXPECT_FALSE(a->HasOpenMenuStack());
+    stack->Close();
+}
+
 // A key the open-stacks list matches activates the menu button, whose menu reports the item
 // of the key; a plain button is clicked from the keyboard.
 TEST_F(ButtonTest, AcceleratorsPickItemsAndActivateButtons) {
@@ -972,6 +1326,151 @@ TEST_F(ButtonTest, KeysClickButtonsAndTheDefaultLookWidensTheBorder) {
     a->SetStateFlags(false, kQVObjectStateFocused);
     a->SetDefaultState(false);
     gQVLookAndFeel = saved_look;
+}
+
+// The Macintosh look keeps the keyboard focus from buttons that are not default, autoArm or
+// combo boxes; elsewhere the focus arms the button, and "focusIn" and "focusOut" are sent.
+TEST_F(ButtonTest, TheFocusArmsButtonsByLook) {
+    a->SetScriptString(
+        QVSTR("on focusIn\n  global gSeen\n  put \"in;\" after gSeen\nend focusIn\n"
+              "on focusOut\n  global gSeen\n  put \"out;\" after gSeen\nend focusOut\n"));
+    struct Case {
+        uint32_t look;
+        bool auto_arm;
+        const char* mode;
+        bool takes;
+    } cases[] = {
+        {2, false, "", true}, {5, false, "", true},         {4, false, "", false},
+        {4, true, "", true},  {4, false, "combobox", true},
+    };
+    uint32_t saved_look = gQVLookAndFeel;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.look) + (c.auto_arm ? " autoArm " : " ") + c.mode);
+        gQVLookAndFeel = c.look;
+        EXPECT_EQ(Set(a, 463, c.auto_arm ? "true" : "false"), "");
+        EXPECT_EQ(Set(a, kMenuMode, c.mode), "");
+        EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+        EXPECT_EQ(a->FocusNext(false), c.takes);
+        one->SetFocus(a);
+        EXPECT_EQ((a->GetState() & kQVButtonStateArmed) != 0, c.takes);
+        one->SetFocus(nullptr);
+        EXPECT_EQ(a->GetState() & (uint32_t(kQVButtonStateArmed) | kQVObjectStateFocused), 0u);
+        EXPECT_EQ(GlobalText("gSeen"), c.takes ? "in;out;" : "");
+    }
+    gQVLookAndFeel = saved_look;
+}
+
+// The mnemonic's character of the effective label is in the stack's key table while the button
+// is open and enabled; a menu button's is in the open-stacks list too.
+TEST_F(ButtonTest, MnemonicsFollowTheLabelAndTheButtonsState) {
+    ASSERT_NE(gQVOpenStacks, nullptr);
+    one->Open();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        char key;     // the key that finds the button in its stack, 0 none
+        bool listed;  // in the open-stacks list
+    } cases[] = {
+        {"none", [] {}, 0, false},
+        {"name", [&] { EXPECT_EQ(Set(a, 490, "1"), ""); }, 'a', false},
+        {"label", [&] { EXPECT_EQ(Set(a, kLabel, "Save"), ""); }, 's', false},
+        {"later", [&] { EXPECT_EQ(Set(a, 490, "3"), ""); }, 'v', false},
+        {"beyond", [&] { EXPECT_EQ(Set(a, 490, "5"), ""); }, 0, false},
+        {"back", [&] { EXPECT_EQ(Set(a, 490, "4"), ""); }, 'e', false},
+        {"menu", [&] { EXPECT_EQ(Set(a, kQVPropertyText, "x\ny"), ""); }, 'e', true},
+        {"disabled", [&] { EXPECT_EQ(Set(a, kQVPropertyDisabled, "true"), ""); }, 0, false},
+        {"enabled", [&] { EXPECT_EQ(Set(a, kQVPropertyDisabled, "false"), ""); }, 'e', true},
+        {"closed", [&] { a->Close(); }, 0, false},
+        {"opened", [&] { a->Open(); }, 'e', true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        for (char key : std::string("asveSVE")) {
+            bool wanted = c.key != 0 && std::tolower(key) == c.key;
+            EXPECT_EQ(stack->FindMnemonicButton(uint32_t(key)), wanted ? a : nullptr) << key;
+        }
+        EXPECT_EQ(gQVOpenStacks->GetMnemonicCount(), c.listed ? 1u : 0u);
+    }
+    one->Close();
+}
+
+// A default button is the card's default from its opening on; a focused standard button
+// borrows the look while it has the focus; the setter and closing let go of it.
+TEST_F(ButtonTest, TheDefaultLookFollowsTheDefaultAndTheFocus) {
+    uint32_t saved_look = gQVLookAndFeel;
+    gQVLookAndFeel = 5;
+    EXPECT_EQ(Set(a, 496, "true"), "");
+    one->Open();
+    auto shown = [](QVButton* button) { return (button->GetState() & kQVButtonStateDefault) != 0; };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool a_shown, b_shown;
+        QVObject* card_default;  // the card's default button
+    } steps[] = {
+        {"opened", [] {}, true, false, a},
+        {"b focused", [&] { one->SetFocus(b); }, false, true, b},
+        {"b unfocused", [&] { one->SetFocus(nullptr); }, true, false, nullptr},
+        {"not default", [&] { EXPECT_EQ(Set(a, 496, "false"), ""); }, false, false, nullptr},
+        {"default again", [&] { EXPECT_EQ(Set(a, 496, "true"), ""); }, true, false, a},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(shown(a), step.a_shown);
+        EXPECT_EQ(shown(b), step.b_shown);
+        EXPECT_EQ(one->GetDefaultButton(), step.card_default);
+    }
+    // Drawn as default, the button's border is wider.
+    EXPECT_EQ(a->GetFocusBorderWidth(), 1);
+    one->Close();
+    EXPECT_FALSE(shown(a));
+    gQVLookAndFeel = saved_look;
+}
+
+// What the native themes are told a button is, and the menu buttons that lookups of menus find.
+TEST_F(ButtonTest, StylesAndModesGiveTheThemeTypeAndTheMenuKind) {
+    struct Case {
+        const char* style;
+        const char* mode;
+        uint32_t theme_type;
+        bool menu;  // found as a menu
+    } cases[] = {
+        {"standard", "", 1, false},      {"checkbox", "", 2, false},
+        {"radiobutton", "", 3, false},   {"rectangle", "pulldown", 1, false},
+        {"menu", "tabbed", 5, false},    {"menu", "pulldown", 12, true},
+        {"menu", "popup", 14, false},    {"menu", "option", 11, false},
+        {"menu", "combobox", 13, false}, {"menu", "cascade", 9, false},
+        {"menu", "", 9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.style) + " " + c.mode);
+        EXPECT_EQ(Set(a, kQVPropertyStyle, c.style), "");
+        EXPECT_EQ(Set(a, kMenuMode, c.mode), "");
+        EXPECT_EQ(a->GetThemeControlType(), c.theme_type);
+        uint32_t count = 0;
+        EXPECT_FALSE(a->CountOfType(kQVObjectKindMenu, nullptr, count));
+        EXPECT_EQ(count, c.menu ? 1u : 0u);
+        uint32_t number = 0;
+        EXPECT_EQ(a->FindByNumber(kQVObjectKindMenu, number), c.menu ? a : nullptr);
+        EXPECT_EQ(a->FindByName(kQVObjectKindMenu, QVSTR("A")), c.menu ? a : nullptr);
+        EXPECT_EQ(a->FindByName(kQVObjectKindButton, QVSTR("A")), a);
+    }
+}
+
+// A tabbed button is hit only on its row of tabs, but for the pointer tool.
+TEST_F(ButtonTest, ATabbedButtonIsHitOnItsTabs) {
+    a->SetRect(QVRectangle{10, 10, 200, 100});
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "tabbed"), "");
+    EXPECT_TRUE(a->HitTest(QVRectangle{20, 12, 1, 1}));
+    EXPECT_FALSE(a->HitTest(QVRectangle{20, 100, 1, 1}));
+    EXPECT_EQ(Set(a, kMenuMode, "option"), "");
+    EXPECT_TRUE(a->HitTest(QVRectangle{20, 100, 1, 1}));
+    a->SetFlags(false, kQVObjectFlagVisible);
+    EXPECT_FALSE(a->HitTest(QVRectangle{20, 12, 1, 1}));
+    a->SetFlags(true, kQVObjectFlagVisible);
 }
 
 // Every cut of a button's and of a group's pickle reads as nothing and keeps nothing.

@@ -89,7 +89,9 @@ TEST_F(ControlTest, FocusMessagesAndTheFocusBorder) {
         uint32_t look_and_feel;
         bool hide_border;
         uint16_t width;
-    } cases[] = {{2, false, 2}, {2, true, 0}, {5, false, 0}, {4, false, 0}};
+        bool takes;  // a button in the Macintosh look refuses the focus
+    } cases[] = {
+        {2, false, 2, true}, {2, true, 0, true}, {5, false, 0, true}, {4, false, 0, false}};
     uint32_t saved = gQVLookAndFeel;
     for (const Case& c : cases) {
         gQVLookAndFeel = c.look_and_feel;
@@ -101,7 +103,9 @@ TEST_F(ControlTest, FocusMessagesAndTheFocusBorder) {
         EXPECT_EQ(drawn.width, 100 + 2 * c.width);
         control->KeyFocusOut();
         EXPECT_EQ(control->GetFocusBorderWidth(), 0);
-        EXPECT_EQ(Take(), (std::vector<std::string>{"b:focusIn", "b:focusOut"}));
+        std::vector<std::string> sent;
+        if (c.takes) sent = {"b:focusIn", "b:focusOut"};
+        EXPECT_EQ(Take(), sent);
     }
     gQVLookAndFeel = saved;
     control->KeyFocusOut();
