@@ -218,6 +218,10 @@ public:
         QVAbsentCall();
         return false;
     }
+    bool ReplaceFieldText(QVObject*, uint32_t, int32_t, int32_t, QVStringRef, uint32_t) override {
+        QVAbsentCall();
+        return false;
+    }
     void ResetCursor(QVObject*, bool) override { QVAbsentCall(); }
 
     uint32_t SendDebuggerMessage(QVObject*, QVNameRef, QVParameter*) override {

@@ -183,6 +183,12 @@ public:
     [[nodiscard]] bool Find(QVExecContext& context, uint32_t card_id, uint32_t mode,
                             QVStringRef text, uint32_t options) override;
     void ClearFound() override;
+    // [start, end) of the card's text in code units (a start of the largest integer: the end)
+    // replaced by the text, whose line feeds make paragraphs. The runs around keep their
+    // styles; the new text takes those of the run it joins (the deleted text's with the styled
+    // delete mode). False when memory runs out.
+    [[nodiscard]] bool ReplaceText(uint32_t card_id, int32_t start, int32_t end, QVStringRef text,
+                                   uint32_t delete_mode) override;
     // Lines and paragraphs move whole, keeping their styles, an empty last one staying last;
     // other chunk kinds sort the plain text, which loses the styles.
     [[nodiscard]] bool SortLines(QVExecContext& context, uint32_t card_id, uint32_t chunk_kind,

@@ -1,0 +1,100 @@
+// Replacing a range of a field's text in place, so that the runs around it keep their styles.
+#include <algorithm>
+#include <limits>
+
+#include "engine/text/field.h"
+#include "foundation/string.h"
+
+namespace {
+
+constexpr uint32_t kTextProperty = 572;
+constexpr int32_t kEndOfText = std::numeric_limits<int32_t>::max();
+
+// Runs emptied by the edit go, neighbours of one style become one.
+void TidyRuns(QVParagraph* from, QVParagraph* to) {
+    for (QVParagraph* paragraph = from;; paragraph = paragraph->Next()) {
+        paragraph->DeleteEmptyBlocks(nullptr);
+        paragraph->CoalesceBlocks();
+        if (paragraph == to) break;
+    }
+}
+
+}  // namespace
+
+bool QVField::ReplaceText(uint32_t card_id, int32_t start, int32_t end, QVStringRef text,
+                          uint32_t delete_mode) {
+    auto mode = QVDeleteMode(delete_mode);
+    uint32_t id = IsSharedText() ? 0 : card_id;
+    bool shown = id == 0 || id == ShownCardId();
+    QVParagraph* ring = GetParagraphsForCard(id);
+    if (ring == nullptr) return false;
+    if (shown) {
+        StopComposition(false, false);
+        ClearFound();
+    }
+
+    // The paragraph that holds the start, the offsets made relative to it; a start past the
+    // text is its end.
+    QVParagraph* first = ring;
+    int64_t base = 0;
+    if (start < 0) start = 0;
+    if (end < start) end = start;
+    while ((start == kEndOfText || start - base > first->GetLength()) && first->Next() != ring) {
+        base += first->GetLength() + 1;
+        first = first->Next();
+    }
+    int32_t paragraph_index = 0;
+    for (QVParagraph* p = ring; p != first; p = p->Next())
+        ++paragraph_index;
+    int32_t from = start == kEndOfText
+                       ? first->GetLength()
+                       : int32_t(std::min<int64_t>(start - base, first->GetLength()));
+    int64_t to = end == kEndOfText ? std::numeric_limits<int64_t>::max() : int64_t(end) - base;
+    if (start == kEndOfText || start - base > first->GetLength()) to = from;
+
+    if (to > from) {
+        int32_t length = first->GetLength();
+        if (!first->DeleteRange(from, int32_t(std::min<int64_t>(to, length)), mode)) return false;
+        // Past the first paragraph's break: those wholly inside go, the one where the range
+        // ends loses its beginning and joins the first.
+        int64_t left = to - length - 1;
+        if (left >= 0) {
+            QVParagraph* next = first->Next();
+            while (next != ring && left > next->GetLength()) {
+                left -= next->GetLength() + 1;
+                delete next;
+                next = first->Next();
+            }
+            if (next != ring && (!next->DeleteRange(0, int32_t(left), kQVDeleteModeNothing) ||
+                                 !first->JoinNext(true)))
+                return false;
+        }
+    }
+
+    first->SetParent(this);
+    first->SetCursor(from);
+    bool split = false;
+    bool inserted = first->InsertText(text != nullptr ? text : kQVEmptyString, split);
+    // Each line break of the text made one paragraph more.
+    int32_t breaks = 0;
+    for (uint32_t i = 0, n = text != nullptr ? QVStringGetLength(text) : 0; i < n; ++i) {
+        char16_t unit = QVStringGetCharAtIndex(text, i);
+        if (unit == u'\n' || unit == u'\u2029') ++breaks;
+    }
+    QVParagraph* last = first;
+    for (int32_t i = 0; inserted && i < breaks && last->Next() != ring; ++i) {
+        last = last->Next();
+        last->SetParent(this);
+    }
+    TidyRuns(first, last);
+    if (!inserted) return false;
+
+    if (shown) {
+        // The cursor goes after the new text.
+        selection_start_ = selection_end_ =
+            TextPosition{paragraph_index + breaks, last->GetCursor()};
+        if (GetOpenCount() != 0) RedrawAll();
+    }
+    SignalChanged(kTextProperty);
+    return true;
+}
