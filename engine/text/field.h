@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/objects/field_base.h"
 #include "engine/platform/geometry.h"
@@ -194,6 +196,21 @@ public:
     [[nodiscard]] bool SortLines(QVExecContext& context, uint32_t card_id, uint32_t chunk_kind,
                                  uint32_t direction, uint32_t type, QVExpression* key) override;
     void ShowFound() override;
+    // ---- Hilited lines and flagged stretches (field_properties_ranges.cpp) ----
+    // An open list field's hilited lines, from 1 in order; none for any other field.
+    std::vector<uint32_t> GetHilitedLines() const;
+    // In an open list field only: the lines named (from 1; those past the text left out) are
+    // hilited and no others.
+    void SetHilitedLines(const uint32_t* lines, uint32_t count);
+    // Unhilites every line; how many were hilited.
+    uint16_t ClearListHilites();
+    // The flagged stretches of the card's text: first and last character numbers from 1.
+    [[nodiscard]] bool GetFlaggedRanges(uint32_t card_id,
+                                        std::vector<std::pair<uint32_t, uint32_t>>& r_ranges);
+    // Unflags the card's whole text, then flags each stretch (first and last character numbers
+    // from 1, both included). False when memory runs out.
+    [[nodiscard]] bool SetFlaggedRanges(uint32_t card_id,
+                                        const std::vector<std::pair<int32_t, int32_t>>& ranges);
     void Unselect() override;
     [[nodiscard]] bool CopySelectedText(QVStringRef& r_text) const override;
     uint32_t GetFirstHilitedLine() const override;
@@ -393,6 +410,8 @@ private:
     // In text order; equal for a bare cursor.
     TextPosition selection_start_;
     TextPosition selection_end_;
+    // A list field's hilited lines from 1, ascending; the shown text changing clears them.
+    std::vector<uint32_t> hilited_lines_;
 
 public:
     // ---- Own scroll bars and scrolling (field_scrollbars.cpp) ----

@@ -31,6 +31,7 @@ bool QVField::ReplaceText(uint32_t card_id, int32_t start, int32_t end, QVString
     if (shown) {
         StopComposition(false, false);
         ClearFound();
+        hilited_lines_.clear();
     }
 
     // The paragraph that holds the start, the offsets made relative to it; a start past the
