@@ -217,6 +217,34 @@ public:
     // The runs that show the image keep it, or forget it when it is going; whether any did.
     bool ImageSourceChanged(QVObject* image, bool going_away) override;
 
+    // ---- The inherited setters (field_properties_setters.cpp): each lays the text out again;
+    // threeD, opaque and enabled pass the flags on to the own bars first ----
+    void SetTextHeight(QVExecContext& context, const uint16_t* value) override;
+    void SetTextFont(QVExecContext& context, const QVStringRef* value) override;
+    void SetTextSize(QVExecContext& context, const uint16_t* value) override;
+    void SetTextStyle(QVExecContext& context, uint16_t value) override;
+    void SetOpaque(QVExecContext& context, bool value) override;
+    void SetShadow(QVExecContext& context, const QVShadowValue& value) override;
+    void SetThreeD(QVExecContext& context, bool value) override;
+    void SetEnabled(QVExecContext& context, bool value) override;
+    void SetWidth(QVExecContext& context, uint16_t value) override;
+    void SetEffectiveWidth(QVExecContext& context, uint16_t value) override;
+    void SetHeight(QVExecContext& context, uint16_t value) override;
+    void SetEffectiveHeight(QVExecContext& context, uint16_t value) override;
+    void SetRectProperty(QVExecContext& context, QVRectangle value) override;
+    void SetEffectiveRectProperty(QVExecContext& context, QVRectangle value) override;
+    void SetLeftMargin(QVExecContext& context, int16_t value) override;
+    void SetRightMargin(QVExecContext& context, int16_t value) override;
+    void SetTopMargin(QVExecContext& context, int16_t value) override;
+    void SetBottomMargin(QVExecContext& context, int16_t value) override;
+    void SetMargins(QVExecContext& context, const QVMarginsValue& value) override;
+    // The own bars take the field's threeD, opaque and disabled flags.
+    void SyncScrollbarFlags();
+    // The object's fonts, then the shown paragraphs' when they changed; whether any did.
+    bool RecomputeFonts(QVFont* parent_font, bool force) override;
+    // The full relayout after a setter, while the field is open.
+    void RelayoutAfterSetter();
+
     // ---- What window input and drops ask (field_input.cpp) ----
     // Only while the field is the active one.
     void UnselectIfActive() override;

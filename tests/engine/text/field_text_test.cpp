@@ -3,6 +3,7 @@
 // chunk descriptions of character ranges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <random>
 #include <string>
@@ -837,3 +838,64 @@ TEST_F(FieldTextTest, CharRangesAreDescribedInCharactersFromOne) {
 }
 
 }  // namespace
+
+TEST_F(FieldTextTest, RangeReplacementsKeepTheTextAPlainStringWouldHave) {
+    // Replacements anywhere, across paragraphs, past the end and at the end of the text,
+    // against the same edits of a plain string; the runs must tile every paragraph all along.
+    std::mt19937 random(31);
+    std::u16string model = u"one\ntwo\nthree";
+    SetText("one\ntwo\nthree");
+    const char* const pieces[] = {"", "x", "ab", "\n", "q\nr", "\n\n"};
+    for (int round = 0; round < 300; ++round) {
+        int32_t length = int32_t(model.size());
+        int32_t a = int32_t(random() % uint32_t(length + 3));
+        int32_t b = int32_t(random() % uint32_t(length + 3));
+        if (b < a) std::swap(a, b);
+        bool at_end = random() % 8 == 0;
+        const char* piece = pieces[random() % std::size(pieces)];
+        QVAutoStringRef text(Str(piece));
+        ASSERT_TRUE(field->ReplaceText(0, at_end ? kWhole : a, at_end ? kWhole : b, text,
+                                       kQVDeleteModeStyledBlock));
+        // A start past the text is its end.
+        size_t from = at_end ? model.size() : std::min(size_t(a), model.size());
+        size_t to = at_end ? from : std::max(from, std::min(size_t(b), model.size()));
+        model.replace(from, to - from, U16(piece));
+        ASSERT_EQ(Text(), Utf8Of(model)) << "round " << round;
+        (void)QVRingListEach(field->GetParagraphs(), [&](QVParagraph* p) {
+            int32_t at = 0;
+            (void)QVRingListEach(p->GetBlocks(), [&](QVBlock* run) {
+                EXPECT_EQ(run->GetIndex(), at) << "round " << round;
+                at = run->GetEnd();
+                return true;
+            });
+            EXPECT_EQ(at, p->GetLength()) << "round " << round;
+            return true;
+        });
+        int32_t start, end;
+        field->GetSelectedRange(start, end);
+        EXPECT_EQ(start, int32_t(from + U16(piece).size())) << "round " << round;
+        EXPECT_EQ(end, start) << "round " << round;
+    }
+}
+
+TEST_F(FieldTextTest, TheOwnBarsTakeTheFieldsThreeDOpaqueAndEnabledFlags) {
+    QVExecContext context;
+    field->SetOwnScrollbar(false, true);
+    field->SetOwnScrollbar(true, true);
+    ASSERT_NE(field->GetVScrollbar(), nullptr);
+    ASSERT_NE(field->GetHScrollbar(), nullptr);
+    auto bars_have = [&](uint32_t flag) {
+        return (field->GetVScrollbar()->GetFlags() & flag) != 0 &&
+               (field->GetHScrollbar()->GetFlags() & flag) != 0;
+    };
+    field->SetThreeD(context, false);
+    EXPECT_FALSE(bars_have(kQVObjectFlagThreeD));
+    field->SetThreeD(context, true);
+    EXPECT_TRUE(bars_have(kQVObjectFlagThreeD));
+    field->SetOpaque(context, false);
+    EXPECT_FALSE(bars_have(kQVObjectFlagOpaque));
+    field->SetEnabled(context, false);
+    EXPECT_TRUE(bars_have(kQVObjectFlagDisabled));
+    field->SetEnabled(context, true);
+    EXPECT_FALSE(bars_have(kQVObjectFlagDisabled));
+}
