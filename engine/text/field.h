@@ -196,6 +196,22 @@ public:
     [[nodiscard]] bool SortLines(QVExecContext& context, uint32_t card_id, uint32_t chunk_kind,
                                  uint32_t direction, uint32_t type, QVExpression* key) override;
     void ShowFound() override;
+    // A structured import (HTML, RTF, a styled array) replaces the text: a second HTML set is
+    // refused meanwhile.
+    bool IsImporting() const { return importing_; }
+    class ImportScope {
+    public:
+        explicit ImportScope(QVField& field) : field_(field), was_(field.importing_) {
+            field.importing_ = true;
+        }
+        ~ImportScope() { field_.importing_ = was_; }
+        ImportScope(const ImportScope&) = delete;
+        ImportScope& operator=(const ImportScope&) = delete;
+
+    private:
+        QVField& field_;
+        bool was_;
+    };
     // ---- Hilited lines and flagged stretches (field_properties_ranges.cpp) ----
     // An open list field's hilited lines, from 1 in order; none for any other field.
     std::vector<uint32_t> GetHilitedLines() const;
@@ -440,6 +456,7 @@ private:
     TextPosition selection_end_;
     // A list field's hilited lines from 1, ascending; the shown text changing clears them.
     std::vector<uint32_t> hilited_lines_;
+    bool importing_ = false;
 
 public:
     // ---- Own scroll bars and scrolling (field_scrollbars.cpp) ----

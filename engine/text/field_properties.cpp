@@ -746,11 +746,17 @@ struct QVFieldPropertyAccess {
     }
     static void SetHtmlText(QVExecContext& context, void* target, QVValueRef value) {
         QVField* field = Of(target);
+        // A set from a handler that runs while the field's HTML import loads its images.
+        if (field->IsImporting()) {
+            context.SetTheResultToStaticCString("can't set HTMLtext while images are loading");
+            return;
+        }
         QVAutoStringRef html;
         if (!context.ConvertToString(value, html.Out())) {
             Fail(context);
             return;
         }
+        QVField::ImportScope importing(*field);
         QVParagraph* ring = nullptr;
         bool made = field->ImportHTMLText(html.Get(), ring);
         Store(context, target, made, ring);
@@ -759,6 +765,7 @@ struct QVFieldPropertyAccess {
         if (!Of(target)->ExportRtf(CardOf(target), 0, kWhole, r_value)) Fail(context);
     }
     static void SetRtfText(QVExecContext& context, void* target, QVStringRef value) {
+        QVField::ImportScope importing(*Of(target));
         QVParagraph* ring = nullptr;
         bool made = Of(target)->ParagraphsFromRTF(value, ring);
         Store(context, target, made, ring);
@@ -771,6 +778,7 @@ struct QVFieldPropertyAccess {
     }
     static void SetStyledText(QVExecContext& context, void* target, QVArrayRef value) {
         QVField* field = Of(target);
+        QVField::ImportScope importing(*field);
         QVParagraph* ring = nullptr;
         bool is_list = false;
         bool made = QVStyledArrayToParagraphs(field, value, ring, is_list);

@@ -899,3 +899,19 @@ TEST_F(FieldTextTest, TheOwnBarsTakeTheFieldsThreeDOpaqueAndEnabledFlags) {
     field->SetEnabled(context, true);
     EXPECT_FALSE(bars_have(kQVObjectFlagDisabled));
 }
+
+TEST_F(FieldTextTest, AnHtmlSetWhileTheFieldImportsChangesNothing) {
+    constexpr uint32_t kHtmlText = 574;
+    SetText("kept");
+    {
+        // As a handler that runs while the field's HTML import loads an image.
+        QVField::ImportScope importing(*field);
+        EXPECT_EQ(Set(field, kHtmlText, "<p>new</p>"), "");
+        EXPECT_EQ(Text(), "kept");
+        EXPECT_TRUE(field->IsImporting());
+    }
+    EXPECT_FALSE(field->IsImporting());
+    EXPECT_EQ(Set(field, kHtmlText, "<p>new</p>"), "");
+    EXPECT_EQ(Text(), "new");
+    EXPECT_FALSE(field->IsImporting()) << "the import's own state ends with it";
+}
