@@ -196,6 +196,11 @@ public:
     [[nodiscard]] bool SortLines(QVExecContext& context, uint32_t card_id, uint32_t chunk_kind,
                                  uint32_t direction, uint32_t type, QVExpression* key) override;
     void ShowFound() override;
+    // The ring (taken over) replaces [start, end) of the card's text, its first and last
+    // paragraphs joined to the text before and after the range (keeping the attributes of the
+    // paragraph that comes first when asked); both the smallest integer: the whole text.
+    void ReplaceParagraphs(QVParagraph* ring, uint32_t card_id, int32_t start, int32_t end,
+                           bool keep_attributes);
     // A structured import (HTML, RTF, a styled array) replaces the text: a second HTML set is
     // refused meanwhile.
     bool IsImporting() const { return importing_; }

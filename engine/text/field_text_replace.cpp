@@ -99,3 +99,63 @@ bool QVField::ReplaceText(uint32_t card_id, int32_t start, int32_t end, QVString
     SignalChanged(kTextProperty);
     return true;
 }
+
+void QVField::ReplaceParagraphs(QVParagraph* ring, uint32_t card_id, int32_t start, int32_t end,
+                                bool keep_attributes) {
+    if (ring == nullptr) return;
+    (void)QVRingListEach(ring, [&](QVParagraph* paragraph) {
+        paragraph->SetParent(this);
+        return true;
+    });
+    constexpr int32_t kWholeText = std::numeric_limits<int32_t>::min();
+    if (start == kWholeText && end == kWholeText) {
+        SetParagraphsForCard(card_id, ring);
+        RedrawIfOpen();
+        SignalChanged(kTextProperty);
+        return;
+    }
+    // The range goes first; the ring then goes in between the two halves of the paragraph
+    // where the range began, each end joined to its neighbour.
+    // STAND-IN(field-layout): the field is not closed and reopened around the edit, since it
+    // keeps no layout to start over yet.
+    if (!ReplaceText(card_id, start, end, kQVEmptyString, kQVDeleteModeNothing)) {
+        QVRingListDeleteAll(ring);
+        return;
+    }
+    QVParagraph* text = GetParagraphsForCard(card_id);
+    if (text == nullptr) {
+        QVRingListDeleteAll(ring);
+        return;
+    }
+    QVParagraph* at = text;
+    int64_t base = 0;
+    if (start < 0) start = 0;
+    while (start - base > at->GetLength() && at->Next() != text) {
+        base += at->GetLength() + 1;
+        at = at->Next();
+    }
+    auto offset = int32_t(std::min<int64_t>(start - base, at->GetLength()));
+    QVParagraph* tail = at->Split(offset);
+    if (tail == nullptr) {
+        QVRingListDeleteAll(ring);
+        return;
+    }
+    QVParagraph* last = ring->Prev();
+    int32_t added = -1;
+    (void)QVRingListEach(ring, [&](QVParagraph* paragraph) {
+        added += paragraph->GetLength() + 1;
+        return true;
+    });
+    QVRingListInsertAfter(at, ring);
+    bool joined = at->JoinNext(keep_attributes);
+    if (last == ring) last = at;
+    joined = last->JoinNext(keep_attributes) && joined;
+    at->CoalesceBlocks();
+    if (last != at) last->CoalesceBlocks();
+    uint32_t id = IsSharedText() ? 0 : card_id;
+    if (id == 0 || id == ShownCardId()) {
+        selection_start_ = selection_end_ = PositionOf(int32_t(base) + offset + added);
+        RedrawIfOpen();
+    }
+    SignalChanged(kTextProperty);
+}

@@ -915,3 +915,36 @@ TEST_F(FieldTextTest, AnHtmlSetWhileTheFieldImportsChangesNothing) {
     EXPECT_EQ(Text(), "new");
     EXPECT_FALSE(field->IsImporting()) << "the import's own state ends with it";
 }
+
+TEST_F(FieldTextTest, ParagraphsReplaceARangeJoiningTheTextAroundThem) {
+    constexpr int32_t kWholeText = std::numeric_limits<int32_t>::min();
+    auto html = [&](const char* text) {
+        QVParagraph* ring = nullptr;
+        QVAutoStringRef string(Str(text));
+        EXPECT_TRUE(field->ImportHTMLText(string, ring));
+        return ring;
+    };
+    struct Case {
+        const char* text;
+        const char* inserted;
+        int32_t start, end;
+        const char* shown;
+        int32_t cursor;
+    };
+    const Case cases[] = {
+        // Both ends join their neighbours, which keep their runs.
+        {"<p>a<b>bc</b></p><p>def</p>", "<p>1</p><p><b>2</b></p>", 1, 5, "a1 / 2*ef", 4},
+        // One paragraph joins both neighbours at once.
+        {"<p>a<b>bc</b></p>", "<p>x</p>", 1, 2, "axc*", 2},
+        {"<p>abc</p>", "<p>x</p><p>y</p>", 3, 3, "abcx / y", 6},
+        {"<p>abc</p>", "<p>x</p>", kWholeText, kWholeText, "x", 0},
+    };
+    for (const Case& c : cases) {
+        field->SetParagraphs(html(c.text));
+        field->ReplaceParagraphs(html(c.inserted), 0, c.start, c.end, true);
+        EXPECT_EQ(ShowRing(field->GetParagraphs()), c.shown) << c.text << " " << c.inserted;
+        int32_t start, end;
+        field->GetSelectedRange(start, end);
+        EXPECT_EQ(start, c.cursor) << c.text << " " << c.inserted;
+    }
+}
