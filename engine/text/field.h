@@ -86,6 +86,7 @@ public:
 };
 
 struct QVRtfParagraphEvent;
+struct QVFieldRangeUpdate;
 struct QVRtfRunEvent;
 enum QVRtfError : int;
 
@@ -201,6 +202,13 @@ public:
     // paragraph that comes first when asked); both the smallest integer: the whole text.
     void ReplaceParagraphs(QVParagraph* ring, uint32_t card_id, int32_t start, int32_t end,
                            bool keep_attributes);
+    // Brackets a change of the runs or paragraphs of a range of the card's text: the paragraph
+    // that holds the start, start and end made relative to it. With relayout_all the shown
+    // text starts over (selection kept aside, scrolled to the top) and comes back laid out
+    // with its scroll and selection; otherwise the band the caller changed is redrawn.
+    QVParagraph* BeginRangeUpdate(bool relayout_all, uint32_t card_id, int32_t& x_start,
+                                  int32_t& x_end, QVFieldRangeUpdate& r_update);
+    void EndRangeUpdate(QVFieldRangeUpdate& x_update);
     // A structured import (HTML, RTF, a styled array) replaces the text: a second HTML set is
     // refused meanwhile.
     bool IsImporting() const { return importing_; }
@@ -526,6 +534,20 @@ private:
     uint16_t scrollbar_width_ = gQVScrollbarWidth;
     int32_t text_width_ = 0;
     int32_t text_height_ = 0;
+};
+
+// What a range update keeps between its two brackets (QVField::BeginRangeUpdate).
+struct QVFieldRangeUpdate {
+    int32_t hscroll = 0;
+    int32_t vscroll = 0;
+    bool had_selection = false;
+    int32_t selection_start = 0;
+    int32_t selection_end = 0;
+    // The band to redraw: the caller adds the heights of the paragraphs it changes.
+    QVRectangle redraw{};
+    bool height_changed = false;
+    bool shows_text = false;
+    bool relayout_all = false;
 };
 
 // The input-method composition of the active field: the field, its start in the field's text,

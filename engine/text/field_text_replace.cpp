@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/objects/input_state.h"
+#include "engine/script/object_handle.h"
 #include "engine/text/field.h"
 #include "foundation/string.h"
 
@@ -158,4 +160,53 @@ void QVField::ReplaceParagraphs(QVParagraph* ring, uint32_t card_id, int32_t sta
         RedrawIfOpen();
     }
     SignalChanged(kTextProperty);
+}
+
+QVParagraph* QVField::BeginRangeUpdate(bool relayout_all, uint32_t card_id, int32_t& x_start,
+                                       int32_t& x_end, QVFieldRangeUpdate& r_update) {
+    r_update = QVFieldRangeUpdate{};
+    r_update.hscroll = hscroll_;
+    r_update.vscroll = vscroll_;
+    r_update.relayout_all = relayout_all;
+    QVParagraph* ring = GetParagraphsForCard(card_id);
+    if (ring == nullptr) return nullptr;
+    r_update.shows_text = open_count_ != 0 && ring == paragraphs_;
+    QVParagraph* at = ring;
+    int64_t base = 0;
+    while (x_start - base > at->GetLength() && at->Next() != ring) {
+        base += at->GetLength() + 1;
+        at = at->Next();
+    }
+    x_start -= int32_t(base);
+    x_end = x_end == kEndOfText ? x_end : x_end - int32_t(base);
+    if (!r_update.shows_text) return at;
+    if (relayout_all) {
+        if (gQVActiveField != nullptr && gQVActiveField->Get() == this) {
+            r_update.had_selection = true;
+            GetSelectedRange(r_update.selection_start, r_update.selection_end);
+            Unselect();
+        }
+        selection_start_ = selection_end_ = TextPosition{};
+        hscroll_ = vscroll_ = 0;
+    } else {
+        // STAND-IN(field-layout): the band starts at the top of the text area until paragraphs
+        // know where they are laid out; the caller adds the heights it changes.
+        r_update.redraw = GetTextAreaRect();
+        r_update.redraw.height = 0;
+    }
+    return at;
+}
+
+void QVField::EndRangeUpdate(QVFieldRangeUpdate& x_update) {
+    if (!x_update.shows_text) return;
+    if (x_update.relayout_all) {
+        hscroll_ = x_update.hscroll;
+        vscroll_ = x_update.vscroll;
+        // The positions come back within what the text leaves, and the field redraws whole.
+        RelayoutScrolling();
+        if (x_update.had_selection) SelectRange(x_update.selection_start, x_update.selection_end);
+        return;
+    }
+    if (x_update.height_changed) x_update.redraw = rect_;
+    RedrawRect(x_update.redraw);
 }

@@ -948,3 +948,28 @@ TEST_F(FieldTextTest, ParagraphsReplaceARangeJoiningTheTextAroundThem) {
         EXPECT_EQ(start, c.cursor) << c.text << " " << c.inserted;
     }
 }
+
+TEST_F(FieldTextTest, ARangeUpdateGivesThePlaceOfItsStartAndBringsTheSelectionBack) {
+    SetText("abc\ndef\nghi");
+    (void)field->Open();
+    field->SelectRange(2, 6);
+    int32_t start = 5, end = 9;
+    QVFieldRangeUpdate update;
+    QVParagraph* at = field->BeginRangeUpdate(true, 0, start, end, update);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at, field->GetParagraphs()->Next()) << "the paragraph that holds the start";
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 5) << "the end may lie in a later paragraph";
+    EXPECT_TRUE(update.shows_text);
+    EXPECT_FALSE(field->HasSelection()) << "the selection is kept aside meanwhile";
+    field->EndRangeUpdate(update);
+    EXPECT_EQ(Marked(), "ab[c\nde]f\nghi");
+    // Another card's text is not shown: nothing is kept aside.
+    start = 0;
+    end = 1;
+    (void)field->BeginRangeUpdate(true, 4242, start, end, update);
+    EXPECT_FALSE(update.shows_text);
+    field->EndRangeUpdate(update);
+    EXPECT_EQ(Marked(), "ab[c\nde]f\nghi");
+    field->Close();
+}
