@@ -1113,8 +1113,9 @@ bool QVExecContext::PutIntoFieldChunk(QVExecValue& x_value, uint32_t preposition
     QVMarkedText& mark = x_chunk.mark;
     // The whole field runs from its start to its end, whatever its length.
     int32_t start = whole ? 0 : int32_t(mark.start);
-    int32_t finish = whole ? int32_t(kQVMarkToEnd) : int32_t(std::max(mark.start, mark.finish));
-    if (preposition == kAfterId)
+    int32_t finish = whole ? int32_t(kQVMarkToEnd) : int32_t(mark.finish);
+    // An end before the start is an empty range at the end.
+    if (preposition == kAfterId || (preposition == kIntoId && finish < start))
         start = finish;
     else if (preposition == kBeforeId)
         finish = start;

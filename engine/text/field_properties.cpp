@@ -59,6 +59,7 @@ enum : uint32_t {
     kTabWidthsProperty = 610,
     kEncodingProperty = 611,
     kHilitedLinesProperty = 584,
+    kTraversalOnProperty = 461,
     kFlaggedRangesProperty = 608,
     kCursorMovementProperty = 644,
     kTextDirectionProperty = 645,
@@ -423,6 +424,17 @@ struct QVFieldPropertyAccess {
         if (list) value = true;
         if (((field->GetFlags() & kQVFieldFlagLockText) != 0) == value && !list) return;
         field->SetFlags(value, kQVFieldFlagLockText);
+        for (QVControl* bar : {field->GetHScrollbar(), field->GetVScrollbar()})
+            if (bar != nullptr) bar->SetFlags(false, kQVObjectFlagTraversalOn);
+        Relayout(field);
+    }
+    static void SetTraversalOn(QVExecContext&, void* target, bool value) {
+        QVField* field = Of(target);
+        bool list = (field->GetFlags() & kQVFieldFlagListBehavior) != 0;
+        if (((field->GetFlags() & kQVObjectFlagTraversalOn) != 0) == value && !list) return;
+        field->SetFlags(value, kQVObjectFlagTraversalOn);
+        // A field that can no longer take the focus gives up its selection.
+        if (!value && (field->GetState() & kQVObjectStateFocused) != 0) field->Unselect();
         for (QVControl* bar : {field->GetHScrollbar(), field->GetVScrollbar()})
             if (bar != nullptr) bar->SetFlags(false, kQVObjectFlagTraversalOn);
         Relayout(field);
@@ -801,6 +813,8 @@ const QVPropertyEntry kFieldEntries[] = {
     Row<kQVPropertyTypeBool>(kFixedLineHeightProperty, A::GetFlag<kQVFieldFlagFixedLineHeight>,
                              A::SetFlag<kQVFieldFlagFixedLineHeight>),
     Row<kQVPropertyTypeBool>(kLockTextProperty, A::GetFlag<kQVFieldFlagLockText>, A::SetLockText),
+    Row<kQVPropertyTypeBool>(kTraversalOnProperty, A::GetFlag<kQVObjectFlagTraversalOn>,
+                             A::SetTraversalOn),
     Row<kQVPropertyTypeBool>(kSharedTextProperty, A::GetFlag<kQVFieldFlagSharedText>,
                              A::SetSharedText),
     Row<kQVPropertyTypeBool>(kShowLinesProperty, A::GetFlag<kFlagShowLines>,
