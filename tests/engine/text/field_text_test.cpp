@@ -973,3 +973,16 @@ TEST_F(FieldTextTest, ARangeUpdateGivesThePlaceOfItsStartAndBringsTheSelectionBa
     EXPECT_EQ(Marked(), "ab[c\nde]f\nghi");
     field->Close();
 }
+
+TEST_F(FieldTextTest, ReplacingAnotherCardsTextLeavesTheShownTextAndSelection) {
+    constexpr uint32_t kOtherCard = 4242;
+    SetText("shown");
+    field->SelectRange(1, 3);
+    QVAutoStringRef text(Str("other"));
+    ASSERT_TRUE(field->ReplaceText(kOtherCard, 0, kWhole, text, kQVDeleteModeStyledBlock));
+    EXPECT_EQ(Marked(), "s[ho]wn");
+    QVAutoStringRef other;
+    ASSERT_TRUE(field->GetTextOfParagraphs(field->GetParagraphsForCard(kOtherCard), 0, kWhole,
+                                           other.Out()));
+    EXPECT_EQ(Utf8(other), "other");
+}
