@@ -1,5 +1,6 @@
-// A field with a megabyte of text: setting it as 10,000 lines and as one line, sorting 100,000
-// lines with their styles, and writing and reading its record at 7000 and 8100.
+// A field with a megabyte of text: setting it as 10,000 lines and as one line, a replacement in
+// each of 10,000 lines, sorting 100,000 lines with their styles, and writing and reading its
+// record at 7000 and 8100.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -86,6 +87,32 @@ void BM_SortLines(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * 100000);
 }
 BENCHMARK(BM_SortLines)->Unit(benchmark::kMillisecond);
+
+// A put into each line in turn, as "put x before line i" does once the chunk is marked: the
+// replacement finds its paragraph from the offset.
+void BM_ReplaceInEachLine(benchmark::State& state) {
+    Get();
+    constexpr int kLines = 10000;
+    QVAutoStringRef text = Native(Text(kLines));
+    QVAutoStringRef piece = Native("x");
+    QVField field;
+    int32_t width = int32_t(kMegabyte / kLines) + 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QVParagraph* ring = nullptr;
+        if (!field.ParagraphsFromText(text, ring)) state.SkipWithError("no paragraphs");
+        field.SetParagraphs(ring);
+        state.ResumeTiming();
+        // Each line has grown by one before the next one's start.
+        for (int32_t line = 0; line < kLines; ++line) {
+            int32_t at = line * (width + 1);
+            if (!field.ReplaceText(0, at, at, piece, kQVDeleteModeStyledBlock))
+                state.SkipWithError("replace failed");
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kLines);
+}
+BENCHMARK(BM_ReplaceInEachLine)->Unit(benchmark::kMillisecond);
 
 void BM_SaveAndLoad(benchmark::State& state) {
     Get();

@@ -9,6 +9,7 @@
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/group_base.h"
 #include "engine/objects/object_pointer.h"
@@ -539,6 +540,18 @@ void QVEngineScriptHost::MarkCard(QVExecContext& context, const QVObjectRef& car
 
 void QVEngineScriptHost::MarkCards(QVExecContext& context, QVExpression* condition, bool mark) {
     mark ? QVInterfaceMarkCards(context, condition) : QVInterfaceUnmarkCards(context, condition);
+}
+
+void QVEngineScriptHost::Find(QVExecContext& context, uint32_t mode, QVStringRef text,
+                              QVExpression* field) {
+    QVStack* stack = AsStack(Live(gQVDefaultStack));
+    if (text == nullptr || QVStringIsEmpty(text) || stack == nullptr) {
+        // An empty text forgets what was found.
+        if (QVFieldBase* found = QVAsField(Live(gQVFoundField))) found->ClearFound();
+        context.SetTheResultToStaticCString("not found");
+        return;
+    }
+    stack->Find(context, mode, text, field);
 }
 
 void QVEngineScriptHost::MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,

@@ -56,6 +56,8 @@ public:
     void MarkCards(QVExecContext& context, QVExpression* condition, bool mark) override;
     void MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
                             QVExpression* field, bool mark) override;
+    void Find(QVExecContext& context, uint32_t mode, QVStringRef text,
+              QVExpression* field) override;
     void Relayer(QVExecContext& context, uint32_t relation, const QVObjectRef& control,
                  const QVObjectRef* target, uint32_t layer) override;
     void ResolveImage(QVExecContext& context, QVObject* object, bool by_id, uint32_t id,

@@ -37,6 +37,13 @@ public:
         (void)context, (void)card_id, (void)chunk_kind, (void)direction, (void)type, (void)key;
         return false;
     }
+    // Replaces [start, end) of the card's text (0: the one shown), code units with one break
+    // after each paragraph, keeping the styles around it; false when it could not.
+    [[nodiscard]] virtual bool ReplaceText(uint32_t card_id, int32_t start, int32_t end,
+                                           QVStringRef text, uint32_t delete_mode) {
+        (void)card_id, (void)start, (void)end, (void)text, (void)delete_mode;
+        return false;
+    }
     // The first hilited line from 1; the line count when none is.
     virtual uint32_t GetFirstHilitedLine() const = 0;
 

@@ -257,6 +257,12 @@ bool QVModelScriptHost::SortField(QVObject* field, uint32_t part_id, QVExecConte
            as_field->SortLines(context, part_id, chunk_kind, direction, type, key);
 }
 
+bool QVModelScriptHost::ReplaceFieldText(QVObject* field, uint32_t part_id, int32_t start,
+                                         int32_t end, QVStringRef text, uint32_t delete_mode) {
+    QVFieldBase* as_field = QVAsField(field);
+    return as_field != nullptr && as_field->ReplaceText(part_id, start, end, text, delete_mode);
+}
+
 bool QVModelScriptHost::SortCards(QVObject* stack, QVExecContext& context, uint32_t direction,
                                   uint32_t type, QVExpression* key, bool marked_only) {
     QVStackBase* as_stack = QVAsStack(stack);

@@ -73,6 +73,9 @@ public:
     [[nodiscard]] bool SortField(QVObject* field, uint32_t part_id, QVExecContext& context,
                                  uint32_t chunk_kind, uint32_t direction, uint32_t type,
                                  QVExpression* key) override;
+    [[nodiscard]] bool ReplaceFieldText(QVObject* field, uint32_t part_id, int32_t start,
+                                        int32_t end, QVStringRef text,
+                                        uint32_t delete_mode) override;
     void ResetCursor(QVObject* stack, bool forget_built_in) override;
 
     // The debugger's part (debugger_calls.cpp).

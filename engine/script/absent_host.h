@@ -218,6 +218,10 @@ public:
         QVAbsentCall();
         return false;
     }
+    bool ReplaceFieldText(QVObject*, uint32_t, int32_t, int32_t, QVStringRef, uint32_t) override {
+        QVAbsentCall();
+        return false;
+    }
     void ResetCursor(QVObject*, bool) override { QVAbsentCall(); }
 
     uint32_t SendDebuggerMessage(QVObject*, QVNameRef, QVParameter*) override {
@@ -389,6 +393,7 @@ public:
     void MarkCards(QVExecContext& context, QVExpression* condition, bool mark) override;
     void MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
                             QVExpression* field, bool mark) override;
+    void Find(QVExecContext&, uint32_t, QVStringRef, QVExpression*) override { QVAbsentCall(); }
     void Relayer(QVExecContext& context, uint32_t relation, const QVObjectRef& control,
                  const QVObjectRef* target, uint32_t layer) override;
     void ResolveImage(QVExecContext& context, QVObject* object, bool by_id, uint32_t id,

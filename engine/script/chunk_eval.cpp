@@ -4,7 +4,9 @@
 // that names one fails with the error of the lookup that cannot find it.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "engine/script/chunk.h"
 
@@ -70,6 +72,14 @@ bool IsTextValueFunction(uint32_t id) {
 
 // The "text" property of the objects that hold text.
 constexpr uint32_t kTextProperty = 572;
+constexpr uint32_t kUnicodeTextProperty = 573;
+// A put into a field's chunk: the new text takes the style of the text it replaces.
+constexpr uint32_t kPutDeleteMode = 2;
+
+bool FailPut(QVExecContext& context) {
+    if (!context.HasError()) context.Throw(kQVExecErrorChunkPut);
+    return false;
+}
 
 bool HoldsText(uint32_t kind) {
     switch (kind) {
@@ -1030,8 +1040,8 @@ bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue
         return false;
     }
     uint32_t kind = QVHost().GetKind(chunk.object);
-    // STAND-IN(field-text): a field's chunk is put through its whole text, so the styles of the
-    // text go, until field chunks replace their range in place.
+    if (kind == kQVObjectKindField)
+        return context.PutIntoFieldChunk(x_value, preposition, as_data, chunk);
     if (as_data || !HoldsText(kind)) {
         QVExecValueRelease(x_value);
         context.Throw(as_data ? kQVExecErrorChunkPutData : kQVExecErrorChunkPutNoText);
@@ -1065,6 +1075,65 @@ bool QVExecContext::PutIntoObjectText(QVExecValue& x_value, uint32_t preposition
     return QVHost().SetProperty(*this, x_chunk.object, x_chunk.part_id, kTextProperty, kQVEmptyName,
                                 false, value) ||
            fail();
+}
+
+bool QVExecContext::PutIntoFieldChunk(QVExecValue& x_value, uint32_t preposition, bool as_data,
+                                      QVObjectChunk& x_chunk) {
+    bool whole = x_chunk.kind == 0;
+    if (as_data) {
+        if (whole && preposition == kIntoId)
+            return QVHost().SetProperty(*this, x_chunk.object, x_chunk.part_id,
+                                        kUnicodeTextProperty, kQVEmptyName, false, x_value) ||
+                   FailPut(*this);
+        // The data is UTF-16 in host order, put as text; an odd length is none.
+        QVAutoDataRef data;
+        QVAutoStringRef decoded;
+        bool converted = ConvertExecValue(x_value, kQVExecValueKindDataRef, &data.Out()) &&
+                         QVDataGetLength(data) % 2 == 0;
+        if (converted) {
+            std::u16string units(QVDataGetLength(data) / 2, u'\0');
+            if (!units.empty()) std::memcpy(units.data(), QVDataGetBytePtr(data), units.size() * 2);
+            converted = QVStringCreateWithChars(units.data(), units.size(), decoded.Out());
+        }
+        if (!converted) {
+            if (!HasError()) status_ = kQVExecStatusError;
+            return false;
+        }
+        QVExecValue value = QVExecValueEmpty();
+        QVExecValueAdoptValueRef(value, decoded.Take());
+        return PutIntoFieldChunk(value, preposition, false, x_chunk);
+    }
+    if (whole && preposition == kIntoId)
+        return QVHost().SetProperty(*this, x_chunk.object, x_chunk.part_id, kTextProperty,
+                                    kQVEmptyName, false, x_value) ||
+               FailPut(*this);
+    QVAutoStringRef addition;
+    if (!ConvertExecValue(x_value, kQVExecValueKindStringRef, &addition.Out()))
+        return FailPut(*this);
+    QVMarkedText& mark = x_chunk.mark;
+    // The whole field runs from its start to its end, whatever its length.
+    int32_t start = whole ? 0 : int32_t(mark.start);
+    int32_t finish = whole ? int32_t(kQVMarkToEnd) : int32_t(mark.finish);
+    // An end before the start is an empty range at the end.
+    if (preposition == kAfterId || (preposition == kIntoId && finish < start))
+        start = finish;
+    else if (preposition == kBeforeId)
+        finish = start;
+    // Line or item delimiters the mark added to reach the chunk go in first, where the text
+    // ended.
+    if (!whole && mark.added != 0 && mark.text != nullptr && !IsData(mark.text)) {
+        uint32_t at = mark.start >= mark.added ? mark.start - mark.added : 0;
+        QVAutoStringRef pad;
+        if (!QVStringCopySubstring(static_cast<QVStringRef>(mark.text), QVRange{at, mark.added},
+                                   pad.Out()) ||
+            !QVHost().ReplaceFieldText(x_chunk.object, x_chunk.part_id, int32_t(at), int32_t(at),
+                                       pad, kPutDeleteMode))
+            return FailPut(*this);
+    }
+    mark.Reset();
+    return QVHost().ReplaceFieldText(x_chunk.object, x_chunk.part_id, start, finish, addition,
+                                     kPutDeleteMode) ||
+           FailPut(*this);
 }
 
 bool QVChunk::PutWholeUrl(QVExecContext& context, uint32_t preposition, QVExecValue& x_value) {

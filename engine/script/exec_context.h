@@ -635,6 +635,11 @@ public:
     // and is stored back. The value is consumed; 85 when the text cannot be stored.
     [[nodiscard]] bool PutIntoObjectText(QVExecValue& x_value, uint32_t preposition,
                                          QVObjectChunk& x_chunk);
+    // A field: "into" the whole field sets its text (its unicodetext for data); otherwise the
+    // range is replaced in the field's text in place, after the delimiters the mark added, so
+    // the styles around it stay. Data is UTF-16 in host order. 85 when the field refuses.
+    [[nodiscard]] bool PutIntoFieldChunk(QVExecValue& x_value, uint32_t preposition, bool as_data,
+                                         QVObjectChunk& x_chunk);
 
     // ---- Evaluating script text -------------------------------------------------------------
 

@@ -104,6 +104,12 @@ public:
     // expression names when one is given.
     virtual void MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
                                     QVExpression* field, bool mark) = 0;
+    // Finds the text (find modes 1 to 5) in the default stack's cards from the current one on,
+    // in the field the expression names when one is given, going to the card where it is; "not
+    // found" in the result when it is not there, and for an empty text, which forgets the text
+    // found before.
+    virtual void Find(QVExecContext& context, uint32_t mode, QVStringRef text,
+                      QVExpression* field) = 0;
     // The control before or after the target or to the front or back of it (relation), the
     // target given as an object, as the control of that layer (kQVRelayerNoLayer: not so), or
     // (neither) the control's own owner.

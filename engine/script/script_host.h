@@ -185,6 +185,11 @@ public:
     [[nodiscard]] virtual bool SortField(QVObject* field, uint32_t part_id, QVExecContext& context,
                                          uint32_t chunk_kind, uint32_t direction, uint32_t type,
                                          QVExpression* key) = 0;
+    // Replaces [start, end) of a field's text on the card (0: the one shown), code units of its
+    // text (a start of the largest integer: its end), keeping the styles around the range.
+    [[nodiscard]] virtual bool ReplaceFieldText(QVObject* field, uint32_t part_id, int32_t start,
+                                                int32_t end, QVStringRef text,
+                                                uint32_t delete_mode) = 0;
     // Applies the stack's tool cursor anew (none: the stack under the mouse, else the default
     // stack), after forgetting a built-in cursor it shows when the display is making them again.
     virtual void ResetCursor(QVObject* stack, bool forget_built_in) = 0;

@@ -67,6 +67,7 @@ enum : uint16_t {
     kEncryptId = 38,
     kExitId = 39,
     kFilterId = 41,
+    kFindId = 42,
     kGetId = 45,
     kGlobalId = 46,
     kIfId = 52,
@@ -287,6 +288,8 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVFilter;
         case kSortId:
             return new (std::nothrow) QVSort;
+        case kFindId:
+            return new (std::nothrow) QVFind;
         case kReplaceId:
             return new (std::nothrow) QVReplace;
         case kCombineId:

@@ -13,10 +13,13 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
+#include "engine/script/interface_calls.h"
 #include "engine/script/keywords.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
+#include "engine/syntax/parse_words.h"
 #include "engine/syntax/statements.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
@@ -272,6 +275,32 @@ void QVFilter::Exec(QVExecContext& context) {
 }
 
 // ---- sort -----------------------------------------------------------------------------------
+
+// ---- find ------------------------------------------------------------------------------------
+
+QVFind::~QVFind() {
+    delete text_;
+    delete field_;
+}
+
+uint32_t QVFind::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    uint16_t mode;
+    if (QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableFind, mode)) mode_ = mode;
+    if (!QVSyntaxTokenFollows(tokenizer)) return QVSyntaxFail(tokenizer, kQVParseErrorFindNothing);
+    if (!QVSyntaxParseOperand(tokenizer, false, text_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorFindText);
+    if (QVSyntaxSkipWord(tokenizer, "in") && !QVSyntaxParseChunk(tokenizer, field_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorFindField);
+    return 1;
+}
+
+void QVFind::Exec(QVExecContext& context) {
+    QVAutoStringRef text;
+    if (!context.EvalExprAsStringRef(text_, kQVExecErrorFindText, text.Out())) return;
+    QVHost().Find(context, mode_, text, field_);
+    context.SetStatus(kQVExecStatusNormal);
+}
 
 QVSort::~QVSort() {
     delete container_;

@@ -17,6 +17,9 @@ enum : uint32_t {
     kQVParseErrorFilterSource = 127,
     kQVParseErrorFilterPattern = 128,
     kQVParseErrorFilterMatching = 129,
+    kQVParseErrorFindField = 130,
+    kQVParseErrorFindText = 131,
+    kQVParseErrorFindNothing = 132,
     kQVParseErrorReplaceContainer = 340,
     kQVParseErrorReplaceExpression = 341,
     kQVParseErrorSortKey = 383,
@@ -28,6 +31,7 @@ enum : uint32_t {
     kQVParseErrorSetRecursively = 580,
     kQVParseErrorSetNoVariable = 581,
     kQVExecErrorArrayCommand = 23,
+    kQVExecErrorFindText = 209,
     kQVExecErrorReplacePattern = 498,
     kQVExecErrorReplaceReplacement = 499,
     kQVExecErrorReplaceContainer = 500,
@@ -75,6 +79,22 @@ private:
     uint32_t direction_ = 12;
     uint32_t type_ = 7;
     QVExpression* key_ = nullptr;
+};
+
+// "find" [normal|whole|word|words|chars|characters|string] text ["in" field].
+class QVFind final : public QVStatement {
+public:
+    ~QVFind() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    // A text not found is told in the result, never as an error.
+    void Exec(QVExecContext& context) override;
+
+    uint32_t GetMode() const { return mode_; }
+
+private:
+    uint32_t mode_ = 1;
+    QVExpression* text_ = nullptr;
+    QVChunk* field_ = nullptr;
 };
 
 // "replace" pattern ["with"] replacement ["in"] container ["replacing"|"preserving" "styles"].

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/objects/field_base.h"
 #include "engine/platform/geometry.h"
@@ -84,6 +86,7 @@ public:
 };
 
 struct QVRtfParagraphEvent;
+struct QVFieldRangeUpdate;
 struct QVRtfRunEvent;
 enum QVRtfError : int;
 
@@ -183,16 +186,93 @@ public:
     [[nodiscard]] bool Find(QVExecContext& context, uint32_t card_id, uint32_t mode,
                             QVStringRef text, uint32_t options) override;
     void ClearFound() override;
+    // [start, end) of the card's text in code units (a start of the largest integer: the end)
+    // replaced by the text, whose line feeds make paragraphs. The runs around keep their
+    // styles; the new text takes those of the run it joins (the deleted text's with the styled
+    // delete mode). False when memory runs out.
+    [[nodiscard]] bool ReplaceText(uint32_t card_id, int32_t start, int32_t end, QVStringRef text,
+                                   uint32_t delete_mode) override;
     // Lines and paragraphs move whole, keeping their styles, an empty last one staying last;
     // other chunk kinds sort the plain text, which loses the styles.
     [[nodiscard]] bool SortLines(QVExecContext& context, uint32_t card_id, uint32_t chunk_kind,
                                  uint32_t direction, uint32_t type, QVExpression* key) override;
     void ShowFound() override;
+    // The ring (taken over) replaces [start, end) of the card's text, its first and last
+    // paragraphs joined to the text before and after the range (keeping the attributes of the
+    // paragraph that comes first when asked); both the smallest integer: the whole text.
+    void ReplaceParagraphs(QVParagraph* ring, uint32_t card_id, int32_t start, int32_t end,
+                           bool keep_attributes);
+    // Brackets a change of the runs or paragraphs of a range of the card's text: the paragraph
+    // that holds the start, start and end made relative to it. With relayout_all the shown
+    // text starts over (selection kept aside, scrolled to the top) and comes back laid out
+    // with its scroll and selection; otherwise the band the caller changed is redrawn.
+    QVParagraph* BeginRangeUpdate(bool relayout_all, uint32_t card_id, int32_t& x_start,
+                                  int32_t& x_end, QVFieldRangeUpdate& r_update);
+    void EndRangeUpdate(QVFieldRangeUpdate& x_update);
+    // A structured import (HTML, RTF, a styled array) replaces the text: a second HTML set is
+    // refused meanwhile.
+    bool IsImporting() const { return importing_; }
+    class ImportScope {
+    public:
+        explicit ImportScope(QVField& field) : field_(field), was_(field.importing_) {
+            field.importing_ = true;
+        }
+        ~ImportScope() { field_.importing_ = was_; }
+        ImportScope(const ImportScope&) = delete;
+        ImportScope& operator=(const ImportScope&) = delete;
+
+    private:
+        QVField& field_;
+        bool was_;
+    };
+    // ---- Hilited lines and flagged stretches (field_properties_ranges.cpp) ----
+    // An open list field's hilited lines, from 1 in order; none for any other field.
+    std::vector<uint32_t> GetHilitedLines() const;
+    // In an open list field only: the lines named (from 1; those past the text left out) are
+    // hilited and no others.
+    void SetHilitedLines(const uint32_t* lines, uint32_t count);
+    // Unhilites every line; how many were hilited.
+    uint16_t ClearListHilites();
+    // The flagged stretches of the card's text: first and last character numbers from 1.
+    [[nodiscard]] bool GetFlaggedRanges(uint32_t card_id,
+                                        std::vector<std::pair<uint32_t, uint32_t>>& r_ranges);
+    // Unflags the card's whole text, then flags each stretch (first and last character numbers
+    // from 1, both included). False when memory runs out.
+    [[nodiscard]] bool SetFlaggedRanges(uint32_t card_id,
+                                        const std::vector<std::pair<int32_t, int32_t>>& ranges);
     void Unselect() override;
     [[nodiscard]] bool CopySelectedText(QVStringRef& r_text) const override;
     uint32_t GetFirstHilitedLine() const override;
     // The runs that show the image keep it, or forget it when it is going; whether any did.
     bool ImageSourceChanged(QVObject* image, bool going_away) override;
+
+    // ---- The inherited setters (field_properties_setters.cpp): each lays the text out again;
+    // threeD, opaque and enabled pass the flags on to the own bars first ----
+    void SetTextHeight(QVExecContext& context, const uint16_t* value) override;
+    void SetTextFont(QVExecContext& context, const QVStringRef* value) override;
+    void SetTextSize(QVExecContext& context, const uint16_t* value) override;
+    void SetTextStyle(QVExecContext& context, uint16_t value) override;
+    void SetOpaque(QVExecContext& context, bool value) override;
+    void SetShadow(QVExecContext& context, const QVShadowValue& value) override;
+    void SetThreeD(QVExecContext& context, bool value) override;
+    void SetEnabled(QVExecContext& context, bool value) override;
+    void SetWidth(QVExecContext& context, uint16_t value) override;
+    void SetEffectiveWidth(QVExecContext& context, uint16_t value) override;
+    void SetHeight(QVExecContext& context, uint16_t value) override;
+    void SetEffectiveHeight(QVExecContext& context, uint16_t value) override;
+    void SetRectProperty(QVExecContext& context, QVRectangle value) override;
+    void SetEffectiveRectProperty(QVExecContext& context, QVRectangle value) override;
+    void SetLeftMargin(QVExecContext& context, int16_t value) override;
+    void SetRightMargin(QVExecContext& context, int16_t value) override;
+    void SetTopMargin(QVExecContext& context, int16_t value) override;
+    void SetBottomMargin(QVExecContext& context, int16_t value) override;
+    void SetMargins(QVExecContext& context, const QVMarginsValue& value) override;
+    // The own bars take the field's threeD, opaque and disabled flags.
+    void SyncScrollbarFlags();
+    // The object's fonts, then the shown paragraphs' when they changed; whether any did.
+    bool RecomputeFonts(QVFont* parent_font, bool force) override;
+    // The full relayout after a setter, while the field is open.
+    void RelayoutAfterSetter();
 
     // ---- What window input and drops ask (field_input.cpp) ----
     // Only while the field is the active one.
@@ -387,6 +467,9 @@ private:
     // In text order; equal for a bare cursor.
     TextPosition selection_start_;
     TextPosition selection_end_;
+    // A list field's hilited lines from 1, ascending; the shown text changing clears them.
+    std::vector<uint32_t> hilited_lines_;
+    bool importing_ = false;
 
 public:
     // ---- Own scroll bars and scrolling (field_scrollbars.cpp) ----
@@ -492,6 +575,20 @@ private:
     int32_t line_height_ = 0;
     // The stop GetTabStops answers for a field without its own.
     mutable uint16_t default_tab_stop_ = 64;
+};
+
+// What a range update keeps between its two brackets (QVField::BeginRangeUpdate).
+struct QVFieldRangeUpdate {
+    int32_t hscroll = 0;
+    int32_t vscroll = 0;
+    bool had_selection = false;
+    int32_t selection_start = 0;
+    int32_t selection_end = 0;
+    // The band to redraw: the caller adds the heights of the paragraphs it changes.
+    QVRectangle redraw{};
+    bool height_changed = false;
+    bool shows_text = false;
+    bool relayout_all = false;
 };
 
 // The input-method composition of the active field: the field, its start in the field's text,

@@ -109,6 +109,7 @@ void QVField::AttachParagraphs() {
     });
     // STAND-IN(field-layout): the paragraphs take the field's font once they are laid out.
     selection_start_ = selection_end_ = TextPosition{};
+    hilited_lines_.clear();
 }
 
 void QVField::DetachParagraphs(QVParagraph*) {

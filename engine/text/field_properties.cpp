@@ -1,12 +1,14 @@
 // The field's property rows for the whole field: its switches and values, the tab lists, and
 // the text forms of a card's text.
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/objects/property_access.h"
@@ -56,6 +58,9 @@ enum : uint32_t {
     kTabAlignProperty = 609,
     kTabWidthsProperty = 610,
     kEncodingProperty = 611,
+    kHilitedLinesProperty = 584,
+    kTraversalOnProperty = 461,
+    kFlaggedRangesProperty = 608,
     kCursorMovementProperty = 644,
     kTextDirectionProperty = 645,
     kKeyboardTypeProperty = 678,
@@ -309,6 +314,72 @@ bool QVFieldFormatTabAlignments(const int32_t* codes, uint16_t count, QVStringRe
     return QVStringCreateWithNativeChars(out.data(), out.size(), r_text);
 }
 
+// A range list: one "first,last" pair of integers a line; the first empty line ends it.
+struct FieldRanges {
+    std::vector<std::pair<int32_t, int32_t>>* pairs;
+};
+
+bool ParseRangeLine(const std::string& line, std::pair<int32_t, int32_t>& r_pair) {
+    size_t comma = line.find(',');
+    if (comma == std::string::npos) return false;
+    auto number = [](const std::string& text, int32_t& r_value) {
+        if (text.empty()) return false;
+        char* end = nullptr;
+        errno = 0;
+        long long value = std::strtoll(text.c_str(), &end, 10);
+        if (*end != '\0' || errno != 0 || !(std::isdigit(uint8_t(text[0])) || text[0] == '-') ||
+            value < std::numeric_limits<int32_t>::min() ||
+            value > std::numeric_limits<int32_t>::max())
+            return false;
+        r_value = int32_t(value);
+        return true;
+    };
+    return number(line.substr(0, comma), r_pair.first) &&
+           number(line.substr(comma + 1), r_pair.second);
+}
+
+bool ParseRanges(QVExecContext&, QVStringRef text, void* r_value) {
+    auto value = static_cast<FieldRanges*>(r_value);
+    value->pairs = nullptr;
+    std::string native;
+    if (!QVFieldNativeOf(text, native)) return false;
+    auto pairs = new (std::nothrow) std::vector<std::pair<int32_t, int32_t>>;
+    if (pairs == nullptr) return false;
+    size_t start = 0;
+    while (start < native.size()) {
+        size_t end = native.find('\n', start);
+        std::string line = native.substr(start, end == std::string::npos ? end : end - start);
+        if (line.empty()) break;
+        std::pair<int32_t, int32_t> pair;
+        if (!ParseRangeLine(line, pair)) {
+            delete pairs;
+            return false;
+        }
+        pairs->push_back(pair);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    value->pairs = pairs;
+    return true;
+}
+bool FormatRanges(QVExecContext&, const void* value, QVStringRef& r_text) {
+    auto ranges = static_cast<const FieldRanges*>(value);
+    std::string out;
+    if (ranges->pairs != nullptr)
+        for (const auto& [first, last] : *ranges->pairs) {
+            if (!out.empty()) out += "\n";
+            out += std::to_string(first) + "," + std::to_string(last);
+        }
+    return QVStringCreateWithNativeChars(out.data(), out.size(), r_text);
+}
+void FreeRanges(QVExecContext&, void* value) {
+    auto ranges = static_cast<FieldRanges*>(value);
+    delete ranges->pairs;
+    ranges->pairs = nullptr;
+}
+const QVPropertyCustomDescriptor kFieldRangesType = {"Interface.FieldRanges", sizeof(FieldRanges),
+                                                     ParseRanges, FormatRanges, FreeRanges};
+
 // ---- The accessors ------------------------------------------------------------------------
 
 struct QVFieldPropertyAccess {
@@ -357,13 +428,74 @@ struct QVFieldPropertyAccess {
             if (bar != nullptr) bar->SetFlags(false, kQVObjectFlagTraversalOn);
         Relayout(field);
     }
+    static void SetTraversalOn(QVExecContext&, void* target, bool value) {
+        QVField* field = Of(target);
+        bool list = (field->GetFlags() & kQVFieldFlagListBehavior) != 0;
+        if (((field->GetFlags() & kQVObjectFlagTraversalOn) != 0) == value && !list) return;
+        field->SetFlags(value, kQVObjectFlagTraversalOn);
+        // A field that can no longer take the focus gives up its selection.
+        if (!value && (field->GetState() & kQVObjectStateFocused) != 0) field->Unselect();
+        for (QVControl* bar : {field->GetHScrollbar(), field->GetVScrollbar()})
+            if (bar != nullptr) bar->SetFlags(false, kQVObjectFlagTraversalOn);
+        Relayout(field);
+    }
     static void SetListBehavior(QVExecContext&, void* target, bool value) {
         QVField* field = Of(target);
-        // STAND-IN(field-editing): list fields hilite no lines yet, so none is cleared.
+        if (field->GetOpenCount() != 0) (void)field->ClearListHilites();
         if (((field->GetFlags() & kQVFieldFlagListBehavior) != 0) == value) return;
         field->SetFlags(value, kQVFieldFlagListBehavior);
         if (value) field->SetFlags(true, uint32_t(kQVFieldFlagLockText) | kQVFieldFlagDontWrap);
         Relayout(field);
+    }
+    static void GetHilitedLines(QVExecContext& context, void* target, uint32_t& r_count,
+                                int32_t*& r_array) {
+        r_count = 0;
+        r_array = nullptr;
+        std::vector<uint32_t> lines = Of(target)->GetHilitedLines();
+        if (lines.empty()) return;
+        void* block;
+        if (!QVMemoryAllocate(sizeof(int32_t) * lines.size(), block)) {
+            Fail(context);
+            return;
+        }
+        r_array = static_cast<int32_t*>(block);
+        for (uint32_t line : lines)
+            r_array[r_count++] = int32_t(line);
+    }
+    static void SetHilitedLines(QVExecContext& context, void* target, uint32_t count,
+                                int32_t* values) {
+        std::vector<uint32_t> lines;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (values[i] < 0 || values[i] > 65535) {
+                context.ThrowWithNumber(kQVExecErrorPropertyRange, uint32_t(values[i]));
+                return;
+            }
+            lines.push_back(uint32_t(values[i]));
+        }
+        Of(target)->SetHilitedLines(lines.data(), uint32_t(lines.size()));
+    }
+    static void GetFlaggedRanges(QVExecContext& context, void* target, void* r_value) {
+        auto value = static_cast<FieldRanges*>(r_value);
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        value->pairs = nullptr;
+        if (!Of(target)->GetFlaggedRanges(CardOf(target), ranges)) {
+            Fail(context);
+            return;
+        }
+        value->pairs = new (std::nothrow) std::vector<std::pair<int32_t, int32_t>>;
+        if (value->pairs == nullptr) {
+            Fail(context);
+            return;
+        }
+        for (const auto& [first, last] : ranges)
+            value->pairs->emplace_back(int32_t(first), int32_t(last));
+    }
+    static void SetFlaggedRanges(QVExecContext& context, void* target, const void* value) {
+        auto ranges = static_cast<const FieldRanges*>(value);
+        static const std::vector<std::pair<int32_t, int32_t>> kNone;
+        if (!Of(target)->SetFlaggedRanges(CardOf(target),
+                                          ranges->pairs != nullptr ? *ranges->pairs : kNone))
+            Fail(context);
     }
     static void GetAutoHilite(QVExecContext&, void* target, bool& r_value) {
         r_value = (Of(target)->GetFlags() & kFlagNoAutoHilite) == 0;
@@ -626,11 +758,17 @@ struct QVFieldPropertyAccess {
     }
     static void SetHtmlText(QVExecContext& context, void* target, QVValueRef value) {
         QVField* field = Of(target);
+        // A set from a handler that runs while the field's HTML import loads its images.
+        if (field->IsImporting()) {
+            context.SetTheResultToStaticCString("can't set HTMLtext while images are loading");
+            return;
+        }
         QVAutoStringRef html;
         if (!context.ConvertToString(value, html.Out())) {
             Fail(context);
             return;
         }
+        QVField::ImportScope importing(*field);
         QVParagraph* ring = nullptr;
         bool made = field->ImportHTMLText(html.Get(), ring);
         Store(context, target, made, ring);
@@ -639,6 +777,7 @@ struct QVFieldPropertyAccess {
         if (!Of(target)->ExportRtf(CardOf(target), 0, kWhole, r_value)) Fail(context);
     }
     static void SetRtfText(QVExecContext& context, void* target, QVStringRef value) {
+        QVField::ImportScope importing(*Of(target));
         QVParagraph* ring = nullptr;
         bool made = Of(target)->ParagraphsFromRTF(value, ring);
         Store(context, target, made, ring);
@@ -651,6 +790,7 @@ struct QVFieldPropertyAccess {
     }
     static void SetStyledText(QVExecContext& context, void* target, QVArrayRef value) {
         QVField* field = Of(target);
+        QVField::ImportScope importing(*field);
         QVParagraph* ring = nullptr;
         bool is_list = false;
         bool made = QVStyledArrayToParagraphs(field, value, ring, is_list);
@@ -673,6 +813,8 @@ const QVPropertyEntry kFieldEntries[] = {
     Row<kQVPropertyTypeBool>(kFixedLineHeightProperty, A::GetFlag<kQVFieldFlagFixedLineHeight>,
                              A::SetFlag<kQVFieldFlagFixedLineHeight>),
     Row<kQVPropertyTypeBool>(kLockTextProperty, A::GetFlag<kQVFieldFlagLockText>, A::SetLockText),
+    Row<kQVPropertyTypeBool>(kTraversalOnProperty, A::GetFlag<kQVObjectFlagTraversalOn>,
+                             A::SetTraversalOn),
     Row<kQVPropertyTypeBool>(kSharedTextProperty, A::GetFlag<kQVFieldFlagSharedText>,
                              A::SetSharedText),
     Row<kQVPropertyTypeBool>(kShowLinesProperty, A::GetFlag<kFlagShowLines>,
@@ -718,6 +860,10 @@ const QVPropertyEntry kFieldEntries[] = {
     Row<kQVPropertyTypeBool>(kThreeDHiliteProperty, A::GetFlag<kFlagThreeDHilite>,
                              A::SetFlag<kFlagThreeDHilite>),
     Row<kQVPropertyTypeEnum>(kEncodingProperty, A::GetEncoding, nullptr, &kEncodingType),
+    Row<kQVPropertyTypeIntegerListCommas>(kHilitedLinesProperty, A::GetHilitedLines,
+                                          A::SetHilitedLines),
+    Row<kQVPropertyTypeCustom>(kFlaggedRangesProperty, A::GetFlaggedRanges, A::SetFlaggedRanges,
+                               &kFieldRangesType),
     Row<kQVPropertyTypeCustom>(kTabStopsProperty, A::GetTabs<false>, A::SetTabs, &kTabStopsType),
     Row<kQVPropertyTypeCustom>(kTabAlignProperty, A::GetTabAlign, A::SetTabAlign,
                                &kTabAlignmentsType),

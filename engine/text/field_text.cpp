@@ -60,6 +60,7 @@ void QVField::SetParagraphs(QVParagraph* ring) {
     }
     node->SetParagraphs(ring);
     if (open_count_ > 0) paragraphs_ = ring;
+    hilited_lines_.clear();
     EnsureText();
     (void)QVRingListEach(GetParagraphs(), [&](QVParagraph* paragraph) {
         paragraph->SetParent(this);

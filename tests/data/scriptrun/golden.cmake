@@ -153,8 +153,13 @@ set(ZQ_SCRIPTRUN_CASES
     # A field's text forms set and read, and put into, before and after its chunks.
     "field_text_forms|field_text|forms|0"
     "field_text_chunks|field_text|chunks|0"
+    # Puts into, before and after chunks of styled text keep the styles around them.
+    "field_text_styled_puts|field_text|styledPuts|0"
     # Finding a field's words by each form of find, through a walk over the cards.
     "field_find_forms|field_find|forms|0"
+    # The find command going on after the text found last and over the cards, and without text.
+    "field_find_command|field_find|finds|0"
+    "field_find_nothing|field_find_nothing|main|2"
     # Sorting a field's lines with their styles, and its items as plain text.
     "field_sort|field_sort|sorts|0"
     # Built-in functions in their forms, with their errors.

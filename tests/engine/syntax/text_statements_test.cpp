@@ -102,6 +102,16 @@ TEST_F(TextStatementTest, Sort) {
     Check(cases, sizeof cases / sizeof *cases);
 }
 
+TEST_F(TextStatementTest, FindParseErrors) {
+    const Case cases[] = {
+        {" find", "parse 132\n"},
+        // A mode word alone leaves no text to find.
+        {" find whole", "parse 132\n"},
+        {" find \"x\" in", "parse 41 130\n"},
+    };
+    Check(cases, sizeof cases / sizeof *cases);
+}
+
 TEST_F(TextStatementTest, Replace) {
     const Case cases[] = {
         {" put \"a-b-c\" into t\n replace \"-\" with \"+\" in t\n put t", "a+b+c\n"},

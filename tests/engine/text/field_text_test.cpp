@@ -3,6 +3,7 @@
 // chunk descriptions of character ranges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <random>
 #include <string>
@@ -837,3 +838,151 @@ TEST_F(FieldTextTest, CharRangesAreDescribedInCharactersFromOne) {
 }
 
 }  // namespace
+
+TEST_F(FieldTextTest, RangeReplacementsKeepTheTextAPlainStringWouldHave) {
+    // Replacements anywhere, across paragraphs, past the end and at the end of the text,
+    // against the same edits of a plain string; the runs must tile every paragraph all along.
+    std::mt19937 random(31);
+    std::u16string model = u"one\ntwo\nthree";
+    SetText("one\ntwo\nthree");
+    const char* const pieces[] = {"", "x", "ab", "\n", "q\nr", "\n\n"};
+    for (int round = 0; round < 300; ++round) {
+        int32_t length = int32_t(model.size());
+        int32_t a = int32_t(random() % uint32_t(length + 3));
+        int32_t b = int32_t(random() % uint32_t(length + 3));
+        if (b < a) std::swap(a, b);
+        bool at_end = random() % 8 == 0;
+        const char* piece = pieces[random() % std::size(pieces)];
+        QVAutoStringRef text(Str(piece));
+        ASSERT_TRUE(field->ReplaceText(0, at_end ? kWhole : a, at_end ? kWhole : b, text,
+                                       kQVDeleteModeStyledBlock));
+        // A start past the text is its end.
+        size_t from = at_end ? model.size() : std::min(size_t(a), model.size());
+        size_t to = at_end ? from : std::max(from, std::min(size_t(b), model.size()));
+        model.replace(from, to - from, U16(piece));
+        ASSERT_EQ(Text(), Utf8Of(model)) << "round " << round;
+        (void)QVRingListEach(field->GetParagraphs(), [&](QVParagraph* p) {
+            int32_t at = 0;
+            (void)QVRingListEach(p->GetBlocks(), [&](QVBlock* run) {
+                EXPECT_EQ(run->GetIndex(), at) << "round " << round;
+                at = run->GetEnd();
+                return true;
+            });
+            EXPECT_EQ(at, p->GetLength()) << "round " << round;
+            return true;
+        });
+        int32_t start, end;
+        field->GetSelectedRange(start, end);
+        EXPECT_EQ(start, int32_t(from + U16(piece).size())) << "round " << round;
+        EXPECT_EQ(end, start) << "round " << round;
+    }
+}
+
+TEST_F(FieldTextTest, TheOwnBarsTakeTheFieldsThreeDOpaqueAndEnabledFlags) {
+    QVExecContext context;
+    field->SetOwnScrollbar(false, true);
+    field->SetOwnScrollbar(true, true);
+    ASSERT_NE(field->GetVScrollbar(), nullptr);
+    ASSERT_NE(field->GetHScrollbar(), nullptr);
+    auto bars_have = [&](uint32_t flag) {
+        return (field->GetVScrollbar()->GetFlags() & flag) != 0 &&
+               (field->GetHScrollbar()->GetFlags() & flag) != 0;
+    };
+    field->SetThreeD(context, false);
+    EXPECT_FALSE(bars_have(kQVObjectFlagThreeD));
+    field->SetThreeD(context, true);
+    EXPECT_TRUE(bars_have(kQVObjectFlagThreeD));
+    field->SetOpaque(context, false);
+    EXPECT_FALSE(bars_have(kQVObjectFlagOpaque));
+    field->SetEnabled(context, false);
+    EXPECT_TRUE(bars_have(kQVObjectFlagDisabled));
+    field->SetEnabled(context, true);
+    EXPECT_FALSE(bars_have(kQVObjectFlagDisabled));
+}
+
+TEST_F(FieldTextTest, AnHtmlSetWhileTheFieldImportsChangesNothing) {
+    constexpr uint32_t kHtmlText = 574;
+    SetText("kept");
+    {
+        // As a handler that runs while the field's HTML import loads an image.
+        QVField::ImportScope importing(*field);
+        EXPECT_EQ(Set(field, kHtmlText, "<p>new</p>"), "");
+        EXPECT_EQ(Text(), "kept");
+        EXPECT_TRUE(field->IsImporting());
+    }
+    EXPECT_FALSE(field->IsImporting());
+    EXPECT_EQ(Set(field, kHtmlText, "<p>new</p>"), "");
+    EXPECT_EQ(Text(), "new");
+    EXPECT_FALSE(field->IsImporting()) << "the import's own state ends with it";
+}
+
+TEST_F(FieldTextTest, ParagraphsReplaceARangeJoiningTheTextAroundThem) {
+    constexpr int32_t kWholeText = std::numeric_limits<int32_t>::min();
+    auto html = [&](const char* text) {
+        QVParagraph* ring = nullptr;
+        QVAutoStringRef string(Str(text));
+        EXPECT_TRUE(field->ImportHTMLText(string, ring));
+        return ring;
+    };
+    struct Case {
+        const char* text;
+        const char* inserted;
+        int32_t start, end;
+        const char* shown;
+        int32_t cursor;
+    };
+    const Case cases[] = {
+        // Both ends join their neighbours, which keep their runs.
+        {"<p>a<b>bc</b></p><p>def</p>", "<p>1</p><p><b>2</b></p>", 1, 5, "a1 / 2*ef", 4},
+        // One paragraph joins both neighbours at once.
+        {"<p>a<b>bc</b></p>", "<p>x</p>", 1, 2, "axc*", 2},
+        {"<p>abc</p>", "<p>x</p><p>y</p>", 3, 3, "abcx / y", 6},
+        {"<p>abc</p>", "<p>x</p>", kWholeText, kWholeText, "x", 0},
+    };
+    for (const Case& c : cases) {
+        field->SetParagraphs(html(c.text));
+        field->ReplaceParagraphs(html(c.inserted), 0, c.start, c.end, true);
+        EXPECT_EQ(ShowRing(field->GetParagraphs()), c.shown) << c.text << " " << c.inserted;
+        int32_t start, end;
+        field->GetSelectedRange(start, end);
+        EXPECT_EQ(start, c.cursor) << c.text << " " << c.inserted;
+    }
+}
+
+TEST_F(FieldTextTest, ARangeUpdateGivesThePlaceOfItsStartAndBringsTheSelectionBack) {
+    SetText("abc\ndef\nghi");
+    (void)field->Open();
+    field->SelectRange(2, 6);
+    int32_t start = 5, end = 9;
+    QVFieldRangeUpdate update;
+    QVParagraph* at = field->BeginRangeUpdate(true, 0, start, end, update);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at, field->GetParagraphs()->Next()) << "the paragraph that holds the start";
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 5) << "the end may lie in a later paragraph";
+    EXPECT_TRUE(update.shows_text);
+    EXPECT_FALSE(field->HasSelection()) << "the selection is kept aside meanwhile";
+    field->EndRangeUpdate(update);
+    EXPECT_EQ(Marked(), "ab[c\nde]f\nghi");
+    // Another card's text is not shown: nothing is kept aside.
+    start = 0;
+    end = 1;
+    (void)field->BeginRangeUpdate(true, 4242, start, end, update);
+    EXPECT_FALSE(update.shows_text);
+    field->EndRangeUpdate(update);
+    EXPECT_EQ(Marked(), "ab[c\nde]f\nghi");
+    field->Close();
+}
+
+TEST_F(FieldTextTest, ReplacingAnotherCardsTextLeavesTheShownTextAndSelection) {
+    constexpr uint32_t kOtherCard = 4242;
+    SetText("shown");
+    field->SelectRange(1, 3);
+    QVAutoStringRef text(Str("other"));
+    ASSERT_TRUE(field->ReplaceText(kOtherCard, 0, kWhole, text, kQVDeleteModeStyledBlock));
+    EXPECT_EQ(Marked(), "s[ho]wn");
+    QVAutoStringRef other;
+    ASSERT_TRUE(field->GetTextOfParagraphs(field->GetParagraphsForCard(kOtherCard), 0, kWhole,
+                                           other.Out()));
+    EXPECT_EQ(Utf8(other), "other");
+}

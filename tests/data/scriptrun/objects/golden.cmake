@@ -94,6 +94,8 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     "open_failing|open_failing|--open|1|Doc|--go|Doc/two|--go|Doc/one|--close|Doc"
     "open_no_stack|open_close|--go|1|Doc/nope|--open|Doc/one"
     # A background field keeps a text for each card; sharedtext on and off keeps the text shown.
+    # A list field's hilited lines and the flagged stretches of a field's text, read and set.
+    "field_lists|field_lists|--open|0|Doc|--to|Doc/one|lists|--to|Doc/one|flags|--close|Doc"
     "field_cards|field_cards|--open|0|Doc|--to|Doc/one|setShown|first|--to|Doc/one|showShown|--go|Doc/two|--to|Doc/two|showShown|--to|Doc/two|setShown|second|--go|Doc/one|--to|Doc/one|showShown|--go|Doc/two|--to|Doc/two|showShown|--to|Doc/two|share|true|--go|Doc/one|--to|Doc/one|showShown|--to|Doc/one|share|false|--to|Doc/one|showShown|--go|Doc/two|--to|Doc/two|showShown|--close|Doc"
     # A script-only file opens hidden; saved, it keeps its line endings behind a UTF-8 mark, and
     # read again from its old path it has the open stack told "reloadStack". A save into a

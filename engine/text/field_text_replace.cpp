@@ -1,0 +1,212 @@
+// Replacing a range of a field's text in place, so that the runs around it keep their styles.
+#include <algorithm>
+#include <limits>
+
+#include "engine/objects/input_state.h"
+#include "engine/script/object_handle.h"
+#include "engine/text/field.h"
+#include "foundation/string.h"
+
+namespace {
+
+constexpr uint32_t kTextProperty = 572;
+constexpr int32_t kEndOfText = std::numeric_limits<int32_t>::max();
+
+// Runs emptied by the edit go, neighbours of one style become one.
+void TidyRuns(QVParagraph* from, QVParagraph* to) {
+    for (QVParagraph* paragraph = from;; paragraph = paragraph->Next()) {
+        paragraph->DeleteEmptyBlocks(nullptr);
+        paragraph->CoalesceBlocks();
+        if (paragraph == to) break;
+    }
+}
+
+}  // namespace
+
+bool QVField::ReplaceText(uint32_t card_id, int32_t start, int32_t end, QVStringRef text,
+                          uint32_t delete_mode) {
+    auto mode = QVDeleteMode(delete_mode);
+    uint32_t id = IsSharedText() ? 0 : card_id;
+    bool shown = id == 0 || id == ShownCardId();
+    QVParagraph* ring = GetParagraphsForCard(id);
+    if (ring == nullptr) return false;
+    if (shown) {
+        StopComposition(false, false);
+        ClearFound();
+        hilited_lines_.clear();
+    }
+
+    // The paragraph that holds the start, the offsets made relative to it; a start past the
+    // text is its end.
+    QVParagraph* first = ring;
+    int64_t base = 0;
+    if (start < 0) start = 0;
+    if (end < start) end = start;
+    while ((start == kEndOfText || start - base > first->GetLength()) && first->Next() != ring) {
+        base += first->GetLength() + 1;
+        first = first->Next();
+    }
+    int32_t paragraph_index = 0;
+    for (QVParagraph* p = ring; p != first; p = p->Next())
+        ++paragraph_index;
+    int32_t from = start == kEndOfText
+                       ? first->GetLength()
+                       : int32_t(std::min<int64_t>(start - base, first->GetLength()));
+    int64_t to = end == kEndOfText ? std::numeric_limits<int64_t>::max() : int64_t(end) - base;
+    if (start == kEndOfText || start - base > first->GetLength()) to = from;
+
+    if (to > from) {
+        int32_t length = first->GetLength();
+        if (!first->DeleteRange(from, int32_t(std::min<int64_t>(to, length)), mode)) return false;
+        // Past the first paragraph's break: those wholly inside go, the one where the range
+        // ends loses its beginning and joins the first.
+        int64_t left = to - length - 1;
+        if (left >= 0) {
+            QVParagraph* next = first->Next();
+            while (next != ring && left > next->GetLength()) {
+                left -= next->GetLength() + 1;
+                delete next;
+                next = first->Next();
+            }
+            if (next != ring && (!next->DeleteRange(0, int32_t(left), kQVDeleteModeNothing) ||
+                                 !first->JoinNext(true)))
+                return false;
+        }
+    }
+
+    first->SetParent(this);
+    first->SetCursor(from);
+    bool split = false;
+    bool inserted = first->InsertText(text != nullptr ? text : kQVEmptyString, split);
+    // Each line break of the text made one paragraph more.
+    int32_t breaks = 0;
+    for (uint32_t i = 0, n = text != nullptr ? QVStringGetLength(text) : 0; i < n; ++i) {
+        char16_t unit = QVStringGetCharAtIndex(text, i);
+        if (unit == u'\n' || unit == u'\u2029') ++breaks;
+    }
+    QVParagraph* last = first;
+    for (int32_t i = 0; inserted && i < breaks && last->Next() != ring; ++i) {
+        last = last->Next();
+        last->SetParent(this);
+    }
+    TidyRuns(first, last);
+    if (!inserted) return false;
+
+    if (shown) {
+        // The cursor goes after the new text.
+        selection_start_ = selection_end_ =
+            TextPosition{paragraph_index + breaks, last->GetCursor()};
+        if (GetOpenCount() != 0) RedrawAll();
+    }
+    SignalChanged(kTextProperty);
+    return true;
+}
+
+void QVField::ReplaceParagraphs(QVParagraph* ring, uint32_t card_id, int32_t start, int32_t end,
+                                bool keep_attributes) {
+    if (ring == nullptr) return;
+    (void)QVRingListEach(ring, [&](QVParagraph* paragraph) {
+        paragraph->SetParent(this);
+        return true;
+    });
+    constexpr int32_t kWholeText = std::numeric_limits<int32_t>::min();
+    if (start == kWholeText && end == kWholeText) {
+        SetParagraphsForCard(card_id, ring);
+        RedrawIfOpen();
+        SignalChanged(kTextProperty);
+        return;
+    }
+    // The range goes first; the ring then goes in between the two halves of the paragraph
+    // where the range began, each end joined to its neighbour.
+    // STAND-IN(field-layout): the field is not closed and reopened around the edit, since it
+    // keeps no layout to start over yet.
+    if (!ReplaceText(card_id, start, end, kQVEmptyString, kQVDeleteModeNothing)) {
+        QVRingListDeleteAll(ring);
+        return;
+    }
+    QVParagraph* text = GetParagraphsForCard(card_id);
+    if (text == nullptr) {
+        QVRingListDeleteAll(ring);
+        return;
+    }
+    QVParagraph* at = text;
+    int64_t base = 0;
+    if (start < 0) start = 0;
+    while (start - base > at->GetLength() && at->Next() != text) {
+        base += at->GetLength() + 1;
+        at = at->Next();
+    }
+    auto offset = int32_t(std::min<int64_t>(start - base, at->GetLength()));
+    QVParagraph* tail = at->Split(offset);
+    if (tail == nullptr) {
+        QVRingListDeleteAll(ring);
+        return;
+    }
+    QVParagraph* last = ring->Prev();
+    int32_t added = -1;
+    (void)QVRingListEach(ring, [&](QVParagraph* paragraph) {
+        added += paragraph->GetLength() + 1;
+        return true;
+    });
+    QVRingListInsertAfter(at, ring);
+    bool joined = at->JoinNext(keep_attributes);
+    if (last == ring) last = at;
+    joined = last->JoinNext(keep_attributes) && joined;
+    at->CoalesceBlocks();
+    if (last != at) last->CoalesceBlocks();
+    uint32_t id = IsSharedText() ? 0 : card_id;
+    if (id == 0 || id == ShownCardId()) {
+        selection_start_ = selection_end_ = PositionOf(int32_t(base) + offset + added);
+        RedrawIfOpen();
+    }
+    SignalChanged(kTextProperty);
+}
+
+QVParagraph* QVField::BeginRangeUpdate(bool relayout_all, uint32_t card_id, int32_t& x_start,
+                                       int32_t& x_end, QVFieldRangeUpdate& r_update) {
+    r_update = QVFieldRangeUpdate{};
+    r_update.hscroll = hscroll_;
+    r_update.vscroll = vscroll_;
+    r_update.relayout_all = relayout_all;
+    QVParagraph* ring = GetParagraphsForCard(card_id);
+    if (ring == nullptr) return nullptr;
+    r_update.shows_text = open_count_ != 0 && ring == paragraphs_;
+    QVParagraph* at = ring;
+    int64_t base = 0;
+    while (x_start - base > at->GetLength() && at->Next() != ring) {
+        base += at->GetLength() + 1;
+        at = at->Next();
+    }
+    x_start -= int32_t(base);
+    x_end = x_end == kEndOfText ? x_end : x_end - int32_t(base);
+    if (!r_update.shows_text) return at;
+    if (relayout_all) {
+        if (gQVActiveField != nullptr && gQVActiveField->Get() == this) {
+            r_update.had_selection = true;
+            GetSelectedRange(r_update.selection_start, r_update.selection_end);
+            Unselect();
+        }
+        selection_start_ = selection_end_ = TextPosition{};
+        hscroll_ = vscroll_ = 0;
+    } else {
+        // STAND-IN(field-layout): the band starts at the top of the text area until paragraphs
+        // know where they are laid out; the caller adds the heights it changes.
+        r_update.redraw = GetTextAreaRect();
+        r_update.redraw.height = 0;
+    }
+    return at;
+}
+
+void QVField::EndRangeUpdate(QVFieldRangeUpdate& x_update) {
+    if (!x_update.shows_text) return;
+    if (x_update.relayout_all) {
+        hscroll_ = x_update.hscroll;
+        vscroll_ = x_update.vscroll;
+        // The positions come back within what the text leaves, and the field redraws whole.
+        RelayoutScrolling();
+        if (x_update.had_selection) SelectRange(x_update.selection_start, x_update.selection_end);
+        return;
+    }
+    if (x_update.height_changed) x_update.redraw = rect_;
+    RedrawRect(x_update.redraw);
+}
