@@ -191,7 +191,7 @@ QVParagraph* QVField::BeginRangeUpdate(bool relayout_all, uint32_t card_id, int3
     } else {
         // STAND-IN(field-layout): the band starts at the top of the text area until paragraphs
         // know where they are laid out; the caller adds the heights it changes.
-        r_update.redraw = GetTextAreaRect();
+        r_update.redraw = GetContentRect();
         r_update.redraw.height = 0;
     }
     return at;
