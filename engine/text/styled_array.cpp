@@ -565,9 +565,11 @@ private:
         QVValueRef style = nullptr, metadata = nullptr, runs = nullptr;
         if (!QVArrayFetchValue(element, false, QVNAME("style"), style)) style = nullptr;
         if (!Fetch(element, "metadata", metadata)) metadata = nullptr;
-        if (QVArrayFetchValue(element, false, QVNAME("runs"), runs) && !IsEmptyValue(runs)) {
-            QVArrayRef list = AsArray(runs);
-            if (list == nullptr || !IsSequence(list)) return true;
+        if (QVArrayFetchValue(element, false, QVNAME("runs"), runs)) {
+            // An empty list of runs is an empty paragraph of its own (as an empty paragraph is
+            // written), never part of the next one.
+            QVArrayRef list = IsEmptyValue(runs) ? nullptr : AsArray(runs);
+            if (!IsEmptyValue(runs) && (list == nullptr || !IsSequence(list))) return true;
             if (!NewParagraph()) return false;
             if (AsArray(style) != nullptr && !Last()->SetAttributesFromArray(AsArray(style)))
                 return false;
@@ -575,7 +577,7 @@ private:
                 QVAutoStringRef text;
                 if (TextOf(metadata, text.Out()) && !Last()->SetMetadata(text)) return false;
             }
-            uint32_t count = QVArrayGetCount(list);
+            uint32_t count = list != nullptr ? QVArrayGetCount(list) : 0;
             for (uint32_t i = 1; i <= count; ++i) {
                 QVValueRef run;
                 if (QVArrayFetchValueAtIndex(list, int32_t(i), run) && AsArray(run) != nullptr &&
