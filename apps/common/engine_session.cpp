@@ -20,6 +20,7 @@
 #include "engine/vm/extensions.h"
 #include "foundation/error.h"
 #include "foundation/foundation.h"
+#include "foundation/sanitizer.h"
 #include "foundation/system/system.h"
 #include "vm/script.h"
 
@@ -240,7 +241,7 @@ void StopEngine() {
     // The process ends next, and freeing the foundation's tables one record at a time was a
     // sixth of a short run: the system takes the memory back. The sanitizer build still frees
     // everything, so that what the engine leaves behind shows as a leak.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZQ_ADDRESS_SANITIZER)
     QVFinalize();
 #endif
 }

@@ -10,14 +10,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include <hb.h>
 
-// gcc names the address sanitizer with a macro, clang with a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZQ_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZQ_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "foundation/sanitizer.h"
 #if defined(ZQ_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
