@@ -284,6 +284,42 @@ void QVAudioClip::RestoreKept() {
     kept_ = Kept{};
 }
 
+double QVAudioClip::GetDuration() const {
+    double bytes_a_second = double(rate_) * sample_size_ * channels_;
+    return bytes_a_second > 0 ? size_ / bytes_a_second : 0;
+}
+
+bool QVAudioClip::Play() {
+    double now = QVSystemGetCurrentTime();
+    if (play_until_ == 0) {
+        if (!ConvertForPlayback()) return false;
+        // STAND-IN(playback): no sound device is driven on this platform yet, so the clip plays
+        // silently for its length.
+        play_until_ = now + GetDuration();
+        if (gQVPlayStoppedObject == nullptr || gQVPlayStoppedObject->Get() == nullptr)
+            QVObjectHandleAssign(gQVPlayStoppedObject,
+                                 gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr);
+    }
+    if (now < play_until_) return true;
+    play_until_ = 0;
+    return false;
+}
+
+void QVAudioClip::Stop() {
+    play_until_ = 0;
+    if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
+}
+
+void QVAudioClip::Timer(QVNameRef, QVParameter*) {
+    if (Play()) {
+        if (gQVDisplay != nullptr)
+            (void)gQVDisplay->ReplacePendingMessage(this, gQVNameInternal, 250);
+        return;
+    }
+    if (gQVCurrentAudioClip != nullptr && gQVCurrentAudioClip->Get() == this)
+        QVAudioClipFinishPlaying();
+}
+
 void QVAudioClip::SetLoudness(uint16_t loudness) {
     loudness_ = loudness > 100 ? 100 : loudness;
     SetFlags(loudness_ != 100, kQVAudioClipFlagLoudness);
@@ -434,13 +470,16 @@ void QVAudioClipFinishPlaying(void) {
 }
 
 void QVAudioClipStopCurrent(void) {
-    // STAND-IN(playback): nothing plays, so there is no sound to stop before it ends.
+    QVObject* object = gQVCurrentAudioClip != nullptr ? gQVCurrentAudioClip->Get() : nullptr;
+    if (object != nullptr) static_cast<QVAudioClip*>(object)->Stop();
     QVAudioClipFinishPlaying();
 }
 
 void QVAudioClipCheckCurrent(void) {
-    // STAND-IN(playback): nothing plays on this platform, so a current clip has finished.
-    if (gQVCurrentAudioClip != nullptr) QVAudioClipFinishPlaying();
+    if (gQVCurrentAudioClip == nullptr) return;
+    QVObject* object = gQVCurrentAudioClip->Get();
+    // A clip gone, or one that has played its samples, is over.
+    if (object == nullptr || !static_cast<QVAudioClip*>(object)->Play()) QVAudioClipFinishPlaying();
 }
 
 void QVPlayerListSyncVisibility(QVObject* stack, QVContext* context) {

@@ -74,6 +74,16 @@ public:
     const uint8_t* GetSamples() const { return samples_; }
     uint32_t GetSize() const { return size_; }
 
+    // The play step: true while the clip is still playing (the first step starts it, and the
+    // default stack waits for its "playStopped" unless another object does).
+    [[nodiscard]] bool Play();
+    // Stops the clip now; its pending messages are cancelled.
+    void Stop();
+    // The playback poll: while the play step goes on it comes again in 250 ms; then the clip
+    // ends as the current clip.
+    void Timer(QVNameRef message, QVParameter* parameters) override;
+    // How long the samples play, in seconds; 0 for a layout without a rate.
+    double GetDuration() const;
     // A temporary clip, deleted when it stops.
     void SetDisposable() { disposable_ = true; }
     bool IsDisposable() const { return disposable_; }
@@ -92,6 +102,8 @@ private:
     uint32_t rate_ = 8000;
     uint16_t loudness_ = 100;
     bool disposable_ = false;
+    // When a started clip has played its samples (the system's clock); 0 when not started.
+    double play_until_ = 0;
     // The imported mu-law samples while the converted ones play; saving puts them back.
     struct Kept {
         uint8_t* samples = nullptr;
