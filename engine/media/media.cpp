@@ -191,6 +191,9 @@ QVIOStatus QVAudioClip::Save(QVIOHandle* stream, uint32_t part_id, bool force_ex
 }
 
 QVIOStatus QVAudioClip::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
+    // Samples set aside for saving would otherwise replace the ones read.
+    QVMemoryDeallocate(kept_.samples);
+    kept_ = Kept{};
     QV_TRY_IO(QVObject::Load(stream, version, x_state));
     QV_TRY_IO(ReadSizedBytes(stream, samples_, size_));
     uint16_t format, rate;
