@@ -8,6 +8,7 @@
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/execution_globals.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/selection.h"
@@ -160,6 +161,15 @@ bool DragObject(QVExecContext& context, bool source, QVStringRef& r_text) {
     return object->GetPropertyString(context, 0, kQVPropertyLongId, false, r_text);
 }
 
+// The name of the audio clip now playing, once a finished one has ended; "done" for none.
+bool PlayingSound(QVStringRef& r_text) {
+    if (gQVAudioClipCheck != nullptr) gQVAudioClipCheck();
+    QVObject* clip = gQVCurrentAudioClip != nullptr ? gQVCurrentAudioClip->Get() : nullptr;
+    if (clip == nullptr) return QVStringCreateWithCString("done", r_text);
+    r_text = QVStringRef(QVValueRetain(QVNameGetString(clip->GetName())));
+    return true;
+}
+
 bool TextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text) {
     bool ok;
     switch (function_id) {
@@ -222,6 +232,9 @@ bool TextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text
             break;
         case kQVInterfaceQueryMovingControls:
             ok = gQVDisplay != nullptr ? gQVDisplay->ListMovingObjects(r_text) : Empty(r_text);
+            break;
+        case kQVInterfaceQuerySound:
+            ok = PlayingSound(r_text);
             break;
         default:
             ok = Empty(r_text);

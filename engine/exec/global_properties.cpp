@@ -14,6 +14,7 @@
 #include "engine/exec/fonts.h"
 #include "engine/exec/math.h"
 #include "engine/exec/message_sending.h"
+#include "engine/exec/multimedia.h"
 #include "engine/exec/network.h"
 #include "engine/exec/regex.h"
 #include "engine/exec/security.h"
@@ -516,8 +517,8 @@ constexpr QVPropertyEntry GlobalRow(uint32_t id) {
 }
 
 // In table order: among rows of one id the first that matches a reference's form wins.
-// STAND-IN(printing, playback, capture): the rows of the printer's, players' and recording
-// settings are absent, so their lookups find nothing.
+// STAND-IN(printing, playback): the rows of the printer's settings and of the play loudness
+// and destination are absent, so their lookups find nothing.
 const QVPropertyEntry kGlobalProperties[] = {
     // The running handler's execution context.
     Row<kQVPropertyTypeBool>(kQVPropertyCaseSensitive, GetContextBool<QVExecGetCaseSensitive>,
@@ -557,6 +558,23 @@ const QVPropertyEntry kGlobalProperties[] = {
     Row<kQVPropertyTypeBool>(kQVPropertyPreserveVariables, GetPreserveVariables,
                              SetPreserveVariables),
     GlobalRow<kQVPropertyTypeUInt32, &gQVStackLimit>(kQVPropertyStackLimit),
+    // Recording and the platform player.
+    Row<kQVPropertyTypeUInt16>(kQVPropertyRecordSampleSize, QVMultimediaGetRecordSampleSize,
+                               QVMultimediaSetRecordSampleSize),
+    Row<kQVPropertyTypeDouble>(kQVPropertyRecordRate, QVMultimediaGetRecordRate,
+                               QVMultimediaSetRecordRate),
+    Row<kQVPropertyTypeUInt16>(kQVPropertyRecordChannels, QVMultimediaGetRecordChannels,
+                               QVMultimediaSetRecordChannels),
+    Row<kQVPropertyTypeString>(kQVPropertyRecordCompression, QVMultimediaGetRecordCompression,
+                               QVMultimediaSetRecordCompression),
+    Row<kQVPropertyTypeString>(kQVPropertyRecordInput, QVMultimediaGetRecordInput,
+                               QVMultimediaSetRecordInput),
+    Row<kQVPropertyTypeBool>(kQVPropertyRecording, QVMultimediaGetRecording,
+                             QVMultimediaSetRecording),
+    Row<kQVPropertyTypeUInt16>(kQVPropertyQTIdleRate, QVMultimediaGetQTIdleRate,
+                               QVMultimediaSetQTIdleRate),
+    GlobalRow<kQVPropertyTypeBool, &gQVDontUseQT>(kQVPropertyDontUseQT),
+    GlobalRow<kQVPropertyTypeBool, &gQVDontUseQTEffects>(kQVPropertyDontUseQTEffects),
 
     // Compatibility: constants.
     ReadOnlyRow<kQVPropertyTypeString>(kQVPropertyTextAlign, GetEmptyText),

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/controls/control_copy.h"
+#include "engine/media/sound_file.h"
 #include "engine/objects/card.h"
 #include "engine/objects/execution_globals.h"
 #include "engine/objects/globals.h"
@@ -15,6 +16,7 @@
 #include "engine/platform/display.h"
 #include "engine/platform/platform_clients.h"
 #include "engine/platform/platform_player.h"
+#include "engine/platform/system.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_file.h"
@@ -63,6 +65,31 @@ QVObject* CreateClip(uint8_t tag) {
     if (tag == kQVRecordTagAudioClip) return new (std::nothrow) QVAudioClip;
     if (tag == kQVRecordTagVideoClip) return new (std::nothrow) QVVideoClip;
     return nullptr;
+}
+
+// The part of the path after its last "/" (the whole path without one) as a name.
+bool LeafName(QVStringRef path, QVNameRef& r_name) {
+    uint32_t length = QVStringGetLength(path), slash = 0;
+    uint32_t start =
+        QVStringLastIndexOfChar(path, '/', length, kQVStringCompareExact, slash) ? slash + 1 : 0;
+    QVAutoStringRef leaf;
+    return QVStringCopySubstring(path, QVRange{start, length - start}, leaf.Out()) &&
+           QVNameCreate(leaf, r_name);
+}
+
+// The clip's stack lets it go; false when it may not be deleted or went meanwhile.
+bool RemoveFromStack(QVObject* clip) {
+    if (!clip->IsDeletable()) return false;
+    QVObject* owner = clip->GetOwner();
+    if (owner != nullptr && owner->GetType() == kQVObjectKindStack)
+        return static_cast<QVStack*>(owner)->RemoveClip(clip) != nullptr;
+    return true;
+}
+
+void AddToDefaultStack(QVObject* clip) {
+    QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+    if (stack == nullptr || stack->GetType() != kQVObjectKindStack) return;
+    (void)static_cast<QVStack*>(stack)->AddClip(clip);  // the handler's status is not ours
 }
 
 // The platform players' reports, handed to the player controls that own them.
@@ -125,6 +152,7 @@ QVAudioClip::QVAudioClip(const QVAudioClip& source)
 
 QVAudioClip::~QVAudioClip() {
     QVMemoryDeallocate(samples_);
+    QVMemoryDeallocate(kept_.samples);
 }
 
 uint32_t QVAudioClip::GetType() const {
@@ -139,9 +167,18 @@ bool QVAudioClip::VisitSelf(QVObjectVisitor& visitor) {
     return visitor.OnAudioClip(this);
 }
 
+bool QVAudioClip::Delete() {
+    return RemoveFromStack(this) && QVObject::Delete();
+}
+
+void QVAudioClip::Paste() {
+    AddToDefaultStack(this);
+}
+
 QVIOStatus QVAudioClip::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
                              uint32_t version, QVStackWriteState& x_state) {
     SetFlags(loudness_ != 100, kQVAudioClipFlagLoudness);
+    RestoreKept();
     QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagAudioClip, stream));
     QV_TRY_IO(QVObject::Save(stream, part_id, force_extended, version, x_state));
     QV_TRY_IO(WriteSizedBytes(stream, samples_, size_));
@@ -154,6 +191,9 @@ QVIOStatus QVAudioClip::Save(QVIOHandle* stream, uint32_t part_id, bool force_ex
 }
 
 QVIOStatus QVAudioClip::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
+    // Samples set aside for saving would otherwise replace the ones read.
+    QVMemoryDeallocate(kept_.samples);
+    kept_ = Kept{};
     QV_TRY_IO(QVObject::Load(stream, version, x_state));
     QV_TRY_IO(ReadSizedBytes(stream, samples_, size_));
     uint16_t format, rate;
@@ -172,6 +212,8 @@ bool QVAudioClip::SetSamples(const void* bytes, uint32_t size, uint32_t format, 
     uint8_t* copy = nullptr;
     if (!CopyBytes(bytes, size, copy)) return false;
     QVMemoryDeallocate(samples_);
+    QVMemoryDeallocate(kept_.samples);
+    kept_ = Kept{};
     samples_ = copy;
     size_ = size;
     format_ = format;
@@ -179,6 +221,106 @@ bool QVAudioClip::SetSamples(const void* bytes, uint32_t size, uint32_t format, 
     sample_size_ = sample_size;
     rate_ = rate;
     return true;
+}
+
+bool QVAudioClip::ImportFromStream(QVStringRef path, QVIOHandle* stream) {
+    uint64_t length = QVIOGetLength(stream);
+    if (length == 0 || length > UINT32_MAX) return false;
+    void* block = nullptr;
+    if (!QVMemoryAllocate(size_t(length), block)) return false;
+    auto bytes = static_cast<uint8_t*>(block);
+    QVSoundFileLayout layout;
+    layout.format = format_;
+    layout.channels = channels_;
+    layout.sample_size = sample_size_;
+    layout.rate = rate_;
+    QVAutoNameRef name;
+    if (QVIOSeekSet(0, stream) != kQVIOStatusOk ||
+        QVIOReadExact(bytes, uint32_t(length), stream) != kQVIOStatusOk ||
+        !QVSoundFileParse(bytes, uint32_t(length), layout) || !LeafName(path, name.Out())) {
+        QVMemoryDeallocate(block);
+        return false;
+    }
+    std::memmove(bytes, bytes + layout.offset, layout.size);
+    QVMemoryDeallocate(samples_);
+    QVMemoryDeallocate(kept_.samples);
+    kept_ = Kept{};
+    samples_ = bytes;
+    size_ = layout.size;
+    format_ = layout.format;
+    channels_ = layout.channels;
+    sample_size_ = layout.sample_size;
+    rate_ = layout.rate;
+    SetName(name);
+    return true;
+}
+
+bool QVAudioClip::ConvertForPlayback() {
+    if (format_ == kQVSoundFormatMuLaw) {
+        uint8_t* converted = nullptr;
+        if (size_ != 0) {
+            void* block = nullptr;
+            if (!QVMemoryAllocate(size_, block)) return false;
+            converted = static_cast<uint8_t*>(block);
+            QVSoundMuLawToUnsigned8(samples_, size_, converted);
+        }
+        QVMemoryDeallocate(kept_.samples);
+        kept_ = Kept{samples_, size_, format_, channels_, sample_size_, rate_};
+        samples_ = converted;
+        sample_size_ = 1;
+    } else if (format_ != kQVSoundFormatDevice) {
+        QVSoundLinearToDevice(samples_, size_, sample_size_);
+    }
+    format_ = kQVSoundFormatDevice;
+    return true;
+}
+
+void QVAudioClip::RestoreKept() {
+    if (kept_.format != kQVSoundFormatMuLaw) return;
+    QVMemoryDeallocate(samples_);
+    samples_ = kept_.samples;
+    size_ = kept_.size;
+    format_ = kept_.format;
+    channels_ = kept_.channels;
+    sample_size_ = kept_.sample_size;
+    rate_ = kept_.rate;
+    kept_ = Kept{};
+}
+
+double QVAudioClip::GetDuration() const {
+    double bytes_a_second = double(rate_) * sample_size_ * channels_;
+    return bytes_a_second > 0 ? size_ / bytes_a_second : 0;
+}
+
+bool QVAudioClip::Play() {
+    double now = QVSystemGetCurrentTime();
+    if (play_until_ == 0) {
+        if (!ConvertForPlayback()) return false;
+        // STAND-IN(playback): no sound device is driven on this platform yet, so the clip plays
+        // silently for its length.
+        play_until_ = now + GetDuration();
+        if (gQVPlayStoppedObject == nullptr || gQVPlayStoppedObject->Get() == nullptr)
+            QVObjectHandleAssign(gQVPlayStoppedObject,
+                                 gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr);
+    }
+    if (now < play_until_) return true;
+    play_until_ = 0;
+    return false;
+}
+
+void QVAudioClip::Stop() {
+    play_until_ = 0;
+    if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
+}
+
+void QVAudioClip::Timer(QVNameRef, QVParameter*) {
+    if (Play()) {
+        if (gQVDisplay != nullptr)
+            (void)gQVDisplay->ReplacePendingMessage(this, gQVNameInternal, 250);
+        return;
+    }
+    if (gQVCurrentAudioClip != nullptr && gQVCurrentAudioClip->Get() == this)
+        QVAudioClipFinishPlaying();
 }
 
 void QVAudioClip::SetLoudness(uint16_t loudness) {
@@ -227,6 +369,44 @@ bool QVVideoClip::SetData(const void* bytes, uint32_t size) {
     return true;
 }
 
+bool QVVideoClip::ImportFromStream(QVStringRef path, QVIOHandle* stream) {
+    uint64_t length = QVIOGetLength(stream);
+    if (length > UINT32_MAX || QVIOSeekSet(0, stream) != kQVIOStatusOk) return false;
+    void* block = nullptr;
+    if (length != 0 && !QVMemoryAllocate(size_t(length), block)) return false;
+    QVAutoNameRef name;
+    if ((length != 0 && QVIOReadExact(block, uint32_t(length), stream) != kQVIOStatusOk) ||
+        !LeafName(path, name.Out())) {
+        QVMemoryDeallocate(block);
+        return false;
+    }
+    QVMemoryDeallocate(data_);
+    data_ = static_cast<uint8_t*>(block);
+    size_ = uint32_t(length);
+    SetName(name);
+    return true;
+}
+
+bool QVVideoClip::WriteToTempFile(QVStringRef& r_path) {
+    if (size_ == 0) return false;
+    QVAutoStringRef native, path;
+    if (!QVSystemGetTempFileName(native.Out()) || !QVPathFromNative(native, path.Out()))
+        return false;
+    QVIOHandle* file = QVIOOpenFile(path, kQVOpenModeWrite, false, false, 0);
+    if (file == nullptr) {
+        (void)QVFileDelete(path);  // the system made it empty; nothing else is there
+        return false;
+    }
+    bool written = QVIOWrite(data_, 1, size_, file) == kQVIOStatusOk;
+    QVIOClose(file);
+    if (!written) {
+        (void)QVFileDelete(path);  // best effort: a part of a movie is no movie
+        return false;
+    }
+    r_path = path.Take();
+    return true;
+}
+
 void QVVideoClip::SetFrameRate(uint16_t rate) {
     frame_rate_ = rate;
     SetFlags(true, kQVVideoClipFlagFrameRate);
@@ -249,6 +429,14 @@ const char* QVVideoClip::GetTypeName() const {
 
 bool QVVideoClip::VisitSelf(QVObjectVisitor& visitor) {
     return visitor.OnVideoClip(this);
+}
+
+bool QVVideoClip::Delete() {
+    return RemoveFromStack(this) && QVObject::Delete();
+}
+
+void QVVideoClip::Paste() {
+    AddToDefaultStack(this);
 }
 
 extern "C" {
@@ -285,13 +473,16 @@ void QVAudioClipFinishPlaying(void) {
 }
 
 void QVAudioClipStopCurrent(void) {
-    // STAND-IN(playback): nothing plays, so there is no sound to stop before it ends.
+    QVObject* object = gQVCurrentAudioClip != nullptr ? gQVCurrentAudioClip->Get() : nullptr;
+    if (object != nullptr) static_cast<QVAudioClip*>(object)->Stop();
     QVAudioClipFinishPlaying();
 }
 
 void QVAudioClipCheckCurrent(void) {
-    // STAND-IN(playback): nothing plays on this platform, so a current clip has finished.
-    if (gQVCurrentAudioClip != nullptr) QVAudioClipFinishPlaying();
+    if (gQVCurrentAudioClip == nullptr) return;
+    QVObject* object = gQVCurrentAudioClip->Get();
+    // A clip gone, or one that has played its samples, is over.
+    if (object == nullptr || !static_cast<QVAudioClip*>(object)->Play()) QVAudioClipFinishPlaying();
 }
 
 void QVPlayerListSyncVisibility(QVObject* stack, QVContext* context) {

@@ -24,11 +24,14 @@ struct QVPlayerCallback {
     uint64_t time = 0;
 };
 
-// The flag word bit of a clip whose loudness is not 100 (the record holds it then).
+// The flag word bit of a clip whose loudness is not 100 (the record holds it then), and of one
+// played to the external destination.
 constexpr uint32_t kQVAudioClipFlagLoudness = 0x4000;
-// Video clip flag word bits: a frame rate is set, a scale is set.
+constexpr uint32_t kQVAudioClipFlagExternal = 0x8000;
+// Video clip flag word bits: a frame rate is set, a scale is set, no refresh.
 constexpr uint32_t kQVVideoClipFlagFrameRate = 0x4000;
 constexpr uint32_t kQVVideoClipFlagScale = 0x8000;
+constexpr uint32_t kQVVideoClipFlagDontRefresh = 0x10000;
 
 class QVAudioClip : public QVObject {
 public:
@@ -39,6 +42,9 @@ public:
 
     uint32_t GetType() const override;
     const char* GetTypeName() const override;
+    // "size", "playdestination" and "playloudness"; the video clip's "dontrefresh",
+    // "framerate", "scale", "size" and "text".
+    const QVPropertyTable* GetPropertyTable() const override;
     bool VisitSelf(QVObjectVisitor& visitor) override;
     QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish) override {
         return GetOwnDirectHandler(kind, name, r_finish);
@@ -49,14 +55,35 @@ public:
                                   uint32_t version, QVStackWriteState& x_state) override;
     [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version,
                                   QVStackReadState& x_state) override;
+    // Its stack lets it go (sending "deleteAudioclip" first); false when it may not go or went
+    // meanwhile.
+    [[nodiscard]] bool Delete() override;
+    // Joins the default stack with a new id, sending "newAudioclip".
+    void Paste() override;
 
     // Takes a copy of the samples; false when memory runs out.
     [[nodiscard]] bool SetSamples(const void* bytes, uint32_t size, uint32_t format,
                                   uint16_t channels, uint16_t sample_size, uint32_t rate);
     void SetLoudness(uint16_t loudness);
+    // Reads a sound file: its samples and their layout, and the name after the path's last
+    // "/"; false refuses it (the clip is unchanged then).
+    [[nodiscard]] bool ImportFromStream(QVStringRef path, QVIOHandle* stream);
+    // The samples in the device's layout: mu-law expanded into a new buffer (the imported bytes
+    // kept for saving), linear samples changed in place; false when memory runs out.
+    [[nodiscard]] bool ConvertForPlayback();
     const uint8_t* GetSamples() const { return samples_; }
     uint32_t GetSize() const { return size_; }
 
+    // The play step: true while the clip is still playing (the first step starts it, and the
+    // default stack waits for its "playStopped" unless another object does).
+    [[nodiscard]] bool Play();
+    // Stops the clip now; its pending messages are cancelled.
+    void Stop();
+    // The playback poll: while the play step goes on it comes again in 250 ms; then the clip
+    // ends as the current clip.
+    void Timer(QVNameRef message, QVParameter* parameters) override;
+    // How long the samples play, in seconds; 0 for a layout without a rate.
+    double GetDuration() const;
     // A temporary clip, deleted when it stops.
     void SetDisposable() { disposable_ = true; }
     bool IsDisposable() const { return disposable_; }
@@ -75,6 +102,19 @@ private:
     uint32_t rate_ = 8000;
     uint16_t loudness_ = 100;
     bool disposable_ = false;
+    // When a started clip has played its samples (the system's clock); 0 when not started.
+    double play_until_ = 0;
+    // The imported mu-law samples while the converted ones play; saving puts them back.
+    struct Kept {
+        uint8_t* samples = nullptr;
+        uint32_t size = 0;
+        uint32_t format = 0;
+        uint16_t channels = 1;
+        uint16_t sample_size = 1;
+        uint32_t rate = 8000;
+    };
+    Kept kept_;
+    void RestoreKept();
 };
 
 class QVVideoClip : public QVObject {
@@ -85,6 +125,9 @@ public:
 
     uint32_t GetType() const override;
     const char* GetTypeName() const override;
+    // "size", "playdestination" and "playloudness"; the video clip's "dontrefresh",
+    // "framerate", "scale", "size" and "text".
+    const QVPropertyTable* GetPropertyTable() const override;
     bool VisitSelf(QVObjectVisitor& visitor) override;
     QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish) override {
         return GetOwnDirectHandler(kind, name, r_finish);
@@ -95,9 +138,21 @@ public:
                                   uint32_t version, QVStackWriteState& x_state) override;
     [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version,
                                   QVStackReadState& x_state) override;
+    // Its stack lets it go (sending "deleteVideoclip" first); false when it may not go or went
+    // meanwhile.
+    [[nodiscard]] bool Delete() override;
+    // Joins the default stack with a new id, sending "newVideoclip".
+    void Paste() override;
 
     // Takes a copy of the movie's bytes; false when memory runs out.
     [[nodiscard]] bool SetData(const void* bytes, uint32_t size);
+    // The stream's bytes whole, named after the path's last "/"; false (the clip unchanged) when
+    // they cannot be read.
+    [[nodiscard]] bool ImportFromStream(QVStringRef path, QVIOHandle* stream);
+    // The bytes into a new temporary file (made by the system, so no other process has it) and
+    // its engine path; false without data, or when the file cannot be made or written (then it
+    // is deleted).
+    [[nodiscard]] bool WriteToTempFile(QVStringRef& r_path);
     void SetFrameRate(uint16_t rate);
     void SetScale(double scale);
     const uint8_t* GetData() const { return data_; }

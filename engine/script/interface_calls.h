@@ -71,6 +71,7 @@ enum : uint32_t {
     kQVInterfaceQuerySelectedImage = 196,
     kQVInterfaceQuerySelectedObjects = 200,
     kQVInterfaceQueryStacks = 213,
+    kQVInterfaceQuerySound = 210,
 };
 
 // One chain of bases, so that the host has one table of virtual members.

@@ -97,6 +97,10 @@ bool QVEvalMainStacks(QVExecContext& context, QVStringRef& r_value) {
     return Query(context, kQVInterfaceQueryMainStacks, r_value);
 }
 
+bool QVEvalSound(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQuerySound, r_value);
+}
+
 bool QVEvalDragSource(QVExecContext& context, QVStringRef& r_value) {
     return Query(context, kQVInterfaceQueryDragSource, r_value);
 }

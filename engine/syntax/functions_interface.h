@@ -20,6 +20,8 @@ extern "C" {
 [[nodiscard]] bool QVEvalScreenRects(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalScreenLoc(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalMainStacks(QVExecContext& context, QVStringRef& r_value);
+// The audio clip now playing, "done" for none.
+[[nodiscard]] bool QVEvalSound(QVExecContext& context, QVStringRef& r_value);
 // The long ids of the drag source and destination and the chunk dropped on; empty for none.
 [[nodiscard]] bool QVEvalDragSource(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalDragDestination(QVExecContext& context, QVStringRef& r_value);

@@ -38,6 +38,9 @@ set(ZQ_SCRIPTRUN_CASES
     "interface_choosing|interface_globals|choosing|0"
     "interface_settings|interface_globals|settings|0"
     "interface_defaults|interface_globals|defaults|0"
+    # The multimedia functions without a sound playing or a recorder, and the record settings.
+    "multimedia_functions|multimedia|functions|0"
+    "multimedia_settings|multimedia|settings|0"
     "interface_pixel_scaling|interface_globals|pixelScaling|0"
     # The budget of decoded pictures.
     "image_cache|image_cache|cache|0"
