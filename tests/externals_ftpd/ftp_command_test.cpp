@@ -1,9 +1,13 @@
 // The FTP kit's reading of command lines and of the paths clients name: a path never leaves
-// the served folder's root, however it climbs.
+// the served folder's root, however it climbs or whichever links it follows.
 #include "externals/service/tambFTPD/kit/ftp_command.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -69,6 +73,59 @@ TEST(FtpCommandTest, PathsStayInsideTheRoot) {
         SCOPED_TRACE(std::string(test.current) + " " + test.path);
         EXPECT_EQ(ZFResolvePath(test.current, test.path), test.resolved);
     }
+}
+
+// A served folder with a file, a folder, and links pointing in and out.
+class FtpRootTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        scratch_ = fs::temp_directory_path() / ("zq-ftp-root-" + std::to_string(::getpid()));
+        fs::remove_all(scratch_);
+        fs::create_directories(scratch_ / "root" / "sub");
+        fs::create_directories(scratch_ / "outside");
+        std::FILE* file = std::fopen((scratch_ / "outside" / "secret").c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+        fs::create_directory_symlink(scratch_ / "outside", scratch_ / "root" / "out");
+        fs::create_directory_symlink("sub", scratch_ / "root" / "in");
+        root_ = (scratch_ / "root").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(scratch_); }
+
+    std::filesystem::path scratch_;
+    std::string root_;
+};
+
+TEST_F(FtpRootTest, LinksDoNotLeadOutOfTheRoot) {
+    struct Case {
+        const char* resolved;
+        bool inside;
+        const char* file;  // under the root
+    } cases[] = {
+        {"/", true, ""},
+        {"/sub", true, "/sub"},
+        {"/new-file", true, "/new-file"},
+        {"/sub/new/deeper", true, "/sub/new/deeper"},
+        {"/in", true, "/sub"},
+        {"/in/x", true, "/sub/x"},
+        {"/out", false, nullptr},
+        {"/out/secret", false, nullptr},
+        {"/out/not-there", false, nullptr},
+        {"relative", false, nullptr},
+        {"", false, nullptr},
+    };
+    std::string canonical = std::filesystem::canonical(root_).string();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.resolved);
+        std::string file;
+        ASSERT_EQ(ZFFileInsideRoot(root_, test.resolved, file), test.inside);
+        if (test.inside) {
+            EXPECT_EQ(file, canonical + test.file);
+        }
+    }
+    std::string file;
+    EXPECT_FALSE(ZFFileInsideRoot((scratch_ / "missing").string(), "/", file));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "externals/service/tambFTPD/kit/ftp_command.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -60,4 +63,19 @@ std::string ZFResolvePath(std::string_view current, std::string_view path) {
         resolved += part;
     }
     return resolved.empty() ? "/" : resolved;
+}
+
+bool ZFFileInsideRoot(const std::string& root, const std::string& resolved, std::string& r_file) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path base = fs::canonical(root, error);
+    if (error || resolved.empty() || resolved.front() != '/') return false;
+    // weakly_canonical follows the links of the part that exists and keeps the rest as given;
+    // the rest has no ".." left, so only links can lead out.
+    fs::path file = fs::weakly_canonical(base / resolved.substr(1), error);
+    if (error) return false;
+    auto [at_base, at_file] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
+    if (at_base != base.end()) return false;
+    r_file = file.string();
+    return true;
 }

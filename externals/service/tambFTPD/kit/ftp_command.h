@@ -27,3 +27,9 @@ ZFCommand ZFParseCommand(std::string_view line);
 // "/". The answer begins with "/" and has no trailing "/" except for the root itself; a path
 // holding a zero byte answers empty (no such path).
 std::string ZFResolvePath(std::string_view current, std::string_view path);
+
+// The file a resolved path names under the served folder, with every symbolic link on the way
+// followed: false when that leaves the folder (or the folder itself cannot be read). A file
+// that does not exist yet (STOR, MKD) is judged by the folders above it.
+[[nodiscard]] bool ZFFileInsideRoot(const std::string& root, const std::string& resolved,
+                                    std::string& r_file);
