@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/controls/image.h"
 #include "engine/exec/engine_settings.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/templates.h"
@@ -932,6 +933,56 @@ TEST_F(StackExternalsTest, OldFieldEntriesKeepEachCardsText) {
     }
     stack->GetCurrentCard()->Close();
     stack->Close();
+    QVObjectHandleClear(gQVDefaultStack);
+}
+
+// The classic wrappers call the entries their names say, with the card flag and the number
+// or id formatted as the entries read them, and hand back the engine's text as their own.
+TEST_F(StackExternalsTest, ClassicWrappersReachTheCurrentCard) {
+    QVCard* card = AddCard(stack, "c");
+    QVField* field = Place(card, new QVField, "notes");
+    QVImage* image = Place(card, new QVImage, "picture");
+    Attach(stack, "zqclassic");
+    ASSERT_TRUE(stack->HasExternals());
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    std::string field_id = std::to_string(field->GetId());
+    std::string image_id = std::to_string(image->GetId());
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* answer;
+    } cases[] = {
+        {{"SetFieldByName", "true", "notes", "first"}, "0:"},
+        {{"GetFieldByName", "true", "NOTES"}, "0:first"},
+        // "false" is the background, where the card's field is not.
+        {{"GetFieldByName", "false", "notes"}, "1:"},
+        {{"GetFieldByNumber", "true", "1"}, "0:first"},
+        {{"GetFieldById", "true", field_id}, "0:first"},
+        {{"SetFieldByNumber", "true", "1", "second"}, "0:"},
+        {{"GetFieldByName", "true", "notes"}, "0:second"},
+        {{"SetFieldById", "true", field_id, "third"}, "0:"},
+        {{"GetFieldByNumber", "true", "1"}, "0:third"},
+        {{"GetFieldByNumber", "true", "2"}, "1:"},
+        {{"GetFieldByNumber", "true", "-1"}, "1:"},
+        {{"SetFieldByName", "true", "missing", "lost"}, "1:"},
+        {{"SetFieldById", "true", image_id, "lost"}, "1:"},
+        {{"RedrawImageByName", "true", "picture"}, "0:"},
+        {{"RedrawImageByName", "false", "picture"}, "1:"},
+        {{"RedrawImageByNumber", "true", "1"}, "0:"},
+        {{"RedrawImageByNumber", "true", "2"}, "1:"},
+        {{"RedrawImageById", "true", image_id}, "0:"},
+        // A field is no image.
+        {{"RedrawImageById", "true", field_id}, "1:"},
+        {{"RedrawImageByChunk", "image \"picture\""}, "0:"},
+        {{"RedrawImageByChunk", "image \"nothing\""}, "1:"},
+        {{"SetGlobal", "gClassic", "kept"}, "0:"},
+        {{"GetGlobal", "gClassic"}, "0:kept"},
+        // Files, hosts and libraries, as the engine's security answers them.
+        {{"MayUse"}, "0:111"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.arguments[0] + " " + test.answer);
+        EXPECT_EQ(CallFunction(stack, "zqClassic", test.arguments), test.answer);
+    }
     QVObjectHandleClear(gQVDefaultStack);
 }
 
