@@ -1,0 +1,338 @@
+// Widget controls: binding to a module, the record, the life cycle that the control's own
+// changes drive, and the handler calls of its widgets.
+#include "engine/controls/widget.h"
+
+#include <iterator>
+#include <new>
+
+#include "engine/controls/control_copy.h"
+#include "engine/controls/widget_event_manager.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/io_primitives.h"
+#include "engine/objects/object_record.h"
+#include "engine/objects/property_access.h"
+#include "engine/objects/property_types.h"
+#include "engine/objects/record_state.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/visitor.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/object_handle.h"
+#include "engine/vm/engine_module.h"
+#include "engine/vm/extensions.h"
+#include "engine/vm/widget_value.h"
+#include "foundation/error.h"
+#include "foundation/proper_list.h"
+#include "vm/script.h"
+
+namespace {
+
+// The first format that holds widgets.
+constexpr uint32_t kWidgetVersion = 8000;
+constexpr uint32_t kKindProperty = 734;
+
+enum : uint32_t { kBrowseTool = 1 };
+
+struct QVWidgetPropertyAccess {
+    static QVWidget* Of(void* target) { return static_cast<QVWidget*>(target); }
+    static void GetKind(QVExecContext&, void* target, QVNameRef& r_value) {
+        r_value = static_cast<QVNameRef>(QVValueRetain(Of(target)->GetKind()));
+    }
+};
+
+using A = QVWidgetPropertyAccess;
+
+const QVPropertyEntry kWidgetEntries[] = {
+    QVPropertyRow<kQVPropertyTypeName>(kKindProperty, A::GetKind, nullptr),
+};
+
+// The host the widget's handlers run for: the control of the tree, while it exists.
+QVObject* HostOf(QVValueRef widget) {
+    return QVWidgetGetHost(widget);
+}
+
+// The pending error becomes a script error of the host, shown in its error dialog.
+void ReportAgainst(QVObject* host) {
+    QVExecContext context(host, nullptr, nullptr);
+    QVExtensionReportCaughtError(context);
+    host->PostErrorDialog();
+}
+
+// Every child, each after its parent, in list order; the length is read again after each child
+// so that children placed meanwhile are reached.
+bool DispatchChildren(QVValueRef widget, QVNameRef handler) {
+    bool all = true;
+    QVWidgetImplementation* implementation = QVWidgetGetImplementation(widget);
+    for (uint32_t i = 0;
+         implementation->children != nullptr && i < QVProperListGetLength(implementation->children);
+         ++i) {
+        QVValueRef child = QVProperListFetchElementAtIndex(implementation->children, i);
+        if (!QVWidgetDispatchTree(child, handler)) all = false;
+    }
+    return all;
+}
+
+bool AttachWidget(QVValueRef widget) {
+    return QVWidgetCallHandler(widget, QVNAME("OnAttach"), nullptr, 0, nullptr);
+}
+
+// Raises the control's use count while its widgets' handlers run, so it is not deleted under
+// them.
+class WidgetControlHost : public QVWidgetControlHost {
+public:
+    void BeginUse(QVObject* control) override { control->BeginScriptUse(); }
+    void EndUse(QVObject* control) override { control->EndScriptUse(); }
+};
+
+WidgetControlHost sWidgetControlHost;
+
+}  // namespace
+
+extern "C" {
+
+const QVPropertyTable kQVWidgetPropertyTable = {
+    &kQVControlPropertyTable, uint32_t(std::size(kWidgetEntries)), kWidgetEntries};
+
+bool QVWidgetCallHandlerPlain(QVValueRef widget, QVNameRef handler, QVValueRef* x_arguments,
+                              uint32_t count, QVValueRef* r_result) {
+    if (QVWidgetCallPlainKeepingError(widget, handler, x_arguments, count, r_result)) return true;
+    if (QVObject* host = HostOf(widget))
+        ReportAgainst(host);
+    else
+        QVErrorReset();
+    return false;
+}
+
+bool QVWidgetCallHandler(QVValueRef widget, QVNameRef handler, QVValueRef* x_arguments,
+                         uint32_t count, QVValueRef* r_result) {
+    auto instance =
+        static_cast<QVScriptInstance*>(QVWidgetGetImplementation(widget)->module_instance);
+    if (instance == nullptr) {
+        if (r_result != nullptr) *r_result = QVValueRetain(kQVNull);
+        return true;
+    }
+    QVObject* host = HostOf(widget);
+    if (host == nullptr) {
+        QVEngineScriptAccessBlockCount += 1;
+        bool done =
+            QVScriptCallHandlerOfInstanceIfFound(instance, handler, x_arguments, count, r_result);
+        QVEngineScriptAccessBlockCount -= 1;
+        return done;
+    }
+    // The handler runs as the host's: the host is the target and its stack the default one.
+    QVObjectPartRef target(host, 0);
+    gQVTarget.Swap(target);
+    QVHeldObjectHandle kept(gQVDefaultStack);
+    QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(host->GetStackHandle());
+    QVObjectHandle::AssignFromObject(gQVDefaultStack, stack.Get());
+    bool done =
+        QVScriptCallHandlerOfInstanceIfFound(instance, handler, x_arguments, count, r_result);
+    gQVTarget.Swap(target);
+    // A handler that chose another default stack keeps its choice.
+    if (gQVDefaultStack != nullptr && gQVDefaultStack->Get() == stack.Get() &&
+        kept.Get() != nullptr)
+        QVObjectHandle::AssignFromObject(gQVDefaultStack, kept.Get());
+    if (!done) ReportAgainst(host);
+    return done;
+}
+
+bool QVWidgetDispatchTree(QVValueRef widget, QVNameRef handler) {
+    bool self = QVWidgetCallHandler(widget, handler, nullptr, 0, nullptr);
+    bool children = DispatchChildren(widget, handler);
+    return self && children;
+}
+
+bool QVWidgetLoad(QVValueRef widget, QVValueRef state) {
+    QVValueRef argument = QVValueRetain(state);
+    bool done = QVWidgetCallHandlerPlain(widget, QVNAME("OnLoad"), &argument, 1, nullptr);
+    QVValueRelease(argument);
+    return done;
+}
+
+bool QVWidgetSave(QVValueRef widget, QVValueRef& r_state) {
+    QVValueRef argument = nullptr;
+    if (!QVWidgetCallHandlerPlain(widget, QVNAME("OnSave"), &argument, 1, nullptr)) {
+        if (argument != nullptr) QVValueRelease(argument);
+        return false;
+    }
+    r_state = argument;
+    return true;
+}
+
+bool QVWidgetOpen(QVValueRef widget) {
+    return QVWidgetDispatchTree(widget, QVNAME("OnOpen")) && AttachWidget(widget);
+}
+
+bool QVWidgetClose(QVValueRef widget) {
+    if (!QVWidgetCallHandler(widget, QVNAME("OnDetach"), nullptr, 0, nullptr)) return false;
+    bool all = true;
+    QVWidgetImplementation* implementation = QVWidgetGetImplementation(widget);
+    if (implementation->children != nullptr) {
+        for (uint32_t i = QVProperListGetLength(implementation->children); i > 0; --i) {
+            QVValueRef child = QVProperListFetchElementAtIndex(implementation->children, i - 1);
+            if (!QVWidgetClose(child)) all = false;
+        }
+    }
+    if (!QVWidgetCallHandler(widget, QVNAME("OnClose"), nullptr, 0, nullptr)) all = false;
+    return all;
+}
+
+bool QVWidgetToolChanged(QVValueRef widget, uint32_t tool) {
+    if (tool != kBrowseTool) return QVWidgetDispatchTree(widget, QVNAME("OnStartEditing"));
+    return true;
+}
+
+}  // extern "C"
+
+QVWidget::QVWidget(const QVWidget& source) : QVControl(source) {}
+
+QVWidget::~QVWidget() {
+    if (root_ != nullptr) QVValueRelease(root_);
+    if (kind_ != nullptr) QVValueRelease(kind_);
+    if (saved_state_ != nullptr) QVValueRelease(saved_state_);
+}
+
+uint32_t QVWidget::GetType() const {
+    return kQVObjectKindWidget;
+}
+
+const char* QVWidget::GetTypeName() const {
+    return "widget";
+}
+
+const QVPropertyTable* QVWidget::GetPropertyTable() const {
+    return &kQVWidgetPropertyTable;
+}
+
+bool QVWidget::VisitSelf(QVObjectVisitor& visitor) {
+    return visitor.OnWidget(this);
+}
+
+void QVWidget::Bind(QVNameRef kind, QVValueRef state) {
+    QVWidgetInstallCallHooks();
+    gQVWidgetControlHost = &sWidgetControlHost;
+    QVValueRef root = nullptr;
+    bool bound = QVWidgetCreateRoot(this, kind, root);
+    if (bound) root_ = root;
+    if (bound && state != nullptr) bound = QVWidgetLoad(root_, state);
+    if (bound && GetOpenCount() != 0 && gQVWidgetEventManager != nullptr)
+        gQVWidgetEventManager->WidgetOpened(this);
+    QV_ASSERT(kind_ == nullptr);
+    kind_ = static_cast<QVNameRef>(QVValueRetain(kind));
+    if (bound) return;
+    QVErrorReset();
+    if (root_ != nullptr) QVValueRelease(root_);
+    root_ = nullptr;
+    if (state != nullptr) {
+        if (saved_state_ != nullptr) QVValueRelease(saved_state_);
+        saved_state_ = QVValueRetain(state);
+    }
+}
+
+QVValueRef QVWidget::CopyStateToSave() {
+    if (root_ == nullptr)
+        return QVValueRetain(saved_state_ != nullptr ? saved_state_ : QVValueRef(kQVNull));
+    QVValueRef state = nullptr;
+    if (QVWidgetSave(root_, state) && state != nullptr) return state;
+    return QVValueRetain(kQVNull);
+}
+
+QVControl* QVWidget::Clone(QVObject* owner) {
+    auto copy = static_cast<QVWidget*>(QVControlCopyFor(*this, owner));
+    if (copy == nullptr) return nullptr;
+    // A state an unbound source keeps is not the copy's: it starts from null.
+    QVValueRef state = QVValueRetain(kQVNull);
+    if (root_ != nullptr) {
+        QVValueRef saved = nullptr;
+        if (QVWidgetSave(root_, saved) && saved != nullptr) {
+            QVValueRelease(state);
+            state = saved;
+        }
+    }
+    copy->Bind(GetKind(), state);
+    QVValueRelease(state);
+    return copy;
+}
+
+QVIOStatus QVWidget::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                          uint32_t version, QVStackWriteState& x_state) {
+    // Dropping the widget would lose it without a word: the save fails instead.
+    if (version < kWidgetVersion) return kQVIOStatusError;
+    QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagWidget, stream));
+    QV_TRY_IO(QVObject::Save(stream, part_id, force_extended, version, x_state));
+    QV_TRY_IO(QVIOWriteName(GetKind(), stream, true, 2));
+    QVValueRef state = CopyStateToSave();
+    QVIOStatus status = QVIOWriteValue(state, stream);
+    QVValueRelease(state);
+    QV_TRY_IO(status);
+    return SavePropertySets(stream, version);
+}
+
+QVIOStatus QVWidget::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
+    QV_TRY_IO(QVObject::Load(stream, version, x_state));
+    QVNameRef kind = nullptr;
+    QV_TRY_IO(QVIOReadName(kind, stream, true, 2, false));
+    QVValueRef state = nullptr;
+    QVIOStatus status = QVIOReadValue(state, stream);
+    if (status != kQVIOStatusOk) {
+        QVValueRelease(kind);
+        return status;
+    }
+    if (kind_ != nullptr) QVValueRelease(kind_);
+    kind_ = nullptr;
+    // A stored null is no state.
+    Bind(kind, state != kQVNull ? state : nullptr);
+    QVValueRelease(kind);
+    QVValueRelease(state);
+    return LoadPropertySets(stream, version, x_state);
+}
+
+uint32_t QVWidget::GetMinimumFileVersion() const {
+    return kWidgetVersion;
+}
+
+void QVWidget::NativeLayerOpen() {
+    if (root_ != nullptr && gQVWidgetEventManager != nullptr)
+        gQVWidgetEventManager->WidgetOpened(this);
+    QVControl::NativeLayerOpen();
+}
+
+void QVWidget::NativeLayerClose() {
+    QVControl::NativeLayerClose();
+    if (root_ != nullptr && gQVWidgetEventManager != nullptr)
+        gQVWidgetEventManager->WidgetClosed(this);
+}
+
+void QVWidget::ToolChanged(uint32_t tool) {
+    QVControl::ToolChanged(tool);
+    if (root_ != nullptr) (void)QVWidgetToolChanged(root_, tool);
+}
+
+bool QVWidget::Delete() {
+    QVValueRef taken = saved_state_ == nullptr ? CopyStateToSave() : nullptr;
+    if (!QVControl::Delete()) {
+        if (taken != nullptr) QVValueRelease(taken);
+        return false;
+    }
+    if (taken != nullptr) saved_state_ = taken;
+    if (root_ != nullptr) QVValueRelease(root_);
+    root_ = nullptr;
+    return true;
+}
+
+void QVWidget::Undo(QVUndoRecord* record) {
+    QVControl::Undo(record);
+    if (record->kind != kQVUndoRecreated) return;
+    QVNameRef kind = kind_;
+    QVValueRef state = saved_state_;
+    kind_ = nullptr;
+    saved_state_ = nullptr;
+    Bind(kind != nullptr ? kind : kQVEmptyName, state);
+    if (kind != nullptr) QVValueRelease(kind);
+    if (state != nullptr) QVValueRelease(state);
+}
+
+void QVWidgetRegisterRecordClass() {
+    QVObjectRecordRegisterClass(QVObjectRecordClass{
+        kQVRecordTagWidget, []() -> QVControl* { return new (std::nothrow) QVWidget; }, nullptr,
+        kWidgetVersion});
+}

@@ -1,0 +1,104 @@
+// The widget control: a control whose look and behaviour are a builder-language module's. It
+// holds the module's name (its kind) and the root of a tree of widget values, each with an
+// instance of its module; the engine talks to the module through handlers of fixed names.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/objects/control.h"
+#include "foundation/name.h"
+#include "foundation/value.h"
+
+class QVWidget : public QVControl {
+public:
+    QVWidget() = default;
+    // The control base only: binding is the copy's own (Clone).
+    QVWidget(const QVWidget& source);
+    QVWidget& operator=(const QVWidget&) = delete;
+    ~QVWidget() override;
+
+    uint32_t GetType() const override;
+    const char* GetTypeName() const override;
+    const QVPropertyTable* GetPropertyTable() const override;
+    bool VisitSelf(QVObjectVisitor& visitor) override;
+    // A new control bound with the source's kind and the state the source's "OnSave" gives.
+    QVControl* Clone(QVObject* owner) override;
+    // Tag 28 from format 8000 on: the common record, the kind, the state, the property sets.
+    // An older format cannot hold a widget: that save fails.
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                  uint32_t version, QVStackWriteState& x_state) override;
+    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version,
+                                  QVStackReadState& x_state) override;
+    uint32_t GetMinimumFileVersion() const override;
+
+    void NativeLayerOpen() override;
+    void NativeLayerClose() override;
+    void ToolChanged(uint32_t tool) override;
+    // The control goes, keeping the state its "OnSave" gives (unless it keeps one already) for
+    // an undo; the root widget is let go (its "OnDestroy" runs when no one else holds it). The
+    // kind stays.
+    [[nodiscard]] bool Delete() override;
+    // Undoing a deletion binds the control again with the state kept at the deletion.
+    void Undo(QVUndoRecord* record) override;
+
+    // Gives the control its implementation: the root widget of the kind's module, created and
+    // given the state. Any failure leaves the control unbound, keeping the state; nothing is
+    // reported.
+    void Bind(QVNameRef kind, QVValueRef state);
+
+    // The root widget (not retained); none while unbound.
+    QVValueRef GetWidget() const { return root_; }
+    // The kind; the empty name before binding.
+    QVNameRef GetKind() const { return kind_ != nullptr ? kind_ : kQVEmptyName; }
+    // The tool in effect for the control in its stack.
+    uint32_t GetTool() { return GetEffectiveTool(); }
+    // What an unbound control keeps to write back; none when it keeps nothing.
+    QVValueRef GetSavedState() const { return saved_state_; }
+
+private:
+    // The root's "OnSave" result, or the kept state when unbound; null otherwise (a new
+    // reference).
+    QVValueRef CopyStateToSave();
+
+    QVNameRef kind_ = nullptr;
+    QVValueRef saved_state_ = nullptr;
+    QVValueRef root_ = nullptr;
+};
+
+// The widget class in the registry of record classes (tag 28).
+void QVWidgetRegisterRecordClass();
+
+extern "C" {
+
+extern const QVPropertyTable kQVWidgetPropertyTable;
+
+// The handler calls of the widgets of a control. A handler the module does not define counts
+// as done with null as its result.
+
+// Without access to script objects; a failure is reported against the host, or discarded
+// without one.
+[[nodiscard]] bool QVWidgetCallHandlerPlain(QVValueRef widget, QVNameRef handler,
+                                            QVValueRef* x_arguments, uint32_t count,
+                                            QVValueRef* r_result);
+// As a handler of the host control (its stack the default one while it runs); a failure is
+// reported against the host, or stays pending without one.
+[[nodiscard]] bool QVWidgetCallHandler(QVValueRef widget, QVNameRef handler,
+                                       QVValueRef* x_arguments, uint32_t count,
+                                       QVValueRef* r_result);
+// The hosted call on the widget, then on each child in list order, each in the same way; every
+// one is called, false when any failed.
+[[nodiscard]] bool QVWidgetDispatchTree(QVValueRef widget, QVNameRef handler);
+
+// "OnLoad" with the state.
+[[nodiscard]] bool QVWidgetLoad(QVValueRef widget, QVValueRef state);
+// "OnSave": the state its out parameter was given (a new reference), none when it gave none.
+[[nodiscard]] bool QVWidgetSave(QVValueRef widget, QVValueRef& r_state);
+// "OnOpen" to the tree, then "OnAttach" on this widget.
+[[nodiscard]] bool QVWidgetOpen(QVValueRef widget);
+// "OnDetach", the children from the last to the first, then "OnClose"; a failing "OnDetach"
+// stops that widget's close.
+[[nodiscard]] bool QVWidgetClose(QVValueRef widget);
+// Outside browse, "OnStartEditing" to the tree.
+[[nodiscard]] bool QVWidgetToolChanged(QVValueRef widget, uint32_t tool);
+
+}  // extern "C"
