@@ -6,6 +6,8 @@
 #include <new>
 
 #include "engine/controls/control_copy.h"
+#include "engine/controls/interface.h"
+#include "engine/controls/script_host.h"
 #include "engine/controls/widget_event_manager.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
@@ -16,7 +18,10 @@
 #include "engine/objects/selection.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/interface_calls.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/script_host.h"
+#include "engine/stacks/stack.h"
 #include "engine/vm/engine_module.h"
 #include "engine/vm/extensions.h"
 #include "engine/vm/widget_value.h"
@@ -33,7 +38,9 @@ constexpr uint32_t kKindProperty = 734;
 enum : uint32_t { kBrowseTool = 1 };
 
 struct QVWidgetPropertyAccess {
-    static QVWidget* Of(void* target) { return static_cast<QVWidget*>(target); }
+    static QVWidget* Of(void* target) {
+        return static_cast<QVWidget*>(static_cast<QVPropertyTarget*>(target)->object);
+    }
     static void GetKind(QVExecContext&, void* target, QVNameRef& r_value) {
         r_value = static_cast<QVNameRef>(QVValueRetain(Of(target)->GetKind()));
     }
@@ -335,4 +342,38 @@ void QVWidgetRegisterRecordClass() {
     QVObjectRecordRegisterClass(QVObjectRecordClass{
         kQVRecordTagWidget, []() -> QVControl* { return new (std::nothrow) QVWidget; }, nullptr,
         kWidgetVersion});
+}
+
+void QVExecCreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind,
+                        QVObject* container, bool invisible) {
+    QVObject* stack =
+        container != nullptr ? QVHost().GetStack(container) : QVInterfaceDefaultStack();
+    if (stack != nullptr && (stack->GetFlags() & kQVStackFlagCantModify) != 0) {
+        context.Throw(kQVExecErrorCreateCantModify);
+        return;
+    }
+    QVObject* owner = container;
+    if (owner == nullptr && QVInterfaceAsStack(stack) != nullptr)
+        owner = QVInterfaceAsStack(stack)->GetCurrentCard();
+    if (owner == nullptr) {
+        context.Throw(kQVExecErrorCreateContainer);
+        return;
+    }
+    auto widget = new (std::nothrow) QVWidget;
+    if (widget == nullptr) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    widget->SetOwner(owner);
+    widget->Bind(kind, nullptr);
+    if (invisible) widget->SetFlags(false, kQVObjectFlagVisible);
+    QVHeldObjectHandle held(widget->GetHandle());
+    widget->PlaceNew(3, false);
+    if (!held.IsLive()) return;
+    QVInterfaceFinishNew(context, widget, name, true);
+}
+
+void QVEngineScriptHost::CreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind,
+                                      QVObject* container, bool invisible) {
+    QVExecCreateWidget(context, name, kind, container, invisible);
 }

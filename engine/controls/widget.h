@@ -31,6 +31,19 @@ public:
                                   QVStackReadState& x_state) override;
     uint32_t GetMinimumFileVersion() const override;
 
+    // The object's own properties keep their rows; any other the module defines is the
+    // module's, else a custom property of the control.
+    [[nodiscard]] bool GetProperty(QVExecContext& context, uint32_t part_id, uint32_t property,
+                                   QVNameRef key, bool effective, QVExecValue& r_value) override;
+    [[nodiscard]] bool SetProperty(QVExecContext& context, uint32_t part_id, uint32_t property,
+                                   QVNameRef key, bool effective, QVExecValue& x_value) override;
+    // The default set's properties the module defines, and element access through its
+    // Get…OfElement (one parameter) and Set…OfElement (two) handlers; else the control's own.
+    [[nodiscard]] bool GetCustomProperty(QVExecContext& context, QVNameRef set, QVNameRef property,
+                                         QVProperListRef key_path, QVExecValue& r_value) override;
+    [[nodiscard]] bool SetCustomProperty(QVExecContext& context, QVNameRef set, QVNameRef property,
+                                         QVProperListRef key_path, QVExecValue& x_value) override;
+
     void NativeLayerOpen() override;
     void NativeLayerClose() override;
     void ToolChanged(uint32_t tool) override;
@@ -65,12 +78,21 @@ private:
     QVValueRef root_ = nullptr;
 };
 
+// "create widget": a widget control bound to the kind's module with no state, owned by the
+// container or the default stack's current card, placed as a new control; "it" is its long id.
+void QVExecCreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind,
+                        QVObject* container, bool invisible);
+
 // The widget class in the registry of record classes (tag 28).
 void QVWidgetRegisterRecordClass();
 
 extern "C" {
 
 extern const QVPropertyTable kQVWidgetPropertyTable;
+
+// The text of the first property keyword with the id (662 is "url"), a new reference; none
+// when no keyword has it.
+QVNameRef QVPropertyNameOfId(uint32_t id);
 
 // The handler calls of the widgets of a control. A handler the module does not define counts
 // as done with null as its result.

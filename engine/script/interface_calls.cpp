@@ -261,6 +261,12 @@ void QVAbsentScriptHost::CreateControl(QVExecContext& context, QVStringRef name,
     NoControl(context, name, kind, container, invisible);
 }
 
+void QVAbsentScriptHost::CreateWidget(QVExecContext& context, QVStringRef, QVNameRef, QVObject*,
+                                      bool) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
 bool QVAbsentScriptHost::EvalValueOfObject(QVExecContext& context, QVStringRef text,
                                            QVObject* object, QVValueRef& r_value) {
     QVAbsentCall();

@@ -138,6 +138,11 @@ void QVCreate::Exec(QVExecContext& context) {
         QVHost().CreateScriptOnlyStack(context, name);
         return;
     }
+    // The kind of a widget is a name, made before the container is looked at.
+    QVAutoNameRef widget_kind;
+    if (kind_ == kQVObjectKindWidget &&
+        !context.EvalExprAsNameRef(widget_kind_, kErrorCreateName, widget_kind.Out()))
+        return;
     // A container must resolve to an object of a kind the new one can go into.
     QVObjectRef container;
     if (container_ != nullptr) {
@@ -165,8 +170,7 @@ void QVCreate::Exec(QVExecContext& context) {
             QVHost().CreateCard(context, name, container.object);
             break;
         case kQVObjectKindWidget:
-            // STAND-IN(widgets): widgets are bound to their modules by the widgets.
-            QVStatement::Exec(context);
+            QVHost().CreateWidget(context, name, widget_kind, container.object, invisible);
             break;
         default:
             QVHost().CreateControl(context, name, kind_, container.object, invisible);
