@@ -56,12 +56,15 @@ uint32_t ConversionErrorOf(QVTypeInfoRef type) {
         QVErrorReset();
         return 0;
     }
-    if (resolved.type == kQVBooleanTypeInfo) return kErrorNotABoolean;
-    if (resolved.type == kQVNumberTypeInfo) return kErrorNotANumber;
-    if (resolved.type == kQVStringTypeInfo) return kErrorNotAString;
-    if (resolved.type == kQVArrayTypeInfo || resolved.type == kQVProperListTypeInfo)
-        return kErrorNotAnArray;
-    if (resolved.type == kQVDataTypeInfo) return kErrorNotData;
+    // The built-in types are named ones: the name or what it is bound to says which.
+    for (QVTypeInfoRef type : {resolved.named_type, resolved.type}) {
+        if (type == nullptr) continue;
+        if (type == kQVBooleanTypeInfo) return kErrorNotABoolean;
+        if (type == kQVNumberTypeInfo) return kErrorNotANumber;
+        if (type == kQVStringTypeInfo) return kErrorNotAString;
+        if (type == kQVArrayTypeInfo || type == kQVProperListTypeInfo) return kErrorNotAnArray;
+        if (type == kQVDataTypeInfo) return kErrorNotData;
+    }
     return 0;
 }
 

@@ -37,11 +37,14 @@ protected:
         stack = NewMainStack("Main");
         card = AddCard(stack, "one");
         card->SetSize(400, 300);
-        QVAutoStringRef path;
-        QVAutoDataRef data;
-        ASSERT_TRUE(QVStringCreateWithCString(ZQ_WIDGET_MODULES, path.Out()));
-        ASSERT_TRUE(QVSFileGetContents(path, data.Out()));
-        ASSERT_TRUE(QVScriptCreateModulesFromData(data, modules_));
+        for (const char* module : {"logger", "broken", "props"}) {
+            std::string file = std::string(ZQ_WIDGET_MODULES) + "/" + module + ".xjm";
+            QVAutoStringRef path;
+            QVAutoDataRef data;
+            ASSERT_TRUE(QVStringCreateWithCString(file.c_str(), path.Out()));
+            ASSERT_TRUE(QVSFileGetContents(path, data.Out()));
+            ASSERT_TRUE(QVScriptCreateModulesFromData(data, modules_));
+        }
     }
     void TearDown() override {
         gQVCurrentTool = 1;
