@@ -2,6 +2,7 @@
 // changes drive, and the handler calls of its widgets.
 #include "engine/controls/widget.h"
 
+#include <cmath>
 #include <iterator>
 #include <new>
 
@@ -17,10 +18,13 @@
 #include "engine/objects/record_state.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/visitor.h"
+#include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/interface_calls.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/parameter.h"
 #include "engine/script/script_host.h"
+#include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "engine/vm/engine_module.h"
 #include "engine/vm/extensions.h"
@@ -76,6 +80,16 @@ bool DispatchChildren(QVValueRef widget, QVNameRef handler) {
         if (!QVWidgetDispatchTree(child, handler)) all = false;
     }
     return all;
+}
+
+void CancelPendingTimer(QVValueRef widget) {
+    QVObject* host = HostOf(widget);
+    QVWidgetImplementation* implementation = QVWidgetGetImplementation(widget);
+    if (host == nullptr || gQVDisplay == nullptr ||
+        (implementation->flags & kQVWidgetFlagTimerPending) == 0)
+        return;
+    gQVDisplay->CancelPendingMessages(host, gQVNameInternal, widget);
+    implementation->flags &= ~(kQVWidgetFlagTimerPending | kQVWidgetFlagTimerDeferred);
 }
 
 bool AttachWidget(QVValueRef widget) {
@@ -169,6 +183,36 @@ bool QVWidgetOpen(QVValueRef widget) {
     return QVWidgetDispatchTree(widget, QVNAME("OnOpen")) && AttachWidget(widget);
 }
 
+bool QVWidgetScheduleTimer(QVValueRef widget, double seconds) {
+    QVObject* host = HostOf(widget);
+    if (host == nullptr || host->GetOpenCount() == 0 || gQVDisplay == nullptr) return true;
+    if (!gQVDisplay->ReplacePendingMessageWithValue(host, widget, gQVNameInternal,
+                                                    std::trunc(seconds * 1000)))
+        return QVErrorThrowOutOfMemory();
+    QVWidgetImplementation* implementation = QVWidgetGetImplementation(widget);
+    implementation->flags |= kQVWidgetFlagTimerPending;
+    implementation->flags &= ~kQVWidgetFlagTimerDeferred;
+    return true;
+}
+
+void QVWidgetCancelTimer(QVValueRef widget) {
+    QVObject* host = HostOf(widget);
+    if (host != nullptr && host->GetOpenCount() != 0) CancelPendingTimer(widget);
+}
+
+bool QVWidgetTimerFired(QVValueRef widget) {
+    QVWidgetImplementation* implementation = QVWidgetGetImplementation(widget);
+    implementation->flags &= ~kQVWidgetFlagTimerPending;
+    QVObject* host = HostOf(widget);
+    if (host != nullptr && host->GetType() == kQVObjectKindWidget &&
+        static_cast<QVWidget*>(host)->GetTool() != kBrowseTool) {
+        // Delivered when the browse tool returns.
+        implementation->flags |= kQVWidgetFlagTimerDeferred;
+        return true;
+    }
+    return QVWidgetCallHandler(widget, QVNAME("OnTimer"), nullptr, 0, nullptr);
+}
+
 bool QVWidgetClose(QVValueRef widget) {
     if (!QVWidgetCallHandler(widget, QVNAME("OnDetach"), nullptr, 0, nullptr)) return false;
     bool all = true;
@@ -180,12 +224,27 @@ bool QVWidgetClose(QVValueRef widget) {
         }
     }
     if (!QVWidgetCallHandler(widget, QVNAME("OnClose"), nullptr, 0, nullptr)) all = false;
+    // The host's last close has already counted itself closed.
+    CancelPendingTimer(widget);
     return all;
 }
 
 bool QVWidgetToolChanged(QVValueRef widget, uint32_t tool) {
     if (tool != kBrowseTool) return QVWidgetDispatchTree(widget, QVNAME("OnStartEditing"));
-    return true;
+    // Timers that fell due meanwhile come again at once, each child's after its owner's.
+    QVWidgetImplementation* implementation = QVWidgetGetImplementation(widget);
+    bool all = true;
+    if ((implementation->flags & kQVWidgetFlagTimerDeferred) != 0) {
+        implementation->flags &= ~kQVWidgetFlagTimerDeferred;
+        if (!QVWidgetScheduleTimer(widget, 0)) all = false;
+    }
+    for (uint32_t i = 0;
+         implementation->children != nullptr && i < QVProperListGetLength(implementation->children);
+         ++i)
+        if (!QVWidgetToolChanged(QVProperListFetchElementAtIndex(implementation->children, i),
+                                 tool))
+            all = false;
+    return all;
 }
 
 }  // extern "C"
@@ -307,6 +366,20 @@ void QVWidget::NativeLayerClose() {
     QVControl::NativeLayerClose();
     if (root_ != nullptr && gQVWidgetEventManager != nullptr)
         gQVWidgetEventManager->WidgetClosed(this);
+}
+
+void QVWidget::Timer(QVNameRef message, QVParameter* parameters) {
+    if (message != gQVNameInternal) {
+        QVControl::Timer(message, parameters);
+        return;
+    }
+    // Without a root widget the message has no one to reach.
+    if (root_ == nullptr || parameters == nullptr) return;
+    const QVExecValue& value = parameters->GetValue();
+    if (value.kind != kQVExecValueKindValueRef || value.valueref_value == nullptr ||
+        QVValueGetTypeInfo(value.valueref_value) != kQVWidgetTypeInfo)
+        return;
+    (void)QVWidgetTimerFired(value.valueref_value);
 }
 
 void QVWidget::ToolChanged(uint32_t tool) {

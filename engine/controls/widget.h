@@ -44,6 +44,9 @@ public:
     [[nodiscard]] bool SetCustomProperty(QVExecContext& context, QVNameRef set, QVNameRef property,
                                          QVProperListRef key_path, QVExecValue& x_value) override;
 
+    // "internal" carries a widget of the tree whose timer fell due; other messages are the
+    // control's.
+    void Timer(QVNameRef message, QVParameter* parameters) override;
     void NativeLayerOpen() override;
     void NativeLayerClose() override;
     void ToolChanged(uint32_t tool) override;
@@ -115,6 +118,13 @@ QVNameRef QVPropertyNameOfId(uint32_t id);
 [[nodiscard]] bool QVWidgetLoad(QVValueRef widget, QVValueRef state);
 // "OnSave": the state its out parameter was given (a new reference), none when it gave none.
 [[nodiscard]] bool QVWidgetSave(QVValueRef widget, QVValueRef& r_state);
+// One timer per widget, the message "internal" to the host with the widget: scheduled only
+// while the host is open, replacing the one pending.
+[[nodiscard]] bool QVWidgetScheduleTimer(QVValueRef widget, double seconds);
+// A pending timer is taken out of the queue; a deferred one stays.
+void QVWidgetCancelTimer(QVValueRef widget);
+// "OnTimer" in the browse tool; in another tool the timer waits for browse to return.
+[[nodiscard]] bool QVWidgetTimerFired(QVValueRef widget);
 // "OnOpen" to the tree, then "OnAttach" on this widget.
 [[nodiscard]] bool QVWidgetOpen(QVValueRef widget);
 // "OnDetach", the children from the last to the first, then "OnClose"; a failing "OnDetach"

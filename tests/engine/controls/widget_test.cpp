@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/globals.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
 #include "engine/objects/selection.h"
+#include "engine/platform/display.h"
+#include "engine/script/static_names.h"
 #include "engine/vm/widget_value.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -119,6 +122,29 @@ protected:
             return nullptr;
         EXPECT_EQ(QVIOTell(in.Get()), uint64_t(bytes.size() - 1));
         return static_cast<QVWidget*>(control);
+    }
+
+    // The timer messages waiting for the control.
+    static uint32_t Timers(QVWidget* widget) {
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < gQVDisplay->GetPendingCount(); ++i) {
+            QVPendingMessage pending = gQVDisplay->GetPending(i);
+            if (pending.object != nullptr && pending.object->Get() == widget &&
+                pending.message == gQVNameInternal && pending.first == widget->GetWidget())
+                ++count;
+        }
+        return count;
+    }
+
+    // Delivers what is due by the time the last pending message is.
+    static void DeliverPending() {
+        uint32_t count = gQVDisplay->GetPendingCount();
+        if (count == 0) return;
+        double now = gQVDisplay->GetPending(count - 1).due + 1;
+        for (uint32_t i = 0; i < count; ++i) {
+            double next = now + 1000;
+            if (!gQVDisplay->DeliverDueMessage(now, next, true)) break;
+        }
     }
 
     QVAutoScriptModuleRefArray modules_;
@@ -322,6 +348,42 @@ TEST_F(WidgetTest, CopiesAndUndoneDeletionsLoadTheSourcesState) {
     EXPECT_EQ(record.kind, uint32_t(kQVUndoRecreated));
     EXPECT_EQ(Log(widget), (Names{"OnCreate", "OnLoad", "kept"}));
     EXPECT_EQ(widget->GetSavedState(), nullptr);
+}
+
+// A timer fires only while the control is open; outside browse it waits and comes again when
+// browse returns, and only then can it be cancelled again.
+TEST_F(WidgetTest, TimersFireInBrowseAndWaitOutsideIt) {
+    UseTool(1);
+    QVWidget* widget = AddWidget();
+    widget->Bind(QVNAME("com.test.logger"), nullptr);
+    QVValueRef root = widget->GetWidget();
+    ASSERT_TRUE(QVWidgetScheduleTimer(root, 0));
+    EXPECT_EQ(Timers(widget), 0u);
+    widget->Open();
+    ASSERT_TRUE(QVWidgetScheduleTimer(root, 5));
+    ASSERT_TRUE(QVWidgetScheduleTimer(root, 0.0019));
+    EXPECT_EQ(Timers(widget), 1u);
+    DeliverPending();
+    EXPECT_EQ(Timers(widget), 0u);
+    EXPECT_EQ(Log(widget), (Names{"OnCreate", "OnOpen", "OnAttach", "OnTimer"}));
+
+    gQVCurrentTool = kPointerTool;
+    ASSERT_TRUE(QVWidgetScheduleTimer(root, 0));
+    DeliverPending();
+    QVWidgetCancelTimer(root);
+    EXPECT_EQ(Timers(widget), 0u);
+    gQVCurrentTool = 1;
+    widget->ToolChanged(1);
+    EXPECT_EQ(Timers(widget), 1u);
+    QVWidgetCancelTimer(root);
+    EXPECT_EQ(Timers(widget), 0u);
+    DeliverPending();
+    EXPECT_EQ(Log(widget), (Names{"OnCreate", "OnOpen", "OnAttach", "OnTimer"}));
+
+    // Closing takes a pending timer away.
+    ASSERT_TRUE(QVWidgetScheduleTimer(root, 0));
+    widget->Close();
+    EXPECT_EQ(Timers(widget), 0u);
 }
 
 }  // namespace
