@@ -213,6 +213,61 @@ bool QVWidgetTimerFired(QVValueRef widget) {
     return QVWidgetCallHandler(widget, QVNAME("OnTimer"), nullptr, 0, nullptr);
 }
 
+bool QVWidgetPlaceChild(QVValueRef owner, QVValueRef child, QVValueRef relative, bool before) {
+    QV_ASSERT(!QVWidgetIsRoot(child));
+    QVWidgetImplementation* implementation = QVWidgetGetImplementation(owner);
+    if (implementation->children == nullptr && !QVProperListCreateMutable(implementation->children))
+        return false;
+    QVProperListRef children = implementation->children;
+    uint32_t target = before ? 0 : QVProperListGetLength(children);
+    if (relative != nullptr) {
+        if (!QVProperListFirstIndexOfElement(children, relative, 0, target))
+            return QVErrorThrowGenericWithMessage(
+                QVSTR("Relative widget is not a child of this widget"), nullptr);
+        if (!before) target += 1;
+    }
+    auto placed = static_cast<QVChildWidgetImplementation*>(QVWidgetGetImplementation(child));
+    bool had_owner = placed->owner != nullptr;
+    if (had_owner) {
+        if (placed->owner != owner)
+            return QVErrorThrowGenericWithMessage(
+                QVSTR("Widget is already placed inside another widget"), nullptr);
+        if (child == relative) return true;
+        uint32_t index = 0;
+        if (QVProperListFirstIndexOfElement(children, child, 0, index)) {
+            // The list keeps its reference while the child moves.
+            QVValueRef held = QVValueRetain(child);
+            bool removed = QVProperListRemoveElement(children, index);
+            if (removed && index < target) target -= 1;
+            bool inserted = removed && QVProperListInsertElement(children, child, target);
+            QVValueRelease(held);
+            if (!inserted) return false;
+        }
+    } else {
+        if (!QVProperListInsertElement(children, child, target)) return false;
+        placed->owner = owner;
+    }
+    QVObject* host = HostOf(owner);
+    if (host != nullptr && host->GetOpenCount() != 0) return QVWidgetOpen(child);
+    return true;
+}
+
+bool QVWidgetUnplaceChild(QVValueRef owner, QVValueRef child) {
+    QVObject* host = HostOf(owner);
+    bool closed = true;
+    if (host != nullptr && host->GetOpenCount() != 0) closed = QVWidgetClose(child);
+    QVProperListRef children = QVWidgetGetImplementation(owner)->children;
+    uint32_t index = 0;
+    if (children == nullptr || !QVProperListFirstIndexOfElement(children, child, 0, index))
+        return QVErrorThrowGenericWithMessage(QVSTR("Widget is not a child of this widget"),
+                                              nullptr);
+    auto placed = static_cast<QVChildWidgetImplementation*>(QVWidgetGetImplementation(child));
+    // The list's reference may be the last: the owner pointer goes first.
+    placed->owner = nullptr;
+    if (!QVProperListRemoveElement(children, index)) return false;
+    return closed;
+}
+
 bool QVWidgetClose(QVValueRef widget) {
     if (!QVWidgetCallHandler(widget, QVNAME("OnDetach"), nullptr, 0, nullptr)) return false;
     bool all = true;

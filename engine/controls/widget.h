@@ -125,6 +125,13 @@ QVNameRef QVPropertyNameOfId(uint32_t id);
 void QVWidgetCancelTimer(QVValueRef widget);
 // "OnTimer" in the browse tool; in another tool the timer waits for browse to return.
 [[nodiscard]] bool QVWidgetTimerFired(QVValueRef widget);
+// Puts the child into the owner's list: before or after the relative widget, else at the
+// bottom (before) or the top; a child of the owner moves. In an open tree the child opens.
+[[nodiscard]] bool QVWidgetPlaceChild(QVValueRef owner, QVValueRef child, QVValueRef relative,
+                                      bool before);
+// Takes the child out of the owner's list; in an open tree it closes first, even when it is
+// not the owner's.
+[[nodiscard]] bool QVWidgetUnplaceChild(QVValueRef owner, QVValueRef child);
 // "OnOpen" to the tree, then "OnAttach" on this widget.
 [[nodiscard]] bool QVWidgetOpen(QVValueRef widget);
 // "OnDetach", the children from the last to the first, then "OnClose"; a failing "OnDetach"

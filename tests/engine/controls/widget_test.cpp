@@ -386,4 +386,78 @@ TEST_F(WidgetTest, TimersFireInBrowseAndWaitOutsideIt) {
     EXPECT_EQ(Timers(widget), 0u);
 }
 
+// The message of the pending error, which is taken; "" when none is pending.
+std::string PendingMessage() {
+    QVErrorRef error = nullptr;
+    if (!QVErrorCatch(error)) return "";
+    std::string message;
+    QVStringRef text = QVErrorGetMessage(error);
+    for (uint32_t i = 0; i < QVStringGetLength(text); ++i)
+        message += char(QVStringGetCharAtIndex(text, i));
+    QVValueRelease(error);
+    return message;
+}
+
+// Children open with an open tree, each after its owner and only the placed one attached; they
+// move within their owner, refuse another owner, and close when taken out, last first.
+TEST_F(WidgetTest, ChildrenOpenMoveAndCloseWithTheirTree) {
+    QVWidget* widget = AddWidget();
+    widget->Bind(QVNAME("com.test.logger"), nullptr);
+    QVValueRef root = widget->GetWidget();
+    QVValueRef a = nullptr, b = nullptr, c = nullptr;
+    ASSERT_TRUE(QVWidgetCreateChild(QVNAME("com.test.logger"), a));
+    ASSERT_TRUE(QVWidgetCreateChild(QVNAME("com.test.logger"), b));
+    ASSERT_TRUE(QVWidgetCreateChild(QVNAME("com.test.logger"), c));
+    auto order = [&]() {
+        std::string text;
+        QVProperListRef children = QVWidgetGetImplementation(root)->children;
+        for (uint32_t i = 0; children != nullptr && i < QVProperListGetLength(children); ++i) {
+            QVValueRef child = QVProperListFetchElementAtIndex(children, i);
+            text += child == a ? "a" : child == b ? "b" : child == c ? "c" : "?";
+        }
+        return text;
+    };
+    ASSERT_TRUE(QVWidgetPlaceChild(root, a, nullptr, false));
+    ASSERT_TRUE(QVWidgetPlaceChild(root, b, nullptr, false));
+    EXPECT_EQ(Log(a), (Names{"OnCreate"}));
+    widget->Open();
+    EXPECT_EQ(Log(root), (Names{"OnCreate", "OnOpen", "OnAttach"}));
+    EXPECT_EQ(Log(a), (Names{"OnCreate", "OnOpen"}));
+    EXPECT_EQ(Log(b), (Names{"OnCreate", "OnOpen"}));
+
+    ASSERT_TRUE(QVWidgetPlaceChild(root, c, a, true));
+    EXPECT_EQ(order(), "cab");
+    EXPECT_EQ(Log(c), (Names{"OnCreate", "OnOpen", "OnAttach"}));
+    // Moved to the top, a child opens again without a close.
+    ASSERT_TRUE(QVWidgetPlaceChild(root, a, nullptr, false));
+    EXPECT_EQ(order(), "cba");
+    EXPECT_EQ(Log(a), (Names{"OnCreate", "OnOpen", "OnOpen", "OnAttach"}));
+    ASSERT_TRUE(QVWidgetPlaceChild(root, a, a, false));
+    EXPECT_EQ(order(), "cba");
+
+    QVWidget* other = AddWidget("other");
+    other->Bind(QVNAME("com.test.logger"), nullptr);
+    EXPECT_FALSE(QVWidgetPlaceChild(other->GetWidget(), a, nullptr, false));
+    EXPECT_EQ(PendingMessage(), "Widget is already placed inside another widget");
+    EXPECT_FALSE(QVWidgetPlaceChild(root, b, other->GetWidget(), false));
+    EXPECT_EQ(PendingMessage(), "Relative widget is not a child of this widget");
+    EXPECT_EQ(order(), "cba");
+
+    ASSERT_TRUE(QVWidgetUnplaceChild(root, c));
+    EXPECT_EQ(order(), "ba");
+    EXPECT_EQ(QVWidgetGetOwner(c), nullptr);
+    // Not a child any more, it still closes before the refusal.
+    EXPECT_FALSE(QVWidgetUnplaceChild(root, c));
+    EXPECT_EQ(PendingMessage(), "Widget is not a child of this widget");
+    EXPECT_EQ(Log(c), (Names{"OnCreate", "OnOpen", "OnAttach", "OnDetach", "OnClose", "OnDetach",
+                             "OnClose"}));
+
+    widget->Close();
+    EXPECT_EQ(Log(root), (Names{"OnCreate", "OnOpen", "OnAttach", "OnDetach", "OnClose"}));
+    EXPECT_EQ(Log(b), (Names{"OnCreate", "OnOpen", "OnDetach", "OnClose"}));
+    QVValueRelease(a);
+    QVValueRelease(b);
+    QVValueRelease(c);
+}
+
 }  // namespace
