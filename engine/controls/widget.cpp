@@ -29,6 +29,7 @@
 #include "engine/vm/engine_module.h"
 #include "engine/vm/extensions.h"
 #include "engine/vm/widget_value.h"
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/proper_list.h"
 #include "vm/script.h"
@@ -153,6 +154,18 @@ bool QVWidgetCallHandler(QVValueRef widget, QVNameRef handler, QVValueRef* x_arg
         kept.Get() != nullptr)
         QVObjectHandle::AssignFromObject(gQVDefaultStack, kept.Get());
     if (!done) ReportAgainst(host);
+    return done;
+}
+
+bool QVWidgetCallHandlerWithList(QVValueRef widget, QVNameRef handler, QVProperListRef arguments) {
+    uint32_t count = QVProperListGetLength(arguments);
+    QVValueRef values[8] = {};
+    if (count > std::size(values)) count = std::size(values);
+    for (uint32_t i = 0; i < count; ++i)
+        values[i] = QVValueRetain(QVProperListFetchElementAtIndex(arguments, i));
+    bool done = QVWidgetCallHandler(widget, handler, values, count, nullptr);
+    for (uint32_t i = 0; i < count; ++i)
+        if (values[i] != nullptr) QVValueRelease(values[i]);
     return done;
 }
 
@@ -499,6 +512,23 @@ void QVExecCreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind
     widget->PlaceNew(3, false);
     if (!held.IsLive()) return;
     QVInterfaceFinishNew(context, widget, name, true);
+}
+
+void QVEngineScriptHost::CallWidgetHandler(QVExecContext& context, QVObject* widget,
+                                           QVNameRef handler, QVStringRef argument) {
+    QV_ASSERT(widget->GetType() == kQVObjectKindWidget);
+    QVValueRef root = static_cast<QVWidget*>(widget)->GetWidget();
+    // An unbound widget has no handlers to run.
+    if (root == nullptr) return;
+    QVAutoProperListRef arguments;
+    QVValueRef element = argument;
+    if (!QVProperListCreate(argument != nullptr ? &element : nullptr, argument != nullptr ? 1 : 0,
+                            arguments.Out())) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    // A failure is reported against the widget itself.
+    (void)QVWidgetCallHandlerWithList(root, handler, arguments);
 }
 
 void QVEngineScriptHost::CreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind,

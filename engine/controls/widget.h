@@ -110,6 +110,9 @@ QVNameRef QVPropertyNameOfId(uint32_t id);
 [[nodiscard]] bool QVWidgetCallHandler(QVValueRef widget, QVNameRef handler,
                                        QVValueRef* x_arguments, uint32_t count,
                                        QVValueRef* r_result);
+// The hosted call with the list's elements (at most eight) as the arguments.
+[[nodiscard]] bool QVWidgetCallHandlerWithList(QVValueRef widget, QVNameRef handler,
+                                               QVProperListRef arguments);
 // The hosted call on the widget, then on each child in list order, each in the same way; every
 // one is called, false when any failed.
 [[nodiscard]] bool QVWidgetDispatchTree(QVValueRef widget, QVNameRef handler);

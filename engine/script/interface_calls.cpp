@@ -267,6 +267,12 @@ void QVAbsentScriptHost::CreateWidget(QVExecContext& context, QVStringRef, QVNam
     Unbuilt(context);
 }
 
+void QVAbsentScriptHost::CallWidgetHandler(QVExecContext& context, QVObject*, QVNameRef,
+                                           QVStringRef) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
 bool QVAbsentScriptHost::EvalValueOfObject(QVExecContext& context, QVStringRef text,
                                            QVObject* object, QVValueRef& r_value) {
     QVAbsentCall();

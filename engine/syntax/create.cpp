@@ -15,6 +15,7 @@
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
 #include "foundation/auto_ref.h"
+#include "foundation/name.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ enum : uint32_t {
     kErrorCreateName = 132,
     kErrorCreateAlias = 133,
     kErrorLaunch = 280,
+    kErrorLaunchNotWidget = 880,
     kErrorRenameFrom = 486,
     kErrorRenameTo = 487,
     kAliasWord = 32,
@@ -224,8 +226,14 @@ void QVLaunch::Exec(QVExecContext& context) {
     if (application != nullptr) {
         QVExecLaunchApp(context, document, application);
     } else if (url_ != 0 && widget_ != nullptr) {
-        // STAND-IN(widgets): a widget opens the URL itself.
-        QVStatement::Exec(context);
+        QVObjectRef widget;
+        if (!widget_->GetObjectRef(context, widget, true) || widget.object == nullptr ||
+            QVHost().GetKind(widget.object) != kQVObjectKindWidget) {
+            context.SetStatus(kQVExecStatusNormal);
+            context.Throw(kErrorLaunchNotWidget);
+            return;
+        }
+        QVHost().CallWidgetHandler(context, widget.object, QVNAME("OnLaunchUrl"), document);
     } else if (url_ != 0) {
         QVExecLaunchUrl(context, document);
     } else {
