@@ -6,10 +6,12 @@
 #include <iterator>
 #include <new>
 
+#include "engine/canvas/canvas.h"
 #include "engine/controls/control_copy.h"
 #include "engine/controls/interface.h"
 #include "engine/controls/script_host.h"
 #include "engine/controls/widget_event_manager.h"
+#include "engine/images/context.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
@@ -32,6 +34,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/proper_list.h"
+#include "graphics/context.h"
 #include "vm/script.h"
 
 namespace {
@@ -167,6 +170,22 @@ bool QVWidgetCallHandlerWithList(QVValueRef widget, QVNameRef handler, QVProperL
     for (uint32_t i = 0; i < count; ++i)
         if (values[i] != nullptr) QVValueRelease(values[i]);
     return done;
+}
+
+bool QVWidgetPaint(QVValueRef widget, QVGContextRef context) {
+    QVCanvasValueRef previous = QVCanvasPushCurrent(context);
+    QVGContextSave(context);
+    QVWidgetFrame frame = QVWidgetGetFrame(widget);
+    QVGContextClipToRect(context, QVGRectangle{frame.x, frame.y, frame.width, frame.height});
+    QVGContextTranslateCTM(context, frame.x, frame.y);
+    bool all = QVWidgetCallHandlerPlain(widget, QVNAME("OnPaint"), nullptr, 0, nullptr);
+    // Children paint in list order, each in the coordinates of its owner.
+    QVProperListRef children = QVWidgetGetImplementation(widget)->children;
+    for (uint32_t i = 0; children != nullptr && i < QVProperListGetLength(children); ++i)
+        if (!QVWidgetPaint(QVProperListFetchElementAtIndex(children, i), context)) all = false;
+    QVGContextRestore(context);
+    QVCanvasPopCurrent(previous);
+    return all;
 }
 
 bool QVWidgetDispatchTree(QVValueRef widget, QVNameRef handler) {
@@ -434,6 +453,17 @@ void QVWidget::NativeLayerClose() {
     QVControl::NativeLayerClose();
     if (root_ != nullptr && gQVWidgetEventManager != nullptr)
         gQVWidgetEventManager->WidgetClosed(this);
+}
+
+void QVWidget::Draw(QVContext& context, const QVRectangle& dirty, bool, bool) {
+    if (root_ != nullptr) {
+        if (QVGContextRef graphics = context.GetGraphicsContext())
+            (void)QVWidgetPaint(root_, graphics);
+        return;
+    }
+    // Unbound: the area in the back colour, so the control can still be found and chosen.
+    SetForeground(context, 1, false, false, false);
+    context.FillRect(dirty);
 }
 
 void QVWidget::Timer(QVNameRef message, QVParameter* parameters) {

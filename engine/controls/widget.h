@@ -8,6 +8,7 @@
 #include "engine/objects/control.h"
 #include "foundation/name.h"
 #include "foundation/value.h"
+#include "graphics/library.h"
 
 class QVWidget : public QVControl {
 public:
@@ -44,6 +45,9 @@ public:
     [[nodiscard]] bool SetCustomProperty(QVExecContext& context, QVNameRef set, QVNameRef property,
                                          QVProperListRef key_path, QVExecValue& x_value) override;
 
+    // Bound: the widget tree paints itself ("OnPaint", then the children in list order).
+    // Unbound: a placeholder of the back colour over the dirty area.
+    void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
     // "internal" carries a widget of the tree whose timer fell due; other messages are the
     // control's.
     void Timer(QVNameRef message, QVParameter* parameters) override;
@@ -110,6 +114,9 @@ QVNameRef QVPropertyNameOfId(uint32_t id);
 [[nodiscard]] bool QVWidgetCallHandler(QVValueRef widget, QVNameRef handler,
                                        QVValueRef* x_arguments, uint32_t count,
                                        QVValueRef* r_result);
+// Paints the widget and its children into the graphics context, the canvas module's current
+// canvas made over it, clipped to the widget's frame with its origin at the frame's.
+[[nodiscard]] bool QVWidgetPaint(QVValueRef widget, QVGContextRef context);
 // The hosted call with the list's elements (at most eight) as the arguments.
 [[nodiscard]] bool QVWidgetCallHandlerWithList(QVValueRef widget, QVNameRef handler,
                                                QVProperListRef arguments);

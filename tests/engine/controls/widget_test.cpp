@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/images/context.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
@@ -19,6 +21,7 @@
 #include "foundation/error.h"
 #include "foundation/number.h"
 #include "foundation/system/system.h"
+#include "graphics/context.h"
 #include "tests/engine/objects/control_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
 #include "vm/script.h"
@@ -384,6 +387,37 @@ TEST_F(WidgetTest, TimersFireInBrowseAndWaitOutsideIt) {
     ASSERT_TRUE(QVWidgetScheduleTimer(root, 0));
     widget->Close();
     EXPECT_EQ(Timers(widget), 0u);
+}
+
+void RecordCall(void* user_data, const char* line) {
+    static_cast<std::vector<std::string>*>(user_data)->push_back(line);
+}
+
+// A bound control paints its tree, the children after their owner; an unbound one fills the
+// area it is asked to draw.
+TEST_F(WidgetTest, BoundControlsPaintTheirTreeAndUnboundOnesAPlaceholder) {
+    QVWidget* unbound = AddWidget("u");
+    unbound->Bind(QVNAME("com.test.missing"), nullptr);
+    std::vector<std::string> calls;
+    QVContext recording(RecordCall, &calls);
+    unbound->Draw(recording, {10, 10, 100, 50}, false, false);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "FillRect 10,10,100,50"), calls.end());
+
+    QVWidget* widget = AddWidget();
+    widget->Bind(QVNAME("com.test.logger"), nullptr);
+    QVValueRef child = nullptr;
+    ASSERT_TRUE(QVWidgetCreateChild(QVNAME("com.test.logger"), child));
+    ASSERT_TRUE(QVWidgetPlaceChild(widget->GetWidget(), child, nullptr, false));
+    QVGContextRef graphics = nullptr;
+    ASSERT_TRUE(QVGContextCreate(200, 100, true, graphics));
+    {
+        QVContext context(graphics);
+        widget->Draw(context, {10, 10, 100, 50}, false, false);
+    }
+    QVGContextRelease(graphics);
+    EXPECT_EQ(Log(widget), (Names{"OnCreate", "OnPaint"}));
+    EXPECT_EQ(Log(child), (Names{"OnCreate", "OnPaint"}));
+    QVValueRelease(child);
 }
 
 // The message of the pending error, which is taken; "" when none is pending.
