@@ -480,6 +480,31 @@ void QVWidget::Timer(QVNameRef message, QVParameter* parameters) {
     (void)QVWidgetTimerFired(value.valueref_value);
 }
 
+void QVWidget::GeometryChanged(const QVRectangle& rectangle) {
+    QVControl::GeometryChanged(rectangle);
+    if (root_ != nullptr)
+        (void)QVWidgetCallHandler(root_, QVNAME("OnGeometryChanged"), nullptr, 0, nullptr);
+}
+
+void QVWidget::LayerOrderChanged() {
+    QVControl::LayerOrderChanged();
+    if (root_ != nullptr)
+        (void)QVWidgetCallHandler(root_, QVNAME("OnLayerChanged"), nullptr, 0, nullptr);
+}
+
+void QVWidget::VisibilityChanged(bool visible) {
+    QVControl::VisibilityChanged(visible);
+    if (root_ == nullptr) return;
+    QVValueRef argument = QVValueRetain(visible ? kQVTrue : kQVFalse);
+    (void)QVWidgetCallHandler(root_, QVNAME("OnVisibilityChanged"), &argument, 1, nullptr);
+    QVValueRelease(argument);
+}
+
+void QVWidget::Recompute() {
+    QVControl::Recompute();
+    if (root_ != nullptr) (void)QVWidgetDispatchTree(root_, QVNAME("OnParentPropertyChanged"));
+}
+
 void QVWidget::ToolChanged(uint32_t tool) {
     QVControl::ToolChanged(tool);
     if (root_ != nullptr) (void)QVWidgetToolChanged(root_, tool);

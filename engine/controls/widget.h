@@ -51,6 +51,13 @@ public:
     // "internal" carries a widget of the tree whose timer fell due; other messages are the
     // control's.
     void Timer(QVNameRef message, QVParameter* parameters) override;
+    // Each tells the root widget after the control's own handling: "OnGeometryChanged",
+    // "OnLayerChanged", "OnVisibilityChanged" with the flag, and "OnParentPropertyChanged" to
+    // the whole tree.
+    void GeometryChanged(const QVRectangle& rectangle) override;
+    void LayerOrderChanged() override;
+    void VisibilityChanged(bool visible) override;
+    void Recompute() override;
     void NativeLayerOpen() override;
     void NativeLayerClose() override;
     void ToolChanged(uint32_t tool) override;

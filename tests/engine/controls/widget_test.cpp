@@ -89,9 +89,12 @@ protected:
         auto list = static_cast<QVProperListRef>(log);
         for (uint32_t i = 0; i < QVProperListGetLength(list); ++i) {
             QVValueRef element = QVProperListFetchElementAtIndex(list, i);
-            names.push_back(QVValueGetTypeCode(element) == kQVValueTypeCodeString
-                                ? ObjectModelText(QVStringRef(element))
-                                : "?");
+            if (QVValueGetTypeCode(element) == kQVValueTypeCodeString)
+                names.push_back(ObjectModelText(QVStringRef(element)));
+            else if (QVValueGetTypeCode(element) == kQVValueTypeCodeBoolean)
+                names.push_back(element == kQVTrue ? "true" : "false");
+            else
+                names.push_back("?");
         }
         QVValueRelease(log);
         return names;
@@ -418,6 +421,30 @@ TEST_F(WidgetTest, BoundControlsPaintTheirTreeAndUnboundOnesAPlaceholder) {
     EXPECT_EQ(Log(widget), (Names{"OnCreate", "OnPaint"}));
     EXPECT_EQ(Log(child), (Names{"OnCreate", "OnPaint"}));
     QVValueRelease(child);
+}
+
+// The control's own changes reach the root widget after the control has handled them; a
+// recomputation reaches the whole tree.
+TEST_F(WidgetTest, TheControlsChangesReachTheRootWidget) {
+    QVWidget* widget = AddWidget();
+    widget->Bind(QVNAME("com.test.logger"), nullptr);
+    QVValueRef child = nullptr;
+    ASSERT_TRUE(QVWidgetCreateChild(QVNAME("com.test.logger"), child));
+    ASSERT_TRUE(QVWidgetPlaceChild(widget->GetWidget(), child, nullptr, false));
+    widget->ApplyRect({20, 20, 80, 40});
+    widget->LayerOrderChanged();
+    widget->VisibilityChanged(false);
+    widget->Recompute();
+    EXPECT_EQ(Log(widget), (Names{"OnCreate", "OnGeometryChanged", "OnLayerChanged",
+                                  "OnVisibilityChanged", "false", "OnParentPropertyChanged"}));
+    EXPECT_EQ(Log(child), (Names{"OnCreate", "OnParentPropertyChanged"}));
+    QVValueRelease(child);
+
+    QVWidget* unbound = AddWidget("u");
+    unbound->Bind(QVNAME("com.test.missing"), nullptr);
+    unbound->ApplyRect({20, 20, 80, 40});
+    unbound->Recompute();
+    EXPECT_EQ(unbound->GetWidget(), nullptr);
 }
 
 // The message of the pending error, which is taken; "" when none is pending.
