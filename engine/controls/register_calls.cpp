@@ -8,6 +8,7 @@
 #include "engine/controls/image.h"
 #include "engine/controls/interface.h"
 #include "engine/controls/scrollbar.h"
+#include "engine/controls/widget.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/images/pattern_cache.h"
 #include "engine/objects/dispatcher.h"
@@ -145,6 +146,7 @@ void QVControlsRegisterCalls(void) {
     QVGroupRegisterRecordClass();
     QVImageRegisterRecordClass();
     QVScrollbarRegisterRecordClass();
+    QVWidgetRegisterRecordClass();
 }
 
 }  // extern "C"

@@ -14,6 +14,8 @@ public:
     // A widget control opened (or was given its root widget while open): its root widget opens
     // and, outside the browse tool, is told the tool.
     void WidgetOpened(QVObject* widget);
+    // A widget control closed for the last time: its tree closes.
+    void WidgetClosed(QVObject* widget);
 
     float GetLastMouseX() const { return last_mouse_x_; }
     float GetLastMouseY() const { return last_mouse_y_; }

@@ -404,6 +404,10 @@ public:
     void CreateCard(QVExecContext& context, QVStringRef name, QVObject* stack) override;
     void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind, QVObject* container,
                        bool invisible) override;
+    void CreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind, QVObject* container,
+                      bool invisible) override;
+    void CallWidgetHandler(QVExecContext& context, QVObject* widget, QVNameRef handler,
+                           QVStringRef argument) override;
     bool EvalValueOfObject(QVExecContext& context, QVStringRef text, QVObject* object,
                            QVValueRef& r_value) override;
     bool EvalTextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text) override;

@@ -261,6 +261,18 @@ void QVAbsentScriptHost::CreateControl(QVExecContext& context, QVStringRef name,
     NoControl(context, name, kind, container, invisible);
 }
 
+void QVAbsentScriptHost::CreateWidget(QVExecContext& context, QVStringRef, QVNameRef, QVObject*,
+                                      bool) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::CallWidgetHandler(QVExecContext& context, QVObject*, QVNameRef,
+                                           QVStringRef) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
 bool QVAbsentScriptHost::EvalValueOfObject(QVExecContext& context, QVStringRef text,
                                            QVObject* object, QVValueRef& r_value) {
     QVAbsentCall();

@@ -126,6 +126,13 @@ public:
     virtual void CreateCard(QVExecContext& context, QVStringRef name, QVObject* stack) = 0;
     virtual void CreateControl(QVExecContext& context, QVStringRef name, uint32_t kind,
                                QVObject* container, bool invisible) = 0;
+    // A widget control bound to the module the kind names, placed as a new control.
+    virtual void CreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind,
+                              QVObject* container, bool invisible) = 0;
+    // The handler of the widget control's module with the text as its one argument, or with
+    // none; a failure is the widget's error.
+    virtual void CallWidgetHandler(QVExecContext& context, QVObject* widget, QVNameRef handler,
+                                   QVStringRef argument) = 0;
 
     // ---- Functions ----
     // The text evaluated as an expression with the object as "me"; false with 618 raised.

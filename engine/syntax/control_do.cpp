@@ -5,10 +5,14 @@
 #include "engine/script/chunk.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/interface_calls.h"
 #include "engine/script/keywords.h"
+#include "engine/script/object_kinds.h"
+#include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
 #include "foundation/auto_ref.h"
+#include "foundation/name.h"
 #include "foundation/value.h"
 
 namespace {
@@ -65,8 +69,15 @@ void QVDoStatement::Exec(QVExecContext& context) {
     QVAutoStringRef text;
     if (!context.EvalExprAsStringRef(script, kExecErrorDoScript, text.Out())) return;
     if (target_ != nullptr) {
-        // STAND-IN(widgets): only a widget runs the text ("OnDo"), and none exists yet.
-        context.Throw(kExecErrorDoNotWidget);
+        // Only a widget runs the text, its module's "OnDo".
+        QVObjectRef widget;
+        if (!target_->GetObjectRef(context, widget, true) || widget.object == nullptr ||
+            QVHost().GetKind(widget.object) != kQVObjectKindWidget) {
+            context.SetStatus(kQVExecStatusNormal);
+            context.Throw(kExecErrorDoNotWidget);
+            return;
+        }
+        QVHost().CallWidgetHandler(context, widget.object, QVNAME("OnDo"), text);
         return;
     }
     if (in_browser_) {

@@ -15,6 +15,7 @@
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
 #include "foundation/auto_ref.h"
+#include "foundation/name.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ enum : uint32_t {
     kErrorCreateName = 132,
     kErrorCreateAlias = 133,
     kErrorLaunch = 280,
+    kErrorLaunchNotWidget = 880,
     kErrorRenameFrom = 486,
     kErrorRenameTo = 487,
     kAliasWord = 32,
@@ -138,6 +140,11 @@ void QVCreate::Exec(QVExecContext& context) {
         QVHost().CreateScriptOnlyStack(context, name);
         return;
     }
+    // The kind of a widget is a name, made before the container is looked at.
+    QVAutoNameRef widget_kind;
+    if (kind_ == kQVObjectKindWidget &&
+        !context.EvalExprAsNameRef(widget_kind_, kErrorCreateName, widget_kind.Out()))
+        return;
     // A container must resolve to an object of a kind the new one can go into.
     QVObjectRef container;
     if (container_ != nullptr) {
@@ -165,8 +172,7 @@ void QVCreate::Exec(QVExecContext& context) {
             QVHost().CreateCard(context, name, container.object);
             break;
         case kQVObjectKindWidget:
-            // STAND-IN(widgets): widgets are bound to their modules by the widgets.
-            QVStatement::Exec(context);
+            QVHost().CreateWidget(context, name, widget_kind, container.object, invisible);
             break;
         default:
             QVHost().CreateControl(context, name, kind_, container.object, invisible);
@@ -220,8 +226,14 @@ void QVLaunch::Exec(QVExecContext& context) {
     if (application != nullptr) {
         QVExecLaunchApp(context, document, application);
     } else if (url_ != 0 && widget_ != nullptr) {
-        // STAND-IN(widgets): a widget opens the URL itself.
-        QVStatement::Exec(context);
+        QVObjectRef widget;
+        if (!widget_->GetObjectRef(context, widget, true) || widget.object == nullptr ||
+            QVHost().GetKind(widget.object) != kQVObjectKindWidget) {
+            context.SetStatus(kQVExecStatusNormal);
+            context.Throw(kErrorLaunchNotWidget);
+            return;
+        }
+        QVHost().CallWidgetHandler(context, widget.object, QVNAME("OnLaunchUrl"), document);
     } else if (url_ != 0) {
         QVExecLaunchUrl(context, document);
     } else {

@@ -7,6 +7,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
+#include "engine/script/interface_calls.h"
 #include "engine/script/keywords.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/number_scan.h"
@@ -16,6 +17,7 @@
 #include "engine/syntax/parse_words.h"
 #include "engine/syntax/visual_effect.h"
 #include "foundation/auto_ref.h"
+#include "foundation/name.h"
 
 namespace {
 
@@ -433,8 +435,16 @@ void QVGo::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     context.SetTheResultToEmpty();
     if (widget_ != nullptr) {
-        // STAND-IN(widgets): widgets come with their own layer, so nothing is one yet.
-        context.Throw(kQVExecErrorGoWidget);
+        QVObjectRef widget;
+        if (!widget_->GetObjectRef(context, widget, true) || widget.object == nullptr ||
+            QVHost().GetKind(widget.object) != kQVObjectKindWidget) {
+            context.SetStatus(kQVExecStatusNormal);
+            context.Throw(kQVExecErrorGoWidget);
+            return;
+        }
+        QVHost().CallWidgetHandler(
+            context, widget.object,
+            widget_direction_ == kQVGoBack ? QVNAME("OnGoBack") : QVNAME("OnGoForward"), nullptr);
         return;
     }
     if (stacks_ == nullptr && background_ == nullptr && card_ == nullptr) {

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "engine/script/object_handle.h"
+#include "engine/vm/engine_module.h"
 #include "engine/vm/machine_hosts.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
@@ -139,7 +140,7 @@ bool CreateWidget(QVNameRef kind, const QVWidgetCallbacks& callbacks, QVObject* 
     form->callbacks = &callbacks;
     if constexpr (std::is_same_v<Form, QVRootWidgetImplementation>)
         QVObjectHandle::AssignFromObject(form->host, host);
-    if (!form->Create(kind)) {
+    if (!form->Create(kind, value)) {
         QVValueRelease(value);
         return false;
     }
@@ -149,24 +150,102 @@ bool CreateWidget(QVNameRef kind, const QVWidgetCallbacks& callbacks, QVObject* 
 
 }  // namespace
 
-bool QVWidgetImplementation::Create(QVNameRef kind) {
+bool QVWidgetImplementation::Create(QVNameRef kind, QVValueRef self) {
     QVScriptModule* module;
     if (!QVScriptLookupModule(kind, module))
         return QVErrorThrowGenericWithMessage(QVSTR("unknown module '%{module}'"), "module", kind,
                                               nullptr);
-    // STAND-IN(bytecode): a found module would be made usable, instanced with this widget as its
-    // host and sent "OnCreate"; no handler can run until the machine's interpreter exists.
-    return QVErrorThrowGenericWithMessage(QVSTR("builder-language modules are not supported"),
-                                          nullptr);
+    if (!QVScriptEnsureModuleIsUsable(module)) return false;
+    QVScriptInstance* instance = nullptr;
+    if (!QVScriptCreateInstanceOfModule(module, instance)) {
+        // A module that is not usable answers false without saying why.
+        if (!QVErrorIsPending())
+            QVErrorThrowGenericWithMessage(QVSTR("unknown module '%{module}'"), "module", kind,
+                                           nullptr);
+        return false;
+    }
+    // Not retained: the instance lives inside the value, so the hooks find the value by it.
+    QVScriptSetHostPtrOfInstance(instance, self);
+    module_instance = instance;
+    if (!QVWidgetCallPlainKeepingError(self, QVNAME("OnCreate"), nullptr, 0, nullptr)) {
+        module_instance = nullptr;
+        QVScriptReleaseInstance(instance);
+        return false;
+    }
+    return true;
 }
 
 void QVWidgetImplementation::Destroy() {
-    // STAND-IN(bytecode): only a bound widget has a timer, children, a module to tell "OnDestroy"
-    // and annotations to give back; none can be bound until the machine runs handlers, so there is
-    // nothing to do.
+    auto instance = static_cast<QVScriptInstance*>(module_instance);
+    if (instance == nullptr) return;
+    flags = 0;
+    if (children != nullptr) {
+        for (uint32_t i = 0; i < QVProperListGetLength(children); ++i) {
+            auto child = static_cast<QVChildWidgetImplementation*>(
+                QVWidgetGetImplementation(QVProperListFetchElementAtIndex(children, i)));
+            child->owner = nullptr;
+        }
+        QVValueRelease(children);
+        children = nullptr;
+    }
+    // Its errors go nowhere: nobody asked for the destruction.
+    QVEngineScriptAccessBlockCount += 1;
+    bool done =
+        QVScriptCallHandlerOfInstanceIfFound(instance, QVNAME("OnDestroy"), nullptr, 0, nullptr);
+    QVEngineScriptAccessBlockCount -= 1;
+    if (!done) QVErrorReset();
+    module_instance = nullptr;
+    QVScriptSetHostPtrOfInstance(instance, nullptr);
+    QVScriptReleaseInstance(instance);
+    if (annotations != nullptr) QVValueRelease(annotations);
+    annotations = nullptr;
 }
 
+namespace {
+
+// The widget whose handler runs, so the machine's widget operations know which one they act on.
+void* EnterWidget(QVScriptInstance*, void* host, QVValueRef*, uint32_t) {
+    QVValueRef previous = gQVCurrentWidget;
+    gQVCurrentWidget = static_cast<QVValueRef>(host);
+    QVObject* control = gQVCurrentWidget != nullptr ? QVWidgetGetHost(gQVCurrentWidget) : nullptr;
+    if (control != nullptr && gQVWidgetControlHost != nullptr)
+        gQVWidgetControlHost->BeginUse(control);
+    return previous;
+}
+
+void LeaveWidget(QVScriptInstance*, void* host, void* token) {
+    QVValueRef widget = static_cast<QVValueRef>(host);
+    QVObject* control = widget != nullptr ? QVWidgetGetHost(widget) : nullptr;
+    if (control != nullptr && gQVWidgetControlHost != nullptr)
+        gQVWidgetControlHost->EndUse(control);
+    gQVCurrentWidget = static_cast<QVValueRef>(token);
+}
+
+}  // namespace
+
+QVWidgetControlHost* gQVWidgetControlHost = nullptr;
+
 extern "C" {
+
+QVValueRef gQVCurrentWidget = nullptr;
+
+void QVWidgetInstallCallHooks(void) {
+    QVScriptSetWidgetCallbacks(EnterWidget, LeaveWidget);
+}
+
+bool QVWidgetCallPlainKeepingError(QVValueRef widget, QVNameRef handler, QVValueRef* x_arguments,
+                                   uint32_t count, QVValueRef* r_result) {
+    auto instance = static_cast<QVScriptInstance*>(Payload(widget)->module_instance);
+    if (instance == nullptr) {
+        if (r_result != nullptr) *r_result = QVValueRetain(kQVNull);
+        return true;
+    }
+    QVEngineScriptAccessBlockCount += 1;
+    bool done =
+        QVScriptCallHandlerOfInstanceIfFound(instance, handler, x_arguments, count, r_result);
+    QVEngineScriptAccessBlockCount -= 1;
+    return done;
+}
 
 QVTypeInfoRef kQVWidgetTypeInfo = nullptr;
 

@@ -16,6 +16,25 @@ class QVObject;
 class QVObjectHandle;
 class QVWidgetImplementation;
 
+enum : uint8_t {
+    // A timer message waits in the display's queue.
+    kQVWidgetFlagTimerPending = 0x1,
+    // A timer fell due outside the browse tool; it comes again when browse does.
+    kQVWidgetFlagTimerDeferred = 0x2,
+};
+
+// What widget values ask of the widget control, which sits above them: installed by the
+// controls as they register.
+class QVWidgetControlHost {
+public:
+    virtual ~QVWidgetControlHost() = default;
+    // The control's script use count, raised while one of its widgets' handlers runs.
+    virtual void BeginUse(QVObject* control) = 0;
+    virtual void EndUse(QVObject* control) = 0;
+};
+
+extern QVWidgetControlHost* gQVWidgetControlHost;
+
 struct QVWidgetFrame {
     float x, y, width, height;
 };
@@ -37,7 +56,7 @@ class QVWidgetImplementation {
 public:
     // Binds a new implementation to the loaded module of that name; false with the error
     // pending (the implementation keeps no instance then).
-    [[nodiscard]] bool Create(QVNameRef kind);
+    [[nodiscard]] bool Create(QVNameRef kind, QVValueRef self);
     // Gives back what a bound implementation holds; nothing without a module instance.
     void Destroy();
 
@@ -45,7 +64,7 @@ public:
     void* module_instance = nullptr;
     QVProperListRef children = nullptr;
     QVArrayRef annotations = nullptr;
-    // Bit 0 a timer is scheduled; bit 1 a timer fell due while it could not be delivered.
+    // kQVWidgetFlagTimerPending, kQVWidgetFlagTimerDeferred.
     uint8_t flags = 0;
 };
 
@@ -64,6 +83,17 @@ public:
 };
 
 extern "C" {
+
+// The widget whose handler runs now; none outside widget handlers.
+extern QVValueRef gQVCurrentWidget;
+
+// The machine tells the widgets of every call into a widget module's instance.
+void QVWidgetInstallCallHooks(void);
+// Calls the handler (none defined: done, with null) without access to script objects; the
+// error stays pending on failure.
+[[nodiscard]] bool QVWidgetCallPlainKeepingError(QVValueRef widget, QVNameRef handler,
+                                                 QVValueRef* x_arguments, uint32_t count,
+                                                 QVValueRef* r_result);
 
 // "com.tessaly.widget.Widget", made with the extensions' value types.
 extern QVTypeInfoRef kQVWidgetTypeInfo;

@@ -28,6 +28,10 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     # Styled text of every kind the HTML form writes, its HTML (which html_text.py parses), that
     # HTML read back and written again, and its RTF.
     "html_text|html_text|html|0"
+    # Widgets made by script keep their kind without a module; the kind is read only.
+    "widgets|widgets|cases|0"
+    # Widgets over a test module: properties and elements forwarded, and the type errors.
+    "widget_modules|widget_modules|cases|0|${CMAKE_CURRENT_BINARY_DIR}/modules/widgets"
     "parse_error|parse_error|good|2"
     "not_a_stack|not_a_stack||2"
     "missing_file|no_such_stack||2")

@@ -1,0 +1,592 @@
+// Widget controls: binding to a module, the record, the life cycle that the control's own
+// changes drive, and the handler calls of its widgets.
+#include "engine/controls/widget.h"
+
+#include <cmath>
+#include <iterator>
+#include <new>
+
+#include "engine/canvas/canvas.h"
+#include "engine/controls/control_copy.h"
+#include "engine/controls/interface.h"
+#include "engine/controls/script_host.h"
+#include "engine/controls/widget_event_manager.h"
+#include "engine/images/context.h"
+#include "engine/objects/globals.h"
+#include "engine/objects/io_primitives.h"
+#include "engine/objects/object_record.h"
+#include "engine/objects/property_access.h"
+#include "engine/objects/property_types.h"
+#include "engine/objects/record_state.h"
+#include "engine/objects/selection.h"
+#include "engine/objects/visitor.h"
+#include "engine/platform/display.h"
+#include "engine/script/exec_context.h"
+#include "engine/script/interface_calls.h"
+#include "engine/script/object_handle.h"
+#include "engine/script/parameter.h"
+#include "engine/script/script_host.h"
+#include "engine/script/static_names.h"
+#include "engine/stacks/stack.h"
+#include "engine/vm/engine_module.h"
+#include "engine/vm/extensions.h"
+#include "engine/vm/widget_value.h"
+#include "foundation/auto_ref.h"
+#include "foundation/error.h"
+#include "foundation/proper_list.h"
+#include "graphics/context.h"
+#include "vm/script.h"
+
+namespace {
+
+// The first format that holds widgets.
+constexpr uint32_t kWidgetVersion = 8000;
+constexpr uint32_t kKindProperty = 734;
+
+enum : uint32_t { kBrowseTool = 1 };
+
+struct QVWidgetPropertyAccess {
+    static QVWidget* Of(void* target) {
+        return static_cast<QVWidget*>(static_cast<QVPropertyTarget*>(target)->object);
+    }
+    static void GetKind(QVExecContext&, void* target, QVNameRef& r_value) {
+        r_value = static_cast<QVNameRef>(QVValueRetain(Of(target)->GetKind()));
+    }
+};
+
+using A = QVWidgetPropertyAccess;
+
+const QVPropertyEntry kWidgetEntries[] = {
+    QVPropertyRow<kQVPropertyTypeName>(kKindProperty, A::GetKind, nullptr),
+};
+
+// The host the widget's handlers run for: the control of the tree, while it exists.
+QVObject* HostOf(QVValueRef widget) {
+    return QVWidgetGetHost(widget);
+}
+
+// The pending error becomes a script error of the host, shown in its error dialog.
+void ReportAgainst(QVObject* host) {
+    QVExecContext context(host, nullptr, nullptr);
+    QVExtensionReportCaughtError(context);
+    host->PostErrorDialog();
+}
+
+// Every child, each after its parent, in list order; the length is read again after each child
+// so that children placed meanwhile are reached.
+bool DispatchChildren(QVValueRef widget, QVNameRef handler) {
+    bool all = true;
+    QVWidgetImplementation* implementation = QVWidgetGetImplementation(widget);
+    for (uint32_t i = 0;
+         implementation->children != nullptr && i < QVProperListGetLength(implementation->children);
+         ++i) {
+        QVValueRef child = QVProperListFetchElementAtIndex(implementation->children, i);
+        if (!QVWidgetDispatchTree(child, handler)) all = false;
+    }
+    return all;
+}
+
+void CancelPendingTimer(QVValueRef widget) {
+    QVObject* host = HostOf(widget);
+    QVWidgetImplementation* implementation = QVWidgetGetImplementation(widget);
+    if (host == nullptr || gQVDisplay == nullptr ||
+        (implementation->flags & kQVWidgetFlagTimerPending) == 0)
+        return;
+    gQVDisplay->CancelPendingMessages(host, gQVNameInternal, widget);
+    implementation->flags &= ~(kQVWidgetFlagTimerPending | kQVWidgetFlagTimerDeferred);
+}
+
+bool AttachWidget(QVValueRef widget) {
+    return QVWidgetCallHandler(widget, QVNAME("OnAttach"), nullptr, 0, nullptr);
+}
+
+// Raises the control's use count while its widgets' handlers run, so it is not deleted under
+// them.
+class WidgetControlHost : public QVWidgetControlHost {
+public:
+    void BeginUse(QVObject* control) override { control->BeginScriptUse(); }
+    void EndUse(QVObject* control) override { control->EndScriptUse(); }
+};
+
+WidgetControlHost sWidgetControlHost;
+
+}  // namespace
+
+extern "C" {
+
+const QVPropertyTable kQVWidgetPropertyTable = {
+    &kQVControlPropertyTable, uint32_t(std::size(kWidgetEntries)), kWidgetEntries};
+
+bool QVWidgetCallHandlerPlain(QVValueRef widget, QVNameRef handler, QVValueRef* x_arguments,
+                              uint32_t count, QVValueRef* r_result) {
+    if (QVWidgetCallPlainKeepingError(widget, handler, x_arguments, count, r_result)) return true;
+    if (QVObject* host = HostOf(widget))
+        ReportAgainst(host);
+    else
+        QVErrorReset();
+    return false;
+}
+
+bool QVWidgetCallHandler(QVValueRef widget, QVNameRef handler, QVValueRef* x_arguments,
+                         uint32_t count, QVValueRef* r_result) {
+    auto instance =
+        static_cast<QVScriptInstance*>(QVWidgetGetImplementation(widget)->module_instance);
+    if (instance == nullptr) {
+        if (r_result != nullptr) *r_result = QVValueRetain(kQVNull);
+        return true;
+    }
+    QVObject* host = HostOf(widget);
+    if (host == nullptr) {
+        QVEngineScriptAccessBlockCount += 1;
+        bool done =
+            QVScriptCallHandlerOfInstanceIfFound(instance, handler, x_arguments, count, r_result);
+        QVEngineScriptAccessBlockCount -= 1;
+        return done;
+    }
+    // The handler runs as the host's: the host is the target and its stack the default one.
+    QVObjectPartRef target(host, 0);
+    gQVTarget.Swap(target);
+    QVHeldObjectHandle kept(gQVDefaultStack);
+    QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(host->GetStackHandle());
+    QVObjectHandle::AssignFromObject(gQVDefaultStack, stack.Get());
+    bool done =
+        QVScriptCallHandlerOfInstanceIfFound(instance, handler, x_arguments, count, r_result);
+    gQVTarget.Swap(target);
+    // A handler that chose another default stack keeps its choice.
+    if (gQVDefaultStack != nullptr && gQVDefaultStack->Get() == stack.Get() &&
+        kept.Get() != nullptr)
+        QVObjectHandle::AssignFromObject(gQVDefaultStack, kept.Get());
+    if (!done) ReportAgainst(host);
+    return done;
+}
+
+bool QVWidgetCallHandlerWithList(QVValueRef widget, QVNameRef handler, QVProperListRef arguments) {
+    uint32_t count = QVProperListGetLength(arguments);
+    QVValueRef values[8] = {};
+    if (count > std::size(values)) count = std::size(values);
+    for (uint32_t i = 0; i < count; ++i)
+        values[i] = QVValueRetain(QVProperListFetchElementAtIndex(arguments, i));
+    bool done = QVWidgetCallHandler(widget, handler, values, count, nullptr);
+    for (uint32_t i = 0; i < count; ++i)
+        if (values[i] != nullptr) QVValueRelease(values[i]);
+    return done;
+}
+
+bool QVWidgetPaint(QVValueRef widget, QVGContextRef context) {
+    QVCanvasValueRef previous = QVCanvasPushCurrent(context);
+    QVGContextSave(context);
+    QVWidgetFrame frame = QVWidgetGetFrame(widget);
+    QVGContextClipToRect(context, QVGRectangle{frame.x, frame.y, frame.width, frame.height});
+    QVGContextTranslateCTM(context, frame.x, frame.y);
+    bool all = QVWidgetCallHandlerPlain(widget, QVNAME("OnPaint"), nullptr, 0, nullptr);
+    // Children paint in list order, each in the coordinates of its owner.
+    QVProperListRef children = QVWidgetGetImplementation(widget)->children;
+    for (uint32_t i = 0; children != nullptr && i < QVProperListGetLength(children); ++i)
+        if (!QVWidgetPaint(QVProperListFetchElementAtIndex(children, i), context)) all = false;
+    QVGContextRestore(context);
+    QVCanvasPopCurrent(previous);
+    return all;
+}
+
+bool QVWidgetDispatchTree(QVValueRef widget, QVNameRef handler) {
+    bool self = QVWidgetCallHandler(widget, handler, nullptr, 0, nullptr);
+    bool children = DispatchChildren(widget, handler);
+    return self && children;
+}
+
+bool QVWidgetLoad(QVValueRef widget, QVValueRef state) {
+    QVValueRef argument = QVValueRetain(state);
+    bool done = QVWidgetCallHandlerPlain(widget, QVNAME("OnLoad"), &argument, 1, nullptr);
+    QVValueRelease(argument);
+    return done;
+}
+
+bool QVWidgetSave(QVValueRef widget, QVValueRef& r_state) {
+    QVValueRef argument = nullptr;
+    if (!QVWidgetCallHandlerPlain(widget, QVNAME("OnSave"), &argument, 1, nullptr)) {
+        if (argument != nullptr) QVValueRelease(argument);
+        return false;
+    }
+    r_state = argument;
+    return true;
+}
+
+bool QVWidgetOpen(QVValueRef widget) {
+    return QVWidgetDispatchTree(widget, QVNAME("OnOpen")) && AttachWidget(widget);
+}
+
+bool QVWidgetScheduleTimer(QVValueRef widget, double seconds) {
+    QVObject* host = HostOf(widget);
+    if (host == nullptr || host->GetOpenCount() == 0 || gQVDisplay == nullptr) return true;
+    if (!gQVDisplay->ReplacePendingMessageWithValue(host, widget, gQVNameInternal,
+                                                    std::trunc(seconds * 1000)))
+        return QVErrorThrowOutOfMemory();
+    QVWidgetImplementation* implementation = QVWidgetGetImplementation(widget);
+    implementation->flags |= kQVWidgetFlagTimerPending;
+    implementation->flags &= ~kQVWidgetFlagTimerDeferred;
+    return true;
+}
+
+void QVWidgetCancelTimer(QVValueRef widget) {
+    QVObject* host = HostOf(widget);
+    if (host != nullptr && host->GetOpenCount() != 0) CancelPendingTimer(widget);
+}
+
+bool QVWidgetTimerFired(QVValueRef widget) {
+    QVWidgetImplementation* implementation = QVWidgetGetImplementation(widget);
+    implementation->flags &= ~kQVWidgetFlagTimerPending;
+    QVObject* host = HostOf(widget);
+    if (host != nullptr && host->GetType() == kQVObjectKindWidget &&
+        static_cast<QVWidget*>(host)->GetTool() != kBrowseTool) {
+        // Delivered when the browse tool returns.
+        implementation->flags |= kQVWidgetFlagTimerDeferred;
+        return true;
+    }
+    return QVWidgetCallHandler(widget, QVNAME("OnTimer"), nullptr, 0, nullptr);
+}
+
+bool QVWidgetPlaceChild(QVValueRef owner, QVValueRef child, QVValueRef relative, bool before) {
+    QV_ASSERT(!QVWidgetIsRoot(child));
+    QVWidgetImplementation* implementation = QVWidgetGetImplementation(owner);
+    if (implementation->children == nullptr && !QVProperListCreateMutable(implementation->children))
+        return false;
+    QVProperListRef children = implementation->children;
+    uint32_t target = before ? 0 : QVProperListGetLength(children);
+    if (relative != nullptr) {
+        if (!QVProperListFirstIndexOfElement(children, relative, 0, target))
+            return QVErrorThrowGenericWithMessage(
+                QVSTR("Relative widget is not a child of this widget"), nullptr);
+        if (!before) target += 1;
+    }
+    auto placed = static_cast<QVChildWidgetImplementation*>(QVWidgetGetImplementation(child));
+    bool had_owner = placed->owner != nullptr;
+    if (had_owner) {
+        if (placed->owner != owner)
+            return QVErrorThrowGenericWithMessage(
+                QVSTR("Widget is already placed inside another widget"), nullptr);
+        if (child == relative) return true;
+        uint32_t index = 0;
+        if (QVProperListFirstIndexOfElement(children, child, 0, index)) {
+            // The list keeps its reference while the child moves.
+            QVValueRef held = QVValueRetain(child);
+            bool removed = QVProperListRemoveElement(children, index);
+            if (removed && index < target) target -= 1;
+            bool inserted = removed && QVProperListInsertElement(children, child, target);
+            QVValueRelease(held);
+            if (!inserted) return false;
+        }
+    } else {
+        if (!QVProperListInsertElement(children, child, target)) return false;
+        placed->owner = owner;
+    }
+    QVObject* host = HostOf(owner);
+    if (host != nullptr && host->GetOpenCount() != 0) return QVWidgetOpen(child);
+    return true;
+}
+
+bool QVWidgetUnplaceChild(QVValueRef owner, QVValueRef child) {
+    QVObject* host = HostOf(owner);
+    bool closed = true;
+    if (host != nullptr && host->GetOpenCount() != 0) closed = QVWidgetClose(child);
+    QVProperListRef children = QVWidgetGetImplementation(owner)->children;
+    uint32_t index = 0;
+    if (children == nullptr || !QVProperListFirstIndexOfElement(children, child, 0, index))
+        return QVErrorThrowGenericWithMessage(QVSTR("Widget is not a child of this widget"),
+                                              nullptr);
+    auto placed = static_cast<QVChildWidgetImplementation*>(QVWidgetGetImplementation(child));
+    // The list's reference may be the last: the owner pointer goes first.
+    placed->owner = nullptr;
+    if (!QVProperListRemoveElement(children, index)) return false;
+    return closed;
+}
+
+bool QVWidgetClose(QVValueRef widget) {
+    if (!QVWidgetCallHandler(widget, QVNAME("OnDetach"), nullptr, 0, nullptr)) return false;
+    bool all = true;
+    QVWidgetImplementation* implementation = QVWidgetGetImplementation(widget);
+    if (implementation->children != nullptr) {
+        for (uint32_t i = QVProperListGetLength(implementation->children); i > 0; --i) {
+            QVValueRef child = QVProperListFetchElementAtIndex(implementation->children, i - 1);
+            if (!QVWidgetClose(child)) all = false;
+        }
+    }
+    if (!QVWidgetCallHandler(widget, QVNAME("OnClose"), nullptr, 0, nullptr)) all = false;
+    // The host's last close has already counted itself closed.
+    CancelPendingTimer(widget);
+    return all;
+}
+
+bool QVWidgetToolChanged(QVValueRef widget, uint32_t tool) {
+    if (tool != kBrowseTool) return QVWidgetDispatchTree(widget, QVNAME("OnStartEditing"));
+    // Timers that fell due meanwhile come again at once, each child's after its owner's.
+    QVWidgetImplementation* implementation = QVWidgetGetImplementation(widget);
+    bool all = true;
+    if ((implementation->flags & kQVWidgetFlagTimerDeferred) != 0) {
+        implementation->flags &= ~kQVWidgetFlagTimerDeferred;
+        if (!QVWidgetScheduleTimer(widget, 0)) all = false;
+    }
+    for (uint32_t i = 0;
+         implementation->children != nullptr && i < QVProperListGetLength(implementation->children);
+         ++i)
+        if (!QVWidgetToolChanged(QVProperListFetchElementAtIndex(implementation->children, i),
+                                 tool))
+            all = false;
+    return all;
+}
+
+}  // extern "C"
+
+QVWidget::QVWidget(const QVWidget& source) : QVControl(source) {}
+
+QVWidget::~QVWidget() {
+    if (root_ != nullptr) QVValueRelease(root_);
+    if (kind_ != nullptr) QVValueRelease(kind_);
+    if (saved_state_ != nullptr) QVValueRelease(saved_state_);
+}
+
+uint32_t QVWidget::GetType() const {
+    return kQVObjectKindWidget;
+}
+
+const char* QVWidget::GetTypeName() const {
+    return "widget";
+}
+
+const QVPropertyTable* QVWidget::GetPropertyTable() const {
+    return &kQVWidgetPropertyTable;
+}
+
+bool QVWidget::VisitSelf(QVObjectVisitor& visitor) {
+    return visitor.OnWidget(this);
+}
+
+void QVWidget::Bind(QVNameRef kind, QVValueRef state) {
+    QVWidgetInstallCallHooks();
+    gQVWidgetControlHost = &sWidgetControlHost;
+    QVValueRef root = nullptr;
+    bool bound = QVWidgetCreateRoot(this, kind, root);
+    if (bound) root_ = root;
+    if (bound && state != nullptr) bound = QVWidgetLoad(root_, state);
+    if (bound && GetOpenCount() != 0 && gQVWidgetEventManager != nullptr)
+        gQVWidgetEventManager->WidgetOpened(this);
+    QV_ASSERT(kind_ == nullptr);
+    kind_ = static_cast<QVNameRef>(QVValueRetain(kind));
+    if (bound) return;
+    QVErrorReset();
+    if (root_ != nullptr) QVValueRelease(root_);
+    root_ = nullptr;
+    if (state != nullptr) {
+        if (saved_state_ != nullptr) QVValueRelease(saved_state_);
+        saved_state_ = QVValueRetain(state);
+    }
+}
+
+QVValueRef QVWidget::CopyStateToSave() {
+    if (root_ == nullptr)
+        return QVValueRetain(saved_state_ != nullptr ? saved_state_ : QVValueRef(kQVNull));
+    QVValueRef state = nullptr;
+    if (QVWidgetSave(root_, state) && state != nullptr) return state;
+    return QVValueRetain(kQVNull);
+}
+
+QVControl* QVWidget::Clone(QVObject* owner) {
+    auto copy = static_cast<QVWidget*>(QVControlCopyFor(*this, owner));
+    if (copy == nullptr) return nullptr;
+    // A state an unbound source keeps is not the copy's: it starts from null.
+    QVValueRef state = QVValueRetain(kQVNull);
+    if (root_ != nullptr) {
+        QVValueRef saved = nullptr;
+        if (QVWidgetSave(root_, saved) && saved != nullptr) {
+            QVValueRelease(state);
+            state = saved;
+        }
+    }
+    copy->Bind(GetKind(), state);
+    QVValueRelease(state);
+    return copy;
+}
+
+QVIOStatus QVWidget::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                          uint32_t version, QVStackWriteState& x_state) {
+    // Dropping the widget would lose it without a word: the save fails instead.
+    if (version < kWidgetVersion) return kQVIOStatusError;
+    QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagWidget, stream));
+    QV_TRY_IO(QVObject::Save(stream, part_id, force_extended, version, x_state));
+    QV_TRY_IO(QVIOWriteName(GetKind(), stream, true, 2));
+    QVValueRef state = CopyStateToSave();
+    QVIOStatus status = QVIOWriteValue(state, stream);
+    QVValueRelease(state);
+    QV_TRY_IO(status);
+    return SavePropertySets(stream, version);
+}
+
+QVIOStatus QVWidget::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
+    QV_TRY_IO(QVObject::Load(stream, version, x_state));
+    QVNameRef kind = nullptr;
+    QV_TRY_IO(QVIOReadName(kind, stream, true, 2, false));
+    QVValueRef state = nullptr;
+    QVIOStatus status = QVIOReadValue(state, stream);
+    if (status != kQVIOStatusOk) {
+        QVValueRelease(kind);
+        return status;
+    }
+    if (kind_ != nullptr) QVValueRelease(kind_);
+    kind_ = nullptr;
+    // A stored null is no state.
+    Bind(kind, state != kQVNull ? state : nullptr);
+    QVValueRelease(kind);
+    QVValueRelease(state);
+    return LoadPropertySets(stream, version, x_state);
+}
+
+uint32_t QVWidget::GetMinimumFileVersion() const {
+    return kWidgetVersion;
+}
+
+void QVWidget::NativeLayerOpen() {
+    if (root_ != nullptr && gQVWidgetEventManager != nullptr)
+        gQVWidgetEventManager->WidgetOpened(this);
+    QVControl::NativeLayerOpen();
+}
+
+void QVWidget::NativeLayerClose() {
+    QVControl::NativeLayerClose();
+    if (root_ != nullptr && gQVWidgetEventManager != nullptr)
+        gQVWidgetEventManager->WidgetClosed(this);
+}
+
+void QVWidget::Draw(QVContext& context, const QVRectangle& dirty, bool, bool) {
+    if (root_ != nullptr) {
+        if (QVGContextRef graphics = context.GetGraphicsContext())
+            (void)QVWidgetPaint(root_, graphics);
+        return;
+    }
+    // Unbound: the area in the back colour, so the control can still be found and chosen.
+    SetForeground(context, 1, false, false, false);
+    context.FillRect(dirty);
+}
+
+void QVWidget::Timer(QVNameRef message, QVParameter* parameters) {
+    if (message != gQVNameInternal) {
+        QVControl::Timer(message, parameters);
+        return;
+    }
+    // Without a root widget the message has no one to reach.
+    if (root_ == nullptr || parameters == nullptr) return;
+    const QVExecValue& value = parameters->GetValue();
+    if (value.kind != kQVExecValueKindValueRef || value.valueref_value == nullptr ||
+        QVValueGetTypeInfo(value.valueref_value) != kQVWidgetTypeInfo)
+        return;
+    (void)QVWidgetTimerFired(value.valueref_value);
+}
+
+void QVWidget::GeometryChanged(const QVRectangle& rectangle) {
+    QVControl::GeometryChanged(rectangle);
+    if (root_ != nullptr)
+        (void)QVWidgetCallHandler(root_, QVNAME("OnGeometryChanged"), nullptr, 0, nullptr);
+}
+
+void QVWidget::LayerOrderChanged() {
+    QVControl::LayerOrderChanged();
+    if (root_ != nullptr)
+        (void)QVWidgetCallHandler(root_, QVNAME("OnLayerChanged"), nullptr, 0, nullptr);
+}
+
+void QVWidget::VisibilityChanged(bool visible) {
+    QVControl::VisibilityChanged(visible);
+    if (root_ == nullptr) return;
+    QVValueRef argument = QVValueRetain(visible ? kQVTrue : kQVFalse);
+    (void)QVWidgetCallHandler(root_, QVNAME("OnVisibilityChanged"), &argument, 1, nullptr);
+    QVValueRelease(argument);
+}
+
+void QVWidget::Recompute() {
+    QVControl::Recompute();
+    if (root_ != nullptr) (void)QVWidgetDispatchTree(root_, QVNAME("OnParentPropertyChanged"));
+}
+
+void QVWidget::ToolChanged(uint32_t tool) {
+    QVControl::ToolChanged(tool);
+    if (root_ != nullptr) (void)QVWidgetToolChanged(root_, tool);
+}
+
+bool QVWidget::Delete() {
+    QVValueRef taken = saved_state_ == nullptr ? CopyStateToSave() : nullptr;
+    if (!QVControl::Delete()) {
+        if (taken != nullptr) QVValueRelease(taken);
+        return false;
+    }
+    if (taken != nullptr) saved_state_ = taken;
+    if (root_ != nullptr) QVValueRelease(root_);
+    root_ = nullptr;
+    return true;
+}
+
+void QVWidget::Undo(QVUndoRecord* record) {
+    QVControl::Undo(record);
+    if (record->kind != kQVUndoRecreated) return;
+    QVNameRef kind = kind_;
+    QVValueRef state = saved_state_;
+    kind_ = nullptr;
+    saved_state_ = nullptr;
+    Bind(kind != nullptr ? kind : kQVEmptyName, state);
+    if (kind != nullptr) QVValueRelease(kind);
+    if (state != nullptr) QVValueRelease(state);
+}
+
+void QVWidgetRegisterRecordClass() {
+    QVObjectRecordRegisterClass(QVObjectRecordClass{
+        kQVRecordTagWidget, []() -> QVControl* { return new (std::nothrow) QVWidget; }, nullptr,
+        kWidgetVersion});
+}
+
+void QVExecCreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind,
+                        QVObject* container, bool invisible) {
+    QVObject* stack =
+        container != nullptr ? QVHost().GetStack(container) : QVInterfaceDefaultStack();
+    if (stack != nullptr && (stack->GetFlags() & kQVStackFlagCantModify) != 0) {
+        context.Throw(kQVExecErrorCreateCantModify);
+        return;
+    }
+    QVObject* owner = container;
+    if (owner == nullptr && QVInterfaceAsStack(stack) != nullptr)
+        owner = QVInterfaceAsStack(stack)->GetCurrentCard();
+    if (owner == nullptr) {
+        context.Throw(kQVExecErrorCreateContainer);
+        return;
+    }
+    auto widget = new (std::nothrow) QVWidget;
+    if (widget == nullptr) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    widget->SetOwner(owner);
+    widget->Bind(kind, nullptr);
+    if (invisible) widget->SetFlags(false, kQVObjectFlagVisible);
+    QVHeldObjectHandle held(widget->GetHandle());
+    widget->PlaceNew(3, false);
+    if (!held.IsLive()) return;
+    QVInterfaceFinishNew(context, widget, name, true);
+}
+
+void QVEngineScriptHost::CallWidgetHandler(QVExecContext& context, QVObject* widget,
+                                           QVNameRef handler, QVStringRef argument) {
+    QV_ASSERT(widget->GetType() == kQVObjectKindWidget);
+    QVValueRef root = static_cast<QVWidget*>(widget)->GetWidget();
+    // An unbound widget has no handlers to run.
+    if (root == nullptr) return;
+    QVAutoProperListRef arguments;
+    QVValueRef element = argument;
+    if (!QVProperListCreate(argument != nullptr ? &element : nullptr, argument != nullptr ? 1 : 0,
+                            arguments.Out())) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    // A failure is reported against the widget itself.
+    (void)QVWidgetCallHandlerWithList(root, handler, arguments);
+}
+
+void QVEngineScriptHost::CreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind,
+                                      QVObject* container, bool invisible) {
+    QVExecCreateWidget(context, name, kind, container, invisible);
+}

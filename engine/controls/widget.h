@@ -1,0 +1,160 @@
+// The widget control: a control whose look and behaviour are a builder-language module's. It
+// holds the module's name (its kind) and the root of a tree of widget values, each with an
+// instance of its module; the engine talks to the module through handlers of fixed names.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/objects/control.h"
+#include "foundation/name.h"
+#include "foundation/value.h"
+#include "graphics/library.h"
+
+class QVWidget : public QVControl {
+public:
+    QVWidget() = default;
+    // The control base only: binding is the copy's own (Clone).
+    QVWidget(const QVWidget& source);
+    QVWidget& operator=(const QVWidget&) = delete;
+    ~QVWidget() override;
+
+    uint32_t GetType() const override;
+    const char* GetTypeName() const override;
+    const QVPropertyTable* GetPropertyTable() const override;
+    bool VisitSelf(QVObjectVisitor& visitor) override;
+    // A new control bound with the source's kind and the state the source's "OnSave" gives.
+    QVControl* Clone(QVObject* owner) override;
+    // Tag 28 from format 8000 on: the common record, the kind, the state, the property sets.
+    // An older format cannot hold a widget: that save fails.
+    [[nodiscard]] QVIOStatus Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
+                                  uint32_t version, QVStackWriteState& x_state) override;
+    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream, uint32_t version,
+                                  QVStackReadState& x_state) override;
+    uint32_t GetMinimumFileVersion() const override;
+
+    // The object's own properties keep their rows; any other the module defines is the
+    // module's, else a custom property of the control.
+    [[nodiscard]] bool GetProperty(QVExecContext& context, uint32_t part_id, uint32_t property,
+                                   QVNameRef key, bool effective, QVExecValue& r_value) override;
+    [[nodiscard]] bool SetProperty(QVExecContext& context, uint32_t part_id, uint32_t property,
+                                   QVNameRef key, bool effective, QVExecValue& x_value) override;
+    // The default set's properties the module defines, and element access through its
+    // Get…OfElement (one parameter) and Set…OfElement (two) handlers; else the control's own.
+    [[nodiscard]] bool GetCustomProperty(QVExecContext& context, QVNameRef set, QVNameRef property,
+                                         QVProperListRef key_path, QVExecValue& r_value) override;
+    [[nodiscard]] bool SetCustomProperty(QVExecContext& context, QVNameRef set, QVNameRef property,
+                                         QVProperListRef key_path, QVExecValue& x_value) override;
+
+    // Bound: the widget tree paints itself ("OnPaint", then the children in list order).
+    // Unbound: a placeholder of the back colour over the dirty area.
+    void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
+    // "internal" carries a widget of the tree whose timer fell due; other messages are the
+    // control's.
+    void Timer(QVNameRef message, QVParameter* parameters) override;
+    // Each tells the root widget after the control's own handling: "OnGeometryChanged",
+    // "OnLayerChanged", "OnVisibilityChanged" with the flag, and "OnParentPropertyChanged" to
+    // the whole tree.
+    void GeometryChanged(const QVRectangle& rectangle) override;
+    void LayerOrderChanged() override;
+    void VisibilityChanged(bool visible) override;
+    void Recompute() override;
+    void NativeLayerOpen() override;
+    void NativeLayerClose() override;
+    void ToolChanged(uint32_t tool) override;
+    // The control goes, keeping the state its "OnSave" gives (unless it keeps one already) for
+    // an undo; the root widget is let go (its "OnDestroy" runs when no one else holds it). The
+    // kind stays.
+    [[nodiscard]] bool Delete() override;
+    // Undoing a deletion binds the control again with the state kept at the deletion.
+    void Undo(QVUndoRecord* record) override;
+
+    // Gives the control its implementation: the root widget of the kind's module, created and
+    // given the state. Any failure leaves the control unbound, keeping the state; nothing is
+    // reported.
+    void Bind(QVNameRef kind, QVValueRef state);
+
+    // The root widget (not retained); none while unbound.
+    QVValueRef GetWidget() const { return root_; }
+    // The kind; the empty name before binding.
+    QVNameRef GetKind() const { return kind_ != nullptr ? kind_ : kQVEmptyName; }
+    // The tool in effect for the control in its stack.
+    uint32_t GetTool() { return GetEffectiveTool(); }
+    // What an unbound control keeps to write back; none when it keeps nothing.
+    QVValueRef GetSavedState() const { return saved_state_; }
+
+private:
+    // The root's "OnSave" result, or the kept state when unbound; null otherwise (a new
+    // reference).
+    QVValueRef CopyStateToSave();
+
+    QVNameRef kind_ = nullptr;
+    QVValueRef saved_state_ = nullptr;
+    QVValueRef root_ = nullptr;
+};
+
+// "create widget": a widget control bound to the kind's module with no state, owned by the
+// container or the default stack's current card, placed as a new control; "it" is its long id.
+void QVExecCreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind,
+                        QVObject* container, bool invisible);
+
+// The widget class in the registry of record classes (tag 28).
+void QVWidgetRegisterRecordClass();
+
+extern "C" {
+
+extern const QVPropertyTable kQVWidgetPropertyTable;
+
+// The text of the first property keyword with the id (662 is "url"), a new reference; none
+// when no keyword has it.
+QVNameRef QVPropertyNameOfId(uint32_t id);
+
+// The handler calls of the widgets of a control. A handler the module does not define counts
+// as done with null as its result.
+
+// Without access to script objects; a failure is reported against the host, or discarded
+// without one.
+[[nodiscard]] bool QVWidgetCallHandlerPlain(QVValueRef widget, QVNameRef handler,
+                                            QVValueRef* x_arguments, uint32_t count,
+                                            QVValueRef* r_result);
+// As a handler of the host control (its stack the default one while it runs); a failure is
+// reported against the host, or stays pending without one.
+[[nodiscard]] bool QVWidgetCallHandler(QVValueRef widget, QVNameRef handler,
+                                       QVValueRef* x_arguments, uint32_t count,
+                                       QVValueRef* r_result);
+// Paints the widget and its children into the graphics context, the canvas module's current
+// canvas made over it, clipped to the widget's frame with its origin at the frame's.
+[[nodiscard]] bool QVWidgetPaint(QVValueRef widget, QVGContextRef context);
+// The hosted call with the list's elements (at most eight) as the arguments.
+[[nodiscard]] bool QVWidgetCallHandlerWithList(QVValueRef widget, QVNameRef handler,
+                                               QVProperListRef arguments);
+// The hosted call on the widget, then on each child in list order, each in the same way; every
+// one is called, false when any failed.
+[[nodiscard]] bool QVWidgetDispatchTree(QVValueRef widget, QVNameRef handler);
+
+// "OnLoad" with the state.
+[[nodiscard]] bool QVWidgetLoad(QVValueRef widget, QVValueRef state);
+// "OnSave": the state its out parameter was given (a new reference), none when it gave none.
+[[nodiscard]] bool QVWidgetSave(QVValueRef widget, QVValueRef& r_state);
+// One timer per widget, the message "internal" to the host with the widget: scheduled only
+// while the host is open, replacing the one pending.
+[[nodiscard]] bool QVWidgetScheduleTimer(QVValueRef widget, double seconds);
+// A pending timer is taken out of the queue; a deferred one stays.
+void QVWidgetCancelTimer(QVValueRef widget);
+// "OnTimer" in the browse tool; in another tool the timer waits for browse to return.
+[[nodiscard]] bool QVWidgetTimerFired(QVValueRef widget);
+// Puts the child into the owner's list: before or after the relative widget, else at the
+// bottom (before) or the top; a child of the owner moves. In an open tree the child opens.
+[[nodiscard]] bool QVWidgetPlaceChild(QVValueRef owner, QVValueRef child, QVValueRef relative,
+                                      bool before);
+// Takes the child out of the owner's list; in an open tree it closes first, even when it is
+// not the owner's.
+[[nodiscard]] bool QVWidgetUnplaceChild(QVValueRef owner, QVValueRef child);
+// "OnOpen" to the tree, then "OnAttach" on this widget.
+[[nodiscard]] bool QVWidgetOpen(QVValueRef widget);
+// "OnDetach", the children from the last to the first, then "OnClose"; a failing "OnDetach"
+// stops that widget's close.
+[[nodiscard]] bool QVWidgetClose(QVValueRef widget);
+// Outside browse, "OnStartEditing" to the tree.
+[[nodiscard]] bool QVWidgetToolChanged(QVValueRef widget, uint32_t tool);
+
+}  // extern "C"
