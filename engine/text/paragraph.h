@@ -224,6 +224,15 @@ public:
     void SetWholeBits(uint8_t bits) { state_ = uint8_t((state_ & ~3u) | (bits & 3u)); }
     // (0, length) when wholly selected; else the selection when not empty; else the cursor.
     void GetSelectionRange(int32_t& r_start, int32_t& r_end) const;
+    // A range, or a whole bit set.
+    bool HasSelection() const;
+    // Redraws the old and the new range; the anchor is the start, the cursor the end when set.
+    void SetSelection(int32_t start, int32_t end, bool whole_start, bool whole_end);
+    // The anchor goes to the other end of the selection.
+    void SwapSelectionAnchor();
+    // Sets or clears both whole bits, unsetting the range.
+    void SetWholeSelected(bool whole);
+    bool IsWholeSelected() const { return (state_ & 3u) != 0; }
     // x and y from the paragraph's origin: -1 continues in the previous paragraph, 1 in the
     // next, 0 ends. direction is the drag's, negative upward.
     int32_t SetSelectionFromPoint(int32_t x, int32_t y, int32_t fixed_line_height, bool extend,

@@ -66,6 +66,30 @@ void QVParagraph::GetSelectionRange(int32_t& r_start, int32_t& r_end) const {
     }
 }
 
+bool QVParagraph::HasSelection() const {
+    return selection_start_ != selection_end_ || IsWholeSelected();
+}
+
+void QVParagraph::SetSelection(int32_t start, int32_t end, bool whole_start, bool whole_end) {
+    MarkSelectionForRedraw();
+    selection_start_ = anchor_ = start;
+    selection_end_ = end;
+    if (end != kQVTextUnset) cursor_ = end;
+    SetWholeBits(uint8_t((whole_start ? kWholeStart : 0) | (whole_end ? kWholeEnd : 0)));
+    MarkSelectionForRedraw();
+}
+
+void QVParagraph::SwapSelectionAnchor() {
+    anchor_ = anchor_ == selection_start_ ? selection_end_ : selection_start_;
+}
+
+void QVParagraph::SetWholeSelected(bool whole) {
+    uint8_t before = state_;
+    SetWholeBits(whole ? kWholeStart | kWholeEnd : 0);
+    selection_start_ = selection_end_ = kQVTextUnset;
+    if (state_ != before && lines_ != nullptr) lines_->MarkForRedraw();
+}
+
 void QVParagraph::MarkSelectionForRedraw() {
     int32_t start = 0, end = 0;
     GetSelectionRange(start, end);

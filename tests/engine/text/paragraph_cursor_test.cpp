@@ -118,6 +118,48 @@ protected:
     QVParagraph* paragraph = nullptr;
 };
 
+TEST_F(ParagraphCursorTest, TheSelectionIsARangeWholeBitsOrTheCursor) {
+    LayOut(u"ab cd");
+    paragraph->MarkLinesClean();
+    paragraph->SetCursor(2);
+    int32_t start = -1, end = -1;
+    paragraph->GetSelectionRange(start, end);
+    EXPECT_FALSE(paragraph->HasSelection());
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, 2);
+
+    paragraph->SetSelection(1, 4, false, false);
+    EXPECT_TRUE(paragraph->HasSelection());
+    EXPECT_EQ(paragraph->GetAnchor(), 1);
+    EXPECT_EQ(paragraph->GetCursor(), 4);
+    EXPECT_GT(paragraph->GetLines()->GetRedrawWidth(), 0);
+    paragraph->SwapSelectionAnchor();
+    EXPECT_EQ(paragraph->GetAnchor(), 4);
+    paragraph->SwapSelectionAnchor();
+    EXPECT_EQ(paragraph->GetAnchor(), 1);
+
+    // One whole bit alone leaves the range; both select the whole text.
+    paragraph->SetSelection(3, 3, true, false);
+    EXPECT_TRUE(paragraph->HasSelection());
+    EXPECT_TRUE(paragraph->IsWholeSelected());
+    paragraph->GetSelectionRange(start, end);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(end, 3);
+    paragraph->MarkLinesClean();
+    paragraph->SetWholeSelected(true);
+    EXPECT_EQ(paragraph->GetSelectionStart(), U);
+    EXPECT_EQ(paragraph->GetSelectionEnd(), U);
+    EXPECT_GT(paragraph->GetLines()->GetRedrawWidth(), 0);
+    paragraph->GetSelectionRange(start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 5);
+    paragraph->MarkLinesClean();
+    paragraph->SetWholeSelected(true);  // no change, no redraw
+    EXPECT_EQ(paragraph->GetLines()->GetRedrawWidth(), 0);
+    paragraph->SetWholeSelected(false);
+    EXPECT_FALSE(paragraph->HasSelection());
+}
+
 TEST_F(ParagraphCursorTest, TheCursorRectangleIsTwoPixelsShorterThanItsLine) {
     SetLayoutCharacters(4);
     LayOut(u"abc def");  // "abc " and "def"
