@@ -2,6 +2,7 @@
 // cursor and of ranges, the range under a point, moves by key codes and deleting by units.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/objects/text_style.h"
 #include "engine/platform/display.h"
