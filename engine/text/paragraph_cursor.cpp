@@ -192,7 +192,8 @@ int32_t QVParagraph::SetSelectionFromPoint(int32_t x, int32_t y, int32_t fixed_l
         selection_start_ = anchor_;
         selection_end_ = cursor_ = length;
         MarkSelectionForRedraw();
-        return 1;
+        // Below the last paragraph there is none to continue in.
+        return is_last ? 0 : 1;
     }
 
     QVLine* line = FindLineAtY(y, fixed_line_height, x);

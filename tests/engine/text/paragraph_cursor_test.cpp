@@ -337,6 +337,9 @@ TEST_F(ParagraphCursorTest, SelectingFromPointsTakesEveryBranch) {
          1, 5, 0, 0, 5, kStart | kEnd},
         {"below, extending by words", 1, 4, 1, 4, 0, 0, 16, kExtend | kWord, 0, false,  //
          1, 5, 3, 3, 5, kEnd},
+        {"below the last, extending, selects to the end", 2, 1, 1, 2, 0, 0, 16, kExtend | kLast, 0,
+         false,  //
+         0, 5, 1, 1, 5, kEnd},
         {"a click", 0, U, U, U, 0, Inside(3), 3, 0, 0, false,  //
          0, 3, 3, 3, 3, 0},
         {"a click by paragraphs", 0, U, U, U, 0, Inside(3), 3, kWhole, 0, false,  //
