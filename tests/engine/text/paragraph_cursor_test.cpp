@@ -231,6 +231,13 @@ TEST_F(ParagraphCursorTest, PositionsAndRangeExtentsFollowTheLines) {
     paragraph->GetIndexPosition(2, 16, x, top);
     EXPECT_EQ(x, X(2));
     EXPECT_EQ(top, 0);
+    // A click finds the line by its band; below the last line it is the last.
+    for (int32_t y : {20, 40}) {
+        int32_t start = -1, end = -1;
+        paragraph->GetClickRange(Inside(1), y, 16, start, end, false, false);
+        EXPECT_EQ(start, 5);
+        EXPECT_EQ(end, 6);
+    }
 
     const struct {
         const char* name;
@@ -252,6 +259,19 @@ TEST_F(ParagraphCursorTest, PositionsAndRangeExtentsFollowTheLines) {
         EXPECT_EQ(start, c.start - 8);
         EXPECT_EQ(end, c.end - 8);
     }
+}
+
+TEST_F(ParagraphCursorTest, DeletingToTheLineStartStopsAtTheWrap) {
+    SetLayoutCharacters(4);
+    LayOut(u"abc def");
+    paragraph->SetCursor(6);
+    QVParagraph* deleted = nullptr;
+    bool failed = false;
+    EXPECT_EQ(paragraph->DeleteUnit(6, deleted, failed), 0);
+    QVParagraphRing owned(deleted);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(TextOf(*paragraph), u"abc f");
+    EXPECT_EQ(paragraph->GetCursor(), 4);
 }
 
 TEST_F(ParagraphCursorTest, ClickRangesTakeCharactersWordsAndLinks) {
