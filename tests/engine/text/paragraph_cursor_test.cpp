@@ -261,6 +261,26 @@ TEST_F(ParagraphCursorTest, PositionsAndRangeExtentsFollowTheLines) {
     }
 }
 
+TEST_F(ParagraphCursorTest, AListRangeFromTheStartTakesInItsLabel) {
+    LayOut(u"ab", [](QVParagraph& p) { Made(p.SetListStyle(1)); });
+    int32_t origin = paragraph->GetLineLeft(*paragraph->GetLines());
+    int32_t hanging = paragraph->GetListHangingIndent();
+    ASSERT_GT(hanging, 0);
+    const struct {
+        int32_t start, end, left, right;
+    } kCases[] = {
+        {0, 2, origin - hanging, origin + X(2)},
+        {1, 2, origin + X(1), origin + X(2)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.start);
+        int32_t start = c.start, end = c.end, left = 32767, right = -32768;
+        paragraph->GetRangeExtent(start, end, left, right);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(right, c.right);
+    }
+}
+
 TEST_F(ParagraphCursorTest, DeletingToTheLineStartStopsAtTheWrap) {
     SetLayoutCharacters(4);
     LayOut(u"abc def");
