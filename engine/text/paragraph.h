@@ -24,6 +24,8 @@ struct QVStackWriteState;
 
 // Offsets are UTF-16 code units; this one means unset.
 constexpr int32_t kQVTextUnset = 2147483647;
+// The text cursor is a line this wide.
+constexpr int32_t kQVTextCursorWidth = 1;
 // The longest text a paragraph holds, and the longest two joined paragraphs make.
 constexpr int32_t kQVParagraphMaximumLength = 2147483646;
 constexpr int32_t kQVParagraphMaximumJoinedLength = 2147483613;
@@ -212,6 +214,46 @@ public:
     int32_t GetDirection() const { return direction_; }
     void SetDirection(int32_t direction) { direction_ = direction; }
     bool NeedsLayout() const { return needs_layout_; }
+
+    // ---- Selection from points, cursor places and moves (paragraph_cursor.cpp) ----
+    int32_t GetAnchor() const { return anchor_; }
+    void SetAnchor(int32_t anchor) { anchor_ = anchor; }
+    uint8_t GetAffinity() const { return affinity_; }
+    void SetAffinity(uint8_t affinity) { affinity_ = affinity; }
+    uint8_t GetMovedLeft() const { return moved_left_; }
+    void SetWholeBits(uint8_t bits) { state_ = uint8_t((state_ & ~3u) | (bits & 3u)); }
+    // (0, length) when wholly selected; else the selection when not empty; else the cursor.
+    void GetSelectionRange(int32_t& r_start, int32_t& r_end) const;
+    // A range, or a whole bit set.
+    bool HasSelection() const;
+    // Redraws the old and the new range; the anchor is the start, the cursor the end when set.
+    void SetSelection(int32_t start, int32_t end, bool whole_start, bool whole_end);
+    // The anchor goes to the other end of the selection.
+    void SwapSelectionAnchor();
+    // Sets or clears both whole bits, unsetting the range.
+    void SetWholeSelected(bool whole);
+    bool IsWholeSelected() const { return (state_ & 3u) != 0; }
+    // x and y from the paragraph's origin: -1 continues in the previous paragraph, 1 in the
+    // next, 0 ends. direction is the drag's, negative upward.
+    int32_t SetSelectionFromPoint(int32_t x, int32_t y, int32_t fixed_line_height, bool extend,
+                                  bool word_mode, bool paragraph_mode, int32_t direction,
+                                  bool is_first, bool is_last, bool clear_on_leave);
+    // An offset below 0 is the cursor's; part 0 whole, 1 the upper half, 2 the lower half.
+    // False when the paragraph had no lines and memory ran out laying it out.
+    [[nodiscard]] bool GetCursorRect(QVRectangle& r_rect, int32_t offset, int32_t fixed_line_height,
+                                     bool with_insets, int32_t part);
+    void GetIndexPosition(int32_t offset, int32_t fixed_line_height, int32_t& r_x, int32_t& r_top);
+    // Widens left and right by the range's lines; start and end come back less the text and its
+    // line break, for the next paragraph.
+    void GetRangeExtent(int32_t& x_start, int32_t& x_end, int32_t& x_left, int32_t& x_right);
+    void GetClickRange(int32_t x, int32_t y, int32_t fixed_line_height, int32_t& r_start,
+                       int32_t& r_end, bool word_mode, bool trailing);
+    // 0, or the code the field continues with in the neighbouring paragraph.
+    int32_t MoveCursor(int32_t code, bool logical);
+    int32_t MoveCursorVisually(int32_t code);
+    // -1 or 1 at the start or end (the field joins the neighbour), else 0; r_deleted is the
+    // copy of what went, the caller's. r_failed when memory ran out (nothing changed then).
+    int32_t DeleteUnit(int32_t code, QVParagraph*& r_deleted, bool& r_failed);
 
     // ---- Editing ----
     // Inserts a range of the string at the cursor, cut so that the text stays within its
@@ -413,6 +455,11 @@ private:
         state_ |= kQVParagraphStateBlocksChanged;
         needs_layout_ = true;
     }
+    // The line at y, from the paragraph's top; x becomes relative to its origin.
+    QVLine* FindLineAtY(int32_t y, int32_t fixed_line_height, int32_t& x_x) const;
+    void MarkSelectionForRedraw();
+    // The character before the cursor replaced by its canonical decomposition.
+    [[nodiscard]] bool DecomposeBeforeCursor();
 
     QVField* field_ = nullptr;
     QVStringRef text_ = nullptr;
