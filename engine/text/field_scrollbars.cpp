@@ -171,11 +171,7 @@ void QVField::UpdateScrollbarRanges(bool position_only) {
 }
 
 void QVField::RelayoutScrolling() {
-    if (open_count_ == 0) return;
-    Scroll(true, 0, false);
-    Scroll(false, 0, false);
-    UpdateScrollbarRanges();
-    RedrawAll();
+    RelayoutKeepingScroll();
 }
 
 void QVField::Draw(QVContext& context, const QVRectangle& dirty, bool, bool) {

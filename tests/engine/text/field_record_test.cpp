@@ -357,12 +357,17 @@ TEST_F(FieldCardsTest, EachCardShowsItsOwnText) {
 }
 
 TEST_F(FieldCardsTest, EachCardKeepsItsVerticalScroll) {
+    // Lines of a fixed height, so that the text is far taller than the field on both cards.
     field->SetFlags(true, kQVFieldFlagVScrollbar);
-    field->SetTextExtent(100, 1000);
+    field->SetFlags(true, kQVFieldFlagFixedLineHeight);
+    std::string lines(200, '\n');
+    Show(lines.c_str());
+    ASSERT_GT(field->GetTextHeight(), 1000);
     ASSERT_TRUE(field->ScrollVertically(120, false));
     EXPECT_EQ(field->GetVScroll(), 120);
     GoTo(two);
     EXPECT_EQ(field->GetVScroll(), 0);
+    Show(lines.c_str());
     ASSERT_TRUE(field->ScrollVertically(30, false));
     GoTo(one);
     EXPECT_EQ(field->GetVScroll(), 120);
