@@ -266,6 +266,8 @@ struct QVFieldScrollPropertyAccess {
             if (!horizontal) field->RecordScrollFor(field->ShownCardId());
             return;
         }
+        // The limits are those of the text as it is now.
+        field->ComputeExtents(false);
         uint32_t status = 1;
         if (horizontal)
             field->SetHScroll(status, offset, value);

@@ -28,6 +28,11 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     # Styled text of every kind the HTML form writes, its HTML (which html_text.py parses), that
     # HTML read back and written again, and its RTF.
     "html_text|html_text|html|0"
+    # A field's text laid out: the formatted forms break at the wrapped lines, scrolling stops
+    # at the end of the text, and the text falls into pages of the field's height.
+    "field_layout_wraps|field_layout|wraps|0"
+    "field_layout_scrolls|field_layout|scrolls|0"
+    "field_layout_pages|field_layout|pages|0"
     "parse_error|parse_error|good|2"
     "not_a_stack|not_a_stack||2"
     "missing_file|no_such_stack||2")
