@@ -392,6 +392,8 @@ struct QVFieldPropertyAccess {
 
     // A layout setting changed: the whole text again, the scroll kept within its limits.
     static void Relayout(QVField* field) { field->RelayoutKeepingScroll(); }
+    // A setting that moves no line: the extents of what asks, the scroll clamped.
+    static void RelayoutLight(QVField* field) { field->RelayoutIfOpen(false, 0, 0); }
 
     template <uint32_t kFlag>
     static void GetFlag(QVExecContext&, void* target, bool& r_value) {
@@ -402,7 +404,11 @@ struct QVFieldPropertyAccess {
         QVField* field = Of(target);
         if (((field->GetFlags() & kFlag) != 0) == value) return;
         field->SetFlags(value, kFlag);
-        Relayout(field);
+        // The rules and the hilite frame are drawn over the lines, not laid out with them.
+        if constexpr (kFlag == kFlagShowLines || kFlag == kFlagThreeDHilite)
+            RelayoutLight(field);
+        else
+            Relayout(field);
     }
     static void SetDontWrap(QVExecContext&, void* target, bool value) {
         QVField* field = Of(target);
@@ -426,7 +432,7 @@ struct QVFieldPropertyAccess {
         field->SetFlags(value, kQVFieldFlagLockText);
         for (QVControl* bar : {field->GetHScrollbar(), field->GetVScrollbar()})
             if (bar != nullptr) bar->SetFlags(false, kQVObjectFlagTraversalOn);
-        Relayout(field);
+        RelayoutLight(field);
     }
     static void SetTraversalOn(QVExecContext&, void* target, bool value) {
         QVField* field = Of(target);
@@ -437,7 +443,7 @@ struct QVFieldPropertyAccess {
         if (!value && (field->GetState() & kQVObjectStateFocused) != 0) field->Unselect();
         for (QVControl* bar : {field->GetHScrollbar(), field->GetVScrollbar()})
             if (bar != nullptr) bar->SetFlags(false, kQVObjectFlagTraversalOn);
-        Relayout(field);
+        RelayoutLight(field);
     }
     static void SetListBehavior(QVExecContext&, void* target, bool value) {
         QVField* field = Of(target);
@@ -544,7 +550,7 @@ struct QVFieldPropertyAccess {
         int16_t margin = value ? kWideMargin : kQVFieldMargin;
         if (field->GetLeftMargin() == margin) return;
         field->QVControl::SetMargins(context, QVMarginsValue{1, margin, margin, margin, margin});
-        Relayout(field);
+        RelayoutLight(field);
     }
 
     static void GetStyle(QVExecContext&, void* target, uint32_t& r_value) {
@@ -581,7 +587,7 @@ struct QVFieldPropertyAccess {
     }
     static void SetFirstIndent(QVExecContext&, void* target, int16_t value) {
         Of(target)->SetFirstIndent(value);
-        Relayout(Of(target));
+        RelayoutLight(Of(target));
     }
     // What the field would measure to show all its text: the laid-out extents with the
     // margins and the frame around the content; a closed field answers 0.
@@ -682,7 +688,8 @@ struct QVFieldPropertyAccess {
             context.SetStatus(kQVExecStatusError);
             return;
         }
-        Relayout(Of(target));
+        // New alignments move every tab: the text starts again from the top.
+        Of(target)->RelayoutIfOpen(true, 0, 0);
     }
     static void GetKeyboardType(QVExecContext&, void* target, uint32_t& r_value) {
         r_value = Of(target)->GetKeyboardType();
