@@ -504,9 +504,11 @@ public:
     void SetOwnScrollbar(bool horizontal, bool on);
     // A bar that goes is no longer the field's.
     void ForgetObject(QVObject* object) override;
-    // STAND-IN(field-layout): no text is drawn yet; the own bars are, where they meet the dirty
-    // area.
+    // The frame, the interior and the shadow; the layers and the focus border are not drawn
+    // here yet.
     void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
+    // The background, the paragraphs that meet the dirty area, then the own bars.
+    void DrawContent(QVContext& context, const QVRectangle& dirty);
     // For tests of the geometry and scrolling: extents that ComputeExtents then answers instead
     // of measuring the paragraphs, so that limits do not hang on a font's metrics.
     void SetTextExtent(int32_t width, int32_t height) {
@@ -573,6 +575,8 @@ public:
 private:
     friend struct QVFieldScrollPropertyAccess;
     bool Scroll(bool horizontal, int32_t amount, bool redraw);
+    // The paragraph pass from the first paragraph, stopping below the clip.
+    void DrawParagraphs(QVContext& context, const QVRectangle& content, const QVRectangle& clip);
     // The offsets clamped, the bars' ranges and a redraw, as after a change of the bars.
     void RelayoutScrolling();
 
