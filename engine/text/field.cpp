@@ -231,6 +231,7 @@ bool QVField::ImageSourceChanged(QVObject* image, bool going_away) {
         shown = paragraph->ForgetImage(image, going_away) || shown;
         return true;
     });
-    // STAND-IN(field-layout): the text is laid out again and redrawn once fields draw it.
+    // The runs that showed the image measure again; the scroll stays within the new limits.
+    if (shown && paragraphs_ != nullptr) RelayoutKeepingScroll();
     return shown;
 }

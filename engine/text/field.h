@@ -504,14 +504,17 @@ public:
     void SetOwnScrollbar(bool horizontal, bool on);
     // A bar that goes is no longer the field's.
     void ForgetObject(QVObject* object) override;
-    // STAND-IN(field-layout): no text is drawn yet; the own bars are, where they meet the dirty
-    // area.
+    // The frame, the interior and the shadow; the layers and the focus border are not drawn
+    // here yet.
     void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
-    // STAND-IN(field-layout): the extent of the laid-out text, until the layout measures it;
-    // ComputeExtents takes it as what the first paragraph answers.
+    // The background, the paragraphs that meet the dirty area, then the own bars.
+    void DrawContent(QVContext& context, const QVRectangle& dirty);
+    // For tests of the geometry and scrolling: extents that ComputeExtents then answers instead
+    // of measuring the paragraphs, so that limits do not hang on a font's metrics.
     void SetTextExtent(int32_t width, int32_t height) {
-        text_width_ = stand_in_width_ = width;
-        text_height_ = stand_in_height_ = height;
+        text_width_ = given_extent_.width = width;
+        text_height_ = given_extent_.height = height;
+        given_extent_.set = true;
     }
     // Position-only sets the thumbs' positions alone.
     void UpdateScrollbarRanges(bool position_only);
@@ -537,6 +540,21 @@ public:
     // Lays out every shown paragraph (forced, or only those that ask) and takes the extents of
     // the text from them: the widest line, the largest ascent and descent, the total height.
     void ComputeExtents(bool force);
+    // Scrolling back to the top, the selection kept.
+    void ResetTextState();
+    // The extents again (forced: every paragraph, from the top), then the scroll moved by the
+    // amounts within the new limits and the bars' positions set; no redraw.
+    void Relayout(bool force, int32_t h_amount, int32_t v_amount);
+    // Relayout and a redraw of the whole field, while it is open.
+    void RelayoutIfOpen(bool force, int32_t h_amount, int32_t v_amount);
+    // The pages the open text falls into at the content height, lines never split: each
+    // page's used height, and its first and last character (from 1, both included). Empty for
+    // a closed field.
+    void Paginate(std::vector<int32_t>& r_heights,
+                  std::vector<std::pair<int32_t, int32_t>>& r_ranges);
+    // After a setting changed: everything laid out again, the scroll kept within what the
+    // text leaves.
+    void RelayoutKeepingScroll();
     // The context's fill pattern origin, when the field has its own pattern for the index,
     // moves with the scroll and the y offset, kept within one tile.
     void SetBackgroundPatternOrigin(QVContext& context, uint32_t index, int32_t y_offset) const;
@@ -557,6 +575,8 @@ public:
 private:
     friend struct QVFieldScrollPropertyAccess;
     bool Scroll(bool horizontal, int32_t amount, bool redraw);
+    // The paragraph pass from the first paragraph, stopping below the clip.
+    void DrawParagraphs(QVContext& context, const QVRectangle& content, const QVRectangle& clip);
     // The offsets clamped, the bars' ranges and a redraw, as after a change of the bars.
     void RelayoutScrolling();
 
@@ -566,8 +586,11 @@ private:
     uint16_t scrollbar_width_ = gQVScrollbarWidth;
     int32_t text_width_ = 0;
     int32_t text_height_ = 0;
-    int32_t stand_in_width_ = 0;
-    int32_t stand_in_height_ = 0;
+    struct {
+        bool set = false;
+        int32_t width = 0;
+        int32_t height = 0;
+    } given_extent_;
     // The largest ascent and descent of the laid-out lines, and the line height fixedLineHeight
     // gives (0 without it).
     int32_t fixed_ascent_ = 0;

@@ -103,17 +103,28 @@ void QVField::SwitchSharedText(bool shared) {
 }
 
 void QVField::AttachParagraphs() {
+    // The paragraphs measure with the field's font while it shows them; the field holds it
+    // from then on.
+    if (font_ == nullptr) (void)EnsureFont(false);
     (void)QVRingListEach(paragraphs_, [&](QVParagraph* paragraph) {
         paragraph->SetParent(this);
+        // A ring shown again is open already. One that cannot open (memory) lays out as a
+        // closed one does, with no lines.
+        if (!paragraph->IsOpen()) (void)paragraph->Open(font_);
         return true;
     });
-    // STAND-IN(field-layout): the paragraphs take the field's font once they are laid out.
     selection_start_ = selection_end_ = TextPosition{};
     hilited_lines_.clear();
+    ComputeExtents(true);
 }
 
-void QVField::DetachParagraphs(QVParagraph*) {
-    // STAND-IN(field-layout): the paragraphs keep no layout or font to close yet.
+void QVField::DetachParagraphs(QVParagraph* ring) {
+    // Closing joins equal runs and drops the lines and the selection.
+    (void)QVRingListEach(ring, [](QVParagraph* paragraph) {
+        while (paragraph->IsOpen())
+            paragraph->Close();
+        return true;
+    });
 }
 
 void QVField::SendTextChanged() {

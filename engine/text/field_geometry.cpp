@@ -116,51 +116,121 @@ bool QVField::ShowsLines() const {
 
 namespace {
 
-// STAND-IN(field-layout): paragraphs are not laid out into lines yet; the extent the layout
-// stand-in was given (QVField::SetTextExtent) is what the first paragraph answers, the others
-// answer none.
-ParagraphExtents LayOutParagraph(QVParagraph& paragraph, bool first, int32_t width,
-                                 int32_t height) {
-    (void)paragraph;
+// Lays a paragraph out (forced, or only when it asks) and reads its extents; a layout that
+// fails (memory) leaves the paragraph without lines, which measure nothing.
+ParagraphExtents LayOutParagraph(QVParagraph& paragraph, bool force, int32_t line_height) {
+    bool failed = false;
+    (void)paragraph.Layout(force, false, failed);
     ParagraphExtents extents;
-    if (first) {
-        extents.width = width;
-        extents.height = height;
-    }
+    int16_t width = 0, ascent = 0, descent = 0;
+    paragraph.GetExtents(width, ascent, descent);
+    extents.width = width;
+    extents.ascent = ascent;
+    extents.descent = descent;
+    extents.height = paragraph.GetHeight(line_height);
     return extents;
 }
 
 }  // namespace
 
 void QVField::ComputeExtents(bool force) {
-    (void)force;
     if (open_count_ == 0) return;
     int32_t h = GetEffectiveTextHeight();
+    int32_t line_height = (flags_ & kQVFieldFlagFixedLineHeight) != 0 ? h : 0;
     fixed_ascent_ = max_descent_ = text_width_ = 0;
     int32_t total = 0;
-    QVParagraph* first = paragraphs_;
-    if (first != nullptr) {
-        QVParagraph* paragraph = first;
-        do {
-            ParagraphExtents extents =
-                LayOutParagraph(*paragraph, paragraph == first, stand_in_width_, stand_in_height_);
-            fixed_ascent_ = std::max(fixed_ascent_, extents.ascent);
-            max_descent_ = std::max(max_descent_, extents.descent);
-            text_width_ = std::max(text_width_, extents.width);
-            total += extents.height;
-            paragraph = paragraph->Next();
-        } while (paragraph != first);
+    (void)QVRingListEach(paragraphs_, [&](QVParagraph* paragraph) {
+        // A paragraph the text gained since the field opened opens with it.
+        if (!paragraph->IsOpen()) {
+            paragraph->SetParent(this);
+            (void)paragraph->Open(font_);
+        }
+        ParagraphExtents extents = LayOutParagraph(*paragraph, force, line_height);
+        fixed_ascent_ = std::max(fixed_ascent_, extents.ascent);
+        max_descent_ = std::max(max_descent_, extents.descent);
+        text_width_ = std::max(text_width_, extents.width);
+        total += extents.height;
+        return true;
+    });
+    if (given_extent_.set) {
+        // The given extent stands for the whole text, its lines measuring nothing else.
+        fixed_ascent_ = max_descent_ = 0;
+        text_width_ = given_extent_.width;
+        total = given_extent_.height;
     }
-    if ((flags_ & kQVFieldFlagFixedLineHeight) != 0) {
-        line_height_ = h;
-        fixed_ascent_ = h - max_descent_;
-    } else {
-        line_height_ = 0;
-    }
+    line_height_ = line_height;
+    if (line_height != 0) fixed_ascent_ = h - max_descent_;
     text_height_ = total;
     UpdateScrollbarRanges(false);
     if (gQVClickField != nullptr && gQVClickField->Get() == this)
         QVObjectHandleClear(gQVClickField);
+}
+
+void QVField::Paginate(std::vector<int32_t>& r_heights,
+                       std::vector<std::pair<int32_t, int32_t>>& r_ranges) {
+    r_heights.clear();
+    r_ranges.clear();
+    if (open_count_ == 0 || paragraphs_ == nullptr) return;
+    ComputeExtents(false);
+    const int32_t page = GetContentHeight();
+    int32_t remaining = page;
+    // Characters are counted from 0 here: where the page began and how far it reached.
+    int32_t page_start = 0, at = 0;
+    auto close_page = [&](int32_t height, int32_t end) {
+        r_heights.push_back(height);
+        r_ranges.emplace_back(page_start + 1, end);
+        page_start = end;
+        remaining = page;
+    };
+    bool single = paragraphs_->Next() == paragraphs_;
+    QVParagraph* paragraph = paragraphs_;
+    do {
+        QVLine* line = nullptr;
+        const int32_t paragraph_start = at;
+        const bool last = paragraph->Next() == paragraphs_;
+        // The line feed after a paragraph is a character of the page; the last has none.
+        const int32_t end = paragraph_start + paragraph->GetLength() + (last ? 0 : 1);
+        for (;;) {
+            int32_t characters = 0;
+            bool fitted = paragraph->FitLinesInHeight(line_height_, remaining, line, characters);
+            at += characters;
+            if (fitted) {
+                at = end;
+                break;
+            }
+            if (remaining == page) {
+                // Nothing fits even an empty page: it takes the whole paragraph.
+                at = end;
+                close_page(paragraph->GetHeight(line_height_), end);
+                break;
+            }
+            close_page(page - remaining, at);
+        }
+        paragraph = paragraph->Next();
+    } while (paragraph != paragraphs_);
+    if (remaining != page) close_page(single ? page : page - remaining, at);
+}
+
+void QVField::ResetTextState() {
+    hscroll_ = vscroll_ = 0;
+}
+
+void QVField::Relayout(bool force, int32_t h_amount, int32_t v_amount) {
+    ComputeExtents(force);
+    if (force) ResetTextState();
+    (void)ScrollHorizontally(h_amount, false);
+    (void)ScrollVertically(v_amount, false);
+    UpdateScrollbarRanges(true);
+}
+
+void QVField::RelayoutIfOpen(bool force, int32_t h_amount, int32_t v_amount) {
+    if (open_count_ == 0) return;
+    Relayout(force, h_amount, v_amount);
+    RedrawAll();
+}
+
+void QVField::RelayoutKeepingScroll() {
+    RelayoutIfOpen(true, hscroll_, vscroll_);
 }
 
 void QVField::SetBackgroundPatternOrigin(QVContext& context, uint32_t index,

@@ -61,6 +61,8 @@ enum : uint32_t {
     kHilitedLinesProperty = 584,
     kTraversalOnProperty = 461,
     kFlaggedRangesProperty = 608,
+    kPageHeightsProperty = 591,
+    kPageRangesProperty = 592,
     kCursorMovementProperty = 644,
     kTextDirectionProperty = 645,
     kKeyboardTypeProperty = 678,
@@ -388,10 +390,10 @@ struct QVFieldPropertyAccess {
     }
     static uint32_t CardOf(void* target) { return static_cast<QVPropertyTarget*>(target)->part_id; }
 
-    // STAND-IN(field-layout): the three relayout forms only redraw until fields lay out.
-    static void Relayout(QVField* field) {
-        if (field->GetOpenCount() != 0) field->RedrawAll();
-    }
+    // A layout setting changed: the whole text again, the scroll kept within its limits.
+    static void Relayout(QVField* field) { field->RelayoutKeepingScroll(); }
+    // A setting that moves no line: the extents of what asks, the scroll clamped.
+    static void RelayoutLight(QVField* field) { field->RelayoutIfOpen(false, 0, 0); }
 
     template <uint32_t kFlag>
     static void GetFlag(QVExecContext&, void* target, bool& r_value) {
@@ -402,7 +404,11 @@ struct QVFieldPropertyAccess {
         QVField* field = Of(target);
         if (((field->GetFlags() & kFlag) != 0) == value) return;
         field->SetFlags(value, kFlag);
-        Relayout(field);
+        // The rules and the hilite frame are drawn over the lines, not laid out with them.
+        if constexpr (kFlag == kFlagShowLines || kFlag == kFlagThreeDHilite)
+            RelayoutLight(field);
+        else
+            Relayout(field);
     }
     static void SetDontWrap(QVExecContext&, void* target, bool value) {
         QVField* field = Of(target);
@@ -426,7 +432,7 @@ struct QVFieldPropertyAccess {
         field->SetFlags(value, kQVFieldFlagLockText);
         for (QVControl* bar : {field->GetHScrollbar(), field->GetVScrollbar()})
             if (bar != nullptr) bar->SetFlags(false, kQVObjectFlagTraversalOn);
-        Relayout(field);
+        RelayoutLight(field);
     }
     static void SetTraversalOn(QVExecContext&, void* target, bool value) {
         QVField* field = Of(target);
@@ -437,7 +443,7 @@ struct QVFieldPropertyAccess {
         if (!value && (field->GetState() & kQVObjectStateFocused) != 0) field->Unselect();
         for (QVControl* bar : {field->GetHScrollbar(), field->GetVScrollbar()})
             if (bar != nullptr) bar->SetFlags(false, kQVObjectFlagTraversalOn);
-        Relayout(field);
+        RelayoutLight(field);
     }
     static void SetListBehavior(QVExecContext&, void* target, bool value) {
         QVField* field = Of(target);
@@ -497,6 +503,33 @@ struct QVFieldPropertyAccess {
                                           ranges->pairs != nullptr ? *ranges->pairs : kNone))
             Fail(context);
     }
+    static void GetPageHeights(QVExecContext& context, void* target, uint32_t& r_count,
+                               int32_t*& r_array) {
+        r_count = 0;
+        r_array = nullptr;
+        std::vector<int32_t> heights;
+        std::vector<std::pair<int32_t, int32_t>> ranges;
+        Of(target)->Paginate(heights, ranges);
+        if (heights.empty()) return;
+        void* block;
+        if (!QVMemoryAllocate(sizeof(int32_t) * heights.size(), block)) {
+            Fail(context);
+            return;
+        }
+        r_array = static_cast<int32_t*>(block);
+        for (int32_t height : heights)
+            r_array[r_count++] = height;
+    }
+    static void GetPageRanges(QVExecContext& context, void* target, void* r_value) {
+        auto value = static_cast<FieldRanges*>(r_value);
+        value->pairs = new (std::nothrow) std::vector<std::pair<int32_t, int32_t>>;
+        if (value->pairs == nullptr) {
+            Fail(context);
+            return;
+        }
+        std::vector<int32_t> heights;
+        Of(target)->Paginate(heights, *value->pairs);
+    }
     static void GetAutoHilite(QVExecContext&, void* target, bool& r_value) {
         r_value = (Of(target)->GetFlags() & kFlagNoAutoHilite) == 0;
     }
@@ -517,7 +550,7 @@ struct QVFieldPropertyAccess {
         int16_t margin = value ? kWideMargin : kQVFieldMargin;
         if (field->GetLeftMargin() == margin) return;
         field->QVControl::SetMargins(context, QVMarginsValue{1, margin, margin, margin, margin});
-        Relayout(field);
+        RelayoutLight(field);
     }
 
     static void GetStyle(QVExecContext&, void* target, uint32_t& r_value) {
@@ -554,23 +587,31 @@ struct QVFieldPropertyAccess {
     }
     static void SetFirstIndent(QVExecContext&, void* target, int16_t value) {
         Of(target)->SetFirstIndent(value);
-        Relayout(Of(target));
+        RelayoutLight(Of(target));
     }
-    // STAND-IN(field-layout): the laid-out text's extents are the stand-in's until fields lay
-    // out their text; a closed field answers 0.
+    // What the field would measure to show all its text: the laid-out extents with the
+    // margins and the frame around the content; a closed field answers 0.
     static void GetFormattedWidth(QVExecContext&, void* target, int16_t& r_value) {
         QVField* field = Of(target);
-        r_value =
-            field->GetOpenCount() == 0
-                ? 0
-                : int16_t(field->GetLeftMargin() + field->GetRightMargin() + field->GetTextWidth());
+        r_value = 0;
+        if (field->GetOpenCount() == 0) return;
+        field->ComputeExtents(false);
+        int32_t width = field->GetLeftMargin() + field->GetRightMargin() + field->GetTextWidth() +
+                        field->GetRect().width - field->GetContentWidth();
+        uint32_t flags = field->GetFlags();
+        if ((flags & kQVFieldFlagVScrollbar) != 0 && (flags & kQVFieldFlagDontWrap) == 0)
+            width -= field->GetVScrollbar() != nullptr ? field->GetVScrollbar()->GetRect().width
+                                                       : field->GetScrollbarWidth();
+        r_value = int16_t(width);
     }
     static void GetFormattedHeight(QVExecContext&, void* target, int16_t& r_value) {
         QVField* field = Of(target);
-        r_value = field->GetOpenCount() == 0
-                      ? 0
-                      : int16_t(field->GetTopMargin() + field->GetBottomMargin() +
-                                field->GetTextHeight());
+        r_value = 0;
+        if (field->GetOpenCount() == 0) return;
+        field->ComputeExtents(false);
+        r_value =
+            int16_t(field->GetTopMargin() + field->GetBottomMargin() + field->GetRect().height +
+                    field->GetTextHeight() - field->GetContentHeight() - 12);
     }
     static void GetCursorMovement(QVExecContext&, void* target, uint32_t& r_value) {
         r_value = uint32_t(Of(target)->GetCursorMovement());
@@ -647,7 +688,8 @@ struct QVFieldPropertyAccess {
             context.SetStatus(kQVExecStatusError);
             return;
         }
-        Relayout(Of(target));
+        // New alignments move every tab: the text starts again from the top.
+        Of(target)->RelayoutIfOpen(true, 0, 0);
     }
     static void GetKeyboardType(QVExecContext&, void* target, uint32_t& r_value) {
         r_value = Of(target)->GetKeyboardType();
@@ -868,6 +910,8 @@ const QVPropertyEntry kFieldEntries[] = {
     Row<kQVPropertyTypeCustom>(kTabAlignProperty, A::GetTabAlign, A::SetTabAlign,
                                &kTabAlignmentsType),
     Row<kQVPropertyTypeCustom>(kTabWidthsProperty, A::GetTabs<true>, A::SetTabs, &kTabWidthsType),
+    Row<kQVPropertyTypeIntegerListLines>(kPageHeightsProperty, A::GetPageHeights, nullptr),
+    Row<kQVPropertyTypeCustom>(kPageRangesProperty, A::GetPageRanges, nullptr, &kFieldRangesType),
     Row<kQVPropertyTypeEnum>(kKeyboardTypeProperty, A::GetKeyboardType, A::SetKeyboardType,
                              &kKeyboardTypeType),
     Row<kQVPropertyTypeEnum>(kReturnKeyTypeProperty, A::GetReturnKeyType, A::SetReturnKeyType,

@@ -2,9 +2,7 @@
 #include "engine/text/field.h"
 
 void QVField::RelayoutAfterSetter() {
-    // STAND-IN(field-layout): the full relayout keeps the scroll positions (clamped to what the
-    // text leaves) and redraws; the text is measured once fields lay it out.
-    RelayoutScrolling();
+    RelayoutKeepingScroll();
 }
 
 void QVField::SyncScrollbarFlags() {

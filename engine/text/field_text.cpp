@@ -68,6 +68,8 @@ void QVField::SetParagraphs(QVParagraph* ring) {
         return true;
     });
     selection_start_ = selection_end_ = TextPosition{};
+    // A shown text opens and is measured at once, so that scrolling knows its limits.
+    if (open_count_ > 0) ComputeExtents(true);
 }
 
 int32_t QVField::CountChars() const {

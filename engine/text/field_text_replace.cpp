@@ -207,6 +207,12 @@ void QVField::EndRangeUpdate(QVFieldRangeUpdate& x_update) {
         if (x_update.had_selection) SelectRange(x_update.selection_start, x_update.selection_end);
         return;
     }
-    if (x_update.height_changed) x_update.redraw = rect_;
+    // Only the paragraphs that changed are laid out again; the extents and the scroll limits
+    // follow them.
+    int32_t height = text_height_;
+    ComputeExtents(false);
+    (void)ScrollHorizontally(0, false);
+    (void)ScrollVertically(0, false);
+    if (x_update.height_changed || text_height_ != height) x_update.redraw = rect_;
     RedrawRect(x_update.redraw);
 }

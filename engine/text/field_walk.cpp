@@ -1,11 +1,13 @@
 // The one walk over a range of paragraphs that every text form is made by, the list-labelled
 // plain text made with it, and the builders the importers make paragraph rings with.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <tuple>
 #include <utility>
 
 #include "engine/text/field.h"
+#include "engine/text/line.h"
 #include "engine/text/paragraph.h"
 #include "foundation/auto_ref.h"
 
@@ -110,11 +112,28 @@ bool HasStyling(const QVBlock& run) {
     return (run.GetFlags() & kQVBlockAttributeFlags) != 0;
 }
 
+// The end of the laid-out line that holds the offset; past the last line, the paragraph's end.
+int32_t LineEndAfter(const QVParagraph& paragraph, int32_t offset) {
+    int32_t end = paragraph.GetLength();
+    (void)QVRingListEach(paragraph.GetLines(), [&](QVLine* line) {
+        int32_t start = 0, length = 0;
+        line->GetRange(start, length);
+        if (offset < start + length) {
+            end = std::min(end, start + length);
+            return false;
+        }
+        return true;
+    });
+    return end;
+}
+
 }  // namespace
 
 bool QVField::WalkText(uint32_t flags, QVParagraph* first, int32_t start, int32_t end,
                        QVFieldWalkCallback& callback) {
     if (first == nullptr) return true;
+    // The shown text's lines as they are now; only what changed is laid out again.
+    if ((flags & kQVWalkLineEnds) != 0 && first == paragraphs_) ComputeExtents(false);
     // The paragraph that holds the start, and the range relative to it.
     QVParagraph* paragraph = first;
     while (start > paragraph->GetLength() && paragraph->Next() != first) {
@@ -189,7 +208,8 @@ bool QVField::WalkText(uint32_t flags, QVParagraph* first, int32_t start, int32_
             }
             if (!callback.OnWalkEvent(kQVWalkEventParagraphBegin, record)) return false;
         }
-        // STAND-IN(field-layout): line ends are reported once paragraphs are laid out.
+        // Line ends come from the laid-out lines; a closed field's paragraphs have none.
+        bool line_ends = (flags & kQVWalkLineEnds) != 0 && paragraph->GetLines() != nullptr;
         if ((flags & kQVWalkText) != 0 && start < stop) {
             QVBlock* run = paragraph->GetBlockForIndex(start, false, false);
             if (run == nullptr) return false;
@@ -203,8 +223,10 @@ bool QVField::WalkText(uint32_t flags, QVParagraph* first, int32_t start, int32_
                 piece.has_character_style = HasStyling(*run);
                 if ((flags & kQVWalkCharacterStyle) != 0)
                     StyleOf(*run, character_default, piece.character_style);
+                int32_t line_end = line_ends ? LineEndAfter(*paragraph, offset) : length;
                 QVBlock* last = run;
-                while (last->GetEnd() < stop && last->Next() != paragraph->GetBlocks()) {
+                while (last->GetEnd() < stop && last->GetEnd() < line_end &&
+                       last->Next() != paragraph->GetBlocks()) {
                     QVBlock* next = last->Next();
                     bool joins = true;
                     if ((flags & kQVWalkCharacterStyle) != 0 && next->GetSize() != 0) {
@@ -219,11 +241,25 @@ bool QVField::WalkText(uint32_t flags, QVParagraph* first, int32_t start, int32_
                     if (!joins) break;
                     last = next;
                 }
-                int32_t piece_end = last->GetEnd() < stop ? last->GetEnd() : stop;
+                int32_t piece_end = std::min({last->GetEnd(), stop, line_end});
+                bool ends_line = line_ends && piece_end == line_end;
+                // A vertical tab that ends a line is the line end itself.
+                bool tab_left_out = ends_line && piece_end > offset &&
+                                    paragraph->GetCodepointAt(piece_end - 1) == 11;
                 piece.piece_offset = uint32_t(offset);
-                piece.piece_length = uint32_t(piece_end - offset);
-                if (!callback.OnWalkEvent(text_event, piece)) return false;
+                piece.piece_length = uint32_t(piece_end - offset - (tab_left_out ? 1 : 0));
+                if ((piece.piece_length != 0 || !tab_left_out) &&
+                    !callback.OnWalkEvent(text_event, piece))
+                    return false;
+                if (ends_line && (piece_end < length || tab_left_out) &&
+                    !callback.OnWalkEvent(kQVWalkEventLineEnd, record))
+                    return false;
                 offset = piece_end;
+                // A line may end inside a run; the rest of it starts the next piece.
+                if (piece_end < last->GetEnd()) {
+                    run = last;
+                    continue;
+                }
                 if (last->Next() == paragraph->GetBlocks()) break;
                 run = last->Next();
             }

@@ -13,18 +13,9 @@
 
 namespace {
 
-// The width the field gives its text: its content width less the margins, at least 1.
-// STAND-IN(field-layout): the field's geometry gives this width once it has one.
+// The width the field gives its text; a paragraph of no field is as wide as a line may be.
 int32_t FieldLayoutWidth(const QVField* field) {
-    if (field == nullptr) return 65535;
-    int32_t width = field->GetRect().width;
-    int32_t border =
-        (field->GetFlags() & kQVObjectFlagShowBorder) != 0 ? field->GetBorderWidth() : 0;
-    if (border != 0) width += 4 - 2 * border;
-    if ((field->GetFlags() & kQVFieldFlagVScrollbar) != 0) width -= field->GetScrollbarWidth();
-    if (width <= 0) width = 0;
-    width -= field->GetLeftMargin() + field->GetRightMargin();
-    return width < 2 ? 1 : width;
+    return field == nullptr ? 65535 : field->GetLayoutWidth();
 }
 
 }  // namespace

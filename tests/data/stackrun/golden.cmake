@@ -32,6 +32,11 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "widgets|widgets|cases|0"
     # Widgets over a test module: properties and elements forwarded, and the type errors.
     "widget_modules|widget_modules|cases|0|${CMAKE_CURRENT_BINARY_DIR}/modules/widgets"
+    # A field's text laid out: the formatted forms break at the wrapped lines, scrolling stops
+    # at the end of the text, and the text falls into pages of the field's height.
+    "field_layout_wraps|field_layout|wraps|0"
+    "field_layout_scrolls|field_layout|scrolls|0"
+    "field_layout_pages|field_layout|pages|0"
     "parse_error|parse_error|good|2"
     "not_a_stack|not_a_stack||2"
     "missing_file|no_such_stack||2")

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/controls/scrollbar.h"
+#include "engine/exec/rectangles.h"
+#include "engine/images/context.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
@@ -357,17 +359,61 @@ TEST_F(FieldCardsTest, EachCardShowsItsOwnText) {
 }
 
 TEST_F(FieldCardsTest, EachCardKeepsItsVerticalScroll) {
+    // Lines of a fixed height, so that the text is far taller than the field on both cards.
     field->SetFlags(true, kQVFieldFlagVScrollbar);
-    field->SetTextExtent(100, 1000);
+    field->SetFlags(true, kQVFieldFlagFixedLineHeight);
+    std::string lines(200, '\n');
+    Show(lines.c_str());
+    ASSERT_GT(field->GetTextHeight(), 1000);
     ASSERT_TRUE(field->ScrollVertically(120, false));
     EXPECT_EQ(field->GetVScroll(), 120);
     GoTo(two);
     EXPECT_EQ(field->GetVScroll(), 0);
+    Show(lines.c_str());
     ASSERT_TRUE(field->ScrollVertically(30, false));
     GoTo(one);
     EXPECT_EQ(field->GetVScroll(), 120);
     GoTo(two);
     EXPECT_EQ(field->GetVScroll(), 30);
+}
+
+// The paragraph pass draws only the paragraphs that meet the dirty area, where the scroll puts
+// them.
+TEST_F(FieldCardsTest, DrawsTheParagraphsThatMeetTheDirtyArea) {
+    field->SetRect(QVRectSet(0, 0, 200, 100));
+    field->SetFlags(true, kQVFieldFlagFixedLineHeight);
+    std::string text = "l0";
+    for (int i = 1; i < 20; ++i)
+        text += "\nl" + std::to_string(i);
+    Show(text.c_str());
+    const int32_t h = field->GetLineHeight();
+    ASSERT_GT(h, 2);
+    const int32_t top = field->GetTextOriginY() + field->GetTopMargin();
+    auto drawn = [&](int32_t y) {
+        std::vector<std::string> calls;
+        QVContext context(
+            [](void* user_data, const char* line) {
+                if (std::strncmp(line, "DrawText", 8) == 0)
+                    static_cast<std::vector<std::string>*>(user_data)->push_back(
+                        std::string(line).substr(std::string(line).rfind(' ') + 1));
+            },
+            &calls);
+        field->Draw(context, QVRectSet(0, y, 200, 2), false, false);
+        std::string out;
+        for (const std::string& text : calls)
+            out += text + ";";
+        return out;
+    };
+    EXPECT_EQ(drawn(top + h + 1), "l1;");
+    EXPECT_EQ(drawn(top + 2 * h - 2), "l1;");
+    // A band across the boundary draws both paragraphs.
+    EXPECT_EQ(drawn(top + 2 * h - 1), "l1;l2;");
+    // Two lines down, the band shows the third line after it.
+    ASSERT_TRUE(field->ScrollVertically(2 * h, false));
+    EXPECT_EQ(field->GetVScroll(), 2 * h);
+    EXPECT_EQ(drawn(top + h + 1), "l3;");
+    // A band outside the field draws nothing.
+    EXPECT_EQ(drawn(150), "");
 }
 
 // The closed field's texts save and load by card; purging drops the texts of cards that no

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/exec/engine_settings.h"
+#include "engine/exec/rectangles.h"
 #include "engine/images/image.h"
 #include "engine/objects/image_base.h"
 #include "engine/objects/visitor.h"
@@ -35,8 +36,8 @@ std::string Utf8Of(QVStringRef text) {
     return out;
 }
 
-// Each event as a word: "[" begin (with "#n" for a list number), "]" end, a piece as its text
-// in quotes, "*" after a styled piece.
+// Each event as a word: "[" begin (with "#n" for a list number), "]" end, "/" a line end, a
+// piece as its text in quotes, "*" after a styled piece.
 class Recorder final : public QVFieldWalkCallback {
 public:
     bool OnWalkEvent(uint32_t event, const QVFieldWalkEvent& record) override {
@@ -48,6 +49,9 @@ public:
                 break;
             case kQVWalkEventParagraphEnd:
                 out += record.last_paragraph ? "]." : "]";
+                break;
+            case kQVWalkEventLineEnd:
+                out += "/";
                 break;
             default: {
                 QVAutoStringRef piece;
@@ -118,6 +122,41 @@ protected:
     QVField* field = nullptr;
     QVParagraph* ring = nullptr;
 };
+
+// Line ends are those of the laid-out lines: a vertical tab ends its line and is left out,
+// before a style change and at the end of a paragraph too; paragraphs without lines report
+// none.
+TEST_F(FieldWalkTest, LineEndsAreThoseOfTheLaidOutLines) {
+    field->SetRect(QVRectSet(0, 0, 400, 100));
+    ASSERT_TRUE(field->EnsureFont(false));
+    Build({"ab\vcd|18@3-5", "ef\v", "gh"});
+    const uint32_t kLines =
+        kQVWalkParagraphs | kQVWalkText | kQVWalkLineEnds | kQVWalkCharacterStyle;
+    EXPECT_EQ(Walk(kLines), "[ 'ab\v' 'cd'*18 ] [ 'ef\v' ] [ 'gh' ].");
+    (void)QVRingListEach(ring, [&](QVParagraph* paragraph) {
+        EXPECT_TRUE(paragraph->Open(field->GetFont()));
+        bool failed = false;
+        (void)paragraph->Layout(true, false, failed);
+        EXPECT_FALSE(failed);
+        return true;
+    });
+    const struct {
+        uint32_t flags;
+        int32_t start, end;
+        const char* events;
+    } kCases[] = {
+        {kLines, 0, kQVTextUnset, "[ 'ab' / 'cd'*18 ] [ 'ef' / ] [ 'gh' ]."},
+        {kLines, 1, 4, "[ 'b' / 'c'*18 ]."},
+        // Without the flag the tab stays in the text.
+        {kLines & ~uint32_t(kQVWalkLineEnds), 0, 9, "[ 'ab\v' 'cd'*18 ] [ 'ef\v' ]."},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(Walk(c.flags, c.start, c.end), c.events) << c.start << " " << c.end;
+    (void)QVRingListEach(ring, [](QVParagraph* paragraph) {
+        paragraph->Close();
+        return true;
+    });
+}
 
 TEST_F(FieldWalkTest, EventsOfARange) {
     Build({"abcdef|18@2-4", "gh"});
