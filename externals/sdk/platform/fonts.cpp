@@ -7,13 +7,33 @@
 #include <new>
 #include <set>
 
+// Externals see none of the engine's headers, so the sanitizer test is written out here.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZQ_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZQ_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(ZQ_ADDRESS_SANITIZER)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // Each font's first family name, read once.
 const std::vector<std::string>& Families() {
     static const std::vector<std::string> families = [] {
         std::set<std::string> names;
-        if (FcInit()) {
+#if defined(ZQ_ADDRESS_SANITIZER)
+        // fontconfig keeps the configuration it parses once a process.
+        __lsan_disable();
+#endif
+        bool started = FcInit();
+#if defined(ZQ_ADDRESS_SANITIZER)
+        __lsan_enable();
+#endif
+        if (started) {
             FcPattern* pattern = FcPatternCreate();
             FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
             FcFontSet* fonts = FcFontList(nullptr, pattern, objects);

@@ -12,6 +12,7 @@
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/platform/io_handle.h"
+#include "engine/script/script_host.h"
 #include "foundation/data.h"
 #include "foundation/foundation.h"
 #include "graphics/library.h"
@@ -283,6 +284,8 @@ class EditedImageTest : public ImageObjectTest {
 protected:
     void SetUp() override {
         ImageObjectTest::SetUp();
+        // No engine runs here: editing names no image the scripts could see.
+        QVScriptHostDeclareAbsent();
         saved_ = gQVClipboard;
         saved_converter_ = gQVClipboardConverters.images;
         gQVClipboardConverters.images = QVImageClipboardConverter();
@@ -293,6 +296,7 @@ protected:
         if (gQVClipboard != nullptr) gQVClipboard->Release();
         gQVClipboard = saved_;
         gQVClipboardConverters.images = saved_converter_;
+        QVScriptHostReset();
         ImageObjectTest::TearDown();
     }
     // The pixels of the PNG on the clipboard, empty for none.
