@@ -52,7 +52,9 @@ bool IsGroup(const QVObject* object) {
 }  // namespace
 
 QVGroup::QVGroup() {
-    flags_ |= kQVObjectFlagNoBackgroundBehavior;
+    flags_ &= ~(kQVObjectFlagShowBorder | kQVObjectFlagOpaque);
+    flags_ |=
+        kQVObjectFlagTraversalOn | kQVGroupFlagRadioBehavior | kQVObjectFlagNoBackgroundBehavior;
 }
 
 QVGroup::QVGroup(const QVGroup& source)
@@ -263,13 +265,20 @@ void QVGroup::ComputeMinRect(bool forced) {
     }
 }
 
-void QVGroup::AssignNewIds() {
+void QVGroup::SetLabel(QVStringRef label) {
+    QVStringRef kept = label != nullptr ? QVValueRetain(label) : nullptr;
+    if (label_ != nullptr) QVValueRelease(label_);
+    label_ = kept;
+    flags_ |= kQVGroupFlagLabel;
+}
+
+void QVGroup::AssignMissingIds() {
     QVObjectHandle* stack = GetStackHandle();
     if (stack == nullptr) return;
     QVStackBase* owner = QVAsStack(stack->Get());
     EachChild(controls_, [&](QVControl* child) {
         if (child->GetId() == 0 && owner != nullptr) child->SetId(owner->AllocateObjectId());
-        if (IsGroup(child)) static_cast<QVGroup*>(child)->AssignNewIds();
+        if (IsGroup(child)) static_cast<QVGroup*>(child)->AssignMissingIds();
         return true;
     });
     stack->Release();
@@ -376,9 +385,6 @@ QVControl* QVGroup::FindChildByName(QVStringRef name, uint32_t kind) {
 
 namespace {
 
-constexpr uint32_t kGroupFlagMargins = 0x80000;
-constexpr uint32_t kGroupFlagLabel = 0x200000;
-constexpr uint32_t kGroupFlagRectLocked = 0x2000000;
 constexpr uint32_t kGroupUnicodeVersion = 7000;
 constexpr int16_t kGroupDefaultMargin = 4;
 
@@ -393,19 +399,30 @@ QVIOStatus QVGroup::Save(QVIOHandle* stream, uint32_t part_id, bool force_extend
         return kQVIOStatusError;
     bool unicode = version >= kGroupUnicodeVersion;
     QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagGroup, stream));
-    SetFlags(label_ != nullptr && !QVStringIsEmpty(label_), kGroupFlagLabel);
+    SetFlags(label_ != nullptr && !QVStringIsEmpty(label_), kQVGroupFlagLabel);
     QV_TRY_IO(QVObject::Save(stream, part_id, force_extended || clips_to_rect_, version, x_state));
-    if ((flags_ & kGroupFlagLabel) != 0) QV_TRY_IO(QVIOWriteString(label_, stream, unicode, 2));
-    if ((flags_ & kGroupFlagMargins) != 0)
+    if ((flags_ & kQVGroupFlagLabel) != 0) QV_TRY_IO(QVIOWriteString(label_, stream, unicode, 2));
+    if ((flags_ & kQVGroupFlagMargins) != 0)
         for (int16_t margin : {left_margin_, right_margin_, top_margin_, bottom_margin_})
             QV_TRY_IO(QVIOWriteUInt16(uint16_t(margin), stream));
-    if ((flags_ & kGroupFlagRectLocked) != 0) {
+    // What lies inside is written as if the group were not scrolled; the offsets come back on
+    // every way out.
+    int16_t saved_x = x_state.offset_x, saved_y = x_state.offset_y;
+    QVScopeExit restore([&] {
+        x_state.offset_x = saved_x;
+        x_state.offset_y = saved_y;
+    });
+    x_state.offset_x = int16_t(saved_x + hscroll_);
+    x_state.offset_y = int16_t(saved_y + vscroll_);
+    if ((flags_ & kQVGroupFlagRectLocked) != 0) {
         QV_TRY_IO(QVIOWriteUInt16(uint16_t(bounding_rect_.x + x_state.offset_x), stream));
         QV_TRY_IO(QVIOWriteUInt16(uint16_t(bounding_rect_.y + x_state.offset_y), stream));
         QV_TRY_IO(QVIOWriteUInt16(bounding_rect_.width, stream));
         QV_TRY_IO(QVIOWriteUInt16(bounding_rect_.height, stream));
     }
     QV_TRY_IO(SavePropertySets(stream, version));
+    for (QVControl* bar : {bars_.v, bars_.h})
+        if (bar != nullptr) QV_TRY_IO(bar->Save(stream, part_id, false, version, x_state));
     QVIOStatus status = kQVIOStatusOk;
     EachChild(controls_, [&](QVControl* child) {
         status = child->Save(stream, part_id, false, version, x_state);
@@ -441,13 +458,13 @@ QVIOStatus QVGroup::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
     bool unicode = version >= kGroupUnicodeVersion;
     QV_TRY_IO(QVObject::Load(stream, version, x_state));
     if ((flags_ & kQVObjectFlagNoBackgroundBehavior) == 0) flags_ |= kQVObjectFlagSharedBehavior;
-    if ((flags_ & kGroupFlagLabel) != 0) {
+    if ((flags_ & kQVGroupFlagLabel) != 0) {
         QVAutoStringRef label;
         QV_TRY_IO(QVIOReadString(label.Out(), stream, unicode, 2, x_state.translate_from_mac));
         if (label_ != nullptr) QVValueRelease(label_);
         label_ = label.Take();
     }
-    if ((flags_ & kGroupFlagMargins) != 0) {
+    if ((flags_ & kQVGroupFlagMargins) != 0) {
         for (int16_t* margin : {&left_margin_, &right_margin_, &top_margin_, &bottom_margin_}) {
             uint16_t value;
             QV_TRY_IO(QVIOReadUInt16(value, stream));
@@ -455,9 +472,9 @@ QVIOStatus QVGroup::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
         }
         if (left_margin_ == kGroupDefaultMargin && right_margin_ == kGroupDefaultMargin &&
             top_margin_ == kGroupDefaultMargin && bottom_margin_ == kGroupDefaultMargin)
-            flags_ &= ~kGroupFlagMargins;
+            flags_ &= ~kQVGroupFlagMargins;
     }
-    if ((flags_ & kGroupFlagRectLocked) != 0) {
+    if ((flags_ & kQVGroupFlagRectLocked) != 0) {
         uint16_t left, top, width, height;
         QV_TRY_IO(QVIOReadUInt16(left, stream));
         QV_TRY_IO(QVIOReadUInt16(top, stream));
@@ -470,8 +487,10 @@ QVIOStatus QVGroup::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
         uint8_t tag;
         QV_TRY_IO(QVIOReadUInt8(tag, stream));
         if (tag == kQVRecordTagGroupEnd) return kQVIOStatusOk;
-        if (!QVRecordTagIsControl(tag) || QVObjectRecordFindClass(tag) == nullptr)
-            return QVIOPutBack(tag, stream);
+        if (!QVRecordTagIsControl(tag)) return QVIOPutBack(tag, stream);
+        // A kind this build cannot make fails the load: ending the group here would drop
+        // the rest of the stack without a word.
+        if (QVObjectRecordFindClass(tag) == nullptr) return kQVIOStatusError;
         QVControl* child = nullptr;
         QV_TRY_IO(QVObjectRecordLoadControl(tag, stream, version, x_state, child));
         // A nested group is never a background.
@@ -480,6 +499,20 @@ QVIOStatus QVGroup::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
             child->SetFlags(false, kQVObjectFlagSharedBehavior);
         }
         child->SetOwner(this);
+        // The first bar of each way the flags ask for is the group's own; any more are
+        // children.
+        if (tag == kQVRecordTagScrollbar) {
+            QVControl** own =
+                (flags_ & kQVGroupFlagVScrollbar) != 0 && bars_.v == nullptr   ? &bars_.v
+                : (flags_ & kQVGroupFlagHScrollbar) != 0 && bars_.h == nullptr ? &bars_.h
+                                                                               : nullptr;
+            if (own != nullptr) {
+                *own = child;
+                child->SetReceivesMessages(false);
+                if (own == &bars_.v) scrollbar_width_ = child->GetRect().width;
+                continue;
+            }
+        }
         QVRingListAppend(child, controls_);
     }
 }

@@ -8,6 +8,14 @@
 
 // The group keeps its rectangle while its children change.
 constexpr uint32_t kQVGroupFlagKeepsRect = 0x1;
+// The upper bits of a group's flags word.
+constexpr uint32_t kQVGroupFlagRadioBehavior = 0x4000;
+constexpr uint32_t kQVGroupFlagTabGroupBehavior = 0x8000;
+constexpr uint32_t kQVGroupFlagCantDelete = 0x10000;
+constexpr uint32_t kQVGroupFlagShowName = 0x40000;
+// The margins differ from 4, and the group has a label: both are then written.
+constexpr uint32_t kQVGroupFlagMargins = 0x80000;
+constexpr uint32_t kQVGroupFlagLabel = 0x200000;
 // Group flags of scrolling: its own bars, and offsets taken as given without a bar.
 constexpr uint32_t kQVGroupFlagHScrollbar = 0x400000;
 constexpr uint32_t kQVGroupFlagVScrollbar = 0x800000;
@@ -17,7 +25,8 @@ constexpr uint32_t kQVGroupFlagUnboundedVScroll = 0x20000000;
 
 class QVGroup : public QVGroupBase {
 public:
-    // A plain group (its backgroundBehavior off) without children.
+    // A plain group (its backgroundBehavior off) without children: no border, not opaque,
+    // traversalOn and radioBehavior on.
     QVGroup();
     // Copies the children too, with their ids.
     QVGroup(const QVGroup& source);
@@ -67,7 +76,7 @@ public:
     // The rectangle becomes the bounding box of the children (unless it is kept).
     void ComputeMinRect(bool forced) override;
     // Every control inside, at any depth, whose id is 0 takes a new id from the stack.
-    void AssignNewIds();
+    void AssignMissingIds();
     // The open (pre) and close messages of the nested groups, outermost first when opening and
     // innermost first when closing; false when one failed.
     [[nodiscard]] bool OpenNestedGroups(bool pre) override;
@@ -125,6 +134,9 @@ public:
     QVRectangle GetViewRect() const;
     // The children's box grown by the margins, or the rectangle a script locked.
     QVRectangle GetBoundingRect() const;
+    // The label, shown in the top border with showName; setting one marks it to be written.
+    QVStringRef GetLabel() const { return label_; }
+    void SetLabel(QVStringRef label);
     QVControl* GetHScrollbar() const { return bars_.h; }
     QVControl* GetVScrollbar() const { return bars_.v; }
     int32_t GetHScroll() const { return hscroll_; }
@@ -153,6 +165,8 @@ private:
     QVStringRef label_ = nullptr;
     QVRectangle bounding_rect_ = {0, 0, 0, 0};
     bool clips_to_rect_ = false;
+    // Scripts change the children without the rectangle following them.
+    bool lock_updates_ = false;
 };
 
 // The group class in the registry of record classes.

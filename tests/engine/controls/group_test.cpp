@@ -1,0 +1,206 @@
+// Groups: a new group's flags, the child lookups, ids and the record.
+#include "engine/controls/group.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "engine/controls/button.h"
+#include "engine/objects/io_primitives.h"
+#include "engine/objects/object_record.h"
+#include "engine/objects/record_state.h"
+#include "engine/stacks/stack.h"
+#include "tests/engine/objects/card_fixture.h"
+#include "tests/engine/objects/stream_vectors.h"
+
+namespace {
+
+// The record of the group as a version writes it.
+std::string Saved(QVGroup& from, uint32_t version = 8100, int16_t offset_x = 0,
+                  int16_t offset_y = 0) {
+    QVStackWriteState state;
+    state.offset_x = offset_x;
+    state.offset_y = offset_y;
+    MemoryWriter out;
+    EXPECT_EQ(from.Save(out.Get(), 0, false, version, state), kQVIOStatusOk);
+    EXPECT_EQ(state.offset_x, offset_x);
+    EXPECT_EQ(state.offset_y, offset_y);
+    return out.Bytes();
+}
+
+// Main, card One holding the group G: the buttons A and B, the nested group N with the button
+// C, and the button D on top.
+class GroupTest : public TwoCardTest {
+protected:
+    void SetUp() override {
+        TwoCardTest::SetUp();
+        if (HasFatalFailure()) return;
+        group = Place(one, new QVGroup, "G");
+        a = PlaceIn(group, new QVButton, "A", stack);
+        b = PlaceIn(group, new QVButton, "B", stack);
+        nested = PlaceIn(group, new QVGroup, "N", stack);
+        c = PlaceIn(nested, new QVButton, "C", stack);
+        d = PlaceIn(group, new QVButton, "D", stack);
+    }
+
+    QVGroup* group = nullptr;
+    QVGroup* nested = nullptr;
+    QVButton* a = nullptr;
+    QVButton* b = nullptr;
+    QVButton* c = nullptr;
+    QVButton* d = nullptr;
+};
+
+TEST_F(GroupTest, NewGroupIsPlainAndGivesRadioBehavior) {
+    QVGroup made;
+    uint32_t flags = made.GetFlags();
+    EXPECT_EQ(flags & (kQVObjectFlagShowBorder | kQVObjectFlagOpaque), 0u);
+    for (uint32_t bit :
+         std::initializer_list<uint32_t>{kQVObjectFlagTraversalOn, kQVGroupFlagRadioBehavior,
+                                         kQVObjectFlagNoBackgroundBehavior})
+        EXPECT_NE(flags & bit, 0u) << std::hex << bit;
+    for (uint32_t bit : std::initializer_list<uint32_t>{
+             kQVGroupFlagTabGroupBehavior, kQVGroupFlagShowName, kQVGroupFlagLabel,
+             kQVGroupFlagMargins, kQVGroupFlagRectLocked, kQVGroupFlagHScrollbar,
+             kQVGroupFlagVScrollbar})
+        EXPECT_EQ(flags & bit, 0u) << std::hex << bit;
+    EXPECT_EQ(made.GetLeftMargin(), 4);
+    EXPECT_EQ(made.GetBottomMargin(), 4);
+    EXPECT_EQ(made.GetControls(), nullptr);
+    EXPECT_EQ(made.GetHScroll(), 0);
+    EXPECT_EQ(made.GetVScroll(), 0);
+}
+
+// Chunk ordinals 11 to 20 are first to tenth, 21 last, 24 middle; nested groups' controls are
+// counted in, the group itself is not.
+TEST_F(GroupTest, FindsChildrenByOrdinalIdAndName) {
+    struct Case {
+        const char* what;
+        QVControl* found;
+        QVControl* expected;
+    } cases[] = {
+        {"first button", group->FindChildByOrdinal(11, kQVObjectKindButton), a},
+        {"third button", group->FindChildByOrdinal(13, kQVObjectKindButton), c},
+        {"fifth button", group->FindChildByOrdinal(15, kQVObjectKindButton), nullptr},
+        {"last button", group->FindChildByOrdinal(21, kQVObjectKindButton), d},
+        {"middle button", group->FindChildByOrdinal(24, kQVObjectKindButton), c},
+        {"first group", group->FindChildByOrdinal(11, kQVObjectKindGroup), nested},
+        {"last group", group->FindChildByOrdinal(21, kQVObjectKindGroup), nested},
+        {"second group", group->FindChildByOrdinal(12, kQVObjectKindGroup), nullptr},
+        {"second control", group->FindChildByOrdinal(12, kQVObjectKindAnyControl), b},
+        {"id of C", group->FindChildById(c->GetId(), kQVObjectKindButton), c},
+        {"id of the group", group->FindChildById(group->GetId(), kQVObjectKindGroup), nullptr},
+        {"name", group->FindChildByName(Text("d"), kQVObjectKindButton), d},
+        {"nested name", group->FindChildByName(Text("C"), kQVObjectKindButton), c},
+        {"number 2", group->FindChildByName(Text("2"), kQVObjectKindButton), b},
+        {"number 0", group->FindChildByName(Text("0"), kQVObjectKindButton), nullptr},
+        {"unknown", group->FindChildByName(Text("Z"), kQVObjectKindButton), nullptr},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(each.found, each.expected) << each.what;
+    QVControl* any = group->FindChildByOrdinal(25, kQVObjectKindButton);
+    EXPECT_TRUE(any == a || any == b || any == c || any == d);
+    EXPECT_EQ(nested->FindChildByOrdinal(25, kQVObjectKindField), nullptr);
+}
+
+TEST_F(GroupTest, MissingIdsAreGivenAtEveryDepth) {
+    uint32_t kept = a->GetId();
+    c->SetId(0);
+    b->SetId(0);
+    group->AssignMissingIds();
+    EXPECT_EQ(a->GetId(), kept);
+    EXPECT_NE(b->GetId(), 0u);
+    EXPECT_NE(c->GetId(), 0u);
+    EXPECT_NE(b->GetId(), c->GetId());
+}
+
+// The group writes its label, its children and the nested group, reads them back and writes
+// the same bytes; a cut record fails.
+TEST_F(GroupTest, RecordReadsBackTheSame) {
+    group->SetLabel(Text("Box"));
+    // Buttons write their margins until read back with all four at 4.
+    for (QVButton* button : {a, b, c, d})
+        button->SetFlags(true, kQVButtonFlagDefaultMargins);
+    for (uint32_t version : {2400u, 7000u, 8100u}) {
+        SCOPED_TRACE(version);
+        std::string bytes = Saved(*group, version);
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(uint8_t(bytes.front()), kQVRecordTagGroup);
+        EXPECT_EQ(uint8_t(bytes.back()), kQVRecordTagGroupEnd);
+        QVGroup read;
+        QVStackReadState state;
+        MemoryReader in(bytes.substr(1) + "\x02");
+        ASSERT_EQ(read.Load(in.Get(), version, state), kQVIOStatusOk);
+        uint8_t next = 0;
+        EXPECT_EQ(QVIOReadUInt8(next, in.Get()), kQVIOStatusOk);
+        EXPECT_EQ(next, 2);
+        EXPECT_EQ(PlainText(read.GetLabel()), "Box");
+        QVControl* inner = read.FindChildByOrdinal(11, kQVObjectKindGroup);
+        ASSERT_NE(inner, nullptr);
+        EXPECT_NE(inner->GetFlags() & kQVObjectFlagNoBackgroundBehavior, 0u);
+        EXPECT_EQ(Hex(Saved(read, version)), Hex(bytes));
+        for (size_t cut = 1; cut < bytes.size(); cut += 7) {
+            QVGroup partial;
+            QVStackReadState partial_state;
+            MemoryReader cut_in(bytes.substr(1, cut - 1));
+            EXPECT_NE(partial.Load(cut_in.Get(), version, partial_state), kQVIOStatusOk)
+                << "cut at " << cut;
+        }
+    }
+}
+
+// Children of a scrolled group are written where they would be unscrolled.
+TEST_F(GroupTest, ScrollRaisesTheSaveOffsets) {
+    a->ApplyRect(QVRectangle{10, 20, 30, 40});
+    std::string button = [&] {
+        QVStackWriteState state;
+        MemoryWriter out;
+        EXPECT_EQ(a->Save(out.Get(), 0, false, 8100, state), kQVIOStatusOk);
+        return out.Bytes();
+    }();
+    // No bar and no room to scroll: only the unbounded forms keep the offsets.
+    EXPECT_EQ(Set(group, 401, "true"), "");
+    EXPECT_EQ(Set(group, 400, "true"), "");
+    EXPECT_EQ(Set(group, 564, "7"), "");
+    EXPECT_EQ(Set(group, 565, "9"), "");
+    ASSERT_EQ(group->GetHScroll(), 7);
+    ASSERT_EQ(group->GetVScroll(), 9);
+    // The children moved by the scroll; written, they are back where they were.
+    EXPECT_EQ(a->GetRect().x, 3);
+    std::string bytes = Saved(*group, 8100);
+    EXPECT_NE(bytes.find(button), std::string::npos);
+}
+
+// A group nested beyond the readers' bound fails the load rather than exhausting the stack;
+// a child record of a kind this build cannot make fails it too.
+TEST_F(GroupTest, DeepNestingAndUnknownKindsFail) {
+    QVGroup empty;
+    std::string record = Saved(empty);
+    std::string head = record.substr(0, record.size() - 1);
+    auto nest = [&](uint32_t depth) {
+        std::string bytes;
+        for (uint32_t i = 0; i < depth; ++i)
+            bytes += head;
+        return bytes + std::string(depth, char(kQVRecordTagGroupEnd));
+    };
+    auto load = [](const std::string& bytes) {
+        QVGroup read;
+        QVStackReadState state;
+        MemoryReader in(bytes.substr(1));
+        return read.Load(in.Get(), 8100, state);
+    };
+    EXPECT_EQ(load(nest(40)), kQVIOStatusOk);
+    EXPECT_EQ(load(nest(kQVIOMaximumNesting + 1)), kQVIOStatusError);
+    for (uint8_t tag : {uint8_t(kQVRecordTagMagnifier), uint8_t(kQVRecordTagColorPalette)}) {
+        if (QVObjectRecordFindClass(tag) != nullptr) continue;
+        EXPECT_EQ(load(head + std::string(1, char(tag)) + "\x06"), kQVIOStatusError) << int(tag);
+    }
+    // Any other byte ends the group and is left for the caller.
+    QVGroup read;
+    QVStackReadState state;
+    MemoryReader in(head.substr(1) + "\x02");
+    EXPECT_EQ(read.Load(in.Get(), 8100, state), kQVIOStatusOk);
+}
+
+}  // namespace
