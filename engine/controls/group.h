@@ -86,6 +86,10 @@ public:
     // STAND-IN(groups): the group keeps no focus or mouse control of its own yet, so card
     // input finds its children through the card.
     QVControl* GetFocusedChild() override { return nullptr; }
+    // STAND-IN(groups): traversalOn is for the children until the group passes the focus on;
+    // the group itself never takes it.
+    bool FocusNext(bool) override { return false; }
+    bool FocusPrevious(bool) override { return false; }
     QVControl* GetMouseChild() override { return nullptr; }
     [[nodiscard]] bool HitChildHandles(int16_t, int16_t) override { return false; }
     void MouseLeft() override {}

@@ -204,3 +204,102 @@ TEST_F(GroupTest, DeepNestingAndUnknownKindsFail) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows in order, each set (when it has a value) then read; a row sees what those above it
+// did. Ids stand for the fixture's controls: "#A" is the id of A.
+TEST_F(GroupTest, PropertyRowsSetAndRead) {
+    auto ids = [&](std::string text) {
+        for (auto [mark, control] : {std::pair<const char*, QVControl*>{"#A", a},
+                                     {"#B", b},
+                                     {"#C", c},
+                                     {"#D", d},
+                                     {"#N", nested}}) {
+            for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
+                text.replace(at, 2, std::to_string(control->GetId()));
+        }
+        return text;
+    };
+    a->ApplyRect(QVRectangle{10, 20, 30, 40});
+    d->ApplyRect(QVRectangle{50, 60, 10, 10});
+    struct Case {
+        const char* what;
+        QVObject* object;
+        uint32_t property;
+        const char* set;  // none: only read
+        const char* set_answer;
+        const char* reads;
+    } cases[] = {
+        {"radioBehavior of a new group", group, 391, nullptr, "", "true"},
+        {"cantDelete", group, 315, "true", "", "true"},
+        {"dontSearch", group, 551, "true", "", "true"},
+        {"showPict ignores a set", group, 395, "false", "", "true"},
+        {"tabGroupBehavior", group, 390, "true", "", "true"},
+        {"radioBehavior off", group, 391, "false", "", "false"},
+        {"showName", group, 480, "true", "", "true"},
+        {"label", group, 497, "Box", "", "Box"},
+        {"selectGroupedControls of a new group", group, 170, nullptr, "", "true"},
+        {"selectGroupedControls off", group, 170, "false", "", "false"},
+        {"no button hilited", group, 392, nullptr, "", "0"},
+        {"hilitedButton 2", group, 392, "2", "", "2"},
+        {"hilitedButtonId of B", group, 393, nullptr, "", "#B"},
+        {"hilitedButtonName of B", group, 394, nullptr, "", "B"},
+        {"hilitedButton 0 unhilites all", group, 392, "0", "", "0"},
+        {"hilitedButton beyond the count", group, 392, "9", "", "0"},
+        {"hilitedButtonId of D", group, 393, "#D", "", "#D"},
+        {"hilitedButton counts D third", group, 392, nullptr, "", "3"},
+        {"hilitedButtonName caseless", group, 394, "a", "", "A"},
+        {"nested buttons are not the group's", group, 393, "#C", "", "0"},
+        {"boundingRect unlocked is empty", group, 398, nullptr, "", ""},
+        {"boundingRect locked", group, 398, "1,2,30,40", "", "1,2,30,40"},
+        {"formattedRect is the locked box", group, 563, nullptr, "", "1,2,30,40"},
+        {"formattedWidth", group, 561, nullptr, "", "29"},
+        {"boundingRect cleared", group, 398, "", "", ""},
+        {"backSize", group, 396, "70,80", "", "70,80"},
+        {"controlIds: nested lines follow the group", group, 634, nullptr, "",
+         "#A\n#B\n#N\n#C\n#D"},
+        {"controlNames", group, 635, nullptr, "", "A\nB\nN\nC\nD"},
+        {"childControlIds", group, 636, nullptr, "", "#A\n#B\n#N\n#D"},
+        {"childControlNames", group, 637, nullptr, "", "A\nB\nN\nD"},
+        {"lockUpdates", group, 36, "true", "", "true"},
+        {"clipsToRect", group, 648, "true", "", "true"},
+        {"a nested group is no background", nested, 397, "true", "error 721", "false"},
+        {"nor shared", nested, 402, "true", "error 721", "false"},
+        {"backgroundBehavior", group, 397, "true", "", "true"},
+        {"which shares it", group, 402, nullptr, "", "true"},
+        {"backgroundBehavior off", group, 397, "false", "", "false"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        if (each.set != nullptr) {
+            EXPECT_EQ(Set(each.object, each.property, ids(each.set).c_str()), each.set_answer);
+        }
+        EXPECT_EQ(Get(each.object, each.property), ids(each.reads));
+    }
+}
+
+// A shared group on two cards keeps sharing: 722, and the flag stays.
+TEST_F(GroupTest, SharedOnTwoCardsCannotStopSharing) {
+    EXPECT_EQ(Set(group, 397, "true"), "");
+    EXPECT_EQ(Set(group, 402, "false"), "");
+    EXPECT_EQ(Set(group, 402, "true"), "");
+    two->AppendControl(group);
+    EXPECT_EQ(Set(group, 402, "false"), "error 722");
+    EXPECT_EQ(Get(group, 402), "true");
+    EXPECT_TRUE(two->RemoveControl(group, false));
+    EXPECT_EQ(Set(group, 402, "false"), "");
+    EXPECT_EQ(Get(group, 402), "false");
+}
+
+// While a press holds a button, hilitedButton leaves it as the press does.
+TEST_F(GroupTest, HilitedButtonSkipsThePressedChild) {
+    EXPECT_EQ(Set(group, 392, "2"), "");
+    b->SetStateFlags(true, kQVControlStatePressed);
+    EXPECT_EQ(Set(group, 392, "1"), "");
+    EXPECT_TRUE(a->IsHilited(0));
+    EXPECT_TRUE(b->IsHilited(0));
+    b->SetStateFlags(false, kQVControlStatePressed);
+}
+
+}  // namespace
