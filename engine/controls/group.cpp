@@ -5,6 +5,7 @@
 
 #include "engine/controls/control_copy.h"
 #include "engine/exec/math.h"
+#include "engine/objects/font.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/object_stream.h"
@@ -240,29 +241,28 @@ bool QVGroup::IsDeletable() {
 }
 
 void QVGroup::ComputeMinRect(bool forced) {
-    if (controls_ == nullptr || (!forced && (flags_ & kQVGroupFlagKeepsRect) != 0)) return;
+    if (!forced && (flags_ & kQVGroupFlagKeepsRect) != 0) return;
     // A group that keeps its place shows what it can of its children behind its bars.
     if ((flags_ & kQVObjectFlagLockLocation) != 0 || clips_to_rect_) {
         ClampContentOrigin();
         UpdateScrollbarRanges();
         return;
     }
-    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
-    EachChild(controls_, [&](QVControl* child) {
-        const QVRectangle& r = child->GetRect();
-        left = std::min<int32_t>(left, r.x);
-        top = std::min<int32_t>(top, r.y);
-        right = std::max<int32_t>(right, r.x + r.width);
-        bottom = std::max<int32_t>(bottom, r.y + r.height);
-        return true;
-    });
-    if ((flags_ & kQVGroupFlagHScrollbar) != 0) bottom += scrollbar_width_;
-    if ((flags_ & kQVGroupFlagVScrollbar) != 0) right += scrollbar_width_;
-    rect_ = {int16_t(left), int16_t(top), uint16_t(right - left), uint16_t(bottom - top)};
-    if (bars_.h != nullptr || bars_.v != nullptr) {
-        hscroll_ = vscroll_ = 0;
-        LayoutScrollbars();
+    QVRectangle box = GetBoundingRect();
+    int32_t top = box.y, height = box.height;
+    if ((flags_ & kQVGroupFlagShowName) != 0) {
+        // The label stands in the top border, half above it.
+        int32_t label = int32_t(QVFontGetAscent(font_) + QVFontGetDescent(font_));
+        top -= label - border_width_;
+        height += label - border_width_;
     }
+    int32_t width = box.width;
+    if ((flags_ & kQVGroupFlagHScrollbar) != 0) height += scrollbar_width_;
+    if ((flags_ & kQVGroupFlagVScrollbar) != 0) width += scrollbar_width_;
+    rect_ = {box.x, int16_t(top), uint16_t(std::max<int32_t>(width, 0)),
+             uint16_t(std::max<int32_t>(height, 0))};
+    hscroll_ = vscroll_ = 0;
+    if (bars_.h != nullptr || bars_.v != nullptr) LayoutScrollbars();
 }
 
 void QVGroup::SetLabel(QVStringRef label) {

@@ -303,3 +303,68 @@ TEST_F(GroupTest, HilitedButtonSkipsThePressedChild) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rectangle from the children: the visible ones' box grown by the margins, the border and
+// the bars' room; a group that keeps its place keeps it.
+TEST_F(GroupTest, RectangleFollowsTheVisibleChildren) {
+    struct Case {
+        const char* what;
+        void (*setup)(QVGroup&, QVButton& low, QVButton& high);
+        QVRectangle expected;
+    } cases[] = {
+        {"both children and margins of 4", nullptr, {6, 16, 58, 58}},
+        {"an invisible child counts not",
+         [](QVGroup&, QVButton&, QVButton& high) { high.SetFlags(false, kQVObjectFlagVisible); },
+         {6, 16, 38, 48}},
+        {"no visible child: 8 by 8 at its corner",
+         [](QVGroup&, QVButton& low, QVButton& high) {
+             low.SetFlags(false, kQVObjectFlagVisible);
+             high.SetFlags(false, kQVObjectFlagVisible);
+         },
+         {100, 100, 8, 8}},
+        {"a left margin of 9",
+         [](QVGroup& g, QVButton&, QVButton&) { EXPECT_EQ(Set(&g, 492, "9"), ""); },
+         {1, 16, 63, 58}},
+        {"a border of 2",
+         [](QVGroup& g, QVButton&, QVButton&) {
+             EXPECT_EQ(Set(&g, 275, "2"), "");
+             EXPECT_EQ(Set(&g, 227, "true"), "");
+         },
+         {4, 14, 62, 62}},
+        {"room for the bars",
+         [](QVGroup& g, QVButton&, QVButton&) {
+             g.SetFlags(true, kQVGroupFlagHScrollbar | kQVGroupFlagVScrollbar);
+         },
+         {6, 16, 58 + 20, 58 + 20}},
+        {"lockLocation keeps the place",
+         [](QVGroup& g, QVButton&, QVButton&) { g.SetFlags(true, kQVObjectFlagLockLocation); },
+         {100, 100, 5, 5}},
+        {"clipsToRect keeps the place",
+         [](QVGroup& g, QVButton&, QVButton&) { EXPECT_EQ(Set(&g, 648, "true"), ""); },
+         {100, 100, 5, 5}},
+        {"a locked bounding rectangle is the rectangle",
+         [](QVGroup& g, QVButton&, QVButton&) { EXPECT_EQ(Set(&g, 398, "1,2,31,42"), ""); },
+         {1, 2, 30, 40}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        auto made = Place(one, new QVGroup, "Fit");
+        auto low = PlaceIn(made, new QVButton, "Low", stack);
+        auto high = PlaceIn(made, new QVButton, "High", stack);
+        low->ApplyRect(QVRectangle{10, 20, 30, 40});
+        high->ApplyRect(QVRectangle{50, 60, 10, 10});
+        made->ApplyRect(QVRectangle{100, 100, 5, 5});
+        if (each.setup != nullptr) each.setup(*made, *low, *high);
+        made->ComputeMinRect(false);
+        const QVRectangle& r = made->GetRect();
+        EXPECT_EQ(std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) +
+                      "," + std::to_string(r.height),
+                  std::to_string(each.expected.x) + "," + std::to_string(each.expected.y) + "," +
+                      std::to_string(each.expected.width) + "," +
+                      std::to_string(each.expected.height));
+    }
+}
+
+}  // namespace
