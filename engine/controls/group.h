@@ -119,6 +119,12 @@ public:
     void SetBorderWidth(QVExecContext& context, uint16_t value) override;
     // The bars look the same as the group: threeD, opaque and disabled.
     void SetDisabled(QVExecContext& context, bool value) override;
+    // The margins are written once one differs from 4; the rectangle follows them.
+    void SetLeftMargin(QVExecContext& context, int16_t value) override;
+    void SetRightMargin(QVExecContext& context, int16_t value) override;
+    void SetTopMargin(QVExecContext& context, int16_t value) override;
+    void SetBottomMargin(QVExecContext& context, int16_t value) override;
+    void SetMargins(QVExecContext& context, const QVMarginsValue& value) override;
     // The offset changes by the amount, kept between 0 and what the content leaves over the
     // visible area (unbounded without a bar when asked); the children move the other way and
     // "scrollbarDrag" tells the new offset.
@@ -157,6 +163,8 @@ private:
     // Opens a bar as the group opens, taking its thickness; makes it first when the flag asks
     // for one.
     void OpenScrollbar(QVControl*& bar, bool horizontal);
+    // After a margin changed: the flag that writes them, the rectangle and the bars' ranges.
+    void MarginsChanged();
 
     QVOwnScrollbars bars_;
     int32_t hscroll_ = 0;

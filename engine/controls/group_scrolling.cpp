@@ -116,6 +116,42 @@ void QVGroup::SetDisabled(QVExecContext& context, bool value) {
     }
 }
 
+void QVGroup::MarginsChanged() {
+    constexpr int16_t kDefault = 4;
+    SetFlags(left_margin_ != kDefault || right_margin_ != kDefault || top_margin_ != kDefault ||
+                 bottom_margin_ != kDefault,
+             kQVGroupFlagMargins);
+    QVRectangle before = rect_;
+    ComputeMinRect(false);
+    UpdateScrollbarRanges();
+    if (!SameRect(before, rect_)) RedrawIfOpen();
+}
+
+void QVGroup::SetLeftMargin(QVExecContext& context, int16_t value) {
+    QVControl::SetLeftMargin(context, value);
+    MarginsChanged();
+}
+
+void QVGroup::SetRightMargin(QVExecContext& context, int16_t value) {
+    QVControl::SetRightMargin(context, value);
+    MarginsChanged();
+}
+
+void QVGroup::SetTopMargin(QVExecContext& context, int16_t value) {
+    QVControl::SetTopMargin(context, value);
+    MarginsChanged();
+}
+
+void QVGroup::SetBottomMargin(QVExecContext& context, int16_t value) {
+    QVControl::SetBottomMargin(context, value);
+    MarginsChanged();
+}
+
+void QVGroup::SetMargins(QVExecContext& context, const QVMarginsValue& value) {
+    QVControl::SetMargins(context, value);
+    MarginsChanged();
+}
+
 void QVGroup::ClampContentOrigin() {
     if ((bars_.h == nullptr && bars_.v == nullptr) || (flags_ & kQVGroupFlagRectLocked) != 0)
         return;

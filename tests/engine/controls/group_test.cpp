@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 
 #include "engine/controls/button.h"
@@ -364,6 +366,86 @@ TEST_F(GroupTest, RectangleFollowsTheVisibleChildren) {
                   std::to_string(each.expected.x) + "," + std::to_string(each.expected.y) + "," +
                       std::to_string(each.expected.width) + "," +
                       std::to_string(each.expected.height));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The records of group_vectors.py: each group written is the layout's bytes and reads back
+// to write the same again.
+TEST_F(GroupTest, RecordsHaveTheirLayout) {
+    static const std::map<std::string, std::string> vectors = [] {
+        std::string here = __FILE__;
+        return ReadByteVectors(here.substr(0, here.find_last_of("/\\") + 1) + "group_vectors.txt");
+    }();
+    auto label = [](QVGroup& g) {
+        QVAutoStringRef text;
+        ASSERT_TRUE(QVStringCreateWithChars(u"Box \u00e9", 5, text.Out()));
+        g.SetLabel(text.Get());
+    };
+    auto nest = [](QVGroup& g) {
+        auto inner = new QVGroup;
+        ASSERT_TRUE(inner->SetNameCString("n"));
+        inner->SetId(6);
+        g.AppendControl(inner);
+        inner->ApplyRect(QVRectangle{12, 22, 8, 8});
+        g.ApplyRect(QVRectangle{10, 20, 30, 40});
+    };
+    struct Case {
+        const char* name;
+        uint32_t version;
+        int16_t offset_x, offset_y;
+        std::function<void(QVGroup&)> setup;
+    } cases[] = {
+        {"group-label-2400", 2400, 0, 0, label},
+        {"group-label-7000", 7000, 0, 0, label},
+        {"group-label-8100", 8100, 0, 0, label},
+        {"group-nested-2400", 2400, 0, 0, nest},
+        {"group-nested-7000", 7000, 0, 0, nest},
+        {"group-nested-8100", 8100, 0, 0, nest},
+        {"group-margins-8100", 8100, 0, 0,
+         [](QVGroup& g) {
+             EXPECT_EQ(Set(&g, 492, "9"), "");
+             g.ApplyRect(QVRectangle{10, 20, 30, 40});
+         }},
+        {"group-locked-8100", 8100, 3, 5,
+         [](QVGroup& g) {
+             EXPECT_EQ(Set(&g, 398, "1,2,31,42"), "");
+             g.ApplyRect(QVRectangle{10, 20, 30, 40});
+         }},
+        {"group-clips-8100", 8100, 0, 0,
+         [](QVGroup& g) {
+             EXPECT_EQ(Set(&g, 648, "true"), "");
+             g.ApplyRect(QVRectangle{10, 20, 30, 40});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto found = vectors.find(c.name);
+        ASSERT_NE(found, vectors.end());
+        const std::string& layout = found->second;
+        QVGroup made;
+        ASSERT_TRUE(made.SetNameCString("g"));
+        made.SetId(5);
+        made.ApplyRect(QVRectangle{10, 20, 30, 40});
+        c.setup(made);
+        EXPECT_EQ(Hex(Saved(made, c.version, c.offset_x, c.offset_y)), Hex(layout));
+
+        QVGroup read;
+        QVStackReadState state;
+        MemoryReader in(layout.substr(1));
+        ASSERT_EQ(read.Load(in.Get(), c.version, state), kQVIOStatusOk);
+        EXPECT_TRUE(in.AtEnd());
+        // Read back, its rectangle and its locked one are where the offsets put them.
+        if (c.offset_x != 0 || c.offset_y != 0) {
+            EXPECT_EQ(read.GetRect().x, 10 + c.offset_x);
+            EXPECT_EQ(read.GetBoundingRect().x, 1 + c.offset_x);
+            EXPECT_EQ(read.GetBoundingRect().y, 2 + c.offset_y);
+            continue;
+        }
+        EXPECT_EQ(Hex(Saved(read, c.version)), Hex(layout));
     }
 }
 
