@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/controls/button.h"
 #include "engine/controls/control_copy.h"
 #include "engine/exec/math.h"
 #include "engine/objects/font.h"
@@ -263,6 +264,47 @@ void QVGroup::ComputeMinRect(bool forced) {
              uint16_t(std::max<int32_t>(height, 0))};
     hscroll_ = vscroll_ = 0;
     if (bars_.h != nullptr || bars_.v != nullptr) LayoutScrollbars();
+}
+
+namespace {
+
+QVButton* AsRadioButton(QVControl* control) {
+    if (control == nullptr || control->GetType() != kQVObjectKindButton) return nullptr;
+    auto button = static_cast<QVButton*>(control);
+    return button->GetStyle() == kQVButtonStyleRadioButton ? button : nullptr;
+}
+
+}  // namespace
+
+void QVGroup::UpdateRadioHilites(uint32_t part_id, QVControl* control) {
+    if ((flags_ & kQVGroupFlagRadioBehavior) == 0) return;
+    QVButton* chosen = AsRadioButton(control);
+    if (chosen == nullptr) return;
+    if (!chosen->IsHilited(part_id)) {
+        // A press not yet released counts while the mouse stays on the button.
+        const QVRectangle& r = chosen->GetRect();
+        bool inside = mouse_x_ >= r.x && mouse_x_ < r.x + r.width && mouse_y_ >= r.y &&
+                      mouse_y_ < r.y + r.height;
+        if ((chosen->GetState() & kQVControlStatePressed) == 0 || !inside) return;
+    }
+    EachChild(controls_, [&](QVControl* child) {
+        QVButton* other = AsRadioButton(child);
+        if (other != nullptr && other != chosen) other->SetHilite(part_id, 0);
+        return true;
+    });
+}
+
+QVButton* QVGroup::FindHilitedButton(uint32_t part_id) {
+    QVButton* found = nullptr;
+    EachChild(controls_, [&](QVControl* child) {
+        if (child->GetType() != kQVObjectKindButton ||
+            (child->GetState() & kQVControlStatePressed) != 0)
+            return true;
+        auto button = static_cast<QVButton*>(child);
+        if (button->IsHilited(part_id)) found = button;
+        return found == nullptr;
+    });
+    return found;
 }
 
 void QVGroup::SetLabel(QVStringRef label) {

@@ -6,6 +6,8 @@
 
 #include "engine/objects/group_base.h"
 
+class QVButton;
+
 // The group keeps its rectangle while its children change.
 constexpr uint32_t kQVGroupFlagKeepsRect = 0x1;
 // The upper bits of a group's flags word.
@@ -102,6 +104,12 @@ public:
     QVControl* FindChildById(uint32_t id, uint32_t kind);
     QVControl* FindChildByName(QVStringRef name, uint32_t kind);
     uint32_t CountChildren(uint32_t kind);
+
+    // With radioBehavior: a radio button child that is hilited for the card, or pressed with
+    // the mouse still inside it, unhilites the other radio button children.
+    void UpdateRadioHilites(uint32_t part_id, QVControl* control);
+    // The first button child hilited for the card, the one a press holds left out; none.
+    QVButton* FindHilitedButton(uint32_t part_id);
 
     // ---- Scrolling behind its own scroll bars (group_scrolling.cpp) ----
     // The bars take the mouse first, in every tool.

@@ -476,10 +476,17 @@ struct QVGroupPropertyAccess {
     }
     static void GetHilitedButtonId(QVExecContext&, void* target, int16_t& r_value) {
         QVPropertyTarget* t = static_cast<QVPropertyTarget*>(target);
-        r_value = 0;
-        EachButton(Of(target), [&](QVButton* button) {
-            if (r_value == 0 && button->IsHilited(t->part_id)) r_value = int16_t(button->GetId());
-        });
+        QVButton* found = Of(target)->FindHilitedButton(t->part_id);
+        r_value = found != nullptr ? int16_t(found->GetId()) : 0;
+    }
+    static void SetRadioBehavior(QVExecContext&, void* target, bool value) {
+        QVGroup* group = Of(target);
+        if (((group->GetFlags() & kQVGroupFlagRadioBehavior) != 0) == value) return;
+        group->SetFlags(value, kQVGroupFlagRadioBehavior);
+        uint32_t part_id = static_cast<QVPropertyTarget*>(target)->part_id;
+        group->UpdateRadioHilites(part_id, group->GetFocusedChild());
+        group->UpdateRadioHilites(part_id, group->GetMouseChild());
+        group->RedrawIfOpen();
     }
     static void SetHilitedButtonId(QVExecContext&, void* target, int16_t value) {
         QVPropertyTarget* t = static_cast<QVPropertyTarget*>(target);
@@ -701,8 +708,7 @@ const QVPropertyEntry kGroupEntries[] = {
     Row<kQVPropertyTypeBool>(551, A::GetFlag<kQVGroupFlagDontSearch>,
                              A::SetFlag<kQVGroupFlagDontSearch>),
     Row<kQVPropertyTypeBool>(395, A::GetTrue, A::Ignore),
-    Row<kQVPropertyTypeBool>(391, A::GetFlag<kQVGroupFlagRadioBehavior>,
-                             A::SetFlag<kQVGroupFlagRadioBehavior>),
+    Row<kQVPropertyTypeBool>(391, A::GetFlag<kQVGroupFlagRadioBehavior>, A::SetRadioBehavior),
     Row<kQVPropertyTypeBool>(390, A::GetFlag<kQVGroupFlagTabGroupBehavior>,
                              A::SetFlag<kQVGroupFlagTabGroupBehavior>),
     Row<kQVPropertyTypeInt16>(392, A::GetHilitedButton, A::SetHilitedButton),

@@ -12,6 +12,7 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
+#include "engine/script/property_ids.h"
 #include "engine/stacks/stack.h"
 #include "tests/engine/objects/card_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
@@ -447,6 +448,51 @@ TEST_F(GroupTest, RecordsHaveTheirLayout) {
         }
         EXPECT_EQ(Hex(Saved(read, c.version)), Hex(layout));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Radio buttons of a group with radioBehavior: the one hilited, or pressed with the mouse on
+// it, leaves the others off; check boxes and other groups' buttons are left alone.
+TEST_F(GroupTest, RadioButtonsStayExclusive) {
+    for (QVButton* button : {a, b, c})
+        EXPECT_EQ(Set(button, kQVPropertyStyle, "radioButton"), "");
+    a->ApplyRect(QVRectangle{10, 10, 20, 20});
+    b->ApplyRect(QVRectangle{40, 10, 20, 20});
+    EXPECT_EQ(Set(d, kQVPropertyStyle, "checkBox"), "");
+    for (QVButton* button : {a, c, d})
+        button->SetHilite(0, 1);
+
+    group->UpdateRadioHilites(0, b);
+    EXPECT_TRUE(a->IsHilited(0)) << "b is neither hilited nor pressed";
+
+    b->SetStateFlags(true, kQVControlStatePressed);
+    group->MouseMove(100, 100);
+    group->UpdateRadioHilites(0, b);
+    EXPECT_TRUE(a->IsHilited(0)) << "the mouse left b";
+    group->MouseMove(45, 15);
+    group->UpdateRadioHilites(0, b);
+    EXPECT_FALSE(a->IsHilited(0));
+    b->SetStateFlags(false, kQVControlStatePressed);
+    EXPECT_TRUE(c->IsHilited(0)) << "c is the nested group's";
+    EXPECT_TRUE(d->IsHilited(0)) << "d is a check box";
+
+    // Off, the buttons are independent; turned on, the hilited one wins at once only for the
+    // focused or mouse child, so here nothing changes.
+    EXPECT_EQ(Set(group, 391, "false"), "");
+    a->SetHilite(0, 1);
+    b->SetHilite(0, 1);
+    group->UpdateRadioHilites(0, a);
+    EXPECT_TRUE(b->IsHilited(0));
+    EXPECT_EQ(Set(group, 391, "true"), "");
+    group->UpdateRadioHilites(0, a);
+    EXPECT_FALSE(b->IsHilited(0));
+    EXPECT_EQ(group->FindHilitedButton(0), a);
+    a->SetStateFlags(true, kQVControlStatePressed);
+    EXPECT_EQ(group->FindHilitedButton(0), d) << "the pressed one is left out";
+    a->SetStateFlags(false, kQVControlStatePressed);
 }
 
 }  // namespace
