@@ -2,7 +2,9 @@
 // and ranges, the mouse on the bars, the drawing of the children inside the visible area, and
 // the group's property table.
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <string>
 #include <utility>
 
 #include "engine/controls/button.h"
@@ -15,6 +17,7 @@
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "foundation/auto_ref.h"
+#include "foundation/data.h"
 #include "foundation/list.h"
 
 namespace {
@@ -529,6 +532,27 @@ struct QVGroupPropertyAccess {
         Of(target)->RedrawIfOpen();
     }
 
+    // The label as UTF-16 in the host's byte order.
+    static void GetUnicodeLabel(QVExecContext& context, void* target, QVDataRef& r_value) {
+        QVStringRef label = Of(target)->label_ != nullptr ? Of(target)->label_ : kQVEmptyString;
+        std::u16string units;
+        for (uint32_t i = 0; i < QVStringGetLength(label); ++i)
+            units += QVStringGetCharAtIndex(label, i);
+        r_value = nullptr;
+        if (!QVDataCreateWithBytes(units.data(), uint32_t(units.size() * sizeof(char16_t)),
+                                   r_value))
+            Fail(context);
+    }
+    static void SetUnicodeLabel(QVExecContext& context, void* target, QVDataRef value) {
+        uint32_t length = value != nullptr ? QVDataGetLength(value) : 0;
+        std::u16string units(length / sizeof(char16_t), u'\0');
+        if (!units.empty()) std::memcpy(units.data(), QVDataGetBytePtr(value), units.size() * 2);
+        QVAutoStringRef label;
+        if (!QVStringCreateWithChars(units.data(), units.size(), label.Out())) return Fail(context);
+        Of(target)->SetLabel(label.Get());
+        Of(target)->RedrawIfOpen();
+    }
+
     template <int16_t QVRectangle::*kField>
     static void GetFormatted(QVExecContext&, void* target, int16_t& r_value) {
         r_value = Of(target)->GetBoundingRect().*kField;
@@ -716,6 +740,7 @@ const QVPropertyEntry kGroupEntries[] = {
     Row<kQVPropertyTypeString>(394, A::GetHilitedButtonName, A::SetHilitedButtonName),
     Row<kQVPropertyTypeBool>(480, A::GetFlag<kQVGroupFlagShowName>, A::SetShowName),
     Row<kQVPropertyTypeString>(497, A::GetLabel, A::SetLabel),
+    Row<kQVPropertyTypeData>(399, A::GetUnicodeLabel, A::SetUnicodeLabel),
     Row<kQVPropertyTypeInt32>(kHScrollProperty, A::GetHScroll, A::SetHScroll),
     Row<kQVPropertyTypeInt32>(kVScrollProperty, A::GetVScroll, A::SetVScroll),
     Row<kQVPropertyTypeBool>(kUnboundedHScrollProperty, A::GetUnboundedH, A::SetUnboundedH),

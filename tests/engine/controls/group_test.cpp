@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -14,6 +15,7 @@
 #include "engine/objects/record_state.h"
 #include "engine/script/property_ids.h"
 #include "engine/stacks/stack.h"
+#include "foundation/data.h"
 #include "tests/engine/objects/card_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
 
@@ -280,6 +282,31 @@ TEST_F(GroupTest, PropertyRowsSetAndRead) {
         }
         EXPECT_EQ(Get(each.object, each.property), ids(each.reads));
     }
+}
+
+// unicodeLabel reads and sets the label as UTF-16 in host order.
+TEST_F(GroupTest, UnicodeLabelIsTheLabelInUtf16) {
+    QVAutoStringRef text;
+    ASSERT_TRUE(QVStringCreateWithChars(u"\u00e9t\u00e9", 3, text.Out()));
+    group->SetLabel(text.Get());
+    QVExecContext context;
+    QVExecValue value;
+    ASSERT_TRUE(group->GetProperty(context, 0, 399, nullptr, false, value));
+    QVDataRef data = nullptr;
+    ASSERT_TRUE(context.ConvertExecValue(value, kQVExecValueKindDataRef, &data));
+    std::u16string units(QVDataGetLength(data) / 2, u'\0');
+    std::memcpy(units.data(), QVDataGetBytePtr(data), units.size() * 2);
+    EXPECT_EQ(units, u"\u00e9t\u00e9");
+    QVValueRelease(data);
+
+    std::u16string other = u"Ab\u4e2d";
+    QVExecValue set = QVExecValueEmpty();
+    ASSERT_TRUE(QVDataCreateWithBytes(other.data(), uint32_t(other.size() * 2), set.dataref_value));
+    set.kind = kQVExecValueKindDataRef;
+    ASSERT_TRUE(group->SetProperty(context, 0, 399, nullptr, false, set));
+    ASSERT_EQ(QVStringGetLength(group->GetLabel()), 3u);
+    EXPECT_EQ(QVStringGetCharAtIndex(group->GetLabel(), 2), u'\u4e2d');
+    EXPECT_NE(group->GetFlags() & kQVGroupFlagLabel, 0u);
 }
 
 // A shared group on two cards keeps sharing: 722, and the flag stays.
