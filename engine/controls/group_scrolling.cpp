@@ -593,6 +593,34 @@ struct QVGroupPropertyAccess {
         }
         return count;
     }
+    static QVCard* CardsOf(QVGroup* group, QVObjectHandle*& r_handle) {
+        r_handle = group->GetStackHandle();
+        QVObject* stack = r_handle != nullptr ? r_handle->Get() : nullptr;
+        return stack != nullptr && stack->GetType() == kQVObjectKindStack
+                   ? static_cast<QVStack*>(stack)->GetCards()
+                   : nullptr;
+    }
+    static void GetCardIds(QVExecContext& context, void* target, uint32_t& r_count,
+                           int32_t*& r_ids) {
+        QVObjectHandle* handle = nullptr;
+        QVCard* cards = CardsOf(Of(target), handle);
+        uint32_t* ids = nullptr;
+        r_count = 0;
+        bool made = QVCardListGetIds(cards, true, Of(target)->GetId(), r_count, ids);
+        if (handle != nullptr) handle->Release();
+        if (!made) return Fail(context);
+        // Card ids stay below 2^31: the row lists them as integers.
+        r_ids = reinterpret_cast<int32_t*>(ids);
+    }
+    static void GetCardNames(QVExecContext& context, void* target, uint32_t& r_count,
+                             QVStringRef*& r_names) {
+        QVObjectHandle* handle = nullptr;
+        QVCard* cards = CardsOf(Of(target), handle);
+        r_count = 0;
+        bool made = QVCardListGetNames(context, cards, true, Of(target)->GetId(), r_count, r_names);
+        if (handle != nullptr) handle->Release();
+        if (!made) Fail(context);
+    }
     static void GetBackgroundBehavior(QVExecContext&, void* target, bool& r_value) {
         r_value = (Of(target)->GetFlags() & kQVObjectFlagNoBackgroundBehavior) == 0;
     }
@@ -758,6 +786,8 @@ const QVPropertyEntry kGroupEntries[] = {
     Row<kQVPropertyTypeOptionalRectangle>(398, A::GetBoundingBox, A::SetBoundingBox),
     Row<kQVPropertyTypePoint>(396, A::GetBackSize, A::SetBackSize),
     Row<kQVPropertyTypeBool>(170, A::GetSelectGrouped, A::SetSelectGrouped),
+    Row<kQVPropertyTypeStringListLines>(337, A::GetCardNames, nullptr),
+    Row<kQVPropertyTypeIntegerListLines>(336, A::GetCardIds, nullptr),
     Row<kQVPropertyTypeString>(634, A::GetChildLines<true, true>, nullptr),
     Row<kQVPropertyTypeString>(635, A::GetChildLines<false, true>, nullptr),
     Row<kQVPropertyTypeString>(636, A::GetChildLines<true, false>, nullptr),

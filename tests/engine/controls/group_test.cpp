@@ -314,7 +314,10 @@ TEST_F(GroupTest, SharedOnTwoCardsCannotStopSharing) {
     EXPECT_EQ(Set(group, 397, "true"), "");
     EXPECT_EQ(Set(group, 402, "false"), "");
     EXPECT_EQ(Set(group, 402, "true"), "");
+    EXPECT_EQ(Get(group, 337), "One");
     two->AppendControl(group);
+    EXPECT_EQ(Get(group, 337), "One\nTwo");
+    EXPECT_EQ(Get(group, 336), std::to_string(one->GetId()) + "\n" + std::to_string(two->GetId()));
     EXPECT_EQ(Set(group, 402, "false"), "error 722");
     EXPECT_EQ(Get(group, 402), "true");
     EXPECT_TRUE(two->RemoveControl(group, false));
