@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "engine/controls/button.h"
 #include "engine/controls/control_copy.h"
 #include "engine/exec/math.h"
+#include "engine/objects/font.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/object_stream.h"
@@ -52,7 +54,9 @@ bool IsGroup(const QVObject* object) {
 }  // namespace
 
 QVGroup::QVGroup() {
-    flags_ |= kQVObjectFlagNoBackgroundBehavior;
+    flags_ &= ~(kQVObjectFlagShowBorder | kQVObjectFlagOpaque);
+    flags_ |=
+        kQVObjectFlagTraversalOn | kQVGroupFlagRadioBehavior | kQVObjectFlagNoBackgroundBehavior;
 }
 
 QVGroup::QVGroup(const QVGroup& source)
@@ -238,38 +242,85 @@ bool QVGroup::IsDeletable() {
 }
 
 void QVGroup::ComputeMinRect(bool forced) {
-    if (controls_ == nullptr || (!forced && (flags_ & kQVGroupFlagKeepsRect) != 0)) return;
+    if (!forced && (flags_ & kQVGroupFlagKeepsRect) != 0) return;
     // A group that keeps its place shows what it can of its children behind its bars.
     if ((flags_ & kQVObjectFlagLockLocation) != 0 || clips_to_rect_) {
         ClampContentOrigin();
         UpdateScrollbarRanges();
         return;
     }
-    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
-    EachChild(controls_, [&](QVControl* child) {
-        const QVRectangle& r = child->GetRect();
-        left = std::min<int32_t>(left, r.x);
-        top = std::min<int32_t>(top, r.y);
-        right = std::max<int32_t>(right, r.x + r.width);
-        bottom = std::max<int32_t>(bottom, r.y + r.height);
-        return true;
-    });
-    if ((flags_ & kQVGroupFlagHScrollbar) != 0) bottom += scrollbar_width_;
-    if ((flags_ & kQVGroupFlagVScrollbar) != 0) right += scrollbar_width_;
-    rect_ = {int16_t(left), int16_t(top), uint16_t(right - left), uint16_t(bottom - top)};
-    if (bars_.h != nullptr || bars_.v != nullptr) {
-        hscroll_ = vscroll_ = 0;
-        LayoutScrollbars();
+    QVRectangle box = GetBoundingRect();
+    int32_t top = box.y, height = box.height;
+    if ((flags_ & kQVGroupFlagShowName) != 0) {
+        // The label stands in the top border, half above it.
+        int32_t label = int32_t(QVFontGetAscent(font_) + QVFontGetDescent(font_));
+        top -= label - border_width_;
+        height += label - border_width_;
     }
+    int32_t width = box.width;
+    if ((flags_ & kQVGroupFlagHScrollbar) != 0) height += scrollbar_width_;
+    if ((flags_ & kQVGroupFlagVScrollbar) != 0) width += scrollbar_width_;
+    rect_ = {box.x, int16_t(top), uint16_t(std::max<int32_t>(width, 0)),
+             uint16_t(std::max<int32_t>(height, 0))};
+    hscroll_ = vscroll_ = 0;
+    if (bars_.h != nullptr || bars_.v != nullptr) LayoutScrollbars();
 }
 
-void QVGroup::AssignNewIds() {
+namespace {
+
+QVButton* AsRadioButton(QVControl* control) {
+    if (control == nullptr || control->GetType() != kQVObjectKindButton) return nullptr;
+    auto button = static_cast<QVButton*>(control);
+    return button->GetStyle() == kQVButtonStyleRadioButton ? button : nullptr;
+}
+
+}  // namespace
+
+void QVGroup::UpdateRadioHilites(uint32_t part_id, QVControl* control) {
+    if ((flags_ & kQVGroupFlagRadioBehavior) == 0) return;
+    QVButton* chosen = AsRadioButton(control);
+    if (chosen == nullptr) return;
+    if (!chosen->IsHilited(part_id)) {
+        // A press not yet released counts while the mouse stays on the button.
+        const QVRectangle& r = chosen->GetRect();
+        bool inside = mouse_x_ >= r.x && mouse_x_ < r.x + r.width && mouse_y_ >= r.y &&
+                      mouse_y_ < r.y + r.height;
+        if ((chosen->GetState() & kQVControlStatePressed) == 0 || !inside) return;
+    }
+    EachChild(controls_, [&](QVControl* child) {
+        QVButton* other = AsRadioButton(child);
+        if (other != nullptr && other != chosen) other->SetHilite(part_id, 0);
+        return true;
+    });
+}
+
+QVButton* QVGroup::FindHilitedButton(uint32_t part_id) {
+    QVButton* found = nullptr;
+    EachChild(controls_, [&](QVControl* child) {
+        if (child->GetType() != kQVObjectKindButton ||
+            (child->GetState() & kQVControlStatePressed) != 0)
+            return true;
+        auto button = static_cast<QVButton*>(child);
+        if (button->IsHilited(part_id)) found = button;
+        return found == nullptr;
+    });
+    return found;
+}
+
+void QVGroup::SetLabel(QVStringRef label) {
+    QVStringRef kept = label != nullptr ? QVValueRetain(label) : nullptr;
+    if (label_ != nullptr) QVValueRelease(label_);
+    label_ = kept;
+    flags_ |= kQVGroupFlagLabel;
+}
+
+void QVGroup::AssignMissingIds() {
     QVObjectHandle* stack = GetStackHandle();
     if (stack == nullptr) return;
     QVStackBase* owner = QVAsStack(stack->Get());
     EachChild(controls_, [&](QVControl* child) {
         if (child->GetId() == 0 && owner != nullptr) child->SetId(owner->AllocateObjectId());
-        if (IsGroup(child)) static_cast<QVGroup*>(child)->AssignNewIds();
+        if (IsGroup(child)) static_cast<QVGroup*>(child)->AssignMissingIds();
         return true;
     });
     stack->Release();
@@ -376,9 +427,6 @@ QVControl* QVGroup::FindChildByName(QVStringRef name, uint32_t kind) {
 
 namespace {
 
-constexpr uint32_t kGroupFlagMargins = 0x80000;
-constexpr uint32_t kGroupFlagLabel = 0x200000;
-constexpr uint32_t kGroupFlagRectLocked = 0x2000000;
 constexpr uint32_t kGroupUnicodeVersion = 7000;
 constexpr int16_t kGroupDefaultMargin = 4;
 
@@ -393,19 +441,30 @@ QVIOStatus QVGroup::Save(QVIOHandle* stream, uint32_t part_id, bool force_extend
         return kQVIOStatusError;
     bool unicode = version >= kGroupUnicodeVersion;
     QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagGroup, stream));
-    SetFlags(label_ != nullptr && !QVStringIsEmpty(label_), kGroupFlagLabel);
+    SetFlags(label_ != nullptr && !QVStringIsEmpty(label_), kQVGroupFlagLabel);
     QV_TRY_IO(QVObject::Save(stream, part_id, force_extended || clips_to_rect_, version, x_state));
-    if ((flags_ & kGroupFlagLabel) != 0) QV_TRY_IO(QVIOWriteString(label_, stream, unicode, 2));
-    if ((flags_ & kGroupFlagMargins) != 0)
+    if ((flags_ & kQVGroupFlagLabel) != 0) QV_TRY_IO(QVIOWriteString(label_, stream, unicode, 2));
+    if ((flags_ & kQVGroupFlagMargins) != 0)
         for (int16_t margin : {left_margin_, right_margin_, top_margin_, bottom_margin_})
             QV_TRY_IO(QVIOWriteUInt16(uint16_t(margin), stream));
-    if ((flags_ & kGroupFlagRectLocked) != 0) {
+    // What lies inside is written as if the group were not scrolled; the offsets come back on
+    // every way out.
+    int16_t saved_x = x_state.offset_x, saved_y = x_state.offset_y;
+    QVScopeExit restore([&] {
+        x_state.offset_x = saved_x;
+        x_state.offset_y = saved_y;
+    });
+    x_state.offset_x = int16_t(saved_x + hscroll_);
+    x_state.offset_y = int16_t(saved_y + vscroll_);
+    if ((flags_ & kQVGroupFlagRectLocked) != 0) {
         QV_TRY_IO(QVIOWriteUInt16(uint16_t(bounding_rect_.x + x_state.offset_x), stream));
         QV_TRY_IO(QVIOWriteUInt16(uint16_t(bounding_rect_.y + x_state.offset_y), stream));
         QV_TRY_IO(QVIOWriteUInt16(bounding_rect_.width, stream));
         QV_TRY_IO(QVIOWriteUInt16(bounding_rect_.height, stream));
     }
     QV_TRY_IO(SavePropertySets(stream, version));
+    for (QVControl* bar : {bars_.v, bars_.h})
+        if (bar != nullptr) QV_TRY_IO(bar->Save(stream, part_id, false, version, x_state));
     QVIOStatus status = kQVIOStatusOk;
     EachChild(controls_, [&](QVControl* child) {
         status = child->Save(stream, part_id, false, version, x_state);
@@ -441,13 +500,13 @@ QVIOStatus QVGroup::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
     bool unicode = version >= kGroupUnicodeVersion;
     QV_TRY_IO(QVObject::Load(stream, version, x_state));
     if ((flags_ & kQVObjectFlagNoBackgroundBehavior) == 0) flags_ |= kQVObjectFlagSharedBehavior;
-    if ((flags_ & kGroupFlagLabel) != 0) {
+    if ((flags_ & kQVGroupFlagLabel) != 0) {
         QVAutoStringRef label;
         QV_TRY_IO(QVIOReadString(label.Out(), stream, unicode, 2, x_state.translate_from_mac));
         if (label_ != nullptr) QVValueRelease(label_);
         label_ = label.Take();
     }
-    if ((flags_ & kGroupFlagMargins) != 0) {
+    if ((flags_ & kQVGroupFlagMargins) != 0) {
         for (int16_t* margin : {&left_margin_, &right_margin_, &top_margin_, &bottom_margin_}) {
             uint16_t value;
             QV_TRY_IO(QVIOReadUInt16(value, stream));
@@ -455,9 +514,9 @@ QVIOStatus QVGroup::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
         }
         if (left_margin_ == kGroupDefaultMargin && right_margin_ == kGroupDefaultMargin &&
             top_margin_ == kGroupDefaultMargin && bottom_margin_ == kGroupDefaultMargin)
-            flags_ &= ~kGroupFlagMargins;
+            flags_ &= ~kQVGroupFlagMargins;
     }
-    if ((flags_ & kGroupFlagRectLocked) != 0) {
+    if ((flags_ & kQVGroupFlagRectLocked) != 0) {
         uint16_t left, top, width, height;
         QV_TRY_IO(QVIOReadUInt16(left, stream));
         QV_TRY_IO(QVIOReadUInt16(top, stream));
@@ -470,8 +529,10 @@ QVIOStatus QVGroup::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
         uint8_t tag;
         QV_TRY_IO(QVIOReadUInt8(tag, stream));
         if (tag == kQVRecordTagGroupEnd) return kQVIOStatusOk;
-        if (!QVRecordTagIsControl(tag) || QVObjectRecordFindClass(tag) == nullptr)
-            return QVIOPutBack(tag, stream);
+        if (!QVRecordTagIsControl(tag)) return QVIOPutBack(tag, stream);
+        // A kind this build cannot make fails the load: ending the group here would drop
+        // the rest of the stack without a word.
+        if (QVObjectRecordFindClass(tag) == nullptr) return kQVIOStatusError;
         QVControl* child = nullptr;
         QV_TRY_IO(QVObjectRecordLoadControl(tag, stream, version, x_state, child));
         // A nested group is never a background.
@@ -480,6 +541,20 @@ QVIOStatus QVGroup::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
             child->SetFlags(false, kQVObjectFlagSharedBehavior);
         }
         child->SetOwner(this);
+        // The first bar of each way the flags ask for is the group's own; any more are
+        // children.
+        if (tag == kQVRecordTagScrollbar) {
+            QVControl** own =
+                (flags_ & kQVGroupFlagVScrollbar) != 0 && bars_.v == nullptr   ? &bars_.v
+                : (flags_ & kQVGroupFlagHScrollbar) != 0 && bars_.h == nullptr ? &bars_.h
+                                                                               : nullptr;
+            if (own != nullptr) {
+                *own = child;
+                child->SetReceivesMessages(false);
+                if (own == &bars_.v) scrollbar_width_ = child->GetRect().width;
+                continue;
+            }
+        }
         QVRingListAppend(child, controls_);
     }
 }

@@ -6,8 +6,18 @@
 
 #include "engine/objects/group_base.h"
 
+class QVButton;
+
 // The group keeps its rectangle while its children change.
 constexpr uint32_t kQVGroupFlagKeepsRect = 0x1;
+// The upper bits of a group's flags word.
+constexpr uint32_t kQVGroupFlagRadioBehavior = 0x4000;
+constexpr uint32_t kQVGroupFlagTabGroupBehavior = 0x8000;
+constexpr uint32_t kQVGroupFlagCantDelete = 0x10000;
+constexpr uint32_t kQVGroupFlagShowName = 0x40000;
+// The margins differ from 4, and the group has a label: both are then written.
+constexpr uint32_t kQVGroupFlagMargins = 0x80000;
+constexpr uint32_t kQVGroupFlagLabel = 0x200000;
 // Group flags of scrolling: its own bars, and offsets taken as given without a bar.
 constexpr uint32_t kQVGroupFlagHScrollbar = 0x400000;
 constexpr uint32_t kQVGroupFlagVScrollbar = 0x800000;
@@ -17,7 +27,8 @@ constexpr uint32_t kQVGroupFlagUnboundedVScroll = 0x20000000;
 
 class QVGroup : public QVGroupBase {
 public:
-    // A plain group (its backgroundBehavior off) without children.
+    // A plain group (its backgroundBehavior off) without children: no border, not opaque,
+    // traversalOn and radioBehavior on.
     QVGroup();
     // Copies the children too, with their ids.
     QVGroup(const QVGroup& source);
@@ -67,7 +78,7 @@ public:
     // The rectangle becomes the bounding box of the children (unless it is kept).
     void ComputeMinRect(bool forced) override;
     // Every control inside, at any depth, whose id is 0 takes a new id from the stack.
-    void AssignNewIds();
+    void AssignMissingIds();
     // The open (pre) and close messages of the nested groups, outermost first when opening and
     // innermost first when closing; false when one failed.
     [[nodiscard]] bool OpenNestedGroups(bool pre) override;
@@ -77,6 +88,10 @@ public:
     // STAND-IN(groups): the group keeps no focus or mouse control of its own yet, so card
     // input finds its children through the card.
     QVControl* GetFocusedChild() override { return nullptr; }
+    // STAND-IN(groups): traversalOn is for the children until the group passes the focus on;
+    // the group itself never takes it.
+    bool FocusNext(bool) override { return false; }
+    bool FocusPrevious(bool) override { return false; }
     QVControl* GetMouseChild() override { return nullptr; }
     [[nodiscard]] bool HitChildHandles(int16_t, int16_t) override { return false; }
     void MouseLeft() override {}
@@ -89,6 +104,12 @@ public:
     QVControl* FindChildById(uint32_t id, uint32_t kind);
     QVControl* FindChildByName(QVStringRef name, uint32_t kind);
     uint32_t CountChildren(uint32_t kind);
+
+    // With radioBehavior: a radio button child that is hilited for the card, or pressed with
+    // the mouse still inside it, unhilites the other radio button children.
+    void UpdateRadioHilites(uint32_t part_id, QVControl* control);
+    // The first button child hilited for the card, the one a press holds left out; none.
+    QVButton* FindHilitedButton(uint32_t part_id);
 
     // ---- Scrolling behind its own scroll bars (group_scrolling.cpp) ----
     // The bars take the mouse first, in every tool.
@@ -106,6 +127,12 @@ public:
     void SetBorderWidth(QVExecContext& context, uint16_t value) override;
     // The bars look the same as the group: threeD, opaque and disabled.
     void SetDisabled(QVExecContext& context, bool value) override;
+    // The margins are written once one differs from 4; the rectangle follows them.
+    void SetLeftMargin(QVExecContext& context, int16_t value) override;
+    void SetRightMargin(QVExecContext& context, int16_t value) override;
+    void SetTopMargin(QVExecContext& context, int16_t value) override;
+    void SetBottomMargin(QVExecContext& context, int16_t value) override;
+    void SetMargins(QVExecContext& context, const QVMarginsValue& value) override;
     // The offset changes by the amount, kept between 0 and what the content leaves over the
     // visible area (unbounded without a bar when asked); the children move the other way and
     // "scrollbarDrag" tells the new offset.
@@ -125,6 +152,9 @@ public:
     QVRectangle GetViewRect() const;
     // The children's box grown by the margins, or the rectangle a script locked.
     QVRectangle GetBoundingRect() const;
+    // The label, shown in the top border with showName; setting one marks it to be written.
+    QVStringRef GetLabel() const { return label_; }
+    void SetLabel(QVStringRef label);
     QVControl* GetHScrollbar() const { return bars_.h; }
     QVControl* GetVScrollbar() const { return bars_.v; }
     int32_t GetHScroll() const { return hscroll_; }
@@ -141,6 +171,8 @@ private:
     // Opens a bar as the group opens, taking its thickness; makes it first when the flag asks
     // for one.
     void OpenScrollbar(QVControl*& bar, bool horizontal);
+    // After a margin changed: the flag that writes them, the rectangle and the bars' ranges.
+    void MarginsChanged();
 
     QVOwnScrollbars bars_;
     int32_t hscroll_ = 0;
@@ -153,6 +185,8 @@ private:
     QVStringRef label_ = nullptr;
     QVRectangle bounding_rect_ = {0, 0, 0, 0};
     bool clips_to_rect_ = false;
+    // Scripts change the children without the rectangle following them.
+    bool lock_updates_ = false;
 };
 
 // The group class in the registry of record classes.

@@ -366,13 +366,16 @@ TEST_F(OwnScrollbarsTest, CopiesHaveBarsOfTheirOwn) {
     EXPECT_NE(copy->GetHScrollbar()->GetState() & kQVObjectStateNoMessages, 0u);
     delete copy;
 
-    // Read back from its record, the group has the flag and makes the bar as it opens.
+    // Its record holds the bar: read back, the group has it as its own again, outside the
+    // message path, and no child more.
     QVAutoDataRef data;
     ASSERT_TRUE(QVObjectPickleToData(group, 0, data.Out()));
     QVObject* ring = QVObjectUnpickle(data, card);
     ASSERT_NE(ring, nullptr);
     auto read = static_cast<QVGroup*>(ring);
-    EXPECT_EQ(read->GetHScrollbar(), nullptr);
+    ASSERT_NE(read->GetHScrollbar(), nullptr);
+    EXPECT_NE(read->GetHScrollbar()->GetState() & kQVObjectStateNoMessages, 0u);
+    EXPECT_EQ(read->FindChildByOrdinal(11, kQVObjectKindScrollbar), nullptr);
     read->Open();
     ASSERT_NE(read->GetHScrollbar(), nullptr);
     EXPECT_EQ(read->GetHScrollbar()->GetOwner(), read);

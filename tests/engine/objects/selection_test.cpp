@@ -209,7 +209,7 @@ TEST_F(SelectionTest, GroupingMovesTheControlsInLayerOrder) {
     EXPECT_EQ(gQVSelection.GetCount(), 1u);
     EXPECT_EQ(gQVSelection.Get(0), group);
     EXPECT_FALSE(IsSelected(a));
-    EXPECT_EQ(group->GetRect().x, 12) << "fits its controls";
+    EXPECT_EQ(group->GetRect().x, 8) << "fits its controls and the margins";
     (void)top;
 }
 

@@ -117,8 +117,9 @@ TEST_F(BackgroundEditingTest, ShowsOnlyTheGroupsControlsOnACardWithTheCurrentCar
     EXPECT_EQ(Children(bg2), "B2 B3 B1");
     EXPECT_EQ(b1->GetOwner(), bg2);
     EXPECT_EQ(Shown(), "BG1 BG2 BG3 Own");
-    EXPECT_EQ(bg2->GetRect().x, 10);
-    EXPECT_EQ(bg2->GetRect().width, 80);
+    // Its controls and the margins of 4.
+    EXPECT_EQ(bg2->GetRect().x, 6);
+    EXPECT_EQ(bg2->GetRect().width, 88);
     EXPECT_EQ(Title(), "Main (1) *");
     EXPECT_EQ(Get(stack, kEditBackground), "false");
     EXPECT_EQ(Run("put the number of cards into gOut"), "");

@@ -439,7 +439,8 @@ TEST_F(ObjectReferencesTest, CreatesObjectsWithTheirMessagesInOrder) {
     stack->SetFlags(false, kQVStackFlagCantModify);
 }
 
-// Showing or hiding a control fits its group around its controls again.
+// Showing or hiding a control fits its group around its visible controls and margins again;
+// with none visible it is the margins' 8 by 8 at its corner.
 TEST_F(ObjectReferencesTest, AVisibilityChangeFitsTheGroupAgain) {
     auto far = static_cast<QVGroup*>(Resolved("group \"Far\" of card 3"));
     QVObject* deep = Resolved("button \"Deep\" of card 3");
@@ -449,10 +450,16 @@ TEST_F(ObjectReferencesTest, AVisibilityChangeFitsTheGroupAgain) {
     far->SetRect(QVRectangle{0, 0, 300, 300});
     EXPECT_EQ(Run("set the visible of button \"Deep\" of card 3 to false"), "");
     QVRectangle fitted = far->GetRect();
-    EXPECT_EQ(fitted.x, 10);
-    EXPECT_EQ(fitted.y, 20);
-    EXPECT_EQ(fitted.width, 30u);
-    EXPECT_EQ(fitted.height, 40u);
+    EXPECT_EQ(fitted.x, 0);
+    EXPECT_EQ(fitted.y, 0);
+    EXPECT_EQ(fitted.width, 8u);
+    EXPECT_EQ(fitted.height, 8u);
+    EXPECT_EQ(Run("set the visible of button \"Deep\" of card 3 to true"), "");
+    fitted = far->GetRect();
+    EXPECT_EQ(fitted.x, 6);
+    EXPECT_EQ(fitted.y, 16);
+    EXPECT_EQ(fitted.width, 38u);
+    EXPECT_EQ(fitted.height, 48u);
 }
 
 TEST_F(ObjectReferencesTest, CreatesStacksAndScriptOnlyStacks) {
@@ -482,7 +489,7 @@ TEST_F(ObjectReferencesTest, ScreenAndStackQueries) {
         {"flushEvents(\"MOUSEUP\")", ""},
         {"flushEvents(\"nothing\")", ""},
         {"the topStack", ""},
-        {"controlAtLoc(\"-5,-5\")", ""},
+        {"controlAtLoc(\"-500,-500\")", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(std::string("get ") + c.expression), "") << c.expression;

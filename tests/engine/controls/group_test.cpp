@@ -1,0 +1,528 @@
+// Groups: a new group's flags, the child lookups, ids and the record.
+#include "engine/controls/group.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+
+#include "engine/controls/button.h"
+#include "engine/objects/io_primitives.h"
+#include "engine/objects/object_record.h"
+#include "engine/objects/record_state.h"
+#include "engine/script/property_ids.h"
+#include "engine/stacks/stack.h"
+#include "foundation/data.h"
+#include "tests/engine/objects/card_fixture.h"
+#include "tests/engine/objects/stream_vectors.h"
+
+namespace {
+
+// The record of the group as a version writes it.
+std::string Saved(QVGroup& from, uint32_t version = 8100, int16_t offset_x = 0,
+                  int16_t offset_y = 0) {
+    QVStackWriteState state;
+    state.offset_x = offset_x;
+    state.offset_y = offset_y;
+    MemoryWriter out;
+    EXPECT_EQ(from.Save(out.Get(), 0, false, version, state), kQVIOStatusOk);
+    EXPECT_EQ(state.offset_x, offset_x);
+    EXPECT_EQ(state.offset_y, offset_y);
+    return out.Bytes();
+}
+
+// Main, card One holding the group G: the buttons A and B, the nested group N with the button
+// C, and the button D on top.
+class GroupTest : public TwoCardTest {
+protected:
+    void SetUp() override {
+        TwoCardTest::SetUp();
+        if (HasFatalFailure()) return;
+        group = Place(one, new QVGroup, "G");
+        a = PlaceIn(group, new QVButton, "A", stack);
+        b = PlaceIn(group, new QVButton, "B", stack);
+        nested = PlaceIn(group, new QVGroup, "N", stack);
+        c = PlaceIn(nested, new QVButton, "C", stack);
+        d = PlaceIn(group, new QVButton, "D", stack);
+    }
+
+    QVGroup* group = nullptr;
+    QVGroup* nested = nullptr;
+    QVButton* a = nullptr;
+    QVButton* b = nullptr;
+    QVButton* c = nullptr;
+    QVButton* d = nullptr;
+};
+
+TEST_F(GroupTest, NewGroupIsPlainAndGivesRadioBehavior) {
+    QVGroup made;
+    uint32_t flags = made.GetFlags();
+    EXPECT_EQ(flags & (kQVObjectFlagShowBorder | kQVObjectFlagOpaque), 0u);
+    for (uint32_t bit :
+         std::initializer_list<uint32_t>{kQVObjectFlagTraversalOn, kQVGroupFlagRadioBehavior,
+                                         kQVObjectFlagNoBackgroundBehavior})
+        EXPECT_NE(flags & bit, 0u) << std::hex << bit;
+    for (uint32_t bit : std::initializer_list<uint32_t>{
+             kQVGroupFlagTabGroupBehavior, kQVGroupFlagShowName, kQVGroupFlagLabel,
+             kQVGroupFlagMargins, kQVGroupFlagRectLocked, kQVGroupFlagHScrollbar,
+             kQVGroupFlagVScrollbar})
+        EXPECT_EQ(flags & bit, 0u) << std::hex << bit;
+    EXPECT_EQ(made.GetLeftMargin(), 4);
+    EXPECT_EQ(made.GetBottomMargin(), 4);
+    EXPECT_EQ(made.GetControls(), nullptr);
+    EXPECT_EQ(made.GetHScroll(), 0);
+    EXPECT_EQ(made.GetVScroll(), 0);
+}
+
+// Chunk ordinals 11 to 20 are first to tenth, 21 last, 24 middle; nested groups' controls are
+// counted in, the group itself is not.
+TEST_F(GroupTest, FindsChildrenByOrdinalIdAndName) {
+    struct Case {
+        const char* what;
+        QVControl* found;
+        QVControl* expected;
+    } cases[] = {
+        {"first button", group->FindChildByOrdinal(11, kQVObjectKindButton), a},
+        {"third button", group->FindChildByOrdinal(13, kQVObjectKindButton), c},
+        {"fifth button", group->FindChildByOrdinal(15, kQVObjectKindButton), nullptr},
+        {"last button", group->FindChildByOrdinal(21, kQVObjectKindButton), d},
+        {"middle button", group->FindChildByOrdinal(24, kQVObjectKindButton), c},
+        {"first group", group->FindChildByOrdinal(11, kQVObjectKindGroup), nested},
+        {"last group", group->FindChildByOrdinal(21, kQVObjectKindGroup), nested},
+        {"second group", group->FindChildByOrdinal(12, kQVObjectKindGroup), nullptr},
+        {"second control", group->FindChildByOrdinal(12, kQVObjectKindAnyControl), b},
+        {"id of C", group->FindChildById(c->GetId(), kQVObjectKindButton), c},
+        {"id of the group", group->FindChildById(group->GetId(), kQVObjectKindGroup), nullptr},
+        {"name", group->FindChildByName(Text("d"), kQVObjectKindButton), d},
+        {"nested name", group->FindChildByName(Text("C"), kQVObjectKindButton), c},
+        {"number 2", group->FindChildByName(Text("2"), kQVObjectKindButton), b},
+        {"number 0", group->FindChildByName(Text("0"), kQVObjectKindButton), nullptr},
+        {"unknown", group->FindChildByName(Text("Z"), kQVObjectKindButton), nullptr},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(each.found, each.expected) << each.what;
+    QVControl* any = group->FindChildByOrdinal(25, kQVObjectKindButton);
+    EXPECT_TRUE(any == a || any == b || any == c || any == d);
+    EXPECT_EQ(nested->FindChildByOrdinal(25, kQVObjectKindField), nullptr);
+}
+
+TEST_F(GroupTest, MissingIdsAreGivenAtEveryDepth) {
+    uint32_t kept = a->GetId();
+    c->SetId(0);
+    b->SetId(0);
+    group->AssignMissingIds();
+    EXPECT_EQ(a->GetId(), kept);
+    EXPECT_NE(b->GetId(), 0u);
+    EXPECT_NE(c->GetId(), 0u);
+    EXPECT_NE(b->GetId(), c->GetId());
+}
+
+// The group writes its label, its children and the nested group, reads them back and writes
+// the same bytes; a cut record fails.
+TEST_F(GroupTest, RecordReadsBackTheSame) {
+    group->SetLabel(Text("Box"));
+    // Buttons write their margins until read back with all four at 4.
+    for (QVButton* button : {a, b, c, d})
+        button->SetFlags(true, kQVButtonFlagDefaultMargins);
+    for (uint32_t version : {2400u, 7000u, 8100u}) {
+        SCOPED_TRACE(version);
+        std::string bytes = Saved(*group, version);
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(uint8_t(bytes.front()), kQVRecordTagGroup);
+        EXPECT_EQ(uint8_t(bytes.back()), kQVRecordTagGroupEnd);
+        QVGroup read;
+        QVStackReadState state;
+        MemoryReader in(bytes.substr(1) + "\x02");
+        ASSERT_EQ(read.Load(in.Get(), version, state), kQVIOStatusOk);
+        uint8_t next = 0;
+        EXPECT_EQ(QVIOReadUInt8(next, in.Get()), kQVIOStatusOk);
+        EXPECT_EQ(next, 2);
+        EXPECT_EQ(PlainText(read.GetLabel()), "Box");
+        QVControl* inner = read.FindChildByOrdinal(11, kQVObjectKindGroup);
+        ASSERT_NE(inner, nullptr);
+        EXPECT_NE(inner->GetFlags() & kQVObjectFlagNoBackgroundBehavior, 0u);
+        EXPECT_EQ(Hex(Saved(read, version)), Hex(bytes));
+        for (size_t cut = 1; cut < bytes.size(); cut += 7) {
+            QVGroup partial;
+            QVStackReadState partial_state;
+            MemoryReader cut_in(bytes.substr(1, cut - 1));
+            EXPECT_NE(partial.Load(cut_in.Get(), version, partial_state), kQVIOStatusOk)
+                << "cut at " << cut;
+        }
+    }
+}
+
+// Children of a scrolled group are written where they would be unscrolled.
+TEST_F(GroupTest, ScrollRaisesTheSaveOffsets) {
+    a->ApplyRect(QVRectangle{10, 20, 30, 40});
+    std::string button = [&] {
+        QVStackWriteState state;
+        MemoryWriter out;
+        EXPECT_EQ(a->Save(out.Get(), 0, false, 8100, state), kQVIOStatusOk);
+        return out.Bytes();
+    }();
+    // No bar and no room to scroll: only the unbounded forms keep the offsets.
+    EXPECT_EQ(Set(group, 401, "true"), "");
+    EXPECT_EQ(Set(group, 400, "true"), "");
+    EXPECT_EQ(Set(group, 564, "7"), "");
+    EXPECT_EQ(Set(group, 565, "9"), "");
+    ASSERT_EQ(group->GetHScroll(), 7);
+    ASSERT_EQ(group->GetVScroll(), 9);
+    // The children moved by the scroll; written, they are back where they were.
+    EXPECT_EQ(a->GetRect().x, 3);
+    std::string bytes = Saved(*group, 8100);
+    EXPECT_NE(bytes.find(button), std::string::npos);
+}
+
+// A group nested beyond the readers' bound fails the load rather than exhausting the stack;
+// a child record of a kind this build cannot make fails it too.
+TEST_F(GroupTest, DeepNestingAndUnknownKindsFail) {
+    QVGroup empty;
+    std::string record = Saved(empty);
+    std::string head = record.substr(0, record.size() - 1);
+    auto nest = [&](uint32_t depth) {
+        std::string bytes;
+        for (uint32_t i = 0; i < depth; ++i)
+            bytes += head;
+        return bytes + std::string(depth, char(kQVRecordTagGroupEnd));
+    };
+    auto load = [](const std::string& bytes) {
+        QVGroup read;
+        QVStackReadState state;
+        MemoryReader in(bytes.substr(1));
+        return read.Load(in.Get(), 8100, state);
+    };
+    EXPECT_EQ(load(nest(40)), kQVIOStatusOk);
+    EXPECT_EQ(load(nest(kQVIOMaximumNesting + 1)), kQVIOStatusError);
+    for (uint8_t tag : {uint8_t(kQVRecordTagMagnifier), uint8_t(kQVRecordTagColorPalette)}) {
+        if (QVObjectRecordFindClass(tag) != nullptr) continue;
+        EXPECT_EQ(load(head + std::string(1, char(tag)) + "\x06"), kQVIOStatusError) << int(tag);
+    }
+    // Any other byte ends the group and is left for the caller.
+    QVGroup read;
+    QVStackReadState state;
+    MemoryReader in(head.substr(1) + "\x02");
+    EXPECT_EQ(read.Load(in.Get(), 8100, state), kQVIOStatusOk);
+}
+
+}  // namespace
+
+namespace {
+
+// The rows in order, each set (when it has a value) then read; a row sees what those above it
+// did. Ids stand for the fixture's controls: "#A" is the id of A.
+TEST_F(GroupTest, PropertyRowsSetAndRead) {
+    auto ids = [&](std::string text) {
+        for (auto [mark, control] : {std::pair<const char*, QVControl*>{"#A", a},
+                                     {"#B", b},
+                                     {"#C", c},
+                                     {"#D", d},
+                                     {"#N", nested}}) {
+            for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
+                text.replace(at, 2, std::to_string(control->GetId()));
+        }
+        return text;
+    };
+    a->ApplyRect(QVRectangle{10, 20, 30, 40});
+    d->ApplyRect(QVRectangle{50, 60, 10, 10});
+    struct Case {
+        const char* what;
+        QVObject* object;
+        uint32_t property;
+        const char* set;  // none: only read
+        const char* set_answer;
+        const char* reads;
+    } cases[] = {
+        {"radioBehavior of a new group", group, 391, nullptr, "", "true"},
+        {"cantDelete", group, 315, "true", "", "true"},
+        {"dontSearch", group, 551, "true", "", "true"},
+        {"showPict ignores a set", group, 395, "false", "", "true"},
+        {"tabGroupBehavior", group, 390, "true", "", "true"},
+        {"radioBehavior off", group, 391, "false", "", "false"},
+        {"showName", group, 480, "true", "", "true"},
+        {"label", group, 497, "Box", "", "Box"},
+        {"selectGroupedControls of a new group", group, 170, nullptr, "", "true"},
+        {"selectGroupedControls off", group, 170, "false", "", "false"},
+        {"no button hilited", group, 392, nullptr, "", "0"},
+        {"hilitedButton 2", group, 392, "2", "", "2"},
+        {"hilitedButtonId of B", group, 393, nullptr, "", "#B"},
+        {"hilitedButtonName of B", group, 394, nullptr, "", "B"},
+        {"hilitedButton 0 unhilites all", group, 392, "0", "", "0"},
+        {"hilitedButton beyond the count", group, 392, "9", "", "0"},
+        {"hilitedButtonId of D", group, 393, "#D", "", "#D"},
+        {"hilitedButton counts D third", group, 392, nullptr, "", "3"},
+        {"hilitedButtonName caseless", group, 394, "a", "", "A"},
+        {"nested buttons are not the group's", group, 393, "#C", "", "0"},
+        {"boundingRect unlocked is empty", group, 398, nullptr, "", ""},
+        {"boundingRect locked", group, 398, "1,2,30,40", "", "1,2,30,40"},
+        {"formattedRect is the locked box", group, 563, nullptr, "", "1,2,30,40"},
+        {"formattedWidth", group, 561, nullptr, "", "29"},
+        {"boundingRect cleared", group, 398, "", "", ""},
+        {"backSize", group, 396, "70,80", "", "70,80"},
+        {"controlIds: nested lines follow the group", group, 634, nullptr, "",
+         "#A\n#B\n#N\n#C\n#D"},
+        {"controlNames", group, 635, nullptr, "", "A\nB\nN\nC\nD"},
+        {"childControlIds", group, 636, nullptr, "", "#A\n#B\n#N\n#D"},
+        {"childControlNames", group, 637, nullptr, "", "A\nB\nN\nD"},
+        {"lockUpdates", group, 36, "true", "", "true"},
+        {"clipsToRect", group, 648, "true", "", "true"},
+        {"a nested group is no background", nested, 397, "true", "error 721", "false"},
+        {"nor shared", nested, 402, "true", "error 721", "false"},
+        {"backgroundBehavior", group, 397, "true", "", "true"},
+        {"which shares it", group, 402, nullptr, "", "true"},
+        {"backgroundBehavior off", group, 397, "false", "", "false"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        if (each.set != nullptr) {
+            EXPECT_EQ(Set(each.object, each.property, ids(each.set).c_str()), each.set_answer);
+        }
+        EXPECT_EQ(Get(each.object, each.property), ids(each.reads));
+    }
+}
+
+// unicodeLabel reads and sets the label as UTF-16 in host order.
+TEST_F(GroupTest, UnicodeLabelIsTheLabelInUtf16) {
+    QVAutoStringRef text;
+    ASSERT_TRUE(QVStringCreateWithChars(u"\u00e9t\u00e9", 3, text.Out()));
+    group->SetLabel(text.Get());
+    QVExecContext context;
+    QVExecValue value;
+    ASSERT_TRUE(group->GetProperty(context, 0, 399, nullptr, false, value));
+    QVDataRef data = nullptr;
+    ASSERT_TRUE(context.ConvertExecValue(value, kQVExecValueKindDataRef, &data));
+    std::u16string units(QVDataGetLength(data) / 2, u'\0');
+    std::memcpy(units.data(), QVDataGetBytePtr(data), units.size() * 2);
+    EXPECT_EQ(units, u"\u00e9t\u00e9");
+    QVValueRelease(data);
+
+    std::u16string other = u"Ab\u4e2d";
+    QVExecValue set = QVExecValueEmpty();
+    ASSERT_TRUE(QVDataCreateWithBytes(other.data(), uint32_t(other.size() * 2), set.dataref_value));
+    set.kind = kQVExecValueKindDataRef;
+    ASSERT_TRUE(group->SetProperty(context, 0, 399, nullptr, false, set));
+    ASSERT_EQ(QVStringGetLength(group->GetLabel()), 3u);
+    EXPECT_EQ(QVStringGetCharAtIndex(group->GetLabel(), 2), u'\u4e2d');
+    EXPECT_NE(group->GetFlags() & kQVGroupFlagLabel, 0u);
+}
+
+// A shared group on two cards keeps sharing: 722, and the flag stays.
+TEST_F(GroupTest, SharedOnTwoCardsCannotStopSharing) {
+    EXPECT_EQ(Set(group, 397, "true"), "");
+    EXPECT_EQ(Set(group, 402, "false"), "");
+    EXPECT_EQ(Set(group, 402, "true"), "");
+    EXPECT_EQ(Get(group, 337), "One");
+    two->AppendControl(group);
+    EXPECT_EQ(Get(group, 337), "One\nTwo");
+    EXPECT_EQ(Get(group, 336), std::to_string(one->GetId()) + "\n" + std::to_string(two->GetId()));
+    EXPECT_EQ(Set(group, 402, "false"), "error 722");
+    EXPECT_EQ(Get(group, 402), "true");
+    EXPECT_TRUE(two->RemoveControl(group, false));
+    EXPECT_EQ(Set(group, 402, "false"), "");
+    EXPECT_EQ(Get(group, 402), "false");
+}
+
+// While a press holds a button, hilitedButton leaves it as the press does.
+TEST_F(GroupTest, HilitedButtonSkipsThePressedChild) {
+    EXPECT_EQ(Set(group, 392, "2"), "");
+    b->SetStateFlags(true, kQVControlStatePressed);
+    EXPECT_EQ(Set(group, 392, "1"), "");
+    EXPECT_TRUE(a->IsHilited(0));
+    EXPECT_TRUE(b->IsHilited(0));
+    b->SetStateFlags(false, kQVControlStatePressed);
+}
+
+}  // namespace
+
+namespace {
+
+// The rectangle from the children: the visible ones' box grown by the margins, the border and
+// the bars' room; a group that keeps its place keeps it.
+TEST_F(GroupTest, RectangleFollowsTheVisibleChildren) {
+    struct Case {
+        const char* what;
+        void (*setup)(QVGroup&, QVButton& low, QVButton& high);
+        QVRectangle expected;
+    } cases[] = {
+        {"both children and margins of 4", nullptr, {6, 16, 58, 58}},
+        {"an invisible child counts not",
+         [](QVGroup&, QVButton&, QVButton& high) { high.SetFlags(false, kQVObjectFlagVisible); },
+         {6, 16, 38, 48}},
+        {"no visible child: 8 by 8 at its corner",
+         [](QVGroup&, QVButton& low, QVButton& high) {
+             low.SetFlags(false, kQVObjectFlagVisible);
+             high.SetFlags(false, kQVObjectFlagVisible);
+         },
+         {100, 100, 8, 8}},
+        {"a left margin of 9",
+         [](QVGroup& g, QVButton&, QVButton&) { EXPECT_EQ(Set(&g, 492, "9"), ""); },
+         {1, 16, 63, 58}},
+        {"a border of 2",
+         [](QVGroup& g, QVButton&, QVButton&) {
+             EXPECT_EQ(Set(&g, 275, "2"), "");
+             EXPECT_EQ(Set(&g, 227, "true"), "");
+         },
+         {4, 14, 62, 62}},
+        {"room for the bars",
+         [](QVGroup& g, QVButton&, QVButton&) {
+             g.SetFlags(true, kQVGroupFlagHScrollbar | kQVGroupFlagVScrollbar);
+         },
+         {6, 16, 58 + 20, 58 + 20}},
+        {"lockLocation keeps the place",
+         [](QVGroup& g, QVButton&, QVButton&) { g.SetFlags(true, kQVObjectFlagLockLocation); },
+         {100, 100, 5, 5}},
+        {"clipsToRect keeps the place",
+         [](QVGroup& g, QVButton&, QVButton&) { EXPECT_EQ(Set(&g, 648, "true"), ""); },
+         {100, 100, 5, 5}},
+        {"a locked bounding rectangle is the rectangle",
+         [](QVGroup& g, QVButton&, QVButton&) { EXPECT_EQ(Set(&g, 398, "1,2,31,42"), ""); },
+         {1, 2, 30, 40}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        auto made = Place(one, new QVGroup, "Fit");
+        auto low = PlaceIn(made, new QVButton, "Low", stack);
+        auto high = PlaceIn(made, new QVButton, "High", stack);
+        low->ApplyRect(QVRectangle{10, 20, 30, 40});
+        high->ApplyRect(QVRectangle{50, 60, 10, 10});
+        made->ApplyRect(QVRectangle{100, 100, 5, 5});
+        if (each.setup != nullptr) each.setup(*made, *low, *high);
+        made->ComputeMinRect(false);
+        const QVRectangle& r = made->GetRect();
+        EXPECT_EQ(std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) +
+                      "," + std::to_string(r.height),
+                  std::to_string(each.expected.x) + "," + std::to_string(each.expected.y) + "," +
+                      std::to_string(each.expected.width) + "," +
+                      std::to_string(each.expected.height));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The records of group_vectors.py: each group written is the layout's bytes and reads back
+// to write the same again.
+TEST_F(GroupTest, RecordsHaveTheirLayout) {
+    static const std::map<std::string, std::string> vectors = [] {
+        std::string here = __FILE__;
+        return ReadByteVectors(here.substr(0, here.find_last_of("/\\") + 1) + "group_vectors.txt");
+    }();
+    auto label = [](QVGroup& g) {
+        QVAutoStringRef text;
+        ASSERT_TRUE(QVStringCreateWithChars(u"Box \u00e9", 5, text.Out()));
+        g.SetLabel(text.Get());
+    };
+    auto nest = [](QVGroup& g) {
+        auto inner = new QVGroup;
+        ASSERT_TRUE(inner->SetNameCString("n"));
+        inner->SetId(6);
+        g.AppendControl(inner);
+        inner->ApplyRect(QVRectangle{12, 22, 8, 8});
+        g.ApplyRect(QVRectangle{10, 20, 30, 40});
+    };
+    struct Case {
+        const char* name;
+        uint32_t version;
+        int16_t offset_x, offset_y;
+        std::function<void(QVGroup&)> setup;
+    } cases[] = {
+        {"group-label-2400", 2400, 0, 0, label},
+        {"group-label-7000", 7000, 0, 0, label},
+        {"group-label-8100", 8100, 0, 0, label},
+        {"group-nested-2400", 2400, 0, 0, nest},
+        {"group-nested-7000", 7000, 0, 0, nest},
+        {"group-nested-8100", 8100, 0, 0, nest},
+        {"group-margins-8100", 8100, 0, 0,
+         [](QVGroup& g) {
+             EXPECT_EQ(Set(&g, 492, "9"), "");
+             g.ApplyRect(QVRectangle{10, 20, 30, 40});
+         }},
+        {"group-locked-8100", 8100, 3, 5,
+         [](QVGroup& g) {
+             EXPECT_EQ(Set(&g, 398, "1,2,31,42"), "");
+             g.ApplyRect(QVRectangle{10, 20, 30, 40});
+         }},
+        {"group-clips-8100", 8100, 0, 0,
+         [](QVGroup& g) {
+             EXPECT_EQ(Set(&g, 648, "true"), "");
+             g.ApplyRect(QVRectangle{10, 20, 30, 40});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto found = vectors.find(c.name);
+        ASSERT_NE(found, vectors.end());
+        const std::string& layout = found->second;
+        QVGroup made;
+        ASSERT_TRUE(made.SetNameCString("g"));
+        made.SetId(5);
+        made.ApplyRect(QVRectangle{10, 20, 30, 40});
+        c.setup(made);
+        EXPECT_EQ(Hex(Saved(made, c.version, c.offset_x, c.offset_y)), Hex(layout));
+
+        QVGroup read;
+        QVStackReadState state;
+        MemoryReader in(layout.substr(1));
+        ASSERT_EQ(read.Load(in.Get(), c.version, state), kQVIOStatusOk);
+        EXPECT_TRUE(in.AtEnd());
+        // Read back, its rectangle and its locked one are where the offsets put them.
+        if (c.offset_x != 0 || c.offset_y != 0) {
+            EXPECT_EQ(read.GetRect().x, 10 + c.offset_x);
+            EXPECT_EQ(read.GetBoundingRect().x, 1 + c.offset_x);
+            EXPECT_EQ(read.GetBoundingRect().y, 2 + c.offset_y);
+            continue;
+        }
+        EXPECT_EQ(Hex(Saved(read, c.version)), Hex(layout));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Radio buttons of a group with radioBehavior: the one hilited, or pressed with the mouse on
+// it, leaves the others off; check boxes and other groups' buttons are left alone.
+TEST_F(GroupTest, RadioButtonsStayExclusive) {
+    for (QVButton* button : {a, b, c})
+        EXPECT_EQ(Set(button, kQVPropertyStyle, "radioButton"), "");
+    a->ApplyRect(QVRectangle{10, 10, 20, 20});
+    b->ApplyRect(QVRectangle{40, 10, 20, 20});
+    EXPECT_EQ(Set(d, kQVPropertyStyle, "checkBox"), "");
+    for (QVButton* button : {a, c, d})
+        button->SetHilite(0, 1);
+
+    group->UpdateRadioHilites(0, b);
+    EXPECT_TRUE(a->IsHilited(0)) << "b is neither hilited nor pressed";
+
+    b->SetStateFlags(true, kQVControlStatePressed);
+    group->MouseMove(100, 100);
+    group->UpdateRadioHilites(0, b);
+    EXPECT_TRUE(a->IsHilited(0)) << "the mouse left b";
+    group->MouseMove(45, 15);
+    group->UpdateRadioHilites(0, b);
+    EXPECT_FALSE(a->IsHilited(0));
+    b->SetStateFlags(false, kQVControlStatePressed);
+    EXPECT_TRUE(c->IsHilited(0)) << "c is the nested group's";
+    EXPECT_TRUE(d->IsHilited(0)) << "d is a check box";
+
+    // Off, the buttons are independent; turned on, the hilited one wins at once only for the
+    // focused or mouse child, so here nothing changes.
+    EXPECT_EQ(Set(group, 391, "false"), "");
+    a->SetHilite(0, 1);
+    b->SetHilite(0, 1);
+    group->UpdateRadioHilites(0, a);
+    EXPECT_TRUE(b->IsHilited(0));
+    EXPECT_EQ(Set(group, 391, "true"), "");
+    group->UpdateRadioHilites(0, a);
+    EXPECT_FALSE(b->IsHilited(0));
+    EXPECT_EQ(group->FindHilitedButton(0), a);
+    a->SetStateFlags(true, kQVControlStatePressed);
+    EXPECT_EQ(group->FindHilitedButton(0), d) << "the pressed one is left out";
+    a->SetStateFlags(false, kQVControlStatePressed);
+}
+
+}  // namespace
