@@ -516,8 +516,8 @@ constexpr QVPropertyEntry GlobalRow(uint32_t id) {
 }
 
 // In table order: among rows of one id the first that matches a reference's form wins.
-// STAND-IN(printing, playback, capture): the rows of the printer's, players' and recording
-// settings are absent, so their lookups find nothing.
+// STAND-IN(playback, capture, loose-ends): the rows of the printer's, players' and recording
+// settings are absent (the printer's are printing's loose end), so their lookups find nothing.
 const QVPropertyEntry kGlobalProperties[] = {
     // The running handler's execution context.
     Row<kQVPropertyTypeBool>(kQVPropertyCaseSensitive, GetContextBool<QVExecGetCaseSensitive>,

@@ -216,7 +216,7 @@ void QVAnswer::Exec(QVExecContext& context) {
             return;
         case kQVDialogPrinter:
         case kQVDialogPageSetup:
-            // STAND-IN(printing): the print dialogs come with printing.
+            // STAND-IN(loose-ends): the print dialogs are not reachable from the statements yet.
             QVStatement::Exec(context);
             return;
         case kQVDialogColor: {

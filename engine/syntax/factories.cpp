@@ -414,7 +414,7 @@ QVStatement* QVNewStatement(uint16_t id) {
         case kPostId:
             return new (std::nothrow) QVPost;
         default:
-            // STAND-IN(field-editing, groups, playback, capture, printing): the commands whose
+            // STAND-IN(field-editing, groups, playback, capture, loose-ends): the commands whose
             // classes are not built yet (click, drag, find, select, type, domenu, beep, play,
             // record, print); the plain statement fails cleanly when run.
             return new (std::nothrow) QVStatement;

@@ -12,6 +12,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/navigation_calls.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/printing_host.h"
 #include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/factories.h"
@@ -205,7 +206,11 @@ void QVOpen::Exec(QVExecContext& context) {
     uint8_t type = type_mode_ & 0x0F;
     uint32_t mode = type_mode_ >> 4;
     if (type == kQVOpenTypePrinting) {
-        // STAND-IN(printing): printing opens with its own layer.
+        if ((flags_ & 0x01) == 0 && destination_ == nullptr) {
+            QVPrinting().OpenPrinting(context);
+            return;
+        }
+        // STAND-IN(loose-ends): printing with a dialog or to another printer is not reached yet.
         QVStatement::Exec(context);
         return;
     }
@@ -281,8 +286,7 @@ void QVClose::Exec(QVExecContext& context) {
         return;
     }
     if (type_ == kQVOpenTypePrinting) {
-        // STAND-IN(printing): printing closes with its own layer.
-        QVStatement::Exec(context);
+        QVPrinting().ClosePrinting(context);
         return;
     }
     if (type_ != kQVOpenTypeDriver && type_ != kQVOpenTypeFile && type_ != kQVOpenTypeProcess &&

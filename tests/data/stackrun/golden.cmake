@@ -28,6 +28,8 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     # Styled text of every kind the HTML form writes, its HTML (which html_text.py parses), that
     # HTML read back and written again, and its RTF.
     "html_text|html_text|html|0"
+    # Print jobs where no printing device exists: each reports "printing failed" until closed.
+    "printing_jobs|printing|jobs|0"
     "parse_error|parse_error|good|2"
     "not_a_stack|not_a_stack||2"
     "missing_file|no_such_stack||2")
