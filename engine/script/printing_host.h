@@ -2,6 +2,11 @@
 // answers as if nothing prints: open, close, cancel and reset do nothing.
 #pragma once
 
+#include <cstdint>
+
+#include "engine/platform/geometry.h"
+#include "foundation/value.h"
+
 class QVExecContext;
 
 class QVPrintingHost {
@@ -12,6 +17,23 @@ public:
     virtual void ClosePrinting(QVExecContext& context);
     virtual void CancelPrinting(QVExecContext& context);
     virtual void ResetPrinting(QVExecContext& context);
+
+    // The printer's settings by property id. A getter answering false reads as empty; the base
+    // has no printer, so every getter answers false and every setter does nothing.
+    [[nodiscard]] virtual bool GetPrintNumber(uint32_t property, double& r_value);
+    virtual void SetPrintNumber(QVExecContext& context, uint32_t property, double value);
+    [[nodiscard]] virtual bool GetPrintFlag(uint32_t property, bool& r_value);
+    virtual void SetPrintFlag(QVExecContext& context, uint32_t property, bool value);
+    // Two or four integers.
+    [[nodiscard]] virtual bool GetPrintIntegers(uint32_t property, int32_t (&r_values)[4],
+                                                uint32_t& r_count);
+    virtual void SetPrintIntegers(QVExecContext& context, uint32_t property, const int32_t* values,
+                                  uint32_t count);
+    [[nodiscard]] virtual bool GetPrintRectangle(uint32_t property, QVRectangle& r_value);
+    // A new string the caller owns.
+    [[nodiscard]] virtual bool GetPrintText(QVExecContext& context, uint32_t property,
+                                            QVStringRef& r_value);
+    virtual void SetPrintText(QVExecContext& context, uint32_t property, QVStringRef value);
 };
 
 // The installed host, never none.

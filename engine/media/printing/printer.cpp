@@ -2,7 +2,9 @@
 #include "engine/media/printing/printer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -11,11 +13,13 @@
 #include "engine/objects/card.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/register_calls.h"
+#include "engine/objects/text_helpers.h"
 #include "engine/platform/display.h"
 #include "engine/platform/platform_clients.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/object_kinds.h"
 #include "engine/script/printing_host.h"
+#include "engine/script/property_ids.h"
 #include "engine/script/security.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/stack.h"
@@ -567,6 +571,87 @@ void RestoreSystemPrinter() {
     gQVPrinter = gQVSystemPrinter;
 }
 
+// Case-blind comparison of native texts.
+bool SameWord(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+const char* const kOrientations[] = {"portrait", "reverse portrait", "landscape",
+                                     "reverse landscape"};
+const char* const kDuplexes[] = {"none", "short edge", "long edge"};
+
+template <size_t kCount>
+int32_t WordIndex(const char* const (&words)[kCount], const char* text) {
+    for (size_t i = 0; i < kCount; ++i)
+        if (SameWord(words[i], text)) return int32_t(i);
+    return -1;
+}
+
+// Parses "all", "current", "selection" or items "n" or "n-m" joined by commas; false for a bad
+// item. The list is a QVMemoryAllocate block.
+bool ParseRanges(const char* text, int32_t& r_count, QVPageRange*& r_list) {
+    r_list = nullptr;
+    r_count = 0;
+    if (*text == '\0' || SameWord(text, "all")) return true;
+    if (SameWord(text, "current")) {
+        r_count = -1;
+        return true;
+    }
+    if (SameWord(text, "selection")) {
+        r_count = -2;
+        return true;
+    }
+    uint32_t count = 0;
+    const char* cursor = text;
+    for (;;) {
+        char* end = nullptr;
+        long first = std::strtol(cursor, &end, 10);
+        if (end == cursor || first < 1 || first > INT32_MAX) break;
+        long last = first;
+        cursor = end;
+        while (*cursor == ' ')
+            ++cursor;
+        if (*cursor == '-') {
+            ++cursor;
+            last = std::strtol(cursor, &end, 10);
+            if (end == cursor || last < first || last > INT32_MAX) break;
+            cursor = end;
+            while (*cursor == ' ')
+                ++cursor;
+        }
+        if (!QVRangeListInsert(r_list, count, int32_t(first), int32_t(last))) break;
+        if (*cursor == '\0') {
+            r_count = int32_t(count);
+            return true;
+        }
+        if (*cursor != ',') break;
+        ++cursor;
+    }
+    QVMemoryDeallocate(r_list);
+    r_list = nullptr;
+    return false;
+}
+
+void AppendFormat(char*& x_text, const char* format, int32_t a, int32_t b) {
+    char* item = nullptr;
+    if (!QVCStringFormat(item, format, a, b)) return;
+    char* joined = nullptr;
+    if (QVCStringFormat(joined, "%s%s%s", x_text != nullptr ? x_text : "",
+                        x_text != nullptr ? "," : "", item)) {
+        QVMemoryDeallocate(x_text);
+        x_text = joined;
+    }
+    QVMemoryDeallocate(item);
+}
+
+bool MakeString(const char* text, QVStringRef& r_value) {
+    return QVStringCreateWithCString(text != nullptr ? text : "", r_value);
+}
+
 class PrintingCommands : public QVPrintingHost {
 public:
     void OpenPrinting(QVExecContext& context) override {
@@ -587,6 +672,257 @@ public:
         if (gQVPrinter == nullptr) return;
         gQVPrinter->ResetJob();
         RestoreSystemPrinter();
+    }
+    bool GetPrintNumber(uint32_t property, double& r_value) override {
+        if (gQVPrinter == nullptr) return false;
+        const QVPrinter::Settings& s = gQVPrinter->GetSettings();
+        switch (property) {
+            case kQVPropertyPrintCopies:
+                r_value = s.copies;
+                return true;
+            case kQVPropertyPrintScale:
+                r_value = s.card_scale;
+                return true;
+            case kQVPropertyPrintPaperScale:
+                r_value = s.paper_scale;
+                return true;
+            default:
+                return false;
+        }
+    }
+    void SetPrintNumber(QVExecContext&, uint32_t property, double value) override {
+        if (gQVPrinter == nullptr) return;
+        if (property == kQVPropertyPrintCopies) gQVPrinter->SetCopies(int32_t(value));
+        if (property == kQVPropertyPrintScale) gQVPrinter->SetCardScale(value);
+        if (property == kQVPropertyPrintPaperScale) gQVPrinter->SetPaperScale(value);
+    }
+    bool GetPrintFlag(uint32_t property, bool& r_value) override {
+        if (gQVPrinter == nullptr) return false;
+        const QVPrinter::Settings& s = gQVPrinter->GetSettings();
+        switch (property) {
+            case kQVPropertyPrintRotated:
+                r_value = gQVPrinter->IsRotated();
+                return true;
+            case kQVPropertyPrintCollate:
+                r_value = s.collate;
+                return true;
+            case kQVPropertyPrintColors:
+                r_value = s.colors;
+                return true;
+            case kQVPropertyPrintCardBorders:
+                r_value = s.card_borders;
+                return true;
+            case kQVPropertyPrintRowsFirst:
+                r_value = s.rows_first;
+                return true;
+            default:
+                return false;
+        }
+    }
+    void SetPrintFlag(QVExecContext&, uint32_t property, bool value) override {
+        if (gQVPrinter == nullptr) return;
+        if (property == kQVPropertyPrintRotated) gQVPrinter->SetRotated(value);
+        if (property == kQVPropertyPrintCollate) gQVPrinter->SetCollate(value);
+        if (property == kQVPropertyPrintColors) gQVPrinter->SetColors(value);
+        if (property == kQVPropertyPrintCardBorders) gQVPrinter->SetCardBorders(value);
+        if (property == kQVPropertyPrintRowsFirst) gQVPrinter->SetRowsFirst(value);
+    }
+    bool GetPrintIntegers(uint32_t property, int32_t (&r_values)[4], uint32_t& r_count) override {
+        if (gQVPrinter == nullptr) return false;
+        const QVPrinter::Settings& s = gQVPrinter->GetSettings();
+        switch (property) {
+            case kQVPropertyPrintMargins:
+                r_values[0] = s.margin_left;
+                r_values[1] = s.margin_top;
+                r_values[2] = s.margin_right;
+                r_values[3] = s.margin_bottom;
+                r_count = 4;
+                return true;
+            case kQVPropertyPrintPaperSize:
+                r_values[0] = s.paper_width;
+                r_values[1] = s.paper_height;
+                r_count = 2;
+                return true;
+            case kQVPropertyPrintGutters:
+                r_values[0] = s.row_spacing;
+                r_values[1] = s.column_spacing;
+                r_count = 2;
+                return true;
+            default:
+                return false;
+        }
+    }
+    void SetPrintIntegers(QVExecContext&, uint32_t property, const int32_t* values,
+                          uint32_t count) override {
+        if (gQVPrinter == nullptr) return;
+        if (property == kQVPropertyPrintMargins && count == 4)
+            gQVPrinter->SetMargins(values[0], values[1], values[2], values[3]);
+        if (property == kQVPropertyPrintPaperSize && count == 2)
+            gQVPrinter->SetPaperSize(values[0], values[1]);
+        if (property == kQVPropertyPrintGutters && count == 2)
+            gQVPrinter->SetGutters(values[0], values[1]);
+    }
+    bool GetPrintRectangle(uint32_t property, QVRectangle& r_value) override {
+        if (gQVPrinter == nullptr) return false;
+        if (property == kQVPropertyPrintRect)
+            r_value = gQVPrinter->GetDeviceRect();
+        else if (property == kQVPropertyPrintPaperRect)
+            r_value = gQVPrinter->GetPaperRect();
+        else
+            return false;
+        return true;
+    }
+    bool GetPrintText(QVExecContext& context, uint32_t property, QVStringRef& r_value) override {
+        if (property == kQVPropertyAvailablePrinters) {
+            if (!PrintingAllowed(context)) return false;
+            r_value = gQVDisplay != nullptr
+                          ? static_cast<QVStringRef>(QVValueRetain(gQVDisplay->ListPrinters()))
+                          : nullptr;
+            return r_value != nullptr;
+        }
+        if (gQVPrinter == nullptr) return false;
+        QVPrinter& printer = *gQVPrinter;
+        const QVPrinter::Settings& s = printer.GetSettings();
+        char* text = nullptr;
+        bool made = true;
+        switch (property) {
+            case kQVPropertyPrintTitle:
+                return MakeString(printer.GetJobTitle(), r_value);
+            case kQVPropertyPrintCommand:
+                return MakeString(printer.GetPrintCommand(), r_value);
+            case kQVPropertyPrintFontTable:
+                return MakeString(printer.GetFontTable(), r_value);
+            case kQVPropertyPrinterName: {
+                std::unique_ptr<char[]> name(printer.DeviceName());
+                return MakeString(name.get(), r_value);
+            }
+            case kQVPropertyPrintPaperOrientation:
+                return MakeString(kOrientations[std::clamp(s.orientation, 0, 3)], r_value);
+            case kQVPropertyPrintDuplex:
+                return MakeString(kDuplexes[std::clamp(s.duplex, 0, 2)], r_value);
+            case kQVPropertyPrintPageNumber:
+                if (!printer.IsJobOpen()) return MakeString("", r_value);
+                made = QVCStringFormat(text, "%d", printer.GetPageNumber());
+                break;
+            case kQVPropertyPrinterFeatures: {
+                int32_t features = printer.GetDeviceFeatures();
+                const char* const names[] = {"collate", "copies", "color", "duplex"};
+                for (int bit = 0; bit < 4; ++bit) {
+                    if ((features & (1 << bit)) == 0) continue;
+                    char* joined = nullptr;
+                    if (QVCStringFormat(joined, "%s%s%s", text != nullptr ? text : "",
+                                        text != nullptr ? "," : "", names[bit])) {
+                        QVMemoryDeallocate(text);
+                        text = joined;
+                    }
+                }
+                break;
+            }
+            case kQVPropertyPrinterOutput:
+                switch (s.output_kind) {
+                    case 0:
+                        return MakeString("preview", r_value);
+                    case 2:
+                        made = QVCStringFormat(
+                            text, "file:%s",
+                            printer.GetOutputFile() != nullptr ? printer.GetOutputFile() : "");
+                        break;
+                    case 4:
+                        return MakeString("system", r_value);
+                    default:
+                        return MakeString("device", r_value);
+                }
+                break;
+            case kQVPropertyPrintRanges: {
+                int32_t count = printer.GetRangeCount();
+                if (count == -1) return MakeString("current", r_value);
+                if (count == -2) return MakeString("selection", r_value);
+                if (count == 0) return MakeString("all", r_value);
+                for (int32_t i = 0; i < count; ++i) {
+                    const QVPageRange& range = printer.GetRanges()[i];
+                    AppendFormat(text, range.first == range.last ? "%d" : "%d-%d", range.first,
+                                 range.last);
+                }
+                break;
+            }
+            default:
+                return false;
+        }
+        bool done = made && MakeString(text, r_value);
+        QVMemoryDeallocate(text);
+        return done;
+    }
+    void SetPrintText(QVExecContext& context, uint32_t property, QVStringRef value) override {
+        if (gQVPrinter == nullptr) return;
+        QVPrinter& printer = *gQVPrinter;
+        char* text = nullptr;
+        if (!QVStringConvertToCString(value, text)) {
+            context.SetStatus(kQVExecStatusError);
+            return;
+        }
+        bool stored = true;
+        switch (property) {
+            case kQVPropertyPrintTitle:
+                stored = printer.SetJobTitle(text);
+                break;
+            case kQVPropertyPrintCommand:
+                stored = printer.SetPrintCommand(text);
+                break;
+            case kQVPropertyPrintFontTable:
+                stored = printer.SetFontTable(text);
+                break;
+            case kQVPropertyPrinterName:
+                printer.SetDeviceByName(text);
+                break;
+            case kQVPropertyPrintPaperOrientation: {
+                int32_t index = WordIndex(kOrientations, text);
+                if (index < 0)
+                    context.Throw(kQVExecErrorBadEnumValue, value);
+                else
+                    printer.SetOrientation(index);
+                break;
+            }
+            case kQVPropertyPrintDuplex: {
+                int32_t index = WordIndex(kDuplexes, text);
+                if (index < 0)
+                    context.Throw(kQVExecErrorBadEnumValue, value);
+                else
+                    printer.SetDuplex(index);
+                break;
+            }
+            case kQVPropertyPrintRanges: {
+                int32_t count = 0;
+                QVPageRange* list = nullptr;
+                if (!ParseRanges(text, count, list)) {
+                    context.Throw(kQVExecErrorBadPrintSetting, value);
+                    break;
+                }
+                stored = printer.SetRanges(count, list);
+                QVMemoryDeallocate(list);
+                break;
+            }
+            case kQVPropertyPrinterOutput: {
+                // The word before the colon is caseless; the path after it is kept as given.
+                const char* colon = std::strchr(text, ':');
+                bool file = colon != nullptr && colon - text == 4;
+                for (int i = 0; file && i < 4; ++i)
+                    file = std::tolower(static_cast<unsigned char>(text[i])) == "file"[i];
+                if (SameWord(text, "preview")) {
+                    stored = printer.SetOutput(0, nullptr);
+                } else if (SameWord(text, "device")) {
+                    stored = printer.SetOutput(1, nullptr);
+                } else if (file) {
+                    stored = printer.SetOutput(2, colon + 1);
+                } else {
+                    context.Throw(kQVExecErrorBadPrintSetting, value);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        QVMemoryDeallocate(text);
+        if (!stored) context.SetStatus(kQVExecStatusError);
     }
 };
 

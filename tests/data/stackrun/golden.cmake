@@ -30,6 +30,9 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "html_text|html_text|html|0"
     # Print jobs where no printing device exists: each reports "printing failed" until closed.
     "printing_jobs|printing|jobs|0"
+    # The printer's settings as set and read back, the page-range and output texts and their
+    # errors.
+    "printing_settings|printing_settings|settings|0"
     "parse_error|parse_error|good|2"
     "not_a_stack|not_a_stack||2"
     "missing_file|no_such_stack||2")
