@@ -30,6 +30,8 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "html_text|html_text|html|0"
     # Print jobs where no printing device exists: each reports "printing failed" until closed.
     "printing_jobs|printing|jobs|0"
+    # Secure mode without the printing category forbids jobs and the list of printers.
+    "printing_forbidden|printing|forbidden|0"
     # The printer's settings as set and read back, the page-range and output texts and their
     # errors.
     "printing_settings|printing_settings|settings|0"
