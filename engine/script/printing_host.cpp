@@ -4,6 +4,9 @@
 #include "engine/script/script_host.h"
 
 void QVPrintingHost::OpenPrinting(QVExecContext&) {}
+void QVPrintingHost::OpenPrintingWithDialog(QVExecContext&, bool) {}
+void QVPrintingHost::OpenPrintingToCustomPrinter(QVExecContext&, QVStringRef, QVStringRef,
+                                                 QVArrayRef) {}
 void QVPrintingHost::ClosePrinting(QVExecContext&) {}
 void QVPrintingHost::CancelPrinting(QVExecContext&) {}
 void QVPrintingHost::ResetPrinting(QVExecContext&) {}

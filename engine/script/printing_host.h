@@ -14,6 +14,10 @@ public:
     constexpr QVPrintingHost() = default;
     virtual ~QVPrintingHost() = default;
     virtual void OpenPrinting(QVExecContext& context);
+    virtual void OpenPrintingWithDialog(QVExecContext& context, bool sheet);
+    // A job on a printer of its own kind ("pdf") writing to the path.
+    virtual void OpenPrintingToCustomPrinter(QVExecContext& context, QVStringRef kind,
+                                             QVStringRef path, QVArrayRef options);
     virtual void ClosePrinting(QVExecContext& context);
     virtual void CancelPrinting(QVExecContext& context);
     virtual void ResetPrinting(QVExecContext& context);

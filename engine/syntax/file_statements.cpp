@@ -24,6 +24,7 @@ namespace {
 
 enum : uint32_t {
     kErrorName = 368,
+    kErrorPrintingOptions = 707,
     kErrorEncoding = 842,
     kErrorCloseName = 107,
     kErrorReadPosition = 471,
@@ -206,12 +207,19 @@ void QVOpen::Exec(QVExecContext& context) {
     uint8_t type = type_mode_ & 0x0F;
     uint32_t mode = type_mode_ >> 4;
     if (type == kQVOpenTypePrinting) {
-        if ((flags_ & 0x01) == 0 && destination_ == nullptr) {
+        if (destination_ != nullptr) {
+            QVAutoStringRef path;
+            QVAutoArrayRef options;
+            if (!context.EvalExprAsStringRef(host_, kErrorName, path.Out()) ||
+                !context.EvalOptionalExprAsArrayRef(options_, nullptr, kErrorPrintingOptions,
+                                                    options.Out()))
+                return;
+            QVPrinting().OpenPrintingToCustomPrinter(context, destination_, path, options);
+        } else if ((flags_ & kFlagDialog) != 0) {
+            QVPrinting().OpenPrintingWithDialog(context, (flags_ & kFlagSheet) != 0);
+        } else {
             QVPrinting().OpenPrinting(context);
-            return;
         }
-        // STAND-IN(loose-ends): printing with a dialog or to another printer is not reached yet.
-        QVStatement::Exec(context);
         return;
     }
     if (type != kQVOpenTypeDriver && type != kQVOpenTypeFile && type != kQVOpenTypeProcess &&

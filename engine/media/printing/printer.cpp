@@ -34,6 +34,7 @@ namespace {
 
 const char kPrintingFailed[] = "printing failed";
 const char kCancelled[] = "Cancel";
+constexpr uint32_t kQVExecErrorNoCustomPrinter = 709;
 
 void SetResult(const char* text) {
     if (gQVResultVariable == nullptr) return;
@@ -657,6 +658,26 @@ public:
     void OpenPrinting(QVExecContext& context) override {
         if (!PrintingAllowed(context) || gQVPrinter == nullptr) return;
         gQVPrinter->BeginJob();
+    }
+    void OpenPrintingWithDialog(QVExecContext& context, bool sheet) override {
+        if (gQVPrinter == nullptr) return;
+        const char* reply = nullptr;
+        if (!gQVPrinter->ShowPrintDialog(sheet, nullptr, reply)) {
+            context.SetStatus(kQVExecStatusError);
+            return;
+        }
+        if (reply != nullptr && *reply != '\0') {
+            SetResult(kCancelled);
+            return;
+        }
+        SetResult(nullptr);
+        if (PrintingAllowed(context)) gQVPrinter->BeginJob();
+    }
+    // STAND-IN(loose-ends): the custom printer comes with the PDF printer library, loaded from
+    // the program's own folder; until then no printer is made for any word.
+    void OpenPrintingToCustomPrinter(QVExecContext& context, QVStringRef, QVStringRef,
+                                     QVArrayRef) override {
+        context.Throw(kQVExecErrorNoCustomPrinter);
     }
     void ClosePrinting(QVExecContext&) override {
         if (gQVPrinter == nullptr) return;
