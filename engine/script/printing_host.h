@@ -21,6 +21,8 @@ public:
     virtual void ClosePrinting(QVExecContext& context);
     virtual void CancelPrinting(QVExecContext& context);
     virtual void ResetPrinting(QVExecContext& context);
+    // "answer printer" and "answer page setup": the reply into "it".
+    virtual void AnswerPrintDialog(QVExecContext& context, bool page_setup, bool sheet);
 
     // The printer's settings by property id. A getter answering false reads as empty; the base
     // has no printer, so every getter answers false and every setter does nothing.

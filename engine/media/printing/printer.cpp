@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/exec/dialogs.h"
 #include "engine/exec/engine_settings.h"
 #include "engine/media/media.h"
 #include "engine/objects/card.h"
@@ -678,6 +679,26 @@ public:
     void OpenPrintingToCustomPrinter(QVExecContext& context, QVStringRef, QVStringRef,
                                      QVArrayRef) override {
         context.Throw(kQVExecErrorNoCustomPrinter);
+    }
+    void AnswerPrintDialog(QVExecContext& context, bool page_setup, bool sheet) override {
+        if (!PrintingAllowed(context) || gQVPrinter == nullptr) return;
+        QVAutoStringRef reply;
+        if (gQVSystemPrintSelector && gQVDisplay != nullptr && gQVDisplay->HasPlatformFeature(3)) {
+            const char* text = nullptr;
+            bool shown = page_setup ? gQVPrinter->ShowPageSetupDialog(sheet, nullptr, text)
+                                    : gQVPrinter->ShowPrintDialog(sheet, nullptr, text);
+            if (!shown || !MakeString(text, reply.Out())) {
+                context.SetStatus(kQVExecStatusError);
+                return;
+            }
+        } else if (!QVExecRunAnswerDialogStack(
+                       context, page_setup ? "Page Setup Dialog" : "Print Dialog",
+                       page_setup ? "pagesetup" : "printer", sheet, nullptr, 0, reply.Out())) {
+            context.SetStatus(kQVExecStatusError);
+            return;
+        }
+        (void)context.SetItToValue(reply);
+        SetResult(reply != nullptr && QVStringGetLength(reply) != 0 ? kCancelled : nullptr);
     }
     void ClosePrinting(QVExecContext&) override {
         if (gQVPrinter == nullptr) return;
