@@ -10,6 +10,8 @@ void QVPrintingHost::OpenPrintingToCustomPrinter(QVExecContext&, QVStringRef, QV
 void QVPrintingHost::ClosePrinting(QVExecContext&) {}
 void QVPrintingHost::CancelPrinting(QVExecContext&) {}
 void QVPrintingHost::ResetPrinting(QVExecContext&) {}
+void QVPrintingHost::PrintBreak(QVExecContext&) {}
+void QVPrintingHost::PrintCurrentCard(QVExecContext&) {}
 void QVPrintingHost::AnswerPrintDialog(QVExecContext&, bool, bool) {}
 bool QVPrintingHost::GetPrintNumber(uint32_t, double&) {
     return false;

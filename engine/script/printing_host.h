@@ -21,6 +21,9 @@ public:
     virtual void ClosePrinting(QVExecContext& context);
     virtual void CancelPrinting(QVExecContext& context);
     virtual void ResetPrinting(QVExecContext& context);
+    // "print break" and "print card" (the default stack's current card).
+    virtual void PrintBreak(QVExecContext& context);
+    virtual void PrintCurrentCard(QVExecContext& context);
     // "answer printer" and "answer page setup": the reply into "it".
     virtual void AnswerPrintDialog(QVExecContext& context, bool page_setup, bool sheet);
 

@@ -10,6 +10,7 @@
 
 #include "engine/exec/dialogs.h"
 #include "engine/exec/engine_settings.h"
+#include "engine/exec/watch_cursor.h"
 #include "engine/media/media.h"
 #include "engine/objects/card.h"
 #include "engine/objects/globals.h"
@@ -36,6 +37,7 @@ namespace {
 const char kPrintingFailed[] = "printing failed";
 const char kCancelled[] = "Cancel";
 constexpr uint32_t kQVExecErrorNoCustomPrinter = 709;
+constexpr uint32_t kQVExecErrorStackNotOpen = 411;
 
 void SetResult(const char* text) {
     if (gQVResultVariable == nullptr) return;
@@ -654,6 +656,23 @@ bool MakeString(const char* text, QVStringRef& r_value) {
     return QVStringCreateWithCString(text != nullptr ? text : "", r_value);
 }
 
+QVStack* DefaultStack() {
+    QVObject* object = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+    return object != nullptr && object->GetType() == kQVObjectKindStack
+               ? static_cast<QVStack*>(object)
+               : nullptr;
+}
+
+// The stack printing draws from must be open (execution error 411), and printing allowed.
+QVStack* OpenStackToPrint(QVExecContext& context, QVStack* stack) {
+    if (!PrintingAllowed(context) || gQVPrinter == nullptr) return nullptr;
+    if (stack == nullptr || !stack->HasWindow()) {
+        context.Throw(kQVExecErrorStackNotOpen);
+        return nullptr;
+    }
+    return stack;
+}
+
 class PrintingCommands : public QVPrintingHost {
 public:
     void OpenPrinting(QVExecContext& context) override {
@@ -679,6 +698,23 @@ public:
     void OpenPrintingToCustomPrinter(QVExecContext& context, QVStringRef, QVStringRef,
                                      QVArrayRef) override {
         context.Throw(kQVExecErrorNoCustomPrinter);
+    }
+    void PrintBreak(QVExecContext& context) override {
+        QVStack* stack = OpenStackToPrint(context, DefaultStack());
+        if (stack == nullptr) return;
+        gQVPrinter->PageBreak();
+    }
+    void PrintCurrentCard(QVExecContext& context) override {
+        QVStack* stack = OpenStackToPrint(context, DefaultStack());
+        if (stack == nullptr || stack->GetCurrentCard() == nullptr) return;
+        SetResult(nullptr);
+        QVShowWatchCursor(stack);
+        // A card printed outside a job is a job of its own.
+        bool own_job = !gQVPrinter->IsJobOpen();
+        if (own_job) gQVPrinter->BeginJob();
+        gQVPrinter->PrintCard(stack->GetCurrentCard(), nullptr);
+        if (own_job) gQVPrinter->EndJob();
+        QVHideWatchCursor(stack);
     }
     void AnswerPrintDialog(QVExecContext& context, bool page_setup, bool sheet) override {
         if (!PrintingAllowed(context) || gQVPrinter == nullptr) return;

@@ -35,6 +35,7 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     # The print dialog answers that it cannot open here, and no custom printer is made.
     "printing_other_forms|printing|otherForms|0"
     "printing_dialogs|printing|dialogs|0"
+    "printing_print_forms|printing|printForms|0"
     # The printer's settings as set and read back, the page-range and output texts and their
     # errors.
     "printing_settings|printing_settings|settings|0"
