@@ -13,6 +13,7 @@
 #include "engine/platform/system.h"
 #include "engine/script/edit_calls.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/printing_host.h"
 #include "engine/stacks/mode_answers.h"
 #include "foundation/auto_ref.h"
 
@@ -152,7 +153,7 @@ void QVEngineScriptHost::ResetSettings(QVExecContext& context, uint32_t what) {
             QVExecResetPaint(context);
             return;
         case 3:
-            // STAND-IN(printing): no printer settings exist yet, so there is nothing to reset.
+            QVPrinting().ResetPrinting(context);
             return;
         default:
             QVExecResetTemplate(context, what);

@@ -16,6 +16,7 @@
 #include "engine/exec/message_sending.h"
 #include "engine/exec/multimedia.h"
 #include "engine/exec/network.h"
+#include "engine/exec/print_properties.h"
 #include "engine/exec/regex.h"
 #include "engine/exec/security.h"
 #include "engine/exec/transfer_data.h"
@@ -517,8 +518,8 @@ constexpr QVPropertyEntry GlobalRow(uint32_t id) {
 }
 
 // In table order: among rows of one id the first that matches a reference's form wins.
-// STAND-IN(printing, playback): the rows of the printer's settings and of the play loudness
-// and destination are absent, so their lookups find nothing.
+// STAND-IN(playback, loose-ends): the rows of the play loudness and destination, and the
+// printer's settings block, are absent, so their lookups find nothing.
 const QVPropertyEntry kGlobalProperties[] = {
     // The running handler's execution context.
     Row<kQVPropertyTypeBool>(kQVPropertyCaseSensitive, GetContextBool<QVExecGetCaseSensitive>,
@@ -582,6 +583,74 @@ const QVPropertyEntry kGlobalProperties[] = {
     Row<kQVPropertyTypeString>(kQVPropertyTextHeight, GetEmptyText, IgnoreText),
     Row<kQVPropertyTypeString>(kQVPropertyTextSize, GetEmptyText, IgnoreText),
     Row<kQVPropertyTypeString>(kQVPropertyTextStyle, GetEmptyText, IgnoreText),
+    // The printer's settings.
+    Row<kQVPropertyTypeString>(kQVPropertyPrintTitle,
+                               qv_print_properties::GetText<kQVPropertyPrintTitle>,
+                               qv_print_properties::SetText<kQVPropertyPrintTitle>),
+    Row<kQVPropertyTypeString>(kQVPropertyPrintCommand,
+                               qv_print_properties::GetText<kQVPropertyPrintCommand>,
+                               qv_print_properties::SetText<kQVPropertyPrintCommand>),
+    Row<kQVPropertyTypeString>(kQVPropertyPrintFontTable,
+                               qv_print_properties::GetText<kQVPropertyPrintFontTable>,
+                               qv_print_properties::SetText<kQVPropertyPrintFontTable>),
+    Row<kQVPropertyTypeString>(kQVPropertyPrinterName,
+                               qv_print_properties::GetText<kQVPropertyPrinterName>,
+                               qv_print_properties::SetText<kQVPropertyPrinterName>),
+    Row<kQVPropertyTypeString>(kQVPropertyPrinterOutput,
+                               qv_print_properties::GetText<kQVPropertyPrinterOutput>,
+                               qv_print_properties::SetText<kQVPropertyPrinterOutput>),
+    Row<kQVPropertyTypeString>(kQVPropertyPrintRanges,
+                               qv_print_properties::GetText<kQVPropertyPrintRanges>,
+                               qv_print_properties::SetText<kQVPropertyPrintRanges>),
+    Row<kQVPropertyTypeString>(kQVPropertyPrintPaperOrientation,
+                               qv_print_properties::GetText<kQVPropertyPrintPaperOrientation>,
+                               qv_print_properties::SetText<kQVPropertyPrintPaperOrientation>),
+    Row<kQVPropertyTypeString>(kQVPropertyPrintDuplex,
+                               qv_print_properties::GetText<kQVPropertyPrintDuplex>,
+                               qv_print_properties::SetText<kQVPropertyPrintDuplex>),
+    ReadOnlyRow<kQVPropertyTypeString>(kQVPropertyPrintPageNumber,
+                                       qv_print_properties::GetText<kQVPropertyPrintPageNumber>),
+    ReadOnlyRow<kQVPropertyTypeString>(kQVPropertyPrinterFeatures,
+                                       qv_print_properties::GetText<kQVPropertyPrinterFeatures>),
+    ReadOnlyRow<kQVPropertyTypeString>(kQVPropertyAvailablePrinters,
+                                       qv_print_properties::GetText<kQVPropertyAvailablePrinters>),
+    Row<kQVPropertyTypeDouble>(kQVPropertyPrintCopies,
+                               qv_print_properties::GetNumber<kQVPropertyPrintCopies>,
+                               qv_print_properties::SetNumber<kQVPropertyPrintCopies>),
+    Row<kQVPropertyTypeDouble>(kQVPropertyPrintScale,
+                               qv_print_properties::GetNumber<kQVPropertyPrintScale>,
+                               qv_print_properties::SetNumber<kQVPropertyPrintScale>),
+    Row<kQVPropertyTypeDouble>(kQVPropertyPrintPaperScale,
+                               qv_print_properties::GetNumber<kQVPropertyPrintPaperScale>,
+                               qv_print_properties::SetNumber<kQVPropertyPrintPaperScale>),
+    Row<kQVPropertyTypeBool>(kQVPropertyPrintRotated,
+                             qv_print_properties::GetFlag<kQVPropertyPrintRotated>,
+                             qv_print_properties::SetFlag<kQVPropertyPrintRotated>),
+    Row<kQVPropertyTypeBool>(kQVPropertyPrintCollate,
+                             qv_print_properties::GetFlag<kQVPropertyPrintCollate>,
+                             qv_print_properties::SetFlag<kQVPropertyPrintCollate>),
+    Row<kQVPropertyTypeBool>(kQVPropertyPrintColors,
+                             qv_print_properties::GetFlag<kQVPropertyPrintColors>,
+                             qv_print_properties::SetFlag<kQVPropertyPrintColors>),
+    Row<kQVPropertyTypeBool>(kQVPropertyPrintCardBorders,
+                             qv_print_properties::GetFlag<kQVPropertyPrintCardBorders>,
+                             qv_print_properties::SetFlag<kQVPropertyPrintCardBorders>),
+    Row<kQVPropertyTypeBool>(kQVPropertyPrintRowsFirst,
+                             qv_print_properties::GetFlag<kQVPropertyPrintRowsFirst>,
+                             qv_print_properties::SetFlag<kQVPropertyPrintRowsFirst>),
+    Row<kQVPropertyTypeIntegerListCommas>(
+        kQVPropertyPrintMargins, qv_print_properties::GetIntegers<kQVPropertyPrintMargins>,
+        qv_print_properties::SetIntegers<kQVPropertyPrintMargins>),
+    Row<kQVPropertyTypeIntegerListCommas>(
+        kQVPropertyPrintPaperSize, qv_print_properties::GetIntegers<kQVPropertyPrintPaperSize>,
+        qv_print_properties::SetIntegers<kQVPropertyPrintPaperSize>),
+    Row<kQVPropertyTypeIntegerListCommas>(
+        kQVPropertyPrintGutters, qv_print_properties::GetIntegers<kQVPropertyPrintGutters>,
+        qv_print_properties::SetIntegers<kQVPropertyPrintGutters>),
+    ReadOnlyRow<kQVPropertyTypeRectangle>(kQVPropertyPrintRect,
+                                          qv_print_properties::GetRectangle<kQVPropertyPrintRect>),
+    ReadOnlyRow<kQVPropertyTypeRectangle>(
+        kQVPropertyPrintPaperRect, qv_print_properties::GetRectangle<kQVPropertyPrintPaperRect>),
     Row<kQVPropertyTypeString>(kQVPropertyPrintTextAlign, GetEmptyText, IgnoreText),
     Row<kQVPropertyTypeString>(kQVPropertyPrintTextFont, GetEmptyText, IgnoreText),
     Row<kQVPropertyTypeString>(kQVPropertyPrintTextHeight, GetEmptyText, IgnoreText),

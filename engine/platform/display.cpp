@@ -10,7 +10,6 @@
 #include "engine/platform/fonts_native.h"
 #include "engine/platform/notify.h"
 #include "engine/platform/platform_clients.h"
-#include "engine/platform/printer.h"
 #include "engine/platform/script_environment.h"
 #include "engine/platform/system.h"
 #include "foundation/name.h"
@@ -602,7 +601,7 @@ void QVDisplay::SetIconMenu(QVValueRef) {}
 void QVDisplay::ConfigureStatusIcon(uint32_t, QVStringRef, QVStringRef) {}
 void QVDisplay::SetRaiseWindows(bool) {}
 QVPrinter* QVDisplay::CreatePrinter() {
-    return new (std::nothrow) QVWindowsPrinter;
+    return gQVPlatformClients.printer->CreateNeutralPrinter();
 }
 QVStringRef QVDisplay::ListPrinters() {
     return kQVEmptyString;

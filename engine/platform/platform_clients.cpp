@@ -24,6 +24,11 @@ void QVEngineClient::FontFilesChanged() {
     QVPlatformClientMissing();
 }
 
+QVPrinter* QVPrinterClient::CreateNeutralPrinter() {
+    QVPlatformClientMissing();
+    return nullptr;
+}
+
 namespace {
 
 constinit QVEngineClient sBaseEngine;
@@ -32,6 +37,7 @@ constinit QVNativeLayerClient sBaseNativeLayer;
 constinit QVSocketSettingsClient sBaseSocketSettings;
 constinit QVWindowInputClient sBaseWindowInput;
 constinit QVPlayerClient sBasePlayer;
+constinit QVPrinterClient sBasePrinter;
 
 }  // namespace
 
@@ -42,4 +48,5 @@ constinit QVPlatformClients gQVPlatformClients = {
     .socket_settings = &sBaseSocketSettings,
     .window_input = &sBaseWindowInput,
     .player = &sBasePlayer,
+    .printer = &sBasePrinter,
 };

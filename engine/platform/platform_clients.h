@@ -10,6 +10,7 @@
 class QVDisplayClient;
 class QVNativeLayerClient;
 class QVPlayerClient;
+class QVPrinter;
 class QVSocketSettingsClient;
 class QVWindowInputClient;
 
@@ -27,6 +28,15 @@ public:
     virtual void FontFilesChanged();
 };
 
+// Makes the printer of a display without a printing system of its own; printing lives above the
+// platform. The base makes none.
+class QVPrinterClient {
+public:
+    constexpr QVPrinterClient() = default;
+    virtual ~QVPrinterClient() = default;
+    virtual QVPrinter* CreateNeutralPrinter();
+};
+
 struct QVPlatformClients {
     QVEngineClient* engine;
     QVDisplayClient* display;
@@ -34,6 +44,7 @@ struct QVPlatformClients {
     QVSocketSettingsClient* socket_settings;
     QVWindowInputClient* window_input;
     QVPlayerClient* player;
+    QVPrinterClient* printer;
     // Set by programs that run the platform without the layers above it.
     bool engine_absent = false;
 };

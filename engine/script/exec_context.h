@@ -78,6 +78,7 @@ enum : uint32_t {
 
 // Execution errors raised here.
 enum : uint32_t {
+    kQVExecErrorBadPrintSetting = 438,
     kQVExecErrorBadKey = 620,
     kQVExecErrorDiskForbidden = 679,
     kQVExecErrorNetworkForbidden = 680,

@@ -10,10 +10,10 @@ constexpr uint32_t kNothingPending = 0;
 
 }  // namespace
 
-QVScriptLinks gQVScriptLinks = {&sAbsentHost, &kNothingPending, false};
+QVScriptLinks gQVScriptLinks = {&sAbsentHost, &kNothingPending, false, nullptr};
 
 void QVScriptHostInstall(QVScriptHost* host, const uint32_t* pending_actions) {
-    gQVScriptLinks = {host, pending_actions, false};
+    gQVScriptLinks = {host, pending_actions, false, gQVScriptLinks.printing};
 }
 
 QVScriptHost* QVScriptHostSwap(QVScriptHost* host) {
@@ -23,9 +23,9 @@ QVScriptHost* QVScriptHostSwap(QVScriptHost* host) {
 }
 
 void QVScriptHostReset() {
-    gQVScriptLinks = {&sAbsentHost, &kNothingPending, false};
+    gQVScriptLinks = {&sAbsentHost, &kNothingPending, false, nullptr};
 }
 
 void QVScriptHostDeclareAbsent() {
-    gQVScriptLinks = {&sAbsentHost, &kNothingPending, true};
+    gQVScriptLinks = {&sAbsentHost, &kNothingPending, true, nullptr};
 }

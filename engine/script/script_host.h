@@ -25,6 +25,7 @@ class QVObject;
 class QVObjectHandle;
 class QVParameter;
 class QVParentScriptUse;
+class QVPrintingHost;
 class QVVariable;
 struct QVExecValue;
 struct QVPropertyEntry;
@@ -290,6 +291,8 @@ struct QVScriptLinks {
     const uint32_t* pending_actions;
     // Whoever runs the script core alone said so: the stand-in answers without complaint.
     bool absent;
+    // The printing layer's answers; none until it registers (printing_host.h).
+    QVPrintingHost* printing = nullptr;
 };
 
 extern QVScriptLinks gQVScriptLinks;

@@ -25,6 +25,7 @@
 #include "engine/exec/register_calls.h"
 #include "engine/images/pattern_cache.h"
 #include "engine/media/media.h"
+#include "engine/media/printing/printer.h"
 #include "engine/objects/card.h"
 #include "engine/objects/deferred_actions.h"
 #include "engine/objects/deletion_pool.h"
@@ -41,7 +42,6 @@
 #include "engine/platform/display.h"
 #include "engine/platform/engine_services.h"
 #include "engine/platform/font_files.h"
-#include "engine/platform/printer.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
 #include "engine/platform/theme.h"
@@ -223,6 +223,7 @@ void QVEngineRegisterLayers(void) {
     QVTextRegisterCalls();
     QVControlsRegisterCalls();
     QVMediaRegisterCalls();
+    QVPrintingRegisterCalls();
 }
 
 const char* QVEngineStackFileTypeFor(const char* program_path) {
@@ -420,6 +421,9 @@ int32_t QVEngineClose(void) {
     gQVFileType.Clear();
     gQVStackFileType.Clear();
     ReleaseSerialControlString();
+    // A custom printer still current goes with the system one.
+    if (gQVPrinter != nullptr) gQVPrinter->Finalize();
+    if (gQVPrinter != gQVSystemPrinter) delete gQVPrinter;
     delete gQVSystemPrinter;
     gQVSystemPrinter = gQVPrinter = nullptr;
     delete gQVWidgetEventManager;

@@ -8,6 +8,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/keywords.h"
+#include "engine/script/printing_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
 #include "foundation/auto_ref.h"
@@ -216,8 +217,8 @@ void QVAnswer::Exec(QVExecContext& context) {
             return;
         case kQVDialogPrinter:
         case kQVDialogPageSetup:
-            // STAND-IN(printing): the print dialogs come with printing.
-            QVStatement::Exec(context);
+            context.SetStatus(kQVExecStatusNormal);
+            QVPrinting().AnswerPrintDialog(context, type_ == kQVDialogPageSetup, as_sheet_);
             return;
         case kQVDialogColor: {
             if (!context.EvalOptionalExprAsNullableStringRef(title_, kQVExecErrorDialogTitle,

@@ -25,6 +25,7 @@
 #include "engine/syntax/object_statements.h"
 #include "engine/syntax/operators.h"
 #include "engine/syntax/picture_statements.h"
+#include "engine/syntax/print.h"
 #include "engine/syntax/quit.h"
 #include "engine/syntax/statements.h"
 #include "engine/syntax/text_statements.h"
@@ -38,6 +39,7 @@ enum : uint16_t {
     kAcceptId = 1,
     kLoadId = 62,
     kPostId = 80,
+    kPrintId = 82,
     kSecureId = 107,
     kUnloadId = 131,
     kAddId = 2,
@@ -413,8 +415,10 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVUnload;
         case kPostId:
             return new (std::nothrow) QVPost;
+        case kPrintId:
+            return new (std::nothrow) QVPrint;
         default:
-            // STAND-IN(field-editing, groups, playback, capture, printing): the commands whose
+            // STAND-IN(field-editing, groups, playback, capture, loose-ends): the commands whose
             // classes are not built yet (click, drag, find, select, type, domenu, beep, play,
             // record, print); the plain statement fails cleanly when run.
             return new (std::nothrow) QVStatement;

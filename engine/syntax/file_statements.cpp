@@ -12,6 +12,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/navigation_calls.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/printing_host.h"
 #include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/factories.h"
@@ -23,6 +24,7 @@ namespace {
 
 enum : uint32_t {
     kErrorName = 368,
+    kErrorPrintingOptions = 707,
     kErrorEncoding = 842,
     kErrorCloseName = 107,
     kErrorReadPosition = 471,
@@ -205,8 +207,19 @@ void QVOpen::Exec(QVExecContext& context) {
     uint8_t type = type_mode_ & 0x0F;
     uint32_t mode = type_mode_ >> 4;
     if (type == kQVOpenTypePrinting) {
-        // STAND-IN(printing): printing opens with its own layer.
-        QVStatement::Exec(context);
+        if (destination_ != nullptr) {
+            QVAutoStringRef path;
+            QVAutoArrayRef options;
+            if (!context.EvalExprAsStringRef(host_, kErrorName, path.Out()) ||
+                !context.EvalOptionalExprAsArrayRef(options_, nullptr, kErrorPrintingOptions,
+                                                    options.Out()))
+                return;
+            QVPrinting().OpenPrintingToCustomPrinter(context, destination_, path, options);
+        } else if ((flags_ & kFlagDialog) != 0) {
+            QVPrinting().OpenPrintingWithDialog(context, (flags_ & kFlagSheet) != 0);
+        } else {
+            QVPrinting().OpenPrinting(context);
+        }
         return;
     }
     if (type != kQVOpenTypeDriver && type != kQVOpenTypeFile && type != kQVOpenTypeProcess &&
@@ -281,8 +294,7 @@ void QVClose::Exec(QVExecContext& context) {
         return;
     }
     if (type_ == kQVOpenTypePrinting) {
-        // STAND-IN(printing): printing closes with its own layer.
-        QVStatement::Exec(context);
+        QVPrinting().ClosePrinting(context);
         return;
     }
     if (type_ != kQVOpenTypeDriver && type_ != kQVOpenTypeFile && type_ != kQVOpenTypeProcess &&

@@ -18,6 +18,7 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_kinds.h"
 #include "engine/script/parameter.h"
+#include "engine/script/printing_host.h"
 #include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
@@ -305,8 +306,8 @@ uint32_t QVCancel::Parse(QVTokenizer& tokenizer) {
 
 void QVCancel::Exec(QVExecContext& context) {
     if (printing_) {
-        // STAND-IN(printing): nothing prints, so there is nothing to cancel.
         context.SetStatus(kQVExecStatusNormal);
+        QVPrinting().CancelPrinting(context);
         return;
     }
     int32_t id;

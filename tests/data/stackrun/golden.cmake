@@ -37,6 +37,17 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "field_layout_wraps|field_layout|wraps|0"
     "field_layout_scrolls|field_layout|scrolls|0"
     "field_layout_pages|field_layout|pages|0"
+    # Print jobs where no printing device exists: each reports "printing failed" until closed.
+    "printing_jobs|printing|jobs|0"
+    # Secure mode without the printing category forbids jobs and the list of printers.
+    "printing_forbidden|printing|forbidden|0"
+    # The print dialog answers that it cannot open here, and no custom printer is made.
+    "printing_other_forms|printing|otherForms|0"
+    "printing_dialogs|printing|dialogs|0"
+    "printing_print_forms|printing|printForms|0"
+    # The printer's settings as set and read back, the page-range and output texts and their
+    # errors.
+    "printing_settings|printing_settings|settings|0"
     "parse_error|parse_error|good|2"
     "not_a_stack|not_a_stack||2"
     "missing_file|no_such_stack||2")

@@ -438,12 +438,15 @@ TEST_F(GlobalPropertiesTest, LookupTakesTheFormOfTheReference) {
         EXPECT_NE(Plain(a), nullptr) << a;
     }
     // Rows whose accessors live elsewhere are not here yet, so their references raise 456 or
-    // 448: printerFeatures, address, zrqLibraryMapping, playLoudness.
-    for (const char* word : {"printerfeatures", "address", "zrqlibrarymapping", "playloudness"}) {
+    // 448: address, zrqLibraryMapping, playLoudness.
+    for (const char* word : {"address", "zrqlibrarymapping", "playloudness"}) {
         ASSERT_NE(PropertyId(word), 0u) << word;
         for (bool indexed : {false, true})
             EXPECT_EQ(QVGlobalPropertyLookup(PropertyId(word), false, indexed), nullptr) << word;
     }
+    // The printer's rows serve the plain form only.
+    EXPECT_NE(QVGlobalPropertyLookup(PropertyId("printerfeatures"), false, false), nullptr);
+    EXPECT_EQ(QVGlobalPropertyLookup(PropertyId("printerfeatures"), false, true), nullptr);
     EXPECT_EQ(QVGlobalPropertyLookup(0, false, false), nullptr);
     EXPECT_EQ(QVGlobalPropertyLookup(100000, false, false), nullptr);
 }

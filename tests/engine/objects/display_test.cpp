@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "engine/exec/files.h"
+#include "engine/media/printing/printer.h"
 #include "engine/objects/deletion_pool.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/interface_properties.h"
 #include "engine/platform/notify.h"
-#include "engine/platform/printer.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/handler.h"
