@@ -123,9 +123,12 @@ TEST_F(ClipTest, VideoClipImportsAndWritesATemporaryFile) {
     char* owned = nullptr;
     std::string file = QVStringGetCString(native, owned);
     QVMemoryDeallocate(owned);
-    std::ifstream stream(file, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}),
-              std::string("MOVIE\0DATA", 10));
+    {
+        // Closed before the delete: Windows deletes no file that is open.
+        std::ifstream stream(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}),
+                  std::string("MOVIE\0DATA", 10));
+    }
     EXPECT_TRUE(QVFileDelete(path));
 }
 
