@@ -5,6 +5,8 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "engine/vm/external_interface.h"
 
@@ -187,3 +189,14 @@ public:
     virtual void Invoke() = 0;
 };
 [[nodiscard]] XJError XJRunBlockOnSystemThread(XJBlock& block);
+
+// A block over a function, for the work an external hands the system thread as a lambda.
+class XJFunctionBlock final : public XJBlock {
+public:
+    explicit XJFunctionBlock(std::function<void()> work) : work_(std::move(work)) {}
+    void Invoke() override { work_(); }
+
+private:
+    std::function<void()> work_;
+};
+[[nodiscard]] XJError XJRunFunctionOnSystemThread(std::function<void()> work);

@@ -141,3 +141,8 @@ XJError XJRunBlockOnSystemThread(XJBlock& block) {
     }
     return s_interface->dispatch_callback(InvokeBlock, &block, kQVExternalDispatchSystemThreadNow);
 }
+
+XJError XJRunFunctionOnSystemThread(std::function<void()> work) {
+    XJFunctionBlock block(std::move(work));
+    return XJRunBlockOnSystemThread(block);
+}

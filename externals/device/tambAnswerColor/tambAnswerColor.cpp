@@ -368,15 +368,6 @@ private:
     ZPToolbar* toolbar = nullptr;
 };
 
-class Block final : public XJBlock {
-public:
-    explicit Block(std::function<void()> work) : work_(std::move(work)) {}
-    void Invoke() override { work_(); }
-
-private:
-    std::function<void()> work_;
-};
-
 class com_tamb_AnswerColor_ModalAnswerColor final : public ColorPickerDelegate {
 public:
     explicit com_tamb_AnswerColor_ModalAnswerColor(XJWaitRef wait) : tBlockingWait(wait) {
@@ -391,7 +382,7 @@ public:
 
     std::string run() {
         ColorPickerController* picker = nullptr;
-        Block make([&] {
+        XJFunctionBlock make([&] {
             ZPColor* start = ColorFromHexValue(color);
             picker = new ColorPickerController(start, "Color Picker");
             start->Release();
@@ -426,7 +417,7 @@ char* tambAnswerColor(const char* pColor) {
         return strdup("");
     }
     com_tamb_AnswerColor_ModalAnswerColor* modal = nullptr;
-    Block make([&] {
+    XJFunctionBlock make([&] {
         modal = new com_tamb_AnswerColor_ModalAnswerColor(wait);
         modal->color = pColor;
     });

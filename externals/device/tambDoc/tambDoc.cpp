@@ -14,20 +14,6 @@
 
 namespace {
 
-class Block final : public XJBlock {
-public:
-    explicit Block(std::function<void()> work) : work_(std::move(work)) {}
-    void Invoke() override { work_(); }
-
-private:
-    std::function<void()> work_;
-};
-
-void OnSystemThread(std::function<void()> work) {
-    Block block(std::move(work));
-    (void)XJRunBlockOnSystemThread(block);
-}
-
 ZPView* MainView() {
     ZPView* view = nullptr;
     return XJInterfaceQueryView(&view) == kXJErrorNone ? view : nullptr;
@@ -74,14 +60,14 @@ public:
 
     const char* showPreview() {
         bool shown = false;
-        OnSystemThread([&] { shown = docController->PresentPreview(true); });
+        (void)XJRunFunctionOnSystemThread([&] { shown = docController->PresentPreview(true); });
         if (!shown) return "tambDoc:Error: unable to show preview";
         (void)XJWaitRun(m_wait);
         return "tambDoc: preview shown";
     }
     const char* showMenu(ZPRect rect, bool options) {
         bool shown = false;
-        OnSystemThread([&] {
+        (void)XJRunFunctionOnSystemThread([&] {
             ZPView* view = MainView();
             shown = options ? docController->PresentOptionsMenu(rect, view, true)
                             : docController->PresentOpenInMenu(rect, view, true);
@@ -162,9 +148,9 @@ char* Command(const char* path, const std::function<const char*(com_tamb_Doc_Doc
         return strdup("");
     }
     com_tamb_Doc_DocDelegate* delegate = nullptr;
-    OnSystemThread([&] { delegate = new com_tamb_Doc_DocDelegate(path, wait); });
+    (void)XJRunFunctionOnSystemThread([&] { delegate = new com_tamb_Doc_DocDelegate(path, wait); });
     const char* status = show(*delegate);
-    OnSystemThread([&] { delete delegate; });
+    (void)XJRunFunctionOnSystemThread([&] { delete delegate; });
     (void)XJWaitRelease(wait);
     return strdup(status);
 }

@@ -17,20 +17,6 @@ namespace {
 
 const char kRectError[] = "rect must be 4 numbers as left,top,right,bottom";
 
-class Block final : public XJBlock {
-public:
-    explicit Block(std::function<void()> work) : work_(std::move(work)) {}
-    void Invoke() override { work_(); }
-
-private:
-    std::function<void()> work_;
-};
-
-void OnSystemThread(std::function<void()> work) {
-    Block block(std::move(work));
-    (void)XJRunBlockOnSystemThread(block);
-}
-
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> pieces;
     size_t start = 0;
@@ -106,7 +92,7 @@ public:
     com_tamb_Pop_SheetDelegate& operator=(const com_tamb_Pop_SheetDelegate&) = delete;
 
     std::string showFromRect(ZPRect rect) {
-        OnSystemThread([&] {
+        (void)XJRunFunctionOnSystemThread([&] {
             ZPView* view = MainView();
             if (IsTablet())
                 actionSheet->ShowFromRect(rect, view, true);
@@ -146,7 +132,7 @@ public:
 
     std::string showMenu(ZPRect rect) {
         bool visible = false;
-        OnSystemThread([&] {
+        (void)XJRunFunctionOnSystemThread([&] {
             ZPMenuController& menu = ZPMenuController::Shared();
             if (menu.IsMenuVisible()) XJExceptionRaise("menu is already shown");
             menu.SetTargetRect(rect, this);
@@ -157,7 +143,7 @@ public:
             (void)XJWaitRun(m_wait);
         else
             XJExceptionRaise("menu can't be shown");
-        OnSystemThread([&] { RemoveFromSuperview(); });
+        (void)XJRunFunctionOnSystemThread([&] { RemoveFromSuperview(); });
         return result;
     }
 
@@ -201,9 +187,9 @@ public:
 
     std::string run() {
         bool phone = true;
-        OnSystemThread([&] { phone = !IsTablet(); });
+        (void)XJRunFunctionOnSystemThread([&] { phone = !IsTablet(); });
         if (phone) {
-            OnSystemThread([&] {
+            (void)XJRunFunctionOnSystemThread([&] {
                 (void)MainView();
                 ZPWindow::RootViewController()->PresentViewController(tActivityController, true);
             });
@@ -211,14 +197,14 @@ public:
             return result;
         }
         ZPPopoverController* popover = nullptr;
-        OnSystemThread([&] {
+        (void)XJRunFunctionOnSystemThread([&] {
             ZPView* view = MainView();
             popover = ZPPopoverController::Make(tActivityController);
             popover->SetDidDismiss([this] { popoverControllerDidDismissPopover(); });
             popover->Present(popoverRect, view, true);
         });
         (void)XJWaitRun(m_wait);
-        OnSystemThread([&] {
+        (void)XJRunFunctionOnSystemThread([&] {
             if (popover->IsPopoverVisible()) popover->Dismiss(true);
             popover->SetDidDismiss({});
             popover->Release();
@@ -255,7 +241,7 @@ char* tambPopSheet(const char* pTitle, const char* pCancel, const char* pDestruc
         XJExceptionRaise("%s", kRectError);
     } else {
         com_tamb_Pop_SheetDelegate* delegate = nullptr;
-        OnSystemThread([&] {
+        (void)XJRunFunctionOnSystemThread([&] {
             delegate =
                 new com_tamb_Pop_SheetDelegate(pTitle, pCancel, pDestructive, pOther, pStyle, wait);
         });
@@ -278,13 +264,13 @@ char* tambPopMenu(const char* pButtons, const char* pRect) {
         XJExceptionRaise("%s", kRectError);
     } else {
         com_tamb_Pop_MenuDelegate* delegate = nullptr;
-        OnSystemThread([&] {
+        (void)XJRunFunctionOnSystemThread([&] {
             if (*pButtons != '\0') delegate = new com_tamb_Pop_MenuDelegate(pButtons, wait);
         });
         if (delegate == nullptr) {
             XJExceptionRaise("could not show menu");
         } else {
-            OnSystemThread([&] {
+            (void)XJRunFunctionOnSystemThread([&] {
                 if (ZPView* view = MainView()) view->AddSubview(delegate);
             });
             result = delegate->showMenu(rect);
@@ -325,7 +311,7 @@ char* tambPopActivity(const char* pText, const char* pImagePaths, const char* pU
         XJExceptionRaise("no data for the activity to handle");
     } else {
         com_tamb_Pop_ActivityController* controller = nullptr;
-        OnSystemThread(
+        (void)XJRunFunctionOnSystemThread(
             [&] { controller = new com_tamb_Pop_ActivityController(wait, items, rect); });
         result = controller->run();
         delete controller;

@@ -15,20 +15,6 @@ namespace {
 
 enum : int32_t { kFacebook = 1, kTwitter = 2, kWeibo = 3 };
 
-class Block final : public XJBlock {
-public:
-    explicit Block(std::function<void()> work) : work_(std::move(work)) {}
-    void Invoke() override { work_(); }
-
-private:
-    std::function<void()> work_;
-};
-
-void OnSystemThread(std::function<void()> work) {
-    Block block(std::move(work));
-    (void)XJRunBlockOnSystemThread(block);
-}
-
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> pieces;
     size_t start = 0;
@@ -79,7 +65,7 @@ public:
             XJExceptionRaise("not supported on this platform");
             return "";
         }
-        OnSystemThread([&] {
+        (void)XJRunFunctionOnSystemThread([&] {
             tweetViewController->SetCompletionHandler([this](int code) {
                 result = code == 0 ? "cancel" : code == 1 ? "done" : "";
                 (void)XJWaitBreak(m_wait);
@@ -114,7 +100,7 @@ std::string tambTweet(const std::string& pBody, const std::string& pURLs,
         return "";
     }
     com_tamb_Social_TwitterComposer* composer = nullptr;
-    OnSystemThread([&] {
+    (void)XJRunFunctionOnSystemThread([&] {
         if (!ZPTweetComposeViewController::CanSendTweet()) {
             XJExceptionRaise("service unavailable");
             return;
@@ -146,7 +132,7 @@ std::string tambTweet(const std::string& pBody, const std::string& pURLs,
     std::string result;
     if (composer != nullptr) {
         result = composer->run();
-        OnSystemThread([&] { delete composer; });
+        (void)XJRunFunctionOnSystemThread([&] { delete composer; });
     }
     (void)XJWaitRelease(wait);
     return result;
@@ -171,7 +157,7 @@ std::string tambSocial(int32_t pServiceType, const std::string& pText,
     }
     std::string outcome;
     ZPSocialComposeViewController* sheet = nullptr;
-    OnSystemThread([&] {
+    (void)XJRunFunctionOnSystemThread([&] {
         sheet = ZPSocialComposeViewController::Make(service);
         sheet->SetCompletionHandler([&outcome, sheet, wait](int code) {
             sheet->DismissViewController(true);
@@ -196,7 +182,7 @@ std::string tambSocial(int32_t pServiceType, const std::string& pText,
     });
     (void)XJInterfacePresentModalViewController(sheet, true);
     (void)XJWaitRun(wait);
-    OnSystemThread([&] {
+    (void)XJRunFunctionOnSystemThread([&] {
         sheet->SetCompletionHandler({});
         sheet->Release();
     });
