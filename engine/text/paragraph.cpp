@@ -31,8 +31,9 @@ uint64_t LegacyTextBytes(QVStringRef text) {
     return QVStringIsNative(text) ? length : 2 * length;
 }
 
-// A boundary of the en_US rules after or before an offset, or -1.
-int32_t Boundary(QVStringRef text, uint32_t kind, int32_t offset, bool following) {
+}  // namespace
+
+int32_t QVTextBoundary(QVStringRef text, uint32_t kind, int32_t offset, bool following) {
     QVLocale* locale = nullptr;
     if (!QVLocaleCreate(QVSTR("en_US"), locale)) return -1;
     QVBreakIterator* iterator = nullptr;
@@ -46,8 +47,6 @@ int32_t Boundary(QVStringRef text, uint32_t kind, int32_t offset, bool following
     QVLocaleRelease(locale);
     return found;
 }
-
-}  // namespace
 
 extern "C" {
 
@@ -203,22 +202,22 @@ int32_t QVParagraph::PreviousCodepoint(int32_t offset) const {
 }
 
 int32_t QVParagraph::NextCharacter(int32_t offset) const {
-    int32_t found = Boundary(text_, kQVBreakIteratorCharacter, offset, true);
+    int32_t found = QVTextBoundary(text_, kQVBreakIteratorCharacter, offset, true);
     return found < 0 ? GetLength() : found;
 }
 
 int32_t QVParagraph::PreviousCharacter(int32_t offset) const {
-    int32_t found = Boundary(text_, kQVBreakIteratorCharacter, offset, false);
+    int32_t found = QVTextBoundary(text_, kQVBreakIteratorCharacter, offset, false);
     return found < 0 ? 0 : found;
 }
 
 int32_t QVParagraph::NextWordEnd(int32_t offset) const {
-    int32_t found = Boundary(text_, kQVBreakIteratorWord, offset, true);
+    int32_t found = QVTextBoundary(text_, kQVBreakIteratorWord, offset, true);
     return found < 0 ? GetLength() : found;
 }
 
 int32_t QVParagraph::PreviousWordStart(int32_t offset) const {
-    int32_t found = Boundary(text_, kQVBreakIteratorWord, offset, false);
+    int32_t found = QVTextBoundary(text_, kQVBreakIteratorWord, offset, false);
     return found < 0 ? 0 : found;
 }
 

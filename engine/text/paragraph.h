@@ -75,6 +75,9 @@ struct QVParagraphDrawing {
     QVRectangle clip = {-32768, -32768, 65535, 65535};
 };
 
+// A boundary of the en_US rules of a break kind after or before an offset, or -1.
+int32_t QVTextBoundary(QVStringRef text, uint32_t kind, int32_t offset, bool following);
+
 // The text is one string the paragraph owns, made mutable on the first edit.
 class QVParagraph : public QVParagraphBase {
 public:

@@ -36,22 +36,6 @@ int32_t LineStart(const QVLine& line) {
     return start;
 }
 
-// A sentence boundary of the en_US rules after or before an offset, or -1.
-int32_t SentenceBoundary(QVStringRef text, int32_t offset, bool following) {
-    QVLocale* locale = nullptr;
-    if (!QVLocaleCreate(QVSTR("en_US"), locale)) return -1;
-    QVBreakIterator* iterator = nullptr;
-    int32_t found = -1;
-    if (QVLocaleCreateBreakIterator(locale, kQVBreakIteratorSentence, iterator)) {
-        if (QVBreakIteratorSetText(iterator, text))
-            found = following ? QVBreakIteratorFollowing(iterator, uint32_t(offset))
-                              : QVBreakIteratorPreceding(iterator, uint32_t(offset));
-        QVBreakIteratorRelease(iterator);
-    }
-    QVLocaleRelease(locale);
-    return found;
-}
-
 }  // namespace
 
 void QVParagraph::GetSelectionRange(int32_t& r_start, int32_t& r_end) const {
@@ -458,14 +442,15 @@ int32_t QVParagraph::MoveCursor(int32_t code, bool logical) {
             cursor_ = length;
             return 0;
         case 40: {
-            int32_t found = c > 0 ? SentenceBoundary(text_, c, false) : 0;
+            int32_t found = c > 0 ? QVTextBoundary(text_, kQVBreakIteratorSentence, c, false) : 0;
             if (found < 0) found = 0;
             if (found == c) return 40;
             cursor_ = found;
             return 0;
         }
         case 44: {
-            int32_t found = c < length ? SentenceBoundary(text_, c, true) : length;
+            int32_t found =
+                c < length ? QVTextBoundary(text_, kQVBreakIteratorSentence, c, true) : length;
             if (found < 0) found = length;
             if (found == c) return 44;
             cursor_ = found;
