@@ -428,6 +428,18 @@ QVStringRef QVBlock::GetMetadata() const {
 }
 
 bool QVBlock::SetTextFont(QVNameRef name) {
+    // A stored name ends at its first comma, so a run holds only what comes before it: two
+    // names that differ after it would store alike and merge on reading.
+    QVAutoRef<QVNameRef> cut;
+    uint32_t comma;
+    if (name != nullptr &&
+        QVStringFirstIndexOfChar(QVNameGetString(name), u',', 0, kQVStringCompareExact, comma)) {
+        QVAutoStringRef prefix;
+        if (!QVStringCopySubstring(QVNameGetString(name), {0, comma}, prefix.Out()) ||
+            !QVNameCreate(prefix, cut.Out()))
+            return false;
+        name = cut.Get();
+    }
     if (name == nullptr || QVStringIsEmpty(QVNameGetString(name))) {
         if (attributes_ != nullptr && attributes_->font_name != nullptr)
             QVValueRelease(attributes_->font_name);

@@ -192,6 +192,13 @@ TEST_F(TextSettersTest, RunSettersAndStyleWords) {
     EXPECT_EQ(name, arial.Get());
     ASSERT_TRUE(run->SetTextFontAttribute(context, kQVEmptyString));
     EXPECT_FALSE(run->GetTextFont(name));
+    // A stored name ends at its comma, so the run keeps what comes before it, and a name that
+    // starts with a comma names no font.
+    ASSERT_TRUE(run->SetTextFontAttribute(context, NativeString("Arial, Helvetica")));
+    ASSERT_TRUE(run->GetTextFont(name));
+    EXPECT_EQ(name, arial.Get());
+    ASSERT_TRUE(run->SetTextFontAttribute(context, NativeString(",unicode")));
+    EXPECT_FALSE(run->GetTextFont(name));
 
     QVAutoStringRef blue_name = NativeString("blue");
     QVNamedColor blue{blue_name, QVColor{}};
