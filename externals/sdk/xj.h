@@ -6,7 +6,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/vm/external_interface.h"
 
@@ -200,3 +202,6 @@ private:
     std::function<void()> work_;
 };
 [[nodiscard]] XJError XJRunFunctionOnSystemThread(std::function<void()> work);
+
+// The pieces of the text between separators; an empty text is one empty piece.
+std::vector<std::string> XJSplitText(const std::string& text, char separator);

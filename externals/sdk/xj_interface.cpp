@@ -1,6 +1,10 @@
 #include "externals/sdk/xj_interface.h"
 
 #if !XJ_WINDOWS_FORM
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "externals/sdk/platform/runloop.h"
 #endif
 
@@ -71,6 +75,37 @@ XJError XJInterfaceQueryView(ZPView** r_view) {
     XJError code = QueryObject(kQueryView, &view, ZPWindow::MainView());
     if (code == kXJErrorNone) *r_view = static_cast<ZPView*>(view);
     return code;
+}
+
+ZPView* XJInterfaceMainView() {
+    ZPView* view = nullptr;
+    return XJInterfaceQueryView(&view) == kXJErrorNone ? view : nullptr;
+}
+
+bool XJInterfaceRectFromTargetOrString(const char* text, ZPRect& r_rect) {
+    r_rect = {};
+    std::string rect = text;
+    if (rect.empty()) {
+        XJObjectRef target = nullptr;
+        if (XJContextTarget(&target) == kXJErrorNone && target != nullptr) {
+            char* value = nullptr;
+            if (XJObjectGet(target, kXJTypeNativeCString, "rect", nullptr, &value) ==
+                    kXJErrorNone &&
+                value != nullptr) {
+                rect = value;
+                free(value);
+            }
+            (void)XJObjectRelease(target);
+        }
+    }
+    float left = 0, top = 0, right = 0, bottom = 0;
+    if (sscanf(rect.c_str(), " %f , %f , %f , %f ", &left, &top, &right, &bottom) != 4)
+        return false;
+    double scale = 1.0;
+    if (XJInterfaceQueryViewScale(&scale) != kXJErrorNone || scale <= 0) scale = 1.0;
+    r_rect = {left / scale, top / scale, static_cast<double>(right - left) / scale,
+              static_cast<double>(bottom - top) / scale};
+    return true;
 }
 
 XJError XJInterfacePresentModalViewController(ZPViewController* controller, bool animated) {

@@ -13,6 +13,11 @@
 
 // The engine's main view; the simulated platform's own when the host has none (36).
 [[nodiscard]] XJError XJInterfaceQueryView(ZPView** r_view);
+// The engine's main view, or none when the host refuses it.
+ZPView* XJInterfaceMainView();
+// The rectangle in points of "left,top,right,bottom" in script coordinates, or of the target's
+// "rect" when the text is empty; false, with the zero rectangle, when it is not four numbers.
+[[nodiscard]] bool XJInterfaceRectFromTargetOrString(const char* text, ZPRect& r_rect);
 // Returns without waiting for the presentation to end.
 [[nodiscard]] XJError XJInterfacePresentModalViewController(ZPViewController* controller,
                                                             bool animated);

@@ -486,3 +486,15 @@ XJError XJArrayRemoveKeyWithPath(__XJArray* array, uint32_t options, const char*
 }
 
 }  // extern "C"
+
+std::vector<std::string> XJSplitText(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (true) {
+        size_t at = text.find(separator, start);
+        pieces.push_back(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return pieces;
+        start = at + 1;
+    }
+}

@@ -14,35 +14,6 @@
 
 namespace {
 
-ZPView* MainView() {
-    ZPView* view = nullptr;
-    return XJInterfaceQueryView(&view) == kXJErrorNone ? view : nullptr;
-}
-
-// The menus' rectangle: the zero rectangle when the text (or the target's rect) is no four
-// numbers.
-ZPRect rect_from_target_or_string(const char* text) {
-    std::string rect = text;
-    if (rect.empty()) {
-        XJObjectRef target = nullptr;
-        if (XJContextTarget(&target) == kXJErrorNone && target != nullptr) {
-            char* value = nullptr;
-            if (XJObjectGet(target, kXJTypeNativeCString, "rect", nullptr, &value) ==
-                    kXJErrorNone &&
-                value != nullptr) {
-                rect = value;
-                free(value);
-            }
-            (void)XJObjectRelease(target);
-        }
-    }
-    float left = 0, top = 0, right = 0, bottom = 0;
-    if (sscanf(rect.c_str(), " %f , %f , %f , %f ", &left, &top, &right, &bottom) != 4) return {};
-    double scale = 1.0;
-    if (XJInterfaceQueryViewScale(&scale) != kXJErrorNone || scale <= 0) scale = 1.0;
-    return {left / scale, top / scale, (right - left) / scale, (bottom - top) / scale};
-}
-
 class com_tamb_Doc_DocDelegate final : public ZPDocumentInteractionDelegate {
 public:
     com_tamb_Doc_DocDelegate(const char* path, XJWaitRef wait) : m_wait(wait) {
@@ -68,7 +39,7 @@ public:
     const char* showMenu(ZPRect rect, bool options) {
         bool shown = false;
         (void)XJRunFunctionOnSystemThread([&] {
-            ZPView* view = MainView();
+            ZPView* view = XJInterfaceMainView();
             shown = options ? docController->PresentOptionsMenu(rect, view, true)
                             : docController->PresentOpenInMenu(rect, view, true);
         });
@@ -77,7 +48,7 @@ public:
         return "tambDoc: menu shown";
     }
     bool canOpenFile() {
-        ZPView* view = MainView();
+        ZPView* view = XJInterfaceMainView();
         if (view == nullptr) return false;
         bool can = docController->PresentOpenInMenu({}, view, false);
         docController->DismissMenu(false);
@@ -100,7 +71,7 @@ public:
     }
 
     ZPViewController* ViewControllerForPreview(ZPDocumentInteractionController&) override {
-        return MainView() != nullptr ? ZPWindow::RootViewController() : nullptr;
+        return XJInterfaceMainView() != nullptr ? ZPWindow::RootViewController() : nullptr;
     }
     void WillBeginPreview(ZPDocumentInteractionController& c) override { Will(willShowPreview, c); }
     void WillPresentOpenInMenu(ZPDocumentInteractionController& c) override {
@@ -160,13 +131,17 @@ char* tambDocShowPreview(const char* pFilePath) {
 }
 
 char* tambDocShowOpenInMenu(const char* pFilePath, const char* pPopoverRect) {
-    ZPRect rect = rect_from_target_or_string(pPopoverRect);
+    // The zero rectangle when the text (or the target's rect) is no four numbers.
+    ZPRect rect;
+    (void)XJInterfaceRectFromTargetOrString(pPopoverRect, rect);
     return Command(pFilePath,
                    [rect](com_tamb_Doc_DocDelegate& d) { return d.showMenu(rect, false); });
 }
 
 char* tambDocShowOptionsMenu(const char* pFilePath, const char* pPopoverRect) {
-    ZPRect rect = rect_from_target_or_string(pPopoverRect);
+    // The zero rectangle when the text (or the target's rect) is no four numbers.
+    ZPRect rect;
+    (void)XJInterfaceRectFromTargetOrString(pPopoverRect, rect);
     return Command(pFilePath,
                    [rect](com_tamb_Doc_DocDelegate& d) { return d.showMenu(rect, true); });
 }

@@ -17,50 +17,6 @@ namespace {
 
 const char kRectError[] = "rect must be 4 numbers as left,top,right,bottom";
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    while (true) {
-        size_t at = text.find(separator, start);
-        pieces.push_back(
-            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) return pieces;
-        start = at + 1;
-    }
-}
-
-// The rectangle of the text, or of the target's "rect" when the text is empty, in points.
-bool rect_from_target_or_string(const char* text, ZPRect& r_rect) {
-    r_rect = {};
-    std::string rect = text;
-    if (rect.empty()) {
-        XJObjectRef target = nullptr;
-        if (XJContextTarget(&target) == kXJErrorNone && target != nullptr) {
-            char* value = nullptr;
-            if (XJObjectGet(target, kXJTypeNativeCString, "rect", nullptr, &value) ==
-                    kXJErrorNone &&
-                value != nullptr) {
-                rect = value;
-                free(value);
-            }
-            (void)XJObjectRelease(target);
-        }
-    }
-    float left = 0, top = 0, right = 0, bottom = 0;
-    if (sscanf(rect.c_str(), " %f , %f , %f , %f ", &left, &top, &right, &bottom) != 4)
-        return false;
-    double scale = 1.0;
-    if (XJInterfaceQueryViewScale(&scale) != kXJErrorNone || scale <= 0) scale = 1.0;
-    r_rect = {left / scale, top / scale, static_cast<double>(right - left) / scale,
-              static_cast<double>(bottom - top) / scale};
-    return true;
-}
-
-ZPView* MainView() {
-    ZPView* view = nullptr;
-    return XJInterfaceQueryView(&view) == kXJErrorNone ? view : nullptr;
-}
-
 bool IsTablet() {
     return ZPDevice::Idiom() == ZPIdiom::kTablet;
 }
@@ -75,7 +31,7 @@ public:
                                           destructive.empty() ? nullptr : &destructive);
         actionSheet->SetDismissHandler([this](int index) { didDismissWithButtonIndex(index); });
         if (!other.empty()) {
-            for (const std::string& piece : Split(other, ','))
+            for (const std::string& piece : XJSplitText(other, ','))
                 actionSheet->AddButton(piece);
             actionSheet->SetStyle(style);
         }
@@ -93,7 +49,7 @@ public:
 
     std::string showFromRect(ZPRect rect) {
         (void)XJRunFunctionOnSystemThread([&] {
-            ZPView* view = MainView();
+            ZPView* view = XJInterfaceMainView();
             if (IsTablet())
                 actionSheet->ShowFromRect(rect, view, true);
             else
@@ -119,7 +75,7 @@ class com_tamb_Pop_MenuDelegate final : public ZPView {
 public:
     com_tamb_Pop_MenuDelegate(const std::string& buttons, XJWaitRef wait) : m_wait(wait) {
         (void)XJWaitRetain(m_wait);
-        this->buttons = Split(buttons, ',');
+        this->buttons = XJSplitText(buttons, ',');
         std::vector<ZPMenuController::Item> items;
         for (size_t i = 0; i < this->buttons.size() && i < 15; ++i) {
             // Each item performs the action of its number ("action%li:").
@@ -190,7 +146,7 @@ public:
         (void)XJRunFunctionOnSystemThread([&] { phone = !IsTablet(); });
         if (phone) {
             (void)XJRunFunctionOnSystemThread([&] {
-                (void)MainView();
+                (void)XJInterfaceMainView();
                 ZPWindow::RootViewController()->PresentViewController(tActivityController, true);
             });
             (void)XJWaitRun(m_wait);
@@ -198,7 +154,7 @@ public:
         }
         ZPPopoverController* popover = nullptr;
         (void)XJRunFunctionOnSystemThread([&] {
-            ZPView* view = MainView();
+            ZPView* view = XJInterfaceMainView();
             popover = ZPPopoverController::Make(tActivityController);
             popover->SetDidDismiss([this] { popoverControllerDidDismissPopover(); });
             popover->Present(popoverRect, view, true);
@@ -237,7 +193,7 @@ char* tambPopSheet(const char* pTitle, const char* pCancel, const char* pDestruc
     }
     ZPRect rect;
     std::string result;
-    if (!rect_from_target_or_string(pPopoverRect, rect)) {
+    if (!XJInterfaceRectFromTargetOrString(pPopoverRect, rect)) {
         XJExceptionRaise("%s", kRectError);
     } else {
         com_tamb_Pop_SheetDelegate* delegate = nullptr;
@@ -260,7 +216,7 @@ char* tambPopMenu(const char* pButtons, const char* pRect) {
     }
     ZPRect rect;
     std::string result;
-    if (!rect_from_target_or_string(pRect, rect)) {
+    if (!XJInterfaceRectFromTargetOrString(pRect, rect)) {
         XJExceptionRaise("%s", kRectError);
     } else {
         com_tamb_Pop_MenuDelegate* delegate = nullptr;
@@ -271,7 +227,7 @@ char* tambPopMenu(const char* pButtons, const char* pRect) {
             XJExceptionRaise("could not show menu");
         } else {
             (void)XJRunFunctionOnSystemThread([&] {
-                if (ZPView* view = MainView()) view->AddSubview(delegate);
+                if (ZPView* view = XJInterfaceMainView()) view->AddSubview(delegate);
             });
             result = delegate->showMenu(rect);
             delegate->Release();
@@ -294,7 +250,7 @@ char* tambPopActivity(const char* pText, const char* pImagePaths, const char* pU
     }
     std::string result;
     ZPRect rect;
-    if (!rect_from_target_or_string(pRect, rect)) {
+    if (!XJInterfaceRectFromTargetOrString(pRect, rect)) {
         XJExceptionRaise("%s", kRectError);
         (void)XJWaitRelease(wait);
         return Answer("");
@@ -302,10 +258,10 @@ char* tambPopActivity(const char* pText, const char* pImagePaths, const char* pU
     std::vector<ZPObject*> items;
     if (*pText != '\0') items.push_back(ZPString::MakeNative(pText, strlen(pText))->Autorelease());
     if (*pImagePaths != '\0')
-        for (const std::string& path : Split(pImagePaths, '\n'))
+        for (const std::string& path : XJSplitText(pImagePaths, '\n'))
             if (ZPImage* image = ZPImage::MakeWithFile(path)) items.push_back(image->Autorelease());
     if (*pURLs != '\0')
-        for (const std::string& text : Split(pURLs, '\n'))
+        for (const std::string& text : XJSplitText(pURLs, '\n'))
             if (ZPURL* url = ZPURL::MakeWithString(text)) items.push_back(url->Autorelease());
     if (items.empty()) {
         XJExceptionRaise("no data for the activity to handle");

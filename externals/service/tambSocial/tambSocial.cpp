@@ -15,18 +15,6 @@ namespace {
 
 enum : int32_t { kFacebook = 1, kTwitter = 2, kWeibo = 3 };
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    while (true) {
-        size_t at = text.find(separator, start);
-        pieces.push_back(
-            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) return pieces;
-        start = at + 1;
-    }
-}
-
 // Native text as the platform's strings hold it.
 std::string Utf8(const std::string& native) {
     ZPString* string = ZPString::MakeNative(native.data(), native.size());
@@ -111,7 +99,7 @@ std::string tambTweet(const std::string& pBody, const std::string& pURLs,
         if (!sheet->SetInitialText(Utf8(pBody)))
             ZPLog("tambTweet: Error: body does not fit in available character space");
         if (!pImages.empty()) {
-            for (const std::string& path : Split(Split(pImages, '\n')[0], ',')) {
+            for (const std::string& path : XJSplitText(XJSplitText(pImages, '\n')[0], ',')) {
                 ZPImage* image = ZPImage::MakeWithFile(path);
                 if (image == nullptr)
                     ZPLog("tambTweet: Error: image could not be loaded from file");
@@ -121,7 +109,7 @@ std::string tambTweet(const std::string& pBody, const std::string& pURLs,
             }
         }
         if (!pURLs.empty()) {
-            for (const std::string& text : Split(Split(pURLs, '\n')[0], ',')) {
+            for (const std::string& text : XJSplitText(XJSplitText(pURLs, '\n')[0], ',')) {
                 ZPURL* url = ZPURL::MakeWithString(text);
                 if (!sheet->AddURL(url))
                     ZPLog("tambTweet: Error: url does not fit in available character space");
@@ -166,13 +154,13 @@ std::string tambSocial(int32_t pServiceType, const std::string& pText,
         });
         ZPLog("pText: " + Utf8(pText));
         if (!pText.empty()) (void)sheet->SetInitialText(Utf8(pText));
-        for (const std::string& path : Split(pImagePaths, '\n')) {
+        for (const std::string& path : XJSplitText(pImagePaths, '\n')) {
             ZPImage* image = ZPImage::MakeWithFile(path);
             if (image == nullptr) continue;
             (void)sheet->AddImage(image);
             image->Release();
         }
-        for (const std::string& text : Split(pURLs, '\n')) {
+        for (const std::string& text : XJSplitText(pURLs, '\n')) {
             if (text.empty()) continue;
             ZPURL* url = ZPURL::MakeWithString(text);
             if (url == nullptr) continue;
