@@ -175,8 +175,12 @@ bool QVField::WalkText(uint32_t flags, QVParagraph* first, int32_t start, int32_
               std::pair{kQVFieldFlagDontWrap, kQVParagraphSwitchDontWrap}})
             if ((field_flags & field_bit) != 0)
                 paragraph_default.switches = uint8_t(paragraph_default.switches | switch_bit);
-        // STAND-IN(field-text): fields keep no first indent or tab stops of their own yet, so
-        // the default's are 0 and none.
+        paragraph_default.first_indent = GetFirstIndent();
+        paragraph_default.tab_count = CountTabStops();
+        paragraph_default.tabs = GetTabStops();
+        paragraph_default.tab_alignment_count = CountTabAlignments();
+        // The codes are never negative; the two arrays differ only in signedness.
+        paragraph_default.tab_alignments = reinterpret_cast<const uint32_t*>(GetTabAlignments());
         paragraph_default.border_color =
             0xFF000000u | (GetInheritedColorPixel(kQVFieldBorderColorIndex) & 0xFFFFFF);
     }

@@ -46,8 +46,7 @@ bool QVParagraph::GetEffectiveDontWrap() const {
 int32_t QVParagraph::GetEffectiveFirstIndent() const {
     if (GetEffectiveVGrid()) return 0;
     if (HasAttribute(kQVParagraphAttrFirstIndent)) return attributes_->indent;
-    // STAND-IN(field-text): fields keep no first indent of their own yet.
-    return 0;
+    return field_ == nullptr ? 0 : field_->GetFirstIndent();
 }
 
 int32_t QVParagraph::GetEffectiveListIndent() const {
@@ -88,8 +87,9 @@ const uint32_t* QVParagraph::GetEffectiveTabAlignments(uint16_t& r_count) const 
         r_count = attributes_->tab_alignment_count;
         return attributes_->tab_alignments;
     }
-    r_count = 0;
-    return nullptr;
+    r_count = field_ == nullptr ? 0 : field_->CountTabAlignments();
+    // The codes are never negative; the two arrays differ only in signedness.
+    return r_count == 0 ? nullptr : reinterpret_cast<const uint32_t*>(field_->GetTabAlignments());
 }
 
 int32_t QVParagraph::GetTableWidth() const {

@@ -201,20 +201,19 @@ bool QVParagraph::SetTabs(QVExecContext& context, const uint32_t* numbers, uint3
 }
 
 bool QVParagraph::GetTabs(bool widths, uint16_t*& r_tabs, uint16_t& r_count) const {
-    // STAND-IN(field-layout): the field's own tab stops stand behind a paragraph's once fields
-    // keep their layout settings.
     r_tabs = nullptr;
     r_count = 0;
-    if (!HasAttribute(kQVParagraphAttrTabStops) || attributes_->tab_count == 0) return true;
+    uint16_t count = 0;
+    bool grid = false;
+    const uint16_t* stops = GetEffectiveTabStops(count, grid);
+    if (count == 0) return true;
     void* block = nullptr;
-    if (!QVMemoryAllocate(sizeof(uint16_t) * attributes_->tab_count, block)) return false;
+    if (!QVMemoryAllocate(sizeof(uint16_t) * count, block)) return false;
     auto tabs = static_cast<uint16_t*>(block);
-    for (uint32_t i = 0; i < attributes_->tab_count; ++i) {
-        uint16_t stop = attributes_->tabs[i];
-        tabs[i] = widths && i > 0 ? uint16_t(stop - attributes_->tabs[i - 1]) : stop;
-    }
+    for (uint32_t i = 0; i < count; ++i)
+        tabs[i] = widths && i > 0 ? uint16_t(stops[i] - stops[i - 1]) : stops[i];
     r_tabs = tabs;
-    r_count = attributes_->tab_count;
+    r_count = count;
     return true;
 }
 

@@ -133,6 +133,48 @@ TEST_F(ParagraphMetricsTest, TabStopsAndTheTableWidth) {
     EXPECT_EQ(plain.GetEffectiveTabAlignments(count), nullptr);
 }
 
+// The field's first indent, tab stops and tab alignments stand behind a paragraph's own, and
+// the tabs a range reads are the effective ones, as stops or as widths.
+TEST_F(ParagraphMetricsTest, TheFieldsIndentAndTabsStandBehindTheParagraphs) {
+    const uint16_t kFieldStops[] = {20, 45};
+    const int32_t kFieldAlignments[] = {1, 2};
+    const uint32_t kOwnStops[] = {8};
+    ASSERT_TRUE(field->SetTabStops(kFieldStops, 2));
+    ASSERT_TRUE(field->SetTabAlignments(kFieldAlignments, 2));
+    field->SetFirstIndent(-7);
+    QVParagraph* ring = Build(0, {kPlain, [&](QVExecContext& c, QVParagraph& p) {
+                                      return p.SetFirstIndentAttribute(c, 3) &&
+                                             p.SetTabStopsAttribute(c, kOwnStops, 1);
+                                  }});
+    const struct {
+        const QVParagraph* paragraph;
+        int32_t first_indent;
+        std::vector<uint16_t> stops, widths;
+    } kCases[] = {
+        {ring, -7, {20, 45}, {20, 25}},
+        {ring->Next(), 3, {8}, {8}},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(c.paragraph->GetEffectiveFirstIndent(), c.first_indent);
+        for (bool widths : {false, true}) {
+            uint16_t* tabs = nullptr;
+            uint16_t count = 0;
+            ASSERT_TRUE(c.paragraph->GetTabs(widths, tabs, count));
+            EXPECT_EQ(std::vector<uint16_t>(tabs, tabs + count), widths ? c.widths : c.stops)
+                << c.first_indent << " " << widths;
+            QVMemoryDeallocate(tabs);
+        }
+        uint16_t count = 0;
+        const uint32_t* alignments = c.paragraph->GetEffectiveTabAlignments(count);
+        ASSERT_EQ(count, 2);
+        EXPECT_EQ(alignments[1], 2u);
+    }
+    // In grid mode the first indent is 0 whatever the field says.
+    field->SetFlags(true, kQVFieldFlagVGrid);
+    EXPECT_EQ(ring->GetEffectiveFirstIndent(), 0);
+    field->SetFirstIndent(0);
+}
+
 TEST_F(ParagraphMetricsTest, InsetsOfIndentsListsBordersAndPadding) {
     const struct {
         const char* name;
