@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/platform/system.h"
 #include "engine/platform/text_convert.h"
 #include "engine/script/exec_context.h"
 #include "engine/text/field.h"
@@ -1118,6 +1119,19 @@ private:
             for (size_t i = 0; i < count; ++i)
                 x_units += char16_t(QVUnicodeMapFromMacRomanChar(bytes[i]));
             return;
+        }
+        // The system converts by encoding identifier (65536 + the code page); a byte never
+        // makes more than one UTF-16 unit. Without a system (no engine) the foundation's
+        // tables do.
+        if (gQVSystem != nullptr && count <= UINT32_MAX / 4) {
+            std::u16string converted(count, u'\0');
+            uint32_t capacity = uint32_t(count) * 2, written = 0;
+            if (gQVSystem->ConvertToUnicode(65536 + uint32_t(code_page), bytes, uint32_t(count),
+                                            converted.data(), capacity, written)) {
+                converted.resize(std::min<size_t>(written / 2, count));
+                x_units += converted;
+                return;
+            }
         }
         uint32_t needed = 0;
         if (count <= UINT32_MAX / 2 &&

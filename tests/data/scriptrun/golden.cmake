@@ -81,6 +81,8 @@ set(ZQ_SCRIPTRUN_CASES
     "image_transfer_errors|image_transfer|errors|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"
     "image_export_parse|image_export_parse|main|2"
     "image_codecs_read|image_codecs|readFiles|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"
+    # RTF from another word processor, read with its styles.
+    "rtf_fixtures|rtf_fixtures|readFiles|0|${CMAKE_CURRENT_SOURCE_DIR}/data/rtf"
     "choose_nothing|choose_nothing|main|2"
     "recursion|recursion|forever|1|1"
     "recursion_raised_limit|recursion|raisedLimit|1"
