@@ -199,6 +199,11 @@ public:
     void ComputeBoxes(int32_t x, int32_t y, int32_t available, int32_t own, int32_t height,
                       QVRectangle& r_border, QVRectangle& r_text) const;
     void ApplyTableWidth(QVRectangle& x_text, QVRectangle& x_border) const;
+    // The left and width of the text area in the field's layout width (paragraph_metrics.cpp).
+    void GetContentSpan(int32_t& r_left, int32_t& r_width) const;
+    // How far a paragraph that does not wrap (or is in grid mode) moves right for its
+    // alignment, and its own width.
+    int32_t GetAlignmentOffset(int32_t& r_width) const;
     // Background, selection, list label, lines, found frame, composition, borders and grid
     // (paragraph_draw.cpp).
     void Draw(QVContext& context, const QVParagraphDrawing& drawing);

@@ -193,7 +193,8 @@ void QVParagraph::GetExtents(int16_t& r_width, int16_t& r_ascent, int16_t& r_des
         descent = std::max(descent, std::ceil(line->GetDescent()));
         return true;
     });
-    r_width = int16_t(std::min(widest + GetLeftInset() + GetRightInset(), 32767));
+    // A hanging indent makes the left inset negative: without lines the sum may be too.
+    r_width = int16_t(std::clamp(widest + GetLeftInset() + GetRightInset(), 0, 32767));
     r_ascent = int16_t(ascent);
     r_descent = int16_t(descent);
 }

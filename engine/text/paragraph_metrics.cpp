@@ -155,3 +155,26 @@ int32_t QVParagraph::GetTopInset() const {
 int32_t QVParagraph::GetBottomInset() const {
     return GetSpaceBelow() + int32_t(GetPadding()) + GetBottomBorderWidth();
 }
+
+void QVParagraph::GetContentSpan(int32_t& r_left, int32_t& r_width) const {
+    QVRectangle border, text;
+    int32_t available = field_ == nullptr ? 65535 : field_->GetLayoutWidth();
+    ComputeBoxes(0, 0, available, GetWidth(), 0, border, text);
+    r_left = text.x;
+    r_width = text.width;
+}
+
+int32_t QVParagraph::GetAlignmentOffset(int32_t& r_width) const {
+    r_width = GetWidth();
+    // A list paragraph is never in grid mode, so only its dontWrap counts.
+    if (!GetEffectiveVGrid() && !GetEffectiveDontWrap()) return 0;
+    int32_t available = field_ == nullptr ? 65535 : field_->GetLayoutWidth();
+    switch (GetEffectiveTextAlign()) {
+        case 1:
+            return (available - r_width) / 2;
+        case 2:
+            return available - r_width;
+        default:
+            return 0;
+    }
+}

@@ -175,6 +175,51 @@ TEST_F(ParagraphMetricsTest, TheFieldsIndentAndTabsStandBehindTheParagraphs) {
     field->SetFirstIndent(0);
 }
 
+// A paragraph that does not wrap, or is in grid mode, moves by its alignment within the
+// field's layout width (200 less the margins of 9: 182) less its own width; the text area's
+// span takes the insets. Not laid out, a paragraph is as wide as its insets.
+TEST_F(ParagraphMetricsTest, AlignmentOffsetsAndTheContentSpan) {
+    field->SetRect(QVRectangle{0, 0, 200, 100});
+    ASSERT_EQ(field->GetLayoutWidth(), 182);
+    const uint32_t kCenter = 1 << 9, kRight = 2 << 9;
+    const struct {
+        const char* name;
+        uint32_t field_flags;
+        Attributes setup;
+        int32_t offset, own, left, width;
+    } kCases[] = {
+        {"wrapping, right aligned", kRight, kPlain, 0, 0, 0, 182},
+        {"not wrapping, right aligned", kRight | kQVFieldFlagDontWrap, kPlain, 182, 0, 0, 182},
+        {"not wrapping, centred", kCenter | kQVFieldFlagDontWrap, kPlain, 91, 0, 0, 182},
+        // Grid mode pads by 6 on each side.
+        {"grid mode, centred", kCenter | kQVFieldFlagVGrid, kPlain, 85, 12, 6, 170},
+        // A list is never in grid mode: it wraps, so it stays put, padded all the same.
+        {"a list in a grid field", kCenter | kQVFieldFlagVGrid,
+         [](QVExecContext& c, QVParagraph& p) { return p.SetListStyleAttribute(c, 1); }, 0, 12, 6,
+         170},
+        {"indents", kRight | kQVFieldFlagDontWrap,
+         [](QVExecContext& c, QVParagraph& p) {
+             return p.SetLeftIndentAttribute(c, 10) && p.SetRightIndentAttribute(c, 5);
+         },
+         167, 15, 10, 167},
+        // The left inset is -10; the paragraph's width is never below 0.
+        {"a hanging first line", 0,
+         [](QVExecContext& c, QVParagraph& p) {
+             return p.SetFirstIndentAttribute(c, -20) && p.SetLeftIndentAttribute(c, 10);
+         },
+         0, 0, -10, 192},
+    };
+    for (const auto& c : kCases) {
+        QVParagraph& p = *Build(c.field_flags, {c.setup});
+        int32_t own = -1, left = -1, span = -1;
+        EXPECT_EQ(p.GetAlignmentOffset(own), c.offset) << c.name;
+        EXPECT_EQ(own, c.own) << c.name;
+        p.GetContentSpan(left, span);
+        EXPECT_EQ(left, c.left) << c.name;
+        EXPECT_EQ(span, c.width) << c.name;
+    }
+}
+
 TEST_F(ParagraphMetricsTest, InsetsOfIndentsListsBordersAndPadding) {
     const struct {
         const char* name;
