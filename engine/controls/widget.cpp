@@ -12,6 +12,7 @@
 #include "engine/controls/script_host.h"
 #include "engine/controls/widget_event_manager.h"
 #include "engine/images/context.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
@@ -33,6 +34,7 @@
 #include "engine/vm/widget_value.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/number.h"
 #include "foundation/proper_list.h"
 #include "graphics/context.h"
 #include "vm/script.h"
@@ -280,8 +282,11 @@ bool QVWidgetPlaceChild(QVValueRef owner, QVValueRef child, QVValueRef relative,
         placed->owner = owner;
     }
     QVObject* host = HostOf(owner);
-    if (host != nullptr && host->GetOpenCount() != 0) return QVWidgetOpen(child);
-    return true;
+    bool opened = true;
+    if (host != nullptr && host->GetOpenCount() != 0) opened = QVWidgetOpen(child);
+    if (gQVWidgetEventManager != nullptr) gQVWidgetEventManager->WidgetPlaced(child);
+    QVWidgetRedraw(child);
+    return opened;
 }
 
 bool QVWidgetUnplaceChild(QVValueRef owner, QVValueRef child) {
@@ -294,10 +299,17 @@ bool QVWidgetUnplaceChild(QVValueRef owner, QVValueRef child) {
         return QVErrorThrowGenericWithMessage(QVSTR("Widget is not a child of this widget"),
                                               nullptr);
     auto placed = static_cast<QVChildWidgetImplementation*>(QVWidgetGetImplementation(child));
-    // The list's reference may be the last: the owner pointer goes first.
-    placed->owner = nullptr;
-    if (!QVProperListRemoveElement(children, index)) return false;
-    return closed;
+    // The list's reference may be the last: the child is held until it has been let go.
+    QVValueRef held = QVValueRetain(child);
+    bool removed = QVProperListRemoveElement(children, index);
+    if (removed) {
+        // Still owned, the child finds its control for the manager and the redraw.
+        if (gQVWidgetEventManager != nullptr) gQVWidgetEventManager->WidgetUnplaced(child);
+        QVWidgetRedraw(child);
+        placed->owner = nullptr;
+    }
+    QVValueRelease(held);
+    return removed && closed;
 }
 
 bool QVWidgetClose(QVValueRef widget) {
@@ -334,7 +346,107 @@ bool QVWidgetToolChanged(QVValueRef widget, uint32_t tool) {
     return all;
 }
 
+QVValueRef QVWidgetHitTest(QVValueRef widget, float x, float y) {
+    QVWidgetFrame frame = QVWidgetGetFrame(widget);
+    if (!(x >= frame.x && y >= frame.y && x < frame.x + frame.width && y < frame.y + frame.height))
+        return nullptr;
+    x -= frame.x;
+    y -= frame.y;
+    // The top of the stacking order first.
+    QVProperListRef children = QVWidgetGetImplementation(widget)->children;
+    for (uint32_t i = children != nullptr ? QVProperListGetLength(children) : 0; i > 0; --i)
+        if (QVValueRef hit =
+                QVWidgetHitTest(QVProperListFetchElementAtIndex(children, i - 1), x, y))
+            return hit;
+    return widget;
+}
+
+bool QVWidgetHasHandler(QVValueRef widget, QVNameRef handler) {
+    auto instance =
+        static_cast<QVScriptInstance*>(QVWidgetGetImplementation(widget)->module_instance);
+    if (instance == nullptr) return false;
+    QVTypeInfoRef signature = nullptr;
+    return QVScriptQueryHandlerSignatureOfModule(QVScriptGetModuleOfInstance(instance), handler,
+                                                 signature);
+}
+
+bool QVWidgetDispatchEvent(QVValueRef widget, QVNameRef handler, QVValueRef* x_arguments,
+                           uint32_t count, bool& r_pass) {
+    if (!QVWidgetHasHandler(widget, handler)) {
+        r_pass = true;
+        return true;
+    }
+    QVValueRef result = nullptr;
+    if (!QVWidgetCallHandler(widget, handler, x_arguments, count, &result)) return false;
+    r_pass = result == kQVTrue;
+    if (result != nullptr) QVValueRelease(result);
+    return true;
+}
+
+bool QVWidgetIsSelfOrAncestorOf(QVValueRef a, QVValueRef b) {
+    for (QVValueRef at = b; at != nullptr; at = QVWidgetGetOwner(at))
+        if (at == a) return true;
+    return false;
+}
+
+bool QVWidgetHandlesTouch(QVValueRef widget) {
+    for (QVValueRef at = widget; at != nullptr; at = QVWidgetGetOwner(at))
+        for (const char* handler :
+             {"OnTouchStart", "OnTouchMove", "OnTouchFinish", "OnTouchCancel"})
+            if (QVWidgetHasHandler(at, QVNAME(handler))) return true;
+    return false;
+}
+
+bool QVWidgetMouseScroll(QVValueRef widget, double dx, double dy) {
+    QVObject* host = HostOf(widget);
+    if (host == nullptr || !QVWidgetTakesEvents(host) || gQVWidgetEventManager == nullptr)
+        return true;
+    QVNumberRef numbers[2] = {};
+    if (!QVNumberCreateWithReal(dx, numbers[0]) || !QVNumberCreateWithReal(dy, numbers[1])) {
+        if (numbers[0] != nullptr) QVValueRelease(numbers[0]);
+        return false;
+    }
+    QVValueRef arguments[2] = {numbers[0], numbers[1]};
+    QVWidgetHandlerEvent event(QVNAME("OnMouseScroll"), arguments, 2);
+    bool done = gQVWidgetEventManager->DispatchUntilHandled(widget, event);
+    for (QVValueRef argument : arguments)
+        if (argument != nullptr) QVValueRelease(argument);
+    return done;
+}
+
+void QVWidgetRedraw(QVValueRef widget) {
+    // A child's owner is asked for all of itself, up to the root.
+    QVValueRef root = widget;
+    while (!QVWidgetIsRoot(root)) {
+        root = QVWidgetGetOwner(root);
+        if (root == nullptr) return;
+    }
+    QVObject* host = HostOf(root);
+    if (host == nullptr) return;
+    static_cast<QVControl*>(host)->RedrawRect(QVFrameToRect(QVWidgetGetFrame(root)));
+}
+
+void QVWidgetSetMouseControl(QVObject* control, bool set) {
+    if (set)
+        QVObjectHandleAssign(gQVHoverControl, control);
+    else if (gQVHoverControl != nullptr && gQVHoverControl->Get() == control)
+        QVObjectHandleClear(gQVHoverControl);
+}
+
 }  // extern "C"
+
+QVRectangle QVFrameToRect(const QVWidgetFrame& frame) {
+    double left = std::floor(double(frame.x));
+    double top = std::floor(double(frame.y));
+    double width = std::ceil(double(frame.x) + double(frame.width)) - left;
+    double height = std::ceil(double(frame.y) + double(frame.height)) - top;
+    auto clamp = [](double value, double low, double high) {
+        // A NaN frame gives the low end.
+        return value >= low ? (value <= high ? value : high) : low;
+    };
+    return QVRectangle{int16_t(clamp(left, -32768, 32767)), int16_t(clamp(top, -32768, 32767)),
+                       uint16_t(clamp(width, 0, 65535)), uint16_t(clamp(height, 0, 65535))};
+}
 
 QVWidget::QVWidget(const QVWidget& source) : QVControl(source) {}
 
@@ -480,6 +592,100 @@ void QVWidget::Timer(QVNameRef message, QVParameter* parameters) {
     (void)QVWidgetTimerFired(value.valueref_value);
 }
 
+bool QVWidget::MouseMove(int16_t x, int16_t y) {
+    uint32_t tool = GetEffectiveTool();
+    if (!IsShownForHitTest()) return false;
+    if ((flags_ & kQVObjectFlagDisabled) != 0 && tool == kQVToolBrowse) return false;
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    if (tool != kQVToolBrowse || (dispatcher != nullptr && dispatcher->IsDragging()))
+        return QVControl::MouseMove(x, y);
+    mouse_x_ = x;
+    mouse_y_ = y;
+    if (root_ == nullptr || gQVWidgetEventManager == nullptr) return false;
+    return gQVWidgetEventManager->MouseMove(this, x, y);
+}
+
+bool QVWidget::MouseDown(uint16_t button) {
+    if ((state_ & kQVObjectStateMenuOpen) != 0) return QVObject::MouseDown(button);
+    uint32_t tool = GetEffectiveTool();
+    if (tool == kQVToolBrowse) {
+        // The widgets have the press; the control sends no message of its own.
+        if (root_ != nullptr && gQVWidgetEventManager != nullptr)
+            (void)gQVWidgetEventManager->MouseDown(this, button);
+        return true;
+    }
+    if (tool == kQVToolPointer) {
+        if ((state_ & kQVControlStatePressed) != 0) return false;
+        state_ |= kQVControlStatePressed;
+        if (button == 1) {
+            EditMouseDown(true);
+            return true;
+        }
+    }
+    SendMessageWithNumber(gQVNameMouseDown, button);
+    return true;
+}
+
+bool QVWidget::MouseUp(uint16_t button, bool release) {
+    if ((state_ & kQVObjectStateMenuOpen) != 0) return QVObject::MouseUp(button, release);
+    uint32_t tool = GetEffectiveTool();
+    if (tool == kQVToolBrowse) {
+        // Outside as for any control: said so, or the pointer's last place is off the control.
+        bool outside = release || !HitTest(QVRectangle{mouse_x_, mouse_y_, 1, 1});
+        if (root_ != nullptr && gQVWidgetEventManager != nullptr)
+            (void)gQVWidgetEventManager->MouseUp(this, button, outside);
+        return true;
+    }
+    if (tool == kQVToolPointer) {
+        if ((state_ & kQVControlStatePressed) == 0) return false;
+        state_ &= ~kQVControlStatePressed;
+        if (button == 1) EditMouseUp(true, release);
+    }
+    return true;
+}
+
+bool QVWidget::DoubleDown(uint16_t button) {
+    if (root_ == nullptr || gQVWidgetEventManager == nullptr) return false;
+    return gQVWidgetEventManager->DoubleDown(this, button);
+}
+
+bool QVWidget::DoubleUp(uint16_t button) {
+    if (root_ == nullptr || gQVWidgetEventManager == nullptr) return false;
+    return gQVWidgetEventManager->DoubleUp(this, button);
+}
+
+void QVWidget::LoseMouseFocus() {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    bool dragging = dispatcher != nullptr && dispatcher->IsDragging();
+    // A drag starting on the control takes the mouse from its widgets too.
+    bool drag_source = dragging && gQVDragSource != nullptr &&
+                       gQVDragSource->Get() == static_cast<QVObject*>(this);
+    if (root_ != nullptr && gQVWidgetEventManager != nullptr &&
+        ((GetEffectiveTool() == kQVToolBrowse && !dragging) || drag_source)) {
+        gQVWidgetEventManager->LoseMouseFocus(this);
+        return;
+    }
+    QVControl::LoseMouseFocus();
+}
+
+bool QVWidget::KeyDown(QVStringRef text, uint32_t key) {
+    if (root_ != nullptr && gQVWidgetEventManager != nullptr &&
+        GetEffectiveTool() == kQVToolBrowse) {
+        QVHeldObjectHandle self(GetHandle());
+        if (gQVWidgetEventManager->KeyDown(this, text, key)) return true;
+        if (!self.IsLive()) return true;
+    }
+    return QVControl::KeyDown(text, key);
+}
+
+QVControl* QVWidget::FindControlAt(int16_t x, int16_t y) {
+    if (!IsShownForHitTest()) return nullptr;
+    if ((flags_ & kQVObjectFlagDisabled) != 0 && GetEffectiveTool() == kQVToolBrowse)
+        return nullptr;
+    if (root_ == nullptr || gQVWidgetEventManager == nullptr) return nullptr;
+    return gQVWidgetEventManager->FindControlAt(this, x, y) != nullptr ? this : nullptr;
+}
+
 void QVWidget::GeometryChanged(const QVRectangle& rectangle) {
     QVControl::GeometryChanged(rectangle);
     if (root_ != nullptr)
@@ -494,6 +700,8 @@ void QVWidget::LayerOrderChanged() {
 
 void QVWidget::VisibilityChanged(bool visible) {
     QVControl::VisibilityChanged(visible);
+    if (root_ == nullptr) return;
+    if (!visible && gQVWidgetEventManager != nullptr) gQVWidgetEventManager->CancelTouches(root_);
     if (root_ == nullptr) return;
     QVValueRef argument = QVValueRetain(visible ? kQVTrue : kQVFalse);
     (void)QVWidgetCallHandler(root_, QVNAME("OnVisibilityChanged"), &argument, 1, nullptr);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/objects/control.h"
+#include "engine/vm/widget_value.h"
 #include "foundation/name.h"
 #include "foundation/value.h"
 #include "graphics/library.h"
@@ -61,6 +62,18 @@ public:
     void NativeLayerOpen() override;
     void NativeLayerClose() override;
     void ToolChanged(uint32_t tool) override;
+    // The pointer and presses go to the widget event manager in the browse tool; in the
+    // editing tools the control is edited as any control.
+    bool MouseMove(int16_t x, int16_t y) override;
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    bool DoubleDown(uint16_t button) override;
+    bool DoubleUp(uint16_t button) override;
+    void LoseMouseFocus() override;
+    // The wheel keys reach the widget under the pointer before the control's key handling.
+    bool KeyDown(QVStringRef text, uint32_t key) override;
+    // The control when one of its widgets lies under the point.
+    QVControl* FindControlAt(int16_t x, int16_t y) override;
     // The control goes, keeping the state its "OnSave" gives (unless it keeps one already) for
     // an undo; the root widget is let go (its "OnDestroy" runs when no one else holds it). The
     // kind stays.
@@ -91,6 +104,10 @@ private:
     QVValueRef saved_state_ = nullptr;
     QVValueRef root_ = nullptr;
 };
+
+// The frame as the pixels it touches: left and top floored, right and bottom raised, then
+// clamped to the 16-bit ranges.
+QVRectangle QVFrameToRect(const QVWidgetFrame& frame);
 
 // "create widget": a widget control bound to the kind's module with no state, owned by the
 // container or the default stack's current card, placed as a new control; "it" is its long id.
@@ -156,5 +173,26 @@ void QVWidgetCancelTimer(QVValueRef widget);
 [[nodiscard]] bool QVWidgetClose(QVValueRef widget);
 // Outside browse, "OnStartEditing" to the tree.
 [[nodiscard]] bool QVWidgetToolChanged(QVValueRef widget, uint32_t tool);
+
+// The deepest widget whose frame holds the point (in the owner's coordinates; the card's for a
+// root), the last child tested first; none outside the frame. Not retained.
+QVValueRef QVWidgetHitTest(QVValueRef widget, float x, float y);
+// Whether the module defines a handler of that name (caseless).
+bool QVWidgetHasHandler(QVValueRef widget, QVNameRef handler);
+// A hosted call of an event handler: r_pass is true when the module has no such handler or the
+// handler answered true. A failure leaves r_pass unset.
+[[nodiscard]] bool QVWidgetDispatchEvent(QVValueRef widget, QVNameRef handler,
+                                         QVValueRef* x_arguments, uint32_t count, bool& r_pass);
+// Whether a is b or one of b's owners.
+bool QVWidgetIsSelfOrAncestorOf(QVValueRef a, QVValueRef b);
+// Whether the widget's module, or one of its owners', has any of the touch handlers.
+bool QVWidgetHandlesTouch(QVValueRef widget);
+// "OnMouseScroll" with the deltas; r_pass as for an event.
+[[nodiscard]] bool QVWidgetMouseScroll(QVValueRef widget, double dx, double dy);
+// The root's frame is redrawn on its control; a child asks its owner, so any child repaints the
+// whole control.
+void QVWidgetRedraw(QVValueRef widget);
+// The engine's mouse-over control becomes the widget control, or, when it is that control, none.
+void QVWidgetSetMouseControl(QVObject* control, bool set);
 
 }  // extern "C"
