@@ -22,6 +22,7 @@
 #include "engine/objects/selection.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
+#include "engine/platform/native_layer.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/interface_calls.h"
 #include "engine/script/object_handle.h"
@@ -32,11 +33,13 @@
 #include "engine/vm/engine_module.h"
 #include "engine/vm/extensions.h"
 #include "engine/vm/widget_value.h"
+#include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/number.h"
 #include "foundation/proper_list.h"
 #include "graphics/context.h"
+#include "graphics/image.h"
 #include "vm/script.h"
 
 namespace {
@@ -44,6 +47,8 @@ namespace {
 // The first format that holds widgets.
 constexpr uint32_t kWidgetVersion = 8000;
 constexpr uint32_t kKindProperty = 734;
+// The kind of a context that draws for a printer.
+constexpr uint32_t kPrintingContextKind = 2;
 
 enum : uint32_t { kBrowseTool = 1 };
 
@@ -98,8 +103,17 @@ void CancelPendingTimer(QVValueRef widget) {
     implementation->flags &= ~(kQVWidgetFlagTimerPending | kQVWidgetFlagTimerDeferred);
 }
 
+// The host's native layer, none without a host or a layer.
+QVNativeLayer* LayerOf(QVValueRef widget) {
+    QVObject* host = HostOf(widget);
+    return host != nullptr ? host->GetNativeLayer() : nullptr;
+}
+
+// The layer is attached again after every attached widget (it takes repeated calls).
 bool AttachWidget(QVValueRef widget) {
-    return QVWidgetCallHandler(widget, QVNAME("OnAttach"), nullptr, 0, nullptr);
+    if (!QVWidgetCallHandler(widget, QVNAME("OnAttach"), nullptr, 0, nullptr)) return false;
+    if (QVNativeLayer* layer = LayerOf(widget)) layer->OnOpen();
+    return true;
 }
 
 // Raises the control's use count while its widgets' handlers run, so it is not deleted under
@@ -180,7 +194,20 @@ bool QVWidgetPaint(QVValueRef widget, QVGContextRef context) {
     QVWidgetFrame frame = QVWidgetGetFrame(widget);
     QVGContextClipToRect(context, QVGRectangle{frame.x, frame.y, frame.width, frame.height});
     QVGContextTranslateCTM(context, frame.x, frame.y);
-    bool all = QVWidgetCallHandlerPlain(widget, QVNAME("OnPaint"), nullptr, 0, nullptr);
+    bool all = true;
+    if (QVNativeLayer* layer = LayerOf(widget)) {
+        // In browse and help the platform view shows itself; elsewhere it draws into the
+        // context when it can.
+        QVObject* host = HostOf(widget);
+        if (!QVWidgetTakesEvents(host)) {
+            if (layer->GetCanRenderToContext())
+                layer->OnPaint(context);
+            else
+                all = QVWidgetCallHandlerPlain(widget, QVNAME("OnPaint"), nullptr, 0, nullptr);
+        }
+    } else {
+        all = QVWidgetCallHandlerPlain(widget, QVNAME("OnPaint"), nullptr, 0, nullptr);
+    }
     // Children paint in list order, each in the coordinates of its owner.
     QVProperListRef children = QVWidgetGetImplementation(widget)->children;
     for (uint32_t i = 0; children != nullptr && i < QVProperListGetLength(children); ++i)
@@ -313,6 +340,7 @@ bool QVWidgetUnplaceChild(QVValueRef owner, QVValueRef child) {
 }
 
 bool QVWidgetClose(QVValueRef widget) {
+    if (QVNativeLayer* layer = LayerOf(widget)) layer->OnClose();
     if (!QVWidgetCallHandler(widget, QVNAME("OnDetach"), nullptr, 0, nullptr)) return false;
     bool all = true;
     QVWidgetImplementation* implementation = QVWidgetGetImplementation(widget);
@@ -501,6 +529,31 @@ QVValueRef QVWidget::CopyStateToSave() {
     return QVValueRetain(kQVNull);
 }
 
+bool QVWidget::GetStateValue(QVExecContext& context, QVValueRef& r_value) {
+    QVValueRef state = nullptr;
+    if (root_ != nullptr) {
+        if (!QVWidgetSave(root_, state)) state = nullptr;
+    } else if (saved_state_ != nullptr) {
+        state = QVValueRetain(saved_state_);
+    }
+    if (state == nullptr) {
+        QVArrayRef empty = nullptr;
+        if (!QVArrayCreateMutable(empty)) {
+            context.Throw(kQVExecErrorNoMemory);
+            return false;
+        }
+        r_value = empty;
+        return true;
+    }
+    if (!QVExtensionConvertToScriptValue(context, state)) {
+        QVValueRelease(state);
+        QVExtensionReportCaughtError(context);
+        return false;
+    }
+    r_value = state;
+    return true;
+}
+
 QVControl* QVWidget::Clone(QVObject* owner) {
     auto copy = static_cast<QVWidget*>(QVControlCopyFor(*this, owner));
     if (copy == nullptr) return nullptr;
@@ -567,15 +620,58 @@ void QVWidget::NativeLayerClose() {
         gQVWidgetEventManager->WidgetClosed(this);
 }
 
-void QVWidget::Draw(QVContext& context, const QVRectangle& dirty, bool, bool) {
-    if (root_ != nullptr) {
-        if (QVGContextRef graphics = context.GetGraphicsContext())
-            (void)QVWidgetPaint(root_, graphics);
-        return;
+void QVWidget::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) {
+    if (!isolated) {
+        if (!sprite) {
+            // The blend level is how transparent the control is: none is opaque.
+            context.SetOpacity(uint8_t(uint32_t(100 - GetBlendLevel()) * 255 / 100));
+            context.SetFunction(GetInk());
+        }
+        if (effects_ == nullptr) {
+            context.Begin(true);
+        } else {
+            uint16_t grow = GetFocusBorderWidth();
+            QVRectangle shape = {int16_t(rect_.x - grow), int16_t(rect_.y - grow),
+                                 uint16_t(rect_.width + 2 * grow),
+                                 uint16_t(rect_.height + 2 * grow)};
+            // A layer the effects cannot have draws nothing at all.
+            if (!context.BeginWithEffects(*effects_, shape)) return;
+        }
     }
-    // Unbound: the area in the back colour, so the control can still be found and chosen.
-    SetForeground(context, 1, false, false, false);
-    context.FillRect(dirty);
+    if (root_ != nullptr) {
+        if (QVGContextRef graphics = context.GetGraphicsContext()) {
+            if (context.GetKind() == kPrintingContextKind)
+                DrawForPrinting(graphics, dirty);
+            else if (gQVWidgetEventManager != nullptr)
+                (void)gQVWidgetEventManager->Paint(this, graphics);
+        }
+    } else {
+        // Unbound: the area in the back colour, so the control can still be found and chosen.
+        SetForeground(context, 1, false, false, false);
+        context.FillRect(dirty);
+    }
+    if (!isolated) context.End();
+}
+
+void QVWidget::DrawForPrinting(QVGContextRef graphics, const QVRectangle& dirty) {
+    // A printer takes no layers of its own: the tree paints into premultiplied pixels cleared to
+    // nothing, which are drawn back where they belong at scale 1.
+    if (dirty.width == 0 || dirty.height == 0 || gQVWidgetEventManager == nullptr) return;
+    QVGContextRef offscreen = nullptr;
+    if (!QVGContextCreate(dirty.width, dirty.height, true, offscreen)) return;
+    QVGContextSave(offscreen);
+    QVGContextTranslateCTM(offscreen, -float(dirty.x), -float(dirty.y));
+    (void)gQVWidgetEventManager->Paint(this, offscreen);
+    QVGContextRestore(offscreen);
+    QVGImageRef image = nullptr;
+    if (QVGContextCreateImage(offscreen, image)) {
+        QVGContextDrawImage(
+            graphics, image,
+            QVGRectangle{float(dirty.x), float(dirty.y), float(dirty.width), float(dirty.height)},
+            kQVGImageFilterNone);
+        QVGImageRelease(image);
+    }
+    QVGContextRelease(offscreen);
 }
 
 void QVWidget::Timer(QVNameRef message, QVParameter* parameters) {

@@ -46,8 +46,9 @@ public:
     [[nodiscard]] bool SetCustomProperty(QVExecContext& context, QVNameRef set, QVNameRef property,
                                          QVProperListRef key_path, QVExecValue& x_value) override;
 
-    // Bound: the widget tree paints itself ("OnPaint", then the children in list order).
-    // Unbound: a placeholder of the back colour over the dirty area.
+    // In a layer of the control's blend level and ink (unless isolated): bound, the widget tree
+    // paints itself ("OnPaint", then the children in list order); unbound, a placeholder of the
+    // back colour over the dirty area.
     void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
     // "internal" carries a widget of the tree whose timer fell due; other messages are the
     // control's.
@@ -92,10 +93,16 @@ public:
     QVNameRef GetKind() const { return kind_ != nullptr ? kind_ : kQVEmptyName; }
     // The tool in effect for the control in its stack.
     uint32_t GetTool() { return GetEffectiveTool(); }
+    // The state as a script holds it: the root's "OnSave" result converted, a copy of the kept
+    // state when unbound, else the empty array. A failed conversion is reported through the
+    // context.
+    [[nodiscard]] bool GetStateValue(QVExecContext& context, QVValueRef& r_value);
     // What an unbound control keeps to write back; none when it keeps nothing.
     QVValueRef GetSavedState() const { return saved_state_; }
 
 private:
+    // A printing context gets the tree through pixels of its own, drawn back at scale 1.
+    void DrawForPrinting(QVGContextRef graphics, const QVRectangle& dirty);
     // The root's "OnSave" result, or the kept state when unbound; null otherwise (a new
     // reference).
     QVValueRef CopyStateToSave();

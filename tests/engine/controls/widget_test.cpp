@@ -18,8 +18,11 @@
 #include "engine/objects/record_state.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/display.h"
+#include "engine/platform/recording_native_layer.h"
+#include "engine/script/exec_context.h"
 #include "engine/script/static_names.h"
 #include "engine/vm/widget_value.h"
+#include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/number.h"
@@ -522,6 +525,123 @@ TEST_F(WidgetTest, ChildrenOpenMoveAndCloseWithTheirTree) {
     QVValueRelease(a);
     QVValueRelease(b);
     QVValueRelease(c);
+}
+
+// The state a script gets: the root's "OnSave" result, a copy of what an unbound control
+// keeps, else the empty array.
+TEST_F(WidgetTest, TheStateValueComesFromTheModuleOrTheKeptState) {
+    struct Case {
+        const char* what;
+        const char* kind;
+        const char* kept;
+        const char* expected;
+    } cases[] = {
+        {"bound", "com.test.logger", nullptr, "kept"},
+        {"unbound with a state", "com.test.missing", "from the file", "from the file"},
+        {"unbound without", "com.test.missing", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVWidget* widget = AddWidget();
+        QVAutoRef<QVValueRef> kept(c.kept != nullptr ? Text(c.kept) : nullptr);
+        widget->Bind(QVNAME(c.kind), kept.Get());
+        QVExecContext context(widget, nullptr, nullptr);
+        QVValueRef value = nullptr;
+        ASSERT_TRUE(widget->GetStateValue(context, value));
+        if (c.expected == nullptr) {
+            ASSERT_EQ(QVValueGetTypeCode(value), kQVValueTypeCodeArray);
+            EXPECT_EQ(QVArrayGetCount(static_cast<QVArrayRef>(value)), 0u);
+        } else {
+            ASSERT_EQ(QVValueGetTypeCode(value), kQVValueTypeCodeString);
+            EXPECT_EQ(ObjectModelText(static_cast<QVStringRef>(value)), c.expected);
+        }
+        QVValueRelease(value);
+    }
+}
+
+// Drawing outside an isolated layer sets the control's opacity and ink and draws in a layer of
+// its own; a printing context gets the tree through pixels of its own.
+TEST_F(WidgetTest, DrawingMakesALayerAndPrintsThroughPixels) {
+    QVWidget* widget = AddWidget();
+    widget->Bind(QVNAME("com.test.logger"), nullptr);
+    QVGContextRef graphics = nullptr;
+    ASSERT_TRUE(QVGContextCreate(200, 100, true, graphics));
+    struct Case {
+        const char* what;
+        bool isolated;
+        bool sprite;
+        uint32_t kind;
+        Names expected;
+    } cases[] = {
+        {"own layer", false, false, 0, {"SetOpacity 255", "SetFunction 3", "Begin 1", "End"}},
+        {"sprite", false, true, 0, {"Begin 1", "End"}},
+        {"isolated", true, false, 0, {}},
+        {"printing", true, false, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Names calls;
+        {
+            QVContext context(graphics);
+            context.SetKind(c.kind);
+            context.SetRecorder(RecordCall, &calls);
+            widget->Draw(context, {10, 10, 100, 50}, c.isolated, c.sprite);
+        }
+        Names layer;
+        for (const std::string& call : calls)
+            if (call.rfind("Set", 0) == 0 || call.rfind("Begin", 0) == 0 || call == "End")
+                layer.push_back(call);
+        EXPECT_EQ(layer, c.expected);
+    }
+    QVGContextRelease(graphics);
+    EXPECT_EQ(Log(widget), (Names{"OnCreate", "OnPaint", "OnPaint", "OnPaint", "OnPaint"}));
+}
+
+// A control with a platform view: the layer is attached after "OnAttach" and detached before
+// "OnDetach"; in browse the view shows itself and nothing is painted, elsewhere the layer
+// paints into the context, or "OnPaint" runs when it cannot.
+TEST_F(WidgetTest, ANativeLayerPaintsOutsideBrowse) {
+    UseTool(1);
+    QVWidget* widget = AddWidget();
+    widget->Bind(QVNAME("com.test.logger"), nullptr);
+    int view = 0;
+    ASSERT_TRUE(widget->SetNativeView(&view));
+    auto layer = dynamic_cast<QVRecordingNativeLayer*>(widget->GetNativeLayer());
+    ASSERT_NE(layer, nullptr);
+    widget->Open();
+    EXPECT_NE(layer->log.find("attach"), std::string::npos);
+    QVGContextRef graphics = nullptr;
+    ASSERT_TRUE(QVGContextCreate(200, 100, true, graphics));
+    struct Case {
+        const char* what;
+        uint32_t tool;
+        bool can_render;
+        bool layer_paints;
+        bool on_paint;
+    } cases[] = {
+        {"browse", 1, true, false, false},
+        {"pointer", kPointerTool, true, true, false},
+        {"pointer, no rendering", kPointerTool, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gQVCurrentTool = c.tool;
+        layer->SetCanRenderToContext(c.can_render);
+        layer->log.clear();
+        size_t before = Log(widget).size();
+        {
+            QVContext context(graphics);
+            widget->Draw(context, {10, 10, 100, 50}, true, false);
+        }
+        EXPECT_EQ(layer->log.find("paint") != std::string::npos, c.layer_paints) << layer->log;
+        EXPECT_EQ(Log(widget).size() > before, c.on_paint);
+    }
+    gQVCurrentTool = 1;
+    layer->SetCanRenderToContext(true);
+    QVGContextRelease(graphics);
+    layer->log.clear();
+    widget->Close();
+    EXPECT_EQ(layer->log.rfind("detach", 0), 0u) << layer->log;
 }
 
 // ---- The widget event manager ----
