@@ -72,11 +72,8 @@ QVObject* HostOf(QVValueRef widget) {
     return QVWidgetGetHost(widget);
 }
 
-// The pending error becomes a script error of the host, shown in its error dialog.
 void ReportAgainst(QVObject* host) {
-    QVExecContext context(host, nullptr, nullptr);
-    QVExtensionReportCaughtError(context);
-    host->PostErrorDialog();
+    QVWidgetReportError(host);
 }
 
 // Every child, each after its parent, in list order; the length is read again after each child
@@ -109,12 +106,16 @@ QVNativeLayer* LayerOf(QVValueRef widget) {
     return host != nullptr ? host->GetNativeLayer() : nullptr;
 }
 
-// The layer is attached again after every attached widget (it takes repeated calls).
 bool AttachWidget(QVValueRef widget) {
-    if (!QVWidgetCallHandler(widget, QVNAME("OnAttach"), nullptr, 0, nullptr)) return false;
-    if (QVNativeLayer* layer = LayerOf(widget)) layer->OnOpen();
-    return true;
+    return QVWidgetAttach(widget);
 }
+
+QVChildWidgetImplementation* ChildOf(QVValueRef widget) {
+    QV_ASSERT(!QVWidgetIsRoot(widget));
+    return static_cast<QVChildWidgetImplementation*>(QVWidgetGetImplementation(widget));
+}
+
+constexpr uint32_t kPropertyOfWidgets = 361;
 
 // Raises the control's use count while its widgets' handlers run, so it is not deleted under
 // them.
@@ -372,6 +373,111 @@ bool QVWidgetToolChanged(QVValueRef widget, uint32_t tool) {
                                  tool))
             all = false;
     return all;
+}
+
+void QVWidgetReportError(QVObject* host) {
+    QVExecContext context(host, nullptr, nullptr);
+    QVExtensionReportCaughtError(context);
+    if (gQVErrorObject == nullptr || gQVErrorObject->Get() == nullptr)
+        QVObjectHandleAssign(gQVErrorObject, host);
+    host->PostErrorDialog();
+}
+
+QVNameRef QVWidgetGetKind(QVValueRef widget) {
+    auto instance =
+        static_cast<QVScriptInstance*>(QVWidgetGetImplementation(widget)->module_instance);
+    return instance != nullptr ? QVScriptGetNameOfModule(QVScriptGetModuleOfInstance(instance))
+                               : kQVEmptyName;
+}
+
+// The layer is attached again after every attached widget (it takes repeated calls).
+bool QVWidgetAttach(QVValueRef widget) {
+    if (!QVWidgetCallHandler(widget, QVNAME("OnAttach"), nullptr, 0, nullptr)) return false;
+    if (QVNativeLayer* layer = LayerOf(widget)) layer->OnOpen();
+    return true;
+}
+
+bool QVWidgetSetFrame(QVValueRef widget, float x, float y, float width, float height) {
+    QVChildWidgetImplementation* child = ChildOf(widget);
+    const QVWidgetFrame& old = child->frame;
+    // Comparisons with a NaN are false, so a NaN always counts as a change.
+    if (old.x == x && old.y == y && old.width == width && old.height == height) return true;
+    child->frame = {x, y, width, height};
+    return QVWidgetGeometryChanged(widget);
+}
+
+bool QVWidgetSetDisabled(QVValueRef widget, bool disabled) {
+    QVChildWidgetImplementation* child = ChildOf(widget);
+    if (((child->child_flags & 1) != 0) == disabled) return true;
+    child->child_flags = uint8_t(disabled ? child->child_flags | 1 : child->child_flags & ~1);
+    return QVWidgetParentPropertyChanged(widget);
+}
+
+QVValueRef QVWidgetGetAnnotation(QVValueRef widget, QVNameRef name) {
+    QVArrayRef annotations = QVWidgetGetImplementation(widget)->annotations;
+    QVValueRef value = nullptr;
+    if (annotations != nullptr && QVArrayFetchValue(annotations, true, name, value))
+        return QVValueRetain(value);
+    return QVValueRetain(kQVNull);
+}
+
+bool QVWidgetSetAnnotation(QVValueRef widget, QVNameRef name, QVValueRef value) {
+    QVWidgetImplementation* implementation = QVWidgetGetImplementation(widget);
+    if (implementation->annotations == nullptr &&
+        !QVArrayCreateMutable(implementation->annotations))
+        return false;
+    return QVArrayStoreValue(implementation->annotations, true, name, value);
+}
+
+QVGPoint QVWidgetMapPointToHost(QVValueRef widget, QVGPoint point) {
+    for (QVValueRef at = widget; at != nullptr; at = QVWidgetGetOwner(at)) {
+        QVWidgetFrame frame = QVWidgetGetFrame(at);
+        point.x += frame.x;
+        point.y += frame.y;
+    }
+    return point;
+}
+
+QVGPoint QVWidgetMapPointToLocal(QVValueRef widget, QVGPoint point) {
+    for (QVValueRef at = widget; at != nullptr; at = QVWidgetGetOwner(at)) {
+        QVWidgetFrame frame = QVWidgetGetFrame(at);
+        point.x -= frame.x;
+        point.y -= frame.y;
+    }
+    return point;
+}
+
+bool QVWidgetCopyChildren(QVValueRef widget, QVProperListRef& r_children) {
+    QVProperListRef children = QVWidgetGetImplementation(widget)->children;
+    if (children == nullptr) return QVProperListCreateMutable(r_children);
+    return QVProperListCopy(children, r_children);
+}
+
+void QVWidgetTriggerAll(QVValueRef widget) {
+    QVValueRef root = widget;
+    while (root != nullptr && !QVWidgetIsRoot(root))
+        root = QVWidgetGetOwner(root);
+    if (root == nullptr) return;
+    if (QVObject* host = HostOf(root)) host->SignalChanged(kPropertyOfWidgets);
+}
+
+bool QVWidgetGeometryChanged(QVValueRef widget) {
+    return QVWidgetCallHandler(widget, QVNAME("OnGeometryChanged"), nullptr, 0, nullptr);
+}
+
+bool QVWidgetLayerChanged(QVValueRef widget) {
+    return QVWidgetCallHandler(widget, QVNAME("OnLayerChanged"), nullptr, 0, nullptr);
+}
+
+bool QVWidgetParentPropertyChanged(QVValueRef widget) {
+    return QVWidgetDispatchTree(widget, QVNAME("OnParentPropertyChanged"));
+}
+
+bool QVWidgetVisibilityChanged(QVValueRef widget, bool visible) {
+    QVValueRef argument = QVValueRetain(visible ? kQVTrue : kQVFalse);
+    bool done = QVWidgetCallHandler(widget, QVNAME("OnVisibilityChanged"), &argument, 1, nullptr);
+    QVValueRelease(argument);
+    return done;
 }
 
 QVValueRef QVWidgetHitTest(QVValueRef widget, float x, float y) {
@@ -784,29 +890,40 @@ QVControl* QVWidget::FindControlAt(int16_t x, int16_t y) {
 
 void QVWidget::GeometryChanged(const QVRectangle& rectangle) {
     QVControl::GeometryChanged(rectangle);
-    if (root_ != nullptr)
-        (void)QVWidgetCallHandler(root_, QVNAME("OnGeometryChanged"), nullptr, 0, nullptr);
+    if (root_ != nullptr) (void)QVWidgetGeometryChanged(root_);
 }
 
 void QVWidget::LayerOrderChanged() {
     QVControl::LayerOrderChanged();
-    if (root_ != nullptr)
-        (void)QVWidgetCallHandler(root_, QVNAME("OnLayerChanged"), nullptr, 0, nullptr);
+    if (root_ != nullptr) (void)QVWidgetLayerChanged(root_);
 }
 
 void QVWidget::VisibilityChanged(bool visible) {
     QVControl::VisibilityChanged(visible);
     if (root_ == nullptr) return;
     if (!visible && gQVWidgetEventManager != nullptr) gQVWidgetEventManager->CancelTouches(root_);
-    if (root_ == nullptr) return;
-    QVValueRef argument = QVValueRetain(visible ? kQVTrue : kQVFalse);
-    (void)QVWidgetCallHandler(root_, QVNAME("OnVisibilityChanged"), &argument, 1, nullptr);
-    QVValueRelease(argument);
+    if (root_ != nullptr) (void)QVWidgetVisibilityChanged(root_, visible);
 }
 
 void QVWidget::Recompute() {
     QVControl::Recompute();
-    if (root_ != nullptr) (void)QVWidgetDispatchTree(root_, QVNAME("OnParentPropertyChanged"));
+    if (root_ != nullptr) (void)QVWidgetParentPropertyChanged(root_);
+}
+
+void QVWidget::SetNameProperty(QVExecContext& context, QVStringRef value) {
+    QVNameRef before = GetName() != nullptr ? QVNameRef(QVValueRetain(GetName())) : nullptr;
+    QVControl::SetNameProperty(context, value);
+    QVNameRef after = GetName();
+    bool same = before == after || (before != nullptr && after != nullptr &&
+                                    QVNameIsEqualTo(before, after, kQVStringCompareExact));
+    if (before != nullptr) QVValueRelease(before);
+    if (!same) Recompute();
+}
+
+void QVWidget::SetDisabled(QVExecContext& context, bool value) {
+    uint32_t before = flags_ & kQVObjectFlagDisabled;
+    QVControl::SetDisabled(context, value);
+    if ((flags_ & kQVObjectFlagDisabled) != before) Recompute();
 }
 
 void QVWidget::ToolChanged(uint32_t tool) {

@@ -9,6 +9,7 @@
 #include "engine/vm/widget_value.h"
 #include "foundation/name.h"
 #include "foundation/value.h"
+#include "graphics/geometry.h"
 #include "graphics/library.h"
 
 class QVWidget : public QVControl {
@@ -75,6 +76,9 @@ public:
     bool KeyDown(QVStringRef text, uint32_t key) override;
     // The control when one of its widgets lies under the point.
     QVControl* FindControlAt(int16_t x, int16_t y) override;
+    // A change of the name (exact) or of the disabled flag reaches the widgets as a recompute.
+    void SetNameProperty(QVExecContext& context, QVStringRef value) override;
+    void SetDisabled(QVExecContext& context, bool value) override;
     // The control goes, keeping the state its "OnSave" gives (unless it keeps one already) for
     // an undo; the root widget is let go (its "OnDestroy" runs when no one else holds it). The
     // kind stays.
@@ -180,6 +184,35 @@ void QVWidgetCancelTimer(QVValueRef widget);
 [[nodiscard]] bool QVWidgetClose(QVValueRef widget);
 // Outside browse, "OnStartEditing" to the tree.
 [[nodiscard]] bool QVWidgetToolChanged(QVValueRef widget, uint32_t tool);
+
+// The name of the widget's module.
+QVNameRef QVWidgetGetKind(QVValueRef widget);
+// "OnAttach"; when it succeeds the host's platform view is attached.
+[[nodiscard]] bool QVWidgetAttach(QVValueRef widget);
+// A child's frame in its owner's coordinates: a change (a NaN always is one) is stored and
+// told to the child with "OnGeometryChanged".
+[[nodiscard]] bool QVWidgetSetFrame(QVValueRef widget, float x, float y, float width, float height);
+// A child's own disabled flag: a change reaches the child's tree as "OnParentPropertyChanged".
+[[nodiscard]] bool QVWidgetSetDisabled(QVValueRef widget, bool disabled);
+// The value stored under the name (exact case), null when none; a new reference.
+QVValueRef QVWidgetGetAnnotation(QVValueRef widget, QVNameRef name);
+[[nodiscard]] bool QVWidgetSetAnnotation(QVValueRef widget, QVNameRef name, QVValueRef value);
+// The point moved by the frame origins of the widget and its owners: into the card's
+// coordinates, or back.
+QVGPoint QVWidgetMapPointToHost(QVValueRef widget, QVGPoint point);
+QVGPoint QVWidgetMapPointToLocal(QVValueRef widget, QVGPoint point);
+// A copy of the children in stacking order (a new list, empty without children).
+[[nodiscard]] bool QVWidgetCopyChildren(QVValueRef widget, QVProperListRef& r_children);
+// The host control is marked changed for its widgets' properties.
+void QVWidgetTriggerAll(QVValueRef widget);
+// The hosted notifications of one widget.
+[[nodiscard]] bool QVWidgetGeometryChanged(QVValueRef widget);
+[[nodiscard]] bool QVWidgetLayerChanged(QVValueRef widget);
+[[nodiscard]] bool QVWidgetParentPropertyChanged(QVValueRef widget);
+[[nodiscard]] bool QVWidgetVisibilityChanged(QVValueRef widget, bool visible);
+// The pending error becomes a script error of the host, shown in its error dialog; the host is
+// the error's object unless a live one is known.
+void QVWidgetReportError(QVObject* host);
 
 // The deepest widget whose frame holds the point (in the owner's coordinates; the card's for a
 // root), the last child tested first; none outside the frame. Not retained.

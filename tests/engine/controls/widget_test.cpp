@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -642,6 +643,99 @@ TEST_F(WidgetTest, ANativeLayerPaintsOutsideBrowse) {
     layer->log.clear();
     widget->Close();
     EXPECT_EQ(layer->log.rfind("detach", 0), 0u) << layer->log;
+}
+
+// A child's frame and disabled flag tell the child only when they change (a NaN always does);
+// the flag reaches the child's own children too.
+TEST_F(WidgetTest, ChildFramesAndFlagsTellOnlyChanges) {
+    QVWidget* widget = AddWidget();
+    widget->Bind(QVNAME("com.test.logger"), nullptr);
+    QVValueRef child = nullptr, inner = nullptr;
+    ASSERT_TRUE(QVWidgetCreateChild(QVNAME("com.test.logger"), child));
+    ASSERT_TRUE(QVWidgetCreateChild(QVNAME("com.test.logger"), inner));
+    ASSERT_TRUE(QVWidgetPlaceChild(widget->GetWidget(), child, nullptr, false));
+    ASSERT_TRUE(QVWidgetPlaceChild(child, inner, nullptr, false));
+    const float nan = std::nanf("");
+    ASSERT_TRUE(QVWidgetSetFrame(child, 1, 2, 30, 40));
+    ASSERT_TRUE(QVWidgetSetFrame(child, 1, 2, 30, 40));
+    ASSERT_TRUE(QVWidgetSetFrame(child, nan, 2, 30, 40));
+    ASSERT_TRUE(QVWidgetSetFrame(child, nan, 2, 30, 40));
+    ASSERT_TRUE(QVWidgetSetFrame(child, 1, 2, 30, 40));
+    ASSERT_TRUE(QVWidgetSetDisabled(child, true));
+    ASSERT_TRUE(QVWidgetSetDisabled(child, true));
+    EXPECT_TRUE(QVWidgetIsDisabled(child));
+    EXPECT_FALSE(QVWidgetIsDisabled(inner));
+    EXPECT_EQ(Log(child),
+              (Names{"OnCreate", "OnGeometryChanged", "OnGeometryChanged", "OnGeometryChanged",
+                     "OnGeometryChanged", "OnParentPropertyChanged"}));
+    EXPECT_EQ(Log(inner), (Names{"OnCreate", "OnParentPropertyChanged"}));
+
+    // Points map through the frames of the widget and its owners; the root's is the control's.
+    QVGPoint host = QVWidgetMapPointToHost(inner, QVGPoint{0, 0});
+    EXPECT_EQ(host.x, 11.0f);
+    EXPECT_EQ(host.y, 12.0f);
+    QVGPoint local = QVWidgetMapPointToLocal(child, QVGPoint{15, 15});
+    EXPECT_EQ(local.x, 4.0f);
+    EXPECT_EQ(local.y, 3.0f);
+    EXPECT_EQ(QVWidgetGetKind(child), QVNAME("com.test.logger"));
+    QVProperListRef children = nullptr;
+    ASSERT_TRUE(QVWidgetCopyChildren(inner, children));
+    EXPECT_EQ(QVProperListGetLength(children), 0u);
+    QVValueRelease(children);
+    ASSERT_TRUE(QVWidgetCopyChildren(child, children));
+    ASSERT_EQ(QVProperListGetLength(children), 1u);
+    EXPECT_EQ(QVProperListFetchElementAtIndex(children, 0), inner);
+    QVValueRelease(children);
+    QVValueRelease(inner);
+    QVValueRelease(child);
+}
+
+// Annotations are kept under their exact names; an unknown one reads as null.
+TEST_F(WidgetTest, AnnotationsAreKeptByExactName) {
+    QVWidget* widget = AddWidget();
+    widget->Bind(QVNAME("com.test.logger"), nullptr);
+    QVValueRef root = widget->GetWidget();
+    QVValueRef none = QVWidgetGetAnnotation(root, QVNAME("Colour"));
+    EXPECT_EQ(none, kQVNull);
+    QVValueRelease(none);
+    QVAutoRef<QVValueRef> red(Text("red"));
+    ASSERT_TRUE(QVWidgetSetAnnotation(root, QVNAME("Colour"), red.Get()));
+    QVValueRef got = QVWidgetGetAnnotation(root, QVNAME("Colour"));
+    EXPECT_TRUE(QVValueIsEqualTo(got, red.Get()));
+    QVValueRelease(got);
+    got = QVWidgetGetAnnotation(root, QVNAME("colour"));
+    EXPECT_EQ(got, kQVNull);
+    QVValueRelease(got);
+}
+
+// A new name (compared exactly) or a change of the disabled flag recomputes the widgets; the
+// same values do not.
+TEST_F(WidgetTest, NameAndDisabledChangesRecompute) {
+    QVWidget* widget = AddWidget("Knob");
+    widget->Bind(QVNAME("com.test.logger"), nullptr);
+    QVExecContext context(widget, nullptr, nullptr);
+    struct Step {
+        const char* what;
+        const char* name;
+        int disabled;
+        bool recomputes;
+    } steps[] = {
+        {"same name", "Knob", -1, false},      {"other case", "knob", -1, true},
+        {"new name", "Dial", -1, true},        {"disabled", nullptr, 1, true},
+        {"still disabled", nullptr, 1, false}, {"enabled", nullptr, 0, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        size_t before = Log(widget).size();
+        if (step.name != nullptr) {
+            QVAutoRef<QVValueRef> name(Text(step.name));
+            widget->SetNameProperty(context, static_cast<QVStringRef>(name.Get()));
+        } else {
+            widget->SetDisabled(context, step.disabled == 1);
+        }
+        Names log = Log(widget);
+        EXPECT_EQ(log.size() > before && log.back() == "OnParentPropertyChanged", step.recomputes);
+    }
 }
 
 // ---- The widget event manager ----
