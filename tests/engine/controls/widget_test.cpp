@@ -284,15 +284,52 @@ TEST_F(WidgetTest, AnUnboundControlSavesItsStateUnchanged) {
     QVWidget* widget = AddWidget();
     QVAutoRef<QVValueRef> state(Text("from elsewhere"));
     widget->Bind(QVNAME("com.test.missing"), state.Get());
-    std::string bytes = Record(*widget, 8000);
-    ASSERT_FALSE(bytes.empty());
-    QVWidget* read = Read(bytes, 8000);
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->GetKind(), QVNAME("com.test.missing"));
-    ASSERT_NE(read->GetSavedState(), nullptr);
-    EXPECT_TRUE(QVValueIsEqualTo(read->GetSavedState(), state.Get()));
-    EXPECT_EQ(Record(*read, 8000), bytes);
-    delete read;
+    for (uint32_t version : {8000u, 8100u}) {
+        SCOPED_TRACE(version);
+        std::string bytes = Record(*widget, version);
+        ASSERT_FALSE(bytes.empty());
+        QVWidget* read = Read(bytes, version);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GetKind(), QVNAME("com.test.missing"));
+        ASSERT_NE(read->GetSavedState(), nullptr);
+        EXPECT_TRUE(QVValueIsEqualTo(read->GetSavedState(), state.Get()));
+        EXPECT_EQ(Record(*read, version), bytes);
+        delete read;
+    }
+}
+
+// The record's bytes: the tag, the common record (the ids 1003 on, the name "w", the flags and
+// the rectangle 10,10,100,50), then the kind as a UTF-8 name with a two-byte length, the state
+// as a tagged value (the string, the root's "OnSave" result, or null) and the property sets,
+// here none.
+TEST_F(WidgetTest, TheRecordBytes) {
+    struct Case {
+        const char* what;
+        const char* kind;
+        const char* state;
+        const char* expected;
+    } cases[] = {
+        {"unbound with a state", "k.w", "s",
+         "1c000003eb00017700000960000000000000000a000a00640032c400036b2e7708000173"},
+        {"unbound without", "k.w", nullptr,
+         "1c000003ec00017700000960000000000000000a000a006400325e00036b2e7700"},
+        {"bound", "com.test.logger", nullptr,
+         "1c000003ed00017700000960000000000000000a000a00640032c8000f636f6d2e746573742e6c6f676765720"
+         "800046b657074"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVWidget* widget = AddWidget();
+        QVAutoRef<QVValueRef> state(c.state != nullptr ? Text(c.state) : nullptr);
+        widget->Bind(QVNAME(c.kind), state.Get());
+        std::string hex;
+        for (unsigned char byte : Record(*widget, 8000)) {
+            static const char digits[] = "0123456789abcdef";
+            hex += digits[byte >> 4];
+            hex += digits[byte & 15];
+        }
+        EXPECT_EQ(hex, c.expected);
+    }
 }
 
 // A stored null is no state: the module's "OnLoad" is not called.
