@@ -495,14 +495,13 @@ bool QVWidgetEventManager::GetTouchPosition(int32_t number, int16_t& r_x, int16_
 bool QVWidgetEventManager::CopyTouchIds(QVProperListRef& r_ids) const {
     QVProperListRef ids = nullptr;
     if (!QVProperListCreateMutable(ids)) return false;
-    // Numbers come out in order of arrival only while no record is reused: sort by insertion.
+    // Records are taken again once freed, so the numbers are sorted as they are gathered.
     for (uint32_t i = 0; i < touch_count_; ++i) {
         if (!touches_[i].active) continue;
         uint32_t at = QVProperListGetLength(ids);
         while (at > 0) {
-            double before = 0;
             auto element = static_cast<QVNumberRef>(QVProperListFetchElementAtIndex(ids, at - 1));
-            before = QVNumberFetchAsReal(element);
+            double before = QVNumberFetchAsReal(element);
             if (before < touches_[i].number) break;
             --at;
         }

@@ -1133,7 +1133,14 @@ TEST_F(WidgetEventTest, TouchesShareTheirTargetAndNumbers) {
     EXPECT_EQ(ids(), "");
     EXPECT_TRUE(Manager().Touch(widget, 5, kQVTouchBegin, 15, 45));
     EXPECT_EQ(ids(), "1");
-    EXPECT_TRUE(Manager().Touch(widget, 5, kQVTouchCancel, 15, 45));
+    // A freed record taken again keeps the numbers in order of arrival.
+    EXPECT_TRUE(Manager().Touch(widget, 6, kQVTouchBegin, 15, 45));
+    EXPECT_TRUE(Manager().Touch(widget, 5, kQVTouchEnd, 15, 45));
+    EXPECT_TRUE(Manager().Touch(widget, 8, kQVTouchBegin, 15, 45));
+    EXPECT_EQ(ids(), "23");
+    for (int32_t id : {6, 8})
+        EXPECT_TRUE(Manager().Touch(widget, id, kQVTouchCancel, 15, 45));
+    Journal();
 
     QVWidget* plain = AddWidget("plain");
     plain->ApplyRect({200, 200, 50, 50});
