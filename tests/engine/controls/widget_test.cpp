@@ -1202,6 +1202,34 @@ TEST_F(WidgetEventTest, PlacingAndRemovingChildrenUnderThePointer) {
     QVValueRelease(c);
 }
 
+// A failing handler of a widget with a host is an error of the control, shown in its error
+// dialog; without a host a hosted call leaves the error pending and a plain one discards it.
+TEST_F(WidgetEventTest, AFailingHandlerIsAnErrorOfTheControl) {
+    auto dialogs = [&]() {
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < gQVDisplay->GetPendingCount(); ++i) {
+            QVPendingMessage pending = gQVDisplay->GetPending(i);
+            if (pending.object != nullptr && pending.object->Get() == widget &&
+                pending.message == gQVNameErrorDialog)
+                ++count;
+        }
+        return count;
+    };
+    EXPECT_FALSE(QVWidgetTimerFired(a));
+    EXPECT_FALSE(QVErrorIsPending());
+    EXPECT_EQ(dialogs(), 1u);
+    EXPECT_EQ(Journal(), (Names{"a.OnTimer"}));
+
+    QVValueRef loose = nullptr;
+    ASSERT_TRUE(QVWidgetCreateChild(QVNAME("com.test.mouse"), loose));
+    EXPECT_FALSE(QVWidgetCallHandler(loose, QVNAME("OnTimer"), nullptr, 0, nullptr));
+    EXPECT_EQ(PendingMessage(), "the timer failed");
+    EXPECT_FALSE(QVWidgetCallHandlerPlain(loose, QVNAME("OnTimer"), nullptr, 0, nullptr));
+    EXPECT_FALSE(QVErrorIsPending());
+    EXPECT_EQ(dialogs(), 1u);
+    QVValueRelease(loose);
+}
+
 // Outside the browse tool the widgets hear nothing: the control is edited as any control.
 TEST_F(WidgetEventTest, OtherToolsKeepTheEventsFromTheWidgets) {
     gQVCurrentTool = kPointerTool;
