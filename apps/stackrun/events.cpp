@@ -13,6 +13,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/display.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/script/debugger.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -120,6 +121,9 @@ bool ParseReplayLine(const std::string& line, ReplayEvent& r_event) {
     } else if (word == "undo") {
         r_event.kind = ReplayEvent::kUndo;
         read = true;
+    } else if (word == "wheel") {
+        r_event.kind = ReplayEvent::kWheel;
+        read = ReadNumber(in, 65308, 65311, r_event.first);
     } else if (word == "abortkey") {
         // One press, which the next check of the key takes.
         r_event.kind = ReplayEvent::kAbortKey;
@@ -225,6 +229,10 @@ int Replay(const ReplayEvent& event, QVObjectHandle* held) {
             break;
         case ReplayEvent::kAbortKey:
             if (gQVDisplay != nullptr) gQVDisplay->SimulateAbortKeyPress();
+            break;
+        case ReplayEvent::kWheel:
+            if (stack != nullptr)
+                gQVPlatformClients.window_input->Wheel(stack, uint32_t(event.first));
             break;
     }
     gQVMessageBoxObserver = nullptr;

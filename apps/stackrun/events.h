@@ -28,6 +28,8 @@ struct ReplayEvent {
         kPaste,
         kUndo,
         kAbortKey,
+        // A wheel step as the key code the platform turns it into (65308 to 65311).
+        kWheel,
     };
     Kind kind = kNone;
     int32_t first = 0;

@@ -12,6 +12,7 @@
 #include "engine/controls/script_host.h"
 #include "engine/controls/widget_event_manager.h"
 #include "engine/images/context.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
@@ -21,6 +22,7 @@
 #include "engine/objects/selection.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
+#include "engine/platform/native_layer.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/interface_calls.h"
 #include "engine/script/object_handle.h"
@@ -31,10 +33,13 @@
 #include "engine/vm/engine_module.h"
 #include "engine/vm/extensions.h"
 #include "engine/vm/widget_value.h"
+#include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/number.h"
 #include "foundation/proper_list.h"
 #include "graphics/context.h"
+#include "graphics/image.h"
 #include "vm/script.h"
 
 namespace {
@@ -42,6 +47,8 @@ namespace {
 // The first format that holds widgets.
 constexpr uint32_t kWidgetVersion = 8000;
 constexpr uint32_t kKindProperty = 734;
+// The kind of a context that draws for a printer.
+constexpr uint32_t kPrintingContextKind = 2;
 
 enum : uint32_t { kBrowseTool = 1 };
 
@@ -65,11 +72,8 @@ QVObject* HostOf(QVValueRef widget) {
     return QVWidgetGetHost(widget);
 }
 
-// The pending error becomes a script error of the host, shown in its error dialog.
 void ReportAgainst(QVObject* host) {
-    QVExecContext context(host, nullptr, nullptr);
-    QVExtensionReportCaughtError(context);
-    host->PostErrorDialog();
+    QVWidgetReportError(host);
 }
 
 // Every child, each after its parent, in list order; the length is read again after each child
@@ -96,9 +100,22 @@ void CancelPendingTimer(QVValueRef widget) {
     implementation->flags &= ~(kQVWidgetFlagTimerPending | kQVWidgetFlagTimerDeferred);
 }
 
-bool AttachWidget(QVValueRef widget) {
-    return QVWidgetCallHandler(widget, QVNAME("OnAttach"), nullptr, 0, nullptr);
+// The host's native layer, none without a host or a layer.
+QVNativeLayer* LayerOf(QVValueRef widget) {
+    QVObject* host = HostOf(widget);
+    return host != nullptr ? host->GetNativeLayer() : nullptr;
 }
+
+bool AttachWidget(QVValueRef widget) {
+    return QVWidgetAttach(widget);
+}
+
+QVChildWidgetImplementation* ChildOf(QVValueRef widget) {
+    QV_ASSERT(!QVWidgetIsRoot(widget));
+    return static_cast<QVChildWidgetImplementation*>(QVWidgetGetImplementation(widget));
+}
+
+constexpr uint32_t kPropertyOfWidgets = 361;
 
 // Raises the control's use count while its widgets' handlers run, so it is not deleted under
 // them.
@@ -178,7 +195,20 @@ bool QVWidgetPaint(QVValueRef widget, QVGContextRef context) {
     QVWidgetFrame frame = QVWidgetGetFrame(widget);
     QVGContextClipToRect(context, QVGRectangle{frame.x, frame.y, frame.width, frame.height});
     QVGContextTranslateCTM(context, frame.x, frame.y);
-    bool all = QVWidgetCallHandlerPlain(widget, QVNAME("OnPaint"), nullptr, 0, nullptr);
+    bool all = true;
+    if (QVNativeLayer* layer = LayerOf(widget)) {
+        // In browse and help the platform view shows itself; elsewhere it draws into the
+        // context when it can.
+        QVObject* host = HostOf(widget);
+        if (!QVWidgetTakesEvents(host)) {
+            if (layer->GetCanRenderToContext())
+                layer->OnPaint(context);
+            else
+                all = QVWidgetCallHandlerPlain(widget, QVNAME("OnPaint"), nullptr, 0, nullptr);
+        }
+    } else {
+        all = QVWidgetCallHandlerPlain(widget, QVNAME("OnPaint"), nullptr, 0, nullptr);
+    }
     // Children paint in list order, each in the coordinates of its owner.
     QVProperListRef children = QVWidgetGetImplementation(widget)->children;
     for (uint32_t i = 0; children != nullptr && i < QVProperListGetLength(children); ++i)
@@ -280,8 +310,11 @@ bool QVWidgetPlaceChild(QVValueRef owner, QVValueRef child, QVValueRef relative,
         placed->owner = owner;
     }
     QVObject* host = HostOf(owner);
-    if (host != nullptr && host->GetOpenCount() != 0) return QVWidgetOpen(child);
-    return true;
+    bool opened = true;
+    if (host != nullptr && host->GetOpenCount() != 0) opened = QVWidgetOpen(child);
+    if (gQVWidgetEventManager != nullptr) gQVWidgetEventManager->WidgetPlaced(child);
+    QVWidgetRedraw(child);
+    return opened;
 }
 
 bool QVWidgetUnplaceChild(QVValueRef owner, QVValueRef child) {
@@ -294,13 +327,21 @@ bool QVWidgetUnplaceChild(QVValueRef owner, QVValueRef child) {
         return QVErrorThrowGenericWithMessage(QVSTR("Widget is not a child of this widget"),
                                               nullptr);
     auto placed = static_cast<QVChildWidgetImplementation*>(QVWidgetGetImplementation(child));
-    // The list's reference may be the last: the owner pointer goes first.
-    placed->owner = nullptr;
-    if (!QVProperListRemoveElement(children, index)) return false;
-    return closed;
+    // The list's reference may be the last: the child is held until it has been let go.
+    QVValueRef held = QVValueRetain(child);
+    bool removed = QVProperListRemoveElement(children, index);
+    if (removed) {
+        // Still owned, the child finds its control for the manager and the redraw.
+        if (gQVWidgetEventManager != nullptr) gQVWidgetEventManager->WidgetUnplaced(child);
+        QVWidgetRedraw(child);
+        placed->owner = nullptr;
+    }
+    QVValueRelease(held);
+    return removed && closed;
 }
 
 bool QVWidgetClose(QVValueRef widget) {
+    if (QVNativeLayer* layer = LayerOf(widget)) layer->OnClose();
     if (!QVWidgetCallHandler(widget, QVNAME("OnDetach"), nullptr, 0, nullptr)) return false;
     bool all = true;
     QVWidgetImplementation* implementation = QVWidgetGetImplementation(widget);
@@ -334,7 +375,212 @@ bool QVWidgetToolChanged(QVValueRef widget, uint32_t tool) {
     return all;
 }
 
+void QVWidgetReportError(QVObject* host) {
+    QVExecContext context(host, nullptr, nullptr);
+    QVExtensionReportCaughtError(context);
+    if (gQVErrorObject == nullptr || gQVErrorObject->Get() == nullptr)
+        QVObjectHandleAssign(gQVErrorObject, host);
+    host->PostErrorDialog();
+}
+
+QVNameRef QVWidgetGetKind(QVValueRef widget) {
+    auto instance =
+        static_cast<QVScriptInstance*>(QVWidgetGetImplementation(widget)->module_instance);
+    return instance != nullptr ? QVScriptGetNameOfModule(QVScriptGetModuleOfInstance(instance))
+                               : kQVEmptyName;
+}
+
+// The layer is attached again after every attached widget (it takes repeated calls).
+bool QVWidgetAttach(QVValueRef widget) {
+    if (!QVWidgetCallHandler(widget, QVNAME("OnAttach"), nullptr, 0, nullptr)) return false;
+    if (QVNativeLayer* layer = LayerOf(widget)) layer->OnOpen();
+    return true;
+}
+
+bool QVWidgetSetFrame(QVValueRef widget, float x, float y, float width, float height) {
+    QVChildWidgetImplementation* child = ChildOf(widget);
+    const QVWidgetFrame& old = child->frame;
+    // Comparisons with a NaN are false, so a NaN always counts as a change.
+    if (old.x == x && old.y == y && old.width == width && old.height == height) return true;
+    child->frame = {x, y, width, height};
+    return QVWidgetGeometryChanged(widget);
+}
+
+bool QVWidgetSetDisabled(QVValueRef widget, bool disabled) {
+    QVChildWidgetImplementation* child = ChildOf(widget);
+    if (((child->child_flags & 1) != 0) == disabled) return true;
+    child->child_flags = uint8_t(disabled ? child->child_flags | 1 : child->child_flags & ~1);
+    return QVWidgetParentPropertyChanged(widget);
+}
+
+QVValueRef QVWidgetGetAnnotation(QVValueRef widget, QVNameRef name) {
+    QVArrayRef annotations = QVWidgetGetImplementation(widget)->annotations;
+    QVValueRef value = nullptr;
+    if (annotations != nullptr && QVArrayFetchValue(annotations, true, name, value))
+        return QVValueRetain(value);
+    return QVValueRetain(kQVNull);
+}
+
+bool QVWidgetSetAnnotation(QVValueRef widget, QVNameRef name, QVValueRef value) {
+    QVWidgetImplementation* implementation = QVWidgetGetImplementation(widget);
+    if (implementation->annotations == nullptr &&
+        !QVArrayCreateMutable(implementation->annotations))
+        return false;
+    return QVArrayStoreValue(implementation->annotations, true, name, value);
+}
+
+QVGPoint QVWidgetMapPointToHost(QVValueRef widget, QVGPoint point) {
+    for (QVValueRef at = widget; at != nullptr; at = QVWidgetGetOwner(at)) {
+        QVWidgetFrame frame = QVWidgetGetFrame(at);
+        point.x += frame.x;
+        point.y += frame.y;
+    }
+    return point;
+}
+
+QVGPoint QVWidgetMapPointToLocal(QVValueRef widget, QVGPoint point) {
+    for (QVValueRef at = widget; at != nullptr; at = QVWidgetGetOwner(at)) {
+        QVWidgetFrame frame = QVWidgetGetFrame(at);
+        point.x -= frame.x;
+        point.y -= frame.y;
+    }
+    return point;
+}
+
+bool QVWidgetCopyChildren(QVValueRef widget, QVProperListRef& r_children) {
+    QVProperListRef children = QVWidgetGetImplementation(widget)->children;
+    if (children == nullptr) return QVProperListCreateMutable(r_children);
+    return QVProperListCopy(children, r_children);
+}
+
+void QVWidgetTriggerAll(QVValueRef widget) {
+    QVValueRef root = widget;
+    while (root != nullptr && !QVWidgetIsRoot(root))
+        root = QVWidgetGetOwner(root);
+    if (root == nullptr) return;
+    if (QVObject* host = HostOf(root)) host->SignalChanged(kPropertyOfWidgets);
+}
+
+bool QVWidgetGeometryChanged(QVValueRef widget) {
+    return QVWidgetCallHandler(widget, QVNAME("OnGeometryChanged"), nullptr, 0, nullptr);
+}
+
+bool QVWidgetLayerChanged(QVValueRef widget) {
+    return QVWidgetCallHandler(widget, QVNAME("OnLayerChanged"), nullptr, 0, nullptr);
+}
+
+bool QVWidgetParentPropertyChanged(QVValueRef widget) {
+    return QVWidgetDispatchTree(widget, QVNAME("OnParentPropertyChanged"));
+}
+
+bool QVWidgetVisibilityChanged(QVValueRef widget, bool visible) {
+    QVValueRef argument = QVValueRetain(visible ? kQVTrue : kQVFalse);
+    bool done = QVWidgetCallHandler(widget, QVNAME("OnVisibilityChanged"), &argument, 1, nullptr);
+    QVValueRelease(argument);
+    return done;
+}
+
+QVValueRef QVWidgetHitTest(QVValueRef widget, float x, float y) {
+    QVWidgetFrame frame = QVWidgetGetFrame(widget);
+    if (!(x >= frame.x && y >= frame.y && x < frame.x + frame.width && y < frame.y + frame.height))
+        return nullptr;
+    x -= frame.x;
+    y -= frame.y;
+    // The top of the stacking order first.
+    QVProperListRef children = QVWidgetGetImplementation(widget)->children;
+    for (uint32_t i = children != nullptr ? QVProperListGetLength(children) : 0; i > 0; --i)
+        if (QVValueRef hit =
+                QVWidgetHitTest(QVProperListFetchElementAtIndex(children, i - 1), x, y))
+            return hit;
+    return widget;
+}
+
+bool QVWidgetHasHandler(QVValueRef widget, QVNameRef handler) {
+    auto instance =
+        static_cast<QVScriptInstance*>(QVWidgetGetImplementation(widget)->module_instance);
+    if (instance == nullptr) return false;
+    QVTypeInfoRef signature = nullptr;
+    return QVScriptQueryHandlerSignatureOfModule(QVScriptGetModuleOfInstance(instance), handler,
+                                                 signature);
+}
+
+bool QVWidgetDispatchEvent(QVValueRef widget, QVNameRef handler, QVValueRef* x_arguments,
+                           uint32_t count, bool& r_pass) {
+    if (!QVWidgetHasHandler(widget, handler)) {
+        r_pass = true;
+        return true;
+    }
+    QVValueRef result = nullptr;
+    if (!QVWidgetCallHandler(widget, handler, x_arguments, count, &result)) return false;
+    r_pass = result == kQVTrue;
+    if (result != nullptr) QVValueRelease(result);
+    return true;
+}
+
+bool QVWidgetIsSelfOrAncestorOf(QVValueRef a, QVValueRef b) {
+    for (QVValueRef at = b; at != nullptr; at = QVWidgetGetOwner(at))
+        if (at == a) return true;
+    return false;
+}
+
+bool QVWidgetHandlesTouch(QVValueRef widget) {
+    for (QVValueRef at = widget; at != nullptr; at = QVWidgetGetOwner(at))
+        for (const char* handler :
+             {"OnTouchStart", "OnTouchMove", "OnTouchFinish", "OnTouchCancel"})
+            if (QVWidgetHasHandler(at, QVNAME(handler))) return true;
+    return false;
+}
+
+bool QVWidgetMouseScroll(QVValueRef widget, double dx, double dy) {
+    QVObject* host = HostOf(widget);
+    if (host == nullptr || !QVWidgetTakesEvents(host) || gQVWidgetEventManager == nullptr)
+        return true;
+    QVNumberRef numbers[2] = {};
+    if (!QVNumberCreateWithReal(dx, numbers[0]) || !QVNumberCreateWithReal(dy, numbers[1])) {
+        if (numbers[0] != nullptr) QVValueRelease(numbers[0]);
+        return false;
+    }
+    QVValueRef arguments[2] = {numbers[0], numbers[1]};
+    QVWidgetHandlerEvent event(QVNAME("OnMouseScroll"), arguments, 2);
+    bool done = gQVWidgetEventManager->DispatchUntilHandled(widget, event);
+    for (QVValueRef argument : arguments)
+        if (argument != nullptr) QVValueRelease(argument);
+    return done;
+}
+
+void QVWidgetRedraw(QVValueRef widget) {
+    // A child's owner is asked for all of itself, up to the root.
+    QVValueRef root = widget;
+    while (!QVWidgetIsRoot(root)) {
+        root = QVWidgetGetOwner(root);
+        if (root == nullptr) return;
+    }
+    QVObject* host = HostOf(root);
+    if (host == nullptr) return;
+    static_cast<QVControl*>(host)->RedrawRect(QVFrameToRect(QVWidgetGetFrame(root)));
+}
+
+void QVWidgetSetMouseControl(QVObject* control, bool set) {
+    if (set)
+        QVObjectHandleAssign(gQVHoverControl, control);
+    else if (gQVHoverControl != nullptr && gQVHoverControl->Get() == control)
+        QVObjectHandleClear(gQVHoverControl);
+}
+
 }  // extern "C"
+
+QVRectangle QVFrameToRect(const QVWidgetFrame& frame) {
+    double left = std::floor(double(frame.x));
+    double top = std::floor(double(frame.y));
+    double width = std::ceil(double(frame.x) + double(frame.width)) - left;
+    double height = std::ceil(double(frame.y) + double(frame.height)) - top;
+    auto clamp = [](double value, double low, double high) {
+        // A NaN frame gives the low end.
+        return value >= low ? (value <= high ? value : high) : low;
+    };
+    return QVRectangle{int16_t(clamp(left, -32768, 32767)), int16_t(clamp(top, -32768, 32767)),
+                       uint16_t(clamp(width, 0, 65535)), uint16_t(clamp(height, 0, 65535))};
+}
 
 QVWidget::QVWidget(const QVWidget& source) : QVControl(source) {}
 
@@ -387,6 +633,31 @@ QVValueRef QVWidget::CopyStateToSave() {
     QVValueRef state = nullptr;
     if (QVWidgetSave(root_, state) && state != nullptr) return state;
     return QVValueRetain(kQVNull);
+}
+
+bool QVWidget::GetStateValue(QVExecContext& context, QVValueRef& r_value) {
+    QVValueRef state = nullptr;
+    if (root_ != nullptr) {
+        if (!QVWidgetSave(root_, state)) state = nullptr;
+    } else if (saved_state_ != nullptr) {
+        state = QVValueRetain(saved_state_);
+    }
+    if (state == nullptr) {
+        QVArrayRef empty = nullptr;
+        if (!QVArrayCreateMutable(empty)) {
+            context.Throw(kQVExecErrorNoMemory);
+            return false;
+        }
+        r_value = empty;
+        return true;
+    }
+    if (!QVExtensionConvertToScriptValue(context, state)) {
+        QVValueRelease(state);
+        QVExtensionReportCaughtError(context);
+        return false;
+    }
+    r_value = state;
+    return true;
 }
 
 QVControl* QVWidget::Clone(QVObject* owner) {
@@ -455,15 +726,58 @@ void QVWidget::NativeLayerClose() {
         gQVWidgetEventManager->WidgetClosed(this);
 }
 
-void QVWidget::Draw(QVContext& context, const QVRectangle& dirty, bool, bool) {
-    if (root_ != nullptr) {
-        if (QVGContextRef graphics = context.GetGraphicsContext())
-            (void)QVWidgetPaint(root_, graphics);
-        return;
+void QVWidget::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) {
+    if (!isolated) {
+        if (!sprite) {
+            // The blend level is how transparent the control is: none is opaque.
+            context.SetOpacity(uint8_t(uint32_t(100 - GetBlendLevel()) * 255 / 100));
+            context.SetFunction(GetInk());
+        }
+        if (effects_ == nullptr) {
+            context.Begin(true);
+        } else {
+            uint16_t grow = GetFocusBorderWidth();
+            QVRectangle shape = {int16_t(rect_.x - grow), int16_t(rect_.y - grow),
+                                 uint16_t(rect_.width + 2 * grow),
+                                 uint16_t(rect_.height + 2 * grow)};
+            // A layer the effects cannot have draws nothing at all.
+            if (!context.BeginWithEffects(*effects_, shape)) return;
+        }
     }
-    // Unbound: the area in the back colour, so the control can still be found and chosen.
-    SetForeground(context, 1, false, false, false);
-    context.FillRect(dirty);
+    if (root_ != nullptr) {
+        if (QVGContextRef graphics = context.GetGraphicsContext()) {
+            if (context.GetKind() == kPrintingContextKind)
+                DrawForPrinting(graphics, dirty);
+            else if (gQVWidgetEventManager != nullptr)
+                (void)gQVWidgetEventManager->Paint(this, graphics);
+        }
+    } else {
+        // Unbound: the area in the back colour, so the control can still be found and chosen.
+        SetForeground(context, 1, false, false, false);
+        context.FillRect(dirty);
+    }
+    if (!isolated) context.End();
+}
+
+void QVWidget::DrawForPrinting(QVGContextRef graphics, const QVRectangle& dirty) {
+    // A printer takes no layers of its own: the tree paints into premultiplied pixels cleared to
+    // nothing, which are drawn back where they belong at scale 1.
+    if (dirty.width == 0 || dirty.height == 0 || gQVWidgetEventManager == nullptr) return;
+    QVGContextRef offscreen = nullptr;
+    if (!QVGContextCreate(dirty.width, dirty.height, true, offscreen)) return;
+    QVGContextSave(offscreen);
+    QVGContextTranslateCTM(offscreen, -float(dirty.x), -float(dirty.y));
+    (void)gQVWidgetEventManager->Paint(this, offscreen);
+    QVGContextRestore(offscreen);
+    QVGImageRef image = nullptr;
+    if (QVGContextCreateImage(offscreen, image)) {
+        QVGContextDrawImage(
+            graphics, image,
+            QVGRectangle{float(dirty.x), float(dirty.y), float(dirty.width), float(dirty.height)},
+            kQVGImageFilterNone);
+        QVGImageRelease(image);
+    }
+    QVGContextRelease(offscreen);
 }
 
 void QVWidget::Timer(QVNameRef message, QVParameter* parameters) {
@@ -480,29 +794,136 @@ void QVWidget::Timer(QVNameRef message, QVParameter* parameters) {
     (void)QVWidgetTimerFired(value.valueref_value);
 }
 
+bool QVWidget::MouseMove(int16_t x, int16_t y) {
+    uint32_t tool = GetEffectiveTool();
+    if (!IsShownForHitTest()) return false;
+    if ((flags_ & kQVObjectFlagDisabled) != 0 && tool == kQVToolBrowse) return false;
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    if (tool != kQVToolBrowse || (dispatcher != nullptr && dispatcher->IsDragging()))
+        return QVControl::MouseMove(x, y);
+    mouse_x_ = x;
+    mouse_y_ = y;
+    if (root_ == nullptr || gQVWidgetEventManager == nullptr) return false;
+    return gQVWidgetEventManager->MouseMove(this, x, y);
+}
+
+bool QVWidget::MouseDown(uint16_t button) {
+    if ((state_ & kQVObjectStateMenuOpen) != 0) return QVObject::MouseDown(button);
+    uint32_t tool = GetEffectiveTool();
+    if (tool == kQVToolBrowse) {
+        // The widgets have the press; the control sends no message of its own.
+        if (root_ != nullptr && gQVWidgetEventManager != nullptr)
+            (void)gQVWidgetEventManager->MouseDown(this, button);
+        return true;
+    }
+    if (tool == kQVToolPointer) {
+        if ((state_ & kQVControlStatePressed) != 0) return false;
+        state_ |= kQVControlStatePressed;
+        if (button == 1) {
+            EditMouseDown(true);
+            return true;
+        }
+    }
+    SendMessageWithNumber(gQVNameMouseDown, button);
+    return true;
+}
+
+bool QVWidget::MouseUp(uint16_t button, bool release) {
+    if ((state_ & kQVObjectStateMenuOpen) != 0) return QVObject::MouseUp(button, release);
+    uint32_t tool = GetEffectiveTool();
+    if (tool == kQVToolBrowse) {
+        // Outside as for any control: said so, or the pointer's last place is off the control.
+        bool outside = release || !HitTest(QVRectangle{mouse_x_, mouse_y_, 1, 1});
+        if (root_ != nullptr && gQVWidgetEventManager != nullptr)
+            (void)gQVWidgetEventManager->MouseUp(this, button, outside);
+        return true;
+    }
+    if (tool == kQVToolPointer) {
+        if ((state_ & kQVControlStatePressed) == 0) return false;
+        state_ &= ~kQVControlStatePressed;
+        if (button == 1) EditMouseUp(true, release);
+    }
+    return true;
+}
+
+bool QVWidget::DoubleDown(uint16_t button) {
+    if (root_ == nullptr || gQVWidgetEventManager == nullptr) return false;
+    return gQVWidgetEventManager->DoubleDown(this, button);
+}
+
+bool QVWidget::DoubleUp(uint16_t button) {
+    if (root_ == nullptr || gQVWidgetEventManager == nullptr) return false;
+    return gQVWidgetEventManager->DoubleUp(this, button);
+}
+
+void QVWidget::LoseMouseFocus() {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    bool dragging = dispatcher != nullptr && dispatcher->IsDragging();
+    // A drag starting on the control takes the mouse from its widgets too.
+    bool drag_source = dragging && gQVDragSource != nullptr &&
+                       gQVDragSource->Get() == static_cast<QVObject*>(this);
+    if (root_ != nullptr && gQVWidgetEventManager != nullptr &&
+        ((GetEffectiveTool() == kQVToolBrowse && !dragging) || drag_source)) {
+        gQVWidgetEventManager->LoseMouseFocus(this);
+        return;
+    }
+    QVControl::LoseMouseFocus();
+}
+
+bool QVWidget::KeyDown(QVStringRef text, uint32_t key) {
+    if (root_ != nullptr && gQVWidgetEventManager != nullptr &&
+        GetEffectiveTool() == kQVToolBrowse) {
+        QVHeldObjectHandle self(GetHandle());
+        if (gQVWidgetEventManager->KeyDown(this, text, key)) return true;
+        if (!self.IsLive()) return true;
+    }
+    return QVControl::KeyDown(text, key);
+}
+
+QVControl* QVWidget::FindControlAt(int16_t x, int16_t y) {
+    if (!IsShownForHitTest()) return nullptr;
+    if ((flags_ & kQVObjectFlagDisabled) != 0 && GetEffectiveTool() == kQVToolBrowse)
+        return nullptr;
+    if (root_ == nullptr || gQVWidgetEventManager == nullptr) return nullptr;
+    return gQVWidgetEventManager->FindControlAt(this, x, y) != nullptr ? this : nullptr;
+}
+
 void QVWidget::GeometryChanged(const QVRectangle& rectangle) {
     QVControl::GeometryChanged(rectangle);
-    if (root_ != nullptr)
-        (void)QVWidgetCallHandler(root_, QVNAME("OnGeometryChanged"), nullptr, 0, nullptr);
+    if (root_ != nullptr) (void)QVWidgetGeometryChanged(root_);
 }
 
 void QVWidget::LayerOrderChanged() {
     QVControl::LayerOrderChanged();
-    if (root_ != nullptr)
-        (void)QVWidgetCallHandler(root_, QVNAME("OnLayerChanged"), nullptr, 0, nullptr);
+    if (root_ != nullptr) (void)QVWidgetLayerChanged(root_);
 }
 
 void QVWidget::VisibilityChanged(bool visible) {
     QVControl::VisibilityChanged(visible);
     if (root_ == nullptr) return;
-    QVValueRef argument = QVValueRetain(visible ? kQVTrue : kQVFalse);
-    (void)QVWidgetCallHandler(root_, QVNAME("OnVisibilityChanged"), &argument, 1, nullptr);
-    QVValueRelease(argument);
+    if (!visible && gQVWidgetEventManager != nullptr) gQVWidgetEventManager->CancelTouches(root_);
+    if (root_ != nullptr) (void)QVWidgetVisibilityChanged(root_, visible);
 }
 
 void QVWidget::Recompute() {
     QVControl::Recompute();
-    if (root_ != nullptr) (void)QVWidgetDispatchTree(root_, QVNAME("OnParentPropertyChanged"));
+    if (root_ != nullptr) (void)QVWidgetParentPropertyChanged(root_);
+}
+
+void QVWidget::SetNameProperty(QVExecContext& context, QVStringRef value) {
+    QVNameRef before = GetName() != nullptr ? QVNameRef(QVValueRetain(GetName())) : nullptr;
+    QVControl::SetNameProperty(context, value);
+    QVNameRef after = GetName();
+    bool same = before == after || (before != nullptr && after != nullptr &&
+                                    QVNameIsEqualTo(before, after, kQVStringCompareExact));
+    if (before != nullptr) QVValueRelease(before);
+    if (!same) Recompute();
+}
+
+void QVWidget::SetDisabled(QVExecContext& context, bool value) {
+    uint32_t before = flags_ & kQVObjectFlagDisabled;
+    QVControl::SetDisabled(context, value);
+    if ((flags_ & kQVObjectFlagDisabled) != before) Recompute();
 }
 
 void QVWidget::ToolChanged(uint32_t tool) {

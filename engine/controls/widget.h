@@ -6,8 +6,10 @@
 #include <cstdint>
 
 #include "engine/objects/control.h"
+#include "engine/vm/widget_value.h"
 #include "foundation/name.h"
 #include "foundation/value.h"
+#include "graphics/geometry.h"
 #include "graphics/library.h"
 
 class QVWidget : public QVControl {
@@ -45,8 +47,9 @@ public:
     [[nodiscard]] bool SetCustomProperty(QVExecContext& context, QVNameRef set, QVNameRef property,
                                          QVProperListRef key_path, QVExecValue& x_value) override;
 
-    // Bound: the widget tree paints itself ("OnPaint", then the children in list order).
-    // Unbound: a placeholder of the back colour over the dirty area.
+    // In a layer of the control's blend level and ink (unless isolated): bound, the widget tree
+    // paints itself ("OnPaint", then the children in list order); unbound, a placeholder of the
+    // back colour over the dirty area.
     void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
     // "internal" carries a widget of the tree whose timer fell due; other messages are the
     // control's.
@@ -61,6 +64,21 @@ public:
     void NativeLayerOpen() override;
     void NativeLayerClose() override;
     void ToolChanged(uint32_t tool) override;
+    // The pointer and presses go to the widget event manager in the browse tool; in the
+    // editing tools the control is edited as any control.
+    bool MouseMove(int16_t x, int16_t y) override;
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    bool DoubleDown(uint16_t button) override;
+    bool DoubleUp(uint16_t button) override;
+    void LoseMouseFocus() override;
+    // The wheel keys reach the widget under the pointer before the control's key handling.
+    bool KeyDown(QVStringRef text, uint32_t key) override;
+    // The control when one of its widgets lies under the point.
+    QVControl* FindControlAt(int16_t x, int16_t y) override;
+    // A change of the name (exact) or of the disabled flag reaches the widgets as a recompute.
+    void SetNameProperty(QVExecContext& context, QVStringRef value) override;
+    void SetDisabled(QVExecContext& context, bool value) override;
     // The control goes, keeping the state its "OnSave" gives (unless it keeps one already) for
     // an undo; the root widget is let go (its "OnDestroy" runs when no one else holds it). The
     // kind stays.
@@ -79,10 +97,16 @@ public:
     QVNameRef GetKind() const { return kind_ != nullptr ? kind_ : kQVEmptyName; }
     // The tool in effect for the control in its stack.
     uint32_t GetTool() { return GetEffectiveTool(); }
+    // The state as a script holds it: the root's "OnSave" result converted, a copy of the kept
+    // state when unbound, else the empty array. A failed conversion is reported through the
+    // context.
+    [[nodiscard]] bool GetStateValue(QVExecContext& context, QVValueRef& r_value);
     // What an unbound control keeps to write back; none when it keeps nothing.
     QVValueRef GetSavedState() const { return saved_state_; }
 
 private:
+    // A printing context gets the tree through pixels of its own, drawn back at scale 1.
+    void DrawForPrinting(QVGContextRef graphics, const QVRectangle& dirty);
     // The root's "OnSave" result, or the kept state when unbound; null otherwise (a new
     // reference).
     QVValueRef CopyStateToSave();
@@ -91,6 +115,10 @@ private:
     QVValueRef saved_state_ = nullptr;
     QVValueRef root_ = nullptr;
 };
+
+// The frame as the pixels it touches: left and top floored, right and bottom raised, then
+// clamped to the 16-bit ranges.
+QVRectangle QVFrameToRect(const QVWidgetFrame& frame);
 
 // "create widget": a widget control bound to the kind's module with no state, owned by the
 // container or the default stack's current card, placed as a new control; "it" is its long id.
@@ -156,5 +184,55 @@ void QVWidgetCancelTimer(QVValueRef widget);
 [[nodiscard]] bool QVWidgetClose(QVValueRef widget);
 // Outside browse, "OnStartEditing" to the tree.
 [[nodiscard]] bool QVWidgetToolChanged(QVValueRef widget, uint32_t tool);
+
+// The name of the widget's module.
+QVNameRef QVWidgetGetKind(QVValueRef widget);
+// "OnAttach"; when it succeeds the host's platform view is attached.
+[[nodiscard]] bool QVWidgetAttach(QVValueRef widget);
+// A child's frame in its owner's coordinates: a change (a NaN always is one) is stored and
+// told to the child with "OnGeometryChanged".
+[[nodiscard]] bool QVWidgetSetFrame(QVValueRef widget, float x, float y, float width, float height);
+// A child's own disabled flag: a change reaches the child's tree as "OnParentPropertyChanged".
+[[nodiscard]] bool QVWidgetSetDisabled(QVValueRef widget, bool disabled);
+// The value stored under the name (exact case), null when none; a new reference.
+QVValueRef QVWidgetGetAnnotation(QVValueRef widget, QVNameRef name);
+[[nodiscard]] bool QVWidgetSetAnnotation(QVValueRef widget, QVNameRef name, QVValueRef value);
+// The point moved by the frame origins of the widget and its owners: into the card's
+// coordinates, or back.
+QVGPoint QVWidgetMapPointToHost(QVValueRef widget, QVGPoint point);
+QVGPoint QVWidgetMapPointToLocal(QVValueRef widget, QVGPoint point);
+// A copy of the children in stacking order (a new list, empty without children).
+[[nodiscard]] bool QVWidgetCopyChildren(QVValueRef widget, QVProperListRef& r_children);
+// The host control is marked changed for its widgets' properties.
+void QVWidgetTriggerAll(QVValueRef widget);
+// The hosted notifications of one widget.
+[[nodiscard]] bool QVWidgetGeometryChanged(QVValueRef widget);
+[[nodiscard]] bool QVWidgetLayerChanged(QVValueRef widget);
+[[nodiscard]] bool QVWidgetParentPropertyChanged(QVValueRef widget);
+[[nodiscard]] bool QVWidgetVisibilityChanged(QVValueRef widget, bool visible);
+// The pending error becomes a script error of the host, shown in its error dialog; the host is
+// the error's object unless a live one is known.
+void QVWidgetReportError(QVObject* host);
+
+// The deepest widget whose frame holds the point (in the owner's coordinates; the card's for a
+// root), the last child tested first; none outside the frame. Not retained.
+QVValueRef QVWidgetHitTest(QVValueRef widget, float x, float y);
+// Whether the module defines a handler of that name (caseless).
+bool QVWidgetHasHandler(QVValueRef widget, QVNameRef handler);
+// A hosted call of an event handler: r_pass is true when the module has no such handler or the
+// handler answered true. A failure leaves r_pass unset.
+[[nodiscard]] bool QVWidgetDispatchEvent(QVValueRef widget, QVNameRef handler,
+                                         QVValueRef* x_arguments, uint32_t count, bool& r_pass);
+// Whether a is b or one of b's owners.
+bool QVWidgetIsSelfOrAncestorOf(QVValueRef a, QVValueRef b);
+// Whether the widget's module, or one of its owners', has any of the touch handlers.
+bool QVWidgetHandlesTouch(QVValueRef widget);
+// "OnMouseScroll" with the deltas; r_pass as for an event.
+[[nodiscard]] bool QVWidgetMouseScroll(QVValueRef widget, double dx, double dy);
+// The root's frame is redrawn on its control; a child asks its owner, so any child repaints the
+// whole control.
+void QVWidgetRedraw(QVValueRef widget);
+// The engine's mouse-over control becomes the widget control, or, when it is that control, none.
+void QVWidgetSetMouseControl(QVObject* control, bool set);
 
 }  // extern "C"

@@ -99,3 +99,11 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_button_menus.events|-e|report" .txt
     "events_button_menus|button_menus||0")
+# Widgets of the mouse test module entered, left, clicked and pressed by replayed events; the
+# stack names the module folder, which the build puts in.
+set(ZQ_WIDGET_MODULES ${CMAKE_CURRENT_BINARY_DIR}/modules/widgets)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/events_widgets.txt.in
+               ${CMAKE_CURRENT_BINARY_DIR}/stackrun/events_widgets.txt @ONLY)
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_widgets.events|-e|report" .txt
+    "events_widgets|${CMAKE_CURRENT_BINARY_DIR}/stackrun/events_widgets||0")
