@@ -576,3 +576,62 @@ TEST_F(ContextTest, KindsStateAndAnswersOfANewContext) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fonts of fixed metrics that tell what they were asked to draw.
+class FakeFonts : public QVContextFonts {
+public:
+    void DrawTextSubstring(QVGContextRef, float x, float y, QVStringRef, uint32_t start,
+                           uint32_t length, const QVFont*, bool right_to_left,
+                           bool breaking) override {
+        char line[96];
+        std::snprintf(line, sizeof line, "draw %g,%g %u,%u%s%s", double(x), double(y),
+                      unsigned(start), unsigned(length), right_to_left ? " rtl" : "",
+                      breaking ? " broken" : "");
+        calls.push_back(line);
+    }
+    int32_t MeasureTextSubstring(const QVFont*, QVStringRef, uint32_t, uint32_t length,
+                                 const QVGAffineTransform&) override {
+        return int32_t(length) * 7;
+    }
+    float GetAscent(const QVFont*) override { return 9.5f; }
+    float GetDescent(const QVFont*) override { return 3.25f; }
+    std::vector<std::string> calls;
+};
+
+TEST_F(ContextTest, TextRangesDrawOverABackgroundBoxWhenAsked) {
+    FakeFonts fonts;
+    QVContextFonts* saved = gQVContextFonts;
+    gQVContextFonts = &fonts;
+    QVStringRef text = nullptr;
+    ASSERT_TRUE(QVStringCreateWithCString("abcdef", text));
+    // Any record stands for a font here: the fake never reads it.
+    const QVFont* font = reinterpret_cast<const QVFont*>(&fonts);
+    QVGContextRef graphics = nullptr;
+    ASSERT_TRUE(QVGContextCreate(8, 8, true, graphics));
+    {
+        std::vector<std::string> lines;
+        QVContext context(graphics);
+        context.SetBackground({0x1200, 0x3400, 0x5600});
+        context.SetForeground({0xFFFF, 0, 0});
+        context.SetRecorder(Record, &lines);
+        context.DrawTextSubstring(10.75f, 20, text, 1, 3, font, true, 1, 1);
+        // The box: 3 characters of 7, from the ascent above the baseline to the descent below.
+        EXPECT_EQ(Join(lines),
+                  "DrawTextSubstring 10.75,20 1,3 image; Save; SetForeground 4608,13312,22016; "
+                  "FillRect 10,10,21,12; Restore");
+        EXPECT_EQ(context.GetForeground().red, 0xFFFF);
+        lines.clear();
+        context.DrawText(2.5f, 4, text, font, false, 0, 0);
+        EXPECT_EQ(Join(lines), "DrawTextSubstring 2.5,4 0,6");
+        // A range beyond the text draws nothing.
+        context.DrawTextSubstring(0, 0, text, 4, 3, font, false, 0, 0);
+    }
+    EXPECT_EQ(Join(fonts.calls), "draw 10.75,20 1,3 rtl broken; draw 2.5,4 0,6");
+    QVGContextRelease(graphics);
+    QVValueRelease(text);
+    gQVContextFonts = saved;
+}
+
+}  // namespace
