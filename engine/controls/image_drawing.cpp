@@ -30,15 +30,29 @@ void QVImage::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
         context.SetFunction(GetInk());
         context.SetOpacity(OpacityByte(GetBlendLevel()));
     }
+    bool border = (flags_ & kQVObjectFlagShowBorder) != 0 && GetBorderWidth() != 0;
+    bool focused = (state_ & kQVObjectStateFocused) != 0;
+    // The border and the focus ring blend with the pixels as one layer, the effects around all.
+    bool layer = !isolated && (border || focused || GetEffects() != nullptr);
+    if (layer) {
+        if (GetEffects() != nullptr) {
+            if (!context.BeginWithEffects(*GetEffects(), rect_)) return;
+        } else {
+            context.Begin(false);
+        }
+    }
     QVRectangle area = QVRectIntersect(dirty, rect_);
     if (area.width != 0 && area.height != 0)
         DrawIntoContext(context, area.x - rect_.x, area.y - rect_.y, area.width, area.height,
                         area.x, area.y, area.width, area.height);
-    if ((flags_ & kQVObjectFlagShowBorder) == 0 || GetBorderWidth() == 0) return;
-    if ((flags_ & kQVObjectFlagThreeD) != 0)
-        Draw3DBorder(context, rect_, 0, GetBorderWidth());
-    else
-        DrawBorder(context, rect_, GetBorderWidth());
+    if (border) {
+        if ((flags_ & kQVObjectFlagThreeD) != 0)
+            Draw3DBorder(context, rect_, 0, GetBorderWidth());
+        else
+            DrawBorder(context, rect_, GetBorderWidth());
+    }
+    if (focused) DrawFocusBorder(context, dirty);
+    if (layer) context.End();
 }
 
 void QVImage::DrawIntoContext(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh,

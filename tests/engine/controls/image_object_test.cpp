@@ -569,6 +569,45 @@ TEST_F(ImageObjectTest, DrawShowsThePixelsWithTheInkAndBlendLevel) {
     QVGContextRelease(graphics);
 }
 
+// A border or the focus ring joins the pixels in one layer, unless the image is drawn alone.
+TEST_F(ImageObjectTest, BordersAndFocusDrawInALayerUnlessIsolated) {
+    struct Case {
+        uint32_t flags;
+        uint32_t state;
+        bool isolated;
+        const char* calls;
+    } cases[] = {
+        {0, 0, false, "SetFunction SetOpacity DrawImage"},
+        // A new image's border is three-D: two shaded polygons.
+        {kQVObjectFlagShowBorder, 0, false,
+         "SetFunction SetOpacity Begin DrawImage SetForeground SetFillStyle FillPolygon "
+         "SetForeground SetFillStyle FillPolygon End"},
+        {kQVObjectFlagShowBorder, 0, true,
+         "DrawImage SetForeground SetFillStyle FillPolygon SetForeground SetFillStyle "
+         "FillPolygon"},
+        {0, kQVObjectStateFocused, false,
+         "SetFunction SetOpacity Begin DrawImage SetForeground SetFillStyle SetLineAttributes "
+         "DrawRect End"},
+    };
+    m_image.ApplyRect({1, 1, 3, 2});
+    for (const Case& test : cases) {
+        m_image.SetFlags(true, test.flags);
+        m_image.SetStateFlags(true, test.state);
+        std::string calls;
+        QVContext context(
+            [](void* data, const char* line) {
+                std::string& text = *static_cast<std::string*>(data);
+                std::string word = line;
+                text += (text.empty() ? "" : " ") + word.substr(0, word.find(' '));
+            },
+            &calls);
+        m_image.Draw(context, {0, 0, 5, 4}, test.isolated, false);
+        EXPECT_EQ(calls, test.calls) << test.flags << " " << test.state << " " << test.isolated;
+        m_image.SetFlags(false, test.flags);
+        m_image.SetStateFlags(false, test.state);
+    }
+}
+
 // Where DrawAligned puts a 3 x 2 picture in {10, 10, 20, 10}; 10 to 12 stretch it.
 TEST_F(ImageObjectTest, DrawAlignedPlacesThePictureByAlignment) {
     m_image.ApplyRect({0, 0, 3, 2});
