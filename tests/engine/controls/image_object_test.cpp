@@ -653,6 +653,28 @@ TEST_F(ImageObjectTest, DrawAlignedPlacesThePictureByAlignment) {
     }
 }
 
+// An icon is drawn whole at the point less its truncated halves, without its border, with its
+// own ink; the image and the context get theirs back.
+TEST_F(ImageObjectTest, DrawCenteredDrawsAnIconWithoutItsBorder) {
+    m_image.ApplyRect({40, 40, 3, 2});
+    m_image.SetFlags(true, kQVObjectFlagShowBorder);
+    std::string calls;
+    QVContext context(
+        [](void* data, const char* line) {
+            std::string& text = *static_cast<std::string*>(data);
+            text += (text.empty() ? "" : "; ") + std::string(line);
+        },
+        &calls);
+    context.SetFunction(7);
+    context.SetOpacity(10);
+    calls.clear();
+    m_image.DrawCentered(context, 10, 10, true);
+    EXPECT_EQ(calls,
+              "SetFunction 3; SetOpacity 255; DrawImage 0,0,3,2 9,9; SetFunction 7; "
+              "SetOpacity 10");
+    EXPECT_NE(m_image.GetFlags() & kQVObjectFlagShowBorder, 0u);
+}
+
 TEST_F(ImageObjectTest, AnImageWhoseFileCannotBeShownDrawsThePlaceholder) {
     QVImage missing;
     missing.ApplyRect({2, 2, 4, 3});
