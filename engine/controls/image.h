@@ -278,6 +278,20 @@ public:
     [[nodiscard]] bool CopyDragImageDIB(uint32_t windows_version, QVDataRef& r_data);
     void DrawAt(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh, int32_t dx,
                 int32_t dy, uint32_t dw, uint32_t dh);
+    // The ink and blend level (unless isolated or a sprite), the pixels under the dirty area and
+    // the border.
+    void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
+    // That part of the current frame (source relative to the image's top-left) at the
+    // destination, through the context's image drawing; a file that cannot be shown draws the
+    // placeholder.
+    void DrawIntoContext(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh,
+                         int32_t dx, int32_t dy, uint32_t dw, uint32_t dh);
+    // The back colour stippled over white.
+    void DrawMissing(QVContext& context, const QVRectangle& destination);
+    // The whole picture as an icon, with its own ink and blend level, without border or
+    // selection: centred at the point, or placed in the rectangle by an alignment 1 to 12.
+    void DrawCentered(QVContext& context, int32_t x, int32_t y, bool icon);
+    void DrawAligned(QVContext& context, const QVRectangle& rectangle, uint32_t alignment);
 
 private:
     friend struct QVImagePropertyAccess;

@@ -72,15 +72,19 @@ void DrawObject(QVObject* object, QVContext& context, const QVRectangle& area) {
 
 // A graphics context over the bitmap's pixels and a drawing context over that; false when
 // either cannot be made.
-bool MakeContexts(QVImageBitmap* bitmap, QVGContextRef& r_graphics,
-                  std::unique_ptr<QVContext>& r_context) {
-    if (!QVGContextCreateWithPixels(bitmap->width, bitmap->height, bitmap->stride, bitmap->data,
-                                    true, r_graphics))
-        return false;
-    r_context.reset(new (std::nothrow) QVContext(r_graphics));
+[[nodiscard]] bool MakeGraphics(QVImageBitmap* bitmap, QVGContextRef& r_graphics) {
+    return QVGContextCreateWithPixels(bitmap->width, bitmap->height, bitmap->stride, bitmap->data,
+                                      true, r_graphics);
+}
+
+// Made once the graphics context has its transform: a scale between whole pixels keeps the
+// drawing antialiased.
+[[nodiscard]] bool MakeSnapshotContext(QVGContextRef& x_graphics,
+                                       std::unique_ptr<QVContext>& r_context) {
+    r_context.reset(new (std::nothrow) QVSnapshotContext(x_graphics));
     if (r_context == nullptr) {
-        QVGContextRelease(r_graphics);
-        r_graphics = nullptr;
+        QVGContextRelease(x_graphics);
+        x_graphics = nullptr;
         return false;
     }
     return true;
@@ -232,7 +236,7 @@ QVImageBitmap* QVObject::Snapshot(const QVRectangle* area_limit, const QVSnapsho
         return nullptr;
     QVGContextRef graphics = nullptr;
     std::unique_ptr<QVContext> context;
-    if (!MakeContexts(bitmap, graphics, context)) {
+    if (!MakeGraphics(bitmap, graphics)) {
         QVImageBitmapDestroy(bitmap);
         return nullptr;
     }
@@ -241,7 +245,10 @@ QVImageBitmap* QVObject::Snapshot(const QVRectangle* area_limit, const QVSnapsho
         QVGContextScaleCTM(graphics, float(double(size->width) / area.width),
                            float(double(size->height) / area.height));
     QVGContextTranslateCTM(graphics, -float(area.x), -float(area.y));
-    context->SetKind(kQVContextKindSnapshot);
+    if (!MakeSnapshotContext(graphics, context)) {
+        QVImageBitmapDestroy(bitmap);
+        return nullptr;
+    }
     context->SetClipToRect(area);
 
     // A closed object and its closed owners are opened for the drawing; one without an owner
@@ -303,12 +310,16 @@ QVShapeMask QVObject::MakeShapeMask(const QVObjectShape& shape, const QVRectangl
     if (IsEmpty(area) || !QVImageBitmapCreate(area.width, area.height, bitmap)) return mask;
     QVGContextRef graphics = nullptr;
     std::unique_ptr<QVContext> context;
-    if (!MakeContexts(bitmap, graphics, context)) {
+    if (!MakeGraphics(bitmap, graphics)) {
         QVImageBitmapDestroy(bitmap);
         return mask;
     }
     QVGContextTranslateCTM(graphics, -float(area.x), -float(area.y));
     QVGContextClipToRect(graphics, ToG(area));
+    if (!MakeSnapshotContext(graphics, context)) {
+        QVImageBitmapDestroy(bitmap);
+        return mask;
+    }
     bool was_closed = GetOpenCount() == 0;
     if (was_closed) Open();
     DrawObject(this, *context, area);

@@ -82,6 +82,25 @@ void DrawText(QVGContextRef context, float x, float y, QVStringRef text, const Q
     QVFontDrawText(context, x, y, text, font, right_to_left, false);
 }
 
+// The font layer draws and measures ranges of text for the drawing contexts below it.
+class ContextFonts final : public QVContextFonts {
+public:
+    void DrawTextSubstring(QVGContextRef context, float x, float y, QVStringRef text,
+                           uint32_t start, uint32_t length, const QVFont* font, bool right_to_left,
+                           bool breaking) override {
+        QVFontDrawTextSubstring(context, x, y, text, QVRange{start, length}, font, right_to_left,
+                                breaking);
+    }
+    int32_t MeasureTextSubstring(const QVFont* font, QVStringRef text, uint32_t start,
+                                 uint32_t length, const QVGAffineTransform& transform) override {
+        return int32_t(QVFontMeasureTextSubstring(font, text, QVRange{start, length}, transform));
+    }
+    float GetAscent(const QVFont* font) override { return QVFontGetAscent(font); }
+    float GetDescent(const QVFont* font) override { return QVFontGetDescent(font); }
+};
+
+constinit ContextFonts sContextFonts;
+
 void RetainHandle(QVObjectHandle* handle) {
     handle->Retain();
 }
@@ -339,6 +358,7 @@ void QVObjectsRegisterCalls(void) {
     gQVPlatformClients.native_layer = &sNativeLayerClient;
     gQVClipboardConverters.images = QVImageClipboardConverter();
     gQVContextTextDrawer = DrawText;
+    gQVContextFonts = &sContextFonts;
 }
 
 }  // extern "C"

@@ -266,8 +266,9 @@ uint16_t QVDisplay::GetWidthMM() {
 uint16_t QVDisplay::GetHeightMM() {
     return 1;
 }
+// The most points of a polygon, as the Windows display answers.
 uint16_t QVDisplay::GetMaxPoints() {
-    return 1;
+    return 3500;
 }
 uint16_t QVDisplay::GetVisualClass() {
     return 1;

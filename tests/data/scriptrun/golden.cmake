@@ -76,8 +76,12 @@ set(ZQ_SCRIPTRUN_CASES
     "image_prepare|paint_settings|prepared|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"
     "paint_reset_word|paint_reset_word|main|2"
     "paint_reset_empty|paint_reset_empty|main|2"
+    # Regular polygons have at most as many sides as the display draws points.
+    "poly_sides|poly_sides|main|0"
     # Import and export of images and snapshots: data in variables, and the errors.
     "image_transfer_variables|image_transfer|variables|0"
+    # Images drawn through the drawing context: snapshots show their pixels and blend level.
+    "image_drawing|image_drawing|main|0"
     "image_transfer_errors|image_transfer|errors|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"
     "image_export_parse|image_export_parse|main|2"
     "image_codecs_read|image_codecs|readFiles|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"

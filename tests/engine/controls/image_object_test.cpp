@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/images/clipboard_dib.h"
+#include "engine/images/context.h"
 #include "engine/images/cursor_bitmap.h"
 #include "engine/images/image_codecs.h"
 #include "engine/platform/clipboard.h"
@@ -540,6 +542,162 @@ TEST_F(ImageObjectTest, DrawAtDrawsThroughTheControlContext) {
     EXPECT_EQ(pixels[4 + 1], 0xFFFF0000u);
     EXPECT_EQ(pixels[8 + 3], 0xFF0000FFu);
     QVGContextRelease(graphics);
+}
+
+TEST_F(ImageObjectTest, DrawShowsThePixelsWithTheInkAndBlendLevel) {
+    QVGContextRef graphics = nullptr;
+    ASSERT_TRUE(QVGContextCreate(5, 4, true, graphics));
+    m_image.ApplyRect({1, 1, 3, 2});
+    {
+        std::vector<std::string> lines;
+        QVContext context(graphics);
+        context.SetRecorder(
+            [](void* data, const char* line) {
+                static_cast<std::vector<std::string>*>(data)->push_back(line);
+            },
+            &lines);
+        m_image.Draw(context, {0, 0, 5, 4}, false, false);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "SetFunction 3");
+        EXPECT_EQ(lines[1], "SetOpacity 255");
+        EXPECT_EQ(lines[2], "DrawImage 0,0,3,2 1,1");
+    }
+    const uint32_t* pixels = static_cast<const uint32_t*>(QVGContextGetPixels(graphics));
+    EXPECT_EQ(pixels[5 + 1], 0xFFFF0000u);
+    EXPECT_EQ(pixels[10 + 3], 0xFF0000FFu);
+    EXPECT_EQ(pixels[0], 0u);
+    QVGContextRelease(graphics);
+}
+
+// A border or the focus ring joins the pixels in one layer, unless the image is drawn alone.
+TEST_F(ImageObjectTest, BordersAndFocusDrawInALayerUnlessIsolated) {
+    struct Case {
+        uint32_t flags;
+        uint32_t state;
+        bool isolated;
+        const char* calls;
+    } cases[] = {
+        {0, 0, false, "SetFunction SetOpacity DrawImage"},
+        // A new image's border is three-D: two shaded polygons.
+        {kQVObjectFlagShowBorder, 0, false,
+         "SetFunction SetOpacity Begin DrawImage SetForeground SetFillStyle FillPolygon "
+         "SetForeground SetFillStyle FillPolygon End"},
+        {kQVObjectFlagShowBorder, 0, true,
+         "DrawImage SetForeground SetFillStyle FillPolygon SetForeground SetFillStyle "
+         "FillPolygon"},
+        {0, kQVObjectStateFocused, false,
+         "SetFunction SetOpacity Begin DrawImage SetForeground SetFillStyle SetLineAttributes "
+         "DrawRect End"},
+    };
+    m_image.ApplyRect({1, 1, 3, 2});
+    for (const Case& test : cases) {
+        m_image.SetFlags(true, test.flags);
+        m_image.SetStateFlags(true, test.state);
+        std::string calls;
+        QVContext context(
+            [](void* data, const char* line) {
+                std::string& text = *static_cast<std::string*>(data);
+                std::string word = line;
+                text += (text.empty() ? "" : " ") + word.substr(0, word.find(' '));
+            },
+            &calls);
+        m_image.Draw(context, {0, 0, 5, 4}, test.isolated, false);
+        EXPECT_EQ(calls, test.calls) << test.flags << " " << test.state << " " << test.isolated;
+        m_image.SetFlags(false, test.flags);
+        m_image.SetStateFlags(false, test.state);
+    }
+}
+
+// Where DrawAligned puts a 3 x 2 picture in {10, 10, 20, 10}; 10 to 12 stretch it.
+TEST_F(ImageObjectTest, DrawAlignedPlacesThePictureByAlignment) {
+    m_image.ApplyRect({0, 0, 3, 2});
+    const char* expected[] = {
+        "",
+        "DrawImage 10,14,3,2 0",
+        "DrawImage 19,10,3,2 0",
+        "DrawImage 27,14,3,2 0",
+        "DrawImage 19,18,3,2 0",
+        "DrawImage 10,10,3,2 0",
+        "DrawImage 27,10,3,2 0",
+        "DrawImage 10,18,3,2 0",
+        "DrawImage 27,18,3,2 0",
+        "DrawImage 19,14,3,2 0",
+        "TranslateCTM 10,10; ConcatCTM 6.66667,0,0,5,0,0; TranslateCTM -10,-10; "
+        "DrawImage 10,10,3,2 0",
+        "TranslateCTM 10,10; ConcatCTM 6.66667,0,0,5,0,0; TranslateCTM -10,-10; "
+        "DrawImage 10,10,3,2 0",
+        "TranslateCTM 10,10; ConcatCTM 6.66667,0,0,5,0,0; TranslateCTM -10,-10; "
+        "DrawImage 10,10,3,2 0",
+        "",
+    };
+    for (uint32_t alignment = 0; alignment < std::size(expected); ++alignment) {
+        std::vector<std::string> lines;
+        QVContext context(nullptr);
+        context.SetGraphicsRecorder(
+            [](void* data, const char* line) {
+                std::string text = line;
+                // Only the placing of the image.
+                if (text.rfind("Draw", 0) == 0 || text.rfind("TranslateCTM", 0) == 0 ||
+                    text.rfind("ConcatCTM", 0) == 0)
+                    static_cast<std::vector<std::string>*>(data)->push_back(text);
+            },
+            &lines);
+        context.SetFunction(7);
+        m_image.DrawAligned(context, {10, 10, 20, 10}, alignment);
+        std::string joined;
+        for (const std::string& line : lines)
+            joined += (joined.empty() ? "" : "; ") + line;
+        EXPECT_EQ(joined, expected[alignment]) << alignment;
+        // The context's own ink comes back.
+        EXPECT_EQ(context.GetFunction(), 7u);
+    }
+}
+
+// An icon is drawn whole at the point less its truncated halves, without its border, with its
+// own ink; the image and the context get theirs back.
+TEST_F(ImageObjectTest, DrawCenteredDrawsAnIconWithoutItsBorder) {
+    m_image.ApplyRect({40, 40, 3, 2});
+    m_image.SetFlags(true, kQVObjectFlagShowBorder);
+    std::string calls;
+    QVContext context(
+        [](void* data, const char* line) {
+            std::string& text = *static_cast<std::string*>(data);
+            text += (text.empty() ? "" : "; ") + std::string(line);
+        },
+        &calls);
+    context.SetFunction(7);
+    context.SetOpacity(10);
+    calls.clear();
+    m_image.DrawCentered(context, 10, 10, true);
+    EXPECT_EQ(calls,
+              "SetFunction 3; SetOpacity 255; DrawImage 0,0,3,2 9,9; SetFunction 7; "
+              "SetOpacity 10");
+    EXPECT_NE(m_image.GetFlags() & kQVObjectFlagShowBorder, 0u);
+}
+
+TEST_F(ImageObjectTest, AnImageWhoseFileCannotBeShownDrawsThePlaceholder) {
+    QVImage missing;
+    missing.ApplyRect({2, 2, 4, 3});
+    QVStringRef name = nullptr;
+    ASSERT_TRUE(QVStringCreateWithCString("/no/such/picture.png", name));
+    (void)missing.SetFileName(name);
+    QVValueRelease(name);
+    std::vector<std::string> lines;
+    QVContext context(
+        [](void* data, const char* line) {
+            static_cast<std::vector<std::string>*>(data)->push_back(line);
+        },
+        &lines);
+    missing.DrawIntoContext(context, 0, 0, 4, 3, 2, 2, 4, 3);
+    std::string joined;
+    for (const std::string& line : lines)
+        if (line.rfind("SetFillStyle", 0) == 0 || line.rfind("FillRect", 0) == 0 ||
+            line.rfind("SetBackground", 0) == 0)
+            joined += (joined.empty() ? "" : "; ") + line;
+    // The back colour (a solid one here), stippled opaquely over white.
+    EXPECT_EQ(joined,
+              "SetFillStyle 0; SetBackground 65535,65535,65535; SetFillStyle 3; FillRect 2,2,4,3; "
+              "SetBackground 0,0,0; SetFillStyle 0");
 }
 
 TEST_F(ImageObjectTest, TheCompositorDestroyFreesItsRow) {

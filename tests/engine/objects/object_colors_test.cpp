@@ -306,8 +306,8 @@ TEST_F(ObjectColorsTest, ShadowsOutlinesAndPlainBorders) {
     EXPECT_EQ(border.All(), "");
     button->DrawBorder(border.context, QVRectangle{0, 0, 8, 8}, 3);
     EXPECT_EQ(border.All(),
-              "SetForeground 0,0,0; SetFillStyle 0; SetLineAttributes 3,0,0,1; SetMiterLimit 2; "
-              "DrawRect 0,0,8,8 inset; SetLineAttributes 0,0,0,0; SetMiterLimit 10");
+              "SetForeground 0,0,0; SetFillStyle 0; SetLineAttributes 3,0,1,1; SetMiterLimit 2; "
+              "DrawRect 0,0,8,8 inset; SetLineAttributes 0,0,1,2; SetMiterLimit 0");
 }
 
 TEST_F(ObjectColorsTest, ArrowGlyphs) {

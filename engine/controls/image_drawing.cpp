@@ -1,0 +1,190 @@
+// How an image draws itself, and others draw it as an icon, through the control drawing
+// context.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/controls/image.h"
+#include "engine/exec/rectangles.h"
+#include "engine/images/context.h"
+#include "engine/images/image_rep.h"
+
+namespace {
+
+// The library filter of each resize quality: normal, good, best.
+constexpr int32_t kQualityFilters[3] = {kQVGImageFilterNone, kQVGImageFilterMedium,
+                                        kQVGImageFilterHigh};
+
+bool HasCentre(const QVRectangle& centre) {
+    return !(centre.x == -32768 && centre.y == -32768 && centre.width == 65535 &&
+             centre.height == 65535);
+}
+
+uint8_t OpacityByte(uint8_t blend_level) {
+    return uint8_t((100u - std::min<uint32_t>(blend_level, 100)) * 255u / 100u);
+}
+
+}  // namespace
+
+void QVImage::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) {
+    if (!isolated && !sprite) {
+        context.SetFunction(GetInk());
+        context.SetOpacity(OpacityByte(GetBlendLevel()));
+    }
+    bool border = (flags_ & kQVObjectFlagShowBorder) != 0 && GetBorderWidth() != 0;
+    bool focused = (state_ & kQVObjectStateFocused) != 0;
+    // The border and the focus ring blend with the pixels as one layer, the effects around all.
+    bool layer = !isolated && (border || focused || GetEffects() != nullptr);
+    if (layer) {
+        if (GetEffects() != nullptr) {
+            if (!context.BeginWithEffects(*GetEffects(), rect_)) return;
+        } else {
+            context.Begin(false);
+        }
+    }
+    QVRectangle area = QVRectIntersect(dirty, rect_);
+    if (area.width != 0 && area.height != 0)
+        DrawIntoContext(context, area.x - rect_.x, area.y - rect_.y, area.width, area.height,
+                        area.x, area.y, area.width, area.height);
+    if (border) {
+        if ((flags_ & kQVObjectFlagThreeD) != 0)
+            Draw3DBorder(context, rect_, 0, GetBorderWidth());
+        else
+            DrawBorder(context, rect_, GetBorderWidth());
+    }
+    if (focused) DrawFocusBorder(context, dirty);
+    if (layer) context.End();
+}
+
+void QVImage::DrawIntoContext(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh,
+                              int32_t dx, int32_t dy, uint32_t dw, uint32_t dh) {
+    QVRectangle destination = {int16_t(dx), int16_t(dy), uint16_t(dw), uint16_t(dh)};
+    if (m_rep == nullptr) {
+        if (!QVStringIsEmpty(GetFileName())) DrawMissing(context, destination);
+        return;
+    }
+    // Vector drawings are not played into the context yet.
+    if (m_rep->GetType() == kQVImageRepPath) return;
+    UpdateTransform();
+    QVImageRepRef rep = nullptr;
+    bool has_transform = false;
+    QVGAffineTransform transform;
+    GetRepAndTransform(rep, has_transform, transform);
+    if (sw != 0 && sh != 0 && (sw != dw || sh != dh)) {
+        transform = QVGAffineTransformConcat(
+            transform, QVGAffineTransformMakeScale(float(dw) / sw, float(dh) / sh));
+        has_transform = true;
+    }
+    QVGAffineTransform device = context.GetDeviceTransform();
+    if (has_transform) device = QVGAffineTransformConcat(transform, device);
+    float density = std::max(std::fabs(device.a) + std::fabs(device.c),
+                             std::fabs(device.b) + std::fabs(device.d));
+    QVGImageFrame frame{};
+    if (rep == nullptr || !QVImageRepLockImageFrame(rep, m_frame, density, frame)) {
+        DrawMissing(context, destination);
+        return;
+    }
+    QVImageDescriptor descriptor;
+    if (has_transform) {
+        descriptor.flags |= kQVImageDescriptorTransform;
+        descriptor.transform = transform;
+    }
+    descriptor.filter = kQualityFilters[m_resize_quality <= 2 ? m_resize_quality : 0];
+    descriptor.x_scale = frame.x_scale;
+    descriptor.y_scale = frame.y_scale;
+    descriptor.image = frame.image;
+    if (HasCentre(m_center)) {
+        descriptor.flags |= kQVImageDescriptorCentre;
+        descriptor.centre = {float(m_center.x), float(m_center.y), float(m_center.width),
+                             float(m_center.height)};
+    }
+    context.DrawImage(descriptor, int16_t(sx), int16_t(sy), uint16_t(sw), uint16_t(sh), int16_t(dx),
+                      int16_t(dy));
+    QVImageRepUnlockImageFrame(rep, m_frame, frame);
+    // Drawn once, an armed animation starts.
+    StartPendingAnimation();
+}
+
+void QVImage::DrawMissing(QVContext& context, const QVRectangle& destination) {
+    SetForeground(context, 1, false, false, false);
+    context.SetBackground(QVContext::GetWhiteColor());
+    context.SetFillStyle(kQVFillStyleOpaqueStippled);
+    context.FillRect(destination);
+    context.SetBackground(QVContext::GetBlackColor());
+    context.SetFillStyle(kQVFillStyleSolid);
+}
+
+void QVImage::DrawCentered(QVContext& context, int32_t x, int32_t y, bool icon) {
+    uint32_t flags = flags_;
+    uint32_t state = state_;
+    flags_ &= ~uint32_t(kQVObjectFlagShowBorder);
+    state_ &= ~uint32_t(kQVObjectStateSelected);
+    (void)icon;
+    uint32_t ink = context.GetFunction();
+    uint8_t opacity = context.GetOpacity();
+    context.SetFunction(GetInk());
+    context.SetOpacity(OpacityByte(GetBlendLevel()));
+    uint32_t width = rect_.width, height = rect_.height;
+    DrawIntoContext(context, 0, 0, width, height, x - int32_t(width / 2), y - int32_t(height / 2),
+                    width, height);
+    context.SetFunction(ink);
+    context.SetOpacity(opacity);
+    flags_ = flags;
+    state_ = state;
+}
+
+void QVImage::DrawAligned(QVContext& context, const QVRectangle& r, uint32_t alignment) {
+    int32_t width = rect_.width, height = rect_.height;
+    int32_t left = r.x, centred_x = r.x + r.width / 2 - width / 2, right = r.x + r.width - width;
+    int32_t top = r.y, centred_y = r.y + r.height / 2 - height / 2,
+            bottom = r.y + r.height - height;
+    int32_t x = 0, y = 0, w = width, h = height;
+    switch (alignment) {
+        case 1:
+            x = left, y = centred_y;
+            break;
+        case 2:
+            x = centred_x, y = top;
+            break;
+        case 3:
+            x = right, y = centred_y;
+            break;
+        case 4:
+            x = centred_x, y = bottom;
+            break;
+        case 5:
+            x = left, y = top;
+            break;
+        case 6:
+            x = right, y = top;
+            break;
+        case 7:
+            x = left, y = bottom;
+            break;
+        case 8:
+            x = right, y = bottom;
+            break;
+        case 9:
+            x = centred_x, y = centred_y;
+            break;
+        case 10:
+        case 11:
+        case 12:
+            x = r.x, y = r.y, w = r.width, h = r.height;
+            break;
+        default:
+            return;
+    }
+    uint32_t flags = flags_;
+    uint32_t state = state_;
+    flags_ &= ~uint32_t(kQVObjectFlagShowBorder);
+    state_ &= ~uint32_t(kQVObjectStateSelected);
+    uint32_t ink = context.GetFunction();
+    uint8_t opacity = context.GetOpacity();
+    context.SetFunction(GetInk());
+    context.SetOpacity(OpacityByte(GetBlendLevel()));
+    DrawIntoContext(context, 0, 0, width, height, x, y, w, h);
+    context.SetFunction(ink);
+    context.SetOpacity(opacity);
+    flags_ = flags;
+    state_ = state;
+}
