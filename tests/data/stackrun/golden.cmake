@@ -99,3 +99,8 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_button_menus.events|-e|report" .txt
     "events_button_menus|button_menus||0")
+# A combo box and a Windows 95 option menu chosen from through their list menus; typing into the
+# combo box's entry field.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_button_list_menus.events|-e|report" .txt
+    "events_button_list_menus|button_list_menus||0")
