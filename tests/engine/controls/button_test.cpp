@@ -1024,6 +1024,53 @@ TEST_F(ButtonTest, ASubmenuClosesWhenThePointerLeavesBothMenus) {
     stack->Close();
 }
 
+// The button whose menu opened first is the current menu button until that menu closes; a
+// submenu opened meanwhile does not take its place.
+TEST_F(ButtonTest, TheCurrentMenuButtonIsTheOneWhoseMenuOpenedFirst) {
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "pulldown"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "File\n\tOpen\nEdit"), "");
+    a->SetRect(QVRectangle{10, 10, 90, 20});
+    ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+    EXPECT_EQ(QVButtonGetCurrentMenuButton(), nullptr);
+    a->MouseMove(20, 15);
+    EXPECT_TRUE(a->MouseDown(1));
+    EXPECT_TRUE(a->MouseUp(1, false));
+    ASSERT_TRUE(a->HasOpenMenuStack());
+    EXPECT_EQ(QVButtonGetCurrentMenuButton(), a);
+    QVStack* level0 = static_cast<QVStack*>(a->GetMenuStack());
+    QVButton* file = MenuItemNamed(level0, "File");
+    ASSERT_NE(file, nullptr);
+    QVRectangle r = file->GetRect();
+    QVPoint at = level0->MapPointToStack(
+        stack, QVPoint{int16_t(r.x + r.width / 2), int16_t(r.y + r.height / 2)});
+    a->MouseMove(at.x, at.y);
+    ASSERT_TRUE(file->HasOpenMenuStack());
+    EXPECT_EQ(QVButtonGetCurrentMenuButton(), a);
+    a->CloseMenu(false, true);
+    EXPECT_EQ(QVButtonGetCurrentMenuButton(), nullptr);
+    stack->Close();
+}
+
+// In a group with radioBehavior, a radio button hilited by its property or by activation
+// unhilites the group's other radio buttons, without a family.
+TEST_F(ButtonTest, ARadioButtonHilitedInARadioGroupTellsTheGroup) {
+    QVButton* other = PlaceIn(bg, new QVButton, "Other", stack);
+    bg->SetFlags(true, kQVGroupFlagRadioBehavior);
+    for (QVButton* button : {in, other})
+        EXPECT_EQ(Set(button, kQVPropertyStyle, "radiobutton"), "");
+    EXPECT_EQ(Set(in, kHilite, "true"), "");
+    EXPECT_EQ(Get(in, kHilite), "true");
+    EXPECT_EQ(Set(other, kHilite, "true"), "");
+    EXPECT_EQ(Get(in, kHilite), "false");
+    EXPECT_TRUE(in->Activate(nullptr));
+    EXPECT_EQ(Get(in, kHilite), "true");
+    EXPECT_EQ(Get(other, kHilite), "false");
+    // Turning one off leaves the others as they are.
+    EXPECT_EQ(Set(in, kHilite, "false"), "");
+    EXPECT_EQ(Get(other, kHilite), "false");
+}
+
 // Keys with a pulldown menu open: left and right move to the pulldowns beside (around the
 // ends), an item's mnemonic chooses it, escape closes the menu.
 TEST_F(ButtonTest, KeysMoveBetweenPulldownsAndChooseByMnemonic) {
