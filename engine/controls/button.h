@@ -432,6 +432,21 @@ void QVButtonRegisterRecordClass();
 // The button whose menu opened while no other was recorded, until its menu closes; none.
 QVButton* QVButtonGetCurrentMenuButton();
 
+// The radio marks of the Macintosh look, 16 x 16 each.
+enum : uint32_t {
+    kQVRadioMarkOff = 0,
+    kQVRadioMarkOffPressed = 1,
+    kQVRadioMarkOn = 2,
+    kQVRadioMarkOnPressed = 3,
+    kQVRadioMarkCount = 4,
+};
+class QVImage;
+// The invisible image of a mark, made with the others on the first call in the Macintosh look
+// without a native theme and kept for the engine; none otherwise or when memory runs out.
+QVImage* QVButtonGetRadioMark(uint32_t which);
+// Deletes the marks (engine close).
+void QVButtonFreeRadioMarks();
+
 extern "C" {
 
 extern const QVPropertyTable kQVButtonPropertyTable;

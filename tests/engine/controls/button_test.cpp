@@ -1071,6 +1071,33 @@ TEST_F(ButtonTest, ARadioButtonHilitedInARadioGroupTellsTheGroup) {
     EXPECT_EQ(Get(other, kHilite), "false");
 }
 
+// The Macintosh look has four radio marks of 16 x 16, made once and invisible; the other looks
+// have none.
+TEST_F(ButtonTest, TheMacintoshLookHasFourRadioMarks) {
+    uint32_t saved_look = gQVLookAndFeel;
+    gQVLookAndFeel = 2;
+    EXPECT_EQ(QVButtonGetRadioMark(kQVRadioMarkOn), nullptr);
+    gQVLookAndFeel = 4;
+    QVImage* marks[kQVRadioMarkCount] = {};
+    for (uint32_t i = 0; i < kQVRadioMarkCount; ++i) {
+        SCOPED_TRACE(i);
+        marks[i] = QVButtonGetRadioMark(i);
+        ASSERT_NE(marks[i], nullptr);
+        EXPECT_EQ(marks[i]->GetFlags() & kQVObjectFlagVisible, 0u);
+        for (uint32_t j = 0; j < i; ++j)
+            EXPECT_NE(marks[i], marks[j]);
+        ASSERT_NE(marks[i]->GetRep(), nullptr);
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE(marks[i]->GetRep()->GetGeometry(width, height));
+        EXPECT_EQ(width, 16u);
+        EXPECT_EQ(height, 16u);
+    }
+    EXPECT_EQ(QVButtonGetRadioMark(kQVRadioMarkOff), marks[kQVRadioMarkOff]);
+    EXPECT_EQ(QVButtonGetRadioMark(kQVRadioMarkCount), nullptr);
+    QVButtonFreeRadioMarks();
+    gQVLookAndFeel = saved_look;
+}
+
 // Keys with a pulldown menu open: left and right move to the pulldowns beside (around the
 // ends), an item's mnemonic chooses it, escape closes the menu.
 TEST_F(ButtonTest, KeysMoveBetweenPulldownsAndChooseByMnemonic) {
