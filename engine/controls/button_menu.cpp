@@ -521,6 +521,14 @@ bool QVButton::MenuMouseDown(uint16_t button) {
     QVStack* menu = AsStack(GetMenuStack());
     if (menu == nullptr || (menu_mouse_button_ != 0 && button != menu_mouse_button_)) return true;
     state_ |= kQVControlStatePressed;
+    int32_t right = int32_t(rect_.x) + int32_t(rect_.width);
+    if ((state_ & kQVButtonStateListScrolls) != 0 && GetListMenuField() != nullptr &&
+        mouse_x_ < right && mouse_x_ >= right - int32_t(gQVScrollbarWidth)) {
+        // The list's scroll bar runs along the right edge: the menu stack takes the press.
+        state_ |= kQVButtonStatePressInMenu;
+        if (QVObject* card = menu->GetCurrentCard()) static_cast<void>(card->MouseDown(button));
+        return true;
+    }
     // The press counts as a move over the menu, which loses the keyboard focus.
     if (QVObject* card = menu->GetCurrentCard()) card->KeyFocusOut();
     return MenuMouseMove(mouse_x_, mouse_y_);
@@ -658,6 +666,13 @@ bool QVButton::MenuMouseUp(uint16_t button) {
     QVStack* menu = AsStack(GetMenuStack());
     if (menu == nullptr) return true;
     QVHeldObjectHandle self(GetHandle());
+    if ((state_ & kQVButtonStatePressInMenu) != 0) {
+        // The release goes where the press went; the menu stays open.
+        state_ &= ~kQVButtonStatePressInMenu;
+        if (QVObject* card = menu->GetCurrentCard())
+            static_cast<void>(card->MouseUp(button, false));
+        return true;
+    }
     QVPoint in_menu;
     if (QVButton* cascade = GetOpenCascade(mouse_x_, mouse_y_, in_menu)) {
         // The submenu's item is chosen and reported to the top; this menu just closes.

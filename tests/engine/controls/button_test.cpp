@@ -1721,6 +1721,20 @@ TEST_F(ButtonTest, AListMenuChoosesTheLineUnderThePointer) {
         {50, 30 + 1 + 8, "abc;", "abc"},
         {300, 250, "release;", "abc"},
     };
+    // A list of more lines than menuLines scrolls: a press on its bar chooses nothing.
+    auto bar_press = [&]() {
+        gQVSystemFixedTime = 2000;
+        a->MouseMove(100, 15);
+        EXPECT_TRUE(a->MouseDown(1));
+        EXPECT_TRUE(a->MouseUp(1, false));
+        gQVSystemFixedTime = 2001;
+        a->MouseMove(105, 30 + 1 + 8);
+        EXPECT_TRUE(a->MouseDown(1));
+        EXPECT_NE(a->GetState() & kQVButtonStatePressInMenu, 0u);
+        EXPECT_TRUE(a->MouseUp(1, false));
+        EXPECT_TRUE(a->HasOpenMenuStack());
+        a->CloseMenu(false, true);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
         EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
@@ -1740,6 +1754,11 @@ TEST_F(ButtonTest, AListMenuChoosesTheLineUnderThePointer) {
         EXPECT_EQ(Get(a, kLabel), c.label);
         EXPECT_EQ(FieldText(a->GetEntryField()), c.label);
     }
+    EXPECT_EQ(Set(a, kQVPropertyText, "1\n2\n3\n4\n5\n6\n7"), "");
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    bar_press();
+    EXPECT_EQ(GlobalText("gSeen"), "");
+    EXPECT_EQ(Get(a, kMenuHistory), "1");
     gQVSystemFixedTime = 0;
     stack->Close();
 }
