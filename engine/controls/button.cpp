@@ -443,6 +443,7 @@ void QVButton::KeyFocusIn() {
         return;
     state_ |= uint32_t(kQVObjectStateFocused) | kQVButtonStateArmed;
     UpdateIcon();
+    if (entry_ != nullptr) entry_->KeyFocusIn();
     QVObject* card = CurrentCardOf(this);
     if (GetStyle() == kQVButtonStyleStandard && card != nullptr &&
         card->GetType() == kQVObjectKindCard) {
@@ -467,6 +468,10 @@ void QVButton::KeyFocusOut() {
     uint16_t margin = GetFocusBorderWidth();
     state_ &= ~(uint32_t(kQVObjectStateFocused) | kQVButtonStateArmed);
     UpdateIcon();
+    if (entry_ != nullptr) {
+        entry_->KeyFocusOut();
+        entry_->Unselect();
+    }
     if (!IsTabbed()) {
         if ((flags_ & kQVButtonFlagDefault) == 0 && (state_ & kQVButtonStateDefault) != 0) {
             SetStateFlags(false, kQVButtonStateDefault);

@@ -145,6 +145,10 @@ public:
     bool MouseMove(int16_t x, int16_t y) override;
     // The pointer left: disarmed, hover off, and a press loses its hilite.
     void LoseMouseFocus() override;
+    // In the browse tool a double click on a combo box's entry field, or on the open menu's
+    // stack, goes there, and its release after it; otherwise the control's handling.
+    bool DoubleDown(uint16_t button) override;
+    bool DoubleUp(uint16_t button) override;
     // Outside the Macintosh look (unless default, autoArm or a combo box) a button with
     // traversalOn takes the focus, arms, and a standard bordered one is drawn as the card's
     // default for the time; "focusIn" and "focusOut".
@@ -264,6 +268,8 @@ public:
     // functions: "char 5 to 7 of button 1", "line 2 of button 1". False when memory runs out.
     [[nodiscard]] bool DescribeSelectedChunk(uint32_t number, QVStringRef& r_text) const;
     [[nodiscard]] bool DescribeSelectedLine(uint32_t number, QVStringRef& r_text) const;
+    // The entry field's text, or without one line menuHistory of the text.
+    [[nodiscard]] bool GetSelectedText(QVStringRef& r_text) const;
     // The flags of a button the create command makes as a menu of the menubar.
     void SetMenuDefaultFlags() { flags_ = kQVButtonMenuObjectFlags; }
     // The style code as read (8 to 11 derived from the flags).

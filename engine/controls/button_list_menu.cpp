@@ -26,6 +26,13 @@ QVStack* MenuStackOf(QVObject* object) {
                : nullptr;
 }
 
+QVStack* OwnStackOf(QVObject* object) {
+    QVObjectHandle* handle = object->GetStackHandle();
+    QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
+    if (handle != nullptr) handle->Release();
+    return MenuStackOf(stack);
+}
+
 bool Inside(const QVRectangle& rect, QVPoint at) {
     return at.x >= rect.x && at.y >= rect.y && at.x < int32_t(rect.x) + int32_t(rect.width) &&
            at.y < int32_t(rect.y) + int32_t(rect.height);
@@ -167,6 +174,45 @@ bool QVButton::EntryKeyDown(QVStringRef text, uint32_t key) {
         QVStringGetCharAtIndex(text, 0) >= 0x20) {
         entry_->InsertText(text);
         if (GetOpenCount() != 0) RedrawAll();
+    }
+    return true;
+}
+
+bool QVButton::GetSelectedText(QVStringRef& r_text) const {
+    if (entry_ != nullptr) return entry_->GetTextOfRange(0, 0, kWholeText, r_text);
+    return CopyMenuLine(menu_history_, r_text);
+}
+
+bool QVButton::DoubleDown(uint16_t button) {
+    if (GetEffectiveTool() == kQVToolBrowse) {
+        QVStack* menu = MenuStackOf(GetMenuStack());
+        QVStack* own = OwnStackOf(this);
+        if ((state_ & kQVButtonStateMenuOpen) != 0 && menu != nullptr && own != nullptr) {
+            QVPoint at = own->MapPointToStack(menu, QVPoint{mouse_x_, mouse_y_});
+            QVRectangle area = menu->GetRect();
+            QVObject* card = menu->GetCurrentCard();
+            if (card != nullptr && Inside(QVRectangle{0, 0, area.width, area.height}, at)) {
+                state_ |= kQVButtonStatePressInMenu;
+                static_cast<void>(card->DoubleDown(button));
+                return true;
+            }
+        } else if (entry_ != nullptr && Inside(entry_->GetRect(), QVPoint{mouse_x_, mouse_y_})) {
+            state_ |= kQVButtonStatePressInMenu;
+            static_cast<void>(entry_->DoubleDown(button));
+            return true;
+        }
+    }
+    return QVButtonBase::DoubleDown(button);
+}
+
+bool QVButton::DoubleUp(uint16_t button) {
+    if ((state_ & kQVButtonStatePressInMenu) == 0) return QVButtonBase::DoubleUp(button);
+    state_ &= ~kQVButtonStatePressInMenu;
+    QVStack* menu = MenuStackOf(GetMenuStack());
+    if ((state_ & kQVButtonStateMenuOpen) != 0 && menu != nullptr) {
+        if (QVObject* card = menu->GetCurrentCard()) static_cast<void>(card->DoubleUp(button));
+    } else if (entry_ != nullptr) {
+        static_cast<void>(entry_->DoubleUp(button));
     }
     return true;
 }

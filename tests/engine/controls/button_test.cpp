@@ -1831,6 +1831,22 @@ TEST_F(ButtonTest, TheEntryFieldOfAComboBoxHoldsTheLabel) {
     EXPECT_EQ(Get(a, kLabel), "typed");
     a->Open();
     EXPECT_EQ(FieldText(a->GetEntryField()), "typed");
+    QVAutoStringRef selected;
+    ASSERT_TRUE(a->GetSelectedText(selected.Out()));
+    EXPECT_EQ(PlainText(selected), "typed");
+    // A double click on the entry field is the field's; beside it, the button's.
+    a->SetScriptString(
+        QVSTR("on mouseDoubleDown\n  global gSeen\n"
+              "  put word 1 of the name of the target & \";\" after gSeen\n"
+              "end mouseDoubleDown\n"));
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    for (int16_t x : {40, 100}) {
+        a->MouseMove(x, 15);
+        EXPECT_TRUE(a->DoubleDown(1));
+        EXPECT_TRUE(a->DoubleUp(1));
+    }
+    EXPECT_EQ(GlobalText("gSeen"), "field;button;");
+    EXPECT_EQ(a->GetState() & kQVButtonStatePressInMenu, 0u);
     a->Close();
     // Another mode has no entry field.
     EXPECT_EQ(Set(a, kMenuMode, "option"), "");
