@@ -443,7 +443,9 @@ void QVButton::KeyFocusIn() {
         return;
     state_ |= uint32_t(kQVObjectStateFocused) | kQVButtonStateArmed;
     UpdateIcon();
-    if (entry_ != nullptr) entry_->KeyFocusIn();
+    // The entry field has the focus with the button; it sends no focus messages of its own,
+    // which would reach the button's script a second time.
+    if (entry_ != nullptr) entry_->SetStateFlags(true, kQVObjectStateFocused);
     QVObject* card = CurrentCardOf(this);
     if (GetStyle() == kQVButtonStyleStandard && card != nullptr &&
         card->GetType() == kQVObjectKindCard) {
@@ -469,7 +471,7 @@ void QVButton::KeyFocusOut() {
     state_ &= ~(uint32_t(kQVObjectStateFocused) | kQVButtonStateArmed);
     UpdateIcon();
     if (entry_ != nullptr) {
-        entry_->KeyFocusOut();
+        entry_->SetStateFlags(false, kQVObjectStateFocused);
         entry_->Unselect();
     }
     if (!IsTabbed()) {

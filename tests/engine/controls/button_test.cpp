@@ -1831,6 +1831,11 @@ TEST_F(ButtonTest, TheEntryFieldOfAComboBoxHoldsTheLabel) {
     EXPECT_EQ(Get(a, kLabel), "typed");
     a->Open();
     EXPECT_EQ(FieldText(a->GetEntryField()), "typed");
+    // The entry field has the focus with the button, and loses it with the button.
+    one->SetFocus(a);
+    EXPECT_NE(a->GetEntryField()->GetState() & kQVObjectStateFocused, 0u);
+    one->SetFocus(nullptr);
+    EXPECT_EQ(a->GetEntryField()->GetState() & kQVObjectStateFocused, 0u);
     QVAutoStringRef selected;
     ASSERT_TRUE(a->GetSelectedText(selected.Out()));
     EXPECT_EQ(PlainText(selected), "typed");
