@@ -20,6 +20,7 @@
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
 #include "engine/objects/record_state.h"
+#include "engine/objects/screen_lock.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
@@ -29,6 +30,7 @@
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
+#include "engine/text/field.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/string.h"
@@ -48,6 +50,8 @@ constexpr uint32_t kHiliteChangedProperty = 470;
 // Pressed: a mouse button went down in the button and is not released yet.
 constexpr uint32_t kStatePressed = 0x20;
 constexpr uint32_t kStyleBitsCleared = 0x6E7;
+// How long an activated push button shows its flash.
+constexpr double kFlashSeconds = 0.2;
 
 template <typename T>
 T* RetainIfAny(T* value) {
@@ -252,6 +256,8 @@ QVButton::QVButton(const QVButton& source)
 }
 
 QVButton::~QVButton() {
+    ForgetAsCurrentMenuButton();
+    DeleteEntryField();
     FreeIcons();
     FreeMenu(true);
     if (gQVOpenStacks != nullptr && accelerator_key_ != 0)
@@ -306,13 +312,19 @@ bool QVButton::Activate(QVStringRef key) {
         uint32_t style = flags_ & kQVButtonFlagStyle;
         if (style == kQVButtonStyleRadioButton) {
             StoreHilite(true);
+            TellGroupOfHilite(0);
         } else if (style == kQVButtonStyleCheckBox) {
             StoreHilite(!IsHilited(0));
         } else {
-            // A flash: on, drawn, off again.
+            // A flash: on and drawn pressed, off again, the screen updated, then a pause.
             StoreHilite(true);
             if (GetOpenCount() != 0) RedrawAll();
             StoreHilite(false);
+            QVRedrawUpdateStacks();
+            // Quitting in the pause changes nothing here.
+            if (gQVDisplay != nullptr)
+                static_cast<void>(gQVDisplay->Wait(kFlashSeconds, false, false));
+            if (!self.IsLive()) return true;
         }
     }
     SetVisited(true);
@@ -383,6 +395,7 @@ uint16_t QVButton::GetFocusBorderWidth() const {
 }
 
 bool QVButton::KeyDown(QVStringRef text, uint32_t key) {
+    if (entry_ != nullptr && (state_ & kQVButtonStateMenuOpen) == 0) return EntryKeyDown(text, key);
     QVHeldObjectHandle self(GetHandle());
     if (QVObject::KeyDown(text, key)) return true;
     if (!self.IsLive()) return false;
@@ -430,6 +443,9 @@ void QVButton::KeyFocusIn() {
         return;
     state_ |= uint32_t(kQVObjectStateFocused) | kQVButtonStateArmed;
     UpdateIcon();
+    // The entry field has the focus with the button; it sends no focus messages of its own,
+    // which would reach the button's script a second time.
+    if (entry_ != nullptr) entry_->SetStateFlags(true, kQVObjectStateFocused);
     QVObject* card = CurrentCardOf(this);
     if (GetStyle() == kQVButtonStyleStandard && card != nullptr &&
         card->GetType() == kQVObjectKindCard) {
@@ -454,6 +470,10 @@ void QVButton::KeyFocusOut() {
     uint16_t margin = GetFocusBorderWidth();
     state_ &= ~(uint32_t(kQVObjectStateFocused) | kQVButtonStateArmed);
     UpdateIcon();
+    if (entry_ != nullptr) {
+        entry_->SetStateFlags(false, kQVObjectStateFocused);
+        entry_->Unselect();
+    }
     if (!IsTabbed()) {
         if ((flags_ & kQVButtonFlagDefault) == 0 && (state_ & kQVButtonStateDefault) != 0) {
             SetStateFlags(false, kQVButtonStateDefault);
@@ -481,6 +501,7 @@ void QVButton::FontsChanged() {
 
 void QVButton::SetRect(const QVRectangle& rectangle) {
     QVButtonBase::SetRect(rectangle);
+    PlaceEntryField();
     FontsChanged();
 }
 
@@ -595,6 +616,14 @@ uint32_t QVButton::Open() {
         (menu_mode_ == kQVMenuModeNone || menu_mode_ == kQVMenuModePulldown))
         // A menu that cannot be made leaves the button without one.
         static_cast<void>(EnsureMenu(false));
+    if ((flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu && menu_mode_ == kQVMenuModeComboBox) {
+        if (entry_ == nullptr) {
+            MakeEntryField();
+        } else {
+            entry_->Open();
+            PlaceEntryField();
+        }
+    }
     return count;
 }
 
@@ -608,6 +637,7 @@ void QVButton::Close() {
     UnregisterMnemonic();
     CloseMenu(false, true);
     FreeMenu(false);
+    DeleteEntryField();
     if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveAccelerator(this, nullptr);
     SetStateFlags(false, kQVButtonStateArmed | kQVButtonStateHilited | kQVButtonStateMixed);
 }
@@ -647,6 +677,19 @@ bool QVButton::MouseDown(uint16_t button) {
     state_ |= kQVControlStatePressed;
     bool menu_button = (flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu ||
                        (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_));
+    if (entry_ != nullptr && button == 1 &&
+        entry_->QVControl::HitTest(QVRectangle{mouse_x_, mouse_y_, 1, 1})) {
+        // A press on the entry field is the field's; the button takes the focus for it.
+        state_ |= kQVButtonStatePressInMenu;
+        QVHeldObjectHandle self(GetHandle());
+        if ((flags_ & kQVObjectFlagTraversalOn) != 0 && (state_ & kQVObjectStateFocused) == 0)
+            if (QVStack* stack = StackOf(this)) stack->FocusObject(this);
+        if (self.IsLive() && entry_ != nullptr) {
+            entry_->SetMousePosition(mouse_x_, mouse_y_);
+            static_cast<void>(entry_->MouseDown(button));
+        }
+        return true;
+    }
     if (menu_button && (menu_mouse_button_ == 0 || menu_mouse_button_ == button)) {
         QVHeldObjectHandle self(GetHandle());
         SendMessageWithNumber(gQVNameMouseDown, button);
@@ -785,6 +828,12 @@ bool QVButton::MouseUp(uint16_t button, bool release) {
         return true;
     }
     state_ &= ~kQVControlStatePressed;
+    if ((state_ & kQVButtonStatePressInMenu) != 0) {
+        // The release goes where the press went.
+        state_ &= ~kQVButtonStatePressInMenu;
+        if (entry_ != nullptr) static_cast<void>(entry_->MouseUp(button, release));
+        return true;
+    }
     bool outside = release || !HitTest(QVRectangle{mouse_x_, mouse_y_, 1, 1});
     bool menu_button = (flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu ||
                        (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_));
@@ -882,6 +931,14 @@ void QVButton::SetHilite(uint32_t card_id, uint8_t value) {
     if (GetOpenCount() != 0) RedrawAll();
 }
 
+void QVButton::TellGroupOfHilite(uint32_t card_id) {
+    QVObject* owner = GetOwner();
+    if ((flags_ & kQVButtonFlagStyle) != kQVButtonStyleRadioButton || owner == nullptr ||
+        owner->GetType() != kQVObjectKindGroup || !IsHilited(card_id))
+        return;
+    static_cast<QVGroup*>(owner)->UpdateRadioHilites(card_id, this);
+}
+
 void QVButton::UnhiliteFamily() {
     if (family_ == 0) return;
     QVObject* owner = GetOwner();
@@ -963,17 +1020,21 @@ void QVButton::CollapseCardData() {
 }
 
 bool QVButton::GetLabel(QVStringRef& r_label) const {
+    // A combo box's label is what its entry field holds.
+    if (entry_ != nullptr) return entry_->GetTextOfRange(0, 0, 0x7FFFFFFF, r_label);
     if ((flags_ & kQVButtonFlagHasLabel) != 0 && label_ != nullptr)
         return QVStringCopy(label_, r_label);
     return QVStringCopy(QVNameGetString(GetName()), r_label);
 }
 
 void QVButton::SetLabel(QVStringRef label) {
+    TakeLabelFromEntry();
     if (QVStringIsEqualTo(GetOwnLabel(), label, kQVStringCompareExact)) return;
     QVValueRetain(label);
     ReleaseIfAny(label_);
     label_ = label;
     SetFlags(!QVStringIsEmpty(label), kQVButtonFlagHasLabel);
+    if (entry_ != nullptr) entry_->SetTextForMenu(label);
     UnregisterMnemonic();
     RegisterMnemonic();
     if (GetOpenCount() != 0) RedrawAll();
@@ -1009,6 +1070,12 @@ void QVButton::SetMenuText(QVStringRef text) {
     UnregisterMnemonic();
     RegisterMnemonic();
     if (GetOpenCount() != 0) RedrawAll();
+}
+
+bool QVButton::CopyMenuLine(uint32_t number, QVStringRef& r_line) const {
+    QVRange range{0, 0};
+    if (!LineRange(GetMenuText(), number, range)) range = QVRange{0, 0};
+    return QVStringCopySubstring(GetMenuText(), range, r_line);
 }
 
 uint32_t QVButton::CountMenuLines() const {
@@ -1180,9 +1247,11 @@ bool QVButton::DescribeSelectedLine(uint32_t number, QVStringRef& r_text) const 
 
 void QVButton::SetMenuMode(uint8_t mode) {
     if (menu_mode_ == mode) return;
+    DeleteEntryField();
     FreeMenu(false);
     menu_mode_ = mode;
     UpdateLabelFromHistory();
+    if ((flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu) MakeEntryField();
     if (GetOpenCount() != 0) RedrawAll();
 }
 
@@ -1204,6 +1273,10 @@ uint32_t QVButton::GetStyle() const {
 void QVButton::SetStyle(uint32_t style) {
     flags_ = (flags_ & ~kStyleBitsCleared) | StyleBits(style);
     if (style == kQVButtonStyleRadioButton) flags_ &= ~kQVButtonFlagSharedHilite;
+    if ((flags_ & kQVButtonFlagStyle) == kQVButtonStyleMenu)
+        MakeEntryField();
+    else
+        DeleteEntryField();
     if (GetOpenCount() != 0) RedrawAll();
 }
 
@@ -1401,7 +1474,10 @@ struct QVButtonPropertyAccess {
     static void SetHilite(QVExecContext&, void* target, const void* storage) {
         int32_t state;
         std::memcpy(&state, storage, sizeof state);
-        Of(target)->SetHilite(PartOf(target), uint8_t(state));
+        QVButton* button = Of(target);
+        bool was = button->IsHilited(PartOf(target));
+        button->SetHilite(PartOf(target), uint8_t(state));
+        if (!was && button->IsHilited(PartOf(target))) button->TellGroupOfHilite(PartOf(target));
     }
 
     // A flag of the flags word, redrawn when set.
@@ -1445,6 +1521,8 @@ struct QVButtonPropertyAccess {
         if (!context.HasError()) context.SetStatus(kQVExecStatusError);
     }
     static void GetLabel(QVExecContext&, void* target, QVStringRef& r_value) {
+        // A combo box's label follows its entry field whenever it is read.
+        Of(target)->TakeLabelFromEntry();
         r_value = QVValueRetain(Of(target)->GetOwnLabel());
     }
     static void GetEffectiveLabel(QVExecContext& context, void* target, QVStringRef& r_value) {
@@ -1463,6 +1541,7 @@ struct QVButtonPropertyAccess {
         }
     }
     static void GetUnicodeLabel(QVExecContext& context, void* target, QVDataRef& r_value) {
+        Of(target)->TakeLabelFromEntry();
         Encode(context, Of(target)->GetOwnLabel(), r_value);
     }
     static void GetEffectiveUnicodeLabel(QVExecContext& context, void* target, QVDataRef& r_value) {
@@ -1755,6 +1834,7 @@ QVIOStatus QVButton::Save(QVIOHandle* stream, uint32_t part_id, bool force_exten
                           uint32_t version, QVStackWriteState& x_state) {
     bool unicode = version >= kUnicodeVersion;
     QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagButton, stream));
+    TakeLabelFromEntry();
     if (left_margin_ != kDefaultMargin || right_margin_ != kDefaultMargin ||
         top_margin_ != kDefaultMargin || bottom_margin_ != kDefaultMargin)
         flags_ &= ~kQVButtonFlagDefaultMargins;

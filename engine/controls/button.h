@@ -60,6 +60,8 @@ enum : uint32_t {
     kQVButtonStateMenuOpen = 0x4000,
     // The press went to the menu stack.
     kQVButtonStatePressInMenu = 0x20000,
+    // The list menu scrolls: the text has more lines than menuLines.
+    kQVButtonStateListScrolls = 0x40000,
     // A pick of a cascade below is being reported.
     kQVButtonStateCascadeReport = 0x80000,
     // A pulldown stays open after a click on its button.
@@ -81,6 +83,7 @@ enum : uint32_t {
 };
 
 class QVButton;
+class QVField;
 
 // Hears of a button's picks before "menuPick" is sent (a widget's pop-up menu sets one on a
 // button of its own).
@@ -142,6 +145,10 @@ public:
     bool MouseMove(int16_t x, int16_t y) override;
     // The pointer left: disarmed, hover off, and a press loses its hilite.
     void LoseMouseFocus() override;
+    // In the browse tool a double click on a combo box's entry field, or on the open menu's
+    // stack, goes there, and its release after it; otherwise the control's handling.
+    bool DoubleDown(uint16_t button) override;
+    bool DoubleUp(uint16_t button) override;
     // Outside the Macintosh look (unless default, autoArm or a combo box) a button with
     // traversalOn takes the focus, arms, and a standard bordered one is drawn as the card's
     // default for the time; "focusIn" and "focusOut".
@@ -212,6 +219,12 @@ public:
     void CloseMenu(bool from_choice, bool disarm) override;
     // The menu stack is there and open.
     bool HasOpenMenuStack() const;
+    // The field a combo box edits its label in, or none.
+    QVField* GetEntryField() const { return entry_; }
+    // The field of a list menu (a combo box's, an option menu's in the Windows 95 look), or none.
+    QVField* GetListMenuField() const;
+    // Combo boxes, and option menus in the Windows 95 look, show their lines as a list field.
+    bool UsesListMenu() const;
     // What the menu stack chose (empty for nothing) and its number: the new menuHistory, the
     // label of an option menu or a combo box, and the report; without a choice "mouseRelease".
     // False when memory runs out.
@@ -255,6 +268,8 @@ public:
     // functions: "char 5 to 7 of button 1", "line 2 of button 1". False when memory runs out.
     [[nodiscard]] bool DescribeSelectedChunk(uint32_t number, QVStringRef& r_text) const;
     [[nodiscard]] bool DescribeSelectedLine(uint32_t number, QVStringRef& r_text) const;
+    // The entry field's text, or without one line menuHistory of the text.
+    [[nodiscard]] bool GetSelectedText(QVStringRef& r_text) const;
     // The flags of a button the create command makes as a menu of the menubar.
     void SetMenuDefaultFlags() { flags_ = kQVButtonMenuObjectFlags; }
     // The style code as read (8 to 11 derived from the flags).
@@ -331,10 +346,32 @@ private:
     std::vector<QVButton*> PulldownsBeside();
     // This menu closes and the other button, given "mouseDown", opens its own.
     bool MoveMenuTo(QVButton* other, bool by_press);
+    // The list menu: a field of the text's lines in a menu stack as wide as the button.
+    [[nodiscard]] bool BuildListMenu();
+    // The line under the point of the menu stack hilites; a press beside the list scrolls it.
+    void TrackListMenu(QVField& list, QVPoint at);
+    // The hilited line of the list menu and its number; empty for none.
+    [[nodiscard]] bool ListMenuChoice(QVStringRef& r_pick, uint16_t& r_number) const;
+    // The combo box's entry field: made holding the label, opened and placed with the button;
+    // deleted keeping its text as the label.
+    void MakeEntryField();
+    void DeleteEntryField();
+    void PlaceEntryField();
+    // The label takes the entry field's text.
+    void TakeLabelFromEntry();
+    // A combo box gives a key to its entry field, which takes every key.
+    bool EntryKeyDown(QVStringRef text, uint32_t key);
+    // A radio button in a group that is now hilited on the card has the group unhilite its
+    // other radio buttons.
+    void TellGroupOfHilite(uint32_t card_id);
+    // The current menu button is no longer this one.
+    void ForgetAsCurrentMenuButton();
     // Registers the accelerator again with the open-stacks list when the button is open.
     void UpdateAccelerator();
     // The number of the lines of the menu text.
     uint32_t CountMenuLines() const;
+    // Line `number` (from 1) of the menu text; empty past the last.
+    [[nodiscard]] bool CopyMenuLine(uint32_t number, QVStringRef& r_line) const;
     // The card the hilite of the card id is kept for.
     uint32_t HiliteCardId(uint32_t card_id) const;
     QVCardData* FindCardData(uint32_t card_id) const;
@@ -390,12 +427,31 @@ private:
     double menu_press_time_ = 0;
     QVPoint menu_press_point_ = {0, 0};
     QVMenuPickObserver* pick_observer_ = nullptr;  // not owned
+    QVField* entry_ = nullptr;                     // owned, or none
     // While the base handles the pointer leaving, the hilite no longer follows it.
     bool losing_mouse_ = false;
 };
 
 // The button class in the registry of record classes.
 void QVButtonRegisterRecordClass();
+
+// The button whose menu opened while no other was recorded, until its menu closes; none.
+QVButton* QVButtonGetCurrentMenuButton();
+
+// The radio marks of the Macintosh look, 16 x 16 each.
+enum : uint32_t {
+    kQVRadioMarkOff = 0,
+    kQVRadioMarkOffPressed = 1,
+    kQVRadioMarkOn = 2,
+    kQVRadioMarkOnPressed = 3,
+    kQVRadioMarkCount = 4,
+};
+class QVImage;
+// The invisible image of a mark, made with the others on the first call in the Macintosh look
+// without a native theme and kept for the engine; none otherwise or when memory runs out.
+QVImage* QVButtonGetRadioMark(uint32_t which);
+// Deletes the marks (engine close).
+void QVButtonFreeRadioMarks();
 
 extern "C" {
 

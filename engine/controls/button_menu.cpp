@@ -20,6 +20,7 @@
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
+#include "engine/text/field.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
 
@@ -64,7 +65,21 @@ char16_t KeyCharacter(uint32_t key) {
     return 0;
 }
 
+// The current menu button (one reference), engine-wide as the menu depth is.
+QVObjectHandle* gCurrentMenuButton = nullptr;
+
 }  // namespace
+
+QVButton* QVButtonGetCurrentMenuButton() {
+    QVObject* button = gCurrentMenuButton != nullptr ? gCurrentMenuButton->Get() : nullptr;
+    return button != nullptr && button->GetType() == kQVObjectKindButton
+               ? static_cast<QVButton*>(button)
+               : nullptr;
+}
+
+void QVButton::ForgetAsCurrentMenuButton() {
+    if (gCurrentMenuButton != nullptr) QVObjectHandleClearIfGoneOrObject(gCurrentMenuButton, this);
+}
 
 // Builds the item buttons level by level; a level is laid out and made a stack when the text
 // goes back above it, or at the end.
@@ -256,6 +271,7 @@ private:
 
 void QVButton::ForgetMenuStack(QVObject* stack) {
     if (stack == nullptr || GetMenuStack() != stack) return;
+    ForgetAsCurrentMenuButton();
     if (menu_name_ != nullptr) QVValueRelease(menu_name_);
     menu_name_ = nullptr;
     QVObjectHandleClear(menu_);
@@ -280,6 +296,11 @@ bool QVButton::EnsureMenu(bool force) {
         menu_mode_ == kQVMenuModeTabbed)
         return false;
     FreeMenu(true);
+    if (UsesListMenu()) {
+        if (BuildListMenu()) return true;
+        FreeMenu(true);
+        return false;
+    }
     uint32_t item_flags = kQVButtonMenuItemFlags;
     if ((flags_ & kQVObjectFlagDisabled) != 0) item_flags |= kQVObjectFlagDisabled;
     // Items of a text with marks are check boxes (the rectangle style less 4), to show them.
@@ -354,6 +375,8 @@ void QVButton::OpenMenu(bool by_press) {
     if (menu == nullptr) return;
     state_ |= uint32_t(kQVButtonStateMenuOpen) | kQVButtonStateArmed;
     UpdateIcon();
+    if (QVButtonGetCurrentMenuButton() == nullptr)
+        QVObjectHandleAssignObject(gCurrentMenuButton, this);
     gQVMenuDepth = uint8_t(gQVMenuDepth + 1);
     menu_depth_ = gQVMenuDepth;
     bool cascade_armed = menu_mode_ == kQVMenuModeCascade && (flags_ & kQVButtonFlagAutoArm) != 0;
@@ -385,7 +408,11 @@ void QVButton::OpenMenu(bool by_press) {
     }
     // The item under the pointer arms at once; from the keyboard the first item has the focus.
     QVPoint at = own->MapPointToStack(menu, QVPoint{mouse_x_, mouse_y_});
-    if (QVObject* card = menu->GetCurrentCard()) {
+    if (QVField* list = GetListMenuField()) {
+        // An option list shows its current line.
+        uint32_t line = menu_history_;
+        if (menu_mode_ == kQVMenuModeOption) list->SetHilitedLines(&line, 1);
+    } else if (QVObject* card = menu->GetCurrentCard()) {
         if (!by_press)
             static_cast<void>(card->FocusNext(true));
         else
@@ -412,6 +439,8 @@ void QVButton::CloseMenu(bool from_choice, bool disarm) {
     }
     state_ &= ~(uint32_t(kQVButtonStateMenuOpen) | kQVButtonStateKeptOpen);
     if (gQVMenuDepth > 0) gQVMenuDepth = uint8_t(gQVMenuDepth - 1);
+    // A menu closed from the keyboard or by a script no longer makes its button current.
+    ForgetAsCurrentMenuButton();
     if (QVStack* menu = AsStack(GetMenuStack())) {
         QVHeldObjectHandle held(menu->GetHandle());
         QVObject* card = menu->GetCurrentCard();
@@ -492,6 +521,14 @@ bool QVButton::MenuMouseDown(uint16_t button) {
     QVStack* menu = AsStack(GetMenuStack());
     if (menu == nullptr || (menu_mouse_button_ != 0 && button != menu_mouse_button_)) return true;
     state_ |= kQVControlStatePressed;
+    int32_t right = int32_t(rect_.x) + int32_t(rect_.width);
+    if ((state_ & kQVButtonStateListScrolls) != 0 && GetListMenuField() != nullptr &&
+        mouse_x_ < right && mouse_x_ >= right - int32_t(gQVScrollbarWidth)) {
+        // The list's scroll bar runs along the right edge: the menu stack takes the press.
+        state_ |= kQVButtonStatePressInMenu;
+        if (QVObject* card = menu->GetCurrentCard()) static_cast<void>(card->MouseDown(button));
+        return true;
+    }
     // The press counts as a move over the menu, which loses the keyboard focus.
     if (QVObject* card = menu->GetCurrentCard()) card->KeyFocusOut();
     return MenuMouseMove(mouse_x_, mouse_y_);
@@ -530,9 +567,35 @@ bool QVButton::MenuMouseMove(int16_t x, int16_t y) {
     // A submenu under the pointer tracks it through the item that opened it.
     if (QVButton* cascade = GetOpenCascade(x, y, in_menu))
         return cascade->MenuMouseMove(in_menu.x, in_menu.y);
+    if (menu_mode_ == kQVMenuModeCascade && (flags_ & kQVButtonFlagAutoArm) != 0 &&
+        !QVButtonBase::HitTest(QVRectangle{x, y, 1, 1})) {
+        QVRectangle area = menu != nullptr ? menu->GetRect() : QVRectangle{};
+        QVPoint inside = own != nullptr && menu != nullptr
+                             ? own->MapPointToStack(menu, QVPoint{x, y})
+                             : QVPoint{-1, -1};
+        if (inside.x < 0 || inside.y < 0 || inside.x >= area.width || inside.y >= area.height) {
+            // Neither on the item nor on its submenu: the submenu closes, the item disarms.
+            CloseMenu(false, true);
+            state_ &= ~kQVControlStatePressed;
+            if (GetOpenCount() != 0) RedrawAll();
+            return false;
+        }
+    }
+    QVButton* open_item = nullptr;
     if (own != nullptr && menu != nullptr) {
+        QVRingListEach(menu->GetControls(), [&](QVControl* control) {
+            if (IsButton(control) && (control->GetState() & kQVButtonStateMenuOpen) != 0)
+                open_item = static_cast<QVButton*>(control);
+            return open_item == nullptr;
+        });
+        QVHeldObjectHandle held(open_item != nullptr ? open_item->GetHandle() : nullptr);
         QVPoint at = own->MapPointToStack(menu, QVPoint{x, y});
         if (QVObject* card = menu->GetCurrentCard()) taken = card->MouseMove(at.x, at.y);
+        if (QVField* list = GetListMenuField()) TrackListMenu(*list, at);
+        // Off the menu the card tells no item: the open submenu's item still sees the pointer.
+        if (!taken && open_item != nullptr && held.IsLive() &&
+            (open_item->GetState() & kQVButtonStateMenuOpen) != 0)
+            static_cast<void>(open_item->MenuMouseMove(at.x, at.y));
     }
     QVHeldObjectHandle self(GetHandle());
     if (!taken && menu_mode_ == kQVMenuModePulldown && SwitchPulldownAt(x, y)) return true;
@@ -603,6 +666,13 @@ bool QVButton::MenuMouseUp(uint16_t button) {
     QVStack* menu = AsStack(GetMenuStack());
     if (menu == nullptr) return true;
     QVHeldObjectHandle self(GetHandle());
+    if ((state_ & kQVButtonStatePressInMenu) != 0) {
+        // The release goes where the press went; the menu stays open.
+        state_ &= ~kQVButtonStatePressInMenu;
+        if (QVObject* card = menu->GetCurrentCard())
+            static_cast<void>(card->MouseUp(button, false));
+        return true;
+    }
     QVPoint in_menu;
     if (QVButton* cascade = GetOpenCascade(mouse_x_, mouse_y_, in_menu)) {
         // The submenu's item is chosen and reported to the top; this menu just closes.
@@ -633,10 +703,23 @@ bool QVButton::MenuMouseUp(uint16_t button) {
     }
     QVAutoStringRef pick;
     uint16_t number = 0;
-    bool releasing = gQVMenuReleasing;
-    gQVMenuReleasing = true;
-    bool chosen = menu->MenuMouseUp(button, pick.Out(), number);
-    gQVMenuReleasing = releasing;
+    bool chosen = true;
+    if (GetListMenuField() != nullptr) {
+        // Over the list its hilited line is chosen; anywhere else nothing is.
+        QVStack* own = StackOfButton(this);
+        QVPoint at = own != nullptr ? own->MapPointToStack(menu, QVPoint{mouse_x_, mouse_y_})
+                                    : QVPoint{-1, -1};
+        QVRectangle area = GetListMenuField()->GetRect();
+        bool over = at.x >= area.x && at.y >= area.y && at.x < area.x + int32_t(area.width) &&
+                    at.y < area.y + int32_t(area.height);
+        chosen =
+            over ? ListMenuChoice(pick.Out(), number) : QVStringCopy(kQVEmptyString, pick.Out());
+    } else {
+        bool releasing = gQVMenuReleasing;
+        gQVMenuReleasing = true;
+        chosen = menu->MenuMouseUp(button, pick.Out(), number);
+        gQVMenuReleasing = releasing;
+    }
     if (!chosen) return false;
     if (!self.IsLive()) return true;
     if ((state_ & kQVButtonStateCascadeReport) != 0) {
@@ -646,6 +729,7 @@ bool QVButton::MenuMouseUp(uint16_t button) {
     }
     if (!self.IsLive()) return true;
     state_ &= ~kQVButtonStateCascadeReport;
+    ForgetAsCurrentMenuButton();
     if (GetOpenCount() != 0) RedrawAll();
     return true;
 }
@@ -657,6 +741,29 @@ bool QVButton::MenuKeyDown(QVStringRef text, uint32_t key) {
     QVHeldObjectHandle self(GetHandle());
     if (key == kEscape) {
         CloseMenu(false, true);
+        return true;
+    }
+    constexpr uint32_t kUpKey = 0xFF52, kDownKey = 0xFF54;
+    if (QVField* list = GetListMenuField()) {
+        // The list keys move its hilite; space, Return and Enter choose the hilited line.
+        if (key == kUpKey || key == kDownKey) {
+            std::vector<uint32_t> hilited = list->GetHilitedLines();
+            uint32_t line = hilited.empty() ? 0 : hilited[0];
+            uint32_t count = CountMenuLines();
+            line = key == kDownKey ? (line < count ? line + 1 : count) : (line > 1 ? line - 1 : 1);
+            list->SetHilitedLines(&line, 1);
+            return true;
+        }
+        if (key != kSpace && key != kReturn && key != kEnter) return false;
+        QVAutoStringRef pick;
+        uint16_t number = 0;
+        if (!ListMenuChoice(pick.Out(), number)) return true;
+        if (QVStringIsEmpty(pick)) {
+            SendMessageWithNumber(gQVNameMouseRelease, menu_mouse_button_);
+            if (self.IsLive()) CloseMenu(false, true);
+            return true;
+        }
+        static_cast<void>(TakeMenuChoice(pick, number, menu_mouse_button_));
         return true;
     }
     if (key == kSpace || key == kReturn || key == kEnter) {

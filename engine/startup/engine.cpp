@@ -370,6 +370,7 @@ int32_t QVEngineClose(void) {
         text->Clear();
     QVOpenFilesClose();
     QVImageReleasePaintImages();
+    QVButtonFreeRadioMarks();
     // 8: the dispatcher with every main stack, while everything they may reach still exists.
     if (gQVDispatcher != nullptr) {
         while (gQVDispatcher->GetOpenCount() != 0)

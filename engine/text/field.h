@@ -52,6 +52,8 @@ enum : uint32_t {
 enum : uint32_t {
     kQVFieldStateSaving = 0x1,
     kQVFieldStateSendingTextChanged = 0x04000000,
+    // The field is the list a button shows as its menu.
+    kQVFieldStateMenuList = 0x01000000,
 };
 constexpr int16_t kQVFieldMargin = 8;
 
@@ -304,6 +306,16 @@ public:
     [[nodiscard]] bool ExportRtf(uint32_t card_id, int32_t start, int32_t end, QVStringRef& r_rtf);
     // Paragraphs from HTML; false when memory runs out.
     [[nodiscard]] bool ImportHTMLText(QVStringRef html, QVParagraph*& r_ring);
+
+    // ---- Fields that serve a button (field_menu.cpp) ----
+    // The list a button shows as its menu: a locked list of the text's lines in the line
+    // height, with a vertical bar when it scrolls, margins of 6 above and below, no border.
+    void SetupAsMenuList(QVStringRef text, uint16_t line_height, bool scrollbar);
+    // The entry field of a combo box: owned by the button and named and numbered as it, no
+    // border, its margins by the look, holding the text.
+    void SetupAsComboEntry(QVControl& button, QVStringRef text);
+    // The text as plain lines, one paragraph a line; without memory the text stays.
+    void SetTextForMenu(QVStringRef text);
 
     // ---- The text and its selection ----
     // A place in the text: a paragraph (from 0) and a UTF-16 offset inside it.

@@ -107,3 +107,8 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/events_widgets.txt.in
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_widgets.events|-e|report" .txt
     "events_widgets|${CMAKE_CURRENT_BINARY_DIR}/stackrun/events_widgets||0")
+# A combo box and a Windows 95 option menu chosen from through their list menus; typing into the
+# combo box's entry field.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_button_list_menus.events|-e|report" .txt
+    "events_button_list_menus|button_list_menus||0")

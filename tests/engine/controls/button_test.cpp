@@ -21,11 +21,13 @@
 #include "engine/platform/system.h"
 #include "engine/script/exec_errors.h"
 #include "engine/script/property_ids.h"
+#include "engine/script/property_value.h"
 #include "engine/script/static_names.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/object_pickle.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
+#include "engine/text/field.h"
 #include "tests/engine/objects/card_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
 
@@ -993,6 +995,109 @@ TEST_F(ButtonTest, ASubmenuOpensFromItsItemAndReportsThePath) {
     stack->Close();
 }
 
+// An open submenu closes, and its item disarms, once the pointer is neither on the item nor on
+// the submenu; the top menu stays open.
+TEST_F(ButtonTest, ASubmenuClosesWhenThePointerLeavesBothMenus) {
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "pulldown"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "File\n\tOpen\n\tSave\nEdit"), "");
+    a->SetRect(QVRectangle{10, 10, 90, 20});
+    ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+    a->MouseMove(20, 15);
+    EXPECT_TRUE(a->MouseDown(1));
+    EXPECT_TRUE(a->MouseUp(1, false));
+    QVStack* level0 = static_cast<QVStack*>(a->GetMenuStack());
+    ASSERT_NE(level0, nullptr);
+    QVButton* file = MenuItemNamed(level0, "File");
+    ASSERT_NE(file, nullptr);
+    QVRectangle r = file->GetRect();
+    QVPoint at = level0->MapPointToStack(
+        stack, QVPoint{int16_t(r.x + r.width / 2), int16_t(r.y + r.height / 2)});
+    a->MouseMove(at.x, at.y);
+    ASSERT_TRUE(file->HasOpenMenuStack());
+    // Far below and right of both menus.
+    a->MouseMove(390, 290);
+    EXPECT_FALSE(file->HasOpenMenuStack());
+    EXPECT_EQ(file->GetState() & (uint32_t(kQVButtonStateArmed) | kQVButtonStateMenuOpen), 0u);
+    EXPECT_TRUE(a->HasOpenMenuStack());
+    a->CloseMenu(false, true);
+    stack->Close();
+}
+
+// The button whose menu opened first is the current menu button until that menu closes; a
+// submenu opened meanwhile does not take its place.
+TEST_F(ButtonTest, TheCurrentMenuButtonIsTheOneWhoseMenuOpenedFirst) {
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "pulldown"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "File\n\tOpen\nEdit"), "");
+    a->SetRect(QVRectangle{10, 10, 90, 20});
+    ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+    EXPECT_EQ(QVButtonGetCurrentMenuButton(), nullptr);
+    a->MouseMove(20, 15);
+    EXPECT_TRUE(a->MouseDown(1));
+    EXPECT_TRUE(a->MouseUp(1, false));
+    ASSERT_TRUE(a->HasOpenMenuStack());
+    EXPECT_EQ(QVButtonGetCurrentMenuButton(), a);
+    QVStack* level0 = static_cast<QVStack*>(a->GetMenuStack());
+    QVButton* file = MenuItemNamed(level0, "File");
+    ASSERT_NE(file, nullptr);
+    QVRectangle r = file->GetRect();
+    QVPoint at = level0->MapPointToStack(
+        stack, QVPoint{int16_t(r.x + r.width / 2), int16_t(r.y + r.height / 2)});
+    a->MouseMove(at.x, at.y);
+    ASSERT_TRUE(file->HasOpenMenuStack());
+    EXPECT_EQ(QVButtonGetCurrentMenuButton(), a);
+    a->CloseMenu(false, true);
+    EXPECT_EQ(QVButtonGetCurrentMenuButton(), nullptr);
+    stack->Close();
+}
+
+// In a group with radioBehavior, a radio button hilited by its property or by activation
+// unhilites the group's other radio buttons, without a family.
+TEST_F(ButtonTest, ARadioButtonHilitedInARadioGroupTellsTheGroup) {
+    QVButton* other = PlaceIn(bg, new QVButton, "Other", stack);
+    bg->SetFlags(true, kQVGroupFlagRadioBehavior);
+    for (QVButton* button : {in, other})
+        EXPECT_EQ(Set(button, kQVPropertyStyle, "radiobutton"), "");
+    EXPECT_EQ(Set(in, kHilite, "true"), "");
+    EXPECT_EQ(Get(in, kHilite), "true");
+    EXPECT_EQ(Set(other, kHilite, "true"), "");
+    EXPECT_EQ(Get(in, kHilite), "false");
+    EXPECT_TRUE(in->Activate(nullptr));
+    EXPECT_EQ(Get(in, kHilite), "true");
+    EXPECT_EQ(Get(other, kHilite), "false");
+    // Turning one off leaves the others as they are.
+    EXPECT_EQ(Set(in, kHilite, "false"), "");
+    EXPECT_EQ(Get(other, kHilite), "false");
+}
+
+// The Macintosh look has four radio marks of 16 x 16, made once and invisible; the other looks
+// have none.
+TEST_F(ButtonTest, TheMacintoshLookHasFourRadioMarks) {
+    uint32_t saved_look = gQVLookAndFeel;
+    gQVLookAndFeel = 2;
+    EXPECT_EQ(QVButtonGetRadioMark(kQVRadioMarkOn), nullptr);
+    gQVLookAndFeel = 4;
+    QVImage* marks[kQVRadioMarkCount] = {};
+    for (uint32_t i = 0; i < kQVRadioMarkCount; ++i) {
+        SCOPED_TRACE(i);
+        marks[i] = QVButtonGetRadioMark(i);
+        ASSERT_NE(marks[i], nullptr);
+        EXPECT_EQ(marks[i]->GetFlags() & kQVObjectFlagVisible, 0u);
+        for (uint32_t j = 0; j < i; ++j)
+            EXPECT_NE(marks[i], marks[j]);
+        ASSERT_NE(marks[i]->GetRep(), nullptr);
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE(marks[i]->GetRep()->GetGeometry(width, height));
+        EXPECT_EQ(width, 16u);
+        EXPECT_EQ(height, 16u);
+    }
+    EXPECT_EQ(QVButtonGetRadioMark(kQVRadioMarkOff), marks[kQVRadioMarkOff]);
+    EXPECT_EQ(QVButtonGetRadioMark(kQVRadioMarkCount), nullptr);
+    QVButtonFreeRadioMarks();
+    gQVLookAndFeel = saved_look;
+}
+
 // Keys with a pulldown menu open: left and right move to the pulldowns beside (around the
 // ends), an item's mnemonic chooses it, escape closes the menu.
 TEST_F(ButtonTest, KeysMoveBetweenPulldownsAndChooseByMnemonic) {
@@ -1529,6 +1634,228 @@ TEST_F(ButtonTest, GroupsNestNoDeeperThanTheReadersAllow) {
         read_ = QVObjectUnpickle(data, one);
         EXPECT_EQ(read_ != nullptr, c.reads);
     }
+}
+
+// The text of a field as plain text.
+std::string FieldText(QVField* field) {
+    QVAutoStringRef text;
+    if (field == nullptr || !field->GetTextOfRange(0, 0, 0x7FFFFFFF, text.Out())) return "none";
+    return PlainText(text);
+}
+
+// Combo boxes, and option menus in the Windows 95 look, show their lines as a list field in a
+// menu stack as wide as the button; the list scrolls past menuLines lines.
+TEST_F(ButtonTest, ListMenusShowTheLinesInAField) {
+    struct Case {
+        const char* mode;
+        uint32_t look;
+        const char* text;
+        bool list;
+        int16_t inset;
+        bool scrolls;
+    } cases[] = {
+        {"combobox", 2, "a\nb\nc", true, 2, false},
+        {"option", 5, "a\nb\nc", true, 1, false},
+        {"option", 4, "a\nb\nc", false, 0, false},
+        {"combobox", 5, "1\n2\n3\n4\n5\n6\n7", true, 1, true},
+    };
+    uint32_t saved_look = gQVLookAndFeel;
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    a->SetRect(QVRectangle{10, 10, 100, 20});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.look) + " " + c.text);
+        gQVLookAndFeel = c.look;
+        EXPECT_EQ(Set(a, kMenuMode, c.mode), "");
+        EXPECT_EQ(Set(a, kQVPropertyText, c.text), "");
+        // A menu built in another look is not built again by itself.
+        a->FreeMenu(true);
+        ASSERT_TRUE(a->EnsureMenu(false));
+        QVField* list = a->GetListMenuField();
+        ASSERT_EQ(list != nullptr, c.list);
+        if (list == nullptr) {
+            EXPECT_NE(MenuItemNamed(a->GetMenuStack(), "a"), nullptr);
+            continue;
+        }
+        EXPECT_EQ(list->GetFlags() & ~uint32_t(kQVFieldFlagVScrollbar), 0x80372960u);
+        EXPECT_EQ((list->GetFlags() & kQVFieldFlagVScrollbar) != 0, c.scrolls);
+        EXPECT_EQ((a->GetState() & kQVButtonStateListScrolls) != 0, c.scrolls);
+        EXPECT_NE(list->GetState() & kQVFieldStateMenuList, 0u);
+        EXPECT_EQ(list->GetTopMargin(), 6);
+        EXPECT_EQ(list->GetBottomMargin(), 6);
+        EXPECT_EQ(list->GetBorderWidth(), 0);
+        EXPECT_EQ(FieldText(list), c.text);
+        int32_t line = a->GetEffectiveTextHeight();
+        int32_t lines = c.scrolls ? 5 : 3;
+        QVRectangle menu = static_cast<QVStack*>(a->GetMenuStack())->GetRect();
+        EXPECT_EQ(menu.width, 100);
+        EXPECT_EQ(menu.height, lines * line + 4);
+        QVRectangle rect = list->GetRect();
+        EXPECT_EQ(rect.x, c.inset);
+        EXPECT_EQ(rect.y, c.inset);
+        EXPECT_EQ(rect.width, 100 - 2 * c.inset);
+        EXPECT_EQ(rect.height, lines * line + 4 - 2 * c.inset);
+    }
+    gQVLookAndFeel = saved_look;
+}
+
+// The line of a list menu under the pointer is chosen by the release: the combo box takes it as
+// its label and its entry field's text; a release beside the list chooses nothing.
+TEST_F(ButtonTest, AListMenuChoosesTheLineUnderThePointer) {
+    a->SetScriptString(
+        QVSTR("on menuPick p\n  global gSeen\n  put p & \";\" after gSeen\nend menuPick\n"
+              "on mouseRelease b\n  global gSeen\n  put \"release;\" after gSeen\n"
+              "end mouseRelease\n"));
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "combobox"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "abc\ndef\nghi"), "");
+    EXPECT_EQ(Set(a, kQVPropertyTextHeight, "16"), "");
+    a->SetRect(QVRectangle{10, 10, 100, 20});
+    ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+    struct Case {
+        int16_t x, y;  // where the release comes, in the button's stack
+        const char* seen;
+        const char* label;
+    } cases[] = {
+        // The list lies below the button: its second line from 30 + 1 + 16.
+        {50, 30 + 1 + 16 + 8, "def;", "def"},
+        {50, 30 + 1 + 8, "abc;", "abc"},
+        {300, 250, "release;", "abc"},
+    };
+    // A list of more lines than menuLines scrolls: a press on its bar chooses nothing.
+    auto bar_press = [&]() {
+        gQVSystemFixedTime = 2000;
+        a->MouseMove(100, 15);
+        EXPECT_TRUE(a->MouseDown(1));
+        EXPECT_TRUE(a->MouseUp(1, false));
+        gQVSystemFixedTime = 2001;
+        a->MouseMove(105, 30 + 1 + 8);
+        EXPECT_TRUE(a->MouseDown(1));
+        EXPECT_NE(a->GetState() & kQVButtonStatePressInMenu, 0u);
+        EXPECT_TRUE(a->MouseUp(1, false));
+        EXPECT_TRUE(a->HasOpenMenuStack());
+        a->CloseMenu(false, true);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+        // The arrow part, right of the entry field.
+        gQVSystemFixedTime = 2000;
+        a->MouseMove(100, 15);
+        EXPECT_TRUE(a->MouseDown(1));
+        EXPECT_NE(a->GetListMenuField(), nullptr);
+        EXPECT_TRUE(a->MouseUp(1, false));
+        ASSERT_TRUE(a->HasOpenMenuStack());
+        gQVSystemFixedTime = 2001;
+        a->MouseMove(c.x, c.y);
+        EXPECT_TRUE(a->MouseDown(1));
+        EXPECT_TRUE(a->MouseUp(1, false));
+        EXPECT_FALSE(a->HasOpenMenuStack());
+        EXPECT_EQ(GlobalText("gSeen"), c.seen);
+        EXPECT_EQ(Get(a, kLabel), c.label);
+        EXPECT_EQ(FieldText(a->GetEntryField()), c.label);
+    }
+    EXPECT_EQ(Set(a, kQVPropertyText, "1\n2\n3\n4\n5\n6\n7"), "");
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    bar_press();
+    EXPECT_EQ(GlobalText("gSeen"), "");
+    EXPECT_EQ(Get(a, kMenuHistory), "1");
+    gQVSystemFixedTime = 0;
+    stack->Close();
+}
+
+// A combo box edits its label in an entry field of its own, placed inside it by the look; the
+// label follows what is typed there, is saved from it, and stays when the field goes.
+TEST_F(ButtonTest, TheEntryFieldOfAComboBoxHoldsTheLabel) {
+    uint32_t saved_look = gQVLookAndFeel;
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "abc\ndef"), "");
+    a->SetRect(QVRectangle{10, 10, 100, 20});
+    struct Case {
+        uint32_t look;
+        const char* size;
+        bool small_ascent;  // the font's ascent below 11
+        int16_t top;
+        int16_t left;
+        uint16_t width;
+    } cases[] = {
+        // Outside the Windows 95 look the field keeps its own left margin.
+        {2, "12", false, 6, 8, 76},
+        {4, "12", false, 6, 8, 71},
+        {5, "8", true, 9, 4, 76},
+        {5, "24", false, 5, 4, 76},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.look) + " size " + c.size);
+        gQVLookAndFeel = c.look;
+        EXPECT_EQ(Set(a, kQVPropertyTextSize, c.size), "");
+        if (c.look == 5) {
+            ASSERT_EQ(-a->MeasureText(kQVEmptyString).y < 11, c.small_ascent);
+        }
+        EXPECT_EQ(Set(a, kMenuMode, ""), "");
+        EXPECT_EQ(a->GetEntryField(), nullptr);
+        EXPECT_EQ(Set(a, kMenuMode, "combobox"), "");
+        QVField* entry = a->GetEntryField();
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->GetOwner(), a);
+        EXPECT_EQ(entry->GetId(), a->GetId());
+        EXPECT_EQ(PlainText(QVNameGetString(entry->GetName())), "A");
+        EXPECT_EQ(entry->GetFlags(), 0x00136960u);
+        EXPECT_EQ(entry->GetBorderWidth(), 0);
+        EXPECT_EQ(entry->GetTopMargin(), c.top);
+        EXPECT_EQ(entry->GetLeftMargin(), c.left);
+        EXPECT_EQ(FieldText(entry), "abc");
+        // Inside the border, the arrow's square left out (5 more in the Macintosh look).
+        QVRectangle rect = entry->GetRect();
+        EXPECT_EQ(rect.x, 12);
+        EXPECT_EQ(rect.y, 12);
+        EXPECT_EQ(rect.width, c.width);
+        EXPECT_EQ(rect.height, 16);
+    }
+    gQVLookAndFeel = saved_look;
+
+    EXPECT_TRUE(a->KeyDown(QVSTR("x"), 'x'));
+    EXPECT_EQ(FieldText(a->GetEntryField()), "xabc");
+    EXPECT_EQ(Get(a, kLabel), "xabc");
+    // The record holds what the field holds.
+    read_ = RoundTrip(a);
+    ASSERT_NE(read_, nullptr);
+    EXPECT_EQ(Get(read_, kLabel), "xabc");
+    // Setting the label sets the field's text; the last closing keeps the text as the label.
+    EXPECT_EQ(Set(a, kLabel, "typed"), "");
+    EXPECT_EQ(FieldText(a->GetEntryField()), "typed");
+    a->Open();
+    EXPECT_NE(a->GetEntryField()->GetOpenCount(), 0u);
+    while (a->GetOpenCount() != 0)
+        a->Close();
+    EXPECT_EQ(a->GetEntryField(), nullptr);
+    EXPECT_EQ(Get(a, kLabel), "typed");
+    a->Open();
+    EXPECT_EQ(FieldText(a->GetEntryField()), "typed");
+    // The entry field has the focus with the button, and loses it with the button.
+    one->SetFocus(a);
+    EXPECT_NE(a->GetEntryField()->GetState() & kQVObjectStateFocused, 0u);
+    one->SetFocus(nullptr);
+    EXPECT_EQ(a->GetEntryField()->GetState() & kQVObjectStateFocused, 0u);
+    QVAutoStringRef selected;
+    ASSERT_TRUE(a->GetSelectedText(selected.Out()));
+    EXPECT_EQ(PlainText(selected), "typed");
+    // A double click on the entry field is the field's; beside it, the button's.
+    a->SetScriptString(
+        QVSTR("on mouseDoubleDown\n  global gSeen\n"
+              "  put word 1 of the name of the target & \";\" after gSeen\n"
+              "end mouseDoubleDown\n"));
+    EXPECT_EQ(Run("global gSeen\nput empty into gSeen"), "");
+    for (int16_t x : {40, 100}) {
+        a->MouseMove(x, 15);
+        EXPECT_TRUE(a->DoubleDown(1));
+        EXPECT_TRUE(a->DoubleUp(1));
+    }
+    EXPECT_EQ(GlobalText("gSeen"), "field;button;");
+    EXPECT_EQ(a->GetState() & kQVButtonStatePressInMenu, 0u);
+    a->Close();
+    // Another mode has no entry field.
+    EXPECT_EQ(Set(a, kMenuMode, "option"), "");
+    EXPECT_EQ(a->GetEntryField(), nullptr);
 }
 
 }  // namespace
