@@ -598,7 +598,60 @@ private:
     int32_t line_height_ = 0;
     // The stop GetTabStops answers for a field without its own.
     mutable uint16_t default_tab_stop_ = 64;
+
+public:
+    // ---- The text cursor and where paragraphs lie (field_cursor.cpp) ----
+    // The cursor goes from the screen (both rectangles redrawn) when it is this field's.
+    void HideCursor();
+    // The cursor placed at the selection's end (a list field: the focus frame of its line);
+    // with scroll the text scrolls to show it, with remember_x its x is the goal of Up and Down.
+    void UpdateCursor(bool scroll, bool remember_x);
+    // A cursor rectangle of the paragraph whose top (from the text origin) is given, made the
+    // primary or the secondary one.
+    void PlaceCursor(bool scroll, bool remember_x, QVRectangle rectangle, int32_t paragraph_top,
+                     bool primary);
+    void DrawCursor(QVContext& context);
+    // The top of a paragraph (from 0) from the text origin: the top margin less vScroll, plus
+    // the heights above it. Kept from the last query, so that neighbours cost little.
+    int32_t GetParagraphTop(int32_t index) const;
+    // The first paragraph whose bottom lies below a height from the top of the text (0 at the
+    // first paragraph's top), and the height of the paragraphs above it.
+    QVParagraph* FindParagraphAtHeight(int32_t height, int32_t& r_above) const;
+    // The kept paragraph positions go: heights or paragraphs changed.
+    void ForgetParagraphTops() { paragraph_mark_.paragraph = nullptr; }
+
+private:
+    // A paragraph, its index and the height of the text above it, as a query last found them.
+    struct ParagraphMark {
+        QVParagraph* head = nullptr;
+        QVParagraph* paragraph = nullptr;
+        int32_t index = 0;
+        int32_t above = 0;
+    };
+    // The mark moved to the paragraph of the index (forward or back from where it was).
+    const ParagraphMark& MarkParagraph(int32_t index) const;
+    // The dotted rules of showLines at every fixed line, within the clip (field_draw.cpp).
+    void DrawRules(QVContext& context, const QVRectangle& content, const QVRectangle& text_area,
+                   const QVRectangle& clip);
+    // hGrid lines below the last paragraph the pass reached, at its pitch; vGrid lines at the
+    // tab stops when the text ends above the content's bottom.
+    void DrawGrid(QVContext& context, const QVRectangle& content, int32_t last_end, int32_t pitch,
+                  int32_t text_end);
+    mutable ParagraphMark paragraph_mark_;
 };
+
+// The blinking text cursor, one for the engine: the field it shows in (at most one), whether it
+// is on the screen, and its two rectangles (card coordinates): the primary one and the part
+// split off at a direction change (a list field's focus frame).
+struct QVTextCursor {
+    const QVField* field = nullptr;
+    bool shown = false;
+    QVRectangle rectangles[2] = {};
+    // The x Up and Down moves keep to.
+    int16_t goal_x = 0;
+};
+
+extern QVTextCursor gQVTextCursor;
 
 // What a range update keeps between its two brackets (QVField::BeginRangeUpdate).
 struct QVFieldRangeUpdate {
