@@ -282,11 +282,12 @@ public:
     // A move into the selection itself changes nothing; the moved text stays selected.
     void MoveSelection(int32_t index) override;
     void DeleteRange(int32_t start, int32_t end) override;
-    // STAND-IN(field-layout): the start of the text until the layout finds positions.
-    int32_t GetIndexAtMouse() override { return 0; }
-    // STAND-IN(field-layout): nothing to end or scroll until fields draw their text.
+    // The offset in the text nearest the mouse (field_cursor.cpp); 0 while closed.
+    int32_t GetIndexAtMouse() override;
+    // STAND-IN(field-editing): no drag of a field's text keeps state to end yet.
     void EndTextDrag() override {}
-    void ShowSelection() override {}
+    // The cursor at the selection's end, scrolled into view (field_cursor.cpp).
+    void ShowSelection() override;
     void ComposeText(bool ongoing, int32_t cursor, QVStringRef text) override;
 
     // The HTML of [start, end) of a ring (field_html.cpp), pure ASCII; effective writes what

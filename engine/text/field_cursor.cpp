@@ -6,6 +6,7 @@
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/input_state.h"
 #include "engine/objects/object.h"
 #include "engine/text/field.h"
 #include "engine/text/paragraph.h"
@@ -230,4 +231,24 @@ void QVField::DrawCursor(QVContext& context) {
     }
     context.End();
     context.SetFunction(kQVInkSrcCopy);
+}
+
+void QVField::ShowSelection() {
+    UpdateCursor(true, false);
+}
+
+int32_t QVField::GetIndexAtMouse() {
+    if (open_count_ == 0 || paragraphs_ == nullptr) return 0;
+    const QVPoint mouse = QVMousePosition();
+    const int32_t text_top = GetTextOriginY() + top_margin_ - vscroll_;
+    int32_t above = 0;
+    QVParagraph* paragraph = FindParagraphAtHeight(mouse.y - text_top, above);
+    const int32_t index = paragraph_mark_.index;
+    // Left of a line is its start; below the text, the last line.
+    int32_t x = std::max(0, mouse.x - GetTextOriginX());
+    int32_t y = std::clamp(mouse.y - text_top - above, 0,
+                           std::max(0, paragraph->GetHeight(line_height_) - 1));
+    int32_t start = 0, end = 0;
+    paragraph->GetClickRange(x, y, line_height_, start, end, false, false);
+    return OffsetOf(TextPosition{index, std::min(start, paragraph->GetLength())});
 }

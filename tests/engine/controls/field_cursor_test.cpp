@@ -8,6 +8,7 @@
 
 #include "engine/images/context.h"
 #include "engine/objects/globals.h"
+#include "engine/platform/display.h"
 #include "engine/text/field.h"
 #include "tests/engine/objects/control_fixture.h"
 
@@ -237,6 +238,43 @@ TEST_F(FieldCursorTest, DrawsALineInALayer) {
     EXPECT_LT(drawn.find("Begin"), drawn.find(first)) << drawn;
     EXPECT_LT(drawn.find(second), drawn.find("End")) << drawn;
     EXPECT_EQ(calls.back(), "SetFunction 3");
+}
+
+// The offset under the mouse: the line's start left of it, its end right of it, the first line
+// above the text and the last below it; scrolled text moves under the mouse.
+TEST_F(FieldCursorTest, IndexAtMouse) {
+    ASSERT_NE(gQVDisplay, nullptr);
+    const QVPoint saved = gQVDisplay->GetMousePosition();
+    // "line 0" to "line 9" take 7 characters each with their line feeds, "line 10" on 8.
+    struct Case {
+        int32_t x, y;
+        int32_t vscroll;
+        int32_t index;
+    } cases[] = {
+        {0, 154 + 3 * h + h / 2, 0, 21},
+        {400, 154 + 3 * h + h / 2, 0, 27},
+        {18, 154 + h / 2, 0, 0},
+        {18, 0, 0, 0},
+        {400, 1000, 0, 7 * 10 + 8 * 20 - 1},
+        {0, 154 + h / 2, 2 * h, 14},
+    };
+    for (const Case& c : cases) {
+        field->SelectRange(0, 0);
+        (void)field->ScrollVertically(c.vscroll - field->GetVScroll(), false);
+        ASSERT_EQ(field->GetVScroll(), c.vscroll);
+        gQVDisplay->SetMousePosition(QVPoint{int16_t(c.x), int16_t(c.y)});
+        EXPECT_EQ(field->GetIndexAtMouse(), c.index) << c.x << "," << c.y;
+    }
+    gQVDisplay->SetMousePosition(saved);
+}
+
+// Showing the selection scrolls its end into view, with or without the focus.
+TEST_F(FieldCursorTest, ShowSelectionScrolls) {
+    PutCursorAt(25);
+    field->ShowSelection();
+    const int32_t bottom = 146 + 8 + 25 * h + 1 + 2 * ((h - 2) / 2);
+    EXPECT_EQ(field->GetVScroll(), bottom - 248);
+    EXPECT_FALSE(Shown());
 }
 
 // Tops asked in any order, or found by height, equal the sum from the first paragraph.
