@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/controls/button.h"
 #include "engine/images/context.h"
 #include "engine/objects/globals.h"
 #include "engine/script/exec_context.h"
 #include "engine/text/field.h"
+#include "engine/text/line.h"
 #include "tests/engine/objects/control_fixture.h"
 
 namespace {
@@ -35,16 +37,22 @@ std::string Joined(const std::vector<std::string>& calls) {
     return all;
 }
 
+bool Matches(const std::string& call, const std::string& want) {
+    if (!want.empty() && want.back() == '*')
+        return call.compare(0, want.size() - 1, want, 0, want.size() - 1) == 0;
+    if (!want.empty() && want.front() == '*')
+        return call.size() >= want.size() - 1 &&
+               call.compare(call.size() - (want.size() - 1), want.size() - 1, want, 1) == 0;
+    return call == want;
+}
+
 // The first expected line not found in order in the calls ("" when all are); a line ending in
-// '*' matches any call that starts with the rest.
+// '*' matches any call that starts with the rest, one starting with '*' any that ends with it.
 std::string MissingInOrder(const std::vector<std::string>& calls,
                            const std::vector<std::string>& expected) {
     size_t at = 0;
     for (const std::string& want : expected) {
-        bool prefix = !want.empty() && want.back() == '*';
-        std::string stem = prefix ? want.substr(0, want.size() - 1) : want;
-        while (at < calls.size() &&
-               !(prefix ? calls[at].compare(0, stem.size(), stem) == 0 : calls[at] == want))
+        while (at < calls.size() && !Matches(calls[at], want))
             ++at;
         if (at == calls.size()) return want;
         ++at;
@@ -82,6 +90,7 @@ protected:
     void TearDown() override {
         gQVLookAndFeel = saved_look;
         gQVTextCursor = QVTextCursor{};
+        gQVComposition = QVComposition{};
         ControlTest::TearDown();
     }
 
@@ -195,6 +204,27 @@ TEST_F(FieldDrawTest, DrawLogByKindOfField) {
              return std::vector<std::string>{Fill(47, 152, 1, 96), Fill(77, 152, 1, 96)};
          },
          {Fill(107, 152, 1, 96)}},
+        {"a list label: the bullet before the first line's text",
+         1,
+         [](QVField* f) {
+             ASSERT_TRUE(f->GetParagraphs()->SetListStyle(1));
+             f->ComputeExtents(true);
+         },
+         [](int32_t) {
+             return std::vector<std::string>{"* ?", "* line 0"};
+         },
+         {}},
+        {"a composition in the second line: underlined in grey along its bottom",
+         2,
+         [](QVField* f) {
+             gQVComposition = QVComposition{true, f, 7, 4, 0};
+         },
+         [](int32_t h) {
+             return std::vector<std::string>{
+                 "* line 0", "* line 1", "SetForeground 32896,32896,32896",
+                 "DrawLines 18," + std::to_string(154 + 2 * h - 1) + " *"};
+         },
+         {}},
         {"shadow and focus border after the interior",
          1,
          [](QVField* f) {
@@ -217,6 +247,28 @@ TEST_F(FieldDrawTest, DrawLogByKindOfField) {
         for (const std::string& call : c.absent)
             EXPECT_FALSE(Has(calls, call)) << call << "\n" << Joined(calls);
     }
+}
+
+// The entry field of a combo box centres its one line: half the room left, less the line's
+// leading, and a quarter of its ascent less its descent lower.
+TEST_F(FieldDrawTest, ComboEntryCentresItsText) {
+    SetLines(1);
+    auto baseline = [&] {
+        for (const std::string& call : DrawAll())
+            if (call.compare(0, 9, "DrawText ") == 0)
+                return std::stoi(call.substr(call.find(',') + 1));
+        return -1;
+    };
+    const int32_t plain = baseline();
+    ASSERT_GT(plain, 0);
+    QVButton* button = Add<QVButton>("b", {10, 150, 200, 100});
+    field->SetOwner(button);
+    QVLine* line = field->GetParagraphs()->GetLines();
+    ASSERT_NE(line, nullptr);
+    const int32_t total = field->GetTextHeight() - int32_t(line->GetLeading());
+    const int32_t shift = (96 - total) / 2 + int32_t(line->GetAscent() - line->GetDescent()) / 4;
+    EXPECT_EQ(baseline(), plain + shift);
+    field->SetOwner(card);
 }
 
 // Scrolled: only the paragraphs that meet the content are drawn, found from where the pass
