@@ -87,6 +87,7 @@ public:
 
 struct QVRtfParagraphEvent;
 struct QVFieldRangeUpdate;
+struct QVParagraphMark;
 struct QVRtfRunEvent;
 enum QVRtfError : int;
 
@@ -616,21 +617,16 @@ public:
     // the heights above it. Kept from the last query, so that neighbours cost little.
     int32_t GetParagraphTop(int32_t index) const;
     // The first paragraph whose bottom lies below a height from the top of the text (0 at the
-    // first paragraph's top), and the height of the paragraphs above it.
-    QVParagraph* FindParagraphAtHeight(int32_t height, int32_t& r_above) const;
+    // first paragraph's top), its index, and the height of the paragraphs above it.
+    QVParagraph* FindParagraphAtHeight(int32_t height, int32_t& r_index, int32_t& r_above) const;
     // The kept paragraph positions go: heights or paragraphs changed.
-    void ForgetParagraphTops() { paragraph_mark_.paragraph = nullptr; }
+    void ForgetParagraphTops() const;
 
 private:
-    // A paragraph, its index and the height of the text above it, as a query last found them.
-    struct ParagraphMark {
-        QVParagraph* head = nullptr;
-        QVParagraph* paragraph = nullptr;
-        int32_t index = 0;
-        int32_t above = 0;
-    };
+    // This field's mark, made (in the oldest slot) when it has none or its ring changed.
+    QVParagraphMark& GetParagraphMark() const;
     // The mark moved to the paragraph of the index (forward or back from where it was).
-    const ParagraphMark& MarkParagraph(int32_t index) const;
+    const QVParagraphMark& MarkParagraph(int32_t index) const;
     // The dotted rules of showLines at every fixed line, within the clip (field_draw.cpp).
     void DrawRules(QVContext& context, const QVRectangle& content, const QVRectangle& text_area,
                    const QVRectangle& clip);
@@ -638,7 +634,6 @@ private:
     // tab stops when the text ends above the content's bottom.
     void DrawGrid(QVContext& context, const QVRectangle& content, int32_t last_end, int32_t pitch,
                   int32_t text_end);
-    mutable ParagraphMark paragraph_mark_;
 };
 
 // The blinking text cursor, one for the engine: the field it shows in (at most one), whether it
@@ -653,6 +648,24 @@ struct QVTextCursor {
 };
 
 extern QVTextCursor gQVTextCursor;
+
+// Where a field's paragraphs lie, as a query last found them: the ring's head, a paragraph, its
+// index and the height of the text above it. The engine keeps a few, apart from their fields,
+// so that a paragraph whose lines go (laid out again, or deleted) drops the mark that names it
+// without reaching a field that may be gone.
+struct QVParagraphMark {
+    const QVField* field = nullptr;
+    QVParagraph* head = nullptr;
+    QVParagraph* paragraph = nullptr;
+    int32_t index = 0;
+    int32_t above = 0;
+};
+struct QVParagraphMarks {
+    QVParagraphMark marks[8];
+    uint32_t next = 0;
+};
+extern QVParagraphMarks gQVParagraphMarks;
+void QVFieldForgetParagraph(const QVParagraph* paragraph);
 
 // What a range update keeps between its two brackets (QVField::BeginRangeUpdate).
 struct QVFieldRangeUpdate {

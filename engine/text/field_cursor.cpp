@@ -2,6 +2,7 @@
 // it, hiding and drawing it; and where the paragraphs lie, kept from one query to the next so
 // that a long text is not summed from its first paragraph each time.
 #include <algorithm>
+#include <iterator>
 
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
@@ -32,12 +33,37 @@ bool IsEmpty(const QVRectangle& r) {
 
 // ---- Where the paragraphs lie -------------------------------------------------------------
 
-const QVField::ParagraphMark& QVField::MarkParagraph(int32_t index) const {
-    ParagraphMark& mark = paragraph_mark_;
-    // From the first paragraph when nothing is kept, or when it is nearer than the mark.
-    if (mark.paragraph == nullptr || mark.head != paragraphs_ || index < mark.index - index)
-        mark = ParagraphMark{paragraphs_, paragraphs_, 0, 0};
+QVParagraphMarks gQVParagraphMarks;
+
+void QVFieldForgetParagraph(const QVParagraph* paragraph) {
+    for (QVParagraphMark& mark : gQVParagraphMarks.marks)
+        if (mark.paragraph == paragraph) mark = QVParagraphMark{};
+}
+
+void QVField::ForgetParagraphTops() const {
+    for (QVParagraphMark& mark : gQVParagraphMarks.marks)
+        if (mark.field == this) mark = QVParagraphMark{};
+}
+
+QVParagraphMark& QVField::GetParagraphMark() const {
+    QVParagraphMark* found = nullptr;
+    for (QVParagraphMark& mark : gQVParagraphMarks.marks)
+        if (mark.field == this) found = &mark;
+    if (found == nullptr) {
+        found = &gQVParagraphMarks.marks[gQVParagraphMarks.next];
+        gQVParagraphMarks.next = (gQVParagraphMarks.next + 1) % std::size(gQVParagraphMarks.marks);
+    }
+    // From the first paragraph when nothing is kept or the ring is another.
+    if (found->field != this || found->paragraph == nullptr || found->head != paragraphs_)
+        *found = QVParagraphMark{this, paragraphs_, paragraphs_, 0, 0};
+    return *found;
+}
+
+const QVParagraphMark& QVField::MarkParagraph(int32_t index) const {
+    QVParagraphMark& mark = GetParagraphMark();
     if (mark.paragraph == nullptr) return mark;
+    // The first paragraph is nearer than the mark.
+    if (index < mark.index - index) mark = QVParagraphMark{this, paragraphs_, paragraphs_, 0, 0};
     while (mark.index > index && mark.index > 0) {
         mark.paragraph = mark.paragraph->Prev();
         mark.above -= mark.paragraph->GetHeight(line_height_);
@@ -55,11 +81,10 @@ int32_t QVField::GetParagraphTop(int32_t index) const {
     return top_margin_ - vscroll_ + MarkParagraph(index).above;
 }
 
-QVParagraph* QVField::FindParagraphAtHeight(int32_t height, int32_t& r_above) const {
-    ParagraphMark& mark = paragraph_mark_;
-    if (mark.paragraph == nullptr || mark.head != paragraphs_)
-        mark = ParagraphMark{paragraphs_, paragraphs_, 0, 0};
-    r_above = 0;
+QVParagraph* QVField::FindParagraphAtHeight(int32_t height, int32_t& r_index,
+                                            int32_t& r_above) const {
+    QVParagraphMark& mark = GetParagraphMark();
+    r_index = r_above = 0;
     if (mark.paragraph == nullptr) return nullptr;
     while (mark.above > height && mark.index > 0) {
         mark.paragraph = mark.paragraph->Prev();
@@ -73,6 +98,7 @@ QVParagraph* QVField::FindParagraphAtHeight(int32_t height, int32_t& r_above) co
         mark.paragraph = mark.paragraph->Next();
         mark.index += 1;
     }
+    r_index = mark.index;
     r_above = mark.above;
     return mark.paragraph;
 }
@@ -113,7 +139,7 @@ void QVField::UpdateCursor(bool scroll, bool remember_x) {
     }
     TextPosition at = selection_end_;
     if (IsComposing()) at = PositionOf(gQVComposition.start + gQVComposition.cursor);
-    const ParagraphMark& mark = MarkParagraph(at.paragraph);
+    const QVParagraphMark& mark = MarkParagraph(at.paragraph);
     QVParagraph* paragraph = mark.paragraph;
     int32_t top = top_margin_ - vscroll_ + mark.above;
     int32_t offset = std::min(at.offset, paragraph->GetLength());
@@ -241,9 +267,8 @@ int32_t QVField::GetIndexAtMouse() {
     if (open_count_ == 0 || paragraphs_ == nullptr) return 0;
     const QVPoint mouse = QVMousePosition();
     const int32_t text_top = GetTextOriginY() + top_margin_ - vscroll_;
-    int32_t above = 0;
-    QVParagraph* paragraph = FindParagraphAtHeight(mouse.y - text_top, above);
-    const int32_t index = paragraph_mark_.index;
+    int32_t index = 0, above = 0;
+    QVParagraph* paragraph = FindParagraphAtHeight(mouse.y - text_top, index, above);
     // Left of a line is its start; below the text, the last line.
     int32_t x = std::max(0, mouse.x - GetTextOriginX());
     int32_t y = std::clamp(mouse.y - text_top - above, 0,

@@ -173,9 +173,8 @@ void QVField::DrawParagraphs(QVContext& context, const QVRectangle& content,
     }
     // The pass starts at the paragraph that reaches the clip, found from where the last pass
     // started rather than from the first paragraph.
-    int32_t above = 0;
-    QVParagraph* paragraph = FindParagraphAtHeight(clip.y - text_top, above);
-    int32_t index = paragraph_mark_.index;
+    int32_t index = 0, above = 0;
+    QVParagraph* paragraph = FindParagraphAtHeight(clip.y - text_top, index, above);
     int32_t y = text_top + above;
     // Where the last paragraph the pass reached ends, and its height: the grid goes on below.
     int32_t last_end = y;

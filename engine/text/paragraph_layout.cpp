@@ -40,6 +40,8 @@ bool IsPlainLeftToRight(QVStringRef text) {
 }  // namespace
 
 void QVParagraph::DeleteLines() {
+    // A field's mark of where this paragraph lies goes with its lines.
+    QVFieldForgetParagraph(this);
     QVRingListEach(blocks_, [](QVBlock* block) {
         block->SetSegment(nullptr);
         return true;

@@ -292,12 +292,26 @@ TEST_F(FieldCursorTest, ParagraphTops) {
     } cases[] = {{0, 0},         {h - 1, 0}, {h, h},           {10 * h + 3, 10 * h},
                  {3 * h, 3 * h}, {-5, 0},    {100 * h, 29 * h}};
     for (const Case& c : cases) {
-        int32_t above = -1;
-        QVParagraph* paragraph = field->FindParagraphAtHeight(c.height, above);
+        int32_t index = -1, above = -1;
+        QVParagraph* paragraph = field->FindParagraphAtHeight(c.height, index, above);
         ASSERT_NE(paragraph, nullptr);
         EXPECT_EQ(above, c.above) << c.height;
+        EXPECT_EQ(index, c.above / h) << c.height;
         EXPECT_EQ(field->GetParagraphTop(c.above / h), 8 - v + c.above) << c.height;
     }
+    // Paragraphs deleted without a new layout take the mark that names them along: the next
+    // query starts from the first paragraph (line 20 is the 17th after lines 17 to 19 went).
+    int32_t index = 0, above = 0;
+    ASSERT_NE(field->FindParagraphAtHeight(20 * h, index, above), nullptr);
+    ASSERT_EQ(index, 20);
+    field->DeleteRange(7 * 10 + 8 * 7, 7 * 10 + 8 * 10);
+    EXPECT_EQ(field->GetParagraphTop(17), 8 - v + 17 * h);
+    // The joined paragraph measures again once laid out.
+    field->ComputeExtents(false);
+    QVParagraph* paragraph = field->FindParagraphAtHeight(17 * h, index, above);
+    ASSERT_NE(paragraph, nullptr);
+    EXPECT_EQ(index, 17);
+    EXPECT_EQ(paragraph->GetLength(), 7);
     // A new text starts the tops again.
     QVParagraph* ring = nullptr;
     ASSERT_TRUE(field->ParagraphsFromText(QVSTR("a\nb"), ring));
