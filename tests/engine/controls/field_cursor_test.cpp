@@ -169,6 +169,31 @@ TEST_F(FieldCursorTest, ScrollsIntoView) {
     EXPECT_TRUE(Take().empty());
 }
 
+// Across: a cursor past the content's right scrolls left by the excess, one left of the text
+// area scrolls back to it, and text that ends left of the content's edge scrolls back too.
+TEST_F(FieldCursorTest, ScrollsAcross) {
+    constexpr uint32_t kDontWrap = 552;
+    EXPECT_EQ(Set(field, kDontWrap, "true"), "");
+    QVParagraph* ring = nullptr;
+    std::string long_line = "short\n" + std::string(300, 'x');
+    QVAutoStringRef string;
+    ASSERT_TRUE(QVStringCreateWithNativeChars(long_line.data(), long_line.size(), string.Out()));
+    ASSERT_TRUE(field->ParagraphsFromText(string, ring));
+    field->SetParagraphs(ring);
+    ASSERT_GT(field->GetTextWidth(), 400);
+    Focus(true);
+    field->SelectRange(6 + 300, 6 + 300);
+    field->UpdateCursor(true, false);
+    ASSERT_GT(field->GetHScroll(), 0);
+    ASSERT_TRUE(Shown());
+    // The content's right edge is 208: the cursor ends there.
+    EXPECT_EQ(gQVTextCursor.rectangles[0].x + gQVTextCursor.rectangles[0].width, 208);
+    field->SelectRange(0, 0);
+    field->UpdateCursor(true, false);
+    EXPECT_EQ(field->GetHScroll(), 0);
+    EXPECT_EQ(gQVTextCursor.rectangles[0].x, 18);
+}
+
 // Scrolling moves a shown cursor with the text.
 TEST_F(FieldCursorTest, FollowsTheScroll) {
     Focus(true);
