@@ -59,8 +59,9 @@ void QVBlock::Fit(float available, QVBlockFit& r_fit) const {
         // One chunk: up to the next break opportunity or the run's end.
         int32_t at = start;
         bool breaks = false;
+        // Each code point is read once: the one after a pair is the first of the next.
+        uint32_t codepoint = paragraph_->GetCodepointAt(at);
         for (;;) {
-            uint32_t codepoint = paragraph_->GetCodepointAt(at);
             at += UnitsOf(codepoint);
             if (at >= end) {
                 at = end;
@@ -68,10 +69,12 @@ void QVBlock::Fit(float available, QVBlockFit& r_fit) const {
                                                        QVTextCanBreakBetween(codepoint, after_run));
                 break;
             }
-            if (QVTextCanBreakBetween(codepoint, paragraph_->GetCodepointAt(at))) {
+            uint32_t next = paragraph_->GetCodepointAt(at);
+            if (QVTextCanBreakBetween(codepoint, next)) {
                 breaks = true;
                 break;
             }
+            codepoint = next;
         }
         sum += MeasureRange(start, at - start);
         if (r_fit.something_fits && sum > available) break;

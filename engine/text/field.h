@@ -89,6 +89,7 @@ public:
 
 struct QVRtfParagraphEvent;
 struct QVFieldRangeUpdate;
+struct QVParagraphMark;
 struct QVRtfRunEvent;
 enum QVRtfError : int;
 
@@ -284,11 +285,12 @@ public:
     // A move into the selection itself changes nothing; the moved text stays selected.
     void MoveSelection(int32_t index) override;
     void DeleteRange(int32_t start, int32_t end) override;
-    // STAND-IN(field-layout): the start of the text until the layout finds positions.
-    int32_t GetIndexAtMouse() override { return 0; }
-    // STAND-IN(field-layout): nothing to end or scroll until fields draw their text.
+    // The offset in the text nearest the mouse (field_cursor.cpp); 0 while closed.
+    int32_t GetIndexAtMouse() override;
+    // STAND-IN(field-editing): no drag of a field's text keeps state to end yet.
     void EndTextDrag() override {}
-    void ShowSelection() override {}
+    // The cursor at the selection's end, scrolled into view (field_cursor.cpp).
+    void ShowSelection() override;
     void ComposeText(bool ongoing, int32_t cursor, QVStringRef text) override;
 
     // The HTML of [start, end) of a ring (field_html.cpp), pure ASCII; effective writes what
@@ -610,7 +612,72 @@ private:
     int32_t line_height_ = 0;
     // The stop GetTabStops answers for a field without its own.
     mutable uint16_t default_tab_stop_ = 64;
+
+public:
+    // ---- The text cursor and where paragraphs lie (field_cursor.cpp) ----
+    // The cursor goes from the screen (both rectangles redrawn) when it is this field's.
+    void HideCursor();
+    // The cursor placed at the selection's end (a list field: the focus frame of its line);
+    // with scroll the text scrolls to show it, with remember_x its x is the goal of Up and Down.
+    void UpdateCursor(bool scroll, bool remember_x);
+    // A cursor rectangle of the paragraph whose top (from the text origin) is given, made the
+    // primary or the secondary one.
+    void PlaceCursor(bool scroll, bool remember_x, QVRectangle rectangle, int32_t paragraph_top,
+                     bool primary);
+    void DrawCursor(QVContext& context);
+    // The top of a paragraph (from 0) from the text origin: the top margin less vScroll, plus
+    // the heights above it. Kept from the last query, so that neighbours cost little.
+    int32_t GetParagraphTop(int32_t index) const;
+    // The first paragraph whose bottom lies below a height from the top of the text (0 at the
+    // first paragraph's top), its index, and the height of the paragraphs above it.
+    QVParagraph* FindParagraphAtHeight(int32_t height, int32_t& r_index, int32_t& r_above) const;
+    // The kept paragraph positions go: heights or paragraphs changed.
+    void ForgetParagraphTops() const;
+
+private:
+    // This field's mark, made (in the oldest slot) when it has none or its ring changed.
+    QVParagraphMark& GetParagraphMark() const;
+    // The mark moved to the paragraph of the index (forward or back from where it was).
+    const QVParagraphMark& MarkParagraph(int32_t index) const;
+    // The dotted rules of showLines at every fixed line, within the clip (field_draw.cpp).
+    void DrawRules(QVContext& context, const QVRectangle& content, const QVRectangle& text_area,
+                   const QVRectangle& clip);
+    // hGrid lines below the last paragraph the pass reached, at its pitch; vGrid lines at the
+    // tab stops when the text ends above the content's bottom.
+    void DrawGrid(QVContext& context, const QVRectangle& content, int32_t last_end, int32_t pitch,
+                  int32_t text_end);
 };
+
+// The blinking text cursor, one for the engine: the field it shows in (at most one), whether it
+// is on the screen, and its two rectangles (card coordinates): the primary one and the part
+// split off at a direction change (a list field's focus frame).
+struct QVTextCursor {
+    const QVField* field = nullptr;
+    bool shown = false;
+    QVRectangle rectangles[2] = {};
+    // The x Up and Down moves keep to.
+    int16_t goal_x = 0;
+};
+
+extern QVTextCursor gQVTextCursor;
+
+// Where a field's paragraphs lie, as a query last found them: the ring's head, a paragraph, its
+// index and the height of the text above it. The engine keeps a few, apart from their fields,
+// so that a paragraph whose lines go (laid out again, or deleted) drops the mark that names it
+// without reaching a field that may be gone.
+struct QVParagraphMark {
+    const QVField* field = nullptr;
+    QVParagraph* head = nullptr;
+    QVParagraph* paragraph = nullptr;
+    int32_t index = 0;
+    int32_t above = 0;
+};
+struct QVParagraphMarks {
+    QVParagraphMark marks[8];
+    uint32_t next = 0;
+};
+extern QVParagraphMarks gQVParagraphMarks;
+void QVFieldForgetParagraph(const QVParagraph* paragraph);
 
 // What a range update keeps between its two brackets (QVField::BeginRangeUpdate).
 struct QVFieldRangeUpdate {

@@ -135,6 +135,7 @@ ParagraphExtents LayOutParagraph(QVParagraph& paragraph, bool force, int32_t lin
 
 void QVField::ComputeExtents(bool force) {
     if (open_count_ == 0) return;
+    ForgetParagraphTops();
     int32_t h = GetEffectiveTextHeight();
     int32_t line_height = (flags_ & kQVFieldFlagFixedLineHeight) != 0 ? h : 0;
     fixed_ascent_ = max_descent_ = text_width_ = 0;
@@ -164,6 +165,7 @@ void QVField::ComputeExtents(bool force) {
     UpdateScrollbarRanges(false);
     if (gQVClickField != nullptr && gQVClickField->Get() == this)
         QVObjectHandleClear(gQVClickField);
+    if (gQVTextCursor.field == this) UpdateCursor(false, false);
 }
 
 void QVField::Paginate(std::vector<int32_t>& r_heights,
@@ -212,6 +214,7 @@ void QVField::Paginate(std::vector<int32_t>& r_heights,
 }
 
 void QVField::ResetTextState() {
+    ForgetParagraphTops();
     hscroll_ = vscroll_ = 0;
 }
 

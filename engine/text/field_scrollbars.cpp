@@ -45,8 +45,8 @@ void QVField::SetBorderWidth(QVExecContext& context, uint16_t value) {
 
 void QVField::SetDisabled(QVExecContext& context, bool value) {
     QVControl::SetDisabled(context, value);
-    for (QVControl* bar : {scroll_bars_.h, scroll_bars_.v})
-        if (bar != nullptr) bar->SetFlags(value, kQVObjectFlagDisabled);
+    SyncScrollbarFlags();
+    RelayoutAfterSetter();
 }
 
 void QVField::LayoutScrollbars() {
@@ -126,6 +126,7 @@ bool QVField::Scroll(bool horizontal, int32_t amount, bool redraw) {
         value = limit - visible;
     if (value == old) return true;
     offset = value;
+    if (gQVTextCursor.field == this) UpdateCursor(false, false);
     if (open_count_ != 0 && redraw) RedrawRect(r);
     SignalChanged(horizontal ? kHScrollProperty : kVScrollProperty);
     return SendMessageWithNumber(gQVNameScrollbarDrag, value) != kQVExecStatusError;
@@ -140,11 +141,13 @@ bool QVField::ScrollVertically(int32_t amount, bool redraw) {
 }
 
 void QVField::ApplyScrollbars() {
+    HideCursor();
     QVScrollbarValues values;
     if (scroll_bars_.h != nullptr && scroll_bars_.h->GetScrollbarValues(values))
         Scroll(true, int32_t(values.thumb_position) - hscroll_, true);
     if (scroll_bars_.v != nullptr && scroll_bars_.v->GetScrollbarValues(values))
         Scroll(false, int32_t(values.thumb_position) - vscroll_, true);
+    UpdateCursor(false, true);
 }
 
 void QVField::UpdateScrollbarRanges() {
@@ -176,88 +179,6 @@ void QVField::RelayoutScrolling() {
     RelayoutKeepingScroll();
 }
 
-void QVField::Draw(QVContext& context, const QVRectangle& dirty, bool, bool) {
-    // Nothing of the field lies outside its rectangle.
-    QVRectangle shown = QVRectIntersect(rect_, dirty);
-    if (shown.width == 0 || shown.height == 0) return;
-    context.Save();
-    context.ClipToRect(dirty);
-    if ((flags_ & kQVObjectFlagShowBorder) != 0 && border_width_ != 0) {
-        // The frame goes round the content and over the bars, which draw over its inner edge.
-        QVRectangle frame = QVRectInset(GetContentRect(), -int32_t(border_width_));
-        int32_t grow = scrollbar_width_ - (gQVLookAndFeel == 2 ? 0 : 1);
-        if ((flags_ & kFlagHScrollbar) != 0 && scroll_bars_.h != nullptr &&
-            scrollbar_width_ < frame.height)
-            frame.height = uint16_t(frame.height + grow);
-        if ((flags_ & kFlagVScrollbar) != 0 && scroll_bars_.v != nullptr &&
-            scrollbar_width_ < frame.width)
-            frame.width = uint16_t(frame.width + grow);
-        if ((flags_ & kQVObjectFlagThreeD) != 0)
-            Draw3DBorder(context, frame, 2, border_width_);
-        else
-            DrawBorder(context, frame, border_width_);
-    }
-    context.Restore();
-    DrawContent(context, dirty);
-    if ((flags_ & kQVObjectFlagShadow) != 0) DrawDropShadow(context, rect_, shadow_offset_);
-}
-
-void QVField::DrawContent(QVContext& context, const QVRectangle& dirty) {
-    QVRectangle content = GetContentRect();
-    QVRectangle area = (flags_ & kQVObjectFlagShowBorder) != 0 ? content : QVRectInset(content, -2);
-    QVRectangle clip = QVRectIntersect(area, dirty);
-    if (clip.width != 0 && clip.height != 0) {
-        context.Save();
-        context.ClipToRect(clip);
-        if ((flags_ & kQVObjectFlagOpaque) != 0) {
-            SetForeground(context, 1, false, false, false);
-            SetBackgroundPatternOrigin(context, 1, 0);
-            context.FillRect(clip);
-        }
-        int32_t text_width = std::max(0, int32_t(content.width) - left_margin_ - right_margin_);
-        QVRectangle text_area =
-            QVRectSet(content.x + left_margin_, content.y, text_width, content.height);
-        clip = QVRectIntersect(clip, text_area);
-        SetForeground(context, 0, false, false, false);
-        DrawParagraphs(context, content, clip);
-        context.Restore();
-    }
-    for (QVControl* bar : {scroll_bars_.h, scroll_bars_.v}) {
-        if (bar == nullptr) continue;
-        QVRectangle bar_area = QVRectIntersect(QVRectIntersect(bar->GetRect(), rect_), dirty);
-        if (bar_area.width != 0 && bar_area.height != 0) bar->DrawClipped(context, bar_area);
-    }
-}
-
-void QVField::DrawParagraphs(QVContext& context, const QVRectangle& content,
-                             const QVRectangle& clip) {
-    if (paragraphs_ == nullptr || clip.width == 0 || clip.height == 0) return;
-    bool list = (flags_ & kQVFieldFlagListBehavior) != 0;
-    QVParagraphDrawing drawing;
-    drawing.x = GetTextOriginX();
-    drawing.fixed_ascent = fixed_ascent_;
-    drawing.fixed_descent = max_descent_;
-    drawing.layout_width = GetLayoutWidth();
-    drawing.area_x = list ? content.x : content.x + left_margin_;
-    drawing.area_width = list ? content.width : drawing.layout_width;
-    drawing.text_style = GetEffectiveTextStyle();
-    drawing.clip = clip;
-    const int32_t bottom = clip.y + int32_t(clip.height);
-    // The first paragraph's top is the top margin less the scroll.
-    int32_t y = GetTextOriginY() + top_margin_ - vscroll_;
-    QVParagraph* paragraph = paragraphs_;
-    do {
-        int32_t height = paragraph->GetHeight(line_height_);
-        if (y + height > clip.y && y < bottom) {
-            drawing.y = y;
-            drawing.height = height;
-            paragraph->Draw(context, drawing);
-        }
-        y += height;
-        paragraph = paragraph->Next();
-    } while (y < bottom && paragraph != paragraphs_);
-}
-
 // ---- Opening, the mouse -------------------------------------------------------------------
 
 uint32_t QVField::Open() {
@@ -278,6 +199,9 @@ uint32_t QVField::Open() {
 
 void QVField::Close() {
     if (open_count_ == 0) return;
+    HideCursor();
+    if (gQVTextCursor.field == this) gQVTextCursor = QVTextCursor{};
+    ForgetParagraphTops();
     CloseText();
     for (QVControl* bar : {scroll_bars_.v, scroll_bars_.h})
         if (bar != nullptr && bar->GetOpenCount() > 0) bar->Close();

@@ -18,9 +18,30 @@ int32_t FieldLayoutWidth(const QVField* field) {
     return field == nullptr ? 65535 : field->GetLayoutWidth();
 }
 
+// Whether every character lies below U+0590, where the right-to-left letters, the Arabic digits
+// and the explicit direction marks begin: at base level 0 such a text resolves to level 0
+// throughout (its numbers follow the paragraph's start, rule W7), so nothing needs resolving.
+// Native text is Windows-1252, which has none of them.
+bool IsPlainLeftToRight(QVStringRef text) {
+    if (text == nullptr || QVStringIsNative(text)) return true;
+    const uint32_t length = QVStringGetLength(text);
+    char16_t units[256];
+    for (uint32_t at = 0; at < length;) {
+        uint32_t count =
+            QVStringGetChars(text, QVRange{at, std::min<uint32_t>(256, length - at)}, units);
+        if (count == 0) return false;
+        for (uint32_t i = 0; i < count; ++i)
+            if (units[i] >= 0x0590) return false;
+        at += count;
+    }
+    return true;
+}
+
 }  // namespace
 
 void QVParagraph::DeleteLines() {
+    // A field's mark of where this paragraph lies goes with its lines.
+    QVFieldForgetParagraph(this);
     QVRingListEach(blocks_, [](QVBlock* block) {
         block->SetSegment(nullptr);
         return true;
@@ -53,7 +74,10 @@ bool QVParagraph::ResolveLevels() {
     uint8_t base = QVBidiBaseLevel(text_, direction);
     uint8_t* levels = nullptr;
     uint32_t count = 0;
-    if (!QVStringResolveBidiLevels(text_, base, levels, count)) return false;
+    // No levels: every offset takes the base level.
+    if ((base != 0 || !IsPlainLeftToRight(text_)) &&
+        !QVStringResolveBidiLevels(text_, base, levels, count))
+        return false;
     auto level_at = [&](int32_t at) {
         if (count == 0) return base;
         return levels[std::min<uint32_t>(uint32_t(at), count - 1)];
@@ -62,7 +86,7 @@ bool QVParagraph::ResolveLevels() {
     QVBlock* block = blocks_;
     do {
         uint8_t level = level_at(block->GetIndex());
-        for (int32_t at = block->GetIndex() + 1; at < block->GetEnd(); ++at)
+        for (int32_t at = block->GetIndex() + 1; count != 0 && at < block->GetEnd(); ++at)
             if (level_at(at) != level) {
                 if (!block->Split(at)) ok = false;
                 break;

@@ -1,0 +1,348 @@
+// What a field draws, read from the context's call log: the layer, the frame, the background,
+// the showLines rules, the paragraph pass (only the paragraphs that meet the clip), the found
+// frame, the grid lines below the text and at the tab stops, the cursor, the shadow and the
+// focus border.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/controls/button.h"
+#include "engine/images/context.h"
+#include "engine/objects/globals.h"
+#include "engine/script/exec_context.h"
+#include "engine/text/field.h"
+#include "engine/text/line.h"
+#include "tests/engine/objects/control_fixture.h"
+
+namespace {
+
+constexpr uint32_t kBorderWidth = 275;
+constexpr uint32_t kShowBorder = 227;
+constexpr uint32_t kShowLines = 558;
+constexpr uint32_t kTabStops = 585;
+constexpr uint32_t kVGrid = 590;
+constexpr uint32_t kHGrid = 589;
+constexpr uint32_t kVScroll = 565;
+
+void RecordCall(void* user_data, const char* line) {
+    static_cast<std::vector<std::string>*>(user_data)->push_back(line);
+}
+
+std::string Joined(const std::vector<std::string>& calls) {
+    std::string all;
+    for (const std::string& call : calls)
+        all += call + "\n";
+    return all;
+}
+
+bool Matches(const std::string& call, const std::string& want) {
+    if (!want.empty() && want.back() == '*')
+        return call.compare(0, want.size() - 1, want, 0, want.size() - 1) == 0;
+    if (!want.empty() && want.front() == '*')
+        return call.size() >= want.size() - 1 &&
+               call.compare(call.size() - (want.size() - 1), want.size() - 1, want, 1) == 0;
+    return call == want;
+}
+
+// The first expected line not found in order in the calls ("" when all are); a line ending in
+// '*' matches any call that starts with the rest, one starting with '*' any that ends with it.
+std::string MissingInOrder(const std::vector<std::string>& calls,
+                           const std::vector<std::string>& expected) {
+    size_t at = 0;
+    for (const std::string& want : expected) {
+        while (at < calls.size() && !Matches(calls[at], want))
+            ++at;
+        if (at == calls.size()) return want;
+        ++at;
+    }
+    return "";
+}
+
+bool Has(const std::vector<std::string>& calls, const std::string& stem) {
+    for (const std::string& call : calls)
+        if (call.compare(0, stem.size(), stem) == 0) return true;
+    return false;
+}
+
+// A field f at 10,150 200 by 100 (border 2, margins 8, a fixed line height h) on the open
+// current card: content 12,152 196 by 96, text origin 16,146, first line's top 154 - vScroll.
+class FieldDrawTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        if (HasFatalFailure()) return;
+        saved_look = gQVLookAndFeel;
+        gQVLookAndFeel = 2;
+        ASSERT_TRUE(stack->SetCurrentCard(card, false, false));
+        card->Open();
+        NewField();
+    }
+    // A fresh field over the card, opened with it.
+    void NewField() {
+        card->Close();
+        field = Add<QVField>("f", {10, 150, 200, 100});
+        EXPECT_EQ(Set(field, kBorderWidth, "2"), "");
+        EXPECT_EQ(Set(field, kShowBorder, "true"), "");
+        card->Open();
+    }
+    void TearDown() override {
+        gQVLookAndFeel = saved_look;
+        gQVTextCursor = QVTextCursor{};
+        gQVComposition = QVComposition{};
+        ControlTest::TearDown();
+    }
+
+    void SetLines(int32_t count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "line " + std::to_string(i) + (i + 1 < count ? "\n" : "");
+        QVAutoStringRef string;
+        ASSERT_TRUE(QVStringCreateWithNativeChars(text.data(), text.size(), string.Out()));
+        QVParagraph* ring = nullptr;
+        ASSERT_TRUE(field->ParagraphsFromText(string, ring));
+        field->SetParagraphs(ring);
+        h = field->GetLineHeight();
+    }
+
+    std::vector<std::string> DrawAll() {
+        std::vector<std::string> calls;
+        QVContext context(RecordCall, &calls);
+        field->Draw(context, {0, 0, 400, 300}, false, false);
+        return calls;
+    }
+
+    static std::string Fill(int32_t x, int32_t y, int32_t width, int32_t height) {
+        return "FillRect " + std::to_string(x) + "," + std::to_string(y) + "," +
+               std::to_string(width) + "," + std::to_string(height);
+    }
+
+    uint32_t saved_look = 2;
+    Recorded<QVField>* field = nullptr;
+    int32_t h = 0;
+};
+
+TEST_F(FieldDrawTest, DrawLogByKindOfField) {
+    struct Case {
+        const char* what;
+        int32_t lines;
+        std::function<void(QVField*)> setup;
+        // Calls in this order (by h), and calls that must not be made.
+        std::function<std::vector<std::string>(int32_t)> expected;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"opaque, in a layer, background then text",
+         3,
+         [](QVField*) {},
+         [](int32_t) {
+             return std::vector<std::string>{"SetOpacity 255",
+                                             "SetFunction 3",
+                                             "Begin 0",
+                                             "Save",
+                                             "ClipToRect 0,0,400,300",
+                                             "Restore",
+                                             "Save",
+                                             "ClipToRect 12,152,196,96",
+                                             Fill(12, 152, 196, 96),
+                                             "DrawText *",
+                                             "DrawText *",
+                                             "DrawText *",
+                                             "Restore",
+                                             "End"};
+         },
+         {"SetDashes"}},
+        {"transparent without a border: the area takes the border's pixels",
+         1,
+         [](QVField* f) { f->SetFlags(false, kQVObjectFlagOpaque | kQVObjectFlagShowBorder); },
+         [](int32_t) {
+             return std::vector<std::string>{"Save", "ClipToRect 10,150,200,100", "DrawText *",
+                                             "Restore"};
+         },
+         {Fill(12, 152, 196, 96), Fill(10, 150, 200, 100)}},
+        {"showLines: dotted rules at every line's baseline from the first",
+         2,
+         [](QVField* f) { EXPECT_EQ(Set(f, kShowLines, "true"), ""); },
+         [&](int32_t h) {
+             int32_t y = 154 + field->GetFixedAscent();
+             std::vector<std::string> out = {"SetForeground 0,0,0", "SetDashes 0 1,1"};
+             for (; y < 248; y += h)
+                 out.push_back("DrawLines 18," + std::to_string(y) + " 202," + std::to_string(y));
+             out.push_back("SetDashes 0 ");
+             out.push_back("DrawText *");
+             return out;
+         },
+         {}},
+        {"hGrid: lines on below the text at the last paragraph's pitch",
+         3,
+         [](QVField* f) { EXPECT_EQ(Set(f, kHGrid, "true"), ""); },
+         [](int32_t h) {
+             std::vector<std::string> out = {"DrawText *"};
+             for (int32_t y = 154 + 4 * h; y < 248; y += h)
+                 out.push_back(Fill(12, y, 196, 1));
+             return out;
+         },
+         {}},
+        {"vGrid at stop 50: every 50 pixels from x 67 to the content's right",
+         2,
+         [](QVField* f) {
+             EXPECT_EQ(Set(f, kTabStops, "50"), "");
+             EXPECT_EQ(Set(f, kVGrid, "true"), "");
+         },
+         [](int32_t) {
+             return std::vector<std::string>{"DrawText *", Fill(67, 152, 1, 96),
+                                             Fill(117, 152, 1, 96), Fill(167, 152, 1, 96)};
+         },
+         {Fill(217, 152, 1, 96), Fill(17, 152, 1, 96)}},
+        {"vGrid at equal last stops: no lines after them",
+         1,
+         [](QVField* f) {
+             EXPECT_EQ(Set(f, kTabStops, "30,60,60"), "");
+             EXPECT_EQ(Set(f, kVGrid, "true"), "");
+         },
+         [](int32_t) {
+             return std::vector<std::string>{Fill(47, 152, 1, 96), Fill(77, 152, 1, 96)};
+         },
+         {Fill(107, 152, 1, 96)}},
+        {"a list label: the bullet before the first line's text",
+         1,
+         [](QVField* f) {
+             ASSERT_TRUE(f->GetParagraphs()->SetListStyle(1));
+             f->ComputeExtents(true);
+         },
+         [](int32_t) {
+             return std::vector<std::string>{"* ?", "* line 0"};
+         },
+         {}},
+        {"a composition in the second line: underlined in grey along its bottom",
+         2,
+         [](QVField* f) {
+             gQVComposition = QVComposition{true, f, 7, 4, 0};
+         },
+         [](int32_t h) {
+             return std::vector<std::string>{
+                 "* line 0", "* line 1", "SetForeground 32896,32896,32896",
+                 "DrawLines 18," + std::to_string(154 + 2 * h - 1) + " *"};
+         },
+         {}},
+        {"shadow and focus border after the interior",
+         1,
+         [](QVField* f) {
+             f->SetFlags(true, kQVObjectFlagShadow);
+             f->SetStateFlags(true, kQVObjectStateFocused);
+         },
+         [](int32_t) {
+             return std::vector<std::string>{"DrawText *", "Restore", "FillRect *", "End"};
+         },
+         {}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewField();
+        SetLines(c.lines);
+        ASSERT_GT(h, 2);
+        c.setup(field);
+        std::vector<std::string> calls = DrawAll();
+        EXPECT_EQ(MissingInOrder(calls, c.expected(h)), "") << Joined(calls);
+        for (const std::string& call : c.absent)
+            EXPECT_FALSE(Has(calls, call)) << call << "\n" << Joined(calls);
+    }
+}
+
+// The entry field of a combo box centres its one line: half the room left, less the line's
+// leading, and a quarter of its ascent less its descent lower.
+TEST_F(FieldDrawTest, ComboEntryCentresItsText) {
+    SetLines(1);
+    auto baseline = [&] {
+        for (const std::string& call : DrawAll())
+            if (call.compare(0, 9, "DrawText ") == 0)
+                return std::stoi(call.substr(call.find(',') + 1));
+        return -1;
+    };
+    const int32_t plain = baseline();
+    ASSERT_GT(plain, 0);
+    QVButton* button = Add<QVButton>("b", {10, 150, 200, 100});
+    field->SetOwner(button);
+    QVLine* line = field->GetParagraphs()->GetLines();
+    ASSERT_NE(line, nullptr);
+    const int32_t total = field->GetTextHeight() - int32_t(line->GetLeading());
+    const int32_t shift = (96 - total) / 2 + int32_t(line->GetAscent() - line->GetDescent()) / 4;
+    EXPECT_EQ(baseline(), plain + shift);
+    field->SetOwner(card);
+}
+
+// Scrolled: only the paragraphs that meet the content are drawn, found from where the pass
+// started before, whichever way the text scrolled.
+TEST_F(FieldDrawTest, DrawsOnlyTheParagraphsInView) {
+    SetLines(40);
+    ASSERT_GT(h, 2);
+    auto drawn = [&] {
+        std::vector<std::string> texts;
+        for (const std::string& call : DrawAll())
+            if (call.compare(0, 9, "DrawText ") == 0)
+                texts.push_back(call.substr(call.rfind(' ') + 1));
+        return texts;
+    };
+    for (int32_t first : {5, 20, 2, 30, 0}) {
+        // Line first - 1 ends on the content's top edge, line first starts 2 pixels in.
+        int32_t v = first * h + 2;
+        EXPECT_EQ(Set(field, kVScroll, std::to_string(v).c_str()), "");
+        ASSERT_EQ(field->GetVScroll(), v);
+        std::vector<std::string> texts = drawn();
+        ASSERT_FALSE(texts.empty()) << first;
+        EXPECT_EQ(texts.front(), std::to_string(first)) << first;
+        // The last one drawn reaches the content's bottom (248).
+        int32_t last = first + (248 - 154 - 2 + h - 1) / h - 1;
+        EXPECT_EQ(texts.back(), std::to_string(last)) << first;
+        EXPECT_EQ(texts.size(), size_t(last - first + 1)) << first;
+    }
+}
+
+// The found text gets its frame on its line: a range inside one line is a rectangle around it.
+TEST_F(FieldDrawTest, FoundTextFrame) {
+    SetLines(10);
+    const std::string frame = "DrawRect 18," + std::to_string(154 + h) + ",";
+    EXPECT_FALSE(Has(DrawAll(), frame));
+    QVExecContext context;
+    ASSERT_TRUE(field->Find(context, 0, 2, QVSTR("line 1"), 1));
+    ASSERT_EQ(field->GetFoundOffset(), 7);
+    std::vector<std::string> calls = DrawAll();
+    EXPECT_EQ(MissingInOrder(calls, {"DrawText *", "DrawText *", frame + "*", "DrawText *"}), "")
+        << Joined(calls);
+    // Scrolled by a line, the frame moves up with it.
+    EXPECT_EQ(Set(field, kVScroll, std::to_string(h).c_str()), "");
+    ASSERT_EQ(field->GetVScroll(), h);
+    EXPECT_TRUE(Has(DrawAll(), "DrawRect 18,154,")) << Joined(DrawAll());
+}
+
+// A shown cursor is drawn last inside the interior, within its clip.
+TEST_F(FieldDrawTest, CursorInsideTheInterior) {
+    SetLines(2);
+    field->SetStateFlags(true, kQVObjectStateFocused);
+    field->SelectRange(0, 0);
+    field->UpdateCursor(false, false);
+    ASSERT_EQ(gQVTextCursor.field, field);
+    std::vector<std::string> calls = DrawAll();
+    EXPECT_EQ(MissingInOrder(calls, {"ClipToRect 12,152,196,96", "DrawText *", "DrawText *",
+                                     "Begin 1", "SetFunction 49", "DrawLines 18,155 *", "End",
+                                     "SetFunction 3", "Restore"}),
+              "")
+        << Joined(calls);
+}
+
+// Disabling passes the flag to the own bars and lays the text out again within its limits.
+TEST_F(FieldDrawTest, DisabledReachesTheBars) {
+    constexpr uint32_t kVScrollbar = 567;
+    constexpr uint32_t kDisabled = 261;
+    SetLines(40);
+    EXPECT_EQ(Set(field, kVScrollbar, "true"), "");
+    ASSERT_NE(field->GetVScrollbar(), nullptr);
+    EXPECT_EQ(Set(field, kVScroll, "50"), "");
+    EXPECT_EQ(Set(field, kDisabled, "true"), "");
+    EXPECT_NE(field->GetVScrollbar()->GetFlags() & kQVObjectFlagDisabled, 0u);
+    EXPECT_EQ(field->GetVScroll(), 50);
+    EXPECT_EQ(Set(field, kDisabled, "false"), "");
+    EXPECT_EQ(field->GetVScrollbar()->GetFlags() & kQVObjectFlagDisabled, 0u);
+}
+
+}  // namespace
