@@ -41,6 +41,8 @@ QVField::QVField(const QVField& source)
 QVField::~QVField() {
     // A composition never outlives its field.
     if (gQVComposition.field == this) gQVComposition = QVComposition{};
+    // Nor does the cursor, even of a field that was never opened.
+    if (gQVTextCursor.field == this) gQVTextCursor = QVTextCursor{};
     while (open_count_ > 0)
         Close();
     DeleteCardData();
