@@ -369,9 +369,9 @@ TEST_F(PrinterTest, DialogsNeedTheSystemSelector) {
     const bool saved = gQVSystemFileSelector;
     gQVSystemFileSelector = false;
     const char* text = nullptr;
-    ASSERT_TRUE(printer.ShowPrintDialog(false, nullptr, text));
+    ASSERT_TRUE(printer.ShowPrintDialog(false, text));
     EXPECT_STREQ(text, "non-system page setup dialogs not supported");
-    ASSERT_TRUE(printer.ShowPageSetupDialog(true, nullptr, text));
+    ASSERT_TRUE(printer.ShowPageSetupDialog(true, text));
     EXPECT_STREQ(text, "non-system page setup dialogs not supported");
     gQVSystemFileSelector = saved;
 }
