@@ -105,5 +105,6 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "--record-print
     "printing_layout|printing_layout|layout|0"
     "printing_pages|printing_layout|pages|0"
     "printing_marks|printing_layout|marks|0"
+    "printing_devices|printing_layout|devices|0"
     "printing_parse_errors|printing_layout|parseErrors|0"
     "printing_exec_errors|printing_layout|execErrors|0")
