@@ -12,6 +12,7 @@
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/watch_cursor.h"
 #include "engine/media/media.h"
+#include "engine/media/printing/custom_printer.h"
 #include "engine/objects/card.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/register_calls.h"
@@ -577,9 +578,11 @@ bool PrintingAllowed(QVExecContext& context) {
     return false;
 }
 
-// After a job to another printer ends, the system printer is current again.
-void RestoreSystemPrinter() {
-    if (gQVPrinter == gQVSystemPrinter || gQVPrinter == nullptr || gQVPrinter->IsJobOpen()) return;
+// After a job to another printer is closed, or at once when it is cancelled, the system printer
+// is current again.
+void RestoreSystemPrinter(bool cancelled = false) {
+    if (gQVPrinter == gQVSystemPrinter || gQVPrinter == nullptr) return;
+    if (gQVPrinter->IsJobOpen() && !cancelled) return;
     gQVPrinter->Finalize();
     delete gQVPrinter;
     gQVPrinter = gQVSystemPrinter;
@@ -743,12 +746,20 @@ public:
         SetResult(nullptr);
         if (PrintingAllowed(context)) gQVPrinter->BeginJob();
     }
-    // STAND-IN(loose-ends): the custom printer comes with the PDF printer library, loaded from
-    // the program's own folder; until then no printer is made for any word.
-    void OpenPrintingToCustomPrinter(QVExecContext& context, QVStringRef, QVStringRef,
-                                     QVArrayRef) override {
-        context.Throw(kQVExecErrorNoCustomPrinter);
+    void OpenPrintingToCustomPrinter(QVExecContext& context, QVStringRef kind, QVStringRef path,
+                                     QVArrayRef options) override {
+        if (!PrintingAllowed(context) || gQVPrinter == nullptr) return;
+        // One job at a time goes to a printer of its own.
+        QVCustomPrinter* printer = nullptr;
+        if (gQVPrinter != gQVSystemPrinter ||
+            !QVCustomPrinterFindAndCreate(library_, kind, path, options, printer)) {
+            context.Throw(kQVExecErrorNoCustomPrinter);
+            return;
+        }
+        gQVPrinter = printer;
+        gQVPrinter->BeginJob();
     }
+    void SetCustomPrinterLibrary(QVCustomPrinterLibrary* library) { library_ = library; }
     void PrintBreak(QVExecContext& context) override {
         QVStack* stack = OpenStackToPrint(context, DefaultStack());
         if (stack == nullptr) return;
@@ -827,7 +838,7 @@ public:
     void CancelPrinting(QVExecContext&) override {
         if (gQVPrinter == nullptr) return;
         gQVPrinter->CancelJob();
-        RestoreSystemPrinter();
+        RestoreSystemPrinter(true);
     }
     void ResetPrinting(QVExecContext&) override {
         if (gQVPrinter == nullptr) return;
@@ -1098,11 +1109,20 @@ public:
         QVMemoryDeallocate(text);
         if (!stored) context.SetStatus(kQVExecStatusError);
     }
+
+private:
+    // STAND-IN(loose-ends): the PDF printer library is bound from the program's own folder by
+    // its bridge; until that is installed no custom printer is made.
+    QVCustomPrinterLibrary* library_ = nullptr;
 };
 
 PrintingCommands sPrintingCommands;
 
 }  // namespace
+
+void QVPrintingSetCustomPrinterLibrary(QVCustomPrinterLibrary* library) {
+    sPrintingCommands.SetCustomPrinterLibrary(library);
+}
 
 void QVPrintingRegisterCalls() {
     gQVPlatformClients.printer = &sPrinterMaker;

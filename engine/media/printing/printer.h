@@ -239,3 +239,7 @@ extern QVPrinter* gQVPrinter;
 
 // Installs the media layer's printer maker as the platform's printer client.
 void QVPrintingRegisterCalls();
+
+// Where "open printing to pdf" takes its printer library from; none makes no custom printer.
+class QVCustomPrinterLibrary;
+void QVPrintingSetCustomPrinterLibrary(QVCustomPrinterLibrary* library);
