@@ -8,6 +8,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/objects/globals.h"
+#include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
 #include "tests/engine/objects/card_fixture.h"
 
@@ -363,6 +364,46 @@ TEST_F(PrinterTest, FailuresAndCancelsHoldUntilTheJobCloses) {
     printer.ResetJob();
     EXPECT_FALSE(printer.IsJobOpen());
     EXPECT_EQ(Result(), "");
+}
+
+// A display whose platform has its own print dialogs.
+class DialogDisplay : public QVDisplay {
+public:
+    bool HasPlatformFeature(uint32_t feature) override { return feature == 3; }
+};
+
+TEST_F(PrinterTest, DialogCodesBecomeTheResultTexts) {
+    DialogDisplay display;
+    QVDisplay* saved_display = gQVDisplay;
+    const bool saved = gQVSystemFileSelector;
+    gQVDisplay = &display;
+    gQVSystemFileSelector = true;
+    struct Case {
+        int32_t code;
+        bool shown;
+        const char* text;  // null for done
+    };
+    const Case cases[] = {
+        {0, true, nullptr},
+        {1, true, "cancel"},
+        {2, true, "unable to open dialog"},
+        {7, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        printer.dialog_code = c.code;
+        for (bool page_setup : {false, true}) {
+            const char* text = "untouched";
+            bool shown = page_setup ? printer.ShowPageSetupDialog(false, text)
+                                    : printer.ShowPrintDialog(true, text);
+            EXPECT_EQ(shown, c.shown);
+            if (c.shown) {
+                EXPECT_STREQ(text, c.text);
+            }
+        }
+    }
+    gQVDisplay = saved_display;
+    gQVSystemFileSelector = saved;
 }
 
 TEST_F(PrinterTest, DialogsNeedTheSystemSelector) {
