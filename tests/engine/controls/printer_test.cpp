@@ -47,6 +47,7 @@ public:
                   QVContext*& r_context) override {
         log_ += "begin(" + Area(destination) + ") ";
         r_context = nullptr;
+        locked_while_drawing = gQVLockMessages;
         return begin_code;
     }
     int32_t End(QVContext*) override {
@@ -69,6 +70,7 @@ public:
     }
     int32_t show_page_code = 0;
     int32_t begin_code = 0;
+    bool locked_while_drawing = false;
 
 private:
     std::string& log_;
@@ -305,6 +307,26 @@ TEST_F(PrinterTest, PageRangesSelectPagesButEveryPageCounts) {
         printer.EndJob();
         EXPECT_EQ(Result(), "");
     }
+}
+
+TEST_F(PrinterTest, CardsPrintWithMessagesLockedAndTheCurrentCardBack) {
+    QVCard* first = AddCard(stack);
+    QVCard* second = AddCard(stack);
+    ASSERT_TRUE(stack->SetCurrentCard(first, false, false));
+    gQVLockMessages = false;
+    printer.BeginJob();
+    ASSERT_NE(printer.device, nullptr);
+    printer.PrintCard(second, nullptr);
+    EXPECT_TRUE(printer.device->locked_while_drawing);
+    EXPECT_FALSE(gQVLockMessages);
+    EXPECT_EQ(stack->GetCurrentCard(), first);
+    // A card drawn into a rectangle of the page stays out of the layout: the next card goes
+    // where the first left off (the fixture's cards are empty, so one gutter along).
+    printer.log.clear();
+    printer.PrintCardArea(second, {10, 20, 100, 50}, {0, 0, 50, 25});
+    printer.PrintCard(first, nullptr);
+    EXPECT_EQ(printer.log, "begin(0,0,50,25) end begin(108,72,108,72) end ");
+    printer.EndJob();
 }
 
 TEST_F(PrinterTest, NestedJobsKeepTheDocumentOpen) {
