@@ -167,7 +167,7 @@ public:
         if (!Ready()) return false;
         cairo_destroy(cr_);
         cr_ = nullptr;
-        // Forward links and the outline are written here; a link to a missing anchor fails.
+        // The outline and the links to anchors are written here.
         cairo_surface_finish(surface_);
         bool written = Check(cairo_surface_status(surface_));
         Close();
