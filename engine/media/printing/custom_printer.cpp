@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/script_access.h"
 #include "engine/platform/system.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
+#include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 #include "foundation/string_convert.h"
@@ -219,4 +221,51 @@ bool QVCustomPrinterFindAndCreate(QVCustomPrinterLibrary* library, QVStringRef n
     if (gQVPrinter != nullptr) printer->CopyPageSettings(*gQVPrinter);
     r_printer = printer;
     return true;
+}
+
+namespace {
+
+// The PDF printer library beside the program, bound on the first job and kept until the process
+// ends; a failed load is tried again, so a library installed after a failure is found.
+class PdfPrinterLibrary : public QVCustomPrinterLibrary {
+public:
+    QVCustomPrinterBackend* CreateBackend() override {
+        if (create_ == nullptr) {
+            // A library that is missing is no error of the script's.
+            bool pending = QVErrorIsPending();
+            Bind();
+            if (create_ == nullptr && !pending) QVErrorReset();
+        }
+        return create_ != nullptr ? create_() : nullptr;
+    }
+
+private:
+    void Bind() {
+        // The program's own folder only: a library lying where a script runs is never taken.
+        QVAutoStringRef folder, path;
+        if (!QVSystemResolveAndQuery(QVSTR("engine"), folder.Out()) ||
+            QVStringGetLength(folder) == 0 ||
+            !QVStringFormat(path.Out(), "%@/zrqpdfprinter", folder.Get()))
+            return;
+        QVSLibraryRef library = QVLibraryLoad(path);
+        if (library == nullptr) return;
+        void* entry = QVLibraryLookupSymbolByCName(library, "QVCustomPrinterCreate");
+        if (entry == nullptr) {
+            QVLibraryRelease(library);
+            return;
+        }
+        library_ = library;
+        create_ = reinterpret_cast<QVCustomPrinterCreateFunction>(entry);
+    }
+
+    // Never released: back ends made from it may live until the process ends.
+    QVSLibraryRef library_ = nullptr;
+    QVCustomPrinterCreateFunction create_ = nullptr;
+};
+
+}  // namespace
+
+QVCustomPrinterLibrary& QVCustomPrinterPdfLibrary() {
+    static PdfPrinterLibrary library;
+    return library;
 }

@@ -51,3 +51,6 @@ private:
 [[nodiscard]] bool QVCustomPrinterFindAndCreate(QVCustomPrinterLibrary* library, QVStringRef name,
                                                 QVStringRef path, QVArrayRef options,
                                                 QVCustomPrinter*& r_printer);
+
+// The library of the "pdf" printer, zrqpdfprinter in the program's own folder.
+QVCustomPrinterLibrary& QVCustomPrinterPdfLibrary();

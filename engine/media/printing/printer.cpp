@@ -1111,8 +1111,7 @@ public:
     }
 
 private:
-    // STAND-IN(loose-ends): the PDF printer library is bound from the program's own folder by
-    // its bridge; until that is installed no custom printer is made.
+    // The PDF printer library's bridge, or the one a test puts in its place.
     QVCustomPrinterLibrary* library_ = nullptr;
 };
 
@@ -1126,5 +1125,6 @@ void QVPrintingSetCustomPrinterLibrary(QVCustomPrinterLibrary* library) {
 
 void QVPrintingRegisterCalls() {
     gQVPlatformClients.printer = &sPrinterMaker;
+    sPrintingCommands.SetCustomPrinterLibrary(&QVCustomPrinterPdfLibrary());
     QVPrintingHostInstall(&sPrintingCommands);
 }
