@@ -1,12 +1,13 @@
-// stackrun [--events EVENTS] [-e STATEMENTS]... FILE [HANDLER [ARG...]]: runs a whole stack as a
-// standalone would, without a project. Engine open's start-up makes a blank main stack named
-// "stackrun", reads FILE as a stack file is read while a main stack is open (a binary stack file
-// or a script-only stack), makes its stack the default stack and opens it. Each line of EVENTS
-// then becomes one window event on the stack's window (apps/stackrun/events.h), each STATEMENTS
-// text runs in the context of that stack's current card, and HANDLER is sent to that card with
-// the arguments as parameters (as a function call when the stack's script defines HANDLER as a
-// function, whose value is printed). What goes into the message box is written to the standard
-// output.
+// stackrun [--record-printing] [--events EVENTS] [-e STATEMENTS]... FILE [HANDLER [ARG...]]:
+// runs a whole stack as a standalone would, without a project. Engine open's start-up makes a blank
+// main stack named "stackrun", reads FILE as a stack file is read while a main stack is open (a
+// binary stack file or a script-only stack), makes its stack the default stack and opens it. Each
+// line of EVENTS then becomes one window event on the stack's window (apps/stackrun/events.h), each
+// STATEMENTS text runs in the context of that stack's current card, and HANDLER is sent to that
+// card with the arguments as parameters (as a function call when the stack's script defines HANDLER
+// as a function, whose value is printed). What goes into the message box is written to the standard
+// output. With --record-printing the system printer writes each document, page, card (with its
+// drawing) and mark it prints to the standard output instead of failing every job.
 //
 // Errors in the open messages print the engine's error line and leave the exit status alone; a
 // stack script or STATEMENTS that do not parse print the parse errors and exit with 2; a
@@ -20,6 +21,7 @@
 #include "apps/common/engine_session.h"
 #include "apps/stackrun/events.h"
 #include "engine/exec/engine_settings.h"
+#include "engine/media/printing/recording_printer.h"
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
@@ -38,6 +40,7 @@ namespace {
 struct Options {
     std::vector<const char*> statements;
     const char* events = nullptr;
+    bool record_printing = false;
     const char* file = nullptr;
     const char* handler = nullptr;
     char** arguments = nullptr;
@@ -46,6 +49,10 @@ struct Options {
 
 bool ParseOptions(int argc, char** argv, Options& r_options) {
     int at = 1;
+    if (at < argc && std::string(argv[at]) == "--record-printing") {
+        r_options.record_printing = true;
+        ++at;
+    }
     while (at < argc && (std::string(argv[at]) == "-e" || std::string(argv[at]) == "--events")) {
         if (at + 1 >= argc) return false;
         if (std::string(argv[at]) == "-e")
@@ -80,9 +87,15 @@ bool MakeBlankMainStack(QVDispatcher* dispatcher) {
     return stack->SetNameCString("stackrun") && stack->SetupScriptOnly(kQVEmptyString);
 }
 
+void WritePrinterLine(void*, const char* line) {
+    std::printf("printer: %s\n", line);
+    std::fflush(stdout);
+}
+
 // The start-up engine open runs last: FILE's stack read, made the default stack and opened.
 int32_t StackrunStartup(QVObject* root) {
     auto dispatcher = static_cast<QVDispatcher*>(root);
+    if (gOptions.record_printing && !QVPrintingRecordInto(WritePrinterLine, nullptr)) return 2;
     if (!MakeBlankMainStack(dispatcher)) return 2;
     QVAutoStringRef path;
     QVObject* loaded = nullptr;
@@ -201,8 +214,10 @@ int Run() {
 int main(int argc, char** argv) {
     gAppProgramName = "stackrun";
     if (!ParseOptions(argc, argv, gOptions)) {
-        std::fputs("usage: stackrun [--events EVENTS] [-e STATEMENTS]... FILE [HANDLER [ARG...]]\n",
-                   stderr);
+        std::fputs(
+            "usage: stackrun [--record-printing] [--events EVENTS] [-e STATEMENTS]... FILE "
+            "[HANDLER [ARG...]]\n",
+            stderr);
         return 2;
     }
     gQVEngineStartup = StackrunStartup;

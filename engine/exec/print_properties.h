@@ -61,4 +61,14 @@ void SetText(QVExecContext& context, void*, QVStringRef value) {
     QVPrinting().SetPrintText(context, kId, value);
 }
 
+template <uint32_t kId>
+void GetData(QVExecContext&, void*, QVDataRef& r_value) {
+    if (!QVPrinting().GetPrintData(kId, r_value))
+        r_value = static_cast<QVDataRef>(QVValueRetain(kQVEmptyData));
+}
+template <uint32_t kId>
+void SetData(QVExecContext& context, void*, QVDataRef value) {
+    QVPrinting().SetPrintData(context, kId, value);
+}
+
 }  // namespace qv_print_properties

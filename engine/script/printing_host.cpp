@@ -11,7 +11,14 @@ void QVPrintingHost::ClosePrinting(QVExecContext&) {}
 void QVPrintingHost::CancelPrinting(QVExecContext&) {}
 void QVPrintingHost::ResetPrinting(QVExecContext&) {}
 void QVPrintingHost::PrintBreak(QVExecContext&) {}
-void QVPrintingHost::PrintCurrentCard(QVExecContext&) {}
+void QVPrintingHost::PrintStack(QVExecContext&, QVObject*, bool, const QVRectangle*) {}
+void QVPrintingHost::PrintCard(QVExecContext&, QVObject*, const QVRectangle*) {}
+void QVPrintingHost::PrintCards(QVExecContext&, uint32_t, const QVRectangle*) {}
+void QVPrintingHost::PrintCardIntoRect(QVExecContext&, QVObject*, const QVRectangle*,
+                                       const QVRectangle&) {}
+void QVPrintingHost::PrintAnchor(QVExecContext&, QVStringRef, QVPoint) {}
+void QVPrintingHost::PrintLink(QVExecContext&, int32_t, QVStringRef, const QVRectangle&) {}
+void QVPrintingHost::PrintBookmark(QVExecContext&, QVStringRef, uint32_t, QVPoint, bool) {}
 void QVPrintingHost::AnswerPrintDialog(QVExecContext&, bool, bool) {}
 bool QVPrintingHost::GetPrintNumber(uint32_t, double&) {
     return false;
@@ -32,6 +39,10 @@ bool QVPrintingHost::GetPrintText(QVExecContext&, uint32_t, QVStringRef&) {
     return false;
 }
 void QVPrintingHost::SetPrintText(QVExecContext&, uint32_t, QVStringRef) {}
+bool QVPrintingHost::GetPrintData(uint32_t, QVDataRef&) {
+    return false;
+}
+void QVPrintingHost::SetPrintData(QVExecContext&, uint32_t, QVDataRef) {}
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "foundation/value.h"
 
 class QVExecContext;
+class QVObject;
 
 class QVPrintingHost {
 public:
@@ -21,9 +22,25 @@ public:
     virtual void ClosePrinting(QVExecContext& context);
     virtual void CancelPrinting(QVExecContext& context);
     virtual void ResetPrinting(QVExecContext& context);
-    // "print break" and "print card" (the default stack's current card).
+    // "print break".
     virtual void PrintBreak(QVExecContext& context);
-    virtual void PrintCurrentCard(QVExecContext& context);
+    // The cards of a stack (the default stack for none), or only its marked ones; area null
+    // prints each card whole, else that area of each.
+    virtual void PrintStack(QVExecContext& context, QVObject* stack, bool marked_only,
+                            const QVRectangle* area);
+    // One card (the default stack's current card for none).
+    virtual void PrintCard(QVExecContext& context, QVObject* card, const QVRectangle* area);
+    // That many cards of the default stack from its current card.
+    virtual void PrintCards(QVExecContext& context, uint32_t count, const QVRectangle* area);
+    // One card (or its area) scaled into a rectangle of the page, outside the card layout.
+    virtual void PrintCardIntoRect(QVExecContext& context, QVObject* card, const QVRectangle* area,
+                                   const QVRectangle& destination);
+    // The marks a printer such as the PDF one records; link kind 0 plain, 1 anchor, 2 url.
+    virtual void PrintAnchor(QVExecContext& context, QVStringRef name, QVPoint point);
+    virtual void PrintLink(QVExecContext& context, int32_t kind, QVStringRef target,
+                           const QVRectangle& area);
+    virtual void PrintBookmark(QVExecContext& context, QVStringRef title, uint32_t level,
+                               QVPoint point, bool closed);
     // "answer printer" and "answer page setup": the reply into "it".
     virtual void AnswerPrintDialog(QVExecContext& context, bool page_setup, bool sheet);
 
@@ -43,6 +60,9 @@ public:
     [[nodiscard]] virtual bool GetPrintText(QVExecContext& context, uint32_t property,
                                             QVStringRef& r_value);
     virtual void SetPrintText(QVExecContext& context, uint32_t property, QVStringRef value);
+    // The printer's settings blob; a new data value the caller owns.
+    [[nodiscard]] virtual bool GetPrintData(uint32_t property, QVDataRef& r_value);
+    virtual void SetPrintData(QVExecContext& context, uint32_t property, QVDataRef value);
 };
 
 // The installed host, never none.

@@ -12,6 +12,7 @@
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/watch_cursor.h"
 #include "engine/media/media.h"
+#include "engine/media/printing/custom_printer.h"
 #include "engine/objects/card.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/register_calls.h"
@@ -24,8 +25,10 @@
 #include "engine/script/property_ids.h"
 #include "engine/script/security.h"
 #include "engine/script/variable.h"
+#include "engine/stacks/mode_answers.h"
 #include "engine/stacks/stack.h"
 #include "foundation/assert.h"
+#include "foundation/data.h"
 #include "foundation/name.h"
 #include "foundation/string_convert.h"
 
@@ -385,6 +388,12 @@ void QVPrinter::NextCardPosition(const QVRectangle& source, QVRectangle& r_desti
 
 void QVPrinter::PrintCardArea(QVCard* card, const QVRectangle& source,
                               const QVRectangle& destination) {
+    DrawCardArea(card, source, destination);
+    ReportStatus();
+}
+
+void QVPrinter::DrawCardArea(QVCard* card, const QVRectangle& source,
+                             const QVRectangle& destination) {
     if (!CanPrint() || !IsPageSelected() || device_ == nullptr) return;
     QVStack* stack = card != nullptr ? static_cast<QVStack*>(card->GetOwner()) : nullptr;
     QVCard* previous = nullptr;
@@ -425,7 +434,7 @@ void QVPrinter::PrintRun(QVStack* stack, QVCard* first, uint32_t count, const QV
         bool new_page = false;
         NextCardPosition(source, destination, new_page);
         if (new_page && CanPrint()) TurnPage();
-        PrintCardArea(card, source, destination);
+        DrawCardArea(card, source, destination);
         QVCard* next = NextCard(card);
         while (marked_only && next != card && !next->GetMark())
             next = NextCard(next);
@@ -503,11 +512,13 @@ void QVPrinter::PlaceBookmark(const char* title, int16_t x, int16_t y, uint32_t 
     ReportStatus();
 }
 
-bool QVPrinter::RunDialog(bool page_setup, bool sheet, void* owner, const char*& r_result) {
+bool QVPrinter::RunDialog(bool page_setup, bool sheet, const char*& r_result) {
     if (!gQVSystemFileSelector || gQVDisplay == nullptr || !gQVDisplay->HasPlatformFeature(3)) {
         r_result = "non-system page setup dialogs not supported";
         return true;
     }
+    // The dialog belongs to the default stack's window.
+    void* owner = QVDialogGetParentWindow();
     int32_t code = page_setup ? RunPageSetupDialog(sheet, owner) : RunPrintDialog(sheet, owner);
     switch (code) {
         case 0:
@@ -524,12 +535,12 @@ bool QVPrinter::RunDialog(bool page_setup, bool sheet, void* owner, const char*&
     }
 }
 
-bool QVPrinter::ShowPrintDialog(bool sheet, void* owner, const char*& r_result) {
-    return RunDialog(false, sheet, owner, r_result);
+bool QVPrinter::ShowPrintDialog(bool sheet, const char*& r_result) {
+    return RunDialog(false, sheet, r_result);
 }
 
-bool QVPrinter::ShowPageSetupDialog(bool sheet, void* owner, const char*& r_result) {
-    return RunDialog(true, sheet, owner, r_result);
+bool QVPrinter::ShowPageSetupDialog(bool sheet, const char*& r_result) {
+    return RunDialog(true, sheet, r_result);
 }
 
 char* QVNeutralPrinter::DeviceName() {
@@ -567,9 +578,11 @@ bool PrintingAllowed(QVExecContext& context) {
     return false;
 }
 
-// After a job to another printer ends, the system printer is current again.
-void RestoreSystemPrinter() {
-    if (gQVPrinter == gQVSystemPrinter || gQVPrinter == nullptr || gQVPrinter->IsJobOpen()) return;
+// After a job to another printer is closed, or at once when it is cancelled, the system printer
+// is current again.
+void RestoreSystemPrinter(bool cancelled = false) {
+    if (gQVPrinter == gQVSystemPrinter || gQVPrinter == nullptr) return;
+    if (gQVPrinter->IsJobOpen() && !cancelled) return;
     gQVPrinter->Finalize();
     delete gQVPrinter;
     gQVPrinter = gQVSystemPrinter;
@@ -673,6 +686,46 @@ QVStack* OpenStackToPrint(QVExecContext& context, QVStack* stack) {
     return stack;
 }
 
+// A card or stack prints with the stack open, the result cleared and the watch cursor shown,
+// inside a job of its own when none is open.
+template <typename Print>
+void PrintFrom(QVExecContext& context, QVStack* stack, Print print) {
+    stack = OpenStackToPrint(context, stack);
+    if (stack == nullptr) return;
+    SetResult(nullptr);
+    QVShowWatchCursor(stack);
+    bool own_job = !gQVPrinter->IsJobOpen();
+    if (own_job) gQVPrinter->BeginJob();
+    print();
+    if (own_job) gQVPrinter->EndJob();
+    QVHideWatchCursor(stack);
+}
+
+// The card named, else the default stack's current card.
+QVCard* CardToPrint(QVObject* object) {
+    if (object != nullptr) {
+        QV_ASSERT(object->GetType() == kQVObjectKindCard);
+        return static_cast<QVCard*>(object);
+    }
+    QVStack* stack = DefaultStack();
+    return stack != nullptr ? stack->GetCurrentCard() : nullptr;
+}
+
+// An anchor, link or bookmark is a job of one level of its own; its text goes as UTF-8.
+template <typename Place>
+void PlaceMark(QVExecContext& context, QVStringRef text, Place place) {
+    if (!PrintingAllowed(context) || gQVPrinter == nullptr) return;
+    char* converted = nullptr;
+    if (!QVStringConvertToUTF8String(text, converted)) {
+        context.SetStatus(kQVExecStatusError);
+        return;
+    }
+    gQVPrinter->BeginJob();
+    place(converted);
+    gQVPrinter->EndJob();
+    QVMemoryDeallocate(converted);
+}
+
 class PrintingCommands : public QVPrintingHost {
 public:
     void OpenPrinting(QVExecContext& context) override {
@@ -682,7 +735,7 @@ public:
     void OpenPrintingWithDialog(QVExecContext& context, bool sheet) override {
         if (gQVPrinter == nullptr) return;
         const char* reply = nullptr;
-        if (!gQVPrinter->ShowPrintDialog(sheet, nullptr, reply)) {
+        if (!gQVPrinter->ShowPrintDialog(sheet, reply)) {
             context.SetStatus(kQVExecStatusError);
             return;
         }
@@ -693,36 +746,77 @@ public:
         SetResult(nullptr);
         if (PrintingAllowed(context)) gQVPrinter->BeginJob();
     }
-    // STAND-IN(loose-ends): the custom printer comes with the PDF printer library, loaded from
-    // the program's own folder; until then no printer is made for any word.
-    void OpenPrintingToCustomPrinter(QVExecContext& context, QVStringRef, QVStringRef,
-                                     QVArrayRef) override {
-        context.Throw(kQVExecErrorNoCustomPrinter);
+    void OpenPrintingToCustomPrinter(QVExecContext& context, QVStringRef kind, QVStringRef path,
+                                     QVArrayRef options) override {
+        if (!PrintingAllowed(context) || gQVPrinter == nullptr) return;
+        // One job at a time goes to a printer of its own.
+        QVCustomPrinter* printer = nullptr;
+        if (gQVPrinter != gQVSystemPrinter ||
+            !QVCustomPrinterFindAndCreate(library_, kind, path, options, printer)) {
+            context.Throw(kQVExecErrorNoCustomPrinter);
+            return;
+        }
+        gQVPrinter = printer;
+        gQVPrinter->BeginJob();
     }
+    void SetCustomPrinterLibrary(QVCustomPrinterLibrary* library) { library_ = library; }
     void PrintBreak(QVExecContext& context) override {
         QVStack* stack = OpenStackToPrint(context, DefaultStack());
         if (stack == nullptr) return;
         gQVPrinter->PageBreak();
     }
-    void PrintCurrentCard(QVExecContext& context) override {
-        QVStack* stack = OpenStackToPrint(context, DefaultStack());
-        if (stack == nullptr || stack->GetCurrentCard() == nullptr) return;
-        SetResult(nullptr);
-        QVShowWatchCursor(stack);
-        // A card printed outside a job is a job of its own.
-        bool own_job = !gQVPrinter->IsJobOpen();
-        if (own_job) gQVPrinter->BeginJob();
-        gQVPrinter->PrintCard(stack->GetCurrentCard(), nullptr);
-        if (own_job) gQVPrinter->EndJob();
-        QVHideWatchCursor(stack);
+    void PrintStack(QVExecContext& context, QVObject* object, bool marked_only,
+                    const QVRectangle* area) override {
+        QVStack* stack = DefaultStack();
+        if (object != nullptr) {
+            QV_ASSERT(object->GetType() == kQVObjectKindStack);
+            stack = static_cast<QVStack*>(object);
+        }
+        PrintFrom(context, stack, [&] { gQVPrinter->PrintCards(stack, marked_only, area); });
+    }
+    void PrintCard(QVExecContext& context, QVObject* object, const QVRectangle* area) override {
+        QVCard* card = CardToPrint(object);
+        QVStack* stack = card != nullptr ? static_cast<QVStack*>(card->GetOwner()) : DefaultStack();
+        PrintFrom(context, stack, [&] {
+            if (card != nullptr) gQVPrinter->PrintCard(card, area);
+        });
+    }
+    void PrintCards(QVExecContext& context, uint32_t count, const QVRectangle* area) override {
+        QVStack* stack = DefaultStack();
+        PrintFrom(context, stack, [&] { gQVPrinter->PrintCardsFromCurrent(stack, count, area); });
+    }
+    void PrintCardIntoRect(QVExecContext& context, QVObject* object, const QVRectangle* area,
+                           const QVRectangle& destination) override {
+        QVCard* card = CardToPrint(object);
+        QVStack* stack = card != nullptr ? static_cast<QVStack*>(card->GetOwner()) : DefaultStack();
+        PrintFrom(context, stack, [&] {
+            if (card != nullptr)
+                gQVPrinter->PrintCardArea(card, area != nullptr ? *area : card->GetRect(),
+                                          destination);
+        });
+    }
+    void PrintAnchor(QVExecContext& context, QVStringRef name, QVPoint point) override {
+        PlaceMark(context, name,
+                  [&](const char* text) { gQVPrinter->PlaceAnchor(text, point.x, point.y); });
+    }
+    void PrintLink(QVExecContext& context, int32_t kind, QVStringRef target,
+                   const QVRectangle& area) override {
+        PlaceMark(context, target,
+                  [&](const char* text) { gQVPrinter->PlaceLink(text, area, kind); });
+    }
+    void PrintBookmark(QVExecContext& context, QVStringRef title, uint32_t level, QVPoint point,
+                       bool closed) override {
+        PlaceMark(context, title, [&](const char* text) {
+            gQVPrinter->PlaceBookmark(text, point.x, point.y, level, closed);
+        });
     }
     void AnswerPrintDialog(QVExecContext& context, bool page_setup, bool sheet) override {
         if (!PrintingAllowed(context) || gQVPrinter == nullptr) return;
         QVAutoStringRef reply;
         if (gQVSystemPrintSelector && gQVDisplay != nullptr && gQVDisplay->HasPlatformFeature(3)) {
             const char* text = nullptr;
-            bool shown = page_setup ? gQVPrinter->ShowPageSetupDialog(sheet, nullptr, text)
-                                    : gQVPrinter->ShowPrintDialog(sheet, nullptr, text);
+            bool shown = page_setup ? gQVPrinter->ShowPageSetupDialog(sheet, text)
+                                    : gQVPrinter->ShowPrintDialog(sheet, text);
             if (!shown || !MakeString(text, reply.Out())) {
                 context.SetStatus(kQVExecStatusError);
                 return;
@@ -744,7 +838,7 @@ public:
     void CancelPrinting(QVExecContext&) override {
         if (gQVPrinter == nullptr) return;
         gQVPrinter->CancelJob();
-        RestoreSystemPrinter();
+        RestoreSystemPrinter(true);
     }
     void ResetPrinting(QVExecContext&) override {
         if (gQVPrinter == nullptr) return;
@@ -930,6 +1024,19 @@ public:
         QVMemoryDeallocate(text);
         return done;
     }
+    bool GetPrintData(uint32_t property, QVDataRef& r_value) override {
+        if (gQVPrinter == nullptr || property != kQVPropertyPrinterSettings) return false;
+        uint8_t* bytes = nullptr;
+        uint32_t length = 0;
+        gQVPrinter->SaveDeviceSettings(bytes, length);
+        bool made = QVDataCreateWithBytes(bytes, length, r_value);
+        delete[] bytes;
+        return made;
+    }
+    void SetPrintData(QVExecContext&, uint32_t property, QVDataRef value) override {
+        if (gQVPrinter == nullptr || property != kQVPropertyPrinterSettings) return;
+        gQVPrinter->SetDeviceBySettings(QVDataGetBytePtr(value), QVDataGetLength(value));
+    }
     void SetPrintText(QVExecContext& context, uint32_t property, QVStringRef value) override {
         if (gQVPrinter == nullptr) return;
         QVPrinter& printer = *gQVPrinter;
@@ -1002,13 +1109,22 @@ public:
         QVMemoryDeallocate(text);
         if (!stored) context.SetStatus(kQVExecStatusError);
     }
+
+private:
+    // The PDF printer library's bridge, or the one a test puts in its place.
+    QVCustomPrinterLibrary* library_ = nullptr;
 };
 
 PrintingCommands sPrintingCommands;
 
 }  // namespace
 
+void QVPrintingSetCustomPrinterLibrary(QVCustomPrinterLibrary* library) {
+    sPrintingCommands.SetCustomPrinterLibrary(library);
+}
+
 void QVPrintingRegisterCalls() {
     gQVPlatformClients.printer = &sPrinterMaker;
+    sPrintingCommands.SetCustomPrinterLibrary(&QVCustomPrinterPdfLibrary());
     QVPrintingHostInstall(&sPrintingCommands);
 }

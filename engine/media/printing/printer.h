@@ -167,9 +167,10 @@ public:
     bool CanPrint() const { return job_depth_ > 0 && job_status_ == 0; }
     bool IsPageSelected() const;
 
-    // The dialogs: null when done, else the text for "the result".
-    [[nodiscard]] bool ShowPrintDialog(bool sheet, void* owner, const char*& r_result);
-    [[nodiscard]] bool ShowPageSetupDialog(bool sheet, void* owner, const char*& r_result);
+    // The dialogs, owned by the default stack's window: null when done, else the text for "the
+    // result".
+    [[nodiscard]] bool ShowPrintDialog(bool sheet, const char*& r_result);
+    [[nodiscard]] bool ShowPageSetupDialog(bool sheet, const char*& r_result);
 
     // The device operations, slots 1 to 11.
     virtual void DeviceInitialize() = 0;
@@ -193,11 +194,12 @@ protected:
 private:
     void ResetLayout();
     void TurnPage();
+    void DrawCardArea(QVCard* card, const QVRectangle& source, const QVRectangle& destination);
     void PrintRun(QVStack* stack, QVCard* first, uint32_t count, const QVRectangle* area,
                   bool marked_only);
     void ApplyCode(int32_t code);
     void ReportStatus();
-    [[nodiscard]] bool RunDialog(bool page_setup, bool sheet, void* owner, const char*& r_result);
+    [[nodiscard]] bool RunDialog(bool page_setup, bool sheet, const char*& r_result);
 
     Settings settings_;
     QVPrintText output_file_;
@@ -237,3 +239,7 @@ extern QVPrinter* gQVPrinter;
 
 // Installs the media layer's printer maker as the platform's printer client.
 void QVPrintingRegisterCalls();
+
+// Where "open printing to pdf" takes its printer library from; none makes no custom printer.
+class QVCustomPrinterLibrary;
+void QVPrintingSetCustomPrinterLibrary(QVCustomPrinterLibrary* library);

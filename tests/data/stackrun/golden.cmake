@@ -112,3 +112,12 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_button_list_menus.events|-e|report" .txt
     "events_button_list_menus|button_list_menus||0")
+# Printing to a printer that records each document, page, card with its drawing, and mark: the
+# card layout, page ranges, the marks, and the print forms' parse and execution errors.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "--record-printing" .txt
+    "printing_layout|printing_layout|layout|0"
+    "printing_pages|printing_layout|pages|0"
+    "printing_marks|printing_layout|marks|0"
+    "printing_devices|printing_layout|devices|0"
+    "printing_parse_errors|printing_layout|parseErrors|0"
+    "printing_exec_errors|printing_layout|execErrors|0")

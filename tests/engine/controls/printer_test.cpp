@@ -8,6 +8,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/objects/globals.h"
+#include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
 #include "tests/engine/objects/card_fixture.h"
 
@@ -46,6 +47,7 @@ public:
                   QVContext*& r_context) override {
         log_ += "begin(" + Area(destination) + ") ";
         r_context = nullptr;
+        locked_while_drawing = gQVLockMessages;
         return begin_code;
     }
     int32_t End(QVContext*) override {
@@ -68,6 +70,7 @@ public:
     }
     int32_t show_page_code = 0;
     int32_t begin_code = 0;
+    bool locked_while_drawing = false;
 
 private:
     std::string& log_;
@@ -306,6 +309,26 @@ TEST_F(PrinterTest, PageRangesSelectPagesButEveryPageCounts) {
     }
 }
 
+TEST_F(PrinterTest, CardsPrintWithMessagesLockedAndTheCurrentCardBack) {
+    QVCard* first = AddCard(stack);
+    QVCard* second = AddCard(stack);
+    ASSERT_TRUE(stack->SetCurrentCard(first, false, false));
+    gQVLockMessages = false;
+    printer.BeginJob();
+    ASSERT_NE(printer.device, nullptr);
+    printer.PrintCard(second, nullptr);
+    EXPECT_TRUE(printer.device->locked_while_drawing);
+    EXPECT_FALSE(gQVLockMessages);
+    EXPECT_EQ(stack->GetCurrentCard(), first);
+    // A card drawn into a rectangle of the page stays out of the layout: the next card goes
+    // where the first left off (the fixture's cards are empty, so one gutter along).
+    printer.log.clear();
+    printer.PrintCardArea(second, {10, 20, 100, 50}, {0, 0, 50, 25});
+    printer.PrintCard(first, nullptr);
+    EXPECT_EQ(printer.log, "begin(0,0,50,25) end begin(108,72,108,72) end ");
+    printer.EndJob();
+}
+
 TEST_F(PrinterTest, NestedJobsKeepTheDocumentOpen) {
     ASSERT_TRUE(printer.SetJobTitle("Report"));
     printer.BeginJob();
@@ -365,13 +388,53 @@ TEST_F(PrinterTest, FailuresAndCancelsHoldUntilTheJobCloses) {
     EXPECT_EQ(Result(), "");
 }
 
+// A display whose platform has its own print dialogs.
+class DialogDisplay : public QVDisplay {
+public:
+    bool HasPlatformFeature(uint32_t feature) override { return feature == 3; }
+};
+
+TEST_F(PrinterTest, DialogCodesBecomeTheResultTexts) {
+    DialogDisplay display;
+    QVDisplay* saved_display = gQVDisplay;
+    const bool saved = gQVSystemFileSelector;
+    gQVDisplay = &display;
+    gQVSystemFileSelector = true;
+    struct Case {
+        int32_t code;
+        bool shown;
+        const char* text;  // null for done
+    };
+    const Case cases[] = {
+        {0, true, nullptr},
+        {1, true, "cancel"},
+        {2, true, "unable to open dialog"},
+        {7, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        printer.dialog_code = c.code;
+        for (bool page_setup : {false, true}) {
+            const char* text = "untouched";
+            bool shown = page_setup ? printer.ShowPageSetupDialog(false, text)
+                                    : printer.ShowPrintDialog(true, text);
+            EXPECT_EQ(shown, c.shown);
+            if (c.shown) {
+                EXPECT_STREQ(text, c.text);
+            }
+        }
+    }
+    gQVDisplay = saved_display;
+    gQVSystemFileSelector = saved;
+}
+
 TEST_F(PrinterTest, DialogsNeedTheSystemSelector) {
     const bool saved = gQVSystemFileSelector;
     gQVSystemFileSelector = false;
     const char* text = nullptr;
-    ASSERT_TRUE(printer.ShowPrintDialog(false, nullptr, text));
+    ASSERT_TRUE(printer.ShowPrintDialog(false, text));
     EXPECT_STREQ(text, "non-system page setup dialogs not supported");
-    ASSERT_TRUE(printer.ShowPageSetupDialog(true, nullptr, text));
+    ASSERT_TRUE(printer.ShowPageSetupDialog(true, text));
     EXPECT_STREQ(text, "non-system page setup dialogs not supported");
     gQVSystemFileSelector = saved;
 }

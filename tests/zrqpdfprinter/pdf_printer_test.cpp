@@ -1,0 +1,279 @@
+// The PDF printer library loaded as the engine loads it, driven through its back-end table, and
+// the files it writes read back with poppler's tools.
+#include <dlfcn.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/media/printing/custom_printer_backend.h"
+
+namespace {
+
+const char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::string Output(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    size_t count;
+    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, count);
+    pclose(pipe);
+    return output;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+class PdfPrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        library_ = dlopen(ZQ_PDF_PRINTER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library_, nullptr) << dlerror();
+        auto create = reinterpret_cast<QVCustomPrinterCreateFunction>(
+            dlsym(library_, "QVCustomPrinterCreate"));
+        ASSERT_NE(create, nullptr);
+        backend_ = create();
+        ASSERT_NE(backend_, nullptr);
+        char folder[] = "/tmp/zrqpdfprinter-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        folder_ = folder;
+        path_ = folder_ + "/out.pdf";
+    }
+    void TearDown() override {
+        if (backend_ != nullptr) backend_->Destroy();
+        if (face_ != nullptr) FT_Done_Face(face_);
+        if (freetype_ != nullptr) FT_Done_FreeType(freetype_);
+        if (!folder_.empty()) Output("rm -rf '" + folder_ + "'");
+        if (library_ != nullptr) dlclose(library_);
+    }
+
+    bool Begin(const char* title, std::vector<const char*> keys = {},
+               std::vector<const char*> values = {}, const char* path = nullptr) {
+        QVCustomPrinterDocument document{title, path != nullptr ? path : path_.c_str(),
+                                         uint32_t(keys.size()), keys.data(), values.data()};
+        return backend_->BeginDocument(document);
+    }
+
+    // A fresh back end in place of the current one.
+    void Renew() {
+        backend_->Destroy();
+        backend_ = reinterpret_cast<QVCustomPrinterCreateFunction>(
+            dlsym(library_, "QVCustomPrinterCreate"))();
+        ASSERT_NE(backend_, nullptr);
+    }
+
+    FT_Face Face() {
+        if (face_ == nullptr) {
+            EXPECT_EQ(FT_Init_FreeType(&freetype_), 0);
+            EXPECT_EQ(FT_New_Face(freetype_, kFontFile, 0, &face_), 0);
+        }
+        // Cairo sizes the face as it draws: the engine's layout sets its size before each use.
+        FT_Set_Char_Size(face_, 256 * 64, 256 * 64, 72, 72);
+        return face_;
+    }
+
+    // A left-to-right run of the characters' own glyphs, advancing by their widths.
+    bool Text(const std::u32string& characters, const std::string& utf8,
+              const std::vector<uint32_t>& clusters, double size,
+              const QVCustomPrinterTransform& at) {
+        FT_Face face = Face();
+        std::vector<QVCustomPrinterGlyph> glyphs;
+        double x = 0;
+        for (char32_t c : characters) {
+            uint32_t index = FT_Get_Char_Index(face, c);
+            glyphs.push_back({index, x, 0});
+            FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING);
+            x += face->glyph->advance.x / 64.0 * size / 256.0;
+        }
+        QVCustomPrinterFont font{size, face};
+        return backend_->DrawGlyphs(glyphs.data(), uint32_t(glyphs.size()), utf8.data(),
+                                    uint32_t(utf8.size()), clusters.data(), font, Solid(0, 0, 0),
+                                    at, kPageClip);
+    }
+
+    static QVCustomPrinterPaint Solid(double red, double green, double blue) {
+        QVCustomPrinterPaint paint{};
+        paint.kind = kQVCustomPrinterPaintSolid;
+        paint.solid = {red, green, blue};
+        return paint;
+    }
+
+    static constexpr QVCustomPrinterTransform kIdentity{1, 0, 0, 1, 0, 0};
+    static constexpr QVCustomPrinterRectangle kPageClip{0, 0, 612, 792};
+
+    void* library_ = nullptr;
+    QVCustomPrinterBackend* backend_ = nullptr;
+    FT_Library freetype_ = nullptr;
+    FT_Face face_ = nullptr;
+    std::string folder_, path_;
+};
+
+TEST_F(PdfPrinterTest, WritesADocumentReadersOpenWithItsTextLinksAndOutline) {
+    ASSERT_TRUE(Begin("Quarterly report", {"author", "colour"}, {"Ann Example", "blue"}));
+
+    ASSERT_TRUE(backend_->BeginPage({612, 792, 1}));
+    const int32_t rectangle[] = {2, 3, 3, 3, 1, 0};
+    const QVCustomPrinterPoint corners[] = {{72, 72}, {272, 72}, {272, 172}, {72, 172}};
+    EXPECT_TRUE(
+        backend_->FillPath({rectangle, corners}, false, Solid(1, 0, 0), kIdentity, kPageClip));
+    // Every command kind, stroked dashed in card units twice the page's.
+    const int32_t curve[] = {2, 3, 4, 5, 1, 0};
+    const QVCustomPrinterPoint points[] = {{10, 100}, {50, 100}, {60, 120}, {70, 80},
+                                           {80, 100}, {90, 110}, {100, 100}};
+    const double dashes[] = {4, 2};
+    QVCustomPrinterStroke stroke{
+        2, kQVCustomPrinterCapRound, kQVCustomPrinterJoinMiter, 2, 1, dashes, 10};
+    EXPECT_TRUE(backend_->StrokePath({curve, points}, stroke, Solid(0, 0, 1), {2, 0, 0, 2, 0, 0},
+                                     kPageClip));
+    const QVCustomPrinterGradientStop stops[] = {{1, 0, 0, 1, 0}, {0, 0, 1, 0.5, 1}};
+    for (uint32_t kind : {kQVCustomPrinterGradientLinear, kQVCustomPrinterGradientRadial}) {
+        QVCustomPrinterPaint gradient{};
+        gradient.kind = kQVCustomPrinterPaintGradient;
+        gradient.gradient = {kind, 1, 0, 2, 2, stops, {100, 0, 0, 50, 300, 300}};
+        EXPECT_TRUE(backend_->FillPath({rectangle, corners}, true, gradient, {1, 0, 0, 1, 0, 300},
+                                       kPageClip));
+    }
+    // Two-byte characters give two cluster entries each.
+    EXPECT_TRUE(Text(U"Grüße aus Köln", "Grüße aus Köln",
+                     {0, 1, 2, 2, 3, 3, 4, 5, 6, 7, 8, 9, 10, 11, 11, 12, 13}, 18,
+                     {1, 0, 0, 1, 72, 500}));
+    EXPECT_TRUE(backend_->MakeAnchor({72, 72}, "top"));
+    EXPECT_TRUE(backend_->MakeBookmark({72, 72}, "Chapter", 1, 0));
+    EXPECT_TRUE(backend_->MakeBookmark({72, 400}, "Section", 2, 1));
+    ASSERT_TRUE(backend_->EndPage());
+
+    ASSERT_TRUE(backend_->BeginPage({792, 612, 1}));
+    EXPECT_TRUE(backend_->MakeLink({72, 72, 272, 172}, "https://example.org/", 2));
+    EXPECT_TRUE(backend_->MakeLink({72, 200, 272, 300}, "top", 1));
+    ASSERT_TRUE(backend_->BeginGroup({12, 0.5, {0, 0, 792, 612}}));
+    const uint32_t pixels[] = {0xFFFF0000, 0xFF00FF00, 0x80000080, 0x00000000};
+    EXPECT_TRUE(backend_->DrawImage({kQVCustomPrinterImageAlpha, 1, 2, 2, pixels, 16},
+                                    {50, 0, 0, 50, 400, 300}, {0, 0, 792, 612}));
+    ASSERT_TRUE(backend_->EndGroup());
+    ASSERT_TRUE(backend_->EndPage());
+    ASSERT_TRUE(backend_->EndDocument()) << backend_->GetError();
+    EXPECT_EQ(backend_->GetError(), nullptr);
+
+    std::string info = Output("pdfinfo -f 1 -l 2 '" + path_ + "' 2>&1");
+    EXPECT_NE(info.find("Title:           Quarterly report"), std::string::npos) << info;
+    EXPECT_NE(info.find("Author:          Ann Example"), std::string::npos) << info;
+    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    1 size:  612 x 792"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page    2 size:  792 x 612"), std::string::npos) << info;
+    std::string text = Output("pdftotext -f 1 -l 1 '" + path_ + "' - 2>&1");
+    EXPECT_NE(text.find("Grüße aus Köln"), std::string::npos) << text;
+
+    std::string file = ReadFile(path_);
+    EXPECT_NE(file.find("(top)"), std::string::npos);
+    EXPECT_NE(file.find("/URI (https://example.org/)"), std::string::npos);
+    EXPECT_NE(file.find("(Chapter)"), std::string::npos);
+    EXPECT_NE(file.find("(Section)"), std::string::npos);
+}
+
+// The file's text comes from the clusters: right-to-left runs give their glyphs in visual order
+// with the clusters counting down; clusters that fit no order still draw the glyphs, whose text
+// then comes from the font.
+TEST_F(PdfPrinterTest, TakesTheTextOfGlyphsFromTheirClusters) {
+    struct Case {
+        std::u32string glyphs;
+        std::string text;
+        std::vector<uint32_t> clusters;
+        std::string found;
+    };
+    const Case cases[] = {
+        {U"abc", "abc", {0, 1, 2}, "abc"},
+        {U"zyx", "xyz", {2, 1, 0}, "zyx"},
+        {U"abc", "abc", {1, 0, 2}, "abc"},
+        {U"abc", "abc", {0, 5, 1}, "abc"},
+    };
+    for (const Case& c : cases) {
+        Renew();
+        ASSERT_TRUE(Begin("Runs"));
+        ASSERT_TRUE(backend_->BeginPage({612, 792, 1}));
+        EXPECT_TRUE(Text(c.glyphs, c.text, c.clusters, 24, {1, 0, 0, 1, 72, 100}))
+            << backend_->GetError();
+        ASSERT_TRUE(backend_->EndPage());
+        ASSERT_TRUE(backend_->EndDocument()) << backend_->GetError();
+        std::string text = Output("pdftotext '" + path_ + "' - 2>&1");
+        EXPECT_EQ(text.substr(0, c.found.size()), c.found) << c.text << ": " << text;
+    }
+}
+
+TEST_F(PdfPrinterTest, RefusesWhatTheEngineMustDrawThroughPixels) {
+    for (uint32_t kind = 1; kind <= 7; ++kind) {
+        QVCustomPrinterPaint paint{};
+        paint.kind = kQVCustomPrinterPaintGradient;
+        paint.gradient.kind = kind;
+        EXPECT_EQ(backend_->CanPaint(paint), kind <= 2) << kind;
+    }
+    QVCustomPrinterPaint pattern{};
+    pattern.kind = kQVCustomPrinterPaintPattern;
+    pattern.pattern.image.kind = kQVCustomPrinterImageAlpha;
+    EXPECT_TRUE(backend_->CanPaint(pattern));
+    EXPECT_TRUE(backend_->CanPaint(Solid(0, 0, 0)));
+    for (uint32_t kind = 1; kind <= 6; ++kind)
+        EXPECT_EQ(backend_->CanDrawImage({kind, 0, 0, 0, nullptr, 0}),
+                  kind != kQVCustomPrinterImageGif)
+            << kind;
+    struct GroupCase {
+        uint32_t blend_mode;
+        double opacity;
+        bool taken;
+    };
+    for (const GroupCase& c :
+         {GroupCase{0, 1.0, true}, GroupCase{2, 0.5, true}, GroupCase{22, 0.0, true},
+          GroupCase{23, 1.0, false}, GroupCase{2, 1.5, false}})
+        EXPECT_EQ(backend_->CanGroup({c.blend_mode, c.opacity, {}}), c.taken) << c.blend_mode;
+}
+
+TEST_F(PdfPrinterTest, AnUnwritablePathFailsTheDocumentAtOnce) {
+    std::string path = folder_ + "/missing/out.pdf";
+    EXPECT_FALSE(Begin("Report", {}, {}, path.c_str()));
+    ASSERT_NE(backend_->GetError(), nullptr);
+    EXPECT_STRNE(backend_->GetError(), "");
+    // Nothing further is drawn, and the first failure's text stays.
+    std::string first = backend_->GetError();
+    EXPECT_FALSE(backend_->BeginPage({612, 792, 1}));
+    EXPECT_EQ(first, backend_->GetError());
+}
+
+TEST_F(PdfPrinterTest, RefusesOptionsAndTitlesThatAreNotText) {
+    struct Case {
+        const char* title;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Report", "author", nullptr},     {"Report", nullptr, "Ann"},
+        {"Report", "author", "\xFF\xFE"},  {"Report", "subject", "\xC3"},
+        {"\xED\xA0\x80", "author", "Ann"},
+    };
+    for (const Case& c : cases) {
+        Renew();
+        EXPECT_FALSE(Begin(c.title, {c.key}, {c.value})) << c.key << " " << c.value;
+        EXPECT_NE(backend_->GetError(), nullptr);
+    }
+}
+
+TEST_F(PdfPrinterTest, DrawingWithoutADocumentFails) {
+    EXPECT_FALSE(backend_->BeginPage({612, 792, 1}));
+    EXPECT_FALSE(backend_->MakeAnchor({0, 0}, "top"));
+    EXPECT_FALSE(backend_->EndDocument());
+    EXPECT_NE(backend_->GetError(), nullptr);
+}
+
+}  // namespace
