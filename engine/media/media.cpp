@@ -444,7 +444,8 @@ bool QVVideoClip::ImportFromStream(QVStringRef path, QVIOHandle* stream) {
     return true;
 }
 
-bool QVVideoClip::WriteToTempFile(QVStringRef& r_path) {
+bool QVVideoClip::WriteToTempFile(QVStringRef& r_path, bool* r_opened) {
+    if (r_opened != nullptr) *r_opened = false;
     if (size_ == 0) return false;
     QVAutoStringRef native, path;
     if (!QVSystemGetTempFileName(native.Out()) || !QVPathFromNative(native, path.Out()))
@@ -454,6 +455,7 @@ bool QVVideoClip::WriteToTempFile(QVStringRef& r_path) {
         (void)QVFileDelete(path);  // the system made it empty; nothing else is there
         return false;
     }
+    if (r_opened != nullptr) *r_opened = true;
     bool written = QVIOWrite(data_, 1, size_, file) == kQVIOStatusOk;
     QVIOClose(file);
     if (!written) {

@@ -170,8 +170,8 @@ public:
     [[nodiscard]] bool ImportFromStream(QVStringRef path, QVIOHandle* stream);
     // The bytes into a new temporary file (made by the system, so no other process has it) and
     // its engine path; false without data, or when the file cannot be made or written (then it
-    // is deleted).
-    [[nodiscard]] bool WriteToTempFile(QVStringRef& r_path);
+    // is deleted). r_opened tells the last two apart.
+    [[nodiscard]] bool WriteToTempFile(QVStringRef& r_path, bool* r_opened = nullptr);
     void SetFrameRate(uint16_t rate);
     void SetScale(double scale);
     const uint8_t* GetData() const { return data_; }
@@ -256,6 +256,8 @@ public:
     double GetAudioPan() const { return audio_pan_; }
     bool IsTemporary() const { return temporary_; }
     void SetTemporary(bool temporary) { temporary_ = temporary; }
+    // The temporary file a clip player plays (its clip's or a URL's data), deleted with it.
+    void SetTemporaryFile(QVStringRef path) { temporary_file_ = QVAutoStringRef::Retained(path); }
 
     // ---- The movie ----
     uint32_t Open() override;
@@ -397,6 +399,7 @@ private:
     QVAutoStringRef file_name_;
     QVAutoStringRef resolved_path_;
     bool temporary_ = false;
+    QVAutoStringRef temporary_file_;
     bool delete_file_when_closed_ = false;
     double play_rate_ = 1.0;
     uint64_t selection_start_ = kQVPlayerTimeUnset;
@@ -491,5 +494,17 @@ void QVExecControlPlayer(QVExecContext& context, const QVMediaTarget& target, ui
 void QVExecStartPlayer(QVExecContext& context, QVObject* player);
 // A player pauses; for anything else the audio clip playing stops.
 void QVExecStopPlayer(QVExecContext& context, QVObject* object);
+struct QVVideoClipRequest;
+// A clip player of that name or id resumes; else a new one, made from the template player on
+// the stack's current card, plays (or only prepares) the stack's video clip, a file, the data
+// of a name longer than 4095 characters or of a URL: "no data in videoClip", "error opening
+// temp file" and "error writing videoClip" say why nothing plays.
+void QVExecPlayVideoClip(QVExecContext& context, const QVVideoClipRequest& request);
+// The action to the clip player of the target, or to the newest one; "videoClip is not
+// playing" for none. Stopping a clip player deletes it.
+void QVExecControlVideoClip(QVExecContext& context, const QVMediaTarget& target, uint32_t action);
+void QVExecControlLastVideoClip(QVExecContext& context, uint32_t action);
+// The clip players' names, one a line; "done" for none.
+[[nodiscard]] bool QVExecListMovies(QVExecContext& context, QVStringRef& r_list);
 // Installs the media layer's answers to the sound and movie statements.
 void QVMediaHostRegister(void);

@@ -4,6 +4,7 @@
 
 #include "engine/media/media.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/templates.h"
 #include "engine/platform/display.h"
 #include "engine/platform/io_handle.h"
 #include "engine/platform/system.h"
@@ -117,6 +118,92 @@ void ControlPlayerWith(QVPlayer* player, uint32_t action) {
     }
 }
 
+// The clip player of that name (ignoring case) or id; with neither the newest one.
+QVPlayer* FindClipPlayer(const QVMediaTarget* target, uint32_t id) {
+    QVPlayer* found = nullptr;
+    QVPlayerListWalk([&](QVPlayer* player) {
+        if (found != nullptr || !player->IsTemporary()) return;
+        if (target == nullptr) {
+            found = player;
+            return;
+        }
+        bool match = target->by_id ? player->GetId() == id
+                                   : QVStringIsEqualTo(QVNameGetString(player->GetName()),
+                                                       target->name, kQVStringCompareCaseless);
+        if (match) found = player;
+    });
+    return found;
+}
+
+void ControlClipPlayer(QVPlayer* player, uint32_t action) {
+    if (player == nullptr) {
+        QVSystemSetResultText("videoClip is not playing");
+        return;
+    }
+    // A clip player stopped is closed, and so gone.
+    if (action == kQVMediaActionStop) {
+        (void)player->CloseMovie();
+        return;
+    }
+    ControlPlayerWith(player, action);
+}
+
+// The bytes into a temporary file for a clip player; false (the result saying why) when it
+// cannot be made or written.
+bool WriteMovie(QVVideoClip& clip, QVAutoStringRef& r_path) {
+    bool opened = false;
+    if (clip.WriteToTempFile(r_path.Out(), &opened)) return true;
+    QVSystemSetResultText(clip.GetSize() == 0 ? "no data in videoClip"
+                          : opened            ? "error writing videoClip"
+                                              : "error opening temp file");
+    return false;
+}
+
+// Where the movie of a clip player comes from: a file to play as it is, or one written for it.
+struct MovieSource {
+    QVAutoStringRef path;
+    bool temporary = false;
+    QVAutoNameRef name;
+};
+
+bool FindMovie(QVExecContext& context, QVStack* stack, const QVMediaTarget& target,
+               MovieSource& r_source) {
+    QVObject* found = stack->FindClip(target.by_id ? kChunkById : kChunkByName, target.name,
+                                      kQVObjectKindVideoClip);
+    if (found == nullptr && !target.by_id)
+        found = stack->FindObjectByNameInFamily(kQVObjectKindVideoClip, target.name);
+    if (found != nullptr && found->GetType() == kQVObjectKindVideoClip) {
+        auto clip = static_cast<QVVideoClip*>(found);
+        r_source.name = QVAutoNameRef::Retained(clip->GetName());
+        r_source.temporary = true;
+        return WriteMovie(*clip, r_source.path);
+    }
+    if (!QVNameCreate(target.name, r_source.name.Out())) {
+        context.Throw(kQVExecErrorNoMemory);
+        return false;
+    }
+    // A name this long is the movie itself.
+    if (QVStringGetLength(target.name) <= 4095 && QVPathExists(target.name, true)) {
+        r_source.path = QVAutoStringRef::Retained(target.name);
+        return true;
+    }
+    QVAutoDataRef bytes;
+    if (QVStringGetLength(target.name) > 4095) {
+        if (!context.ConvertToData(target.name, bytes.Out())) return false;
+    } else {
+        QVAutoValueRef value;
+        if (!context.GetUrl(target.name, value.Out()) || !context.ConvertToData(value, bytes.Out()))
+            return false;
+    }
+    QVVideoClip data;
+    if (!data.SetData(QVDataGetBytePtr(bytes), QVDataGetLength(bytes))) {
+        context.Throw(kQVExecErrorNoMemory);
+        return false;
+    }
+    r_source.temporary = true;
+    return WriteMovie(data, r_source.path);
+}
+
 class MediaHost final : public QVMediaHost {
 public:
     void PlayAudioClip(QVExecContext& context, const QVMediaTarget& target, bool looping) override {
@@ -132,6 +219,19 @@ public:
     }
     void StopPlayer(QVExecContext& context, QVObject* object) override {
         QVExecStopPlayer(context, object);
+    }
+    void PlayVideoClip(QVExecContext& context, const QVVideoClipRequest& request) override {
+        QVExecPlayVideoClip(context, request);
+    }
+    void ControlVideoClip(QVExecContext& context, const QVMediaTarget& target,
+                          uint32_t action) override {
+        QVExecControlVideoClip(context, target, action);
+    }
+    void ControlLastVideoClip(QVExecContext& context, uint32_t action) override {
+        QVExecControlLastVideoClip(context, action);
+    }
+    bool ListMovies(QVExecContext& context, QVStringRef& r_list) override {
+        return QVExecListMovies(context, r_list);
     }
 };
 
@@ -178,6 +278,79 @@ void QVExecControlPlayer(QVExecContext& context, const QVMediaTarget& target, ui
     ControlPlayerWith(player, action);
 }
 
+void QVExecPlayVideoClip(QVExecContext& context, const QVVideoClipRequest& request) {
+    const QVMediaTarget& target = request.target;
+    uint32_t id;
+    if (!CheckId(context, target, id)) return;
+    if (QVPlayer* playing = FindClipPlayer(&target, id)) {
+        ControlClipPlayer(playing, kQVMediaActionResume);
+        return;
+    }
+    QVStack* stack = StackOf(target);
+    QVCard* card = stack != nullptr ? stack->GetCurrentCard() : nullptr;
+    auto source = static_cast<QVPlayer*>(QVTemplateGet(kQVTemplatePlayer));
+    if (card == nullptr || source == nullptr) return;
+    MovieSource movie;
+    if (!FindMovie(context, stack, target, movie)) {
+        if (movie.temporary && movie.path != nullptr) (void)QVFileDelete(movie.path);
+        return;
+    }
+    source->SetOwner(card);
+    QVControl* control = source->Clone(card);
+    source->SetOwner(nullptr);
+    if (control == nullptr) {
+        if (movie.temporary) (void)QVFileDelete(movie.path);
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    auto player = static_cast<QVPlayer*>(control);
+    QVHeldObjectHandle held(player->GetHandle());
+    player->SetId(0);
+    player->SetTemporary(true);
+    if (movie.temporary) player->SetTemporaryFile(movie.path);
+    player->SetFlags(false, kQVObjectFlagShowBorder);
+    player->SetFlags(request.looping, kQVPlayerFlagLooping);
+    player->SetFlags(!request.prepare, kQVObjectFlagVisible);
+    player->SetName(movie.name);
+    player->SetFileNameText(movie.path);
+    // One pixel at the point (or the card's centre): the movie sizes it.
+    QVPoint at = request.position;
+    if (!request.has_position) {
+        const QVRectangle& area = stack->GetRect();
+        at = {int16_t(area.width / 2), int16_t(area.height / 2)};
+    }
+    player->SetRect({at.x, at.y, 1, 1});
+    player->PlaceNew(3, false);
+    if (!held.IsLive()) return;
+    if (!player->Prepare() || !held.IsLive() || (!request.prepare && !player->PlayPause(false))) {
+        if (held.IsLive() && player->Delete()) player->ScheduleDelete(false);
+    }
+}
+
+void QVExecControlVideoClip(QVExecContext& context, const QVMediaTarget& target, uint32_t action) {
+    uint32_t id;
+    if (!CheckId(context, target, id)) return;
+    ControlClipPlayer(FindClipPlayer(&target, id), action);
+}
+
+void QVExecControlLastVideoClip(QVExecContext&, uint32_t action) {
+    ControlClipPlayer(FindClipPlayer(nullptr, 0), action);
+}
+
+bool QVExecListMovies(QVExecContext&, QVStringRef& r_list) {
+    QVAutoStringRef list;
+    bool ok = QVStringCreateMutable(0, list.Out());
+    QVPlayerListWalk([&](QVPlayer* player) {
+        if (!ok || !player->IsTemporary()) return;
+        if (QVStringGetLength(list) != 0) ok = QVStringAppendChar(list, '\n');
+        ok = ok && QVStringAppend(list, QVNameGetString(player->GetName()));
+    });
+    if (!ok) return false;
+    if (QVStringGetLength(list) == 0) return QVStringCreateWithCString("done", r_list);
+    r_list = list.Take();
+    return true;
+}
+
 void QVExecStartPlayer(QVExecContext&, QVObject* player) {
     if (player == nullptr || player->GetType() != kQVObjectKindPlayer) return;
     PlayerPlays(static_cast<QVPlayer*>(player));
@@ -188,7 +361,12 @@ void QVExecStopPlayer(QVExecContext&, QVObject* object) {
         QVAudioClipStopCurrent();
         return;
     }
-    (void)static_cast<QVPlayer*>(object)->PlayPause(true);
+    auto player = static_cast<QVPlayer*>(object);
+    // A clip player stopped is gone.
+    if (player->IsTemporary())
+        (void)player->CloseMovie();
+    else
+        (void)player->PlayPause(true);
 }
 
 void QVMediaHostRegister(void) {

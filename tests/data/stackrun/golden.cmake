@@ -108,3 +108,8 @@ if(zq_sound_definitions AND "ZQ_HAVE_ALSA" IN_LIST zq_sound_definitions)
         "sounds_device|sounds|device|0"
         "sounds_no_device|sounds|noDevice|0")
 endif()
+# Clip players of video clips, where the platform player plays.
+if(zq_sound_definitions AND "ZQ_HAVE_GSTREAMER" IN_LIST zq_sound_definitions)
+    zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
+        "sounds_clip_players|sounds|clips|0")
+endif()
