@@ -347,6 +347,8 @@ bool QVAudioClip::FeedOutput() {
         const uint8_t* from = samples_ + written_;
         if (volume < 10000) {
             count = std::min<uint32_t>(count, sizeof scaled / frame * frame);
+            // A frame wider than the buffer cannot be scaled.
+            if (count == 0) return false;
             QVSoundScaleDevice(from, count, sample_size_, volume, scaled);
             from = scaled;
         }
