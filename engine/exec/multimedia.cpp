@@ -1,8 +1,11 @@
 // The multimedia functions that the platform answers alone.
 #include "engine/exec/multimedia.h"
 
+#include <iterator>
+
 #include "engine/exec/engine_settings.h"
 #include "engine/platform/multimedia.h"
+#include "engine/platform/sound_output.h"
 #include "engine/script/exec_context.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
@@ -95,6 +98,36 @@ void QVMultimediaGetQTIdleRate(QVExecContext&, void*, uint16_t& r_value) {
 
 void QVMultimediaSetQTIdleRate(QVExecContext&, void*, uint16_t value) {
     gQVQtIdleRate = value < 2 ? 1 : value;
+}
+
+namespace {
+
+enum : uint32_t { kDestinationExternal = 0, kDestinationInternal = 1 };
+
+const QVExecEnumEntry kDestinations[] = {
+    {"external", kDestinationExternal, 0},
+    {"internal", kDestinationInternal, 0},
+};
+
+}  // namespace
+
+const QVExecEnumDescriptor kQVPlayDestinationType = {
+    "Interface.PlayDestination", uint32_t(std::size(kDestinations)), kDestinations};
+
+void QVMultimediaGetPlayLoudness(QVExecContext&, void*, int32_t& r_value) {
+    r_value = QVSoundGetSystemLoudness();
+}
+
+void QVMultimediaSetPlayLoudness(QVExecContext&, void*, int32_t value) {
+    QVSoundSetSystemLoudness(uint16_t(value < 0 ? 0 : value > 100 ? 100 : value));
+}
+
+void QVMultimediaGetPlayDestination(QVExecContext&, void*, uint32_t& r_value) {
+    r_value = QVSoundGetExternalDestination() ? kDestinationExternal : kDestinationInternal;
+}
+
+void QVMultimediaSetPlayDestination(QVExecContext&, void*, uint32_t value) {
+    QVSoundSetExternalDestination(value == kDestinationExternal);
 }
 
 extern "C" {

@@ -19,7 +19,13 @@ enum : uint32_t {
     kQVPropertyRecordCompression = 182,
     kQVPropertyRecordInput = 184,
     kQVPropertyQTIdleRate = 194,
+    kQVPropertyPlayLoudness = 41,
+    kQVPropertyPlayDestination = 42,
 };
+
+struct QVExecEnumDescriptor;
+// "Interface.PlayDestination": "external" 0, "internal" 1.
+extern const QVExecEnumDescriptor kQVPlayDestinationType;
 
 // A recording rate in kHz as the nearest rate a recorder takes: 8, 11.025, 12, 22.05, 24, 32,
 // 44.1 or 48.
@@ -41,6 +47,11 @@ void QVMultimediaGetRecording(QVExecContext& context, void* target, bool& r_valu
 void QVMultimediaSetRecording(QVExecContext& context, void* target, bool value);
 void QVMultimediaGetQTIdleRate(QVExecContext& context, void* target, uint16_t& r_value);
 void QVMultimediaSetQTIdleRate(QVExecContext& context, void* target, uint16_t value);
+// The process's play level (a set value above 100 is 100) and destination.
+void QVMultimediaGetPlayLoudness(QVExecContext& context, void* target, int32_t& r_value);
+void QVMultimediaSetPlayLoudness(QVExecContext& context, void* target, int32_t value);
+void QVMultimediaGetPlayDestination(QVExecContext& context, void* target, uint32_t& r_value);
+void QVMultimediaSetPlayDestination(QVExecContext& context, void* target, uint32_t value);
 
 extern "C" {
 

@@ -1,6 +1,7 @@
 // Audio clips, video clips and players.
 #include "engine/media/media.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -16,6 +17,7 @@
 #include "engine/platform/display.h"
 #include "engine/platform/platform_clients.h"
 #include "engine/platform/platform_player.h"
+#include "engine/platform/sound_output.h"
 #include "engine/platform/system.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
@@ -151,6 +153,7 @@ QVAudioClip::QVAudioClip(const QVAudioClip& source)
 }
 
 QVAudioClip::~QVAudioClip() {
+    CloseOutput();
     QVMemoryDeallocate(samples_);
     QVMemoryDeallocate(kept_.samples);
 }
@@ -293,23 +296,79 @@ double QVAudioClip::GetDuration() const {
 }
 
 bool QVAudioClip::Play() {
-    double now = QVSystemGetCurrentTime();
-    if (play_until_ == 0) {
-        if (!ConvertForPlayback()) return false;
-        // STAND-IN(playback): no sound device is driven on this platform yet, so the clip plays
-        // silently for its length.
-        play_until_ = now + GetDuration();
+    if (output_ == nullptr) {
+        if (!ConvertForPlayback() || !StartOutput()) {
+            // No device: the clip is said to have played for its length.
+            QVObject* card = QVDefaultStackCurrentCard();
+            QVAutoValueRef name(QVValueRetain(QVNameGetString(GetName())));
+            if (gQVDisplay != nullptr && card != nullptr && gQVNamePlayStopped != nullptr)
+                (void)gQVDisplay->AddPendingMessage(card, gQVNamePlayStopped,
+                                                    QVSystemGetCurrentTime() + GetDuration(), name,
+                                                    nullptr);
+            return false;
+        }
         if (gQVPlayStoppedObject == nullptr || gQVPlayStoppedObject->Get() == nullptr)
             QVObjectHandleAssign(gQVPlayStoppedObject,
                                  gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr);
     }
-    if (now < play_until_) return true;
-    play_until_ = 0;
+    if (FeedOutput()) return true;
+    CloseOutput();
     return false;
 }
 
+bool QVAudioClip::StartOutput() {
+    QVSoundLayout layout;
+    layout.channels = channels_;
+    layout.sample_size = sample_size_;
+    layout.rate = rate_;
+    output_ = QVSoundOutputOpen(layout);
+    if (output_ == nullptr) return false;
+    written_ = 0;
+    loops_left_ = looping_ ? 65535 : 1;
+    return true;
+}
+
+bool QVAudioClip::FeedOutput() {
+    uint32_t frame = uint32_t(channels_) * sample_size_;
+    // A second of sound a poll keeps a device fed between polls 250 ms apart, and bounds what
+    // one that never fills (a file) takes at once.
+    uint64_t budget = uint64_t(rate_) * frame;
+    uint32_t volume = uint32_t(QVSoundGetSystemLoudness()) * loudness_;
+    uint8_t scaled[16384];
+    while (loops_left_ > 0 && budget > 0) {
+        uint32_t left = size_ - written_;
+        if (left < frame) {
+            // A part frame at the end cannot be played.
+            written_ = 0;
+            --loops_left_;
+            continue;
+        }
+        uint32_t count = uint32_t(std::min<uint64_t>(left, budget));
+        const uint8_t* from = samples_ + written_;
+        if (volume < 10000) {
+            count = std::min<uint32_t>(count, sizeof scaled / frame * frame);
+            // A frame wider than the buffer cannot be scaled.
+            if (count == 0) return false;
+            QVSoundScaleDevice(from, count, sample_size_, volume, scaled);
+            from = scaled;
+        }
+        uint32_t taken;
+        if (!output_->Write(from, count, taken)) return false;
+        written_ += taken;
+        budget -= std::min<uint64_t>(budget, taken);
+        if (taken < count) return true;
+    }
+    if (loops_left_ > 0) return true;
+    return !output_->Drain();
+}
+
+void QVAudioClip::CloseOutput() {
+    delete output_;
+    output_ = nullptr;
+}
+
 void QVAudioClip::Stop() {
-    play_until_ = 0;
+    CloseOutput();
     if (gQVDisplay != nullptr) gQVDisplay->CancelPendingMessages(this, nullptr);
 }
 
@@ -387,7 +446,8 @@ bool QVVideoClip::ImportFromStream(QVStringRef path, QVIOHandle* stream) {
     return true;
 }
 
-bool QVVideoClip::WriteToTempFile(QVStringRef& r_path) {
+bool QVVideoClip::WriteToTempFile(QVStringRef& r_path, bool* r_opened) {
+    if (r_opened != nullptr) *r_opened = false;
     if (size_ == 0) return false;
     QVAutoStringRef native, path;
     if (!QVSystemGetTempFileName(native.Out()) || !QVPathFromNative(native, path.Out()))
@@ -397,6 +457,7 @@ bool QVVideoClip::WriteToTempFile(QVStringRef& r_path) {
         (void)QVFileDelete(path);  // the system made it empty; nothing else is there
         return false;
     }
+    if (r_opened != nullptr) *r_opened = true;
     bool written = QVIOWrite(data_, 1, size_, file) == kQVIOStatusOk;
     QVIOClose(file);
     if (!written) {
@@ -443,6 +504,7 @@ extern "C" {
 
 void QVMediaRegisterCalls(void) {
     gQVStackCreateClip = CreateClip;
+    QVMediaHostRegister();
     gQVPlatformClients.player = &sPlayerClient;
     QVObjectRecordRegisterClass(QVObjectRecordClass{
         kQVRecordTagPlayer, []() -> QVControl* { return new (std::nothrow) QVPlayer; }, nullptr,

@@ -1,5 +1,6 @@
 // Audio clips, video clips and players. Players play through the platform player (on Linux
-// GStreamer's); audio clips are neither recorded nor played back yet.
+// GStreamer's); audio clips play through the platform's sound device (ALSA, wave-out) and
+// are not recorded.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,10 @@
 #include "foundation/string.h"
 
 class QVContext;
+class QVExecContext;
 class QVPlatformPlayer;
+struct QVMediaTarget;
+class QVSoundOutput;
 struct QVPlatformPlayerConstraints;
 
 // One callbacks line: the message, its parameter (the time text when the line gives none) and
@@ -74,11 +78,17 @@ public:
     const uint8_t* GetSamples() const { return samples_; }
     uint32_t GetSize() const { return size_; }
 
-    // The play step: true while the clip is still playing (the first step starts it, and the
-    // default stack waits for its "playStopped" unless another object does).
+    // The play step: true while the clip is still playing. The first step opens the sound
+    // device (the default stack then waits for "playStopped" unless another object does);
+    // every step writes what the device takes, and the clip is over once all of it (every
+    // loop) is written and has played out. Where no device opens, "playStopped" goes to the
+    // default stack's current card when the samples would have played, and the answer is false.
     [[nodiscard]] bool Play();
-    // Stops the clip now; its pending messages are cancelled.
+    // Stops the clip now: the device is closed and its pending messages are cancelled.
     void Stop();
+    // Whether the next start plays the samples 65535 times.
+    void SetLooping(bool looping) { looping_ = looping; }
+    bool IsLooping() const { return looping_; }
     // The playback poll: while the play step goes on it comes again in 250 ms; then the clip
     // ends as the current clip.
     void Timer(QVNameRef message, QVParameter* parameters) override;
@@ -102,8 +112,12 @@ private:
     uint32_t rate_ = 8000;
     uint16_t loudness_ = 100;
     bool disposable_ = false;
-    // When a started clip has played its samples (the system's clock); 0 when not started.
-    double play_until_ = 0;
+    bool looping_ = false;
+    // While it plays: the device, how far into the samples it has written and the loops not
+    // yet written (the one under way counts).
+    QVSoundOutput* output_ = nullptr;
+    uint32_t written_ = 0;
+    uint16_t loops_left_ = 0;
     // The imported mu-law samples while the converted ones play; saving puts them back.
     struct Kept {
         uint8_t* samples = nullptr;
@@ -115,6 +129,11 @@ private:
     };
     Kept kept_;
     void RestoreKept();
+    // Opens the device for the converted samples; false when none opens.
+    bool StartOutput();
+    // Writes what the device takes now; false once everything has played (or it failed).
+    bool FeedOutput();
+    void CloseOutput();
 };
 
 class QVVideoClip : public QVObject {
@@ -151,8 +170,8 @@ public:
     [[nodiscard]] bool ImportFromStream(QVStringRef path, QVIOHandle* stream);
     // The bytes into a new temporary file (made by the system, so no other process has it) and
     // its engine path; false without data, or when the file cannot be made or written (then it
-    // is deleted).
-    [[nodiscard]] bool WriteToTempFile(QVStringRef& r_path);
+    // is deleted). r_opened tells the last two apart.
+    [[nodiscard]] bool WriteToTempFile(QVStringRef& r_path, bool* r_opened = nullptr);
     void SetFrameRate(uint16_t rate);
     void SetScale(double scale);
     const uint8_t* GetData() const { return data_; }
@@ -237,6 +256,8 @@ public:
     double GetAudioPan() const { return audio_pan_; }
     bool IsTemporary() const { return temporary_; }
     void SetTemporary(bool temporary) { temporary_ = temporary; }
+    // The temporary file a clip player plays (its clip's or a URL's data), deleted with it.
+    void SetTemporaryFile(QVStringRef path) { temporary_file_ = QVAutoStringRef::Retained(path); }
 
     // ---- The movie ----
     uint32_t Open() override;
@@ -378,6 +399,7 @@ private:
     QVAutoStringRef file_name_;
     QVAutoStringRef resolved_path_;
     bool temporary_ = false;
+    QVAutoStringRef temporary_file_;
     bool delete_file_when_closed_ = false;
     double play_rate_ = 1.0;
     uint64_t selection_start_ = kQVPlayerTimeUnset;
@@ -458,3 +480,31 @@ void QVPlayerListAttachViews(QVObject* stack);
 void QVPlayerListCloseMoviesOfStack(QVObject* stack);
 
 }  // extern "C"
+
+// The sound and movie statements' work (the media host answers with these).
+// The clip of the stack (by id, else by name, then by name in its family), else a sound file,
+// else a URL, made current and started; its poll comes 250 ms later. A clip that is read
+// anew is deleted when it stops; "no data in audioClip" and "error reading audioClip" say why
+// nothing plays. An id that is no number is error 391.
+void QVExecPlayAudioClip(QVExecContext& context, const QVMediaTarget& target, bool looping);
+void QVExecStopPlayingAudio(void);
+// The action to the stack's player (by id or name); "videoClip is not playing" for none.
+void QVExecControlPlayer(QVExecContext& context, const QVMediaTarget& target, uint32_t action);
+// The player plays its movie (closed when it cannot).
+void QVExecStartPlayer(QVExecContext& context, QVObject* player);
+// A player pauses; for anything else the audio clip playing stops.
+void QVExecStopPlayer(QVExecContext& context, QVObject* object);
+struct QVVideoClipRequest;
+// A clip player of that name or id resumes; else a new one, made from the template player on
+// the stack's current card, plays (or only prepares) the stack's video clip, a file, the data
+// of a name longer than 4095 characters or of a URL: "no data in videoClip", "error opening
+// temp file" and "error writing videoClip" say why nothing plays.
+void QVExecPlayVideoClip(QVExecContext& context, const QVVideoClipRequest& request);
+// The action to the clip player of the target, or to the newest one; "videoClip is not
+// playing" for none. Stopping a clip player deletes it.
+void QVExecControlVideoClip(QVExecContext& context, const QVMediaTarget& target, uint32_t action);
+void QVExecControlLastVideoClip(QVExecContext& context, uint32_t action);
+// The clip players' names, one a line; "done" for none.
+[[nodiscard]] bool QVExecListMovies(QVExecContext& context, QVStringRef& r_list);
+// Installs the media layer's answers to the sound and movie statements.
+void QVMediaHostRegister(void);

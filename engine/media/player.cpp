@@ -9,6 +9,7 @@
 #include "engine/objects/record_state.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/platform_player.h"
+#include "engine/platform/system.h"
 #include "foundation/name.h"
 
 namespace {
@@ -106,6 +107,8 @@ QVPlayer::~QVPlayer() {
     if (platform_ != nullptr) platform_->Release();
     platform_ = nullptr;
     Unlink();
+    // Best effort: nothing else has the file.
+    if (temporary_file_ != nullptr) (void)QVFileDelete(temporary_file_);
 }
 
 void QVPlayer::Unlink() {

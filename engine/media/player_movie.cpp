@@ -340,8 +340,8 @@ bool QVPlayer::CloseMovie() {
         (void)QVFileDelete(GetFileName());
         file_name_ = QVAutoStringRef::Retained(kQVEmptyString);
     }
-    // A temporary player lives only for its movie.
-    if (temporary_) delete this;
+    // A temporary player lives only for its movie; its card and stack let it go first.
+    if (temporary_ && Delete()) ScheduleDelete(false);
     return true;
 }
 

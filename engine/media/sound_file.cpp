@@ -168,3 +168,25 @@ void QVSoundLinearToDevice(uint8_t* x_samples, uint32_t size, uint16_t sample_si
         x_samples[i + 1] = first;
     }
 }
+
+void QVSoundScaleDevice(const uint8_t* samples, uint32_t size, uint16_t sample_size,
+                        uint32_t volume, uint8_t* r_scaled) {
+    if (sample_size == 1) {
+        for (uint32_t i = 0; i < size; ++i)
+            r_scaled[i] = uint8_t(128 + (int32_t(samples[i]) - 128) * int32_t(volume) / 10000);
+        return;
+    }
+    if (sample_size != 2) {
+        // Wider samples are handed over as they are; how they should sound is open.
+        std::memcpy(r_scaled, samples, size);
+        return;
+    }
+    uint32_t i = 0;
+    for (; i + 1 < size; i += 2) {
+        auto sample = int16_t(uint16_t(samples[i] | (samples[i + 1] << 8)));
+        auto scaled = uint16_t(int32_t(sample) * int32_t(volume) / 10000);
+        r_scaled[i] = uint8_t(scaled);
+        r_scaled[i + 1] = uint8_t(scaled >> 8);
+    }
+    if (i < size) r_scaled[i] = samples[i];
+}

@@ -35,3 +35,7 @@ void QVSoundMuLawToUnsigned8(const uint8_t* bytes, uint32_t size, uint8_t* r_sam
 // Linear signed samples into the device's layout in place: 1-byte samples get their top bit
 // flipped, wider ones have each pair of bytes swapped.
 void QVSoundLinearToDevice(uint8_t* x_samples, uint32_t size, uint16_t sample_size);
+// Device-layout samples (8-bit unsigned or 16-bit little-endian) at volume / 10000 of their
+// level, into r_scaled (size bytes); samples of other sizes are copied unchanged.
+void QVSoundScaleDevice(const uint8_t* samples, uint32_t size, uint16_t sample_size,
+                        uint32_t volume, uint8_t* r_scaled);

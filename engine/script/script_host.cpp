@@ -10,10 +10,10 @@ constexpr uint32_t kNothingPending = 0;
 
 }  // namespace
 
-QVScriptLinks gQVScriptLinks = {&sAbsentHost, &kNothingPending, false, nullptr};
+QVScriptLinks gQVScriptLinks = {&sAbsentHost, &kNothingPending, false, nullptr, nullptr};
 
 void QVScriptHostInstall(QVScriptHost* host, const uint32_t* pending_actions) {
-    gQVScriptLinks = {host, pending_actions, false, gQVScriptLinks.printing};
+    gQVScriptLinks = {host, pending_actions, false, gQVScriptLinks.printing, gQVScriptLinks.media};
 }
 
 QVScriptHost* QVScriptHostSwap(QVScriptHost* host) {
@@ -23,7 +23,7 @@ QVScriptHost* QVScriptHostSwap(QVScriptHost* host) {
 }
 
 void QVScriptHostReset() {
-    gQVScriptLinks = {&sAbsentHost, &kNothingPending, false, nullptr};
+    gQVScriptLinks = {&sAbsentHost, &kNothingPending, false, nullptr, nullptr};
 }
 
 void QVScriptHostDeclareAbsent() {

@@ -26,6 +26,7 @@ class QVObjectHandle;
 class QVParameter;
 class QVParentScriptUse;
 class QVPrintingHost;
+class QVMediaHost;
 class QVVariable;
 struct QVExecValue;
 struct QVPropertyEntry;
@@ -293,6 +294,8 @@ struct QVScriptLinks {
     bool absent;
     // The printing layer's answers; none until it registers (printing_host.h).
     QVPrintingHost* printing = nullptr;
+    // The media layer's answers; none until it registers (media_host.h).
+    QVMediaHost* media = nullptr;
 };
 
 extern QVScriptLinks gQVScriptLinks;

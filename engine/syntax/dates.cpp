@@ -11,6 +11,7 @@
 #include "engine/script/expression.h"
 #include "engine/script/keywords.h"
 #include "engine/script/layer_calls.h"
+#include "engine/script/media_host.h"
 #include "engine/script/navigation_calls.h"
 #include "engine/script/object_kinds.h"
 #include "engine/script/script_host.h"
@@ -166,6 +167,9 @@ namespace {
 enum : uint16_t {
     kStartEditing = 2,
     kStartMoving = 3,
+    kStartPlayer = 4,
+    kStartPlaying = 5,
+    kStartRecording = 6,
     kStartSession = 7,
     kStartUsing = 8,
 };
@@ -203,7 +207,20 @@ uint32_t QVStartStop::Parse(QVTokenizer& tokenizer) {
                                                   : uint32_t(kQVParseErrorStopObject));
         return 1;
     }
-    // STAND-IN(playback, capture): players, playing and recording come with those.
+    // Nothing records, so there is no recording to stop.
+    if (word == kStartRecording) {
+        word_ = word;
+        return 1;
+    }
+    if (word == kStartPlayer || word == kStartPlaying) {
+        word_ = word;
+        // "player" and "me" begin the chunk themselves.
+        if (word == kStartPlayer) tokenizer.Assign(before);
+        if (!QVSyntaxParseChunk(tokenizer, object_))
+            return QVSyntaxFail(tokenizer, start_ ? uint32_t(kQVParseErrorStartObject)
+                                                  : uint32_t(kQVParseErrorStopObject));
+        return 1;
+    }
     tokenizer.Assign(before);
     return QVStatement::Parse(tokenizer);
 }
@@ -281,8 +298,34 @@ void QVStartStop::ExecEditingOrMoving(QVExecContext& context) {
     QVHost().StopEditing(context, object.object);
 }
 
+void QVStartStop::ExecPlayer(QVExecContext& context) {
+    QVObjectRef object;
+    if (!object_->GetObjectRef(context, object, false) || object.object == nullptr) {
+        context.Throw(start_ ? uint32_t(kQVExecErrorNoSuchLibrary)
+                             : uint32_t(kQVExecErrorStopUsingStack));
+        return;
+    }
+    if (!start_) {
+        QVMedia().StopPlayer(context, object.object);
+        return;
+    }
+    uint32_t kind = QVHost().GetKind(object.object);
+    if (kind == kQVObjectKindPlayer) {
+        QVMedia().StartPlayer(context, object.object);
+    } else if (kind == kQVObjectKindGroup) {
+        QVHost().StartEditing(context, object.object);
+    } else {
+        context.Throw(kExecErrorStartNotGroup);
+    }
+}
+
 void QVStartStop::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
+    if (word_ == kStartRecording) return;
+    if (word_ == kStartPlayer || word_ == kStartPlaying) {
+        ExecPlayer(context);
+        return;
+    }
     if (word_ != 0) {
         ExecEditingOrMoving(context);
         return;

@@ -60,8 +60,9 @@ private:
     uint32_t ParseUsing(QVTokenizer& tokenizer);
     void ExecUsingStack(QVExecContext& context);
     void ExecEditingOrMoving(QVExecContext& context);
+    void ExecPlayer(QVExecContext& context);
 
-    // The group of editing or the object of moving.
+    // The group of editing, the object of moving or the player.
     QVChunk* object_ = nullptr;
     uint16_t word_ = 0;
     QVExpression* font_file_ = nullptr;

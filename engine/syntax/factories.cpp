@@ -19,6 +19,7 @@
 #include "engine/syntax/functions.h"
 #include "engine/syntax/image_statements.h"
 #include "engine/syntax/internal_commands.h"
+#include "engine/syntax/media_statements.h"
 #include "engine/syntax/messaging.h"
 #include "engine/syntax/navigation.h"
 #include "engine/syntax/network_statements.h"
@@ -127,6 +128,8 @@ enum : uint16_t {
     kFlipId = 43,
     kRotateId = 104,
     kPrepareId = 81,
+    kPlayId = 77,
+    kRecordId = 88,
     kResetId = 99,
     kImportId = 53,
     kExportId = 40,
@@ -417,10 +420,14 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVPost;
         case kPrintId:
             return new (std::nothrow) QVPrint;
+        case kPlayId:
+            return new (std::nothrow) QVPlay(false);
+        case kRecordId:
+            return new (std::nothrow) QVRecord;
         default:
-            // STAND-IN(field-editing, groups, playback, capture, loose-ends): the commands whose
-            // classes are not built yet (click, drag, find, select, type, domenu, beep, play,
-            // record, print); the plain statement fails cleanly when run.
+            // STAND-IN(field-editing, groups, loose-ends): the commands whose
+            // classes are not built yet (click, drag, find, select, type, domenu, beep); the
+            // plain statement fails cleanly when run.
             return new (std::nothrow) QVStatement;
     }
 }

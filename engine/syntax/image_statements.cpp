@@ -1,5 +1,7 @@
 #include "engine/syntax/image_statements.h"
 
+#include <new>
+
 #include "engine/script/chunk.h"
 #include "engine/script/edit_calls.h"
 #include "engine/script/exec_context.h"
@@ -7,6 +9,7 @@
 #include "engine/script/object_kinds.h"
 #include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
+#include "engine/syntax/media_statements.h"
 #include "engine/syntax/parse_words.h"
 #include "foundation/auto_ref.h"
 
@@ -132,11 +135,16 @@ void QVRotate::Exec(QVExecContext& context) {
 QVPrepare::~QVPrepare() {
     delete file_;
     delete image_;
+    delete clip_;
 }
 
 uint32_t QVPrepare::Parse(QVTokenizer& tokenizer) {
     SetPosition(tokenizer);
-    if (!ImageWordFollows(tokenizer)) return QVStatement::Parse(tokenizer);
+    if (!ImageWordFollows(tokenizer)) {
+        clip_ = new (std::nothrow) QVPlay(true);
+        if (clip_ == nullptr) return 0;
+        return clip_->Parse(tokenizer);
+    }
     QVTokenizer probe;
     probe.Assign(tokenizer);
     (void)QVSyntaxSkipWord(probe, "image", "img");
@@ -152,9 +160,8 @@ uint32_t QVPrepare::Parse(QVTokenizer& tokenizer) {
 }
 
 void QVPrepare::Exec(QVExecContext& context) {
-    if (file_ == nullptr && image_ == nullptr) {
-        // STAND-IN(playback): preparing clips and players waits for their playing.
-        QVStatement::Exec(context);
+    if (clip_ != nullptr) {
+        clip_->Exec(context);
         return;
     }
     context.SetStatus(kQVExecStatusNormal);

@@ -55,7 +55,9 @@ private:
     QVChunk* image_ = nullptr;
 };
 
-// "prepare image [file] ..."; the other forms belong to playing clips and players.
+class QVPlay;
+
+// "prepare image [file] ..."; the other forms prepare a video clip as "play" would.
 class QVPrepare final : public QVStatement {
 public:
     ~QVPrepare() override;
@@ -65,6 +67,7 @@ public:
 private:
     QVExpression* file_ = nullptr;
     QVChunk* image_ = nullptr;
+    QVPlay* clip_ = nullptr;
 };
 
 class QVReset final : public QVStatement {

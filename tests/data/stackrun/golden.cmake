@@ -48,6 +48,8 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     # The printer's settings as set and read back, the page-range and output texts and their
     # errors.
     "printing_settings|printing_settings|settings|0"
+    # What scripts see of the sound and movie commands, the play and record settings.
+    "sounds_results|sounds|results|0"
     "parse_error|parse_error|good|2"
     "not_a_stack|not_a_stack||2"
     "missing_file|no_such_stack||2")
@@ -121,3 +123,15 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "--record-print
     "printing_devices|printing_layout|devices|0"
     "printing_parse_errors|printing_layout|parseErrors|0"
     "printing_exec_errors|printing_layout|execErrors|0")
+# Sounds through ALSA's file plugin, and without a device, where ALSA plays them.
+get_target_property(zq_sound_definitions platform INTERFACE_COMPILE_DEFINITIONS)
+if(zq_sound_definitions AND "ZQ_HAVE_ALSA" IN_LIST zq_sound_definitions)
+    zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
+        "sounds_device|sounds|device|0"
+        "sounds_no_device|sounds|noDevice|0")
+endif()
+# Clip players of video clips, where the platform player plays.
+if(zq_sound_definitions AND "ZQ_HAVE_GSTREAMER" IN_LIST zq_sound_definitions)
+    zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
+        "sounds_clip_players|sounds|clips|0")
+endif()

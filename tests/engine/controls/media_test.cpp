@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/objects/globals.h"
-#include "engine/platform/system.h"
 #include "tests/engine/objects/card_fixture.h"
 
 namespace {
@@ -62,45 +61,6 @@ TEST_F(MediaTest, AFinishedClipTellsTheWaitingStacksCurrentCard) {
                   gone ? std::vector<std::string>{} : std::vector<std::string>{"playStopped"});
         QVObjectHandleClear(gQVPlayStoppedObject);
     }
-}
-
-// Without a sound device a clip plays for its length: size / (rate x sample size x channels)
-// seconds, then the default stack's current card hears "playStopped" and a disposable clip is
-// gone. Stopping ends it at once.
-TEST_F(MediaTest, AClipPlaysForItsLengthThenTellsTheDefaultStack) {
-    auto card = AddCard<RecordingCard>(stack, "current");
-    EXPECT_TRUE(stack->SetCurrentCard(card, false, false));
-    QVObjectHandleAssignObject(gQVDefaultStack, stack);
-    for (bool stop : {false, true}) {
-        SCOPED_TRACE(stop ? "stopped" : "played out");
-        card->messages.clear();
-        gQVSystemFixedTime = 1000;
-        auto clip = new QVAudioClip;
-        // 8000 bytes of 16-bit stereo at 2000 a second: one second.
-        std::string samples(8000, '\0');
-        ASSERT_TRUE(clip->SetSamples(samples.data(), 8000, 0, 2, 2, 2000));
-        EXPECT_DOUBLE_EQ(clip->GetDuration(), 1.0);
-        clip->SetDisposable();
-        QVHeldObjectHandle held(clip->GetHandle());
-        QVObjectHandleAssignObject(gQVCurrentAudioClip, clip);
-        EXPECT_TRUE(clip->Play());
-        EXPECT_EQ(clip->GetFormat(), 2u);
-        gQVSystemFixedTime = 1000.5;
-        QVAudioClipCheckCurrent();
-        ASSERT_NE(gQVCurrentAudioClip, nullptr);
-        EXPECT_TRUE(card->messages.empty());
-        if (stop) {
-            QVAudioClipStopCurrent();
-        } else {
-            gQVSystemFixedTime = 1001;
-            QVAudioClipCheckCurrent();
-        }
-        EXPECT_EQ(gQVCurrentAudioClip, nullptr);
-        EXPECT_EQ(card->messages, std::vector<std::string>{"playStopped"});
-        EXPECT_FALSE(held.IsLive());
-    }
-    gQVSystemFixedTime = 0;
-    QVObjectHandleClear(gQVDefaultStack);
 }
 
 }  // namespace

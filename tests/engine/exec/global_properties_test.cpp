@@ -438,11 +438,16 @@ TEST_F(GlobalPropertiesTest, LookupTakesTheFormOfTheReference) {
         EXPECT_NE(Plain(a), nullptr) << a;
     }
     // Rows whose accessors live elsewhere are not here yet, so their references raise 456 or
-    // 448: address, zrqLibraryMapping, playLoudness.
-    for (const char* word : {"address", "zrqlibrarymapping", "playloudness"}) {
+    // 448: address, zrqLibraryMapping.
+    for (const char* word : {"address", "zrqlibrarymapping"}) {
         ASSERT_NE(PropertyId(word), 0u) << word;
         for (bool indexed : {false, true})
             EXPECT_EQ(QVGlobalPropertyLookup(PropertyId(word), false, indexed), nullptr) << word;
+    }
+    // The play rows serve the plain form only.
+    for (const char* word : {"playloudness", "playdestination"}) {
+        EXPECT_NE(QVGlobalPropertyLookup(PropertyId(word), false, false), nullptr) << word;
+        EXPECT_EQ(QVGlobalPropertyLookup(PropertyId(word), false, true), nullptr) << word;
     }
     // The printer's rows serve the plain form only.
     EXPECT_NE(QVGlobalPropertyLookup(PropertyId("printerfeatures"), false, false), nullptr);
