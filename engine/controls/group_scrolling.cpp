@@ -14,6 +14,7 @@
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/object_handle.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "foundation/auto_ref.h"
@@ -28,10 +29,6 @@ constexpr uint32_t kGroupErrorShare = 721;
 constexpr uint32_t kGroupErrorUnshare = 722;
 constexpr uint32_t kBackIndex = 1;
 constexpr uint16_t kDefaultLineStep = 8;
-
-bool IsGroup(const QVObject* object) {
-    return object != nullptr && object->GetType() == kQVObjectKindGroup;
-}
 
 template <typename Operation>
 void EachChild(QVControl* head, Operation operation) {
@@ -48,25 +45,21 @@ bool SameRect(const QVRectangle& a, const QVRectangle& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
-bool Contains(const QVControl* bar, const QVRectangle& point) {
-    if (bar == nullptr) return false;
-    const QVRectangle& r = bar->GetRect();
-    return point.x >= r.x && point.x < r.x + r.width && point.y >= r.y && point.y < r.y + r.height;
-}
-
 QVRectangle Shrunk(QVRectangle r, int32_t dw, int32_t dh) {
     r.width = uint16_t(std::max<int32_t>(0, int32_t(r.width) - dw));
     r.height = uint16_t(std::max<int32_t>(0, int32_t(r.height) - dh));
     return r;
 }
 
-// The control moves with whatever it holds: a nested group's children go along.
+// A nested group's children go along through its own SetRect.
 void MoveControl(QVControl* control, int32_t dx, int32_t dy) {
     control->SetRect(QVRectOffset(control->GetRect(), dx, dy));
-    if (IsGroup(control))
-        EachChild(static_cast<QVGroup*>(control)->GetControls(),
-                  [&](QVControl* child) { MoveControl(child, dx, dy); });
 }
+
+// A child moved with its group is marked changed as by a move.
+constexpr uint32_t kLocationProperty = 259;
+// The group's state while its "resizeControl" runs.
+constexpr uint32_t kStateResizeMessage = 0x10000;
 
 }  // namespace
 
@@ -94,10 +87,52 @@ QVRectangle QVGroup::GetBoundingRect() const {
 }
 
 void QVGroup::SetRect(const QVRectangle& rectangle) {
-    // STAND-IN(groups): the children stay where they are as the group moves; only the bars
-    // follow it.
-    QVControl::SetRect(rectangle);
-    if (bars_.h != nullptr || bars_.v != nullptr) LayoutScrollbars();
+    QVRectangle old = rect_;
+    bool resized = old.width != rectangle.width || old.height != rectangle.height;
+    bool bars = bars_.h != nullptr || bars_.v != nullptr;
+    bool corner_kept = int32_t(old.x) + old.width == int32_t(rectangle.x) + rectangle.width &&
+                       int32_t(old.y) + old.height == int32_t(rectangle.y) + rectangle.height;
+    if (controls_ == nullptr) {
+        QVControl::SetRect(rectangle);
+        if (bars) LayoutScrollbars();
+    } else if ((state_ & kQVControlStateResizing) != 0 || corner_kept) {
+        // A handle or an edge moved: the children stay where they are and the scroll takes up
+        // the difference.
+        if (bars) {
+            hscroll_ += old.x - rectangle.x;
+            vscroll_ += old.y - rectangle.y;
+        }
+        QVControl::SetRect(rectangle);
+        if (bars) LayoutScrollbars();
+        ClampContentOrigin();
+    } else {
+        // The content moves with the group, unscrolled while it moves and with no redraws of
+        // its own.
+        uint32_t opened = open_count_;
+        open_count_ = 0;
+        int32_t h = hscroll_, v = vscroll_;
+        Scroll(true, -h, false);
+        Scroll(false, -v, false);
+        QVControl::SetRect(rectangle);
+        int32_t dx = rectangle.x - old.x, dy = rectangle.y - old.y;
+        EachChild(controls_, [&](QVControl* child) {
+            MoveControl(child, dx, dy);
+            child->SignalChanged(kLocationProperty);
+        });
+        if ((flags_ & kQVGroupFlagRectLocked) != 0)
+            bounding_rect_ = QVRectOffset(bounding_rect_, dx, dy);
+        if (bars) LayoutScrollbars();
+        Scroll(true, h, false);
+        Scroll(false, v, false);
+        UpdateScrollbarRanges();
+        open_count_ = opened;
+    }
+    if (!resized || (state_ & kStateResizeMessage) != 0 || !HasMessageHandler(gQVNameResizeControl))
+        return;
+    QVHeldObjectHandle self(GetHandle());
+    state_ |= kStateResizeMessage;
+    SendMessage(gQVNameResizeControl, nullptr);
+    if (self.IsLive()) state_ &= ~kStateResizeMessage;
 }
 
 void QVGroup::SetShowBorder(QVExecContext& context, bool value) {
@@ -263,46 +298,7 @@ void QVGroup::UpdateScrollbarRanges() {
     }
 }
 
-// ---- The mouse ----------------------------------------------------------------------------
-
-bool QVGroup::MouseMove(int16_t x, int16_t y) {
-    if (ScrollbarsMouseMove(x, y, bars_.h, bars_.v)) return true;
-    return QVControl::MouseMove(x, y);
-}
-
-bool QVGroup::MouseDown(uint16_t button) {
-    if (ScrollbarsMouseDown(button, bars_.h, bars_.v)) return true;
-    return QVControl::MouseDown(button);
-}
-
-bool QVGroup::MouseUp(uint16_t button, bool release) {
-    if (ScrollbarsMouseUp(button, bars_.h, bars_.v)) return true;
-    return QVControl::MouseUp(button, release);
-}
-
-bool QVGroup::DoubleDown(uint16_t button) {
-    if (ScrollbarsDoubleDown(button, bars_.h, bars_.v)) return true;
-    return QVControl::DoubleDown(button);
-}
-
-bool QVGroup::DoubleUp(uint16_t button) {
-    if (ScrollbarsDoubleUp(button, bars_.h, bars_.v)) return true;
-    return QVControl::DoubleUp(button);
-}
-
-void QVGroup::LoseMouseFocus() {
-    for (QVControl* bar : {bars_.h, bars_.v})
-        if (bar != nullptr) bar->LoseMouseFocus();
-    QVControl::LoseMouseFocus();
-}
-
-bool QVGroup::HitTest(const QVRectangle& rectangle) {
-    if (IsShownForHitTest() &&
-        (((flags_ & kQVGroupFlagHScrollbar) != 0 && Contains(bars_.h, rectangle)) ||
-         ((flags_ & kQVGroupFlagVScrollbar) != 0 && Contains(bars_.v, rectangle))))
-        return true;
-    return QVControl::HitTest(rectangle);
-}
+// ---- The bars ---------------------------------------------------------------------------
 
 void QVGroup::OpenScrollbar(QVControl*& bar, bool horizontal) {
     // A group whose record held no bar for a flag makes that bar as it opens.

@@ -386,9 +386,10 @@ TEST_F(GroupTest, RectangleFollowsTheVisibleChildren) {
         auto made = Place(one, new QVGroup, "Fit");
         auto low = PlaceIn(made, new QVButton, "Low", stack);
         auto high = PlaceIn(made, new QVButton, "High", stack);
+        // The group is placed first: its children follow a move.
+        made->ApplyRect(QVRectangle{100, 100, 5, 5});
         low->ApplyRect(QVRectangle{10, 20, 30, 40});
         high->ApplyRect(QVRectangle{50, 60, 10, 10});
-        made->ApplyRect(QVRectangle{100, 100, 5, 5});
         if (each.setup != nullptr) each.setup(*made, *low, *high);
         made->ComputeMinRect(false);
         const QVRectangle& r = made->GetRect();
@@ -421,8 +422,9 @@ TEST_F(GroupTest, RecordsHaveTheirLayout) {
         ASSERT_TRUE(inner->SetNameCString("n"));
         inner->SetId(6);
         g.AppendControl(inner);
-        inner->ApplyRect(QVRectangle{12, 22, 8, 8});
+        // The group is placed first: its children follow a move.
         g.ApplyRect(QVRectangle{10, 20, 30, 40});
+        inner->ApplyRect(QVRectangle{12, 22, 8, 8});
     };
     struct Case {
         const char* name;

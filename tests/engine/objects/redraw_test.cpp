@@ -311,8 +311,9 @@ TEST_F(RedrawTest, RequestsEndInDirtyRectanglesAndTileCacheCalls) {
 TEST_F(RedrawTest, AGroupClipsAndScrollsItsChildren) {
     auto group = Place(card, new QVGroup, "G");
     auto child = PlaceIn(group, new DrawnButton, "b", stack);
-    child->ApplyRect({40, 40, 30, 30});
+    // The group is placed first: its children follow a move.
     group->ApplyRect({0, 0, 50, 50});
+    child->ApplyRect({40, 40, 30, 30});
     group->SetFlags(false, kQVObjectFlagShowBorder | kQVObjectFlagOpaque);
     card->Open();
     Clear();
@@ -470,9 +471,10 @@ TEST_F(RedrawTest, AContainerHandsItsChildrenOverClippedToItself) {
     auto group = Place(card, new QVGroup, "G");
     auto inner = PlaceIn(group, new DrawnButton, "g1", stack);
     auto sprite = PlaceIn(group, new DrawnButton, "g2", stack);
+    // The group is placed first: its children follow a move.
+    group->ApplyRect({10, 10, 60, 30});
     inner->ApplyRect({0, 0, 40, 40});
     sprite->ApplyRect({50, 0, 40, 40});
-    group->ApplyRect({10, 10, 60, 30});
     group->SetFlags(false, kQVObjectFlagShowBorder | kQVObjectFlagOpaque);
     group->SetLayerModeHint(kQVLayerModeContainer);
     sprite->SetLayerModeHint(kQVLayerModeDynamic);
