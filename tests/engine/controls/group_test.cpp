@@ -528,3 +528,44 @@ TEST_F(GroupTest, RadioButtonsStayExclusive) {
 }
 
 }  // namespace
+
+// Moving a group takes its children along; an edge drag, a handle resize or a resize that keeps
+// the top-left corner leaves them where they are.
+TEST_F(GroupTest, ChildrenFollowAMoveNotAnEdgeDrag) {
+    auto text = [](const QVRectangle& r) {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) +
+               "," + std::to_string(r.height);
+    };
+    struct Case {
+        const char* what;
+        QVRectangle to;
+        bool by_handle;
+        const char* low;
+        const char* inner;
+    } cases[] = {
+        {"moved", {11, 23, 62, 62}, false, "15,27,30,40", "55,67,10,10"},
+        {"moved and resized", {0, 0, 10, 10}, false, "4,4,30,40", "44,44,10,10"},
+        {"left and top edges dragged", {1, 6, 67, 72}, false, "10,20,30,40", "50,60,10,10"},
+        {"right edge dragged", {6, 16, 70, 62}, false, "10,20,30,40", "50,60,10,10"},
+        {"by a handle", {20, 30, 62, 62}, true, "10,20,30,40", "50,60,10,10"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        auto made = Place(one, new QVGroup, "Moved");
+        auto low = PlaceIn(made, new QVButton, "Low", stack);
+        auto inner = PlaceIn(made, new QVGroup, "Inner", stack);
+        auto deep = PlaceIn(inner, new QVButton, "Deep", stack);
+        low->ApplyRect(QVRectangle{10, 20, 30, 40});
+        deep->ApplyRect(QVRectangle{50, 60, 10, 10});
+        inner->ComputeMinRect(false);
+        made->ComputeMinRect(false);
+        ASSERT_EQ(text(made->GetRect()), "6,16,62,62");
+        if (each.by_handle) made->SetStateFlags(true, 0x100);
+        made->SetRect(each.to);
+        made->SetStateFlags(false, 0x100);
+        EXPECT_EQ(text(made->GetRect()), text(each.to));
+        EXPECT_EQ(text(low->GetRect()), each.low);
+        // A nested group's children go along with it.
+        EXPECT_EQ(text(deep->GetRect()), each.inner);
+    }
+}
