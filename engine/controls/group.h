@@ -186,6 +186,8 @@ public:
 private:
     // The accessors of the group property table.
     friend struct QVGroupPropertyAccess;
+    // The border, open round the label (or the name) with showName.
+    void DrawBorderAndLabel(QVContext& context);
     // The focus walk of FocusNext and FocusPrevious.
     bool MoveFocus(bool restart, bool forward);
     // Scrolls one way: the offset, the extents of the content and the visible area along it.

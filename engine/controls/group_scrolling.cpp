@@ -11,6 +11,7 @@
 #include "engine/controls/group.h"
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
+#include "engine/objects/font.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
 #include "engine/script/exec_context.h"
@@ -27,7 +28,12 @@ namespace {
 // shared group that more than one card holds.
 constexpr uint32_t kGroupErrorShare = 721;
 constexpr uint32_t kGroupErrorUnshare = 722;
+// The colour indexes the group draws with.
+constexpr uint32_t kForeIndex = 0;
 constexpr uint32_t kBackIndex = 1;
+constexpr uint32_t kBorderIndex = 3;
+constexpr uint32_t kTopIndex = 4;
+constexpr uint32_t kBottomIndex = 5;
 constexpr uint16_t kDefaultLineStep = 8;
 
 template <typename Operation>
@@ -66,8 +72,14 @@ constexpr uint32_t kStateResizeMessage = 0x10000;
 // ---- Geometry -----------------------------------------------------------------------------
 
 QVRectangle QVGroup::GetViewRect() const {
-    QVRectangle r = Shrunk(rect_, (flags_ & kQVGroupFlagVScrollbar) != 0 ? scrollbar_width_ : 0,
-                           (flags_ & kQVGroupFlagHScrollbar) != 0 ? scrollbar_width_ : 0);
+    QVRectangle r = rect_;
+    if ((flags_ & kQVGroupFlagShowName) != 0) {
+        // The label's ascent stands above the content.
+        int32_t ascent = int32_t(QVFontGetAscent(font_));
+        r = QVRectSet(r.x, r.y + ascent, r.width, std::max<int32_t>(0, r.height - ascent));
+    }
+    r = Shrunk(r, (flags_ & kQVGroupFlagVScrollbar) != 0 ? scrollbar_width_ : 0,
+               (flags_ & kQVGroupFlagHScrollbar) != 0 ? scrollbar_width_ : 0);
     if ((flags_ & kQVObjectFlagShowBorder) != 0) r = QVRectInset(r, border_width_);
     return r;
 }
@@ -317,7 +329,7 @@ void QVGroup::Draw(QVContext& context, const QVRectangle& dirty, bool, bool) {
         SetForeground(context, kBackIndex, false, false, false);
         context.FillRect(QVRectIntersect(dirty, rect_));
     }
-    // The children show through the visible area only, where they are scrolled to.
+    // The children show through the content area only, where they are scrolled to.
     QVRectangle clip = QVRectIntersect(dirty, GetViewRect());
     if (clip.width != 0 && clip.height != 0) {
         context.Save();
@@ -328,11 +340,81 @@ void QVGroup::Draw(QVContext& context, const QVRectangle& dirty, bool, bool) {
     QVRectangle own = QVRectIntersect(dirty, rect_);
     for (QVControl* bar : {bars_.h, bars_.v})
         if (bar != nullptr) bar->DrawClipped(context, own);
-    if ((flags_ & kQVObjectFlagShowBorder) == 0 || border_width_ == 0) return;
-    if ((flags_ & kQVObjectFlagThreeD) != 0)
-        Draw3DBorder(context, rect_, 0, border_width_);
-    else
-        DrawBorder(context, rect_, border_width_);
+    context.SetOpacity(255);
+    context.SetFunction(kQVInkSrcCopy);
+    DrawBorderAndLabel(context);
+}
+
+void QVGroup::DrawBorderAndLabel(QVContext& context) {
+    bool border = (flags_ & kQVObjectFlagShowBorder) != 0;
+    bool threed = (flags_ & kQVObjectFlagThreeD) != 0;
+    // The label, else the name, shows in a gap of the border's top.
+    QVAutoStringRef text;
+    if ((flags_ & kQVGroupFlagShowName) != 0) {
+        if (label_ != nullptr && !QVStringIsEmpty(label_))
+            text = QVAutoStringRef(static_cast<QVStringRef>(QVValueRetain(label_)));
+        else if (GetName() != nullptr && !GetNameString(text.Out()))
+            return;
+    }
+    if (text.Get() == nullptr || QVStringIsEmpty(text.Get())) {
+        if (!border || border_width_ == 0) return;
+        if (threed)
+            Draw3DBorder(context, rect_, 0, border_width_);
+        else
+            DrawBorder(context, rect_, border_width_);
+        return;
+    }
+    int32_t w = border_width_;
+    int32_t ascent = int32_t(QVFontGetAscent(font_));
+    int32_t top = rect_.y + ascent / 2;
+    int32_t height = int32_t(rect_.height) - ascent / 2;
+    int32_t x0 = rect_.x + w + 6;
+    int32_t x1 =
+        x0 + int32_t(QVFontMeasureText(font_, text.Get(), QVGAffineTransformMakeIdentity())) + 4;
+    if (border) {
+        int32_t left = rect_.x;
+        int32_t right = left + int32_t(rect_.width) - w / 2 - 1;
+        int32_t bottom = top + height - w / 2 - 1;
+        auto outline = [&](int32_t step) {
+            // Open at the label's gap: from its left end round to its right end.
+            QVPoint points[6] = {
+                {int16_t(x0), int16_t(top + step)},
+                {int16_t(left + step), int16_t(top + step)},
+                {int16_t(left + step), int16_t(bottom - step)},
+                {int16_t(right - step), int16_t(bottom - step)},
+                {int16_t(right - step), int16_t(top + step)},
+                {int16_t(x1), int16_t(top + step)},
+            };
+            context.DrawLines(points, 6, false);
+        };
+        context.SetLineAttributes(1, 0, 0, 0);
+        int32_t passes = w / 2;
+        if (passes == 0) {
+            SetForeground(context, threed ? kBottomIndex : kBorderIndex, false, false, false);
+            outline(0);
+            if (threed) {
+                SetForeground(context, kTopIndex, false, false, false);
+                outline(1);
+            }
+        } else {
+            SetForeground(context, threed ? kTopIndex : kBorderIndex, false, false, false);
+            for (int32_t step = 0; step < passes; ++step)
+                outline(step);
+            if (threed) {
+                // The inner edge of the bottom and right sides in the bottom colour.
+                SetForeground(context, kBottomIndex, false, false, false);
+                int32_t step = passes;
+                QVPoint bottom_edge[2] = {{int16_t(left + step), int16_t(bottom - step)},
+                                          {int16_t(right - step), int16_t(bottom - step)}};
+                QVPoint right_edge[2] = {{int16_t(right - step), int16_t(bottom - step)},
+                                         {int16_t(right - step), int16_t(top + step)}};
+                context.DrawLines(bottom_edge, 2, false);
+                context.DrawLines(right_edge, 2, false);
+            }
+        }
+    }
+    SetForeground(context, kForeIndex, false, false, false);
+    context.DrawText(x0 + 2, rect_.y + ascent + w / 2 - 2, text.Get(), font_, false);
 }
 
 // ---- The scrolling rows of the property table ---------------------------------------------
