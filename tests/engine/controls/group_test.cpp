@@ -663,3 +663,44 @@ TEST_F(GroupTest, DrawsItsBorderAroundTheLabel) {
         EXPECT_NE(log.find(text), std::string::npos) << log;
     }
 }
+
+// A scrolled group draws its children where the scroll puts them, clipped to the area left of
+// its bar, and then the bar.
+TEST_F(GroupTest, DrawsScrolledChildrenThenItsBar) {
+    auto made = Place(one, new QVGroup, "Scrolled");
+    auto tall = PlaceIn(made, new QVButton, "Tall", stack);
+    made->ApplyRect(QVRectangle{10, 10, 100, 80});
+    tall->ApplyRect(QVRectangle{20, 20, 40, 200});
+    made->SetFlags(true, kQVObjectFlagLockLocation);
+    made->SetFlags(false, kQVObjectFlagShowBorder);
+    EXPECT_EQ(Set(made, 567, "true"), "");
+    made->Open();
+    EXPECT_EQ(Set(made, 565, "30"), "");
+    EXPECT_EQ(Get(made, 565), "30");
+    std::string log;
+    QVContext context(
+        [](void* into, const char* line) {
+            *static_cast<std::string*>(into) += std::string(line) + "\n";
+        },
+        &log);
+    made->Draw(context, QVRectangle{0, 0, 400, 300}, false, false);
+    uint16_t bar = made->GetScrollbarWidth();
+    QVRectangle bar_rect = made->GetVScrollbar()->GetRect();
+    made->Close();
+    std::string view = "ClipToRect 10,10," + std::to_string(100 - bar) + ",80";
+    // The child, 30 pixels up and moved into the group's corner with its margin, cut to the
+    // view.
+    QVRectangle shown = tall->GetRect();
+    EXPECT_EQ(shown.y, 10 + 4 - 30);
+    std::string child = "ClipToRect " + std::to_string(shown.x) + ",10,40,80";
+    std::string drawn_bar = "ClipToRect " + std::to_string(bar_rect.x) + "," +
+                            std::to_string(bar_rect.y) + "," + std::to_string(bar_rect.width) +
+                            "," + std::to_string(bar_rect.height);
+    size_t at_view = log.find(view), at_child = log.find(child), at_bar = log.find(drawn_bar);
+    ASSERT_NE(at_view, std::string::npos) << log;
+    ASSERT_NE(at_child, std::string::npos) << log;
+    ASSERT_NE(at_bar, std::string::npos) << log;
+    EXPECT_LT(at_view, at_child) << log;
+    EXPECT_LT(at_child, at_bar) << log;
+    EXPECT_EQ(bar_rect.x, 10 + 100 - bar);
+}
