@@ -85,6 +85,19 @@ public:
     [[nodiscard]] bool CloseNestedGroups() override;
     // By id the text must be a whole number; by name a whole number is a number.
     QVControl* FindChild(uint32_t kind, uint32_t type, QVStringRef text) override;
+    // ---- Passed down to the children (group_tree.cpp) ----
+    void ClearReferences() override;
+    void Recompute() override;
+    void ToolChanged(uint32_t tool) override;
+    void ViewTransformChanged() override;
+    void StackWindowCreated() override;
+    void StackWindowDestroyed() override;
+    // The children take the group's font; true too when a label or name shows.
+    bool RecomputeFonts(QVFont* parent_font, bool force) override;
+    void InstallAccelerator(QVObject* stack) override;
+    void RemoveAccelerator(QVObject* stack) override;
+    void CollapseCardData() override;
+
     // ---- The keyboard focus among the children (group_focus.cpp) ----
     // The child that holds the focus inside the group, or none.
     QVControl* GetFocusedChild() override;

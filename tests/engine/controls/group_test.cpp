@@ -704,3 +704,12 @@ TEST_F(GroupTest, DrawsScrolledChildrenThenItsBar) {
     EXPECT_LT(at_child, at_bar) << log;
     EXPECT_EQ(bar_rect.x, 10 + 100 - bar);
 }
+
+// Children take their fonts from the group, at any depth.
+TEST_F(GroupTest, ChildrenTakeTheGroupsFont) {
+    EXPECT_TRUE(group->RecomputeFonts(nullptr, true));
+    ASSERT_NE(group->GetFont(), nullptr);
+    for (QVControl* child :
+         {static_cast<QVControl*>(a), static_cast<QVControl*>(nested), static_cast<QVControl*>(c)})
+        EXPECT_EQ(child->GetFont(), group->GetFont()) << child->GetId();
+}
