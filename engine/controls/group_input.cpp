@@ -79,9 +79,9 @@ void QVGroup::ForgetChild(QVControl* child) {
     if (!held_focus) return;
     focus_inside_ = false;
     // The focus left every group that held it through this one.
-    if (QVGroup* owner = AsGroup(static_cast<QVControl*>(GetOwner()));
-        owner != nullptr && owner->focused_child_ == this)
-        owner->ForgetChild(this);
+    QVObject* owner = GetOwner();
+    if (IsGroup(owner) && static_cast<QVGroup*>(owner)->focused_child_ == this)
+        static_cast<QVGroup*>(owner)->ForgetChild(this);
 }
 
 bool QVGroup::MoveMouseToChildren(int16_t x, int16_t y, bool descend) {
