@@ -187,6 +187,7 @@ public:
     QVRectangle GetViewRect() const;
     // The children's box grown by the margins, or the rectangle a script locked.
     QVRectangle GetBoundingRect() const;
+    QVRectangle GetContentBounds() const override { return GetBoundingRect(); }
     // The label, shown in the top border with showName; setting one marks it to be written.
     QVStringRef GetLabel() const { return label_; }
     void SetLabel(QVStringRef label);

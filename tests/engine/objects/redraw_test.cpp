@@ -320,12 +320,13 @@ TEST_F(RedrawTest, AGroupClipsAndScrollsItsChildren) {
     child->RedrawAll();
     EXPECT_EQ(Join(dirty), "40,40,10,10");
 
-    // A scrolling group's sprite takes the child's area in its own coordinates.
+    // A scrolling group's sprite takes the child's area in its own coordinates, which start at
+    // the content's box: the child's grown by the margins of 4.
     sCache = &cache;
     MakeLayer(group, kQVLayerModeScrolling, 7);
     Clear();
     child->RedrawAll();
-    EXPECT_EQ(Join(cache.calls), "InvalidateSpriteRect 7 40,40,30,30");
+    EXPECT_EQ(Join(cache.calls), "InvalidateSpriteRect 7 4,4,30,30");
     EXPECT_EQ(Join(dirty), "40,40,10,10");
     Clear();
     group->ScrollLayer(5, -3);
