@@ -416,6 +416,8 @@ bool QVCard::FindMouseControl(int16_t x, int16_t y, bool handles_pass) {
                 if (handles_pass) {
                     if (IsGroup(control) && QVToGroup(control)->HitChildHandles(x, y)) {
                         mouse_pointer_ = at;
+                        // The group makes the child whose handle it is its mouse child.
+                        control->MouseMove(x, y);
                         return true;
                     }
                     if ((control->GetState() & kQVObjectStateSelected) != 0 &&
