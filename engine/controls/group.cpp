@@ -88,6 +88,7 @@ QVGroup::~QVGroup() {
         Close();
     QVRingListDeleteAll(controls_);
     if (label_ != nullptr) QVValueRelease(label_);
+    if (mouse_child_ != nullptr) mouse_child_->Release();
 }
 
 uint32_t QVGroup::GetType() const {
@@ -109,6 +110,12 @@ bool QVGroup::VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor&
 
 uint32_t QVGroup::Open() {
     uint32_t count = QVControl::Open();
+    if (count == 1) {
+        // Shown afresh: no child holds the mouse or the focus.
+        ClearMouseChild();
+        focused_child_ = previous_focused_ = pending_focused_ = nullptr;
+        focus_inside_ = false;
+    }
     EachChild(controls_, [](QVControl* child) {
         child->Open();
         return true;
@@ -132,7 +139,12 @@ void QVGroup::Close() {
 
 bool QVGroup::IsOrContains(QVObject* object) {
     if (object == this) return true;
-    return !EachChild(controls_, [&](QVControl* child) { return !child->IsOrContains(object); });
+    // The focus given to the object comes to the child holding it when the group gets it.
+    return !EachChild(controls_, [&](QVControl* child) {
+        if (!child->IsOrContains(object)) return true;
+        if (!focus_inside_) previous_focused_ = child;
+        return false;
+    });
 }
 
 QVControl* QVGroup::Clone(QVObject* owner) {
@@ -186,6 +198,10 @@ void QVGroup::PurgeCardData() {
 
 void QVGroup::SetControls(QVControl* ring) {
     controls_ = ring;
+    ring_edits_ += 1;
+    ClearMouseChild();
+    focused_child_ = previous_focused_ = pending_focused_ = nullptr;
+    focus_inside_ = false;
     EachChild(controls_, [&](QVControl* child) {
         child->SetOwner(this);
         return true;
@@ -199,6 +215,7 @@ void QVGroup::AdoptControls(QVControl* ring, QVObject* owner) {
 
 void QVGroup::AppendControl(QVControl* control) {
     QVRingListAppend(control, controls_);
+    ring_edits_ += 1;
     control->SetOwner(this);
     ComputeMinRect(false);
     while (control->GetOpenCount() < open_count_)
@@ -212,6 +229,7 @@ void QVGroup::InsertControl(QVControl* control, QVControl* after) {
         QVRingListAppend(control, controls_);
     else
         QVRingListInsertBefore(control, NextOf(after));
+    ring_edits_ += 1;
     control->SetOwner(this);
     ComputeMinRect(false);
     while (control->GetOpenCount() < open_count_)
@@ -222,6 +240,8 @@ void QVGroup::RemoveControl(QVControl* control, bool) {
     bool member = !EachChild(controls_, [&](QVControl* child) { return child != control; });
     if (!member) return;
     QVRingListRemove(control, controls_);
+    ring_edits_ += 1;
+    ForgetChild(control);
     if (open_count_ != 0) control->Close();
     control->SetOwner(GetOwner());
     ComputeMinRect(false);

@@ -85,16 +85,49 @@ public:
     [[nodiscard]] bool CloseNestedGroups() override;
     // By id the text must be a whole number; by name a whole number is a number.
     QVControl* FindChild(uint32_t kind, uint32_t type, QVStringRef text) override;
-    // STAND-IN(groups): the group keeps no focus or mouse control of its own yet, so card
-    // input finds its children through the card.
-    QVControl* GetFocusedChild() override { return nullptr; }
-    // STAND-IN(groups): traversalOn is for the children until the group passes the focus on;
-    // the group itself never takes it.
-    bool FocusNext(bool) override { return false; }
-    bool FocusPrevious(bool) override { return false; }
-    QVControl* GetMouseChild() override { return nullptr; }
-    [[nodiscard]] bool HitChildHandles(int16_t, int16_t) override { return false; }
-    void MouseLeft() override {}
+    // ---- Passed down to the children (group_tree.cpp) ----
+    void ClearReferences() override;
+    void Recompute() override;
+    void ToolChanged(uint32_t tool) override;
+    void ViewTransformChanged() override;
+    void StackWindowCreated() override;
+    void StackWindowDestroyed() override;
+    // The children take the group's font; true too when a label or name shows.
+    bool RecomputeFonts(QVFont* parent_font, bool force) override;
+    void InstallAccelerator(QVObject* stack) override;
+    void RemoveAccelerator(QVObject* stack) override;
+    void CollapseCardData() override;
+
+    // ---- The keyboard focus among the children (group_focus.cpp) ----
+    // The child that holds the focus inside the group, or none.
+    QVControl* GetFocusedChild() override;
+    // The next child (the previous) that takes the focus, from the focused one or the first
+    // (the last), never wrapping round; false once a tab group holds it, or when none takes it.
+    bool FocusNext(bool restart) override;
+    bool FocusPrevious(bool restart) override;
+    // The focus comes back to the child that had it last.
+    void KeyFocusIn() override;
+    void KeyFocusOut() override;
+    // To the focused child; in a tab group Tab leaves the group and the arrows walk it.
+    bool KeyDown(QVStringRef text, uint32_t key) override;
+    bool KeyUp(QVStringRef text, uint32_t key) override;
+
+    // ---- The mouse among the children (group_input.cpp) ----
+    // The child under the mouse, which presses and releases go to; none.
+    QVControl* GetMouseChild() override;
+    [[nodiscard]] bool HitChildHandles(int16_t x, int16_t y) override;
+    void MouseLeft() override { ClearMouseChild(); }
+    // Forgets the mouse child without telling it, and the press the group held for it.
+    void ClearMouseChild();
+    // The move goes to the top-most child that takes it (with descend, nested groups' children
+    // first); a child that gains the mouse gets "mouseEnter". False when none took it.
+    bool MoveMouseToChildren(int16_t x, int16_t y, bool descend);
+    // A drag over a child starts from it; over the group alone, from the group.
+    void DragStart() override;
+    // The top-most child under the point, else the group when it is opaque.
+    QVControl* FindControlAt(int16_t x, int16_t y) override;
+    // Every reference the group keeps to the child goes, in the groups above it too.
+    void ForgetChild(QVControl* child);
 
     // The children of the kind, their own children counted in and the group not: by first to
     // tenth, last, middle or any (chunk ordinals 11 to 25), by number from 1, by id (the
@@ -112,14 +145,16 @@ public:
     QVButton* FindHilitedButton(uint32_t part_id);
 
     // ---- Scrolling behind its own scroll bars (group_scrolling.cpp) ----
-    // The bars take the mouse first, in every tool.
+    // A move goes to the mouse child or the child under it; in the pointer tool the group is
+    // one object unless selectGroupedControls lets its children take presses.
     bool MouseMove(int16_t x, int16_t y) override;
     bool MouseDown(uint16_t button) override;
     bool MouseUp(uint16_t button, bool release) override;
     bool DoubleDown(uint16_t button) override;
     bool DoubleUp(uint16_t button) override;
     void LoseMouseFocus() override;
-    // A point on one of its bars hits the group.
+    // A point on one of its bars hits the group; elsewhere only its children do (an empty
+    // group is hit outside the browse tool).
     bool HitTest(const QVRectangle& rectangle) override;
     // The bars follow the rectangle and the border.
     void SetRect(const QVRectangle& rectangle) override;
@@ -152,6 +187,7 @@ public:
     QVRectangle GetViewRect() const;
     // The children's box grown by the margins, or the rectangle a script locked.
     QVRectangle GetBoundingRect() const;
+    QVRectangle GetContentBounds() const override { return GetBoundingRect(); }
     // The label, shown in the top border with showName; setting one marks it to be written.
     QVStringRef GetLabel() const { return label_; }
     void SetLabel(QVStringRef label);
@@ -164,6 +200,10 @@ public:
 private:
     // The accessors of the group property table.
     friend struct QVGroupPropertyAccess;
+    // The border, open round the label (or the name) with showName.
+    void DrawBorderAndLabel(QVContext& context);
+    // The focus walk of FocusNext and FocusPrevious.
+    bool MoveFocus(bool restart, bool forward);
     // Scrolls one way: the offset, the extents of the content and the visible area along it.
     bool Scroll(bool horizontal, int32_t amount, bool redraw);
     // Content that moved inside the top-left corner of the group moves back to it.
@@ -187,6 +227,18 @@ private:
     bool clips_to_rect_ = false;
     // Scripts change the children without the rectangle following them.
     bool lock_updates_ = false;
+
+    // The child under the mouse, and whether a press on it is held.
+    QVObjectHandle* mouse_child_ = nullptr;
+    bool mouse_grabbed_ = false;
+    // The child holding the focus inside the group, the one that held it last, and the one a
+    // key or release is being delivered to; none of them owned.
+    QVControl* focused_child_ = nullptr;
+    QVControl* previous_focused_ = nullptr;
+    QVControl* pending_focused_ = nullptr;
+    bool focus_inside_ = false;
+    // Raised by every edit of the ring, so that a walk a handler changed starts again.
+    uint32_t ring_edits_ = 0;
 };
 
 // The group class in the registry of record classes.

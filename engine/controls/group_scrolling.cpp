@@ -11,9 +11,11 @@
 #include "engine/controls/group.h"
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
+#include "engine/objects/font.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/object_handle.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "foundation/auto_ref.h"
@@ -26,12 +28,13 @@ namespace {
 // shared group that more than one card holds.
 constexpr uint32_t kGroupErrorShare = 721;
 constexpr uint32_t kGroupErrorUnshare = 722;
+// The colour indexes the group draws with.
+constexpr uint32_t kForeIndex = 0;
 constexpr uint32_t kBackIndex = 1;
+constexpr uint32_t kBorderIndex = 3;
+constexpr uint32_t kTopIndex = 4;
+constexpr uint32_t kBottomIndex = 5;
 constexpr uint16_t kDefaultLineStep = 8;
-
-bool IsGroup(const QVObject* object) {
-    return object != nullptr && object->GetType() == kQVObjectKindGroup;
-}
 
 template <typename Operation>
 void EachChild(QVControl* head, Operation operation) {
@@ -48,33 +51,35 @@ bool SameRect(const QVRectangle& a, const QVRectangle& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
-bool Contains(const QVControl* bar, const QVRectangle& point) {
-    if (bar == nullptr) return false;
-    const QVRectangle& r = bar->GetRect();
-    return point.x >= r.x && point.x < r.x + r.width && point.y >= r.y && point.y < r.y + r.height;
-}
-
 QVRectangle Shrunk(QVRectangle r, int32_t dw, int32_t dh) {
     r.width = uint16_t(std::max<int32_t>(0, int32_t(r.width) - dw));
     r.height = uint16_t(std::max<int32_t>(0, int32_t(r.height) - dh));
     return r;
 }
 
-// The control moves with whatever it holds: a nested group's children go along.
+// A nested group's children go along through its own SetRect.
 void MoveControl(QVControl* control, int32_t dx, int32_t dy) {
     control->SetRect(QVRectOffset(control->GetRect(), dx, dy));
-    if (IsGroup(control))
-        EachChild(static_cast<QVGroup*>(control)->GetControls(),
-                  [&](QVControl* child) { MoveControl(child, dx, dy); });
 }
+
+// A child moved with its group is marked changed as by a move.
+constexpr uint32_t kLocationProperty = 259;
+// The group's state while its "resizeControl" runs.
+constexpr uint32_t kStateResizeMessage = 0x10000;
 
 }  // namespace
 
 // ---- Geometry -----------------------------------------------------------------------------
 
 QVRectangle QVGroup::GetViewRect() const {
-    QVRectangle r = Shrunk(rect_, (flags_ & kQVGroupFlagVScrollbar) != 0 ? scrollbar_width_ : 0,
-                           (flags_ & kQVGroupFlagHScrollbar) != 0 ? scrollbar_width_ : 0);
+    QVRectangle r = rect_;
+    if ((flags_ & kQVGroupFlagShowName) != 0) {
+        // The label's ascent stands above the content.
+        int32_t ascent = int32_t(QVFontGetAscent(font_));
+        r = QVRectSet(r.x, r.y + ascent, r.width, std::max<int32_t>(0, r.height - ascent));
+    }
+    r = Shrunk(r, (flags_ & kQVGroupFlagVScrollbar) != 0 ? scrollbar_width_ : 0,
+               (flags_ & kQVGroupFlagHScrollbar) != 0 ? scrollbar_width_ : 0);
     if ((flags_ & kQVObjectFlagShowBorder) != 0) r = QVRectInset(r, border_width_);
     return r;
 }
@@ -94,10 +99,52 @@ QVRectangle QVGroup::GetBoundingRect() const {
 }
 
 void QVGroup::SetRect(const QVRectangle& rectangle) {
-    // STAND-IN(groups): the children stay where they are as the group moves; only the bars
-    // follow it.
-    QVControl::SetRect(rectangle);
-    if (bars_.h != nullptr || bars_.v != nullptr) LayoutScrollbars();
+    QVRectangle old = rect_;
+    bool resized = old.width != rectangle.width || old.height != rectangle.height;
+    bool bars = bars_.h != nullptr || bars_.v != nullptr;
+    bool corner_kept = int32_t(old.x) + old.width == int32_t(rectangle.x) + rectangle.width &&
+                       int32_t(old.y) + old.height == int32_t(rectangle.y) + rectangle.height;
+    if (controls_ == nullptr) {
+        QVControl::SetRect(rectangle);
+        if (bars) LayoutScrollbars();
+    } else if ((state_ & kQVControlStateResizing) != 0 || corner_kept) {
+        // A handle or an edge moved: the children stay where they are and the scroll takes up
+        // the difference.
+        if (bars) {
+            hscroll_ += old.x - rectangle.x;
+            vscroll_ += old.y - rectangle.y;
+        }
+        QVControl::SetRect(rectangle);
+        if (bars) LayoutScrollbars();
+        ClampContentOrigin();
+    } else {
+        // The content moves with the group, unscrolled while it moves and with no redraws of
+        // its own.
+        uint32_t opened = open_count_;
+        open_count_ = 0;
+        int32_t h = hscroll_, v = vscroll_;
+        Scroll(true, -h, false);
+        Scroll(false, -v, false);
+        QVControl::SetRect(rectangle);
+        int32_t dx = rectangle.x - old.x, dy = rectangle.y - old.y;
+        EachChild(controls_, [&](QVControl* child) {
+            MoveControl(child, dx, dy);
+            child->SignalChanged(kLocationProperty);
+        });
+        if ((flags_ & kQVGroupFlagRectLocked) != 0)
+            bounding_rect_ = QVRectOffset(bounding_rect_, dx, dy);
+        if (bars) LayoutScrollbars();
+        Scroll(true, h, false);
+        Scroll(false, v, false);
+        UpdateScrollbarRanges();
+        open_count_ = opened;
+    }
+    if (!resized || (state_ & kStateResizeMessage) != 0 || !HasMessageHandler(gQVNameResizeControl))
+        return;
+    QVHeldObjectHandle self(GetHandle());
+    state_ |= kStateResizeMessage;
+    SendMessage(gQVNameResizeControl, nullptr);
+    if (self.IsLive()) state_ &= ~kStateResizeMessage;
 }
 
 void QVGroup::SetShowBorder(QVExecContext& context, bool value) {
@@ -263,46 +310,7 @@ void QVGroup::UpdateScrollbarRanges() {
     }
 }
 
-// ---- The mouse ----------------------------------------------------------------------------
-
-bool QVGroup::MouseMove(int16_t x, int16_t y) {
-    if (ScrollbarsMouseMove(x, y, bars_.h, bars_.v)) return true;
-    return QVControl::MouseMove(x, y);
-}
-
-bool QVGroup::MouseDown(uint16_t button) {
-    if (ScrollbarsMouseDown(button, bars_.h, bars_.v)) return true;
-    return QVControl::MouseDown(button);
-}
-
-bool QVGroup::MouseUp(uint16_t button, bool release) {
-    if (ScrollbarsMouseUp(button, bars_.h, bars_.v)) return true;
-    return QVControl::MouseUp(button, release);
-}
-
-bool QVGroup::DoubleDown(uint16_t button) {
-    if (ScrollbarsDoubleDown(button, bars_.h, bars_.v)) return true;
-    return QVControl::DoubleDown(button);
-}
-
-bool QVGroup::DoubleUp(uint16_t button) {
-    if (ScrollbarsDoubleUp(button, bars_.h, bars_.v)) return true;
-    return QVControl::DoubleUp(button);
-}
-
-void QVGroup::LoseMouseFocus() {
-    for (QVControl* bar : {bars_.h, bars_.v})
-        if (bar != nullptr) bar->LoseMouseFocus();
-    QVControl::LoseMouseFocus();
-}
-
-bool QVGroup::HitTest(const QVRectangle& rectangle) {
-    if (IsShownForHitTest() &&
-        (((flags_ & kQVGroupFlagHScrollbar) != 0 && Contains(bars_.h, rectangle)) ||
-         ((flags_ & kQVGroupFlagVScrollbar) != 0 && Contains(bars_.v, rectangle))))
-        return true;
-    return QVControl::HitTest(rectangle);
-}
+// ---- The bars ---------------------------------------------------------------------------
 
 void QVGroup::OpenScrollbar(QVControl*& bar, bool horizontal) {
     // A group whose record held no bar for a flag makes that bar as it opens.
@@ -321,7 +329,7 @@ void QVGroup::Draw(QVContext& context, const QVRectangle& dirty, bool, bool) {
         SetForeground(context, kBackIndex, false, false, false);
         context.FillRect(QVRectIntersect(dirty, rect_));
     }
-    // The children show through the visible area only, where they are scrolled to.
+    // The children show through the content area only, where they are scrolled to.
     QVRectangle clip = QVRectIntersect(dirty, GetViewRect());
     if (clip.width != 0 && clip.height != 0) {
         context.Save();
@@ -332,11 +340,81 @@ void QVGroup::Draw(QVContext& context, const QVRectangle& dirty, bool, bool) {
     QVRectangle own = QVRectIntersect(dirty, rect_);
     for (QVControl* bar : {bars_.h, bars_.v})
         if (bar != nullptr) bar->DrawClipped(context, own);
-    if ((flags_ & kQVObjectFlagShowBorder) == 0 || border_width_ == 0) return;
-    if ((flags_ & kQVObjectFlagThreeD) != 0)
-        Draw3DBorder(context, rect_, 0, border_width_);
-    else
-        DrawBorder(context, rect_, border_width_);
+    context.SetOpacity(255);
+    context.SetFunction(kQVInkSrcCopy);
+    DrawBorderAndLabel(context);
+}
+
+void QVGroup::DrawBorderAndLabel(QVContext& context) {
+    bool border = (flags_ & kQVObjectFlagShowBorder) != 0;
+    bool threed = (flags_ & kQVObjectFlagThreeD) != 0;
+    // The label, else the name, shows in a gap of the border's top.
+    QVAutoStringRef text;
+    if ((flags_ & kQVGroupFlagShowName) != 0) {
+        if (label_ != nullptr && !QVStringIsEmpty(label_))
+            text = QVAutoStringRef(static_cast<QVStringRef>(QVValueRetain(label_)));
+        else if (GetName() != nullptr && !GetNameString(text.Out()))
+            return;
+    }
+    if (text.Get() == nullptr || QVStringIsEmpty(text.Get())) {
+        if (!border || border_width_ == 0) return;
+        if (threed)
+            Draw3DBorder(context, rect_, 0, border_width_);
+        else
+            DrawBorder(context, rect_, border_width_);
+        return;
+    }
+    int32_t w = border_width_;
+    int32_t ascent = int32_t(QVFontGetAscent(font_));
+    int32_t top = rect_.y + ascent / 2;
+    int32_t height = int32_t(rect_.height) - ascent / 2;
+    int32_t x0 = rect_.x + w + 6;
+    int32_t x1 =
+        x0 + int32_t(QVFontMeasureText(font_, text.Get(), QVGAffineTransformMakeIdentity())) + 4;
+    if (border) {
+        int32_t left = rect_.x;
+        int32_t right = left + int32_t(rect_.width) - w / 2 - 1;
+        int32_t bottom = top + height - w / 2 - 1;
+        auto outline = [&](int32_t step) {
+            // Open at the label's gap: from its left end round to its right end.
+            QVPoint points[6] = {
+                {int16_t(x0), int16_t(top + step)},
+                {int16_t(left + step), int16_t(top + step)},
+                {int16_t(left + step), int16_t(bottom - step)},
+                {int16_t(right - step), int16_t(bottom - step)},
+                {int16_t(right - step), int16_t(top + step)},
+                {int16_t(x1), int16_t(top + step)},
+            };
+            context.DrawLines(points, 6, false);
+        };
+        context.SetLineAttributes(1, 0, 0, 0);
+        int32_t passes = w / 2;
+        if (passes == 0) {
+            SetForeground(context, threed ? kBottomIndex : kBorderIndex, false, false, false);
+            outline(0);
+            if (threed) {
+                SetForeground(context, kTopIndex, false, false, false);
+                outline(1);
+            }
+        } else {
+            SetForeground(context, threed ? kTopIndex : kBorderIndex, false, false, false);
+            for (int32_t step = 0; step < passes; ++step)
+                outline(step);
+            if (threed) {
+                // The inner edge of the bottom and right sides in the bottom colour.
+                SetForeground(context, kBottomIndex, false, false, false);
+                int32_t step = passes;
+                QVPoint bottom_edge[2] = {{int16_t(left + step), int16_t(bottom - step)},
+                                          {int16_t(right - step), int16_t(bottom - step)}};
+                QVPoint right_edge[2] = {{int16_t(right - step), int16_t(bottom - step)},
+                                         {int16_t(right - step), int16_t(top + step)}};
+                context.DrawLines(bottom_edge, 2, false);
+                context.DrawLines(right_edge, 2, false);
+            }
+        }
+    }
+    SetForeground(context, kForeIndex, false, false, false);
+    context.DrawText(x0 + 2, rect_.y + ascent + w / 2 - 2, text.Get(), font_, false);
 }
 
 // ---- The scrolling rows of the property table ---------------------------------------------

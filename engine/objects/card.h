@@ -128,6 +128,8 @@ public:
     void SetFocus(QVObject* object);
     // The innermost control with the focus, or under the mouse, down through groups.
     QVControl* GetFocusedControl();
+    // What a key goes to: the focused group routing it, or the focused control; none.
+    QVControl* GetKeyControl();
     QVControl* GetMouseControl();
     // The control takes the mouse: true when its move took it.
     bool TakeMouseFocusOf(QVControl* control);

@@ -323,9 +323,16 @@ void QVCard::SetFocus(QVObject* object) {
 
 // ---- Keys ---------------------------------------------------------------------------------
 
+// A focused group is given the key, to route it among its children (a tab group keeps arrows).
+QVControl* QVCard::GetKeyControl() {
+    QVControl* top = focused_ != nullptr ? focused_->Get() : nullptr;
+    if (IsGroup(top) && GetFocusedControl() != nullptr) return top;
+    return GetFocusedControl();
+}
+
 bool QVCard::KeyDown(QVStringRef text, uint32_t key) {
     QVStackHideTooltip();
-    QVControl* control = GetFocusedControl();
+    QVControl* control = GetKeyControl();
     if (control != nullptr && QVStackEffectiveTool(GetOwner(), this) == kQVToolBrowse)
         return control->KeyDown(text, key);
     return QVObject::KeyDown(text, key);
@@ -333,7 +340,7 @@ bool QVCard::KeyDown(QVStringRef text, uint32_t key) {
 
 bool QVCard::KeyUp(QVStringRef text, uint32_t key) {
     QVStackHideTooltip();
-    QVControl* control = GetFocusedControl();
+    QVControl* control = GetKeyControl();
     if (control != nullptr && QVStackEffectiveTool(GetOwner(), this) == kQVToolBrowse)
         return control->KeyUp(text, key);
     return QVObject::KeyUp(text, key);
@@ -409,6 +416,8 @@ bool QVCard::FindMouseControl(int16_t x, int16_t y, bool handles_pass) {
                 if (handles_pass) {
                     if (IsGroup(control) && QVToGroup(control)->HitChildHandles(x, y)) {
                         mouse_pointer_ = at;
+                        // The group makes the child whose handle it is its mouse child.
+                        control->MouseMove(x, y);
                         return true;
                     }
                     if ((control->GetState() & kQVObjectStateSelected) != 0 &&

@@ -84,9 +84,11 @@ bool QVControl::IsShownForRedraw() {
 }
 
 QVRectangle QVControl::GetContentRect() {
-    // STAND-IN(groups): groups keep no content bounds until they scroll, so the content is
-    // the group's own rectangle.
-    return rect_;
+    QVGroupBase* group = QVAsGroup(this);
+    if (group == nullptr) return rect_;
+    // A scrolling group's sprite holds all of its content, and its background when opaque.
+    QVRectangle bounds = group->GetContentBounds();
+    return (flags_ & kQVObjectFlagOpaque) != 0 ? QVRectUnion(bounds, rect_) : bounds;
 }
 
 void QVControl::RedrawAll() {

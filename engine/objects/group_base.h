@@ -25,6 +25,9 @@ public:
     virtual void RemoveControl(QVControl* control, bool deleting) = 0;
     // The rectangle becomes the bounding box of the children (unless it is kept).
     virtual void ComputeMinRect(bool forced) = 0;
+    // The content's box: the children's grown by the margins, or the one a script locked; a
+    // group that keeps none has its rectangle.
+    virtual QVRectangle GetContentBounds() const { return GetRect(); }
     // The open (pre) and close messages of the nested groups; false when one failed.
     [[nodiscard]] virtual bool OpenNestedGroups(bool pre) = 0;
     [[nodiscard]] virtual bool CloseNestedGroups() = 0;

@@ -135,3 +135,16 @@ if(zq_sound_definitions AND "ZQ_HAVE_GSTREAMER" IN_LIST zq_sound_definitions)
     zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
         "sounds_clip_players|sounds|clips|0")
 endif()
+# Presses on a group's children in the browse tool: radio buttons stay exclusive even when the
+# pressed one handles "mouseUp" itself; gaps and hidden children are the card's.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_groups_browse.events|-e|report" .txt
+    "events_groups_browse|groups||0")
+# The pointer tool selects the group, or its child when the engine and the group allow it.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_groups_pointer.events|-e|report" .txt
+    "events_groups_pointer|groups||0")
+# Tab through a tab group and a plain group; the arrows inside the tab group.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_groups_focus.events" .txt
+    "events_groups_focus|groups_focus||0")

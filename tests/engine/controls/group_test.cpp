@@ -10,6 +10,8 @@
 #include <string>
 
 #include "engine/controls/button.h"
+#include "engine/images/context.h"
+#include "engine/objects/font.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
@@ -386,9 +388,10 @@ TEST_F(GroupTest, RectangleFollowsTheVisibleChildren) {
         auto made = Place(one, new QVGroup, "Fit");
         auto low = PlaceIn(made, new QVButton, "Low", stack);
         auto high = PlaceIn(made, new QVButton, "High", stack);
+        // The group is placed first: its children follow a move.
+        made->ApplyRect(QVRectangle{100, 100, 5, 5});
         low->ApplyRect(QVRectangle{10, 20, 30, 40});
         high->ApplyRect(QVRectangle{50, 60, 10, 10});
-        made->ApplyRect(QVRectangle{100, 100, 5, 5});
         if (each.setup != nullptr) each.setup(*made, *low, *high);
         made->ComputeMinRect(false);
         const QVRectangle& r = made->GetRect();
@@ -421,8 +424,9 @@ TEST_F(GroupTest, RecordsHaveTheirLayout) {
         ASSERT_TRUE(inner->SetNameCString("n"));
         inner->SetId(6);
         g.AppendControl(inner);
-        inner->ApplyRect(QVRectangle{12, 22, 8, 8});
+        // The group is placed first: its children follow a move.
         g.ApplyRect(QVRectangle{10, 20, 30, 40});
+        inner->ApplyRect(QVRectangle{12, 22, 8, 8});
     };
     struct Case {
         const char* name;
@@ -526,3 +530,186 @@ TEST_F(GroupTest, RadioButtonsStayExclusive) {
 }
 
 }  // namespace
+
+// Moving a group takes its children along; an edge drag, a handle resize or a resize that keeps
+// the top-left corner leaves them where they are.
+TEST_F(GroupTest, ChildrenFollowAMoveNotAnEdgeDrag) {
+    auto text = [](const QVRectangle& r) {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) +
+               "," + std::to_string(r.height);
+    };
+    struct Case {
+        const char* what;
+        QVRectangle to;
+        bool by_handle;
+        const char* low;
+        const char* inner;
+    } cases[] = {
+        {"moved", {11, 23, 62, 62}, false, "15,27,30,40", "55,67,10,10"},
+        {"moved and resized", {0, 0, 10, 10}, false, "4,4,30,40", "44,44,10,10"},
+        {"left and top edges dragged", {1, 6, 67, 72}, false, "10,20,30,40", "50,60,10,10"},
+        {"right edge dragged", {6, 16, 70, 62}, false, "10,20,30,40", "50,60,10,10"},
+        {"by a handle", {20, 30, 62, 62}, true, "10,20,30,40", "50,60,10,10"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        auto made = Place(one, new QVGroup, "Moved");
+        auto low = PlaceIn(made, new QVButton, "Low", stack);
+        auto inner = PlaceIn(made, new QVGroup, "Inner", stack);
+        auto deep = PlaceIn(inner, new QVButton, "Deep", stack);
+        low->ApplyRect(QVRectangle{10, 20, 30, 40});
+        deep->ApplyRect(QVRectangle{50, 60, 10, 10});
+        inner->ComputeMinRect(false);
+        made->ComputeMinRect(false);
+        ASSERT_EQ(text(made->GetRect()), "6,16,62,62");
+        if (each.by_handle) made->SetStateFlags(true, 0x100);
+        made->SetRect(each.to);
+        made->SetStateFlags(false, 0x100);
+        EXPECT_EQ(text(made->GetRect()), text(each.to));
+        EXPECT_EQ(text(low->GetRect()), each.low);
+        // A nested group's children go along with it.
+        EXPECT_EQ(text(deep->GetRect()), each.inner);
+    }
+}
+
+// The drawing as the context records it: the children clipped to the content area, then the
+// border, open round the label with showName, and the label in the gap.
+TEST_F(GroupTest, DrawsItsBorderAroundTheLabel) {
+    struct Case {
+        const char* what;
+        bool show_name, three_d;
+        uint16_t border;
+        const char* label;
+    } cases[] = {
+        {"a flat border of 2 round the label", true, false, 2, "Box"},
+        {"a 3-D border of 4 in two passes", true, true, 4, "Box"},
+        {"a 1-pixel 3-D border", true, true, 1, "Box"},
+        {"no label: the name", true, false, 2, ""},
+        {"showName off: a closed border", false, false, 2, "Box"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto made = Place(one, new QVGroup, "Named");
+        auto child = PlaceIn(made, new QVButton, "In", stack);
+        child->ApplyRect(QVRectangle{20, 30, 40, 20});
+        made->SetFlags(true, kQVObjectFlagLockLocation | kQVObjectFlagShowBorder);
+        made->SetFlags(c.show_name, kQVGroupFlagShowName);
+        made->SetFlags(c.three_d, kQVObjectFlagThreeD);
+        EXPECT_EQ(Set(made, 275, std::to_string(c.border).c_str()), "");
+        if (*c.label != '\0') {
+            EXPECT_EQ(Set(made, 497, c.label), "");
+        }
+        made->ApplyRect(QVRectangle{10, 10, 100, 80});
+        // The group's own font, whose metrics the expected places follow.
+        made->RecomputeFonts(nullptr, true);
+        made->Open();
+        std::string log;
+        QVContext context(
+            [](void* into, const char* line) {
+                *static_cast<std::string*>(into) += std::string(line) + "\n";
+            },
+            &log);
+        made->Draw(context, QVRectangle{0, 0, 400, 300}, false, false);
+        made->Close();
+
+        int32_t w = c.border;
+        int32_t ascent = int32_t(QVFontGetAscent(made->GetFont()));
+        QVAutoStringRef shown;
+        ASSERT_TRUE(QVStringCreateWithCString(*c.label != '\0' ? c.label : "Named", shown.Out()));
+        int32_t text_width = int32_t(
+            QVFontMeasureText(made->GetFont(), shown.Get(), QVGAffineTransformMakeIdentity()));
+        int32_t content_top = c.show_name ? 10 + ascent : 10;
+        auto rect = [](int32_t x, int32_t y, int32_t width, int32_t height) {
+            return std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(width) + "," +
+                   std::to_string(height);
+        };
+        // The children's clip: the rectangle less the label's ascent and the border.
+        EXPECT_NE(log.find("ClipToRect " + rect(10 + w, content_top + w, 100 - 2 * w,
+                                                80 - (content_top - 10) - 2 * w)),
+                  std::string::npos)
+            << log;
+        if (!c.show_name) {
+            EXPECT_EQ(log.find("DrawText"), std::string::npos) << log;
+            EXPECT_EQ(log.find("DrawLines"), std::string::npos) << log;
+            continue;
+        }
+        int32_t top = 10 + ascent / 2, x0 = 10 + w + 6, x1 = x0 + text_width + 4;
+        int32_t right = 10 + 100 - w / 2 - 1, bottom = top + (80 - ascent / 2) - w / 2 - 1;
+        auto outline = [&](int32_t s) {
+            auto at = [](int32_t x, int32_t y) {
+                return std::to_string(x) + "," + std::to_string(y);
+            };
+            return "DrawLines " + at(x0, top + s) + " " + at(10 + s, top + s) + " " +
+                   at(10 + s, bottom - s) + " " + at(right - s, bottom - s) + " " +
+                   at(right - s, top + s) + " " + at(x1, top + s) + "\n";
+        };
+        std::string expected;
+        if (w / 2 == 0) {
+            expected = outline(0) + (c.three_d ? outline(1) : "");
+        } else {
+            for (int32_t s = 0; s < w / 2; ++s)
+                expected += outline(s);
+        }
+        std::string lines;
+        for (size_t at = log.find("DrawLines"); at != std::string::npos;
+             at = log.find("DrawLines", at + 1))
+            lines += log.substr(at, log.find('\n', at) - at + 1);
+        // A 3-D border of 2 or more ends with the inner bottom and right edges.
+        EXPECT_EQ(lines.substr(0, expected.size()), expected) << log;
+        EXPECT_EQ(lines.size() > expected.size(), c.three_d && w >= 2) << log;
+        std::string text = "DrawText " + std::to_string(x0 + 2) + "," +
+                           std::to_string(10 + ascent + w / 2 - 2) + " " +
+                           (*c.label != '\0' ? c.label : "Named");
+        EXPECT_NE(log.find(text), std::string::npos) << log;
+    }
+}
+
+// A scrolled group draws its children where the scroll puts them, clipped to the area left of
+// its bar, and then the bar.
+TEST_F(GroupTest, DrawsScrolledChildrenThenItsBar) {
+    auto made = Place(one, new QVGroup, "Scrolled");
+    auto tall = PlaceIn(made, new QVButton, "Tall", stack);
+    made->ApplyRect(QVRectangle{10, 10, 100, 80});
+    tall->ApplyRect(QVRectangle{20, 20, 40, 200});
+    made->SetFlags(true, kQVObjectFlagLockLocation);
+    made->SetFlags(false, kQVObjectFlagShowBorder);
+    EXPECT_EQ(Set(made, 567, "true"), "");
+    made->Open();
+    EXPECT_EQ(Set(made, 565, "30"), "");
+    EXPECT_EQ(Get(made, 565), "30");
+    std::string log;
+    QVContext context(
+        [](void* into, const char* line) {
+            *static_cast<std::string*>(into) += std::string(line) + "\n";
+        },
+        &log);
+    made->Draw(context, QVRectangle{0, 0, 400, 300}, false, false);
+    uint16_t bar = made->GetScrollbarWidth();
+    QVRectangle bar_rect = made->GetVScrollbar()->GetRect();
+    made->Close();
+    std::string view = "ClipToRect 10,10," + std::to_string(100 - bar) + ",80";
+    // The child, 30 pixels up and moved into the group's corner with its margin, cut to the
+    // view.
+    QVRectangle shown = tall->GetRect();
+    EXPECT_EQ(shown.y, 10 + 4 - 30);
+    std::string child = "ClipToRect " + std::to_string(shown.x) + ",10,40,80";
+    std::string drawn_bar = "ClipToRect " + std::to_string(bar_rect.x) + "," +
+                            std::to_string(bar_rect.y) + "," + std::to_string(bar_rect.width) +
+                            "," + std::to_string(bar_rect.height);
+    size_t at_view = log.find(view), at_child = log.find(child), at_bar = log.find(drawn_bar);
+    ASSERT_NE(at_view, std::string::npos) << log;
+    ASSERT_NE(at_child, std::string::npos) << log;
+    ASSERT_NE(at_bar, std::string::npos) << log;
+    EXPECT_LT(at_view, at_child) << log;
+    EXPECT_LT(at_child, at_bar) << log;
+    EXPECT_EQ(bar_rect.x, 10 + 100 - bar);
+}
+
+// Children take their fonts from the group, at any depth.
+TEST_F(GroupTest, ChildrenTakeTheGroupsFont) {
+    EXPECT_TRUE(group->RecomputeFonts(nullptr, true));
+    ASSERT_NE(group->GetFont(), nullptr);
+    for (QVControl* child :
+         {static_cast<QVControl*>(a), static_cast<QVControl*>(nested), static_cast<QVControl*>(c)})
+        EXPECT_EQ(child->GetFont(), group->GetFont()) << child->GetId();
+}

@@ -311,20 +311,22 @@ TEST_F(RedrawTest, RequestsEndInDirtyRectanglesAndTileCacheCalls) {
 TEST_F(RedrawTest, AGroupClipsAndScrollsItsChildren) {
     auto group = Place(card, new QVGroup, "G");
     auto child = PlaceIn(group, new DrawnButton, "b", stack);
-    child->ApplyRect({40, 40, 30, 30});
+    // The group is placed first: its children follow a move.
     group->ApplyRect({0, 0, 50, 50});
+    child->ApplyRect({40, 40, 30, 30});
     group->SetFlags(false, kQVObjectFlagShowBorder | kQVObjectFlagOpaque);
     card->Open();
     Clear();
     child->RedrawAll();
     EXPECT_EQ(Join(dirty), "40,40,10,10");
 
-    // A scrolling group's sprite takes the child's area in its own coordinates.
+    // A scrolling group's sprite takes the child's area in its own coordinates, which start at
+    // the content's box: the child's grown by the margins of 4.
     sCache = &cache;
     MakeLayer(group, kQVLayerModeScrolling, 7);
     Clear();
     child->RedrawAll();
-    EXPECT_EQ(Join(cache.calls), "InvalidateSpriteRect 7 40,40,30,30");
+    EXPECT_EQ(Join(cache.calls), "InvalidateSpriteRect 7 4,4,30,30");
     EXPECT_EQ(Join(dirty), "40,40,10,10");
     Clear();
     group->ScrollLayer(5, -3);
@@ -470,9 +472,10 @@ TEST_F(RedrawTest, AContainerHandsItsChildrenOverClippedToItself) {
     auto group = Place(card, new QVGroup, "G");
     auto inner = PlaceIn(group, new DrawnButton, "g1", stack);
     auto sprite = PlaceIn(group, new DrawnButton, "g2", stack);
+    // The group is placed first: its children follow a move.
+    group->ApplyRect({10, 10, 60, 30});
     inner->ApplyRect({0, 0, 40, 40});
     sprite->ApplyRect({50, 0, 40, 40});
-    group->ApplyRect({10, 10, 60, 30});
     group->SetFlags(false, kQVObjectFlagShowBorder | kQVObjectFlagOpaque);
     group->SetLayerModeHint(kQVLayerModeContainer);
     sprite->SetLayerModeHint(kQVLayerModeDynamic);

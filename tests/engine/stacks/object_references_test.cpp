@@ -446,8 +446,9 @@ TEST_F(ObjectReferencesTest, AVisibilityChangeFitsTheGroupAgain) {
     QVObject* deep = Resolved("button \"Deep\" of card 3");
     ASSERT_NE(far, nullptr);
     ASSERT_NE(deep, nullptr);
-    deep->SetRect(QVRectangle{10, 20, 30, 40});
+    // The group is placed first: its children follow a move.
     far->SetRect(QVRectangle{0, 0, 300, 300});
+    deep->SetRect(QVRectangle{10, 20, 30, 40});
     EXPECT_EQ(Run("set the visible of button \"Deep\" of card 3 to false"), "");
     QVRectangle fitted = far->GetRect();
     EXPECT_EQ(fitted.x, 0);
