@@ -470,6 +470,21 @@ private:
     // A list field's hilited lines from 1, ascending; the shown text changing clears them.
     std::vector<uint32_t> hilited_lines_;
     bool importing_ = false;
+    // The paragraph an offset was last found in (the ring it is in, its first code unit and its
+    // number from 0), so that edits walking through the text go on from there; any edit that
+    // may move or delete it forgets it.
+    struct PositionCache {
+        const QVParagraph* ring = nullptr;
+        QVParagraph* paragraph = nullptr;
+        int64_t base = 0;
+        int32_t index = 0;
+    };
+    PositionCache position_cache_;
+    void ForgetPositions() { position_cache_ = PositionCache{}; }
+    // The paragraph of the ring that holds the offset (the largest integer: the end of the
+    // text; the last paragraph past it), with its first code unit and number.
+    QVParagraph* FindParagraphAt(QVParagraph* ring, int64_t offset, int64_t& r_base,
+                                 int32_t& r_index);
 
 public:
     // ---- Own scroll bars and scrolling (field_scrollbars.cpp) ----

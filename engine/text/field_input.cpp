@@ -23,6 +23,7 @@ void QVField::InsertText(QVStringRef text) {
     if (GetParagraphs() == nullptr) return;
     DeleteSelection();
     DeleteComposition();
+    ForgetPositions();
     int32_t s0 = OffsetOf(selection_end_);
     // Typed text takes the style of the run at the cursor; line breaks start new paragraphs.
     QVParagraph* paragraph = ParagraphAt(selection_end_.paragraph);
