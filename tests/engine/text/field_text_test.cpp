@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/exec/sort.h"
 #include "engine/objects/event_queue.h"
@@ -1028,6 +1029,30 @@ TEST_F(FieldTextTest, AnHtmlSetWhileTheFieldImportsChangesNothing) {
     EXPECT_EQ(Set(field, kHtmlText, "<p>new</p>"), "");
     EXPECT_EQ(Text(), "new");
     EXPECT_FALSE(field->IsImporting()) << "the import's own state ends with it";
+}
+
+TEST_F(FieldTextTest, TheFirstHilitedLineOfAListOrTheLastLine) {
+    SetText("a\nb\nc\nd");
+    struct Case {
+        const char* what;
+        bool open;
+        std::vector<uint32_t> hilited;
+        uint32_t first;
+    } cases[] = {
+        {"the first of the hilited lines", true, {3, 2}, 2},
+        {"one hilited line", true, {4}, 4},
+        {"none hilited: the number of lines", true, {}, 4},
+        {"a line past the text is not hilited", true, {9}, 4},
+        {"a closed list hilites nothing", false, {1}, 4},
+    };
+    field->SetFlags(true, kQVFieldFlagListBehavior);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.open) (void)field->Open();
+        field->SetHilitedLines(c.hilited.data(), uint32_t(c.hilited.size()));
+        EXPECT_EQ(field->GetFirstHilitedLine(), c.first);
+        if (c.open) field->Close();
+    }
 }
 
 TEST_F(FieldTextTest, ParagraphsReplaceARangeJoiningTheTextAroundThem) {
