@@ -275,6 +275,8 @@ public:
     void RelayoutAfterSetter();
 
     // ---- What window input and drops ask (field_input.cpp) ----
+    // Keys are not the field's while a structured import replaces its text.
+    bool KeyDown(QVStringRef text, uint32_t key) override;
     // Only while the field is the active one.
     void UnselectIfActive() override;
     // Styled text that cannot be read leaves the selection alone.
@@ -342,8 +344,8 @@ public:
     [[nodiscard]] bool InsertParagraphs(const QVParagraph* ring);
 
     // ---- Typed and composed text ----
-    // Inserts the text at the selection as typed text (nothing for an empty text); while
-    // composing it becomes the composition, replacing the one before.
+    // Inserts the text at the selection as typed text (nothing for an empty text, or while
+    // importing); while composing it becomes the composition, replacing the one before.
     void InsertText(QVStringRef text);
     void StartComposition();
     // Ends a composition: optionally the stack window's too, and optionally without the text

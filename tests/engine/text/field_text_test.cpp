@@ -1031,6 +1031,29 @@ TEST_F(FieldTextTest, AnHtmlSetWhileTheFieldImportsChangesNothing) {
     EXPECT_FALSE(field->IsImporting()) << "the import's own state ends with it";
 }
 
+TEST_F(FieldTextTest, WhileTheFieldImportsItTakesNoKeysTypingCompositionOrPastes) {
+    SetText("kept");
+    field->SelectRange(0, 4);
+    ASSERT_TRUE(field->CopySelection());
+    QVAutoDataRef styled;
+    ASSERT_TRUE(gQVClipboard->CopyAsStyledText(styled.Out()));
+    field->SelectRange(4, 4);
+    size_t sent = card->messages.size();
+    {
+        QVField::ImportScope importing(*field);
+        EXPECT_FALSE(field->KeyDown(QVSTR("x"), 'x')) << "a key is not handled";
+        Type("x");
+        field->ReplaceSelection(styled);
+        EXPECT_FALSE(gQVPlatformClients.window_input->Compose(0, QVSTR("y"), nullptr));
+        EXPECT_EQ(Marked(), "kept|");
+        EXPECT_EQ(card->messages.size(), sent) << "nor is any message sent";
+    }
+    Type("x");
+    field->ReplaceSelection(styled);
+    EXPECT_TRUE(gQVPlatformClients.window_input->Compose(0, QVSTR("y"), nullptr));
+    EXPECT_EQ(Marked(), "keptxkepty|");
+}
+
 TEST_F(FieldTextTest, TheFirstHilitedLineOfAListOrTheLastLine) {
     SetText("a\nb\nc\nd");
     struct Case {
