@@ -190,6 +190,8 @@ public:
     // replaced by the text, whose line feeds make paragraphs. The runs around keep their
     // styles; the new text takes those of the run it joins (the deleted text's with the styled
     // delete mode). False when memory runs out.
+    [[nodiscard]] bool FindLines(uint32_t card_id, uint32_t first, uint32_t last, uint32_t& r_start,
+                                 uint32_t& r_end) override;
     [[nodiscard]] bool ReplaceText(uint32_t card_id, int32_t start, int32_t end, QVStringRef text,
                                    uint32_t delete_mode) override;
     // Lines and paragraphs move whole, keeping their styles, an empty last one staying last;
@@ -487,6 +489,9 @@ private:
     // text; the last paragraph past it), with its first code unit and number.
     QVParagraph* FindParagraphAt(QVParagraph* ring, int64_t offset, int64_t& r_base,
                                  int32_t& r_index);
+    // The paragraph of the ring with the number (from 0), with its first code unit; none past
+    // the last.
+    QVParagraph* FindParagraphNumbered(QVParagraph* ring, int32_t index, int64_t& r_base);
 
 public:
     // ---- Own scroll bars and scrolling (field_scrollbars.cpp) ----

@@ -52,6 +52,53 @@ QVParagraph* QVField::FindParagraphAt(QVParagraph* ring, int64_t offset, int64_t
     return at;
 }
 
+QVParagraph* QVField::FindParagraphNumbered(QVParagraph* ring, int32_t index, int64_t& r_base) {
+    QVParagraph* at = ring;
+    int64_t base = 0;
+    int32_t at_index = 0;
+    const PositionCache& cache = position_cache_;
+    // From the paragraph found last, unless the number lies nearer the first.
+    if (cache.ring == ring && cache.paragraph != nullptr &&
+        (index >= cache.index || cache.index - index < index)) {
+        at = cache.paragraph;
+        base = cache.base;
+        at_index = cache.index;
+        while (at != ring && at_index > index) {
+            at = at->Prev();
+            base -= at->GetLength() + 1;
+            --at_index;
+        }
+    }
+    while (at_index < index) {
+        base += at->GetLength() + 1;
+        at = at->Next();
+        ++at_index;
+        if (at == ring) return nullptr;
+    }
+    position_cache_ = PositionCache{ring, at, base, at_index};
+    r_base = base;
+    return at;
+}
+
+bool QVField::FindLines(uint32_t card_id, uint32_t first, uint32_t last, uint32_t& r_start,
+                        uint32_t& r_end) {
+    if (first == 0 || last < first || first - 1 > uint32_t(std::numeric_limits<int32_t>::max()))
+        return false;
+    QVParagraph* ring = GetParagraphsForCard(card_id);
+    if (ring == nullptr) return false;
+    int64_t base = 0;
+    QVParagraph* at = FindParagraphNumbered(ring, int32_t(first - 1), base);
+    if (at == nullptr) return false;
+    r_start = uint32_t(base);
+    // The range ends with the last line, or with the text.
+    for (uint32_t line = first; line < last && at->Next() != ring; ++line) {
+        base += at->GetLength() + 1;
+        at = at->Next();
+    }
+    r_end = uint32_t(base + at->GetLength());
+    return true;
+}
+
 bool QVField::ReplaceText(uint32_t card_id, int32_t start, int32_t end, QVStringRef text,
                           uint32_t delete_mode) {
     auto mode = QVDeleteMode(delete_mode);
