@@ -1054,6 +1054,17 @@ TEST_F(FieldTextTest, WhileTheFieldImportsItTakesNoKeysTypingCompositionOrPastes
     EXPECT_EQ(Marked(), "keptxkepty|");
 }
 
+TEST_F(FieldTextTest, WhileTheFieldImportsTheMouseMovingOverItIsNotHandled) {
+    SetText("kept");
+    size_t sent = card->messages.size();
+    {
+        QVField::ImportScope importing(*field);
+        EXPECT_FALSE(field->MouseMove(50, 50));
+        EXPECT_EQ(card->messages.size(), sent) << "nor is any message sent";
+    }
+    EXPECT_TRUE(field->MouseMove(50, 50)) << "over the field once the import ends";
+}
+
 TEST_F(FieldTextTest, TheFirstHilitedLineOfAListOrTheLastLine) {
     SetText("a\nb\nc\nd");
     struct Case {
