@@ -108,6 +108,7 @@ bench: build
 	build/bin/xsdk_bench
 	bench/chunk-ratios --scriptrun build/bin/scriptrun
 	bench/chunkindex-ratios --scriptrun build/bin/scriptrun
+	bench/field-put-ratios --scriptrun build/bin/scriptrun
 	bench/array-ratios --scriptrun build/bin/scriptrun --instructions 100000
 	bench/loop-ratios --scriptrun build/bin/scriptrun
 	bench/builder-loop-ratios --moduletool build/bin/moduletool

@@ -44,6 +44,14 @@ public:
         (void)card_id, (void)start, (void)end, (void)text, (void)delete_mode;
         return false;
     }
+    // The code units [start, end) of lines first to last (from 1, first <= last) of the card's
+    // text (0: the one shown), its lines ended by line feeds, found from its paragraphs without
+    // making the text; false when the first line lies past the text's end.
+    [[nodiscard]] virtual bool FindLines(uint32_t card_id, uint32_t first, uint32_t last,
+                                         uint32_t& r_start, uint32_t& r_end) {
+        (void)card_id, (void)first, (void)last, (void)r_start, (void)r_end;
+        return false;
+    }
     // The first hilited line from 1; the line count when none is.
     virtual uint32_t GetFirstHilitedLine() const = 0;
 

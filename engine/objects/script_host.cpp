@@ -257,6 +257,12 @@ bool QVModelScriptHost::SortField(QVObject* field, uint32_t part_id, QVExecConte
            as_field->SortLines(context, part_id, chunk_kind, direction, type, key);
 }
 
+bool QVModelScriptHost::FindFieldLines(QVObject* field, uint32_t part_id, uint32_t first,
+                                       uint32_t last, uint32_t& r_start, uint32_t& r_end) {
+    QVFieldBase* as_field = QVAsField(field);
+    return as_field != nullptr && as_field->FindLines(part_id, first, last, r_start, r_end);
+}
+
 bool QVModelScriptHost::ReplaceFieldText(QVObject* field, uint32_t part_id, int32_t start,
                                          int32_t end, QVStringRef text, uint32_t delete_mode) {
     QVFieldBase* as_field = QVAsField(field);

@@ -73,6 +73,8 @@ public:
     [[nodiscard]] bool SortField(QVObject* field, uint32_t part_id, QVExecContext& context,
                                  uint32_t chunk_kind, uint32_t direction, uint32_t type,
                                  QVExpression* key) override;
+    [[nodiscard]] bool FindFieldLines(QVObject* field, uint32_t part_id, uint32_t first,
+                                      uint32_t last, uint32_t& r_start, uint32_t& r_end) override;
     [[nodiscard]] bool ReplaceFieldText(QVObject* field, uint32_t part_id, int32_t start,
                                         int32_t end, QVStringRef text,
                                         uint32_t delete_mode) override;

@@ -218,6 +218,10 @@ public:
         QVAbsentCall();
         return false;
     }
+    bool FindFieldLines(QVObject*, uint32_t, uint32_t, uint32_t, uint32_t&, uint32_t&) override {
+        QVAbsentCall();
+        return false;
+    }
     bool ReplaceFieldText(QVObject*, uint32_t, int32_t, int32_t, QVStringRef, uint32_t) override {
         QVAbsentCall();
         return false;

@@ -372,8 +372,11 @@ public:
     // The text parts this node marks with.
     QVChunkTextParts GetTextParts() const;
 
+    // Text_unneeded: the caller reads only the range of a field's chunk (and the text the
+    // mark added), so the field may mark it without making its text.
     [[nodiscard]] bool MarkObjectText(QVExecContext& context, bool take_delimiter,
-                                      bool add_delimiters, QVObjectChunk& r_chunk);
+                                      bool add_delimiters, QVObjectChunk& r_chunk,
+                                      bool text_unneeded = false);
     [[nodiscard]] bool MarkVariableText(QVExecContext& context, bool take_delimiter,
                                         bool add_delimiters, QVVariableChunk& r_chunk);
     [[nodiscard]] bool MarkUrlText(QVExecContext& context, bool take_delimiter, bool add_delimiters,

@@ -747,8 +747,58 @@ QVChunkTextParts QVChunk::GetTextPartsWith(const QVChunk* adopted) const {
     return parts;
 }
 
+namespace {
+
+// The line part of parts holding a line by number or a range of lines and nothing else.
+const QVChunkPart* OnlyLinePart(const QVChunkTextParts& parts) {
+    const QVChunkPart* line = parts.parts[kQVChunkKindLine - kQVChunkFirstTextKind];
+    if (line == nullptr ||
+        (line->form != kQVChunkFormByExpression && line->form != kQVChunkFormRange))
+        return nullptr;
+    for (const QVChunkPart* part : parts.parts)
+        if (part != nullptr && part != line) return nullptr;
+    return line;
+}
+
+bool IsLineFeed(QVStringRef delimiter) {
+    return delimiter != nullptr && QVStringGetLength(delimiter) == 1 &&
+           QVStringGetCharAtIndex(delimiter, 0) == u'\n';
+}
+
+// Lines of a field marked from its paragraphs, leaving the mark without text; a chunk the
+// field cannot find that way (lines from the end, none, or past the end with its padding)
+// is marked in the whole text as any other.
+bool MarkFieldLines(QVExecContext& context, const QVObjectRef& ref, const QVChunkPart& part,
+                    bool add_delimiters, bool take_delimiter, QVMarkedText& r_mark) {
+    int32_t first, last;
+    if (!context.EvalExprAsInt(part.start, kQVExecErrorChunkStart, first)) return false;
+    last = first;
+    if (part.form == kQVChunkFormRange &&
+        !context.EvalExprAsInt(part.end, kQVExecErrorChunkEnd, last))
+        return false;
+    uint32_t start, end;
+    if (!take_delimiter && first >= 1 && last >= first &&
+        QVHost().FindFieldLines(ref.object, ref.part_id, uint32_t(first), uint32_t(last), start,
+                                end)) {
+        r_mark.Reset();
+        r_mark.start = start;
+        r_mark.finish = end;
+        return true;
+    }
+    if (!GetObjectText(context, ref, r_mark)) return false;
+    if (!context.MarkTextChunkByRange(kQVChunkKindLine, first, last, add_delimiters, take_delimiter,
+                                      false, r_mark) ||
+        context.HasError()) {
+        context.SetStatus(kQVExecStatusError);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool QVChunk::MarkObjectText(QVExecContext& context, bool take_delimiter, bool add_delimiters,
-                             QVObjectChunk& r_chunk) {
+                             QVObjectChunk& r_chunk, bool text_unneeded) {
     r_chunk.mark.Reset();
     QVObjectRef ref;
     QVChunk* adopted = nullptr;
@@ -770,8 +820,15 @@ bool QVChunk::MarkObjectText(QVExecContext& context, bool take_delimiter, bool a
     } else {
         r_chunk.kind =
             source_kind_ == kQVChunkSourceTextFunction ? kQVChunkKindChar : parts.InnermostKind();
-        ok = GetObjectText(context, ref, r_chunk.mark) &&
-             MarkWithParts(context, parts, add_delimiters, take_delimiter, r_chunk.mark);
+        const QVChunkPart* lines = text_unneeded && source_kind_ != kQVChunkSourceTextFunction
+                                       ? OnlyLinePart(parts)
+                                       : nullptr;
+        if (lines != nullptr && QVHost().GetKind(ref.object) == kQVObjectKindField &&
+            IsLineFeed(context.GetLineDelimiter()))
+            ok = MarkFieldLines(context, ref, *lines, add_delimiters, take_delimiter, r_chunk.mark);
+        else
+            ok = GetObjectText(context, ref, r_chunk.mark) &&
+                 MarkWithParts(context, parts, add_delimiters, take_delimiter, r_chunk.mark);
         if (!ok) context.Throw(kQVExecErrorChunkMark);
     }
     delete adopted;
@@ -1035,7 +1092,8 @@ bool QVChunk::PutValue(QVExecContext& context, uint32_t preposition, QVExecValue
         return true;
     }
     QVObjectChunk chunk;
-    if (!MarkObjectText(context, false, true, chunk)) {
+    // A put into a field needs no more of its text than the range of the chunk.
+    if (!MarkObjectText(context, false, true, chunk, true)) {
         QVExecValueRelease(x_value);
         return false;
     }

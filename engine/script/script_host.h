@@ -187,6 +187,12 @@ public:
     [[nodiscard]] virtual bool SortField(QVObject* field, uint32_t part_id, QVExecContext& context,
                                          uint32_t chunk_kind, uint32_t direction, uint32_t type,
                                          QVExpression* key) = 0;
+    // The code units [start, end) of lines first to last (from 1, first <= last) of a field's
+    // text on the card (0: the one shown), its lines ended by line feeds, without making the
+    // text; false when the first line lies past its end or the object is no field.
+    [[nodiscard]] virtual bool FindFieldLines(QVObject* field, uint32_t part_id, uint32_t first,
+                                              uint32_t last, uint32_t& r_start,
+                                              uint32_t& r_end) = 0;
     // Replaces [start, end) of a field's text on the card (0: the one shown), code units of its
     // text (a start of the largest integer: its end), keeping the styles around the range.
     [[nodiscard]] virtual bool ReplaceFieldText(QVObject* field, uint32_t part_id, int32_t start,

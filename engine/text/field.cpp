@@ -222,11 +222,6 @@ void QVField::ShowFound() {
     // STAND-IN(field-layout): no text is laid out or shown yet, so there is nothing to scroll to.
 }
 
-uint32_t QVField::GetFirstHilitedLine() const {
-    // STAND-IN(field-editing): list fields hilite no lines yet, so none is hilited (0).
-    return 0;
-}
-
 bool QVField::ImageSourceChanged(QVObject* image, bool going_away) {
     bool shown = false;
     (void)QVRingListEach(GetParagraphs(), [&](QVParagraph* paragraph) {

@@ -193,6 +193,8 @@ public:
     // replaced by the text, whose line feeds make paragraphs. The runs around keep their
     // styles; the new text takes those of the run it joins (the deleted text's with the styled
     // delete mode). False when memory runs out.
+    [[nodiscard]] bool FindLines(uint32_t card_id, uint32_t first, uint32_t last, uint32_t& r_start,
+                                 uint32_t& r_end) override;
     [[nodiscard]] bool ReplaceText(uint32_t card_id, int32_t start, int32_t end, QVStringRef text,
                                    uint32_t delete_mode) override;
     // Lines and paragraphs move whole, keeping their styles, an empty last one staying last;
@@ -278,6 +280,8 @@ public:
     void RelayoutAfterSetter();
 
     // ---- What window input and drops ask (field_input.cpp) ----
+    // Keys are not the field's while a structured import replaces its text.
+    bool KeyDown(QVStringRef text, uint32_t key) override;
     // Only while the field is the active one.
     void UnselectIfActive() override;
     // Styled text that cannot be read leaves the selection alone.
@@ -356,8 +360,8 @@ public:
     [[nodiscard]] bool InsertParagraphs(const QVParagraph* ring);
 
     // ---- Typed and composed text ----
-    // Inserts the text at the selection as typed text (nothing for an empty text); while
-    // composing it becomes the composition, replacing the one before.
+    // Inserts the text at the selection as typed text (nothing for an empty text, or while
+    // importing); while composing it becomes the composition, replacing the one before.
     void InsertText(QVStringRef text);
     void StartComposition();
     // Ends a composition: optionally the stack window's too, and optionally without the text
@@ -484,6 +488,24 @@ private:
     // A list field's hilited lines from 1, ascending; the shown text changing clears them.
     std::vector<uint32_t> hilited_lines_;
     bool importing_ = false;
+    // The paragraph an offset was last found in (the ring it is in, its first code unit and its
+    // number from 0), so that edits walking through the text go on from there; any edit that
+    // may move or delete it forgets it.
+    struct PositionCache {
+        const QVParagraph* ring = nullptr;
+        QVParagraph* paragraph = nullptr;
+        int64_t base = 0;
+        int32_t index = 0;
+    };
+    PositionCache position_cache_;
+    void ForgetPositions() { position_cache_ = PositionCache{}; }
+    // The paragraph of the ring that holds the offset (the largest integer: the end of the
+    // text; the last paragraph past it), with its first code unit and number.
+    QVParagraph* FindParagraphAt(QVParagraph* ring, int64_t offset, int64_t& r_base,
+                                 int32_t& r_index);
+    // The paragraph of the ring with the number (from 0), with its first code unit; none past
+    // the last.
+    QVParagraph* FindParagraphNumbered(QVParagraph* ring, int32_t index, int64_t& r_base);
 
 public:
     // ---- Own scroll bars and scrolling (field_scrollbars.cpp) ----

@@ -65,6 +65,7 @@ void QVField::SetLabel(QVStringRef label) {
 }
 
 void QVField::SetParagraphsForCard(uint32_t card_id, QVParagraph* ring) {
+    ForgetPositions();
     uint32_t id = IsSharedText() ? 0 : card_id;
     if (id == 0 || id == ShownCardId()) {
         SetParagraphs(ring);
@@ -83,6 +84,7 @@ void QVField::SetParagraphsForCard(uint32_t card_id, QVParagraph* ring) {
 }
 
 void QVField::SwitchSharedText(bool shared) {
+    ForgetPositions();
     // The node the shown text came from, found before the switch.
     QVCardData* shown = open_count_ > 0 && card_data_ != nullptr
                             ? card_data_
@@ -106,6 +108,7 @@ void QVField::AttachParagraphs() {
     // The paragraphs measure with the field's font while it shows them; the field holds it
     // from then on.
     if (font_ == nullptr) (void)EnsureFont(false);
+    ForgetPositions();
     (void)QVRingListEach(paragraphs_, [&](QVParagraph* paragraph) {
         paragraph->SetParent(this);
         // A ring shown again is open already. One that cannot open (memory) lays out as a
@@ -148,6 +151,7 @@ void QVField::RecordScrollFor(uint32_t card_id) {
 }
 
 void QVField::OpenText(uint32_t count) {
+    ForgetPositions();
     if (count == 1) {
         previous_paragraphs_ = nullptr;
         previous_card_data_ = nullptr;
@@ -183,6 +187,7 @@ void QVField::OpenText(uint32_t count) {
 }
 
 void QVField::CloseText() {
+    ForgetPositions();
     if (open_count_ > 1) {
         // The close of the card being left: its text is back in its node already.
         DetachParagraphs(previous_paragraphs_);
@@ -213,6 +218,7 @@ void QVField::ShowCurrentText() {
 }
 
 void QVField::DeleteCardData() {
+    ForgetPositions();
     QVRingListDeleteAll(card_data_);
     QVRingListDeleteAll(scroll_positions_);
     paragraphs_ = previous_paragraphs_ = nullptr;
@@ -220,6 +226,7 @@ void QVField::DeleteCardData() {
 }
 
 void* QVField::GetCardData(uint32_t card_id, bool take) {
+    ForgetPositions();
     uint32_t id = IsSharedText() ? 0 : card_id;
     QVCardData* node = QVCardDataFind(card_data_, id);
     if (node == nullptr || (id == 0 && take)) return new (std::nothrow) QVCardData(id);
@@ -232,6 +239,7 @@ void* QVField::GetCardData(uint32_t card_id, bool take) {
 }
 
 void QVField::SetCardData(uint32_t card_id, void* data) {
+    ForgetPositions();
     auto node = static_cast<QVCardData*>(data);
     if (node == nullptr) return;
     if (IsSharedText() && node->GetId() == 0) {
@@ -260,6 +268,7 @@ void QVField::SetCardData(uint32_t card_id, void* data) {
 }
 
 void QVField::PurgeCardData() {
+    ForgetPositions();
     QVObject* outer = this;
     while (outer->GetOwner() != nullptr && outer->GetOwner()->GetType() == kQVObjectKindGroup)
         outer = outer->GetOwner();
@@ -291,6 +300,7 @@ void QVField::PurgeCardData() {
 }
 
 void QVField::CollapseCardData() {
+    ForgetPositions();
     if (card_data_ == nullptr) return;
     while (card_data_->next != card_data_) {
         auto node = static_cast<QVCardData*>(card_data_->next);

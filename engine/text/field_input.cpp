@@ -18,11 +18,13 @@ bool QVField::IsComposing() const {
 }
 
 void QVField::InsertText(QVStringRef text) {
-    if (text == nullptr || QVStringIsEmpty(text)) return;
+    // Typed text would land in the ring the import is replacing.
+    if (text == nullptr || QVStringIsEmpty(text) || importing_) return;
     EnsureText();
     if (GetParagraphs() == nullptr) return;
     DeleteSelection();
     DeleteComposition();
+    ForgetPositions();
     int32_t s0 = OffsetOf(selection_end_);
     // Typed text takes the style of the run at the cursor; line breaks start new paragraphs.
     QVParagraph* paragraph = ParagraphAt(selection_end_.paragraph);
@@ -109,11 +111,17 @@ bool QVField::GetCompositionRect(QVRectangle& r_rect, int32_t offset) const {
 
 // ---- What window input and drops ask ----
 
+bool QVField::KeyDown(QVStringRef text, uint32_t key) {
+    if (importing_) return false;
+    return QVControl::KeyDown(text, key);
+}
+
 void QVField::UnselectIfActive() {
     if (gQVActiveField != nullptr && gQVActiveField->Get() == this) Unselect();
 }
 
 void QVField::ReplaceSelection(QVDataRef styled_text) {
+    if (importing_) return;
     QVParagraph* head = nullptr;
     if (!QVStyledTextUnpickle(styled_text, this, head)) return;
     QVParagraphRing ring(head);

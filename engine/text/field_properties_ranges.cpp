@@ -64,6 +64,12 @@ void QVField::SetHilitedLines(const uint32_t* lines, uint32_t count) {
     RedrawAll();
 }
 
+uint32_t QVField::GetFirstHilitedLine() const {
+    // A menu made of a list field picks its first hilited line; with none, the last line.
+    std::vector<uint32_t> lines = GetHilitedLines();
+    return !lines.empty() ? lines.front() : CountParagraphs(GetParagraphs());
+}
+
 uint16_t QVField::ClearListHilites() {
     auto count = uint16_t(std::min<size_t>(hilited_lines_.size(), 0xFFFF));
     hilited_lines_.clear();

@@ -209,6 +209,7 @@ void QVField::Close() {
 }
 
 bool QVField::MouseMove(int16_t x, int16_t y) {
+    if (importing_) return false;
     if (ScrollbarsMouseMove(x, y, scroll_bars_.h, scroll_bars_.v)) return true;
     return QVControl::MouseMove(x, y);
 }

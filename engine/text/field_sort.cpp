@@ -72,6 +72,7 @@ bool QVField::SortLines(QVExecContext& context, uint32_t card_id, uint32_t chunk
         (void)QVRingListRemove(kept_last, ring);
         QVRingListAppend(kept_last, sorted);
     }
+    ForgetPositions();
     (void)node->TakeParagraphs();
     node->SetParagraphs(sorted);
     if (open_count_ > 0 && node == card_data_) {

@@ -50,6 +50,7 @@ void QVField::EnsureText() {
 
 void QVField::SetParagraphs(QVParagraph* ring) {
     StopComposition(false, false);
+    ForgetPositions();
     // The shown node while open, else the current card's.
     QVCardData* node = open_count_ > 0 && card_data_ != nullptr
                            ? card_data_
@@ -169,6 +170,7 @@ bool QVField::CopySelectedParagraphs(QVParagraph*& r_ring) const {
 
 bool QVField::DeleteTextRange(int32_t start, int32_t end) {
     if (GetParagraphs() == nullptr || end <= start) return true;
+    ForgetPositions();
     TextPosition from = PositionOf(start), to = PositionOf(end);
     QVParagraph* head = ParagraphAt(from.paragraph);
     if (from.paragraph == to.paragraph)
@@ -197,6 +199,7 @@ bool QVField::DeleteSelection() {
 
 bool QVField::InsertParagraphs(const QVParagraph* ring) {
     DeleteSelection();
+    ForgetPositions();
     EnsureText();
     if (ring == nullptr || GetParagraphs() == nullptr) return GetParagraphs() != nullptr;
     QVParagraph* copies = nullptr;

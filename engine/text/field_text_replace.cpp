@@ -23,6 +23,82 @@ void TidyRuns(QVParagraph* from, QVParagraph* to) {
 
 }  // namespace
 
+QVParagraph* QVField::FindParagraphAt(QVParagraph* ring, int64_t offset, int64_t& r_base,
+                                      int32_t& r_index) {
+    QVParagraph* at = ring;
+    int64_t base = 0;
+    int32_t index = 0;
+    const PositionCache& cache = position_cache_;
+    // From the paragraph found last, unless the offset lies nearer the start of the text.
+    if (cache.ring == ring && cache.paragraph != nullptr &&
+        (offset >= cache.base || cache.base - offset < offset)) {
+        at = cache.paragraph;
+        base = cache.base;
+        index = cache.index;
+        while (at != ring && offset < base) {
+            at = at->Prev();
+            base -= at->GetLength() + 1;
+            --index;
+        }
+    }
+    while ((offset == kEndOfText || offset - base > at->GetLength()) && at->Next() != ring) {
+        base += at->GetLength() + 1;
+        at = at->Next();
+        ++index;
+    }
+    position_cache_ = PositionCache{ring, at, base, index};
+    r_base = base;
+    r_index = index;
+    return at;
+}
+
+QVParagraph* QVField::FindParagraphNumbered(QVParagraph* ring, int32_t index, int64_t& r_base) {
+    QVParagraph* at = ring;
+    int64_t base = 0;
+    int32_t at_index = 0;
+    const PositionCache& cache = position_cache_;
+    // From the paragraph found last, unless the number lies nearer the first.
+    if (cache.ring == ring && cache.paragraph != nullptr &&
+        (index >= cache.index || cache.index - index < index)) {
+        at = cache.paragraph;
+        base = cache.base;
+        at_index = cache.index;
+        while (at != ring && at_index > index) {
+            at = at->Prev();
+            base -= at->GetLength() + 1;
+            --at_index;
+        }
+    }
+    while (at_index < index) {
+        base += at->GetLength() + 1;
+        at = at->Next();
+        ++at_index;
+        if (at == ring) return nullptr;
+    }
+    position_cache_ = PositionCache{ring, at, base, at_index};
+    r_base = base;
+    return at;
+}
+
+bool QVField::FindLines(uint32_t card_id, uint32_t first, uint32_t last, uint32_t& r_start,
+                        uint32_t& r_end) {
+    if (first == 0 || last < first || first - 1 > uint32_t(std::numeric_limits<int32_t>::max()))
+        return false;
+    QVParagraph* ring = GetParagraphsForCard(card_id);
+    if (ring == nullptr) return false;
+    int64_t base = 0;
+    QVParagraph* at = FindParagraphNumbered(ring, int32_t(first - 1), base);
+    if (at == nullptr) return false;
+    r_start = uint32_t(base);
+    // The range ends with the last line, or with the text.
+    for (uint32_t line = first; line < last && at->Next() != ring; ++line) {
+        base += at->GetLength() + 1;
+        at = at->Next();
+    }
+    r_end = uint32_t(base + at->GetLength());
+    return true;
+}
+
 bool QVField::ReplaceText(uint32_t card_id, int32_t start, int32_t end, QVStringRef text,
                           uint32_t delete_mode) {
     auto mode = QVDeleteMode(delete_mode);
@@ -38,17 +114,14 @@ bool QVField::ReplaceText(uint32_t card_id, int32_t start, int32_t end, QVString
 
     // The paragraph that holds the start, the offsets made relative to it; a start past the
     // text is its end.
-    QVParagraph* first = ring;
-    int64_t base = 0;
     if (start < 0) start = 0;
     if (end < start) end = start;
-    while ((start == kEndOfText || start - base > first->GetLength()) && first->Next() != ring) {
-        base += first->GetLength() + 1;
-        first = first->Next();
-    }
+    int64_t base = 0;
     int32_t paragraph_index = 0;
-    for (QVParagraph* p = ring; p != first; p = p->Next())
-        ++paragraph_index;
+    QVParagraph* first = FindParagraphAt(ring, start, base, paragraph_index);
+    // The edit may delete paragraphs after the first: the position is kept again only once it
+    // is done.
+    ForgetPositions();
     int32_t from = start == kEndOfText
                        ? first->GetLength()
                        : int32_t(std::min<int64_t>(start - base, first->GetLength()));
@@ -91,6 +164,8 @@ bool QVField::ReplaceText(uint32_t card_id, int32_t start, int32_t end, QVString
     }
     TidyRuns(first, last);
     if (!inserted) return false;
+    // The first paragraph stays where it began, so the next edit further on starts from it.
+    position_cache_ = PositionCache{ring, first, base, paragraph_index};
 
     if (shown) {
         // The cursor goes after the new text.
@@ -105,6 +180,7 @@ bool QVField::ReplaceText(uint32_t card_id, int32_t start, int32_t end, QVString
 void QVField::ReplaceParagraphs(QVParagraph* ring, uint32_t card_id, int32_t start, int32_t end,
                                 bool keep_attributes) {
     if (ring == nullptr) return;
+    ForgetPositions();
     (void)QVRingListEach(ring, [&](QVParagraph* paragraph) {
         paragraph->SetParent(this);
         return true;
@@ -124,6 +200,7 @@ void QVField::ReplaceParagraphs(QVParagraph* ring, uint32_t card_id, int32_t sta
         QVRingListDeleteAll(ring);
         return;
     }
+    ForgetPositions();
     QVParagraph* text = GetParagraphsForCard(card_id);
     if (text == nullptr) {
         QVRingListDeleteAll(ring);

@@ -46,7 +46,8 @@ void Compose(QVField* field, QVStringRef result, QVStringRef composition, int32_
 
 bool ComposeFromWindow(uint32_t cursor, QVStringRef result, QVStringRef composition) {
     QVField* field = ActiveField();
-    if (field == nullptr) return false;
+    // A field that imports takes no keys, and so no composed text either.
+    if (field == nullptr || field->IsImporting()) return false;
     Compose(field, result, composition, int32_t(cursor / 2));
     return true;
 }

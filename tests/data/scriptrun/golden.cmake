@@ -164,6 +164,8 @@ set(ZQ_SCRIPTRUN_CASES
     "field_text_chunks|field_text|chunks|0"
     # Puts into, before and after chunks of styled text keep the styles around them.
     "field_text_styled_puts|field_text|styledPuts|0"
+    # Puts into lines of a field leave the text the same puts leave in a variable.
+    "field_text_line_puts|field_text|linePuts|0"
     # Finding a field's words by each form of find, through a walk over the cards.
     "field_find_forms|field_find|forms|0"
     # The find command going on after the text found last and over the cards, and without text.

@@ -131,6 +131,8 @@ TEST_F(StackMenusTest, PickingWithTheMouse) {
     EXPECT_TRUE(buttons[1]->SetNameCString("pasteItem"));
     QVCard* card = menu->GetCurrentCard();
     QVField* field = Place(card, new QVField, "list");
+    constexpr uint32_t kTextProperty = 572;
+    ASSERT_EQ(Set(field, kTextProperty, "one\ntwo\nthree"), "");
     auto pointer = [&](QVObject* control) {
         return control != nullptr ? card->FindObjectPointer(static_cast<QVControl*>(control))
                                   : nullptr;
@@ -146,7 +148,8 @@ TEST_F(StackMenusTest, PickingWithTheMouse) {
         {"the name of a button picked by name", buttons[1], nullptr, "pasteItem", 2},
         {"a cascade picks nothing", buttons[2], nullptr, "", 0},
         {"the focused control without one under the mouse", nullptr, buttons[0], "Cut", 1},
-        {"a field's selection and first hilited line", field, nullptr, "", 0},
+        // With no line hilited the number is the field's last line.
+        {"a field's selection and first hilited line", field, nullptr, "", 3},
         {"nothing", nullptr, nullptr, "", 0},
     };
     for (const Case& c : cases) {

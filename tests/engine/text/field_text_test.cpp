@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "engine/exec/sort.h"
 #include "engine/objects/event_queue.h"
 #include "engine/objects/input_state.h"
 #include "engine/platform/clipboard.h"
@@ -679,8 +682,10 @@ TEST_F(FieldTextTest, StyledDataThatDoesNotUnpackFallsBackToTheText) {
 }
 
 TEST_F(FieldTextTest, RandomEditsKeepTheTextAPlainStringWouldHave) {
-    // Typing, deleting and pasting copies of ranges, across paragraphs too, against the same
-    // edits of a plain string; the runs must tile every paragraph all along.
+    // Typing, deleting, pasting copies of ranges and replacing ranges, across paragraphs too,
+    // against the same edits of a plain string; the runs must tile every paragraph all along.
+    // A replacement goes on from the paragraph the one before found, so every other edit
+    // between two of them must not leave it a stale place.
     std::mt19937 random(29);
     std::u16string model;
     SetText("");
@@ -691,7 +696,7 @@ TEST_F(FieldTextTest, RandomEditsKeepTheTextAPlainStringWouldHave) {
         int32_t b = int32_t(random() % uint32_t(length + 1));
         if (b < a) std::swap(a, b);
         field->SelectRange(a, b);
-        switch (random() % 3) {
+        switch (random() % 4) {
             case 0: {
                 const char* piece = pieces[random() % std::size(pieces)];
                 Type(piece);
@@ -713,6 +718,13 @@ TEST_F(FieldTextTest, RandomEditsKeepTheTextAPlainStringWouldHave) {
                 int32_t start, end;
                 field->GetSelectedRange(start, end);
                 EXPECT_EQ(start, at + (b - a)) << "the cursor goes after the pasted text";
+                break;
+            }
+            case 3: {
+                const char* piece = pieces[random() % std::size(pieces)];
+                QVAutoStringRef text(Str(piece));
+                ASSERT_TRUE(field->ReplaceText(0, a, b, text, kQVDeleteModeStyledBlock));
+                model.replace(size_t(a), size_t(b - a), U16(piece));
                 break;
             }
         }
@@ -900,6 +912,109 @@ TEST_F(FieldTextTest, TheOwnBarsTakeTheFieldsThreeDOpaqueAndEnabledFlags) {
     EXPECT_FALSE(bars_have(kQVObjectFlagDisabled));
 }
 
+TEST_F(FieldTextTest, ReplacementsWalkingThroughTheLinesFindEachLine) {
+    // A put into each line in turn, forward and then back, and a jump to the start and to the
+    // end: each goes on from the paragraph the one before found.
+    SetText("a\nb\nc\nd\ne");
+    std::u16string model = u"a\nb\nc\nd\ne";
+    auto put_before_line = [&](int line, const char* piece) {
+        size_t at = 0;
+        for (int i = 0; i < line; ++i)
+            at = model.find(u'\n', at) + 1;
+        QVAutoStringRef text(Str(piece));
+        ASSERT_TRUE(
+            field->ReplaceText(0, int32_t(at), int32_t(at), text, kQVDeleteModeStyledBlock));
+        model.insert(at, U16(piece));
+        ASSERT_EQ(Text(), Utf8Of(model)) << "line " << line << " " << piece;
+    };
+    for (int line = 0; line < 5; ++line)
+        put_before_line(line, "x");
+    for (int line = 4; line >= 0; --line)
+        put_before_line(line, "yy\n");
+    put_before_line(9, "z");
+    put_before_line(0, "w");
+    QVAutoStringRef end(Str("!"));
+    ASSERT_TRUE(field->ReplaceText(0, kWhole, kWhole, end, kQVDeleteModeStyledBlock));
+    model += u"!";
+    EXPECT_EQ(Text(), Utf8Of(model));
+    // Another card's text, and a new shown text, between two replacements of the shown one.
+    QVAutoStringRef other(Str("other\ntext"));
+    ASSERT_TRUE(field->ReplaceText(4242, 0, kWhole, other, kQVDeleteModeStyledBlock));
+    put_before_line(8, "q");
+    SetText("1\n2");
+    model = u"1\n2";
+    put_before_line(1, "r");
+}
+
+TEST_F(FieldTextTest, EveryOtherEditBeforeTheLastReplacementMovesItsPlace) {
+    // A replacement in the last line, an edit of another kind in the first lines, then a
+    // replacement in the last line again: the place the first one found must not be taken for
+    // the second, since the edit moved the text after it.
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        const char* edited;  // the text after the edit
+    };
+    QVAutoStringRef typed(Str("1\n2"));
+    const Case cases[] = {
+        {"typing",
+         [&] {
+             field->SelectRange(0, 0);
+             field->InsertText(typed);
+         },
+         "1\n2aa\nbb\ncc\ndd\nee"},
+        {"deleting the selection",
+         [&] {
+             field->SelectRange(0, 4);
+             (void)field->DeleteSelection();
+         },
+         "b\ncc\ndd\nee"},
+        {"pasting paragraphs",
+         [&] {
+             QVParagraph* copied = nullptr;
+             ASSERT_TRUE(field->CopyRangeAsParagraphs(0, 3, copied));
+             QVParagraphRing copy(copied);
+             field->SelectRange(0, 0);
+             ASSERT_TRUE(field->InsertParagraphs(copy.Get()));
+         },
+         "aa\naa\nbb\ncc\ndd\nee"},
+        {"replacing a range by paragraphs",
+         [&] {
+             QVParagraph* ring = nullptr;
+             QVAutoStringRef text(Str("x\ny\nz"));
+             ASSERT_TRUE(field->ParagraphsFromText(text, ring));
+             field->ReplaceParagraphs(ring, 0, 0, 1, true);
+         },
+         "x\ny\nza\nbb\ncc\ndd\nee"},
+        {"sorting the lines",
+         [&] {
+             QVExecContext context;
+             ASSERT_TRUE(
+                 field->SortLines(context, 0, 61, kQVSortDescending, kQVSortTypeText, nullptr));
+         },
+         "ee\ndd\ncc\nbb\naa"},
+        {"a new text", [&] { SetText("long first line\nlast"); }, "long first line\nlast"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetText("aa\nbb\ncc\ndd\nee");
+        QVAutoStringRef mark(Str("!"));
+        int32_t last_line = int32_t(std::u16string(u"aa\nbb\ncc\ndd\n").size());
+        ASSERT_TRUE(field->ReplaceText(0, last_line, last_line, mark, kQVDeleteModeStyledBlock));
+        QVAutoStringRef undo(Str(""));
+        ASSERT_TRUE(
+            field->ReplaceText(0, last_line, last_line + 1, undo, kQVDeleteModeStyledBlock));
+        c.edit();
+        ASSERT_EQ(Text(), c.edited);
+        std::u16string model = U16(c.edited);
+        size_t at = model.rfind(u'\n') + 1;
+        ASSERT_TRUE(
+            field->ReplaceText(0, int32_t(at), int32_t(at), mark, kQVDeleteModeStyledBlock));
+        model.insert(at, u"!");
+        EXPECT_EQ(Text(), Utf8Of(model));
+    }
+}
+
 TEST_F(FieldTextTest, AnHtmlSetWhileTheFieldImportsChangesNothing) {
     constexpr uint32_t kHtmlText = 574;
     SetText("kept");
@@ -914,6 +1029,64 @@ TEST_F(FieldTextTest, AnHtmlSetWhileTheFieldImportsChangesNothing) {
     EXPECT_EQ(Set(field, kHtmlText, "<p>new</p>"), "");
     EXPECT_EQ(Text(), "new");
     EXPECT_FALSE(field->IsImporting()) << "the import's own state ends with it";
+}
+
+TEST_F(FieldTextTest, WhileTheFieldImportsItTakesNoKeysTypingCompositionOrPastes) {
+    SetText("kept");
+    field->SelectRange(0, 4);
+    ASSERT_TRUE(field->CopySelection());
+    QVAutoDataRef styled;
+    ASSERT_TRUE(gQVClipboard->CopyAsStyledText(styled.Out()));
+    field->SelectRange(4, 4);
+    size_t sent = card->messages.size();
+    {
+        QVField::ImportScope importing(*field);
+        EXPECT_FALSE(field->KeyDown(QVSTR("x"), 'x')) << "a key is not handled";
+        Type("x");
+        field->ReplaceSelection(styled);
+        EXPECT_FALSE(gQVPlatformClients.window_input->Compose(0, QVSTR("y"), nullptr));
+        EXPECT_EQ(Marked(), "kept|");
+        EXPECT_EQ(card->messages.size(), sent) << "nor is any message sent";
+    }
+    Type("x");
+    field->ReplaceSelection(styled);
+    EXPECT_TRUE(gQVPlatformClients.window_input->Compose(0, QVSTR("y"), nullptr));
+    EXPECT_EQ(Marked(), "keptxkepty|");
+}
+
+TEST_F(FieldTextTest, WhileTheFieldImportsTheMouseMovingOverItIsNotHandled) {
+    SetText("kept");
+    size_t sent = card->messages.size();
+    {
+        QVField::ImportScope importing(*field);
+        EXPECT_FALSE(field->MouseMove(50, 50));
+        EXPECT_EQ(card->messages.size(), sent) << "nor is any message sent";
+    }
+    EXPECT_TRUE(field->MouseMove(50, 50)) << "over the field once the import ends";
+}
+
+TEST_F(FieldTextTest, TheFirstHilitedLineOfAListOrTheLastLine) {
+    SetText("a\nb\nc\nd");
+    struct Case {
+        const char* what;
+        bool open;
+        std::vector<uint32_t> hilited;
+        uint32_t first;
+    } cases[] = {
+        {"the first of the hilited lines", true, {3, 2}, 2},
+        {"one hilited line", true, {4}, 4},
+        {"none hilited: the number of lines", true, {}, 4},
+        {"a line past the text is not hilited", true, {9}, 4},
+        {"a closed list hilites nothing", false, {1}, 4},
+    };
+    field->SetFlags(true, kQVFieldFlagListBehavior);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.open) (void)field->Open();
+        field->SetHilitedLines(c.hilited.data(), uint32_t(c.hilited.size()));
+        EXPECT_EQ(field->GetFirstHilitedLine(), c.first);
+        if (c.open) field->Close();
+    }
 }
 
 TEST_F(FieldTextTest, ParagraphsReplaceARangeJoiningTheTextAroundThem) {

@@ -97,6 +97,8 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     # A list field's hilited lines and the flagged stretches of a field's text, read and set.
     "field_lists|field_lists|--open|0|Doc|--to|Doc/one|lists|--to|Doc/one|flags|--close|Doc"
     "field_cards|field_cards|--open|0|Doc|--to|Doc/one|setShown|first|--to|Doc/one|showShown|--go|Doc/two|--to|Doc/two|showShown|--to|Doc/two|setShown|second|--go|Doc/one|--to|Doc/one|showShown|--go|Doc/two|--to|Doc/two|showShown|--to|Doc/two|share|true|--go|Doc/one|--to|Doc/one|showShown|--to|Doc/one|share|false|--to|Doc/one|showShown|--go|Doc/two|--to|Doc/two|showShown|--close|Doc"
+    # Puts into lines of a background field's text on a card not shown.
+    "field_cards_other|field_cards|--open|0|Doc|--to|Doc/one|setShown|first|--to|Doc/one|putOther|--to|Doc/one|showShown|--go|Doc/two|--to|Doc/two|showShown|--close|Doc"
     # A script-only file opens hidden; saved, it keeps its line endings behind a UTF-8 mark, and
     # read again from its old path it has the open stack told "reloadStack". A save into a
     # folder that is not there fails.
