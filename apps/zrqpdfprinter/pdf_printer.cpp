@@ -410,6 +410,8 @@ private:
                 if (surface == nullptr) return false;
                 pattern = cairo_pattern_create_for_surface(surface);
                 cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+                // Patterns are small tiles drawn crisp, as the engine draws them on screen.
+                cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
                 matrix = Matrix(paint.pattern.transform);
                 break;
             }
