@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -180,10 +181,16 @@ TEST_F(PdfPrinterTest, WritesADocumentReadersOpenWithItsTextLinksAndOutline) {
     EXPECT_NE(text.find("Grüße aus Köln"), std::string::npos) << text;
 
     std::string file = ReadFile(path_);
-    EXPECT_NE(file.find("(top)"), std::string::npos);
+    // The anchor at (72, 72) from the top of the page; PDF counts from the bottom.
+    EXPECT_TRUE(std::regex_search(file, std::regex(R"(\(top\) \[\d+ 0 R /XYZ 72 720 0\])")));
     EXPECT_NE(file.find("/URI (https://example.org/)"), std::string::npos);
-    EXPECT_NE(file.find("(Chapter)"), std::string::npos);
-    EXPECT_NE(file.find("(Section)"), std::string::npos);
+    // The depth-2 entry lies under the last depth-1 one.
+    std::smatch chapter, section;
+    ASSERT_TRUE(
+        std::regex_search(file, chapter, std::regex(R"((\d+) 0 obj\s*<< /Title \(Chapter\))")));
+    ASSERT_TRUE(
+        std::regex_search(file, section, std::regex(R"(/Title \(Section\)\s*/Parent (\d+) 0 R)")));
+    EXPECT_EQ(chapter[1], section[1]);
 }
 
 // The file's text comes from the clusters: right-to-left runs give their glyphs in visual order
