@@ -59,7 +59,6 @@ protected:
     void TearDown() override {
         if (backend_ != nullptr) backend_->Destroy();
         if (face_ != nullptr) FT_Done_Face(face_);
-        if (freetype_ != nullptr) FT_Done_FreeType(freetype_);
         if (!folder_.empty()) Output("rm -rf '" + folder_ + "'");
         if (library_ != nullptr) dlclose(library_);
     }
@@ -81,8 +80,13 @@ protected:
 
     FT_Face Face() {
         if (face_ == nullptr) {
-            EXPECT_EQ(FT_Init_FreeType(&freetype_), 0);
-            EXPECT_EQ(FT_New_Face(freetype_, kFontFile, 0, &face_), 0);
+            // One FreeType for the process, as the engine has: cairo may release the library's
+            // reference to a face after the test.
+            static FT_Library freetype = nullptr;
+            if (freetype == nullptr) {
+                EXPECT_EQ(FT_Init_FreeType(&freetype), 0);
+            }
+            EXPECT_EQ(FT_New_Face(freetype, kFontFile, 0, &face_), 0);
         }
         // Cairo sizes the face as it draws: the engine's layout sets its size before each use.
         FT_Set_Char_Size(face_, 256 * 64, 256 * 64, 72, 72);
@@ -120,7 +124,6 @@ protected:
 
     void* library_ = nullptr;
     QVCustomPrinterBackend* backend_ = nullptr;
-    FT_Library freetype_ = nullptr;
     FT_Face face_ = nullptr;
     std::string folder_, path_;
 };
