@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/printing_host.h"
 #include "foundation/array.h"
+#include "foundation/error.h"
 #include "foundation/name.h"
 #include "foundation/system/system.h"
 #include "tests/engine/objects/card_fixture.h"
@@ -344,6 +346,27 @@ TEST_F(PdfLibraryTest, BindsTheLibraryBesideTheProgram) {
     EXPECT_STREQ(head, "%PDF");
     std::remove(path.c_str());
     rmdir(folder);
+#endif
+}
+
+// A library missing at the first job is looked for again at the next, so one installed in
+// between is found.
+TEST_F(PdfLibraryTest, LooksAgainAfterAFailedLoad) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the PDF printer library is built for Linux only";
+#else
+    char folder[] = "/tmp/zq-pdf-library-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::unique_ptr<QVCustomPrinterLibrary> library = QVCustomPrinterPdfLibraryIn(Text(folder));
+    EXPECT_EQ(library->CreateBackend(), nullptr);
+    EXPECT_FALSE(QVErrorIsPending());
+    std::string copy = std::string(folder) + "/zrqpdfprinter.so";
+    std::filesystem::copy_file(ZQ_PDF_PRINTER_LIBRARY, copy);
+    QVCustomPrinterBackend* backend = library->CreateBackend();
+    ASSERT_NE(backend, nullptr);
+    backend->Destroy();
+    library.reset();
+    std::filesystem::remove_all(folder);
 #endif
 }
 
