@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -17,6 +18,9 @@
 #include <vector>
 
 #include "engine/media/printing/custom_printer_backend.h"
+
+// After <cstdio>, which it needs.
+#include <jpeglib.h>
 
 namespace {
 
@@ -256,12 +260,42 @@ cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int 
     return CAIRO_STATUS_SUCCESS;
 }
 
-// Each paint and image kind where the page puts it: pixels, PNG bytes, a linear gradient, a
-// repeated pattern, and a group at half opacity over another colour.
+// A JPEG file of one colour.
+std::string Jpeg(uint32_t width, uint32_t height, uint8_t red, uint8_t green, uint8_t blue) {
+    jpeg_compress_struct compress;
+    jpeg_error_mgr errors;
+    compress.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compress);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compress, &bytes, &size);
+    compress.image_width = width;
+    compress.image_height = height;
+    compress.input_components = 3;
+    compress.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&compress);
+    jpeg_set_quality(&compress, 95, TRUE);
+    jpeg_start_compress(&compress, TRUE);
+    std::vector<unsigned char> row;
+    for (uint32_t x = 0; x < width; ++x)
+        row.insert(row.end(), {red, green, blue});
+    while (compress.next_scanline < compress.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&compress, rows, 1);
+    }
+    jpeg_finish_compress(&compress);
+    std::string file(reinterpret_cast<const char*>(bytes), size);
+    std::free(bytes);
+    jpeg_destroy_compress(&compress);
+    return file;
+}
+
+// Each paint and image kind where the page puts it: pixels, PNG and JPEG bytes, a linear
+// gradient, a repeated pattern, and a group at half opacity over another colour.
 TEST_F(PdfPrinterTest, PaintsEachKindWhereThePagePutsIt) {
-    const QVCustomPrinterRectangle clip{0, 0, 200, 100};
+    const QVCustomPrinterRectangle clip{0, 0, 250, 100};
     ASSERT_TRUE(Begin("Paints"));
-    ASSERT_TRUE(backend_->BeginPage({200, 100, 1}));
+    ASSERT_TRUE(backend_->BeginPage({250, 100, 1}));
     const uint32_t red = 0xFFFF0000;
     EXPECT_TRUE(backend_->DrawImage({kQVCustomPrinterImageOpaque, 1, 1, 1, &red, 4},
                                     {50, 0, 0, 50, 0, 0}, clip));
@@ -276,6 +310,13 @@ TEST_F(PdfPrinterTest, PaintsEachKindWhereThePagePutsIt) {
     EXPECT_TRUE(
         backend_->DrawImage({kQVCustomPrinterImagePng, 2, 2, 2, png.data(), uint32_t(png.size())},
                             {25, 0, 0, 25, 50, 0}, clip))
+        << backend_->GetError();
+
+    // The file holds the JPEG bytes themselves.
+    std::string jpeg = Jpeg(8, 8, 0, 0, 255);
+    EXPECT_TRUE(backend_->DrawImage(
+        {kQVCustomPrinterImageJpeg, 3, 8, 8, jpeg.data(), uint32_t(jpeg.size())},
+        {50.0 / 8, 0, 0, 50.0 / 8, 200, 0}, clip))
         << backend_->GetError();
 
     const int32_t square[] = {2, 3, 3, 3, 1, 0};
@@ -304,15 +345,15 @@ TEST_F(PdfPrinterTest, PaintsEachKindWhereThePagePutsIt) {
 
     Output("pdftoppm -r 72 '" + path_ + "' '" + folder_ + "/page'");
     PageImage page(ReadFile(folder_ + "/page-1.ppm"));
-    ASSERT_EQ(page.Width(), 200);
+    ASSERT_EQ(page.Width(), 250);
     struct Spot {
         int x, y;
         uint32_t colour;
     };
     const Spot spots[] = {
-        {25, 25, 0xFF0000},  {75, 25, 0x00FF00}, {101, 25, 0xFF0000},
-        {199, 25, 0x0000FF}, {10, 60, 0x000000}, {30, 60, 0xFFFFFF},
-        {50, 60, 0x000000},  {10, 80, 0xFFFFFF}, {150, 75, 0x800080},
+        {25, 25, 0xFF0000},  {75, 25, 0x00FF00},  {101, 25, 0xFF0000}, {199, 25, 0x0000FF},
+        {10, 60, 0x000000},  {30, 60, 0xFFFFFF},  {50, 60, 0x000000},  {10, 80, 0xFFFFFF},
+        {150, 75, 0x800080}, {225, 25, 0x0000FF},
     };
     for (const Spot& spot : spots) {
         uint32_t found = page.At(spot.x, spot.y);
@@ -320,8 +361,7 @@ TEST_F(PdfPrinterTest, PaintsEachKindWhereThePagePutsIt) {
             EXPECT_NEAR(int(found >> shift & 0xFF), int(spot.colour >> shift & 0xFF), 12)
                 << spot.x << "," << spot.y << ": " << std::hex << found;
     }
-    // The PNG's own bytes are not what the file holds, but its pixels are, once.
-    EXPECT_EQ(ReadFile(path_).find("DCTDecode"), std::string::npos);
+    EXPECT_NE(ReadFile(path_).find("/DCTDecode"), std::string::npos);
 }
 
 TEST_F(PdfPrinterTest, RefusesWhatTheEngineMustDrawThroughPixels) {
