@@ -108,6 +108,10 @@ cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) 
     return CAIRO_STATUS_SUCCESS;
 }
 
+void DoneFace(void* face) {
+    FT_Done_Face(static_cast<FT_Face>(face));
+}
+
 void FreeBytes(void* bytes) {
     delete[] static_cast<unsigned char*>(bytes);
 }
@@ -258,8 +262,16 @@ public:
         if (font.handle == nullptr) return Fail("the glyphs have no font");
         cairo_font_face_t*& face = faces_[font.handle];
         if (face == nullptr) {
-            face = cairo_ft_font_face_create_for_ft_face(static_cast<FT_Face>(font.handle), 0);
+            auto ft_face = static_cast<FT_Face>(font.handle);
+            face = cairo_ft_font_face_create_for_ft_face(ft_face, 0);
             if (!Check(cairo_font_face_status(face))) return false;
+            // Cairo's caches may keep the face after the document: it holds its own reference.
+            static const cairo_user_data_key_t kFaceKey{};
+            FT_Reference_Face(ft_face);
+            if (!Check(cairo_font_face_set_user_data(face, &kFaceKey, ft_face, DoneFace))) {
+                FT_Done_Face(ft_face);
+                return false;
+            }
         }
         Scope scope(*this, transform, clip);
         if (!SetPaint(paint)) return false;
@@ -410,6 +422,8 @@ private:
                 if (surface == nullptr) return false;
                 pattern = cairo_pattern_create_for_surface(surface);
                 cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+                // Patterns are small tiles drawn crisp, as the engine draws them on screen.
+                cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
                 matrix = Matrix(paint.pattern.transform);
                 break;
             }

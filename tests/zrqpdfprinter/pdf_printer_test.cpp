@@ -1,5 +1,6 @@
 // The PDF printer library loaded as the engine loads it, driven through its back-end table, and
 // the files it writes read back with poppler's tools.
+#include <cairo.h>
 #include <dlfcn.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -8,12 +9,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/media/printing/custom_printer_backend.h"
+
+// After <cstdio>, which it needs.
+#include <jpeglib.h>
 
 namespace {
 
@@ -56,7 +63,6 @@ protected:
     void TearDown() override {
         if (backend_ != nullptr) backend_->Destroy();
         if (face_ != nullptr) FT_Done_Face(face_);
-        if (freetype_ != nullptr) FT_Done_FreeType(freetype_);
         if (!folder_.empty()) Output("rm -rf '" + folder_ + "'");
         if (library_ != nullptr) dlclose(library_);
     }
@@ -78,8 +84,13 @@ protected:
 
     FT_Face Face() {
         if (face_ == nullptr) {
-            EXPECT_EQ(FT_Init_FreeType(&freetype_), 0);
-            EXPECT_EQ(FT_New_Face(freetype_, kFontFile, 0, &face_), 0);
+            // One FreeType for the process, as the engine has: cairo may release the library's
+            // reference to a face after the test.
+            static FT_Library freetype = nullptr;
+            if (freetype == nullptr) {
+                EXPECT_EQ(FT_Init_FreeType(&freetype), 0);
+            }
+            EXPECT_EQ(FT_New_Face(freetype, kFontFile, 0, &face_), 0);
         }
         // Cairo sizes the face as it draws: the engine's layout sets its size before each use.
         FT_Set_Char_Size(face_, 256 * 64, 256 * 64, 72, 72);
@@ -117,7 +128,6 @@ protected:
 
     void* library_ = nullptr;
     QVCustomPrinterBackend* backend_ = nullptr;
-    FT_Library freetype_ = nullptr;
     FT_Face face_ = nullptr;
     std::string folder_, path_;
 };
@@ -178,10 +188,16 @@ TEST_F(PdfPrinterTest, WritesADocumentReadersOpenWithItsTextLinksAndOutline) {
     EXPECT_NE(text.find("Grüße aus Köln"), std::string::npos) << text;
 
     std::string file = ReadFile(path_);
-    EXPECT_NE(file.find("(top)"), std::string::npos);
+    // The anchor at (72, 72) from the top of the page; PDF counts from the bottom.
+    EXPECT_TRUE(std::regex_search(file, std::regex(R"(\(top\) \[\d+ 0 R /XYZ 72 720 0\])")));
     EXPECT_NE(file.find("/URI (https://example.org/)"), std::string::npos);
-    EXPECT_NE(file.find("(Chapter)"), std::string::npos);
-    EXPECT_NE(file.find("(Section)"), std::string::npos);
+    // The depth-2 entry lies under the last depth-1 one.
+    std::smatch chapter, section;
+    ASSERT_TRUE(
+        std::regex_search(file, chapter, std::regex(R"((\d+) 0 obj\s*<< /Title \(Chapter\))")));
+    ASSERT_TRUE(
+        std::regex_search(file, section, std::regex(R"(/Title \(Section\)\s*/Parent (\d+) 0 R)")));
+    EXPECT_EQ(chapter[1], section[1]);
 }
 
 // The file's text comes from the clusters: right-to-left runs give their glyphs in visual order
@@ -211,6 +227,141 @@ TEST_F(PdfPrinterTest, TakesTheTextOfGlyphsFromTheirClusters) {
         std::string text = Output("pdftotext '" + path_ + "' - 2>&1");
         EXPECT_EQ(text.substr(0, c.found.size()), c.found) << c.text << ": " << text;
     }
+}
+
+// The page rendered at one pixel a point.
+class PageImage {
+public:
+    explicit PageImage(const std::string& ppm) {
+        std::istringstream in(ppm);
+        std::string magic;
+        int depth = 0;
+        in >> magic >> width_ >> height_ >> depth;
+        in.get();
+        if (magic != "P6" || depth != 255) width_ = height_ = 0;
+        pixels_.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    int Width() const { return width_; }
+    // Red, green and blue as one number, 0xRRGGBB.
+    uint32_t At(int x, int y) const {
+        size_t at = (size_t(y) * width_ + x) * 3;
+        if (at + 2 >= pixels_.size()) return 0xFFFFFFFF;
+        auto byte = [&](size_t i) { return uint32_t(uint8_t(pixels_[at + i])); };
+        return byte(0) << 16 | byte(1) << 8 | byte(2);
+    }
+
+private:
+    int width_ = 0, height_ = 0;
+    std::string pixels_;
+};
+
+cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// A JPEG file of one colour.
+std::string Jpeg(uint32_t width, uint32_t height, uint8_t red, uint8_t green, uint8_t blue) {
+    jpeg_compress_struct compress;
+    jpeg_error_mgr errors;
+    compress.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compress);
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compress, &bytes, &size);
+    compress.image_width = width;
+    compress.image_height = height;
+    compress.input_components = 3;
+    compress.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&compress);
+    jpeg_set_quality(&compress, 95, TRUE);
+    jpeg_start_compress(&compress, TRUE);
+    std::vector<unsigned char> row;
+    for (uint32_t x = 0; x < width; ++x)
+        row.insert(row.end(), {red, green, blue});
+    while (compress.next_scanline < compress.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&compress, rows, 1);
+    }
+    jpeg_finish_compress(&compress);
+    std::string file(reinterpret_cast<const char*>(bytes), size);
+    std::free(bytes);
+    jpeg_destroy_compress(&compress);
+    return file;
+}
+
+// Each paint and image kind where the page puts it: pixels, PNG and JPEG bytes, a linear
+// gradient, a repeated pattern, and a group at half opacity over another colour.
+TEST_F(PdfPrinterTest, PaintsEachKindWhereThePagePutsIt) {
+    const QVCustomPrinterRectangle clip{0, 0, 250, 100};
+    ASSERT_TRUE(Begin("Paints"));
+    ASSERT_TRUE(backend_->BeginPage({250, 100, 1}));
+    const uint32_t red = 0xFFFF0000;
+    EXPECT_TRUE(backend_->DrawImage({kQVCustomPrinterImageOpaque, 1, 1, 1, &red, 4},
+                                    {50, 0, 0, 50, 0, 0}, clip));
+    cairo_surface_t* green = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2, 2);
+    cairo_t* cr = cairo_create(green);
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    std::string png;
+    ASSERT_EQ(cairo_surface_write_to_png_stream(green, AppendPng, &png), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(green);
+    EXPECT_TRUE(
+        backend_->DrawImage({kQVCustomPrinterImagePng, 2, 2, 2, png.data(), uint32_t(png.size())},
+                            {25, 0, 0, 25, 50, 0}, clip))
+        << backend_->GetError();
+
+    // The file holds the JPEG bytes themselves.
+    std::string jpeg = Jpeg(8, 8, 0, 0, 255);
+    EXPECT_TRUE(backend_->DrawImage(
+        {kQVCustomPrinterImageJpeg, 3, 8, 8, jpeg.data(), uint32_t(jpeg.size())},
+        {50.0 / 8, 0, 0, 50.0 / 8, 200, 0}, clip))
+        << backend_->GetError();
+
+    const int32_t square[] = {2, 3, 3, 3, 1, 0};
+    const QVCustomPrinterPoint unit[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const QVCustomPrinterGradientStop stops[] = {{1, 0, 0, 1, 0}, {0, 0, 1, 1, 1}};
+    QVCustomPrinterPaint gradient{};
+    gradient.kind = kQVCustomPrinterPaintGradient;
+    gradient.gradient = {kQVCustomPrinterGradientLinear, 0, 0, 1, 2, stops, {1, 0, 0, 1, 0, 0}};
+    EXPECT_TRUE(backend_->FillPath({square, unit}, false, gradient, {100, 0, 0, 50, 100, 0}, clip));
+
+    const uint32_t checker[] = {0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000};
+    QVCustomPrinterPaint pattern{};
+    pattern.kind = kQVCustomPrinterPaintPattern;
+    pattern.pattern = {{kQVCustomPrinterImageAlpha, 3, 2, 2, checker, 16}, {0.2, 0, 0, 0.4, 0, 0}};
+    EXPECT_TRUE(backend_->FillPath({square, unit}, false, pattern, {100, 0, 0, 50, 0, 50}, clip));
+
+    const QVCustomPrinterRectangle right{100, 50, 200, 100};
+    EXPECT_TRUE(
+        backend_->FillPath({square, unit}, false, Solid(0, 0, 1), {100, 0, 0, 50, 100, 50}, clip));
+    ASSERT_TRUE(backend_->BeginGroup({2, 0.5, right}));
+    EXPECT_TRUE(
+        backend_->FillPath({square, unit}, false, Solid(1, 0, 0), {200, 0, 0, 100, 0, 0}, clip));
+    ASSERT_TRUE(backend_->EndGroup());
+    ASSERT_TRUE(backend_->EndPage());
+    ASSERT_TRUE(backend_->EndDocument()) << backend_->GetError();
+
+    Output("pdftoppm -r 72 '" + path_ + "' '" + folder_ + "/page'");
+    PageImage page(ReadFile(folder_ + "/page-1.ppm"));
+    ASSERT_EQ(page.Width(), 250);
+    struct Spot {
+        int x, y;
+        uint32_t colour;
+    };
+    const Spot spots[] = {
+        {25, 25, 0xFF0000},  {75, 25, 0x00FF00},  {101, 25, 0xFF0000}, {199, 25, 0x0000FF},
+        {10, 60, 0x000000},  {30, 60, 0xFFFFFF},  {50, 60, 0x000000},  {10, 80, 0xFFFFFF},
+        {150, 75, 0x800080}, {225, 25, 0x0000FF},
+    };
+    for (const Spot& spot : spots) {
+        uint32_t found = page.At(spot.x, spot.y);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(int(found >> shift & 0xFF), int(spot.colour >> shift & 0xFF), 12)
+                << spot.x << "," << spot.y << ": " << std::hex << found;
+    }
+    EXPECT_NE(ReadFile(path_).find("/DCTDecode"), std::string::npos);
 }
 
 TEST_F(PdfPrinterTest, RefusesWhatTheEngineMustDrawThroughPixels) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -229,6 +230,14 @@ namespace {
 // ends; a failed load is tried again, so a library installed after a failure is found.
 class PdfPrinterLibrary : public QVCustomPrinterLibrary {
 public:
+    // Null: the program's own folder.
+    explicit PdfPrinterLibrary(QVStringRef folder) : folder_(QVAutoStringRef::Retained(folder)) {}
+    // The program's library is never released: back ends made from it may live until the
+    // process ends.
+    ~PdfPrinterLibrary() override {
+        if (folder_ != nullptr) QVLibraryRelease(library_);
+    }
+
     QVCustomPrinterBackend* CreateBackend() override {
         if (create_ == nullptr) {
             // A library that is missing is no error of the script's.
@@ -243,8 +252,11 @@ private:
     void Bind() {
         // The program's own folder only: a library lying where a script runs is never taken.
         QVAutoStringRef folder, path;
-        if (!QVSystemResolveAndQuery(QVSTR("engine"), folder.Out()) ||
-            QVStringGetLength(folder) == 0 ||
+        if (folder_ != nullptr)
+            folder = QVAutoStringRef::Retained(folder_.Get());
+        else if (!QVSystemResolveAndQuery(QVSTR("engine"), folder.Out()))
+            return;
+        if (QVStringGetLength(folder) == 0 ||
             !QVStringFormat(path.Out(), "%@/zrqpdfprinter", folder.Get()))
             return;
         QVSLibraryRef library = QVLibraryLoad(path);
@@ -258,7 +270,7 @@ private:
         create_ = reinterpret_cast<QVCustomPrinterCreateFunction>(entry);
     }
 
-    // Never released: back ends made from it may live until the process ends.
+    QVAutoStringRef folder_;
     QVSLibraryRef library_ = nullptr;
     QVCustomPrinterCreateFunction create_ = nullptr;
 };
@@ -266,6 +278,10 @@ private:
 }  // namespace
 
 QVCustomPrinterLibrary& QVCustomPrinterPdfLibrary() {
-    static PdfPrinterLibrary library;
+    static PdfPrinterLibrary library(nullptr);
     return library;
+}
+
+std::unique_ptr<QVCustomPrinterLibrary> QVCustomPrinterPdfLibraryIn(QVStringRef folder) {
+    return std::make_unique<PdfPrinterLibrary>(folder);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/media/printing/custom_printer_backend.h"
 #include "engine/media/printing/printer.h"
@@ -54,3 +55,5 @@ private:
 
 // The library of the "pdf" printer, zrqpdfprinter in the program's own folder.
 QVCustomPrinterLibrary& QVCustomPrinterPdfLibrary();
+// The same library bound from another folder, for tests.
+std::unique_ptr<QVCustomPrinterLibrary> QVCustomPrinterPdfLibraryIn(QVStringRef folder);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,8 +15,15 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/printing_host.h"
 #include "foundation/array.h"
+#include "foundation/error.h"
 #include "foundation/name.h"
+#include "foundation/system/system.h"
 #include "tests/engine/objects/card_fixture.h"
+
+#ifndef _WIN32
+#include <stdlib.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -286,6 +295,79 @@ TEST_F(CustomPrinterTest, AnOptionThatIsNoTextFailsTheDocument) {
     EXPECT_EQ(Result(), "printing failed");
     EXPECT_EQ(gQVPrinter, gQVSystemPrinter);
     EXPECT_EQ(library.log, "create destroy ");
+}
+
+}  // namespace
+
+namespace {
+
+// The real PDF printer library, found beside the test program as beside any program.
+class PdfLibraryTest : public CustomPrinterTest {
+protected:
+    void SetUp() override {
+        CustomPrinterTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(QVSInitialize());
+    }
+    void TearDown() override {
+        QVSFinalize();
+        CustomPrinterTest::TearDown();
+    }
+};
+
+TEST_F(PdfLibraryTest, BindsTheLibraryBesideTheProgram) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the PDF printer library is built for Linux only";
+#else
+    QVCustomPrinterBackend* first = QVCustomPrinterPdfLibrary().CreateBackend();
+    ASSERT_NE(first, nullptr);
+    QVCustomPrinterBackend* second = QVCustomPrinterPdfLibrary().CreateBackend();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    first->Destroy();
+    second->Destroy();
+
+    char folder[] = "/tmp/zq-custom-printer-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string path = std::string(folder) + "/job.pdf";
+    QVCustomPrinter* printer = nullptr;
+    ASSERT_TRUE(QVCustomPrinterFindAndCreate(&QVCustomPrinterPdfLibrary(), Text("pdf"),
+                                             Text(path.c_str()), nullptr, printer));
+    std::unique_ptr<QVCustomPrinter> owned(printer);
+    QVPrintingDevice* device = nullptr;
+    ASSERT_EQ(printer->StartDocument("Job", device), 0);
+    EXPECT_EQ(device->Anchor("top", 72, 72), 0);
+    EXPECT_EQ(printer->FinishDocument(device), 0);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    char head[5] = {};
+    EXPECT_EQ(std::fread(head, 1, 4, file), 4u);
+    std::fclose(file);
+    EXPECT_STREQ(head, "%PDF");
+    std::remove(path.c_str());
+    rmdir(folder);
+#endif
+}
+
+// A library missing at the first job is looked for again at the next, so one installed in
+// between is found.
+TEST_F(PdfLibraryTest, LooksAgainAfterAFailedLoad) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the PDF printer library is built for Linux only";
+#else
+    char folder[] = "/tmp/zq-pdf-library-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::unique_ptr<QVCustomPrinterLibrary> library = QVCustomPrinterPdfLibraryIn(Text(folder));
+    EXPECT_EQ(library->CreateBackend(), nullptr);
+    EXPECT_FALSE(QVErrorIsPending());
+    std::string copy = std::string(folder) + "/zrqpdfprinter.so";
+    std::filesystem::copy_file(ZQ_PDF_PRINTER_LIBRARY, copy);
+    QVCustomPrinterBackend* backend = library->CreateBackend();
+    ASSERT_NE(backend, nullptr);
+    backend->Destroy();
+    library.reset();
+    std::filesystem::remove_all(folder);
+#endif
 }
 
 }  // namespace
