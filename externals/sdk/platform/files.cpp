@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -60,6 +61,14 @@ bool ZPFiles::MakeFolder(const std::string& path) {
 
 bool ZPFiles::RemoveFolder(const std::string& path) {
     return ::rmdir(path.c_str()) == 0;
+}
+
+bool ZPFiles::Writable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+
+std::vector<std::string> ZPFiles::DocumentFolders() {
+    const char* home = std::getenv("HOME");
+    std::string folder = std::string(home != nullptr ? home : "~") + "/Documents";
+    return {folder};
 }
 
 std::unique_ptr<ZPFile> ZPFile::OpenForReading(const std::string& path) {

@@ -31,6 +31,11 @@ public:
     [[nodiscard]] static bool RemoveFile(const std::string& path);
     [[nodiscard]] static bool MakeFolder(const std::string& path);
     [[nodiscard]] static bool RemoveFolder(const std::string& path);
+    // Whether this process may write into the file or folder.
+    [[nodiscard]] static bool Writable(const std::string& path);
+    // The user's documents folders, "~" expanded: the simulated application's sandbox is the
+    // user's home, so its one documents folder is $HOME/Documents.
+    static std::vector<std::string> DocumentFolders();
 };
 
 class ZP_EXPORT ZPFile {
