@@ -184,7 +184,8 @@ protected:
     }
     std::string Show() {
         std::string text;
-        for (const std::string& line : log_.Lines()) text += line + "\n";
+        for (const std::string& line : log_.Lines())
+            text += line + "\n";
         return text;
     }
 
@@ -224,8 +225,7 @@ TEST_F(FtpdExternalTest, WithoutARootTheDocumentsFolderIsChosen) {
 TEST_F(FtpdExternalTest, StartAndStopRefuseWhatTheStateForbids) {
     EXPECT_EQ(Call("tambFTPDStop", {}), "failed: ftpd not started");
     EXPECT_EQ(Call("tambFTPDStart", {"zorq"}), "failed: invalid number of parameters");
-    EXPECT_EQ(Call("tambFTPDStart", {"a", "b", "c", "d"}),
-              "failed: invalid number of parameters");
+    EXPECT_EQ(Call("tambFTPDStart", {"a", "b", "c", "d"}), "failed: invalid number of parameters");
     Start((scratch_ / "first").string());
     EXPECT_EQ(Call("tambFTPDStart", {"zorq", "s3cret", (scratch_ / "second").string()}),
               "failed: ftpd already started");

@@ -63,7 +63,9 @@ bool ZPFiles::RemoveFolder(const std::string& path) {
     return ::rmdir(path.c_str()) == 0;
 }
 
-bool ZPFiles::Writable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+bool ZPFiles::Writable(const std::string& path) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
 
 std::vector<std::string> ZPFiles::DocumentFolders() {
     const char* home = std::getenv("HOME");

@@ -49,9 +49,13 @@ FtpdState& State() {
     return state;
 }
 
-void ftpLoginCallback(void*) { Log("A client just logged in"); }
+void ftpLoginCallback(void*) {
+    Log("A client just logged in");
+}
 
-void ftpLogoutCallback(void*) { Log("A client just logged out"); }
+void ftpLogoutCallback(void*) {
+    Log("A client just logged out");
+}
 
 void ftpLogCallback(int priority, const char* message, void*) {
     Log("LOG(" + std::to_string(priority) + ") [" + message + "]");
