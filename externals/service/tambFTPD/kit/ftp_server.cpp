@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kChunk = 256 * 1024;
 // How long a passive data connection is waited for.
 constexpr int32_t kDataWaitMs = 10000;
 // How often a waiting accept looks whether the server stops.
