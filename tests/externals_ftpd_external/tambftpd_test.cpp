@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "externals/sdk/platform/encodings.h"
 #include "externals/sdk/platform/simulator.h"
 #include "externals/sdk/xj.h"
 #include "tests/externals/mini_host.h"
@@ -261,6 +263,38 @@ TEST_F(FtpdExternalTest, ClientsLogInWithTheScriptsCredentialsAndPing) {
     ASSERT_GE(called, 0) << Show();
     EXPECT_GT(log_.WaitFor("SITE PING command done - releasing allocated data"), called);
     EXPECT_EQ(Call("tambFTPDStop", {}), "");
+}
+
+// A client's bytes are Mac OS Roman, the script's text the engine's native encoding.
+TEST_F(FtpdExternalTest, ClientsCredentialsAreReadAsMacRoman) {
+    ASSERT_EQ(Call("tambFTPDStart", {"zorq\xe4", "p\xe9", (scratch_ / "first").string()}), "");
+    ASSERT_GE(log_.WaitFor("Listening on port"), 0) << Show();
+    Client client(port_);
+    EXPECT_EQ(client.Login("zorq\xe4", "p\xe9").substr(0, 3), "530");
+    EXPECT_EQ(client.Login("zorq\x8a", "p\x8e").substr(0, 3), "230");
+}
+
+TEST(MacRomanTest, EveryByteDecodesAsPythonsCodecSays) {
+    FILE* python = ::popen(
+        "python3 -c \"import sys; sys.stdout.buffer.write(bytes(range(256))"
+        ".decode('mac_roman').encode('utf-16-le'))\"",
+        "r");
+    ASSERT_NE(python, nullptr);
+    std::string reference;
+    char buffer[256];
+    while (size_t got = fread(buffer, 1, sizeof buffer, python))
+        reference.append(buffer, got);
+    ASSERT_EQ(::pclose(python), 0);
+    std::string all;
+    for (int byte = 0; byte < 256; ++byte)
+        all.push_back(char(byte));
+    std::u16string decoded = ZPDecodeMacRoman(all);
+    ASSERT_EQ(reference.size(), 512u);
+    for (int byte = 0; byte < 256; ++byte) {
+        auto low = static_cast<unsigned char>(reference[size_t(2 * byte)]);
+        auto high = static_cast<unsigned char>(reference[size_t(2 * byte + 1)]);
+        EXPECT_EQ(decoded[size_t(byte)], char16_t(low | high << 8)) << byte;
+    }
 }
 
 TEST_F(FtpdExternalTest, AnEmptyRootServesTheFolderOfTheLastStart) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "externals/sdk/platform/encodings.h"
 #include "externals/sdk/platform/files.h"
 #include "externals/sdk/platform/simulator.h"
 #include "externals/sdk/xj.h"
@@ -24,6 +25,14 @@ void Log(const std::string& text) {
     ZPLog(text);
 }
 
+std::u16string Native(const std::string& native) {
+    ZPString* string = ZPString::MakeNative(native.data(), native.size());
+    if (string == nullptr) return u"";
+    std::u16string text = string->Text();
+    string->Release();
+    return text;
+}
+
 std::string Utf8(const std::string& native) {
     ZPString* string = ZPString::MakeNative(native.data(), native.size());
     if (string == nullptr) return "";
@@ -32,13 +41,12 @@ std::string Utf8(const std::string& native) {
     return text;
 }
 
-// The process's credentials and served folder. The credentials are in the native encoding,
-// as the client's bytes read in it are compared with them; they stay readable (under the lock)
+// The process's credentials and served folder. The credentials stay readable (under the lock)
 // for a login the kit still checks while it shuts down.
 struct FtpdState {
     std::mutex mutex;
-    std::string username;
-    std::string password;
+    std::u16string username;
+    std::u16string password;
     bool have_credentials = false;
     // UTF-8; kept from one start to the next.
     std::string baseDir;
@@ -62,10 +70,14 @@ void ftpLogCallback(int priority, const char* message, void*) {
 }
 
 int ftpAuthCallback(const char* account, const char* password, void*) {
+    // What a client sends is read as Mac OS Roman.
+    std::u16string given_account = ZPDecodeMacRoman(account);
+    std::u16string given_password = ZPDecodeMacRoman(password);
     FtpdState& state = State();
     {
         std::lock_guard<std::mutex> hold(state.mutex);
-        if (state.have_credentials && state.username == account && state.password == password)
+        if (state.have_credentials && state.username == given_account &&
+            state.password == given_password)
             return 1;
     }
     Log("authentication failed");
@@ -95,8 +107,8 @@ public:
         FtpdState& state = State();
         {
             std::lock_guard<std::mutex> hold(state.mutex);
-            state.username = username;
-            state.password = password;
+            state.username = Native(username);
+            state.password = Native(password);
             state.have_credentials = true;
             if (!rootDirectory.empty()) state.baseDir = Utf8(rootDirectory);
         }
