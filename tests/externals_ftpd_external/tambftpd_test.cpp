@@ -228,11 +228,16 @@ TEST_F(FtpdExternalTest, StartAndStopRefuseWhatTheStateForbids) {
     EXPECT_EQ(Call("tambFTPDStop", {}), "failed: ftpd not started");
     EXPECT_EQ(Call("tambFTPDStart", {"zorq"}), "failed: invalid number of parameters");
     EXPECT_EQ(Call("tambFTPDStart", {"a", "b", "c", "d"}), "failed: invalid number of parameters");
+    uint32_t references = host_.me->references;
     Start((scratch_ / "first").string());
+    // The server holds the object that started it until it stops.
+    EXPECT_EQ(host_.me->references, references + 1);
     EXPECT_EQ(Call("tambFTPDStart", {"zorq", "s3cret", (scratch_ / "second").string()}),
               "failed: ftpd already started");
     EXPECT_EQ(Call("tambFTPDStop", {"extra"}), "failed: invalid number of parameters");
     EXPECT_EQ(Call("tambFTPDStop", {}), "");
+    EXPECT_EQ(host_.me->references, references);
+    EXPECT_EQ(host_.over_releases, 0u);
     EXPECT_EQ(Call("tambFTPDStop", {}), "failed: ftpd not started");
     std::vector<std::string> lines = log_.Lines();
     std::vector<std::string> ours;
