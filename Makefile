@@ -122,6 +122,7 @@ bench: build
 	bench/recursion-depth --scriptrun build/bin/scriptrun
 	bench/recursion-depth --stackrun build/bin/stackrun
 	bench/image-ratios --imageconvert build/bin/imageconvert
+	[ ! -x build/bin/ftpkit_driver ] || bench/ftp-ratios --driver build/bin/ftpkit_driver
 
 format:
 	scripts/format

@@ -1,9 +1,9 @@
 #include "externals/service/tambFTPD/kit/ftp_session.h"
 
-#include <sys/stat.h>
-
 #include <initializer_list>
 #include <string_view>
+
+#include "externals/sdk/platform/files.h"
 
 namespace {
 
@@ -35,9 +35,10 @@ std::string Quoted(const std::string& path) {
 std::string ZFSession::ChangeFolder(const std::string& argument) {
     std::string resolved = ZFResolvePath(current_, argument);
     std::string file;
-    struct stat status;
+    // The file is the canonical one, its links followed already.
+    ZPFileInfo info;
     if (resolved.empty() || !ZFFileInsideRoot(root_, resolved, file) ||
-        ::stat(file.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        !ZPFiles::Info(file, info) || !info.folder)
         return Reply(550, {"No such directory"});
     current_ = resolved;
     return Reply(250, {"OK. Current directory is ", current_});
