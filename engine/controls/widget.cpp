@@ -727,6 +727,7 @@ void QVWidget::NativeLayerClose() {
 }
 
 void QVWidget::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) {
+    QVRectangle area = dirty;
     if (!isolated) {
         if (!sprite) {
             // The blend level is how transparent the control is: none is opaque.
@@ -743,18 +744,25 @@ void QVWidget::Draw(QVContext& context, const QVRectangle& dirty, bool isolated,
             // A layer the effects cannot have draws nothing at all.
             if (!context.BeginWithEffects(*effects_, shape)) return;
         }
+        // What the layer lets through is what is drawn.
+        area = context.GetClip();
     }
     if (root_ != nullptr) {
         if (QVGContextRef graphics = context.GetGraphicsContext()) {
             if (context.GetKind() == kPrintingContextKind)
-                DrawForPrinting(graphics, dirty);
+                DrawForPrinting(graphics, area);
             else if (gQVWidgetEventManager != nullptr)
                 (void)gQVWidgetEventManager->Paint(this, graphics);
         }
     } else {
-        // Unbound: the area in the back colour, so the control can still be found and chosen.
+        // Unbound: the area stippled in the back colour over white, so the control can still be
+        // found and chosen.
         SetForeground(context, 1, false, false, false);
-        context.FillRect(dirty);
+        context.SetBackground(QVContext::GetWhiteColor());
+        context.SetFillStyle(kQVFillStyleOpaqueStippled, nullptr, 0, 0);
+        context.FillRect(area);
+        context.SetBackground(QVContext::GetBlackColor());
+        context.SetFillStyle(kQVFillStyleSolid, nullptr, 0, 0);
     }
     if (!isolated) context.End();
 }

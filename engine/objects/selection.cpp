@@ -406,7 +406,7 @@ bool QVSelectionList::Delete() {
             continue;
         }
         uint16_t layer = LayerOf(object);
-        // STAND-IN(widgets): a widget deletes itself once widgets exist.
+        // A widget's own delete keeps its state, so an undo binds it again.
         if (!object->Delete()) {
             Release(handle, true);
             continue;

@@ -446,9 +446,26 @@ TEST_F(WidgetTest, BoundControlsPaintTheirTreeAndUnboundOnesAPlaceholder) {
     QVWidget* unbound = AddWidget("u");
     unbound->Bind(QVNAME("com.test.missing"), nullptr);
     std::vector<std::string> calls;
-    QVContext recording(RecordCall, &calls);
-    unbound->Draw(recording, {10, 10, 100, 50}, false, false);
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "FillRect 10,10,100,50"), calls.end());
+    {
+        // The card clips to what it redraws; the placeholder stipples what the layer lets
+        // through, over white, and leaves the fill as it found it.
+        QVGContextRef surface = nullptr;
+        ASSERT_TRUE(QVGContextCreate(200, 100, true, surface));
+        QVContext recording(surface);
+        recording.SetRecorder(RecordCall, &calls);
+        recording.SetClipToRect({10, 10, 100, 50});
+        unbound->Draw(recording, {0, 0, 200, 100}, false, false);
+        QVGContextRelease(surface);
+    }
+    auto at = [&](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) - calls.begin();
+    };
+    const auto fill = at("FillRect 10,10,100,50");
+    ASSERT_LT(fill, std::ssize(calls));
+    EXPECT_LT(at("SetBackground 65535,65535,65535"), fill);
+    EXPECT_LT(at("SetFillStyle 3"), fill);
+    EXPECT_EQ(calls[fill + 1], "SetBackground 0,0,0");
+    EXPECT_EQ(calls[fill + 2], "SetFillStyle 0");
 
     QVWidget* widget = AddWidget();
     widget->Bind(QVNAME("com.test.logger"), nullptr);
