@@ -123,6 +123,11 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "--record-print
     "printing_devices|printing_layout|devices|0"
     "printing_parse_errors|printing_layout|parseErrors|0"
     "printing_exec_errors|printing_layout|execErrors|0")
+# Jobs into PDF files, where the PDF printer library is built.
+if(NOT WIN32)
+    zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
+        "printing_pdf_forms|printing|pdfForms|0")
+endif()
 # Sounds through ALSA's file plugin, and without a device, where ALSA plays them.
 get_target_property(zq_sound_definitions platform INTERFACE_COMPILE_DEFINITIONS)
 if(zq_sound_definitions AND "ZQ_HAVE_ALSA" IN_LIST zq_sound_definitions)

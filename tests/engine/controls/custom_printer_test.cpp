@@ -27,6 +27,13 @@
 
 namespace {
 
+// The output path the tests open, as the back end receives it: in the system's own form.
+#ifdef _WIN32
+constexpr char kNativeOut[] = "\\tmp\\out.pdf";
+#else
+constexpr char kNativeOut[] = "/tmp/out.pdf";
+#endif
+
 std::string Result() {
     if (gQVResultVariable == nullptr || gQVResultVariable->HasNoValue()) return "";
     QVExecContext context;
@@ -227,7 +234,12 @@ TEST_F(CustomPrinterTest, TakesThePageSettingsOfTheCurrentPrinter) {
     EXPECT_EQ(s.device_rect.width, 421u);
     EXPECT_EQ(s.device_rect.height, 298u);
     EXPECT_EQ(s.output_kind, 2);
+    // The path is handed over in the system's own form.
+#ifdef _WIN32
+    EXPECT_STREQ(printer->GetOutputFile(), "\\tmp\\a.pdf");
+#else
     EXPECT_STREQ(printer->GetOutputFile(), "/tmp/a.pdf");
+#endif
     std::unique_ptr<char[]> name(printer->DeviceName());
     EXPECT_STREQ(name.get(), "PDF");
     EXPECT_TRUE(printer->ChooseDevice("pdf"));
@@ -252,7 +264,7 @@ TEST_F(CustomPrinterTest, AJobGoesToTheBackEndAndTheSystemPrinterComesBack) {
         QVExecContext context;
         QVPrinting().PrintAnchor(context, Text("top"), QVPoint{3, 4});
         QVPrinting().PrintLink(context, 2, Text("http://example.com/"), {0, 0, 10, 5});
-        QVPrinting().PrintBookmark(context, Text("Part"), 1, QVPoint{0, 0}, true);
+        QVPrinting().PrintBookmark(context, Text("Chapter"), 1, QVPoint{0, 0}, true);
         QVPrinting().PrintBreak(context);
     }
     // Another custom job waits for this one to end.
@@ -261,8 +273,9 @@ TEST_F(CustomPrinterTest, AJobGoesToTheBackEndAndTheSystemPrinterComesBack) {
     EXPECT_EQ(gQVPrinter, system);
     EXPECT_EQ(Result(), "");
     EXPECT_EQ(library.log,
-              "create document(Main,/tmp/out.pdf,author=me) page(612,792) anchor(top,3,4) "
-              "link(http://example.com/,10,2) bookmark(Part,1,1) end-page end-document "
+              "create document(Main," + std::string(kNativeOut) +
+                  ",author=me) page(612,792) anchor(top,3,4) "
+              "link(http://example.com/,10,2) bookmark(Chapter,1,1) end-page end-document "
               "destroy ");
 
     // A cancelled job abandons the document and sends nothing after it.
@@ -275,7 +288,8 @@ TEST_F(CustomPrinterTest, AJobGoesToTheBackEndAndTheSystemPrinterComesBack) {
     }
     EXPECT_EQ(Result(), "Cancel");
     EXPECT_EQ(gQVPrinter, system);
-    EXPECT_EQ(library.log, "create document(Main,/tmp/out.pdf) abandon destroy ");
+    EXPECT_EQ(library.log,
+              "create document(Main," + std::string(kNativeOut) + ") abandon destroy ");
 
     // Other names, and a library that gives no back end, raise 709 and leave the printer.
     library.refuse = true;
