@@ -61,6 +61,7 @@ QVImage::QVImage(const QVImage& source)
 
 QVImage::~QVImage() {
     if (m_referrers != nullptr) NotifyReferrers(true);
+    if (QVImageGetMagnified() == this) QVObjectHandleClear(QVImageGetMagnifySettings().image);
     QVImageRepRelease(m_resampled);
     if (gQVEditedImage != nullptr && gQVEditedImage->Get() == this)
         QVObjectHandleAssign(gQVEditedImage, nullptr);
@@ -101,6 +102,7 @@ uint32_t QVImage::Open() {
 void QVImage::Close() {
     if (GetOpenCount() == 1) {
         EndSelection();
+        if (IsMagnified()) EndMagnify(true);
         EndEditing();
         while (m_rep_opens != 0)
             CloseRep();
@@ -220,6 +222,10 @@ void QVImage::SetRepeatCount(int32_t count) {
 }
 
 void QVImage::Timer(QVNameRef message, QVParameter* parameters) {
+    if (QVNameIsEqualToCaseless(message, gQVNameInternal2)) {
+        MagnifyTimer();
+        return;
+    }
     if (!QVNameIsEqualToCaseless(message, gQVNameInternal)) {
         QVImageBase::Timer(message, parameters);
         return;

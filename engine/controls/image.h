@@ -31,6 +31,15 @@ enum : uint32_t {
     kQVImageFlagsStorage = 0x8000 | 0x10000 | 0x60000 | 0x80000 | 0x400000,
 };
 
+// Run-time state bits of the image (the object's state word, not saved).
+enum : uint32_t {
+    kQVImageStateMagnify = 0x4000,
+    kQVImageStateDraggingArea = 0x10000,
+    kQVImageStatePaintSelection = 0x40000,
+    kQVImageStateIcon = 0x80000,
+    kQVImageStateCropResize = 0x400000,
+};
+
 class QVImage : public QVImageBase {
 public:
     QVImage();
@@ -293,6 +302,23 @@ public:
     void DrawCentered(QVContext& context, int32_t x, int32_t y, bool icon);
     void DrawAligned(QVContext& context, const QVRectangle& rectangle, uint32_t alignment);
 
+    // ---- Magnify mode: one image of the engine shows an area enlarged in the "Magnify" stack ----
+    // Opens the "Magnify" stack over the area centred at the point (image coordinates); nothing
+    // when the image's stack finds no such stack.
+    void StartMagnify(int32_t x, int32_t y);
+    // Optionally closes the "Magnify" stack too.
+    void EndMagnify(bool close_stack);
+    [[nodiscard]] bool IsMagnified() const { return (state_ & kQVImageStateMagnify) != 0; }
+    // Marching ants around the magnified area.
+    void DrawMagnifyFrame(QVContext& context);
+    // The part of a card rectangle inside the magnified area, redrawn in the magnifier.
+    void RedrawMagnified(const QVRectangle& rectangle);
+    // The card under the magnified area, each pixel a square of the factor's side; the dirty
+    // rectangle is in the magnifier's coordinates.
+    void DrawMagnified(QVContext& context, const QVRectangle& dirty);
+    // "internal2": the ants march, or magnify mode ends when the tool cannot paint.
+    void MagnifyTimer();
+
 private:
     friend struct QVImagePropertyAccess;
     // The object's own colours and patterns, moved into the extended data while saving.
@@ -393,6 +419,27 @@ int32_t QVImageFilterForQuality(uint32_t quality);
 
 // Lets stack files hold images.
 void QVImageRegisterRecordClass();
+
+// Magnify mode's settings, one set for the engine.
+struct QVImageMagnifySettings {
+    // The magnified image and the magnifier control of the "Magnify" stack.
+    QVObjectHandle* image = nullptr;
+    QVObjectHandle* magnifier = nullptr;
+    // In the image's coordinates.
+    QVRectangle area = {0, 0, 0, 0};
+    int16_t drag_x = 0;
+    int16_t drag_y = 0;
+    uint32_t factor = 8;
+    // 0..7, shared with the paint selection's marching ants.
+    uint32_t dash_phase = 0;
+};
+QVImageMagnifySettings& QVImageGetMagnifySettings();
+// The image in magnify mode, none when none is.
+QVImage* QVImageGetMagnified();
+// Set by the magnifier control when it opens and closes.
+void QVImageSetMagnifier(QVObject* magnifier);
+// Magnify mode ends and the settings return to their defaults.
+void QVImageResetMagnify();
 
 // The image the paint tools edit, none when none is.
 QVImage* QVImageGetEdited();

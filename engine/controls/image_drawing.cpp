@@ -52,7 +52,9 @@ void QVImage::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
             DrawBorder(context, rect_, GetBorderWidth());
     }
     if (focused) DrawFocusBorder(context, dirty);
+    if (isolated) return;
     if (layer) context.End();
+    if (IsMagnified()) DrawMagnifyFrame(context);
 }
 
 void QVImage::DrawIntoContext(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh,
