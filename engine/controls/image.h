@@ -318,9 +318,31 @@ public:
     void DrawMagnified(QVContext& context, const QVRectangle& dirty);
     // "internal2": the ants march, or magnify mode ends when the tool cannot paint.
     void MagnifyTimer();
+    // The magnifier's mouse, at points in the magnifier's coordinates.
+    bool MagnifyMouseMove(int16_t x, int16_t y);
+    bool MagnifyMouseDown(uint16_t button);
+    bool MagnifyMouseUp(uint16_t button);
+    bool MagnifyDoubleDown(uint16_t button);
+    bool MagnifyDoubleUp(uint16_t button);
+    // The mouse by tool: browse and the editing tools as a control, the paint tools over the
+    // pixels, dragging the magnified area, and Control-clicks toggling magnify mode.
+    bool MouseMove(int16_t x, int16_t y) override;
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    // The size the pixels had when a crop resize began.
+    uint32_t GetCropWidth() const { return m_crop_width; }
+    uint32_t GetCropHeight() const { return m_crop_height; }
 
 private:
     friend struct QVImagePropertyAccess;
+    // The part of the image on its card, in the image's coordinates.
+    QVRectangle GetVisibleArea();
+    void RedrawMagnifier();
+    // The area's frame, widened to whole multiples of 8 columns.
+    void RedrawAreaFrame(const QVRectangle& area);
+    void DragMagnifiedArea(int16_t x, int16_t y);
+    uint32_t m_crop_width = 0;
+    uint32_t m_crop_height = 0;
     // The object's own colours and patterns, moved into the extended data while saving.
     struct MovedAppearance {
         QVColor* colors;

@@ -45,17 +45,6 @@ uint16_t Clamp16(uint32_t value) {
     return uint16_t(std::min<uint32_t>(value, 65535));
 }
 
-// The part of the image on its card, in the image's coordinates.
-QVRectangle VisibleArea(QVObject* image) {
-    QVRectangle rect = image->GetRect();
-    QVObject* stack = StackOf(image);
-    QVRectangle card = stack != nullptr
-                           ? QVRectangle{0, 0, stack->GetRect().width, stack->GetRect().height}
-                           : rect;
-    QVRectangle visible = QVRectIntersect(rect, card);
-    return QVRectOffset(visible, -rect.x, -rect.y);
-}
-
 QVControl* Magnifier() {
     QVObject* object = Live(QVImageGetMagnifySettings().magnifier);
     if (object == nullptr || object->GetType() < kQVObjectKindGroup) return nullptr;
@@ -92,6 +81,18 @@ void QVImageResetMagnify() {
     settings = QVImageMagnifySettings{};
 }
 
+QVRectangle QVImage::GetVisibleArea() {
+    QVObject* stack = StackOf(this);
+    QVRectangle card = stack != nullptr
+                           ? QVRectangle{0, 0, stack->GetRect().width, stack->GetRect().height}
+                           : rect_;
+    return QVRectOffset(QVRectIntersect(rect_, card), -rect_.x, -rect_.y);
+}
+
+void QVImage::RedrawMagnifier() {
+    if (QVControl* magnifier = Magnifier()) magnifier->RedrawAll();
+}
+
 void QVImage::StartMagnify(int32_t x, int32_t y) {
     QVStack* magnify = FindMagnifyStack(this);
     if (magnify == nullptr) return;
@@ -110,7 +111,7 @@ void QVImage::StartMagnify(int32_t x, int32_t y) {
 
     uint32_t width = window.width / factor, height = window.height / factor;
     QVRectangle area = QVRectSet(x - int32_t(width / 2), y - int32_t(height / 2), width, height);
-    settings.area = QVRectMoveInside(area, VisibleArea(this));
+    settings.area = QVRectMoveInside(area, GetVisibleArea());
 
     QVObject* own = StackOf(this);
     QVRectangle at = own != nullptr ? own->GetRect() : window;

@@ -1,5 +1,6 @@
 // Magnify mode over a card with an image and a "Magnify" substack made here: the magnifier's
-// size, the area it shows, the marching frame and the enlarged pixels.
+// size, the area it shows, the marching frame and the enlarged pixels; and the image's mouse in
+// each tool.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "engine/images/context.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/objects/globals.h"
+#include "engine/platform/display.h"
 #include "engine/script/static_names.h"
 #include "graphics/context.h"
 #include "tests/engine/objects/card_fixture.h"
@@ -26,7 +28,7 @@ protected:
         CardTest::SetUp();
         if (HasFatalFailure()) return;
         stack->SetRect({0, 0, 200, 100});
-        card = AddCard(stack, "one");
+        card = AddCard<RecordingCard>(stack, "one");
         card->SetRect({0, 0, 200, 100});
         QVStack* made = nullptr;
         ASSERT_TRUE(QVStackCreate(made));
@@ -52,7 +54,24 @@ protected:
         (void)image->Open();
     }
 
-    QVCard* card = nullptr;
+    // The tool chosen counts only in a stack open for editing.
+    void OpenForEditing() {
+        stack->SetMode(1);
+        (void)stack->Open();
+    }
+    void Choose(uint32_t tool, uint32_t modifiers) {
+        gQVCurrentTool = tool;
+        gQVModifierState = modifiers;
+        card->messages.clear();
+    }
+    std::string Messages() const {
+        std::string joined;
+        for (const std::string& message : card->messages)
+            joined += (joined.empty() ? "" : " ") + message;
+        return joined;
+    }
+
+    RecordingCard* card = nullptr;
     QVStack* magnify = nullptr;
     QVImage* image = nullptr;
 };
@@ -193,9 +212,7 @@ TEST_F(ImageMagnifyTest, TheRefreshEndsMagnifyModeForToolsThatDoNotPaint) {
         bool stays;
     } cases[] = {{15, true}, {2, true},   {16, true},  {1, true},   {4, false},  {8, false},
                  {9, false}, {10, false}, {21, false}, {22, false}, {23, false}, {27, false}};
-    // The tool chosen counts only in a stack open for editing.
-    stack->SetMode(1);
-    (void)stack->Open();
+    OpenForEditing();
     for (const Case& test : cases) {
         image->StartMagnify(20, 20);
         ASSERT_TRUE(image->IsMagnified());
@@ -214,6 +231,164 @@ TEST_F(ImageMagnifyTest, TheRefreshEndsMagnifyModeForToolsThatDoNotPaint) {
     EXPECT_FALSE(image->IsMagnified());
     gQVCurrentTool = 1;
     stack->Close();
+}
+
+// A press and a release over the image in each tool: the messages the card hears and what the
+// image becomes.
+TEST_F(ImageMagnifyTest, PressesAndReleasesByTool) {
+    ShowPixels();
+    OpenForEditing();
+    struct Case {
+        uint32_t tool;
+        uint16_t button;
+        bool released_elsewhere;
+        const char* messages;
+        bool editable;
+    } cases[] = {
+        {1, 1, false, "mouseDown mouseUp", false},
+        {1, 3, true, "mouseDown mouseRelease", false},
+        {1, 2, false, "mouseDown mouseUp", false},
+        // Help sends nothing on the press and asks for help on the release.
+        {10, 1, false, "help", false},
+        {16, 3, false, "mouseDown mouseUp", false},
+        {16, 3, true, "mouseDown mouseRelease", false},
+        // The paint tools take the pixels over, editable, and tell the script nothing.
+        {15, 1, false, "", true},
+        {2, 1, false, "", true},
+    };
+    for (const Case& test : cases) {
+        image->SetMousePosition(11, 11);
+        Choose(test.tool, 0);
+        EXPECT_TRUE(image->MouseDown(test.button)) << test.tool;
+        // A second press while pressed is not the image's.
+        EXPECT_FALSE(image->MouseDown(test.button));
+        EXPECT_TRUE(image->MouseUp(test.button, test.released_elsewhere));
+        EXPECT_FALSE(image->MouseUp(test.button, false)) << "released twice";
+        EXPECT_EQ(Messages(), test.messages) << test.tool << " button " << test.button;
+        EXPECT_EQ(image->IsEditable(), test.editable) << test.tool;
+        if (image->IsEditable()) image->EndEditing();
+        ShowPixels();
+    }
+    gQVCurrentTool = 1;
+}
+
+// A paint tool's press on an image that shows a file cannot make it editable.
+TEST_F(ImageMagnifyTest, APaintToolDoesNotEditAShownFile) {
+    OpenForEditing();
+    image->ApplyRect({10, 10, 4, 4});
+    QVStringRef name = nullptr;
+    ASSERT_TRUE(QVStringCreateWithCString("/no/such/picture.png", name));
+    (void)image->SetFileName(name);
+    QVValueRelease(name);
+    image->SetMousePosition(11, 11);
+    Choose(25, 0);
+    EXPECT_TRUE(image->MouseDown(1));
+    EXPECT_FALSE(image->IsEditable());
+    // Nor does a move over it tell the script.
+    EXPECT_FALSE(image->MouseMove(12, 12));
+    EXPECT_EQ(Messages(), "");
+    gQVCurrentTool = 1;
+}
+
+TEST_F(ImageMagnifyTest, MovesByTool) {
+    ShowPixels();
+    OpenForEditing();
+    struct Case {
+        uint32_t tool;
+        int16_t x, y;
+        bool handled;
+        const char* messages;
+    } cases[] = {
+        {15, 11, 11, true, "mouseMove"},
+        {15, 30, 30, false, ""},
+        {4, 11, 11, false, ""},
+        {6, 11, 11, false, ""},
+    };
+    for (const Case& test : cases) {
+        Choose(test.tool, 0);
+        EXPECT_EQ(image->MouseMove(test.x, test.y), test.handled) << test.tool;
+        EXPECT_EQ(Messages(), test.messages) << test.tool;
+        EXPECT_EQ(image->GetMouseX(), test.x);
+    }
+    gQVCurrentTool = 1;
+}
+
+// Control-clicks with the brush, eraser, pencil or spray start magnify mode at the press and end
+// it again; with other tools they paint.
+TEST_F(ImageMagnifyTest, ControlClicksToggleMagnifyMode) {
+    OpenForEditing();
+    image->ApplyRect({0, 0, 100, 50});
+    for (uint32_t tool : {2u, 7u, 15u, 25u}) {
+        image->SetMousePosition(90, 40);
+        Choose(tool, 2);
+        EXPECT_TRUE(image->MouseDown(1));
+        EXPECT_TRUE(image->MouseUp(1, false));
+        EXPECT_TRUE(image->IsMagnified()) << tool;
+        EXPECT_EQ(RectText(QVImageGetMagnifySettings().area), "68,18,32,32");
+        image->SetMousePosition(10, 10);
+        EXPECT_TRUE(image->MouseDown(1));
+        EXPECT_TRUE(image->MouseUp(1, false));
+        EXPECT_FALSE(image->IsMagnified()) << tool;
+    }
+    Choose(3, 2);
+    EXPECT_TRUE(image->MouseDown(1));
+    EXPECT_TRUE(image->MouseUp(1, false));
+    EXPECT_FALSE(image->IsMagnified());
+    // A press with the pointer ends magnify mode.
+    image->StartMagnify(50, 25);
+    Choose(16, 0);
+    image->SetMousePosition(10, 10);
+    EXPECT_TRUE(image->MouseDown(1));
+    EXPECT_FALSE(image->IsMagnified());
+    EXPECT_TRUE(image->MouseUp(1, false));
+    gQVModifierState = 0;
+    gQVCurrentTool = 1;
+}
+
+// A press just outside the area drags it; it stops at the image's edge and the drag origin
+// follows only the distance it really moved.
+TEST_F(ImageMagnifyTest, DraggingTheMagnifiedArea) {
+    OpenForEditing();
+    image->ApplyRect({0, 0, 100, 50});
+    image->StartMagnify(50, 25);
+    ASSERT_EQ(RectText(QVImageGetMagnifySettings().area), "34,9,32,32");
+    Choose(15, 0);
+    // Four pixels left of the area grips it.
+    image->SetMousePosition(30, 20);
+    EXPECT_TRUE(image->MouseDown(1));
+    ASSERT_TRUE(image->MouseMove(20, 20));
+    EXPECT_EQ(RectText(QVImageGetMagnifySettings().area), "24,9,32,32");
+    ASSERT_TRUE(image->MouseMove(20, 30));
+    // Down by 10 would leave the image: 9 is as far as it goes.
+    EXPECT_EQ(RectText(QVImageGetMagnifySettings().area), "24,18,32,32");
+    EXPECT_EQ(QVImageGetMagnifySettings().drag_y, 29);
+    EXPECT_TRUE(image->MouseUp(1, false));
+    EXPECT_TRUE(image->IsMagnified());
+    // No longer dragging: a move leaves the area alone.
+    EXPECT_TRUE(image->MouseMove(40, 40));
+    EXPECT_EQ(RectText(QVImageGetMagnifySettings().area), "24,18,32,32");
+    gQVCurrentTool = 1;
+}
+
+// Points of the magnifier are the image's pixels under them; Control ends magnify mode.
+TEST_F(ImageMagnifyTest, TheMagnifiersMouse) {
+    OpenForEditing();
+    image->ApplyRect({5, 5, 100, 50});
+    image->StartMagnify(50, 25);
+    EXPECT_TRUE(image->MagnifyMouseMove(17, 255));
+    EXPECT_EQ(image->GetMouseX(), 5 + 34 + 2);
+    EXPECT_EQ(image->GetMouseY(), 5 + 9 + 31);
+    Choose(16, 0);
+    EXPECT_TRUE(image->MagnifyMouseDown(1));
+    EXPECT_FALSE(image->MagnifyMouseDown(1));
+    EXPECT_FALSE(image->MagnifyMouseUp(1));
+    EXPECT_FALSE(image->MagnifyMouseDown(2));
+    EXPECT_FALSE(image->MagnifyMouseUp(2));
+    Choose(16, 2);
+    EXPECT_FALSE(image->MagnifyMouseDown(1));
+    EXPECT_FALSE(image->IsMagnified());
+    gQVModifierState = 0;
+    gQVCurrentTool = 1;
 }
 
 }  // namespace
