@@ -520,6 +520,11 @@ bool QVImage::GetRepGeometry(uint32_t& r_width, uint32_t& r_height) {
 }
 
 void QVImage::GetSourceGeometry(uint32_t& r_width, uint32_t& r_height) {
+    if (IsCropResizing()) {
+        r_width = m_crop_width;
+        r_height = m_crop_height;
+        return;
+    }
     if (GetRepGeometry(r_width, r_height)) return;
     r_width = rect_.width;
     r_height = rect_.height;

@@ -120,7 +120,7 @@ public:
     [[nodiscard]] bool GetStoredBytes(QVDataRef& r_data);
     uint32_t GetStoredSize();
     [[nodiscard]] bool GetRepGeometry(uint32_t& r_width, uint32_t& r_height);
-    // The representation's size, else the rectangle's.
+    // The pixels' size when a crop resize began, else the representation's, else the rectangle's.
     void GetSourceGeometry(uint32_t& r_width, uint32_t& r_height);
     uint32_t GetFrameCount();
     uint32_t GetCurrentFrame() const { return m_frame; }
@@ -329,9 +329,12 @@ public:
     bool MouseMove(int16_t x, int16_t y) override;
     bool MouseDown(uint16_t button) override;
     bool MouseUp(uint16_t button, bool release) override;
-    // The size the pixels had when a crop resize began.
-    uint32_t GetCropWidth() const { return m_crop_width; }
-    uint32_t GetCropHeight() const { return m_crop_height; }
+    // A resize that shows more or less of the unscaled pixels, anchored at the edges not
+    // dragged; the pixels keep the present size meanwhile.
+    void BeginCropResize(bool left_edge, bool top_edge);
+    // The pixels cropped to the rectangle the resize gave (when it changed their size).
+    void EndCropResize();
+    [[nodiscard]] bool IsCropResizing() const { return (state_ & kQVImageStateCropResize) != 0; }
 
 private:
     friend struct QVImagePropertyAccess;
@@ -341,8 +344,16 @@ private:
     // The area's frame, widened to whole multiples of 8 columns.
     void RedrawAreaFrame(const QVRectangle& area);
     void DragMagnifiedArea(int16_t x, int16_t y);
+    // The size the pixels had when a crop resize began, and the edges it drags.
     uint32_t m_crop_width = 0;
     uint32_t m_crop_height = 0;
+    bool m_crop_left = false;
+    bool m_crop_top = false;
+    // Where the pixels of a crop resize lie on the card: their rectangle and the offset into them.
+    void GetCropPlacement(QVRectangle& r_at, int32_t& r_source_x, int32_t& r_source_y) const {
+        GetCropDrawRect(m_crop_width, m_crop_height, m_crop_left, m_crop_top, r_at, r_source_x,
+                        r_source_y);
+    }
     // The object's own colours and patterns, moved into the extended data while saving.
     struct MovedAppearance {
         QVColor* colors;

@@ -41,10 +41,21 @@ void QVImage::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
             context.Begin(false);
         }
     }
-    QVRectangle area = QVRectIntersect(dirty, rect_);
-    if (area.width != 0 && area.height != 0)
-        DrawIntoContext(context, area.x - rect_.x, area.y - rect_.y, area.width, area.height,
+    // A crop resize shows the pixels unscaled where the edges not dragged keep them.
+    QVRectangle at = rect_;
+    int32_t sx = 0, sy = 0;
+    if (IsCropResizing()) GetCropPlacement(at, sx, sy);
+    QVRectangle area = QVRectIntersect(dirty, at);
+    if (area.width != 0 && area.height != 0) {
+        // Narrower than the pixels, the rest of them must not show.
+        if (IsCropResizing()) {
+            context.Save();
+            context.ClipToRect(area);
+        }
+        DrawIntoContext(context, sx + area.x - at.x, sy + area.y - at.y, area.width, area.height,
                         area.x, area.y, area.width, area.height);
+        if (IsCropResizing()) context.Restore();
+    }
     if (border) {
         if ((flags_ & kQVObjectFlagThreeD) != 0)
             Draw3DBorder(context, rect_, 0, GetBorderWidth());
@@ -66,7 +77,8 @@ void QVImage::DrawIntoContext(QVContext& context, int32_t sx, int32_t sy, uint32
     }
     // Vector drawings are not played into the context yet.
     if (m_rep->GetType() == kQVImageRepPath) return;
-    UpdateTransform();
+    // The pixels keep their size while a crop resize runs.
+    if (!IsCropResizing()) UpdateTransform();
     QVImageRepRef rep = nullptr;
     bool has_transform = false;
     QVGAffineTransform transform;

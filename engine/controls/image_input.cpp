@@ -28,6 +28,10 @@ enum : uint32_t {
     kToolSpray = 25,
 };
 
+// The handles a resize drags.
+constexpr uint32_t kResizingLeft = 0x100;
+constexpr uint32_t kResizingTop = 0x400;
+
 // The Control key of the modifier state.
 constexpr uint32_t kControlKey = 2;
 // How far outside the magnified area a press still grabs it.
@@ -97,11 +101,8 @@ bool QVImage::MouseDown(uint16_t button) {
             if (IsEditable()) (void)StoreEditedBitmap();
             EditMouseDown(true);
             // With Control a handle shows more or less of the pixels instead of scaling them.
-            if ((state_ & kQVControlStateResizing) != 0 && ControlKeyDown()) {
-                state_ |= kQVImageStateCropResize;
-                m_crop_width = rect_.width;
-                m_crop_height = rect_.height;
-            }
+            if ((state_ & kQVControlStateResizing) != 0 && ControlKeyDown())
+                BeginCropResize((state_ & kResizingLeft) != 0, (state_ & kResizingTop) != 0);
             return true;
         default:
             break;
@@ -157,7 +158,7 @@ bool QVImage::MouseUp(uint16_t button, bool release) {
                 SendMessageWithNumber(release ? gQVNameMouseRelease : gQVNameMouseUp, button);
                 return true;
             }
-            state_ &= ~uint32_t(kQVImageStateCropResize);
+            EndCropResize();
             EditMouseUp(false, release);
             if (IsMagnified()) RedrawMagnifier();
             SendMessageWithNumber(hit ? gQVNameMouseUp : gQVNameMouseRelease, 1);
@@ -240,4 +241,26 @@ bool QVImage::MagnifyDoubleDown(uint16_t) {
 
 bool QVImage::MagnifyDoubleUp(uint16_t) {
     return false;
+}
+
+void QVImage::BeginCropResize(bool left_edge, bool top_edge) {
+    state_ |= kQVImageStateCropResize;
+    m_crop_width = rect_.width;
+    m_crop_height = rect_.height;
+    m_crop_left = left_edge;
+    m_crop_top = top_edge;
+}
+
+void QVImage::EndCropResize() {
+    if (!IsCropResizing()) return;
+    QVRectangle now = rect_;
+    QVRectangle at;
+    int32_t sx = 0, sy = 0;
+    GetCropPlacement(at, sx, sy);
+    state_ &= ~uint32_t(kQVImageStateCropResize);
+    if (now.width == m_crop_width && now.height == m_crop_height) return;
+    // Crop takes the pixels where they lie at their own size.
+    rect_ = {int16_t(at.x - sx), int16_t(at.y - sy), uint16_t(m_crop_width),
+             uint16_t(m_crop_height)};
+    if (!Crop(now)) rect_ = now;
 }

@@ -391,4 +391,66 @@ TEST_F(ImageMagnifyTest, TheMagnifiersMouse) {
     gQVCurrentTool = 1;
 }
 
+// A crop resize shows the pixels unscaled, anchored at the edges not dragged, and the release
+// crops them to the new rectangle: columns of a 10 x 2 image at x 10, each its own colour.
+TEST_F(ImageMagnifyTest, ACropResizeShowsAndKeepsPartOfThePixels) {
+    struct Case {
+        bool left_edge;
+        QVRectangle resized;
+        // Card column 0 to 29 of row 0: the image column shown, -1 for nothing.
+        int first_column_at, first_column, last_column;
+    } cases[] = {
+        // The left handle 4 in: the right 6 columns where they were.
+        {true, {14, 0, 6, 2}, 14, 4, 9},
+        // The left handle 4 out: all 10 at the right end, 4 transparent columns before them.
+        {true, {6, 0, 14, 2}, 10, 0, 9},
+        // The right handle 4 in: the left 6 columns.
+        {false, {10, 0, 6, 2}, 10, 0, 5},
+        {false, {10, 0, 10, 2}, 10, 0, 9},
+    };
+    for (const Case& test : cases) {
+        QVImageBitmap* bitmap = nullptr;
+        ASSERT_TRUE(QVImageBitmapCreate(10, 2, bitmap));
+        for (uint32_t x = 0; x < 10; ++x)
+            bitmap->data[x] = bitmap->data[bitmap->stride / 4 + x] = 0xFF000000u | (x + 1) * 20;
+        QVImageBitmapCheckTransparency(bitmap);
+        ASSERT_TRUE(image->SetBitmap(bitmap, true));
+        QVImageBitmapDestroy(bitmap);
+        image->ApplyRect({10, 0, 10, 2});
+        image->BeginCropResize(test.left_edge, false);
+        image->SetRect(test.resized);
+        uint32_t width = 0, height = 0;
+        image->GetSourceGeometry(width, height);
+        EXPECT_EQ(width, 10u);
+
+        auto expected = [&](int x) -> uint32_t {
+            int column = x - test.first_column_at + test.first_column;
+            bool shown = x >= test.resized.x && x < test.resized.x + test.resized.width &&
+                         x >= test.first_column_at && column <= test.last_column;
+            return shown ? 0xFF000000u | uint32_t(column + 1) * 20 : 0u;
+        };
+        QVGContextRef graphics = nullptr;
+        ASSERT_TRUE(QVGContextCreate(30, 2, true, graphics));
+        {
+            QVContext context(graphics);
+            image->Draw(context, {0, 0, 30, 2}, true, false);
+        }
+        const uint32_t* pixels = static_cast<const uint32_t*>(QVGContextGetPixels(graphics));
+        for (int x = 0; x < 30; ++x)
+            EXPECT_EQ(pixels[x], expected(x)) << "drawn at " << x << " " << RectText(test.resized);
+        QVGContextRelease(graphics);
+
+        image->EndCropResize();
+        EXPECT_FALSE(image->IsCropResizing());
+        EXPECT_EQ(RectText(image->GetRect()), RectText(test.resized));
+        QVImageBitmap* kept = nullptr;
+        ASSERT_TRUE(image->CopyBitmap(true, kept));
+        ASSERT_EQ(kept->width, test.resized.width);
+        for (int x = 0; x < test.resized.width; ++x)
+            EXPECT_EQ(kept->data[x], expected(test.resized.x + x))
+                << "kept at " << x << " " << RectText(test.resized);
+        QVImageBitmapDestroy(kept);
+    }
+}
+
 }  // namespace
