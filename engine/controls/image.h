@@ -344,6 +344,9 @@ private:
     // The area's frame, widened to whole multiples of 8 columns.
     void RedrawAreaFrame(const QVRectangle& area);
     void DragMagnifiedArea(int16_t x, int16_t y);
+    // Drawn as an icon: no border, selection, magnify frame or paint selection (the caller
+    // restores the flags and state).
+    void HideOverlays();
     // The size the pixels had when a crop resize began, and the edges it drags.
     uint32_t m_crop_width = 0;
     uint32_t m_crop_height = 0;

@@ -118,6 +118,12 @@ void QVImage::DrawIntoContext(QVContext& context, int32_t sx, int32_t sy, uint32
     StartPendingAnimation();
 }
 
+void QVImage::HideOverlays() {
+    flags_ &= ~uint32_t(kQVObjectFlagShowBorder);
+    state_ &=
+        ~(uint32_t(kQVObjectStateSelected) | kQVImageStateMagnify | kQVImageStatePaintSelection);
+}
+
 void QVImage::DrawMissing(QVContext& context, const QVRectangle& destination) {
     SetForeground(context, 1, false, false, false);
     context.SetBackground(QVContext::GetWhiteColor());
@@ -130,9 +136,8 @@ void QVImage::DrawMissing(QVContext& context, const QVRectangle& destination) {
 void QVImage::DrawCentered(QVContext& context, int32_t x, int32_t y, bool icon) {
     uint32_t flags = flags_;
     uint32_t state = state_;
-    flags_ &= ~uint32_t(kQVObjectFlagShowBorder);
-    state_ &= ~uint32_t(kQVObjectStateSelected);
-    (void)icon;
+    HideOverlays();
+    if (icon) state_ |= kQVImageStateIcon;
     uint32_t ink = context.GetFunction();
     uint8_t opacity = context.GetOpacity();
     context.SetFunction(GetInk());
@@ -190,8 +195,7 @@ void QVImage::DrawAligned(QVContext& context, const QVRectangle& r, uint32_t ali
     }
     uint32_t flags = flags_;
     uint32_t state = state_;
-    flags_ &= ~uint32_t(kQVObjectFlagShowBorder);
-    state_ &= ~uint32_t(kQVObjectStateSelected);
+    HideOverlays();
     uint32_t ink = context.GetFunction();
     uint8_t opacity = context.GetOpacity();
     context.SetFunction(GetInk());
