@@ -329,6 +329,9 @@ public:
     bool MouseMove(int16_t x, int16_t y) override;
     bool MouseDown(uint16_t button) override;
     bool MouseUp(uint16_t button, bool release) override;
+    // The magnifier shows the selection handles too.
+    void Select() override;
+    void Deselect() override;
     // A resize that shows more or less of the unscaled pixels, anchored at the edges not
     // dragged; the pixels keep the present size meanwhile.
     void BeginCropResize(bool left_edge, bool top_edge);

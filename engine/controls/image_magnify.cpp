@@ -93,6 +93,16 @@ void QVImage::RedrawMagnifier() {
     if (QVControl* magnifier = Magnifier()) magnifier->RedrawAll();
 }
 
+void QVImage::Select() {
+    QVImageBase::Select();
+    if (IsMagnified()) RedrawMagnifier();
+}
+
+void QVImage::Deselect() {
+    QVImageBase::Deselect();
+    if (IsMagnified()) RedrawMagnifier();
+}
+
 void QVImage::StartMagnify(int32_t x, int32_t y) {
     QVStack* magnify = FindMagnifyStack(this);
     if (magnify == nullptr) return;
