@@ -316,6 +316,9 @@ public:
     // The card under the magnified area, each pixel a square of the factor's side; the dirty
     // rectangle is in the magnifier's coordinates.
     void DrawMagnified(QVContext& context, const QVRectangle& dirty);
+    // For the paint tools: a card rectangle redrawn, and in magnify mode its part in the
+    // magnifier as well.
+    void RedrawArea(const QVRectangle& rectangle);
     // "internal2": the ants march, or magnify mode ends when the tool cannot paint.
     void MagnifyTimer();
     // The magnifier's mouse, at points in the magnifier's coordinates.

@@ -163,6 +163,11 @@ void QVImage::RedrawMagnified(const QVRectangle& rectangle) {
     magnifier->RedrawRect(QVRectScaleInteger(relative, int32_t(settings.factor)));
 }
 
+void QVImage::RedrawArea(const QVRectangle& rectangle) {
+    RedrawRect(rectangle);
+    if (IsMagnified()) RedrawMagnified(rectangle);
+}
+
 void QVImage::DrawMagnified(QVContext& context, const QVRectangle& dirty) {
     if (Magnifier() == nullptr) {
         EndMagnify(false);
