@@ -61,6 +61,7 @@ QVImage::QVImage(const QVImage& source)
 
 QVImage::~QVImage() {
     if (m_referrers != nullptr) NotifyReferrers(true);
+    if (QVImageGetMagnified() == this) QVObjectHandleClear(QVImageGetMagnifySettings().image);
     QVImageRepRelease(m_resampled);
     if (gQVEditedImage != nullptr && gQVEditedImage->Get() == this)
         QVObjectHandleAssign(gQVEditedImage, nullptr);
@@ -101,6 +102,7 @@ uint32_t QVImage::Open() {
 void QVImage::Close() {
     if (GetOpenCount() == 1) {
         EndSelection();
+        if (IsMagnified()) EndMagnify(true);
         EndEditing();
         while (m_rep_opens != 0)
             CloseRep();
@@ -220,6 +222,10 @@ void QVImage::SetRepeatCount(int32_t count) {
 }
 
 void QVImage::Timer(QVNameRef message, QVParameter* parameters) {
+    if (QVNameIsEqualToCaseless(message, gQVNameInternal2)) {
+        MagnifyTimer();
+        return;
+    }
     if (!QVNameIsEqualToCaseless(message, gQVNameInternal)) {
         QVImageBase::Timer(message, parameters);
         return;
@@ -514,6 +520,11 @@ bool QVImage::GetRepGeometry(uint32_t& r_width, uint32_t& r_height) {
 }
 
 void QVImage::GetSourceGeometry(uint32_t& r_width, uint32_t& r_height) {
+    if (IsCropResizing()) {
+        r_width = m_crop_width;
+        r_height = m_crop_height;
+        return;
+    }
     if (GetRepGeometry(r_width, r_height)) return;
     r_width = rect_.width;
     r_height = rect_.height;

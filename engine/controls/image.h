@@ -31,6 +31,15 @@ enum : uint32_t {
     kQVImageFlagsStorage = 0x8000 | 0x10000 | 0x60000 | 0x80000 | 0x400000,
 };
 
+// Run-time state bits of the image (the object's state word, not saved).
+enum : uint32_t {
+    kQVImageStateMagnify = 0x4000,
+    kQVImageStateDraggingArea = 0x10000,
+    kQVImageStatePaintSelection = 0x40000,
+    kQVImageStateIcon = 0x80000,
+    kQVImageStateCropResize = 0x400000,
+};
+
 class QVImage : public QVImageBase {
 public:
     QVImage();
@@ -111,7 +120,7 @@ public:
     [[nodiscard]] bool GetStoredBytes(QVDataRef& r_data);
     uint32_t GetStoredSize();
     [[nodiscard]] bool GetRepGeometry(uint32_t& r_width, uint32_t& r_height);
-    // The representation's size, else the rectangle's.
+    // The pixels' size when a crop resize began, else the representation's, else the rectangle's.
     void GetSourceGeometry(uint32_t& r_width, uint32_t& r_height);
     uint32_t GetFrameCount();
     uint32_t GetCurrentFrame() const { return m_frame; }
@@ -293,8 +302,67 @@ public:
     void DrawCentered(QVContext& context, int32_t x, int32_t y, bool icon);
     void DrawAligned(QVContext& context, const QVRectangle& rectangle, uint32_t alignment);
 
+    // ---- Magnify mode: one image of the engine shows an area enlarged in the "Magnify" stack ----
+    // Opens the "Magnify" stack over the area centred at the point (image coordinates); nothing
+    // when the image's stack finds no such stack.
+    void StartMagnify(int32_t x, int32_t y);
+    // Optionally closes the "Magnify" stack too.
+    void EndMagnify(bool close_stack);
+    [[nodiscard]] bool IsMagnified() const { return (state_ & kQVImageStateMagnify) != 0; }
+    // Marching ants around the magnified area.
+    void DrawMagnifyFrame(QVContext& context);
+    // The part of a card rectangle inside the magnified area, redrawn in the magnifier.
+    void RedrawMagnified(const QVRectangle& rectangle);
+    // The card under the magnified area, each pixel a square of the factor's side; the dirty
+    // rectangle is in the magnifier's coordinates.
+    void DrawMagnified(QVContext& context, const QVRectangle& dirty);
+    // For the paint tools: a card rectangle redrawn, and in magnify mode its part in the
+    // magnifier as well.
+    void RedrawArea(const QVRectangle& rectangle);
+    // "internal2": the ants march, or magnify mode ends when the tool cannot paint.
+    void MagnifyTimer();
+    // The magnifier's mouse, at points in the magnifier's coordinates.
+    bool MagnifyMouseMove(int16_t x, int16_t y);
+    bool MagnifyMouseDown(uint16_t button);
+    bool MagnifyMouseUp(uint16_t button);
+    bool MagnifyDoubleDown(uint16_t button);
+    bool MagnifyDoubleUp(uint16_t button);
+    // The mouse by tool: browse and the editing tools as a control, the paint tools over the
+    // pixels, dragging the magnified area, and Control-clicks toggling magnify mode.
+    bool MouseMove(int16_t x, int16_t y) override;
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    // The magnifier shows the selection handles too.
+    void Select() override;
+    void Deselect() override;
+    // A resize that shows more or less of the unscaled pixels, anchored at the edges not
+    // dragged; the pixels keep the present size meanwhile.
+    void BeginCropResize(bool left_edge, bool top_edge);
+    // The pixels cropped to the rectangle the resize gave (when it changed their size).
+    void EndCropResize();
+    [[nodiscard]] bool IsCropResizing() const { return (state_ & kQVImageStateCropResize) != 0; }
+
 private:
     friend struct QVImagePropertyAccess;
+    // The part of the image on its card, in the image's coordinates.
+    QVRectangle GetVisibleArea();
+    void RedrawMagnifier();
+    // The area's frame, widened to whole multiples of 8 columns.
+    void RedrawAreaFrame(const QVRectangle& area);
+    void DragMagnifiedArea(int16_t x, int16_t y);
+    // Drawn as an icon: no border, selection, magnify frame or paint selection (the caller
+    // restores the flags and state).
+    void HideOverlays();
+    // The size the pixels had when a crop resize began, and the edges it drags.
+    uint32_t m_crop_width = 0;
+    uint32_t m_crop_height = 0;
+    bool m_crop_left = false;
+    bool m_crop_top = false;
+    // Where the pixels of a crop resize lie on the card: their rectangle and the offset into them.
+    void GetCropPlacement(QVRectangle& r_at, int32_t& r_source_x, int32_t& r_source_y) const {
+        GetCropDrawRect(m_crop_width, m_crop_height, m_crop_left, m_crop_top, r_at, r_source_x,
+                        r_source_y);
+    }
     // The object's own colours and patterns, moved into the extended data while saving.
     struct MovedAppearance {
         QVColor* colors;
@@ -393,6 +461,27 @@ int32_t QVImageFilterForQuality(uint32_t quality);
 
 // Lets stack files hold images.
 void QVImageRegisterRecordClass();
+
+// Magnify mode's settings, one set for the engine.
+struct QVImageMagnifySettings {
+    // The magnified image and the magnifier control of the "Magnify" stack.
+    QVObjectHandle* image = nullptr;
+    QVObjectHandle* magnifier = nullptr;
+    // In the image's coordinates.
+    QVRectangle area = {0, 0, 0, 0};
+    int16_t drag_x = 0;
+    int16_t drag_y = 0;
+    uint32_t factor = 8;
+    // 0..7, shared with the paint selection's marching ants.
+    uint32_t dash_phase = 0;
+};
+QVImageMagnifySettings& QVImageGetMagnifySettings();
+// The image in magnify mode, none when none is.
+QVImage* QVImageGetMagnified();
+// Set by the magnifier control when it opens and closes.
+void QVImageSetMagnifier(QVObject* magnifier);
+// Magnify mode ends and the settings return to their defaults.
+void QVImageResetMagnify();
 
 // The image the paint tools edit, none when none is.
 QVImage* QVImageGetEdited();

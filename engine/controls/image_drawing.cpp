@@ -41,10 +41,21 @@ void QVImage::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
             context.Begin(false);
         }
     }
-    QVRectangle area = QVRectIntersect(dirty, rect_);
-    if (area.width != 0 && area.height != 0)
-        DrawIntoContext(context, area.x - rect_.x, area.y - rect_.y, area.width, area.height,
+    // A crop resize shows the pixels unscaled where the edges not dragged keep them.
+    QVRectangle at = rect_;
+    int32_t sx = 0, sy = 0;
+    if (IsCropResizing()) GetCropPlacement(at, sx, sy);
+    QVRectangle area = QVRectIntersect(dirty, at);
+    if (area.width != 0 && area.height != 0) {
+        // Narrower than the pixels, the rest of them must not show.
+        if (IsCropResizing()) {
+            context.Save();
+            context.ClipToRect(area);
+        }
+        DrawIntoContext(context, sx + area.x - at.x, sy + area.y - at.y, area.width, area.height,
                         area.x, area.y, area.width, area.height);
+        if (IsCropResizing()) context.Restore();
+    }
     if (border) {
         if ((flags_ & kQVObjectFlagThreeD) != 0)
             Draw3DBorder(context, rect_, 0, GetBorderWidth());
@@ -52,7 +63,9 @@ void QVImage::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
             DrawBorder(context, rect_, GetBorderWidth());
     }
     if (focused) DrawFocusBorder(context, dirty);
+    if (isolated) return;
     if (layer) context.End();
+    if (IsMagnified()) DrawMagnifyFrame(context);
 }
 
 void QVImage::DrawIntoContext(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh,
@@ -64,7 +77,8 @@ void QVImage::DrawIntoContext(QVContext& context, int32_t sx, int32_t sy, uint32
     }
     // Vector drawings are not played into the context yet.
     if (m_rep->GetType() == kQVImageRepPath) return;
-    UpdateTransform();
+    // The pixels keep their size while a crop resize runs.
+    if (!IsCropResizing()) UpdateTransform();
     QVImageRepRef rep = nullptr;
     bool has_transform = false;
     QVGAffineTransform transform;
@@ -104,6 +118,12 @@ void QVImage::DrawIntoContext(QVContext& context, int32_t sx, int32_t sy, uint32
     StartPendingAnimation();
 }
 
+void QVImage::HideOverlays() {
+    flags_ &= ~uint32_t(kQVObjectFlagShowBorder);
+    state_ &=
+        ~(uint32_t(kQVObjectStateSelected) | kQVImageStateMagnify | kQVImageStatePaintSelection);
+}
+
 void QVImage::DrawMissing(QVContext& context, const QVRectangle& destination) {
     SetForeground(context, 1, false, false, false);
     context.SetBackground(QVContext::GetWhiteColor());
@@ -116,9 +136,8 @@ void QVImage::DrawMissing(QVContext& context, const QVRectangle& destination) {
 void QVImage::DrawCentered(QVContext& context, int32_t x, int32_t y, bool icon) {
     uint32_t flags = flags_;
     uint32_t state = state_;
-    flags_ &= ~uint32_t(kQVObjectFlagShowBorder);
-    state_ &= ~uint32_t(kQVObjectStateSelected);
-    (void)icon;
+    HideOverlays();
+    if (icon) state_ |= kQVImageStateIcon;
     uint32_t ink = context.GetFunction();
     uint8_t opacity = context.GetOpacity();
     context.SetFunction(GetInk());
@@ -176,8 +195,7 @@ void QVImage::DrawAligned(QVContext& context, const QVRectangle& r, uint32_t ali
     }
     uint32_t flags = flags_;
     uint32_t state = state_;
-    flags_ &= ~uint32_t(kQVObjectFlagShowBorder);
-    state_ &= ~uint32_t(kQVObjectStateSelected);
+    HideOverlays();
     uint32_t ink = context.GetFunction();
     uint8_t opacity = context.GetOpacity();
     context.SetFunction(GetInk());

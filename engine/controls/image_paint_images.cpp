@@ -94,4 +94,5 @@ void QVImageLoadPaintImages() {
 void QVImageReleasePaintImages() {
     for (QVImagePaintImage& slot : Images().slots)
         ClearSlot(slot);
+    QVImageResetMagnify();
 }

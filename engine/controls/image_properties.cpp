@@ -263,6 +263,19 @@ struct QVImagePropertyAccess {
         bool changed = image->ChangeFlags(value, kFlag);
         if (kRedraw && changed && image->GetOpenCount() != 0) image->RedrawAll();
     }
+    static void GetMagnify(QVExecContext&, void* target, bool& r_value) {
+        r_value = Of(target)->IsMagnified();
+    }
+    // Without a "Magnify" stack nothing starts, and the image is not left marked as magnified.
+    static void SetMagnify(QVExecContext&, void* target, bool value) {
+        QVImage* image = Of(target);
+        if (value == image->IsMagnified()) return;
+        if (value)
+            image->StartMagnify(image->GetRect().width / 2, image->GetRect().height / 2);
+        else
+            image->EndMagnify(true);
+        if (image->GetOpenCount() != 0) image->RedrawAll();
+    }
     // The pixmap ids are always empty and take any value.
     static void GetPixmapId(QVExecContext&, void*, uint32_t*& x_value) { x_value = nullptr; }
     static void SetPixmapId(QVExecContext&, void*, uint32_t*) {}
@@ -350,6 +363,7 @@ constexpr uint32_t kAlwaysBufferProperty = 344;
 constexpr uint32_t kImagePixmapIdProperty = 509;
 constexpr uint32_t kMaskPixmapIdProperty = 510;
 constexpr uint32_t kDontDitherProperty = 514;
+constexpr uint32_t kMagnifyProperty = 505;
 constexpr uint32_t kPalindromeFramesProperty = 518;
 constexpr uint32_t kConstantMaskProperty = 519;
 constexpr uint32_t kRepeatCountProperty = 517;
@@ -381,6 +395,7 @@ const QVPropertyEntry kImageEntries[] = {
     Row<kQVPropertyTypeOptionalUInt32>(kMaskPixmapIdProperty, A::GetPixmapId, A::SetPixmapId),
     Row<kQVPropertyTypeBool>(kDontDitherProperty, A::GetFlag<kQVImageFlagDontDither, false>,
                              A::SetFlag<kQVImageFlagDontDither, false>),
+    Row<kQVPropertyTypeBool>(kMagnifyProperty, A::GetMagnify, A::SetMagnify),
     Row<kQVPropertyTypeData>(kQVPropertyText, A::GetText, A::SetText),
     Row<kQVPropertyTypeData>(kImageDataProperty, A::GetImageData, A::SetImageData),
     Row<kQVPropertyTypeData>(kAlphaDataProperty, A::GetAlphaData, A::SetAlphaData),

@@ -983,6 +983,10 @@ public:
     uint16_t GetMinHeight() const {
         return min_height_;
     }
+    void SetMaximumSize(uint16_t width, uint16_t height) {
+        max_width_ = width;
+        max_height_ = height;
+    }
     uint16_t GetMaxWidth() const {
         return max_width_;
     }

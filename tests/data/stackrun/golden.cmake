@@ -89,6 +89,10 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_selecting.events|-e|report" .txt
     "events_selecting|selecting||0")
+# An image clicked in the browse tool and Control-clicked with the pencil into magnify mode.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_image_mouse.events|-e|report" .txt
+    "events_image_mouse|image_mouse||0")
 # Buttons clicked by style, and the menu history of an option menu and a pulldown.
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_buttons.events|-e|report" .txt

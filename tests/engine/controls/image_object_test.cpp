@@ -675,6 +675,37 @@ TEST_F(ImageObjectTest, DrawCenteredDrawsAnIconWithoutItsBorder) {
     EXPECT_NE(m_image.GetFlags() & kQVObjectFlagShowBorder, 0u);
 }
 
+// While drawn as an icon the image is marked so and shows none of its selection, magnify frame
+// or paint selection; afterwards its state is as before.
+TEST_F(ImageObjectTest, IconsAreDrawnWithoutTheImagesOverlays) {
+    m_image.ApplyRect({0, 0, 3, 2});
+    const uint32_t overlays =
+        uint32_t(kQVObjectStateSelected) | kQVImageStateMagnify | kQVImageStatePaintSelection;
+    struct Seen {
+        QVImage* image;
+        uint32_t state;
+    };
+    for (bool icon : {true, false}) {
+        m_image.SetStateFlags(true, overlays);
+        Seen seen{&m_image, 0};
+        QVContext context(
+            [](void* data, const char* line) {
+                auto* seen = static_cast<Seen*>(data);
+                if (std::string(line).rfind("DrawImage", 0) == 0)
+                    seen->state = seen->image->GetState();
+            },
+            &seen);
+        m_image.DrawCentered(context, 10, 10, icon);
+        EXPECT_EQ(seen.state & overlays, 0u) << icon;
+        EXPECT_EQ((seen.state & kQVImageStateIcon) != 0, icon);
+        EXPECT_EQ(m_image.GetState() & (overlays | kQVImageStateIcon), overlays) << icon;
+        seen.state = kQVImageStateIcon;
+        m_image.DrawAligned(context, {0, 0, 20, 20}, 9);
+        EXPECT_EQ(seen.state & (overlays | kQVImageStateIcon), 0u) << icon;
+        m_image.SetStateFlags(false, overlays);
+    }
+}
+
 TEST_F(ImageObjectTest, AnImageWhoseFileCannotBeShownDrawsThePlaceholder) {
     QVImage missing;
     missing.ApplyRect({2, 2, 4, 3});

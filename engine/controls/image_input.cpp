@@ -1,0 +1,266 @@
+// How an image answers the mouse in each tool, on the card and through the magnifier.
+#include "engine/controls/image.h"
+#include "engine/exec/rectangles.h"
+#include "engine/platform/display.h"
+#include "engine/script/static_names.h"
+
+namespace {
+
+enum : uint32_t {
+    kToolBrowse = 1,
+    kToolBrush = 2,
+    kToolBucket = 3,
+    kToolButton = 4,
+    kToolCurve = 5,
+    kToolDropper = 6,
+    kToolEraser = 7,
+    kToolField = 8,
+    kToolGraphic = 9,
+    kToolHelp = 10,
+    kToolImage = 11,
+    kToolPencil = 15,
+    kToolPointer = 16,
+    kToolPolygon = 17,
+    kToolScrollbar = 21,
+    kToolPlayer = 22,
+    kToolBrowser = 23,
+    kToolSelect = 24,
+    kToolSpray = 25,
+};
+
+// The handles a resize drags.
+constexpr uint32_t kResizingLeft = 0x100;
+constexpr uint32_t kResizingTop = 0x400;
+
+// The Control key of the modifier state.
+constexpr uint32_t kControlKey = 2;
+// How far outside the magnified area a press still grabs it.
+constexpr int32_t kAreaGrip = 8;
+
+bool ControlKeyDown() {
+    return (gQVModifierState & kControlKey) != 0;
+}
+
+bool Inside(const QVRectangle& r, int32_t x, int32_t y) {
+    return x >= r.x && x < r.x + int32_t(r.width) && y >= r.y && y < r.y + int32_t(r.height);
+}
+
+}  // namespace
+
+bool QVImage::MouseMove(int16_t x, int16_t y) {
+    uint32_t tool = GetEffectiveTool();
+    if (!IsShownForHitTest()) return false;
+    if ((flags_ & kQVObjectFlagDisabled) != 0 && tool == kToolBrowse) return false;
+    SetMousePosition(x, y);
+    if ((state_ & kQVImageStateDraggingArea) != 0) {
+        DragMagnifiedArea(x, y);
+        return true;
+    }
+    // STAND-IN(image-object): the paint tools do not take moves yet.
+    switch (tool) {
+        case kToolBrowse:
+        case kToolHelp:
+        case kToolImage:
+        case kToolPointer:
+            return QVImageBase::MouseMove(x, y);
+        case kToolButton:
+        case kToolDropper:
+        case kToolField:
+        case kToolGraphic:
+        case kToolScrollbar:
+        case kToolPlayer:
+        case kToolBrowser:
+            return false;
+        default:
+            if (!QVStringIsEmpty(GetFileName()) || !Inside(rect_, x, y)) return false;
+            SendMessageWithTwoNumbers(gQVNameMouseMove, x, y);
+            return true;
+    }
+}
+
+bool QVImage::MouseDown(uint16_t button) {
+    if ((state_ & kQVControlStatePressed) != 0) return false;
+    if ((state_ & kQVObjectStateMenuOpen) != 0) return QVObject::MouseDown(button);
+    state_ |= kQVControlStatePressed;
+    if (button == 2) SendMessageWithNumber(gQVNameMouseDown, 2);
+    if (button != 1 && button != 3) return true;
+    uint32_t tool = GetEffectiveTool();
+    switch (tool) {
+        case kToolBrowse:
+            SendMessageWithNumber(gQVNameMouseDown, button);
+            return true;
+        case kToolHelp:
+            return true;
+        case kToolImage:
+        case kToolPointer:
+            if (button == 3) {
+                SendMessageWithNumber(gQVNameMouseDown, 3);
+                return true;
+            }
+            if (IsMagnified()) EndMagnify(true);
+            if (IsEditable()) (void)StoreEditedBitmap();
+            EditMouseDown(true);
+            // With Control a handle shows more or less of the pixels instead of scaling them.
+            if ((state_ & kQVControlStateResizing) != 0 && ControlKeyDown())
+                BeginCropResize((state_ & kResizingLeft) != 0, (state_ & kResizingTop) != 0);
+            return true;
+        default:
+            break;
+    }
+    QVImageMagnifySettings& settings = QVImageGetMagnifySettings();
+    int32_t x = GetMouseX(), y = GetMouseY();
+    QVRectangle area = QVRectOffset(settings.area, rect_.x, rect_.y);
+    if (IsMagnified() && !Inside(area, x, y) && Inside(QVRectInset(area, -kAreaGrip), x, y)) {
+        settings.drag_x = int16_t(x);
+        settings.drag_y = int16_t(y);
+        RedrawAreaFrame(area);
+        state_ |= kQVImageStateMagnify | kQVImageStateDraggingArea;
+        return true;
+    }
+    if (ControlKeyDown() &&
+        (tool == kToolBrush || tool == kToolEraser || tool == kToolPencil || tool == kToolSpray)) {
+        if (IsMagnified())
+            EndMagnify(true);
+        else
+            StartMagnify(x - rect_.x, y - rect_.y);
+        return true;
+    }
+    // STAND-IN(image-object): the paint tools do not take presses yet; the image is made
+    // editable for them all the same.
+    (void)MakeEditable();
+    return true;
+}
+
+bool QVImage::MouseUp(uint16_t button, bool release) {
+    if ((state_ & kQVControlStatePressed) == 0) return false;
+    if ((state_ & kQVObjectStateMenuOpen) != 0) return QVObject::MouseUp(button, release);
+    state_ &= ~uint32_t(kQVControlStatePressed);
+    if ((state_ & kQVControlStateGrabbed) != 0) {
+        EndGrab(button);
+        return true;
+    }
+    if ((state_ & kQVImageStateDraggingArea) != 0) {
+        state_ &= ~uint32_t(kQVImageStateDraggingArea);
+        return true;
+    }
+    uint32_t tool = GetEffectiveTool();
+    bool hit = !release && HitTest(QVRectangle{GetMouseX(), GetMouseY(), 1, 1});
+    switch (tool) {
+        case kToolBrowse:
+            SendMessageWithNumber(hit ? gQVNameMouseUp : gQVNameMouseRelease, button);
+            return true;
+        case kToolHelp:
+            SendHelp();
+            return true;
+        case kToolImage:
+        case kToolPointer:
+            if (button != 1) {
+                SendMessageWithNumber(release ? gQVNameMouseRelease : gQVNameMouseUp, button);
+                return true;
+            }
+            EndCropResize();
+            EditMouseUp(false, release);
+            if (IsMagnified()) RedrawMagnifier();
+            SendMessageWithNumber(hit ? gQVNameMouseUp : gQVNameMouseRelease, 1);
+            return true;
+        default:
+            return true;
+    }
+}
+
+void QVImage::RedrawAreaFrame(const QVRectangle& area) {
+    // Whole bytes of the ants' pattern: the redrawn columns start and end on multiples of 8.
+    QVRectangle frame = QVRectInset(area, -kAreaGrip);
+    int32_t left = frame.x >= 0 ? frame.x / 8 * 8 : -((-frame.x + 7) / 8 * 8);
+    int32_t right = frame.x + int32_t(frame.width);
+    right = right >= 0 ? (right + 7) / 8 * 8 : -(-right / 8 * 8);
+    frame.x = int16_t(left);
+    frame.width = uint16_t(right - left);
+    RedrawRect(frame);
+}
+
+void QVImage::DragMagnifiedArea(int16_t x, int16_t y) {
+    QVImageMagnifySettings& settings = QVImageGetMagnifySettings();
+    QVRectangle old_area = settings.area;
+    QVRectangle moved = QVRectOffset(old_area, x - settings.drag_x, y - settings.drag_y);
+    settings.area = QVRectMoveInside(moved, GetVisibleArea());
+    settings.drag_x = int16_t(settings.drag_x + settings.area.x - old_area.x);
+    settings.drag_y = int16_t(settings.drag_y + settings.area.y - old_area.y);
+    if (settings.area.x == old_area.x && settings.area.y == old_area.y) return;
+    QVRectangle both = QVRectUnion(old_area, settings.area);
+    RedrawRect(QVRectInset(QVRectOffset(both, rect_.x, rect_.y), -kAreaGrip));
+    RedrawMagnifier();
+}
+
+bool QVImage::MagnifyMouseMove(int16_t x, int16_t y) {
+    const QVImageMagnifySettings& settings = QVImageGetMagnifySettings();
+    int32_t factor = int32_t(settings.factor);
+    SetMousePosition(int16_t(x / factor + rect_.x + settings.area.x),
+                     int16_t(y / factor + rect_.y + settings.area.y));
+    // STAND-IN(image-object): the paint tools do not take moves yet.
+    return true;
+}
+
+bool QVImage::MagnifyMouseDown(uint16_t button) {
+    if ((state_ & kQVControlStatePressed) != 0) return false;
+    uint32_t tool = GetEffectiveTool();
+    // STAND-IN(image-object): the dropper does not pick the screen colour under the magnifier
+    // yet.
+    if (tool == kToolDropper) return true;
+    if (ControlKeyDown()) {
+        EndMagnify(true);
+        return false;
+    }
+    switch (tool) {
+        case kToolBrush:
+        case kToolBucket:
+        case kToolCurve:
+        case kToolEraser:
+        case kToolPencil:
+        case kToolPolygon:
+        case kToolSelect:
+        case kToolSpray:
+            // STAND-IN(image-object): the paint tools do not take presses yet.
+            (void)MakeEditable();
+            return false;
+        default:
+            break;
+    }
+    state_ |= kQVControlStatePressed;
+    return button != 2;
+}
+
+bool QVImage::MagnifyMouseUp(uint16_t) {
+    state_ &= ~uint32_t(kQVControlStatePressed);
+    return false;
+}
+
+bool QVImage::MagnifyDoubleDown(uint16_t) {
+    return false;
+}
+
+bool QVImage::MagnifyDoubleUp(uint16_t) {
+    return false;
+}
+
+void QVImage::BeginCropResize(bool left_edge, bool top_edge) {
+    state_ |= kQVImageStateCropResize;
+    m_crop_width = rect_.width;
+    m_crop_height = rect_.height;
+    m_crop_left = left_edge;
+    m_crop_top = top_edge;
+}
+
+void QVImage::EndCropResize() {
+    if (!IsCropResizing()) return;
+    QVRectangle now = rect_;
+    QVRectangle at;
+    int32_t sx = 0, sy = 0;
+    GetCropPlacement(at, sx, sy);
+    state_ &= ~uint32_t(kQVImageStateCropResize);
+    if (now.width == m_crop_width && now.height == m_crop_height) return;
+    // Crop takes the pixels where they lie at their own size.
+    rect_ = {int16_t(at.x - sx), int16_t(at.y - sy), uint16_t(m_crop_width),
+             uint16_t(m_crop_height)};
+    if (!Crop(now)) rect_ = now;
+}
