@@ -275,8 +275,8 @@ TEST_F(CustomPrinterTest, AJobGoesToTheBackEndAndTheSystemPrinterComesBack) {
     EXPECT_EQ(library.log,
               "create document(Main," + std::string(kNativeOut) +
                   ",author=me) page(612,792) anchor(top,3,4) "
-              "link(http://example.com/,10,2) bookmark(Chapter,1,1) end-page end-document "
-              "destroy ");
+                  "link(http://example.com/,10,2) bookmark(Chapter,1,1) end-page end-document "
+                  "destroy ");
 
     // A cancelled job abandons the document and sends nothing after it.
     library.log.clear();

@@ -180,7 +180,8 @@ TEST_F(FieldCursorTest, ScrollsAcross) {
     ASSERT_TRUE(QVStringCreateWithNativeChars(long_line.data(), long_line.size(), string.Out()));
     ASSERT_TRUE(field->ParagraphsFromText(string, ring));
     field->SetParagraphs(ring);
-    if (field->GetTextWidth() == 0) GTEST_SKIP() << "text measures 0 without a platform font system";
+    if (field->GetTextWidth() == 0)
+        GTEST_SKIP() << "text measures 0 without a platform font system";
     ASSERT_GT(field->GetTextWidth(), 400);
     Focus(true);
     field->SelectRange(6 + 300, 6 + 300);
@@ -270,7 +271,8 @@ TEST_F(FieldCursorTest, DrawsALineInALayer) {
 // above the text and the last below it; scrolled text moves under the mouse.
 TEST_F(FieldCursorTest, IndexAtMouse) {
     ASSERT_NE(gQVDisplay, nullptr);
-    if (field->GetTextWidth() == 0) GTEST_SKIP() << "text measures 0 without a platform font system";
+    if (field->GetTextWidth() == 0)
+        GTEST_SKIP() << "text measures 0 without a platform font system";
     const QVPoint saved = gQVDisplay->GetMousePosition();
     // "line 0" to "line 9" take 7 characters each with their line feeds, "line 10" on 8.
     struct Case {
