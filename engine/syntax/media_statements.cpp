@@ -39,14 +39,8 @@ enum : uint16_t {
     kRecordSound = 6,
 };
 
-// Takes the play word when it is next; nothing is taken otherwise.
 bool SkipPlayWord(QVTokenizer& tokenizer, uint16_t wanted) {
-    QVTokenizer before;
-    before.Assign(tokenizer);
-    uint16_t word;
-    if (QVSyntaxSkipTableWord(tokenizer, kQVKeywordTablePlay, word) && word == wanted) return true;
-    tokenizer.Assign(before);
-    return false;
+    return QVSyntaxSkipTableWordIs(tokenizer, kQVKeywordTablePlay, wanted);
 }
 
 // An expression when one parses here; nothing is taken (and no error kept) otherwise.

@@ -31,14 +31,8 @@ enum : uint16_t {
     kSocketWordSecure = 4,
 };
 
-// The next word of the socket table, taken only when it is the one wanted.
 bool SkipSocketWord(QVTokenizer& tokenizer, uint16_t wanted) {
-    QVTokenizer before;
-    before.Assign(tokenizer);
-    uint16_t id;
-    if (QVSyntaxSkipTableWord(tokenizer, kQVKeywordTableSocket, id) && id == wanted) return true;
-    tokenizer.Assign(before);
-    return false;
+    return QVSyntaxSkipTableWordIs(tokenizer, kQVKeywordTableSocket, wanted);
 }
 
 }  // namespace

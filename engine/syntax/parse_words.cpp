@@ -41,6 +41,15 @@ bool QVSyntaxSkipTableWord(QVTokenizer& tokenizer, uint16_t table, uint16_t& r_i
     return false;
 }
 
+bool QVSyntaxSkipTableWordIs(QVTokenizer& tokenizer, uint16_t table, uint16_t wanted) {
+    QVTokenizer before;
+    before.Assign(tokenizer);
+    uint16_t id;
+    if (QVSyntaxSkipTableWord(tokenizer, table, id) && id == wanted) return true;
+    tokenizer.Assign(before);
+    return false;
+}
+
 bool QVSyntaxTokenFollows(QVTokenizer& tokenizer) {
     QVTokenizer before;
     before.Assign(tokenizer);

@@ -12,6 +12,8 @@ class QVTokenizer;
 bool QVSyntaxSkipWord(QVTokenizer& tokenizer, const char* word, const char* other = nullptr);
 // The id of the next token in the keyword table (the token taken), or false with nothing taken.
 bool QVSyntaxSkipTableWord(QVTokenizer& tokenizer, uint16_t table, uint16_t& r_id);
+// Takes the next token only when it is the wanted word of the keyword table.
+bool QVSyntaxSkipTableWordIs(QVTokenizer& tokenizer, uint16_t table, uint16_t wanted);
 // Takes one of the words a message clause may begin with ("callback", "empty", "keyword",
 // "message", "new"); false with nothing taken.
 bool QVSyntaxSkipMessageWord(QVTokenizer& tokenizer);
