@@ -10,7 +10,6 @@
 #include "graphics/paint.h"
 
 extern "C" {
-QVContextTextDrawer gQVContextTextDrawer = nullptr;
 QVContextFonts* gQVContextFonts = nullptr;
 }
 
@@ -635,9 +634,10 @@ void QVContext::DrawText(int32_t x, int32_t y, QVStringRef text, const QVFont* f
         Record("DrawText %d,%d %s%s", int(x), int(y), right_to_left ? "rtl " : "", shown);
     }
     if (m_context == nullptr || font == nullptr || text == nullptr || QVStringIsEmpty(text) ||
-        gQVContextTextDrawer == nullptr)
+        gQVContextFonts == nullptr)
         return;
-    gQVContextTextDrawer(m_context, float(x), float(y), text, font, right_to_left);
+    gQVContextFonts->DrawTextSubstring(m_context, float(x), float(y), text, 0,
+                                       QVStringGetLength(text), font, right_to_left, false);
 }
 
 void QVContext::DrawText(float x, int16_t y, QVStringRef text, const QVFont* font, bool image,
@@ -654,13 +654,8 @@ void QVContext::DrawTextSubstring(float x, int16_t y, QVStringRef text, uint32_t
     if (font == nullptr || text == nullptr || length == 0) return;
     uint32_t whole = QVStringGetLength(text);
     if (start > whole || length > whole - start) return;
-    if (gQVContextFonts == nullptr) {
-        // Without the font layer's ranges only whole strings can be drawn.
-        if (start == 0 && length == whole && m_context != nullptr &&
-            gQVContextTextDrawer != nullptr)
-            gQVContextTextDrawer(m_context, x, float(y), text, font, direction == 1);
-        return;
-    }
+    // Without the font layer nothing can be drawn or measured.
+    if (gQVContextFonts == nullptr) return;
     if (image) {
         int32_t width =
             gQVContextFonts->MeasureTextSubstring(font, text, start, length, GetDeviceTransform());

@@ -14,11 +14,6 @@
 
 // The engine's font records belong to the object model, which draws text for the contexts.
 struct QVFont;
-typedef void (*QVContextTextDrawer)(QVGContextRef context, float x, float y, QVStringRef text,
-                                    const QVFont* font, bool right_to_left);
-extern "C" {
-extern QVContextTextDrawer gQVContextTextDrawer;
-}
 // The font layer's drawing and measuring of a range of a string, reached through the object
 // model above; a context without them draws no text and measures none.
 class QVContextFonts {

@@ -77,11 +77,6 @@ public:
 
 constinit WidgetHost sWidgetHost;
 
-void DrawText(QVGContextRef context, float x, float y, QVStringRef text, const QVFont* font,
-              bool right_to_left) {
-    QVFontDrawText(context, x, y, text, font, right_to_left, false);
-}
-
 // The font layer draws and measures ranges of text for the drawing contexts below it.
 class ContextFonts final : public QVContextFonts {
 public:
@@ -357,7 +352,6 @@ void QVObjectsRegisterCalls(void) {
     gQVPlatformClients.display = &sDisplayClient;
     gQVPlatformClients.native_layer = &sNativeLayerClient;
     gQVClipboardConverters.images = QVImageClipboardConverter();
-    gQVContextTextDrawer = DrawText;
     gQVContextFonts = &sContextFonts;
 }
 
