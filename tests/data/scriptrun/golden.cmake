@@ -60,7 +60,7 @@ set(ZQ_SCRIPTRUN_CASES
     "image_hits|image_files|hits|0"
     # Pixels stored as PNG, GIF and JPEG by the paint compression, written out and read back,
     # and files of the three formats as images' text.
-    "image_codecs_store|image_codecs|storeKinds|0|${CMAKE_CURRENT_BINARY_DIR}"
+    "image_codecs_store|image_codecs|storeKinds|0"
     # The image commands: turns, flips and crops of pixels, images that show files, errors.
     "image_rotations|image_editing|rotations|0"
     "image_resampled|image_editing|resampled|0"
