@@ -429,15 +429,28 @@ void QVExecDeleteObjects(QVExecContext& context, const QVObjectRef* objects, uin
     }
 }
 
+namespace {
+
+// The deleted text's styles are not kept for what follows.
+constexpr uint32_t kFieldDeleteMode = 2;
+
+}  // namespace
+
 void QVExecDeleteTextChunks(QVExecContext& context, const QVEditTextRange* ranges, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         QVObject* object = ranges[i].object;
         uint32_t kind = object->GetType();
         if (kind == kQVObjectKindField) {
-            // STAND-IN(field-text): a chunk of a field's text is deleted once fields edit their
-            // chunks; the statement fails cleanly.
-            context.SetStatus(kQVExecStatusError);
-            return;
+            // The range of the record's card is replaced by nothing; an end before the start
+            // deletes nothing.
+            if (ranges[i].finish <= ranges[i].start) continue;
+            if (!QVHost().ReplaceFieldText(object, ranges[i].part_id, int32_t(ranges[i].start),
+                                           int32_t(ranges[i].finish), kQVEmptyString,
+                                           kFieldDeleteMode)) {
+                if (!context.HasError()) context.Throw(kQVExecErrorNoMemory);
+                return;
+            }
+            continue;
         }
         if (kind != kQVObjectKindButton || ranges[i].finish < ranges[i].start) continue;
         QVAutoStringRef text;

@@ -168,6 +168,7 @@ set(ZQ_SCRIPTRUN_CASES
     "field_text_styled_puts|field_text|styledPuts|0"
     # Puts into lines of a field leave the text the same puts leave in a variable.
     "field_text_line_puts|field_text|linePuts|0"
+    "field_text_deletes|field_text|deletes|0"
     # Finding a field's words by each form of find, through a walk over the cards.
     "field_find_forms|field_find|forms|0"
     # The find command going on after the text found last and over the cards, and without text.
