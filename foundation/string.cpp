@@ -73,6 +73,13 @@ bool CreateInline(const void* chars, size_t count, size_t unit, uint32_t flags,
     return true;
 }
 
+bool IsAscii(const uint8_t* bytes, size_t count) {
+    uint8_t any = 0;
+    for (size_t i = 0; i < count; ++i)
+        any |= bytes[i];
+    return (any & 0x80) == 0;
+}
+
 bool CreateNative(const char* chars, size_t count, QVStringRef& r_string) {
     if (count == 0) {
         r_string = EmptyString();
@@ -546,6 +553,8 @@ bool QVStringCreateWithBytes(const void* bytes, size_t byte_count, QVStringEncod
                                                  r_string);
         case kQVStringEncodingUTF8: {
             auto chars = static_cast<const char*>(bytes);
+            // Plain ASCII is already native text: no round trip through UTF-16.
+            if (IsAscii(data, byte_count)) return CreateNative(chars, byte_count, r_string);
             size_t count = QVUTF8ToUTF16Units(chars, byte_count, nullptr, 0);
             if (count == 0) {
                 r_string = EmptyString();
