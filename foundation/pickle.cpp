@@ -113,6 +113,10 @@ bool ReadText(QVStreamRef stream, QVStringRef& r_string) {
         r_string = QVValueRetain(kQVEmptyString);
         return true;
     }
+    // Most texts are names and short words: read them without a block of their own.
+    if (uint8_t local[256]; count <= sizeof local)
+        return QVStreamRead(stream, local, count) &&
+               QVStringCreateWithBytes(local, count, kQVStringEncodingUTF8, false, r_string);
     void* bytes;
     if (!QVStreamReadBlock(stream, count, bytes)) return false;
     if (!QVStringCreateWithBytesAndRelease(bytes, count, kQVStringEncodingUTF8, false, r_string)) {

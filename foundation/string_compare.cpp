@@ -163,6 +163,9 @@ bool Equal(QVStringRef left, QVRange left_range, QVStringRef right, QVRange righ
     QVStringText a = Text(left, left_range), b = Text(right, right_range);
     if (a.chars == b.chars && a.length == b.length && a.native == b.native) return true;
     if ((a.length == 0) != (b.length == 0)) return false;
+    // Two native texts are exactly equal when their bytes are.
+    if (a.native && b.native && option == kQVStringCompareExact)
+        return a.length == b.length && std::memcmp(a.chars, b.chars, a.length) == 0;
     if (a.native != b.native) {
         if (a.native ? CantMatchNative(right, b, option) : CantMatchNative(left, a, option))
             return false;

@@ -16,6 +16,23 @@ void ForgetLoaderError() {
     dlerror();
 }
 
+// The loaded module whose image holds the address, or null. The loader's object lookup is a
+// search of address ranges; dladdr also looks for the nearest symbol, a walk of every symbol
+// the module exports.
+struct link_map* ModuleOfAddress(const void* address) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
+    struct dl_find_object found;
+    if (_dl_find_object(const_cast<void*>(address), &found) == 0) return found.dlfo_link_map;
+    return nullptr;
+#else
+    Dl_info info;
+    struct link_map* map = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0)
+        return nullptr;
+    return map;
+#endif
+}
+
 // The running program's own file, which the loader names with the empty string.
 bool CopyProgramFileName(QVStringRef& r_native) {
     size_t size = 256;
@@ -48,11 +65,8 @@ bool QVSPlatformLibraryLoad(const QVSSystemPath& path, QVSModuleHandle& r_handle
 }
 
 bool QVSPlatformLibraryFromAddress(const void* address, QVSModuleHandle& r_handle) {
-    Dl_info info;
-    struct link_map* map = nullptr;
-    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
-        map == nullptr)
-        return false;
+    struct link_map* map = ModuleOfAddress(address);
+    if (map == nullptr) return false;
     // Opening a module that is already loaded adds a reference, which destroying the value
     // gives back; the program itself is opened by the null name.
     void* handle = map->l_name == nullptr || map->l_name[0] == 0
@@ -79,11 +93,8 @@ void* QVSPlatformLibraryLookup(QVSModuleHandle handle, const char* symbol) {
 bool QVSPlatformLibraryOwnsAddress(QVSModuleHandle handle, const void* address) {
     // dlsym searches what the module depends on too; the address tells whose symbol it found.
     struct link_map* own = nullptr;
-    struct link_map* found = nullptr;
-    Dl_info info;
-    bool owns = dlinfo(handle, RTLD_DI_LINKMAP, &own) == 0 &&
-                dladdr1(address, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) != 0 &&
-                found == own;
+    bool owns = dlinfo(handle, RTLD_DI_LINKMAP, &own) == 0 && own != nullptr &&
+                ModuleOfAddress(address) == own;
     ForgetLoaderError();
     return owns;
 }
