@@ -84,8 +84,8 @@ class com_tamb_Bonjour_NetServiceBrowserDelegate final : public ZPNetServiceBrow
 public:
     com_tamb_Bonjour_NetServiceBrowserDelegate(const std::string& type, const std::string& domain)
         : tService(type), tDomain(domain) {
-        if (XJContextMe(&targetObject) != kXJErrorNone || XJObjectRetain(targetObject))
-            targetObject = nullptr;
+        // The handle comes with a reference of its own, given back on destruction.
+        if (XJContextMe(&targetObject) != kXJErrorNone) targetObject = nullptr;
         tServiceBrowser = ZPNetServiceBrowser::Make();
         if (tServiceBrowser != nullptr) {
             tServiceBrowser->SetDelegate(this);
@@ -175,8 +175,8 @@ public:
                                           const std::string& name, int32_t port, XJWaitRef wait)
         : m_wait(wait) {
         netService = ZPNetService::MakeToPublish(domain, type, name, port);
-        if (XJContextMe(&targetObject) != kXJErrorNone || XJObjectRetain(targetObject))
-            targetObject = nullptr;
+        // The handle comes with a reference of its own, given back on destruction.
+        if (XJContextMe(&targetObject) != kXJErrorNone) targetObject = nullptr;
         (void)XJWaitRetain(m_wait);
     }
     ~com_tamb_Bonjour_MyNetServiceDelegate() override {

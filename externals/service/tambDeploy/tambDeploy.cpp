@@ -188,8 +188,9 @@ int32_t install_callback(ZPDictionary* dictionary, void*) {
 
 void tambDeployInitialize() {
     if (me() != nullptr) return;
+    // The handle comes with a reference of its own, kept until shut-down.
     XJObjectRef object = nullptr;
-    if (XJContextMe(&object) != kXJErrorNone || XJObjectRetain(object) != kXJErrorNone) return;
+    if (XJContextMe(&object) != kXJErrorNone) return;
     me() = object;
     if (AMDeviceNotificationSubscribe(device_callback, 0, 0, nullptr, &s_notification()) != 0)
         s_notification() = nullptr;
