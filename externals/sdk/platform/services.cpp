@@ -80,10 +80,22 @@ void ReleaseClient(Client* client) {
     TheClient() = nullptr;
 }
 
-// Holds the callbacks' thread off while the engine thread changes what they touch.
+// Set while the callbacks' thread runs one of ours: it holds the poll's lock already.
+thread_local bool tInCallback = false;
+
+class InCallback {
+public:
+    InCallback() { tInCallback = true; }
+    ~InCallback() { tInCallback = false; }
+    InCallback(const InCallback&) = delete;
+    InCallback& operator=(const InCallback&) = delete;
+};
+
+// Holds the callbacks' thread off while another thread changes what they touch.
 class PollLock {
 public:
-    explicit PollLock(Client* client) : poll_(client->client != nullptr ? client->poll : nullptr) {
+    explicit PollLock(Client* client)
+        : poll_(client->client != nullptr && !tInCallback ? client->poll : nullptr) {
         if (poll_ != nullptr) avahi_threaded_poll_lock(poll_);
     }
     ~PollLock() {
@@ -117,6 +129,14 @@ ZPDictionary* ErrorDictionary(int32_t code) {
     for (ZPObject* object : {keys[0], keys[1], values[0], values[1]})
         if (object != nullptr) object->Release();
     return dictionary;
+}
+
+// Each address once, in the order they came.
+void AddAddress(std::vector<std::string>& addresses, const char* bytes, size_t length) {
+    std::string address(bytes, length);
+    for (const std::string& known : addresses)
+        if (known == address) return;
+    addresses.push_back(address);
 }
 
 int32_t CodeOf(int avahi_error) {
@@ -159,6 +179,8 @@ struct ZPServiceState {
     std::vector<AvahiServiceResolver*> resolvers;
     std::vector<std::string> addresses;
     bool resolving = false;
+    // Once asked, an instance that comes later is resolved too, and its address joins.
+    bool resolve_asked = false;
     std::shared_ptr<Token> token = std::make_shared<Token>();
     // A published service's.
     AvahiEntryGroup* group = nullptr;
@@ -172,6 +194,8 @@ struct ZPServiceState {
                          AvahiStringList*, AvahiLookupResultFlags, void* context);
     static void Grouped(AvahiEntryGroup* group, AvahiEntryGroupState state, void* context);
     static void Finish(ZPNetService* service);
+    // Under the poll's lock.
+    static void StartResolver(ZPNetService* service, const Instance& instance);
     static void FreeResolvers(ZPServiceState* state);
 };
 
@@ -251,6 +275,7 @@ void ZPServiceState::Browsed(AvahiServiceBrowser*, AvahiIfIndex interface, Avahi
                              AvahiBrowserEvent event, const char* name, const char* type,
                              const char* domain, AvahiLookupResultFlags, void* context) {
     auto* browser = static_cast<ZPNetServiceBrowser*>(context);
+    InCallback inside;
     ZPServiceState* state = browser->state_;
     if (event == AVAHI_BROWSER_FAILURE) {
         int32_t code = CodeOf(avahi_client_errno(state->client->client));
@@ -288,7 +313,12 @@ void ZPServiceState::Browsed(AvahiServiceBrowser*, AvahiIfIndex interface, Avahi
                 service->Release();
             });
         }
-        found->second->state_->instances.push_back({interface, protocol});
+        ZPServiceState* service_state = found->second->state_;
+        service_state->instances.push_back({interface, protocol});
+        if (service_state->resolve_asked) {
+            StartResolver(found->second, service_state->instances.back());
+            service_state->resolving = !service_state->resolvers.empty();
+        }
         return;
     }
     if (found == state->found.end()) return;
@@ -342,8 +372,20 @@ ZPNetService::~ZPNetService() {
     delete state_;
 }
 
+// The callbacks' thread writes what a resolve found.
 std::vector<std::string> ZPNetService::Addresses() const {
+    PollLock hold(state_->client);
     return state_->addresses;
+}
+
+std::string ZPNetService::HostName() const {
+    PollLock hold(state_->client);
+    return host_;
+}
+
+int32_t ZPNetService::Port() const {
+    PollLock hold(state_->client);
+    return port_;
 }
 
 void ZPServiceState::FreeResolvers(ZPServiceState* state) {
@@ -359,14 +401,10 @@ void ZPNetService::ResolveWithTimeout(double timeout) {
         PollLock hold(client);
         if (state_->resolving || client->client == nullptr) return;
         state_->addresses.clear();
+        state_->resolve_asked = true;
         // One resolver for each interface and protocol the service was seen on.
-        for (const ZPServiceState::Instance& instance : state_->instances) {
-            AvahiServiceResolver* resolver = avahi_service_resolver_new(
-                client->client, instance.interface, instance.protocol, name_.c_str(),
-                Bare(type_).c_str(), Bare(domain_).c_str(), instance.protocol,
-                static_cast<AvahiLookupFlags>(0), ZPServiceState::Resolved, this);
-            if (resolver != nullptr) state_->resolvers.push_back(resolver);
-        }
+        for (const ZPServiceState::Instance& instance : state_->instances)
+            ZPServiceState::StartResolver(this, instance);
         state_->resolving = !state_->resolvers.empty();
         if (!state_->resolving) {
             Deliver(this, [this] {
@@ -378,6 +416,9 @@ void ZPNetService::ResolveWithTimeout(double timeout) {
         }
     }
     if (timeout <= 0) return;
+    // A new token for each resolve: an earlier resolve's time-out does not end this one.
+    state_->token->service = nullptr;
+    state_->token = std::make_shared<ZPServiceState::Token>();
     std::shared_ptr<ZPServiceState::Token> token = state_->token;
     token->service = this;
     (void)ZPRunLoopPerformAfter(static_cast<uint64_t>(std::llround(timeout * 1000)), [token] {
@@ -395,11 +436,20 @@ void ZPNetService::ResolveWithTimeout(double timeout) {
     });
 }
 
+void ZPServiceState::StartResolver(ZPNetService* service, const Instance& instance) {
+    AvahiServiceResolver* resolver = avahi_service_resolver_new(
+        service->state_->client->client, instance.interface, instance.protocol,
+        service->name_.c_str(), Bare(service->type_).c_str(), Bare(service->domain_).c_str(),
+        instance.protocol, static_cast<AvahiLookupFlags>(0), Resolved, service);
+    if (resolver != nullptr) service->state_->resolvers.push_back(resolver);
+}
+
 void ZPServiceState::Resolved(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol,
                               AvahiResolverEvent event, const char*, const char*, const char*,
                               const char* host, const AvahiAddress* address, uint16_t port,
                               AvahiStringList*, AvahiLookupResultFlags, void* context) {
     auto* service = static_cast<ZPNetService*>(context);
+    InCallback inside;
     ZPServiceState* state = service->state_;
     if (!state->resolving) return;
     if (event == AVAHI_RESOLVER_FOUND && address != nullptr) {
@@ -410,13 +460,13 @@ void ZPServiceState::Resolved(AvahiServiceResolver* resolver, AvahiIfIndex, Avah
             in.sin_family = AF_INET;
             in.sin_port = htons(port);
             memcpy(&in.sin_addr, &address->data.ipv4, sizeof in.sin_addr);
-            state->addresses.emplace_back(reinterpret_cast<const char*>(&in), sizeof in);
+            AddAddress(state->addresses, reinterpret_cast<const char*>(&in), sizeof in);
         } else if (address->proto == AVAHI_PROTO_INET6) {
             sockaddr_in6 in6{};
             in6.sin6_family = AF_INET6;
             in6.sin6_port = htons(port);
             memcpy(&in6.sin6_addr, &address->data.ipv6, sizeof in6.sin6_addr);
-            state->addresses.emplace_back(reinterpret_cast<const char*>(&in6), sizeof in6);
+            AddAddress(state->addresses, reinterpret_cast<const char*>(&in6), sizeof in6);
         }
     }
     for (auto it = state->resolvers.begin(); it != state->resolvers.end(); ++it) {
@@ -477,6 +527,7 @@ void ZPNetService::Publish() {
 
 void ZPServiceState::Grouped(AvahiEntryGroup*, AvahiEntryGroupState state, void* context) {
     auto* service = static_cast<ZPNetService*>(context);
+    InCallback inside;
     if (state == AVAHI_ENTRY_GROUP_ESTABLISHED) {
         Deliver(service, [service] {
             if (service->delegate_ != nullptr) service->delegate_->NetServiceDidPublish(service);

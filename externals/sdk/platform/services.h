@@ -81,8 +81,8 @@ public:
     const std::string& Type() const { return type_; }
     const std::string& Domain() const { return domain_; }
     // Known once resolved.
-    const std::string& HostName() const { return host_; }
-    int32_t Port() const { return port_; }
+    std::string HostName() const;
+    int32_t Port() const;
     // Socket addresses (sockaddr_in, sockaddr_in6) as data.
     std::vector<std::string> Addresses() const;
     // Gives up after `timeout` seconds; 0 waits as long as the platform does.
