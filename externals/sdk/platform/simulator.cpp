@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 
+#include "externals/sdk/platform/device.h"
 #include "externals/sdk/platform/runloop.h"
 
 namespace {
@@ -131,6 +132,15 @@ std::string CheckFact(const std::string& key, const std::string& value) {
         return good ? "" : "an extension and sizes W,H";
     }
     if (key == "menu.visible") return value == "true" ? "" : "true";
+    // A device's pairing, by its identifier.
+    auto device_fact = [&](const char* suffix) {
+        std::string tail = suffix;
+        return key.size() > 7 + tail.size() && key.compare(0, 7, "device.") == 0 &&
+               key.compare(key.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (device_fact(".paired")) return OneOf(value, {"true", "false"}) ? "" : "true or false";
+    if (device_fact(".pairing"))
+        return OneOf(value, {"valid", "invalid"}) ? "" : "valid or invalid";
     return "unknown fact";
 }
 
@@ -145,6 +155,7 @@ const std::map<std::string, std::set<std::string>>& ChoiceKinds() {
         {"preview", {"close"}},
         {"openin", {"close", "options"}},
         {"options", {"close", "preview"}},
+        {"install", {"ok", "codesign", "fail", "transferfail"}},
     };
     return kinds;
 }
@@ -216,6 +227,21 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
         ZPEvent event;
         if (!ParseMs(cursor.Word(false), event.at)) return "at: a time in milliseconds";
         event.verb = cursor.Word(false);
+        if (event.verb == "device") {
+            std::string what = cursor.Word(false);
+            std::string udid = cursor.Word(false);
+            if ((what != "attach" && what != "detach") || udid.empty())
+                return "at device: attach UDID NAME or detach UDID";
+            event.words = {what, udid};
+            if (what == "attach") {
+                std::string name = cursor.Field();
+                if (name.empty()) return "at device attach: a name";
+                event.words.push_back(name);
+            }
+            if (!cursor.AtEnd()) return "at device: words after the event";
+            scenario.events.push_back(std::move(event));
+            return "";
+        }
         if (event.verb != "tap") return "at: unknown event \"" + event.verb + "\"";
         for (int i = 0; i < 2; ++i) {
             double number = 0;
@@ -282,6 +308,14 @@ void ZPSimulator::Interact(const std::string& kind, std::function<void(const ZPA
     ZPAnswer answer = std::move(queue.front());
     queue.pop_front();
     time_.After(kUserDelay, [answer = std::move(answer), act = std::move(act)] { act(answer); });
+}
+
+bool ZPSimulator::TakeAnswer(const std::string& kind, ZPAnswer& r_answer) {
+    auto& queue = scenario_.answers[kind];
+    if (queue.empty()) return false;
+    r_answer = std::move(queue.front());
+    queue.pop_front();
+    return true;
 }
 
 void ZPSimulator::ScheduleEvents(std::function<void(const ZPEvent&)> deliver) {
@@ -396,12 +430,14 @@ void ZPSimulatorStart() {
         std::make_unique<ZPSimulator>(std::move(scenario), running->time, *running->output);
     TheRunning() = running;
     running->simulator->ScheduleEvents([](const ZPEvent& event) {
+        if (event.verb == "device") return ZPDeviceFrameworkEvent(event);
         Running* current = TheRunning();
         if (current != nullptr && current->sink) current->sink(event);
     });
 }
 
 void ZPSimulatorStop() {
+    ZPDeviceFrameworkReset();
     delete TheRunning();
     TheRunning() = nullptr;
 }

@@ -28,6 +28,9 @@ struct ZPEvent {
     uint64_t at = 0;
     std::string verb;
     std::vector<double> numbers;
+    // The words of a "device" event: "attach", its identifier and name; "detach" and its
+    // identifier.
+    std::vector<std::string> words;
 };
 
 // The scenario's lines. Bad lines are left out, each with a "line N: ..." text in errors.
@@ -82,6 +85,9 @@ public:
     // after the user's delay; with none left, the time-out ends it with `cancel`.
     void Interact(const std::string& kind, std::function<void(const ZPAnswer&)> act,
                   std::function<void()> cancel);
+    // The next answer of `kind` at once, for what the platform answers without the user; false
+    // when none is left.
+    [[nodiscard]] bool TakeAnswer(const std::string& kind, ZPAnswer& r_answer);
     // The scenario's events, each handed to `deliver` at its time.
     void ScheduleEvents(std::function<void(const ZPEvent&)> deliver);
     void Record(const std::string& line) { output_.Record(line); }
