@@ -47,6 +47,18 @@ void QVField::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
     }
     const bool resizing = (state_ & kQVControlStateResizing) != 0;
     if (resizing && (scroll_bars_.h != nullptr || scroll_bars_.v != nullptr)) LayoutScrollbars();
+    if (relayout_pending_) {
+        // A resize lays everything out at the new width; a selected field that was scrolled
+        // comes back to the top.
+        if (resizing) {
+            ResetTextState();
+            ComputeExtents(true);
+        } else if ((state_ & kQVObjectStateSelected) != 0 && (hscroll_ != 0 || vscroll_ != 0)) {
+            ResetTextState();
+            ComputeExtents(false);
+        }
+        relayout_pending_ = false;
+    }
     context.Save();
     context.ClipToRect(dirty);
     if ((flags_ & kQVObjectFlagShowBorder) != 0 && border_width_ != 0) {
