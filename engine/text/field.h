@@ -672,6 +672,10 @@ private:
     QVParagraphMark& GetParagraphMark() const;
     // The mark moved to the paragraph of the index (forward or back from where it was).
     const QVParagraphMark& MarkParagraph(int32_t index) const;
+    // A paragraph of the pass drawn with its part of the field's selection, or hilited as a
+    // list's line (field_draw.cpp).
+    void DrawParagraphSelected(QVContext& context, QVParagraph& paragraph, int32_t index,
+                               const QVParagraphDrawing& drawing);
     // The dotted rules of showLines at every fixed line, within the clip (field_draw.cpp).
     void DrawRules(QVContext& context, const QVRectangle& content, const QVRectangle& text_area,
                    const QVRectangle& clip);

@@ -548,4 +548,64 @@ TEST_F(FieldDrawTest, InsertedParagraphsAreLaidOut) {
     EXPECT_EQ(Drawn(), (std::vector<std::string>{"0", "a", "b", "1", "2"}));
 }
 
+// The field's selection, or a list's hilited lines, fill under their text as each paragraph is
+// drawn; the paragraphs keep none of it.
+TEST_F(FieldDrawTest, TheSelectionFillsUnderItsLines) {
+    struct Case {
+        const char* what;
+        std::function<void(QVField*)> setup;
+        // Whether the second and the third line are filled before their text.
+        bool second, third;
+    } cases[] = {
+        {"no selection", [](QVField*) {}, false, false},
+        {"the second line", [](QVField* f) { f->SelectRange(7, 13); }, true, false},
+        {"from the second line into the third", [](QVField* f) { f->SelectRange(9, 16); }, true,
+         true},
+        {"only the second line's break", [](QVField* f) { f->SelectRange(13, 14); }, true, false},
+        {"a list's third line hilited",
+         [](QVField* f) {
+             f->SetFlags(true, kQVFieldFlagListBehavior);
+             const uint32_t lines[] = {3};
+             f->SetHilitedLines(lines, 1);
+         },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewField();
+        SetLines(3);
+        c.setup(field);
+        std::vector<std::string> calls = DrawAll();
+        // The line a text is drawn on, by its baseline (a selection splits a line's text).
+        int32_t first_baseline = -1;
+        auto line_of = [&](const std::string& call) {
+            if (call.compare(0, 9, "DrawText ") != 0) return -1;
+            int32_t baseline = std::stoi(call.substr(call.find(',') + 1));
+            if (first_baseline < 0) first_baseline = baseline;
+            return (baseline - first_baseline) / h;
+        };
+        // A fill between the last text of line i - 1 and the first of line i.
+        auto filled_before = [&](int32_t line) {
+            first_baseline = -1;
+            bool inside = false, filled = false;
+            for (const std::string& call : calls) {
+                int32_t at = line_of(call);
+                if (at == line) break;
+                if (at == line - 1) {
+                    inside = true;
+                    filled = false;
+                }
+                if (inside && call.compare(0, 9, "FillRect ") == 0) filled = true;
+            }
+            return filled;
+        };
+        EXPECT_EQ(filled_before(1), c.second) << Joined(calls);
+        EXPECT_EQ(filled_before(2), c.third) << Joined(calls);
+        (void)QVRingListEach(field->GetParagraphs(), [](QVParagraph* paragraph) {
+            EXPECT_FALSE(paragraph->HasSelection());
+            return true;
+        });
+    }
+}
+
 }  // namespace
