@@ -608,4 +608,40 @@ TEST_F(FieldDrawTest, TheSelectionFillsUnderItsLines) {
     }
 }
 
+// A moved bar scrolls the text to its thumb, within the text's limits, telling the new value
+// once.
+TEST_F(FieldDrawTest, TheOwnBarsScrollTheText) {
+    constexpr uint32_t kVScrollbar = 567;
+    SetLines(40);
+    ASSERT_GT(h, 2);
+    EXPECT_EQ(Set(field, kVScrollbar, "true"), "");
+    auto* bar = static_cast<QVScrollbar*>(field->GetVScrollbar());
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> log;
+    field->log = &log;
+    auto drags = [&] {
+        std::vector<std::string> seen;
+        for (const std::string& message : log)
+            if (message.find("scrollbarDrag") != std::string::npos) seen.push_back(message);
+        log.clear();
+        return seen;
+    };
+    QVScrollbarValues values{};
+    ASSERT_TRUE(bar->GetScrollbarValues(values));
+    values.thumb_position = 3 * h;
+    bar->SetScrollbarValues(values, true);
+    field->ApplyScrollbars();
+    EXPECT_EQ(field->GetVScroll(), 3 * h);
+    EXPECT_EQ(drags(), (std::vector<std::string>{"f:scrollbarDrag " + std::to_string(3 * h)}));
+    field->ApplyScrollbars();
+    EXPECT_TRUE(drags().empty()) << "nothing moved";
+    // Past the end: the text's limit, 40 lines and the margins less 12 and the visible 96.
+    const int32_t limit = 40 * h + 16 - 12 - 96;
+    values.thumb_position = 100000;
+    bar->SetScrollbarValues(values, true);
+    field->ApplyScrollbars();
+    EXPECT_EQ(field->GetVScroll(), limit);
+    field->log = nullptr;
+}
+
 }  // namespace
