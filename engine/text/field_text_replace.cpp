@@ -197,6 +197,8 @@ void QVField::ReplaceParagraphs(QVParagraph* ring, uint32_t card_id, int32_t sta
     const uint32_t id = IsSharedText() ? 0 : card_id;
     const bool this_text = id == 0 || id == ShownCardId();
     const bool shown = open_count_ != 0 && paragraphs_ != nullptr && this_text;
+    // The scroll comes back as it does when a field opens again, within the new text.
+    const int32_t h = hscroll_, v = vscroll_;
     if (shown) {
         HideCursor();
         DetachParagraphs(paragraphs_);
@@ -204,7 +206,7 @@ void QVField::ReplaceParagraphs(QVParagraph* ring, uint32_t card_id, int32_t sta
     const int32_t at_end = SpliceParagraphs(ring, card_id, start, end, keep_attributes);
     if (shown) {
         AttachParagraphs();
-        Relayout(false, 0, 0);
+        Relayout(false, h - hscroll_, v - vscroll_);
         RedrawAll();
     }
     if (at_end < 0) return;

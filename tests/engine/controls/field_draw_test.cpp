@@ -546,6 +546,14 @@ TEST_F(FieldDrawTest, InsertedParagraphsAreLaidOut) {
     field->GetSelectedRange(start, end);
     EXPECT_EQ(start, 12);
     EXPECT_EQ(Drawn(), (std::vector<std::string>{"0", "a", "b", "1", "2"}));
+
+    // A scrolled field stays scrolled where the new text lets it.
+    SetLines(40);
+    EXPECT_EQ(Set(field, kVScroll, std::to_string(5 * h).c_str()), "");
+    ASSERT_TRUE(field->ParagraphsFromText(QVSTR("x\ny"), ring));
+    field->ReplaceParagraphs(ring, 0, 7, 7, true);
+    EXPECT_EQ(field->GetTextHeight(), 41 * h);
+    EXPECT_EQ(field->GetVScroll(), 5 * h);
 }
 
 // The field's selection, or a list's hilited lines, fill under their text as each paragraph is
