@@ -193,7 +193,7 @@ uint32_t QVFunction::ParseObjectReference(QVTokenizer& tokenizer, uint32_t posit
 
 void QVFunction::Eval(QVExecContext& context, QVExecValue& r_value) {
     if (row_.call == nullptr) {
-        // STAND-IN(loose-ends, field-editing, field-layout, groups, playback, capture):
+        // STAND-IN(loose-ends, field-editing, groups, playback, capture):
         // the row's routine is not built yet (functions.txt marks it "-"); the run fails
         // cleanly.
         std::fprintf(stderr, "ERROR: eval method for function %s not implemented properly\n",

@@ -219,7 +219,29 @@ void QVField::ClearFound() {
 }
 
 void QVField::ShowFound() {
-    // STAND-IN(field-layout): no text is laid out or shown yet, so there is nothing to scroll to.
+    if (open_count_ == 0 || found_length_ == 0 || paragraphs_ == nullptr) return;
+    HideCursor();
+    ComputeExtents(false);
+    // The line that holds the middle of the found text, on the card.
+    const TextPosition at = PositionOf(found_offset_ + found_length_ / 2);
+    QVParagraph* paragraph = ParagraphAt(at.paragraph);
+    if (paragraph == nullptr) return;
+    const int32_t offset = std::min(at.offset, paragraph->GetLength());
+    int32_t x = 0, top = 0;
+    paragraph->GetIndexPosition(offset, line_height_, x, top);
+    const int32_t height = paragraph->GetLineHeightAt(offset, line_height_);
+    const int32_t y = GetParagraphTop(at.paragraph) + top + GetTextOriginY();
+    // Out of view, it comes in half a visible height from the edge it lay beyond.
+    const QVRectangle content = GetContentRect();
+    const int32_t half = int32_t(content.height) / 2;
+    const int32_t bottom = content.y + int32_t(content.height);
+    if (y < content.y)
+        (void)ScrollVertically(y - (content.y + half), false);
+    else if (y + height > bottom)
+        (void)ScrollVertically(y + height - (bottom - half), false);
+    UpdateScrollbarRanges(true);
+    RedrawAll();
+    UpdateCursor(false, false);
 }
 
 bool QVField::ImageSourceChanged(QVObject* image, bool going_away) {

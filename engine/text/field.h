@@ -576,7 +576,8 @@ public:
     // Lays out every shown paragraph (forced, or only those that ask) and takes the extents of
     // the text from them: the widest line, the largest ascent and descent, the total height.
     void ComputeExtents(bool force);
-    // Scrolling back to the top, the selection kept.
+    // Scrolling back to the top and the kept paragraph positions forgotten; the hilited lines
+    // of a list, and the selection of the active field, are taken again.
     void ResetTextState();
     // The extents again (forced: every paragraph, from the top), then the scroll moved by the
     // amounts within the new limits and the bars' positions set; no redraw.
@@ -606,10 +607,18 @@ public:
     int32_t GetVScroll() const { return vscroll_; }
     uint16_t GetScrollbarWidth() const { return scrollbar_width_; }
     int32_t GetTextWidth() const { return text_width_; }
+    bool IsRelayoutPending() const { return relayout_pending_; }
     int32_t GetTextHeight() const { return text_height_; }
 
 private:
     friend struct QVFieldScrollPropertyAccess;
+    // After a save: the text laid out again (reset first when the save did not) and scrolled
+    // back by the amounts, without messages.
+    void RestoreAfterSave(bool reset, int32_t h, int32_t v);
+    // The ring put into the card's text in place of the range; the offset after it, or -1
+    // (the ring deleted) when memory ran out.
+    [[nodiscard]] int32_t SpliceParagraphs(QVParagraph* ring, uint32_t card_id, int32_t start,
+                                           int32_t end, bool keep_attributes);
     bool Scroll(bool horizontal, int32_t amount, bool redraw);
     // The paragraph pass from the first paragraph, stopping below the clip.
     void DrawParagraphs(QVContext& context, const QVRectangle& content, const QVRectangle& clip);
@@ -634,6 +643,8 @@ private:
     int32_t line_height_ = 0;
     // The stop GetTabStops answers for a field without its own.
     mutable uint16_t default_tab_stop_ = 64;
+    // Moved or resized in edit mode: the next draw lays the text out again.
+    bool relayout_pending_ = false;
 
 public:
     // ---- The text cursor and where paragraphs lie (field_cursor.cpp) ----
@@ -661,6 +672,10 @@ private:
     QVParagraphMark& GetParagraphMark() const;
     // The mark moved to the paragraph of the index (forward or back from where it was).
     const QVParagraphMark& MarkParagraph(int32_t index) const;
+    // A paragraph of the pass drawn with its part of the field's selection, or hilited as a
+    // list's line (field_draw.cpp).
+    void DrawParagraphSelected(QVContext& context, QVParagraph& paragraph, int32_t index,
+                               const QVParagraphDrawing& drawing);
     // The dotted rules of showLines at every fixed line, within the clip (field_draw.cpp).
     void DrawRules(QVContext& context, const QVRectangle& content, const QVRectangle& text_area,
                    const QVRectangle& clip);

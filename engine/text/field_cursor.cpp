@@ -234,7 +234,9 @@ void QVField::DrawCursor(QVContext& context) {
         if (dotted) {
             static const uint8_t kDots[] = {1, 1};
             context.SetDashes(0, kDots, 2);
+            // White dots on black ones, inverted into what is under them.
             context.SetForeground(QVContext::GetWhiteColor());
+            context.SetBackground(QVContext::GetBlackColor());
             context.SetFunction(kInkXor);
         }
         for (const QVRectangle& rectangle : gQVTextCursor.rectangles)

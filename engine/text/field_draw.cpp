@@ -47,6 +47,18 @@ void QVField::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
     }
     const bool resizing = (state_ & kQVControlStateResizing) != 0;
     if (resizing && (scroll_bars_.h != nullptr || scroll_bars_.v != nullptr)) LayoutScrollbars();
+    if (relayout_pending_) {
+        // A resize lays everything out at the new width; a selected field that was scrolled
+        // comes back to the top.
+        if (resizing) {
+            ResetTextState();
+            ComputeExtents(true);
+        } else if ((state_ & kQVObjectStateSelected) != 0 && (hscroll_ != 0 || vscroll_ != 0)) {
+            ResetTextState();
+            ComputeExtents(false);
+        }
+        relayout_pending_ = false;
+    }
     context.Save();
     context.ClipToRect(dirty);
     if ((flags_ & kQVObjectFlagShowBorder) != 0 && border_width_ != 0) {
@@ -193,7 +205,7 @@ void QVField::DrawParagraphs(QVContext& context, const QVRectangle& content,
                             : Offsets{};
             drawing.composition_start = c.start;
             drawing.composition_end = c.end;
-            paragraph->Draw(context, drawing);
+            DrawParagraphSelected(context, *paragraph, index, drawing);
         }
         last_end = y + height;
         pitch = height;
@@ -203,6 +215,41 @@ void QVField::DrawParagraphs(QVContext& context, const QVRectangle& content,
     } while (y < bottom && paragraph != paragraphs_);
     DrawGrid(context, content, last_end, pitch != 0 ? pitch : line_height_,
              text_top + text_height_);
+}
+
+void QVField::DrawParagraphSelected(QVContext& context, QVParagraph& paragraph, int32_t index,
+                                    const QVParagraphDrawing& drawing) {
+    // The field keeps its selection and a list its hilited lines: the paragraph draws its part
+    // of them, and keeps what it had of its own.
+    uint8_t bits = 0;
+    int32_t start = kQVTextUnset, end = kQVTextUnset;
+    if ((flags_ & kQVFieldFlagListBehavior) != 0) {
+        if (std::find(hilited_lines_.begin(), hilited_lines_.end(), uint32_t(index + 1)) !=
+            hilited_lines_.end())
+            bits = kQVParagraphStateSelectedFromStart | kQVParagraphStateSelectedToEnd;
+    } else if (HasSelection() && index >= selection_start_.paragraph &&
+               index <= selection_end_.paragraph &&
+               // A selection that ends at a paragraph's start takes nothing of it.
+               !(index == selection_end_.paragraph && index > selection_start_.paragraph &&
+                 selection_end_.offset == 0)) {
+        start = index == selection_start_.paragraph ? selection_start_.offset : 0;
+        end = index == selection_end_.paragraph ? selection_end_.offset : paragraph.GetLength();
+        // Its line break selected too: the paragraph is selected to its end.
+        if (index > selection_start_.paragraph) bits |= kQVParagraphStateSelectedFromStart;
+        if (index < selection_end_.paragraph) bits |= kQVParagraphStateSelectedToEnd;
+    }
+    if (bits == 0 && start == end) {
+        paragraph.Draw(context, drawing);
+        return;
+    }
+    const int32_t own_start = paragraph.GetSelectionStart();
+    const int32_t own_end = paragraph.GetSelectionEnd();
+    const uint8_t own_bits = paragraph.GetState() & 3u;
+    paragraph.SetSelection(start, end);
+    paragraph.SetWholeBits(bits);
+    paragraph.Draw(context, drawing);
+    paragraph.SetSelection(own_start, own_end);
+    paragraph.SetWholeBits(own_bits);
 }
 
 void QVField::DrawGrid(QVContext& context, const QVRectangle& content, int32_t last_end,

@@ -2,6 +2,7 @@
 // the width the paragraphs lay out to, the text origin, the tab stops, the extents of the
 // laid-out text, and the pattern origin and hilite frame that follow the text.
 #include <algorithm>
+#include <vector>
 
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
@@ -214,8 +215,24 @@ void QVField::Paginate(std::vector<int32_t>& r_heights,
 }
 
 void QVField::ResetTextState() {
+    const bool list = (flags_ & kQVFieldFlagListBehavior) != 0;
+    std::vector<uint32_t> hilited;
+    if (list) hilited = GetHilitedLines();
+    const bool active =
+        gQVActiveField != nullptr && gQVActiveField->Get() == this && paragraphs_ != nullptr;
+    int32_t start = 0, end = 0;
+    if (active) {
+        GetSelectedRange(start, end);
+        if (list) (void)ClearListHilites();
+        Unselect();
+    }
     ForgetParagraphTops();
     hscroll_ = vscroll_ = 0;
+    // The selection comes back over the text as it now lies.
+    if (list)
+        SetHilitedLines(hilited.data(), uint32_t(hilited.size()));
+    else if (active && start != end)
+        SelectRange(start, end);
 }
 
 void QVField::Relayout(bool force, int32_t h_amount, int32_t v_amount) {

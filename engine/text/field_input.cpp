@@ -1,4 +1,6 @@
 // Typed and composed text of a field.
+#include <algorithm>
+
 #include "engine/objects/font.h"
 #include "engine/objects/input_state.h"
 #include "engine/script/object_handle.h"
@@ -91,21 +93,16 @@ bool QVField::GetCompositionRect(QVRectangle& r_rect, int32_t offset) const {
     int32_t at = offset < 0 ? gQVComposition.cursor : offset;
     TextPosition position =
         gQVComposition.length > 0 ? PositionOf(gQVComposition.start + at) : selection_end_;
-    // STAND-IN(field-layout): without line layout every paragraph is one line of the field's line
-    // height, and x is the width of the text before the offset in the field's font.
     QVParagraph* paragraph = ParagraphAt(position.paragraph);
-    QVAutoStringRef before;
-    uint32_t width = 0;
-    if (paragraph != nullptr &&
-        QVStringCopySubstring(paragraph->GetText(), QVRange{0, uint32_t(position.offset)},
-                              before.Out()))
-        width = QVFontMeasureText(GetFont(), before, QVGAffineTransformMakeIdentity());
-    int32_t height = GetEffectiveTextHeight();
-    const QVRectangle& rect = GetRect();
-    r_rect.x = int16_t(rect.x + GetBorderWidth() + GetLeftMargin() + int32_t(width));
-    r_rect.y = int16_t(rect.y + GetBorderWidth() + GetTopMargin() + position.paragraph * height);
-    r_rect.width = 1;
-    r_rect.height = uint16_t(height);
+    QVRectangle cursor{};
+    if (paragraph == nullptr ||
+        !paragraph->GetCursorRect(cursor, std::min(position.offset, paragraph->GetLength()),
+                                  line_height_, false, 0))
+        return false;
+    // The paragraph's cursor, where the field shows it on the card.
+    r_rect = cursor;
+    r_rect.x = int16_t(cursor.x + GetTextOriginX());
+    r_rect.y = int16_t(cursor.y + GetParagraphTop(position.paragraph) + GetTextOriginY());
     return true;
 }
 

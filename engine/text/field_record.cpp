@@ -40,6 +40,21 @@ QVIOStatus QVField::Save(QVIOHandle* stream, uint32_t part_id, bool force_extend
             QV_TRY_IO(QVIOWriteUInt16(tab_stops_[i], stream));
     }
     QV_TRY_IO(SavePropertySets(stream, version));
+    // The text is saved scrolled to the top, and laid out and scrolled back after, whether the
+    // save ends well or not.
+    const bool open = open_count_ != 0;
+    const int32_t h = hscroll_, v = vscroll_;
+    if (open && card_data_ != nullptr) ResetTextState();
+    struct RestoreScroll {
+        QVField& field;
+        bool open;
+        bool reset;
+        int32_t h;
+        int32_t v;
+        ~RestoreScroll() {
+            if (open) field.RestoreAfterSave(reset, h, v);
+        }
+    } restore{*this, open, card_data_ == nullptr, h, v};
     // The shown ring is its node's own, so the head node already holds the shown text.
     if (IsSharedText()) {
         if (QVCardData* node = QVCardDataFind(card_data_, 0))
@@ -58,9 +73,19 @@ QVIOStatus QVField::Save(QVIOHandle* stream, uint32_t part_id, bool force_extend
     }
     for (QVControl* bar : {scroll_bars_.v, scroll_bars_.h})
         if (bar != nullptr) QV_TRY_IO(bar->Save(stream, 0, false, version, x_state));
-    // STAND-IN(field-layout): the text is laid out and its scroll put back after the save once
-    // fields lay their text out.
     return kQVIOStatusOk;
+}
+
+void QVField::RestoreAfterSave(bool reset, int32_t h, int32_t v) {
+    // Nothing hears the scrolls that only put the text back where it was.
+    const bool quiet = (state_ & kQVFieldStateSaving) != 0;
+    state_ |= kQVFieldStateSaving;
+    if (reset) ResetTextState();
+    ComputeExtents(false);
+    (void)ScrollHorizontally(h - hscroll_, false);
+    (void)ScrollVertically(v - vscroll_, false);
+    UpdateScrollbarRanges(true);
+    if (!quiet) state_ &= ~kQVFieldStateSaving;
 }
 
 QVIOStatus QVField::SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,

@@ -30,6 +30,8 @@ constexpr uint32_t kScrollbarWidthProperty = 570;
 void QVField::SetRect(const QVRectangle& rectangle) {
     QVControl::SetRect(rectangle);
     if (scroll_bars_.h != nullptr || scroll_bars_.v != nullptr) LayoutScrollbars();
+    // Dragged in edit mode: laid out as it is next drawn, not at every step of the drag.
+    if ((state_ & kQVObjectStateDragging) != 0) relayout_pending_ = true;
 }
 
 void QVField::SetShowBorder(QVExecContext& context, bool value) {

@@ -192,19 +192,42 @@ void QVField::ReplaceParagraphs(QVParagraph* ring, uint32_t card_id, int32_t sta
         SignalChanged(kTextProperty);
         return;
     }
+    // The shown text is closed around the edit, so that the new paragraphs open and lay out
+    // with the rest as the field shows it again.
+    const uint32_t id = IsSharedText() ? 0 : card_id;
+    const bool this_text = id == 0 || id == ShownCardId();
+    const bool shown = open_count_ != 0 && paragraphs_ != nullptr && this_text;
+    // The scroll comes back as it does when a field opens again, within the new text.
+    const int32_t h = hscroll_, v = vscroll_;
+    if (shown) {
+        HideCursor();
+        DetachParagraphs(paragraphs_);
+    }
+    const int32_t at_end = SpliceParagraphs(ring, card_id, start, end, keep_attributes);
+    if (shown) {
+        AttachParagraphs();
+        Relayout(false, h - hscroll_, v - vscroll_);
+        RedrawAll();
+    }
+    if (at_end < 0) return;
+    // The cursor goes after the new text.
+    if (this_text) selection_start_ = selection_end_ = PositionOf(at_end);
+    SignalChanged(kTextProperty);
+}
+
+int32_t QVField::SpliceParagraphs(QVParagraph* ring, uint32_t card_id, int32_t start, int32_t end,
+                                  bool keep_attributes) {
     // The range goes first; the ring then goes in between the two halves of the paragraph
     // where the range began, each end joined to its neighbour.
-    // STAND-IN(field-layout): the field is not closed and reopened around the edit, since it
-    // keeps no layout to start over yet.
     if (!ReplaceText(card_id, start, end, kQVEmptyString, kQVDeleteModeNothing)) {
         QVRingListDeleteAll(ring);
-        return;
+        return -1;
     }
     ForgetPositions();
     QVParagraph* text = GetParagraphsForCard(card_id);
     if (text == nullptr) {
         QVRingListDeleteAll(ring);
-        return;
+        return -1;
     }
     QVParagraph* at = text;
     int64_t base = 0;
@@ -217,7 +240,7 @@ void QVField::ReplaceParagraphs(QVParagraph* ring, uint32_t card_id, int32_t sta
     QVParagraph* tail = at->Split(offset);
     if (tail == nullptr) {
         QVRingListDeleteAll(ring);
-        return;
+        return -1;
     }
     QVParagraph* last = ring->Prev();
     int32_t added = -1;
@@ -231,12 +254,7 @@ void QVField::ReplaceParagraphs(QVParagraph* ring, uint32_t card_id, int32_t sta
     joined = last->JoinNext(keep_attributes) && joined;
     at->CoalesceBlocks();
     if (last != at) last->CoalesceBlocks();
-    uint32_t id = IsSharedText() ? 0 : card_id;
-    if (id == 0 || id == ShownCardId()) {
-        selection_start_ = selection_end_ = PositionOf(int32_t(base) + offset + added);
-        RedrawIfOpen();
-    }
-    SignalChanged(kTextProperty);
+    return int32_t(base) + offset + added;
 }
 
 QVParagraph* QVField::BeginRangeUpdate(bool relayout_all, uint32_t card_id, int32_t& x_start,
@@ -250,9 +268,11 @@ QVParagraph* QVField::BeginRangeUpdate(bool relayout_all, uint32_t card_id, int3
     r_update.shows_text = open_count_ != 0 && ring == paragraphs_;
     QVParagraph* at = ring;
     int64_t base = 0;
+    int32_t index = 0;
     while (x_start - base > at->GetLength() && at->Next() != ring) {
         base += at->GetLength() + 1;
         at = at->Next();
+        ++index;
     }
     x_start -= int32_t(base);
     x_end = x_end == kEndOfText ? x_end : x_end - int32_t(base);
@@ -266,9 +286,11 @@ QVParagraph* QVField::BeginRangeUpdate(bool relayout_all, uint32_t card_id, int3
         selection_start_ = selection_end_ = TextPosition{};
         hscroll_ = vscroll_ = 0;
     } else {
-        // STAND-IN(field-layout): the band starts at the top of the text area until paragraphs
-        // know where they are laid out; the caller adds the heights it changes.
+        // The band starts where the paragraph lies now; the caller adds the heights it changes.
+        ComputeExtents(false);
         r_update.redraw = GetContentRect();
+        r_update.redraw.y = int16_t(std::clamp(GetTextOriginY() + GetParagraphTop(index),
+                                               int32_t(INT16_MIN), int32_t(INT16_MAX)));
         r_update.redraw.height = 0;
     }
     return at;

@@ -3,6 +3,8 @@
 
 #include "engine/objects/event_queue.h"
 #include "engine/objects/input_state.h"
+#include "engine/objects/object.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/window_input.h"
 #include "engine/script/layer_calls.h"
@@ -54,9 +56,12 @@ bool ComposeFromWindow(uint32_t cursor, QVStringRef result, QVStringRef composit
 
 bool CompositionRect(QVRectangle& r_rect) {
     QVField* field = ActiveField();
-    // STAND-IN(field-layout): stack coordinates stand for the window's client pixels until fields
-    // draw at the window's pixel scale.
-    return field != nullptr && field->GetCompositionRect(r_rect, -1);
+    QVRectangle on_card{};
+    if (field == nullptr || !field->GetCompositionRect(on_card, -1)) return false;
+    // The window places its candidates in its client's device pixels.
+    QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(field->GetStackHandle());
+    r_rect = QVRectApplyAffineTransform(on_card, QVStackDeviceTransform(stack.Get()));
+    return true;
 }
 
 // The active field takes the window's input-method text.

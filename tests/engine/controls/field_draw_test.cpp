@@ -9,12 +9,17 @@
 #include <vector>
 
 #include "engine/controls/button.h"
+#include "engine/controls/scrollbar.h"
+#include "engine/images/bitmap_effects.h"
 #include "engine/images/context.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/input_state.h"
+#include "engine/objects/record_state.h"
 #include "engine/script/exec_context.h"
 #include "engine/text/field.h"
 #include "engine/text/line.h"
 #include "tests/engine/objects/control_fixture.h"
+#include "tests/engine/objects/stream_vectors.h"
 
 namespace {
 
@@ -104,6 +109,15 @@ protected:
         ASSERT_TRUE(field->ParagraphsFromText(string, ring));
         field->SetParagraphs(ring);
         h = field->GetLineHeight();
+    }
+
+    // The numbers of the lines drawn, in order.
+    std::vector<std::string> Drawn() {
+        std::vector<std::string> texts;
+        for (const std::string& call : DrawAll())
+            if (call.compare(0, 9, "DrawText ") == 0)
+                texts.push_back(call.substr(call.rfind(' ') + 1));
+        return texts;
     }
 
     std::vector<std::string> DrawAll() {
@@ -225,6 +239,47 @@ TEST_F(FieldDrawTest, DrawLogByKindOfField) {
                  "DrawLines 18," + std::to_string(154 + 2 * h - 1) + " *"};
          },
          {}},
+        {"graphic effects: a layer with them over the field, clipped to the dirty area",
+         1,
+         [](QVField* f) {
+             auto* effects = new QVBitmapEffects;
+             effects->presence = 1;
+             effects->effects[0] = QVBitmapEffect{0xFF000000u, (3u << 4) | (2u << 7), 10, 1, 0};
+             f->AdoptEffects(effects);
+         },
+         [](int32_t) {
+             return std::vector<std::string>{"BeginWithEffects 1 *", "ClipToRect 0,0,400,300",
+                                             "DrawText *", "End"};
+         },
+         {"Begin 0"}},
+        {"a focused list under Windows 95: its line framed in white dots on black, inverted",
+         2,
+         [](QVField* f) {
+             gQVLookAndFeel = 5;
+             f->SetFlags(true, kQVFieldFlagListBehavior);
+             f->SetStateFlags(true, kQVObjectStateFocused);
+             f->SelectRange(0, 0);
+             f->UpdateCursor(false, false);
+         },
+         [](int32_t) {
+             return std::vector<std::string>{
+                 "DrawText *",          "SetDashes 0 1,1", "SetForeground 65535,65535,65535",
+                 "SetBackground 0,0,0", "SetFunction 6",   "DrawRect *",
+                 "SetFunction 3",       "SetDashes 0 ",    "Restore"};
+         },
+         {}},
+        {"a focused list under another look: its line framed plainly",
+         2,
+         [](QVField* f) {
+             f->SetFlags(true, kQVFieldFlagListBehavior);
+             f->SetStateFlags(true, kQVObjectStateFocused);
+             f->SelectRange(0, 0);
+             f->UpdateCursor(false, false);
+         },
+         [](int32_t) {
+             return std::vector<std::string>{"DrawText *", "DrawRect *", "Restore"};
+         },
+         {"SetDashes 0 1,1", "SetFunction 6"}},
         {"shadow and focus border after the interior",
          1,
          [](QVField* f) {
@@ -238,6 +293,8 @@ TEST_F(FieldDrawTest, DrawLogByKindOfField) {
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
+        gQVLookAndFeel = 2;
+        gQVTextCursor = QVTextCursor{};
         NewField();
         SetLines(c.lines);
         ASSERT_GT(h, 2);
@@ -343,6 +400,256 @@ TEST_F(FieldDrawTest, DisabledReachesTheBars) {
     EXPECT_EQ(field->GetVScroll(), 50);
     EXPECT_EQ(Set(field, kDisabled, "false"), "");
     EXPECT_EQ(field->GetVScrollbar()->GetFlags() & kQVObjectFlagDisabled, 0u);
+}
+
+// A field dragged in edit mode lays its text out as it is next drawn: resized, from the top at
+// the new width; moved while selected and scrolled, back at the top; otherwise it stays where
+// it was scrolled to.
+TEST_F(FieldDrawTest, APendingLayoutIsDoneBeforeDrawing) {
+    struct Case {
+        const char* what;
+        uint32_t state;
+        bool pending;
+        bool to_top;
+    } cases[] = {
+        {"resized", kQVControlStateResizing, true, true},
+        {"moved while selected", uint32_t(kQVControlStateMovingSelection) | kQVObjectStateSelected,
+         true, true},
+        {"moved, not selected", kQVControlStateMovingSelection, true, false},
+        {"selected, not dragged", kQVObjectStateSelected, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewField();
+        SetLines(40);
+        ASSERT_GT(h, 2);
+        const int32_t scrolled = 5 * h + 2;
+        EXPECT_EQ(Set(field, kVScroll, std::to_string(scrolled).c_str()), "");
+        ASSERT_EQ(field->GetVScroll(), scrolled);
+        field->SetStateFlags(true, c.state);
+        field->SetRect({10, 150, 180, 100});
+        EXPECT_EQ(field->IsRelayoutPending(), c.pending);
+        std::vector<std::string> texts = Drawn();
+        EXPECT_FALSE(field->IsRelayoutPending()) << "the draw took it";
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.front(), c.to_top ? "0" : "5");
+        EXPECT_EQ(field->GetVScroll(), c.to_top ? 0 : scrolled);
+        field->SetStateFlags(false, c.state);
+    }
+}
+
+// A found range out of view comes in half a visible height from the edge it lay beyond; one in
+// view leaves the scroll alone.
+TEST_F(FieldDrawTest, TheFoundLineIsScrolledIntoView) {
+    SetLines(40);
+    ASSERT_GT(h, 5);
+    QVExecContext context;
+    // Each search from the start of the text.
+    auto find = [&](const char* text) {
+        field->ClearFound();
+        ASSERT_TRUE(field->Find(context, 0, 2, QVSTR(text), 1)) << text;
+        field->ShowFound();
+    };
+    find("line 1");
+    EXPECT_EQ(field->GetVScroll(), 0) << "in view";
+    // Below: the bottom of line 30 at the content's middle (152 + 96 / 2).
+    find("line 30");
+    EXPECT_EQ(154 + 31 * h - field->GetVScroll(), 200);
+    // Above: the top of line 20 at the middle.
+    find("line 20");
+    EXPECT_EQ(154 + 20 * h - field->GetVScroll(), 200);
+    // Near the top the scroll stops at 0.
+    find("line 2");
+    find("line 0");
+    EXPECT_EQ(field->GetVScroll(), 0);
+}
+
+// Relaying out from the top keeps a list's hilited lines and the active field's selection; a
+// save lays the text out again where it was scrolled, telling nothing of it.
+TEST_F(FieldDrawTest, ResetAndSaveKeepSelectionAndScroll) {
+    constexpr uint32_t kVScrollbar = 567;
+    SetLines(40);
+    ASSERT_GT(h, 2);
+    EXPECT_EQ(Set(field, kVScrollbar, "true"), "");
+    field->SetFlags(true, kQVFieldFlagListBehavior);
+    const uint32_t lines[] = {2, 5};
+    field->SetHilitedLines(lines, 2);
+    EXPECT_EQ(Set(field, kVScroll, std::to_string(3 * h).c_str()), "");
+    field->Relayout(true, 0, 0);
+    EXPECT_EQ(field->GetVScroll(), 0);
+    EXPECT_EQ(field->GetHilitedLines(), (std::vector<uint32_t>{2, 5}));
+
+    field->SetFlags(false, kQVFieldFlagListBehavior);
+    field->SelectRange(7, 12);
+    field->Relayout(true, 0, 4 * h);
+    EXPECT_EQ(field->GetVScroll(), 4 * h);
+    int32_t start = 0, end = 0;
+    field->GetSelectedRange(start, end);
+    EXPECT_EQ(start, 7);
+    EXPECT_EQ(end, 12);
+    EXPECT_EQ(gQVSelectedField->Get(), field);
+
+    std::vector<std::string> log;
+    field->log = &log;
+    QVStackWriteState write;
+    MemoryWriter out;
+    ASSERT_EQ(field->Save(out.Get(), 0, false, 8100, write), kQVIOStatusOk);
+    field->log = nullptr;
+    EXPECT_EQ(field->GetVScroll(), 4 * h);
+    auto* bar = static_cast<QVScrollbar*>(field->GetVScrollbar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetThumbPosition(), double(4 * h));
+    for (const std::string& message : log)
+        EXPECT_EQ(message.find("scrollbarDrag"), std::string::npos) << message;
+    field->GetSelectedRange(start, end);
+    EXPECT_EQ(start, 7);
+    EXPECT_EQ(end, 12);
+    write.fonts.Clear();
+}
+
+// A range update that relays out only what changes starts its redraw band where the first
+// changed paragraph lies now.
+TEST_F(FieldDrawTest, TheRangeUpdateBandStartsAtItsParagraph) {
+    SetLines(10);
+    for (int32_t v : {0, h}) {
+        EXPECT_EQ(Set(field, kVScroll, std::to_string(v).c_str()), "");
+        // "line 3" starts at 21.
+        int32_t start = 23, end = 25;
+        QVFieldRangeUpdate update;
+        QVParagraph* at = field->BeginRangeUpdate(false, 0, start, end, update);
+        ASSERT_NE(at, nullptr);
+        EXPECT_EQ(start, 2);
+        EXPECT_EQ(update.redraw.y, 154 + 3 * h - v) << v;
+        EXPECT_EQ(update.redraw.height, 0);
+        field->EndRangeUpdate(update);
+    }
+}
+
+// Paragraphs put into a range of the shown text open and lay out with the rest: the extents
+// count them, and the cursor goes after them.
+TEST_F(FieldDrawTest, InsertedParagraphsAreLaidOut) {
+    SetLines(3);
+    ASSERT_GT(h, 2);
+    ASSERT_EQ(field->GetTextHeight(), 3 * h);
+    QVParagraph* ring = nullptr;
+    ASSERT_TRUE(field->ParagraphsFromText(QVSTR("a\nb\nc"), ring));
+    field->ReplaceParagraphs(ring, 0, 7, 7, true);
+    EXPECT_EQ(field->GetTextHeight(), 5 * h);
+    int32_t count = 0;
+    (void)QVRingListEach(field->GetParagraphs(), [&](QVParagraph* paragraph) {
+        EXPECT_NE(paragraph->GetLines(), nullptr) << count;
+        ++count;
+        return true;
+    });
+    EXPECT_EQ(count, 5);
+    int32_t start = 0, end = 0;
+    field->GetSelectedRange(start, end);
+    EXPECT_EQ(start, 12);
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"0", "a", "b", "1", "2"}));
+
+    // A scrolled field stays scrolled where the new text lets it.
+    SetLines(40);
+    EXPECT_EQ(Set(field, kVScroll, std::to_string(5 * h).c_str()), "");
+    ASSERT_TRUE(field->ParagraphsFromText(QVSTR("x\ny"), ring));
+    field->ReplaceParagraphs(ring, 0, 7, 7, true);
+    EXPECT_EQ(field->GetTextHeight(), 41 * h);
+    EXPECT_EQ(field->GetVScroll(), 5 * h);
+}
+
+// The field's selection, or a list's hilited lines, fill under their text as each paragraph is
+// drawn; the paragraphs keep none of it.
+TEST_F(FieldDrawTest, TheSelectionFillsUnderItsLines) {
+    struct Case {
+        const char* what;
+        std::function<void(QVField*)> setup;
+        // Whether the second and the third line are filled before their text.
+        bool second, third;
+    } cases[] = {
+        {"no selection", [](QVField*) {}, false, false},
+        {"the second line", [](QVField* f) { f->SelectRange(7, 13); }, true, false},
+        {"from the second line into the third", [](QVField* f) { f->SelectRange(9, 16); }, true,
+         true},
+        {"only the second line's break", [](QVField* f) { f->SelectRange(13, 14); }, true, false},
+        {"a list's third line hilited",
+         [](QVField* f) {
+             f->SetFlags(true, kQVFieldFlagListBehavior);
+             const uint32_t lines[] = {3};
+             f->SetHilitedLines(lines, 1);
+         },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewField();
+        SetLines(3);
+        c.setup(field);
+        std::vector<std::string> calls = DrawAll();
+        // The line a text is drawn on, by its baseline (a selection splits a line's text).
+        int32_t first_baseline = -1;
+        auto line_of = [&](const std::string& call) {
+            if (call.compare(0, 9, "DrawText ") != 0) return -1;
+            int32_t baseline = std::stoi(call.substr(call.find(',') + 1));
+            if (first_baseline < 0) first_baseline = baseline;
+            return (baseline - first_baseline) / h;
+        };
+        // A fill between the last text of line i - 1 and the first of line i.
+        auto filled_before = [&](int32_t line) {
+            first_baseline = -1;
+            bool inside = false, filled = false;
+            for (const std::string& call : calls) {
+                int32_t at = line_of(call);
+                if (at == line) break;
+                if (at == line - 1) {
+                    inside = true;
+                    filled = false;
+                }
+                if (inside && call.compare(0, 9, "FillRect ") == 0) filled = true;
+            }
+            return filled;
+        };
+        EXPECT_EQ(filled_before(1), c.second) << Joined(calls);
+        EXPECT_EQ(filled_before(2), c.third) << Joined(calls);
+        (void)QVRingListEach(field->GetParagraphs(), [](QVParagraph* paragraph) {
+            EXPECT_FALSE(paragraph->HasSelection());
+            return true;
+        });
+    }
+}
+
+// A moved bar scrolls the text to its thumb, within the text's limits, telling the new value
+// once.
+TEST_F(FieldDrawTest, TheOwnBarsScrollTheText) {
+    constexpr uint32_t kVScrollbar = 567;
+    SetLines(40);
+    ASSERT_GT(h, 2);
+    EXPECT_EQ(Set(field, kVScrollbar, "true"), "");
+    auto* bar = static_cast<QVScrollbar*>(field->GetVScrollbar());
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> log;
+    field->log = &log;
+    auto drags = [&] {
+        std::vector<std::string> seen;
+        for (const std::string& message : log)
+            if (message.find("scrollbarDrag") != std::string::npos) seen.push_back(message);
+        log.clear();
+        return seen;
+    };
+    QVScrollbarValues values{};
+    ASSERT_TRUE(bar->GetScrollbarValues(values));
+    values.thumb_position = 3 * h;
+    bar->SetScrollbarValues(values, true);
+    field->ApplyScrollbars();
+    EXPECT_EQ(field->GetVScroll(), 3 * h);
+    EXPECT_EQ(drags(), (std::vector<std::string>{"f:scrollbarDrag " + std::to_string(3 * h)}));
+    field->ApplyScrollbars();
+    EXPECT_TRUE(drags().empty()) << "nothing moved";
+    // Past the end: the text's limit, 40 lines and the margins less 12 and the visible 96.
+    const int32_t limit = 40 * h + 16 - 12 - 96;
+    values.thumb_position = 100000;
+    bar->SetScrollbarValues(values, true);
+    field->ApplyScrollbars();
+    EXPECT_EQ(field->GetVScroll(), limit);
+    field->log = nullptr;
 }
 
 }  // namespace

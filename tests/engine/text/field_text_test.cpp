@@ -544,27 +544,47 @@ TEST_F(FieldTextTest, ACompositionBelongsToOneFieldAndEndsWithIt) {
     EXPECT_EQ(gQVComposition.field, nullptr);
 }
 
-TEST_F(FieldTextTest, TheCompositionRectangleFollowsTheCompositionInStackCoordinates) {
+// The composition's rectangle is the paragraph's cursor at that offset where the field shows
+// it: from the text origin (2 left of the margin, 6 above the border's inside), 1 below its
+// line's top and 2 shorter than the line; the window asks for it in its device pixels.
+TEST_F(FieldTextTest, TheCompositionRectangleIsTheCursorOnTheCard) {
     QVRectangle rect{};
+    ASSERT_TRUE(stack->SetCurrentCard(card, false, false));
+    card->Open();
     SetText("one\ntwo");
     EXPECT_FALSE(field->GetCompositionRect(rect, -1)) << "not composing";
     field->SelectRange(4, 4);
     field->StartComposition();
     ASSERT_TRUE(field->GetCompositionRect(rect, -1)) << "composing, nothing composed yet";
-    int32_t left = 10 + field->GetBorderWidth() + field->GetLeftMargin();
-    int32_t top = 20 + field->GetBorderWidth() + field->GetTopMargin();
+    QVParagraph* first = field->GetParagraphs();
+    const int32_t above = first->GetHeight(field->GetLineHeight());
+    const int32_t line = first->Next()->GetHeight(field->GetLineHeight());
+    ASSERT_GT(above, 2);
+    const int32_t left = 10 + field->GetBorderWidth() + field->GetLeftMargin() - 2;
+    const int32_t top = 20 + field->GetBorderWidth() - 6 + field->GetTopMargin() + above + 1;
     EXPECT_EQ(rect.x, left);
-    EXPECT_EQ(rect.y, top + field->GetEffectiveTextHeight()) << "the second line";
-    EXPECT_EQ(rect.height, field->GetEffectiveTextHeight());
+    EXPECT_EQ(rect.y, top) << "the second line";
+    EXPECT_EQ(rect.height, line - 2);
     Type("abc");
     field->SetCompositionCursor(2);
     QVRectangle at_cursor{}, at_start{};
     ASSERT_TRUE(field->GetCompositionRect(at_cursor, -1));
     ASSERT_TRUE(field->GetCompositionRect(at_start, 0));
     EXPECT_EQ(at_start.x, left);
-    EXPECT_GE(at_cursor.x, at_start.x);
+    EXPECT_GT(at_cursor.x, at_start.x) << "after two composed characters";
+    EXPECT_EQ(at_cursor.y, top);
     EXPECT_TRUE(field->GetCompositionRect(rect, 3)) << "the composition's end";
     EXPECT_FALSE(field->GetCompositionRect(rect, 4)) << "past the composition";
+    // The window's client at twice the density sees everything twice as far and as large.
+    QVRectangle window{};
+    stack->SetPixelScale(2);
+    ASSERT_TRUE(gQVPlatformClients.window_input->CompositionRect(window));
+    EXPECT_EQ(window.x, 2 * at_cursor.x);
+    EXPECT_EQ(window.y, 2 * at_cursor.y);
+    EXPECT_EQ(window.height, 2 * at_cursor.height);
+    stack->SetPixelScale(1);
+    field->StopComposition(false, false);
+    card->Close();
 }
 
 TEST_F(FieldTextTest, CompositionEventsReachTheActiveField) {
