@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -816,6 +818,36 @@ TEST_F(ImageObjectTest, PrintingContextsGetTheStoredBytes) {
             << kind;
         EXPECT_EQ(context.bytes, printing ? stored : std::vector<uint8_t>()) << kind;
     }
+}
+
+// An image shown from a file draws the file's pixels.
+TEST_F(ImageObjectTest, AnImageShownFromAFileDrawsItsPixels) {
+    QVDataRef data = nullptr;
+    ASSERT_TRUE(m_image.GetImageData(data));
+    const std::string path = ::testing::TempDir() + "image_object_shown.png";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(QVDataGetBytePtr(data)), QVDataGetLength(data));
+    }
+    QVValueRelease(data);
+    QVImage shown;
+    QVStringRef name = nullptr;
+    ASSERT_TRUE(QVStringCreateWithCString(path.c_str(), name));
+    ASSERT_TRUE(shown.SetFileName(name));
+    QVValueRelease(name);
+    ASSERT_TRUE(shown.HasFileRep());
+    shown.ApplyRect({1, 1, 3, 2});
+    QVGContextRef graphics = nullptr;
+    ASSERT_TRUE(QVGContextCreate(5, 4, true, graphics));
+    {
+        QVContext context(graphics);
+        shown.Draw(context, {0, 0, 5, 4}, false, false);
+    }
+    const uint32_t* pixels = static_cast<const uint32_t*>(QVGContextGetPixels(graphics));
+    EXPECT_EQ(pixels[5 + 1], 0xFFFF0000u);
+    EXPECT_EQ(pixels[10 + 3], 0xFF0000FFu);
+    QVGContextRelease(graphics);
+    std::remove(path.c_str());
 }
 
 TEST_F(ImageObjectTest, AnImageWhoseFileCannotBeShownDrawsThePlaceholder) {
