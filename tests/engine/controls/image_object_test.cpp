@@ -784,21 +784,60 @@ TEST_F(ImageObjectTest, VectorDrawingsPlayThroughTheLockedGraphicsContext) {
     }
 }
 
+// Keeps what the image hands DrawImage.
+struct Seen : QVContext {
+    Seen() : QVContext(nullptr) {}
+    void DrawImage(const QVImageDescriptor& image, int16_t, int16_t, uint16_t, uint16_t, int16_t,
+                   int16_t) override {
+        flags = image.flags;
+        kind = image.data_kind;
+        filter = image.filter;
+        centre = image.centre;
+        if (image.data != nullptr) bytes.assign(image.data, image.data + image.data_length);
+    }
+    uint8_t flags = 0xFF;
+    int32_t kind = -1;
+    int32_t filter = -1;
+    QVGRectangle centre = {0, 0, 0, 0};
+    std::vector<uint8_t> bytes;
+};
+
+// The resize quality picks the filter; a centre rectangle makes the image nine-part and keeps
+// the best quality from drawing resampled pixels.
+TEST_F(ImageObjectTest, ResizeQualitiesAndCentresReachTheDescriptor) {
+    struct Case {
+        uint32_t quality;
+        bool centre;
+        uint8_t flags;
+        int32_t filter;
+    } cases[] = {
+        {0, false, kQVImageDescriptorTransform, kQVGImageFilterNone},
+        {1, false, kQVImageDescriptorTransform, kQVGImageFilterMedium},
+        {2, false, 0, kQVGImageFilterHigh},
+        {2, true, kQVImageDescriptorTransform | kQVImageDescriptorCentre, kQVGImageFilterHigh},
+        {0, true, kQVImageDescriptorTransform | kQVImageDescriptorCentre, kQVGImageFilterNone},
+    };
+    m_image.ApplyRect({0, 0, 6, 4});
+    for (const Case& test : cases) {
+        m_image.SetResizeQuality(test.quality);
+        m_image.SetCenterRect(test.centre ? QVRectangle{1, 0, 1, 2}
+                                          : QVRectangle{-32768, -32768, 65535, 65535});
+        Seen context;
+        m_image.Draw(context, {0, 0, 6, 4}, false, false);
+        EXPECT_EQ(context.flags, test.flags) << test.quality << " " << test.centre;
+        EXPECT_EQ(context.filter, test.filter) << test.quality << " " << test.centre;
+        if (test.centre) {
+            EXPECT_EQ(context.centre.x, 1);
+            EXPECT_EQ(context.centre.y, 0);
+            EXPECT_EQ(context.centre.width, 1);
+            EXPECT_EQ(context.centre.height, 2);
+        }
+    }
+}
+
 // A printing context gets the image's stored file bytes with the pixels as they are stored and
 // their display transform, where the screen draws a resampled copy at the best quality.
 TEST_F(ImageObjectTest, PrintingContextsGetTheStoredBytes) {
-    struct Seen : QVContext {
-        Seen() : QVContext(nullptr) {}
-        void DrawImage(const QVImageDescriptor& image, int16_t, int16_t, uint16_t, uint16_t,
-                       int16_t, int16_t) override {
-            flags = image.flags;
-            kind = image.data_kind;
-            if (image.data != nullptr) bytes.assign(image.data, image.data + image.data_length);
-        }
-        uint8_t flags = 0xFF;
-        int32_t kind = -1;
-        std::vector<uint8_t> bytes;
-    };
     QVDataRef data = nullptr;
     ASSERT_TRUE(m_image.GetImageData(data));
     const uint8_t* png = QVDataGetBytePtr(data);
