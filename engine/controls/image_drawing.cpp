@@ -69,6 +69,8 @@ void QVImage::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
     if (focused) DrawFocusBorder(context, dirty);
     if (isolated) return;
     if (layer) context.End();
+    // STAND-IN(paint-tools): an edited image's floating selection and selection frame are not
+    // drawn over it yet.
     if (IsMagnified()) DrawMagnifyFrame(context);
 }
 
