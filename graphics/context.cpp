@@ -7,6 +7,7 @@
 
 #include "foundation/value.h"
 #include "graphics/backend.h"
+#include "graphics/legacy_inks.h"
 #include "graphics/mask.h"
 
 namespace {
@@ -604,6 +605,75 @@ cairo_surface_t* MakeCoverage(const Shape& shape, QVGAffineTransform device,
     return coverage;
 }
 
+// The legacy inks are no operator of the raster: a copy of the target's pixels under the
+// source, each combined with the source pixel at the alpha, to be put back through the
+// coverage or the rectangle so that the clip still holds. None when memory runs out.
+cairo_surface_t* CombineLegacy(QVGContextLayer* target, cairo_surface_t* source, int32_t x,
+                               int32_t y, QVGBlendMode mode, uint8_t alpha) {
+    int width = cairo_image_surface_get_width(source);
+    int height = cairo_image_surface_get_height(source);
+    cairo_surface_t* result = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(result) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(result);
+        return nullptr;
+    }
+    cairo_surface_flush(target->surface);
+    cairo_surface_flush(source);
+    cairo_surface_flush(result);
+    const uint8_t* below = cairo_image_surface_get_data(target->surface);
+    int below_stride = cairo_image_surface_get_stride(target->surface);
+    int below_width = cairo_image_surface_get_width(target->surface);
+    int below_height = cairo_image_surface_get_height(target->surface);
+    // An opaque surface's alpha byte means nothing.
+    bool opaque = cairo_image_surface_get_format(target->surface) == CAIRO_FORMAT_RGB24;
+    const uint8_t* from = cairo_image_surface_get_data(source);
+    int from_stride = cairo_image_surface_get_stride(source);
+    uint8_t* to = cairo_image_surface_get_data(result);
+    int to_stride = cairo_image_surface_get_stride(result);
+    for (int row = 0; row < height; ++row) {
+        int by = y + row;
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(from + size_t(row) * from_stride);
+        uint32_t* out = reinterpret_cast<uint32_t*>(to + size_t(row) * to_stride);
+        for (int column = 0; column < width; ++column) {
+            int bx = x + column;
+            uint32_t d = 0;
+            if (by >= 0 && by < below_height && bx >= 0 && bx < below_width && below != nullptr) {
+                std::memcpy(&d, below + size_t(by) * below_stride + size_t(bx) * 4, 4);
+                if (opaque) d |= 0xFF000000;
+            }
+            out[column] = QVGLegacyInkCombineAt(mode, s[column], d, alpha);
+        }
+    }
+    cairo_surface_mark_dirty(result);
+    return result;
+}
+
+// The source painted through the coverage at (x, y) under a legacy ink.
+bool CompositeLegacy(QVGContextLayer* layer, cairo_pattern_t* source, QVGAffineTransform device,
+                     QVGBlendMode mode, cairo_surface_t* coverage, int32_t x, int32_t y) {
+    int width = cairo_image_surface_get_width(coverage);
+    int height = cairo_image_surface_get_height(coverage);
+    cairo_surface_t* painted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* pc = cairo_create(painted);
+    SetMatrix(pc, QVGAffineTransformConcat(QVGAffineTransformMakeTranslation(-float(x), -float(y)),
+                                           device));
+    cairo_set_source(pc, source);
+    cairo_set_operator(pc, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(pc);
+    bool made = cairo_status(pc) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(pc);
+    cairo_surface_t* result = made ? CombineLegacy(layer, painted, x, y, mode, 255) : nullptr;
+    cairo_surface_destroy(painted);
+    if (result == nullptr) return false;
+    cairo_t* cr = layer->cr;
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, result, x, y);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_mask_surface(cr, coverage, x, y);
+    cairo_surface_destroy(result);
+    return true;
+}
+
 // Composites the source (in the user space of `device`) with the operator through an 8-bit
 // coverage at (x, y) of the layer: the pixels outside the coverage stay as they were.
 bool CompositeThroughCoverage(QVGContextLayer* layer, cairo_pattern_t* source,
@@ -654,7 +724,8 @@ bool DrawShape(QVGContextRef context, const Shape& shape, QVGPaintRef paint, flo
     bool spans = dynamic_cast<QVGSweepGradientPaint*>(paint) != nullptr ||
                  dynamic_cast<QVGGeneralizedGradientPaint*>(paint) != nullptr;
     QVGIntegerRectangle area{0, 0, 0, 0};
-    bool need_area = spans || always_through_coverage || QVGPaintStyleIsStippled(style) ||
+    bool legacy = QVGBlendModeIsLegacy(context->state->blend_mode);
+    bool need_area = spans || always_through_coverage || QVGPaintStyleIsStippled(style) || legacy ||
                      IsUnbounded(QVGBlendModeToRasterMode(context->state->blend_mode));
     Prepared prepared;
     if (!need_area) {
@@ -679,8 +750,10 @@ bool DrawShape(QVGContextRef context, const Shape& shape, QVGPaintRef paint, flo
         cairo_surface_t* coverage =
             MakeCoverage(shape, device, area, prepared.alpha, prepared.stipple);
         if (coverage == nullptr) return false;
-        bool made = CompositeThroughCoverage(layer, prepared.source, device, prepared.op, coverage,
-                                             area.x, area.y);
+        bool made = legacy ? CompositeLegacy(layer, prepared.source, device,
+                                             context->state->blend_mode, coverage, area.x, area.y)
+                           : CompositeThroughCoverage(layer, prepared.source, device, prepared.op,
+                                                      coverage, area.x, area.y);
         cairo_surface_destroy(coverage);
         if (!made) return false;
     }
@@ -980,7 +1053,16 @@ void OpenLayer(QVGContextRef context, QVGIntegerRectangle bounds, const QVGLayer
 // Draws a surface at (x, y) of the target's pixels with an operator and alpha, changing only
 // the pixels under it.
 void DrawSurfaceAt(QVGContextLayer* target, cairo_surface_t* surface, int32_t x, int32_t y,
-                   cairo_operator_t op, uint8_t alpha) {
+                   cairo_operator_t op, uint8_t alpha,
+                   QVGBlendMode mode = kQVGBlendModeSourceOver) {
+    cairo_surface_t* combined = nullptr;
+    if (QVGBlendModeIsLegacy(mode)) {
+        combined = CombineLegacy(target, surface, x, y, mode, alpha);
+        if (combined == nullptr) return;
+        surface = combined;
+        op = CAIRO_OPERATOR_SOURCE;
+        alpha = 255;
+    }
     cairo_t* cr = target->cr;
     cairo_identity_matrix(cr);
     cairo_save(cr);
@@ -991,6 +1073,7 @@ void DrawSurfaceAt(QVGContextLayer* target, cairo_surface_t* surface, int32_t x,
     cairo_set_operator(cr, op);
     cairo_paint_with_alpha(cr, alpha / 255.0);
     cairo_restore(cr);
+    if (combined != nullptr) cairo_surface_destroy(combined);
 }
 
 // An effect mask drawn in its colour made opaque with its blend mode, then freed.
@@ -1155,7 +1238,8 @@ void CloseLayer(QVGContextRef context) {
     uint8_t alpha = TruncateAlpha(base->opacity);
     cairo_operator_t op = QVGBlendModeToRasterMode(base->blend_mode);
     if (!layer->has_effects) {
-        DrawSurfaceAt(below, layer->surface, layer->origin_x, layer->origin_y, op, alpha);
+        DrawSurfaceAt(below, layer->surface, layer->origin_x, layer->origin_y, op, alpha,
+                      base->blend_mode);
     } else if (alpha == 255 && base->blend_mode == kQVGBlendModeSourceOver) {
         CompositeEffects(below, layer, Total(base), layer->origin_x, layer->origin_y);
     } else {
@@ -1170,7 +1254,7 @@ void CloseLayer(QVGContextRef context) {
         } else {
             CompositeEffects(group, layer, Total(base), layer->origin_x, layer->origin_y);
             cairo_surface_flush(group->surface);
-            DrawSurfaceAt(below, group->surface, 0, 0, op, alpha);
+            DrawSurfaceAt(below, group->surface, 0, 0, op, alpha, base->blend_mode);
             DestroyLayer(group);
         }
     }

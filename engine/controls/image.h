@@ -279,6 +279,7 @@ public:
     // Frame 0 and the hot spot become the paint image of "brush" (277), "eraser" (282) or
     // "spray" (295); without a frame the slot keeps no image.
     void SetAsPaintCursor(uint32_t property_id) override;
+    uint32_t GetRepKind() const override { return m_rep != nullptr ? m_rep->GetCompression() : 0; }
     // A cursor of the display from the premultiplied bitmap and the hot spot, as the display's
     // cursor settings want it; none without a bitmap.
     QVCursor* CreateCursor(QVDisplay& display);
@@ -324,6 +325,9 @@ public:
     // The magnifier's mouse, at points in the magnifier's coordinates.
     bool MagnifyMouseMove(int16_t x, int16_t y);
     bool MagnifyMouseDown(uint16_t button);
+    // The dropper in the magnifier: the screen colour under the magnifier's mouse becomes the
+    // paint colour, and the image's card hears "colorChanged".
+    void PickMagnifiedColor();
     bool MagnifyMouseUp(uint16_t button);
     bool MagnifyDoubleDown(uint16_t button);
     bool MagnifyDoubleUp(uint16_t button);
@@ -353,6 +357,10 @@ private:
     // Drawn as an icon: no border, selection, magnify frame or paint selection (the caller
     // restores the flags and state).
     void HideOverlays();
+    // A compiled vector drawing played straight into the context's graphics context, its
+    // default paint the back colour.
+    void DrawDrawing(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh,
+                     int32_t dx, int32_t dy, uint32_t dw, uint32_t dh);
     // The size the pixels had when a crop resize began, and the edges it drags.
     uint32_t m_crop_width = 0;
     uint32_t m_crop_height = 0;

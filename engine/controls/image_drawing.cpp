@@ -7,6 +7,8 @@
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
 #include "engine/images/image_rep.h"
+#include "graphics/drawing.h"
+#include "graphics/paint.h"
 
 namespace {
 
@@ -32,8 +34,10 @@ void QVImage::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
     }
     bool border = (flags_ & kQVObjectFlagShowBorder) != 0 && GetBorderWidth() != 0;
     bool focused = (state_ & kQVObjectStateFocused) != 0;
-    // The border and the focus ring blend with the pixels as one layer, the effects around all.
-    bool layer = !isolated && (border || focused || GetEffects() != nullptr);
+    // The border and the focus ring blend with the pixels as one layer, the effects around all;
+    // a drawing's many shapes blend as one too.
+    bool drawing = m_rep != nullptr && m_rep->GetType() == kQVImageRepDrawing;
+    bool layer = !isolated && (border || focused || drawing || GetEffects() != nullptr);
     if (layer) {
         if (GetEffects() != nullptr) {
             if (!context.BeginWithEffects(*GetEffects(), rect_)) return;
@@ -65,6 +69,8 @@ void QVImage::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
     if (focused) DrawFocusBorder(context, dirty);
     if (isolated) return;
     if (layer) context.End();
+    // STAND-IN(paint-tools): an edited image's floating selection and selection frame are not
+    // drawn over it yet.
     if (IsMagnified()) DrawMagnifyFrame(context);
 }
 
@@ -75,14 +81,25 @@ void QVImage::DrawIntoContext(QVContext& context, int32_t sx, int32_t sy, uint32
         if (!QVStringIsEmpty(GetFileName())) DrawMissing(context, destination);
         return;
     }
-    // Vector drawings are not played into the context yet.
-    if (m_rep->GetType() == kQVImageRepPath) return;
     // The pixels keep their size while a crop resize runs.
     if (!IsCropResizing()) UpdateTransform();
+    if (m_rep->GetType() == kQVImageRepDrawing) {
+        DrawDrawing(context, sx, sy, sw, sh, dx, dy, dw, dh);
+        StartPendingAnimation();
+        return;
+    }
     QVImageRepRef rep = nullptr;
     bool has_transform = false;
     QVGAffineTransform transform;
-    GetRepAndTransform(rep, has_transform, transform);
+    // A printer gets the stored pixels as they are, never a resampled copy of them.
+    bool printing = context.GetKind() == kQVContextKindPrinting;
+    if (printing) {
+        rep = m_rep;
+        has_transform = HasTransform();
+        transform = has_transform ? GetTransform() : QVGAffineTransformMakeIdentity();
+    } else {
+        GetRepAndTransform(rep, has_transform, transform);
+    }
     if (sw != 0 && sh != 0 && (sw != dw || sh != dh)) {
         transform = QVGAffineTransformConcat(
             transform, QVGAffineTransformMakeScale(float(dw) / sw, float(dh) / sh));
@@ -106,6 +123,7 @@ void QVImage::DrawIntoContext(QVContext& context, int32_t sx, int32_t sy, uint32
     descriptor.x_scale = frame.x_scale;
     descriptor.y_scale = frame.y_scale;
     descriptor.image = frame.image;
+    if (printing) QVImageDescriptorSetEncodedData(descriptor, rep);
     if (HasCentre(m_center)) {
         descriptor.flags |= kQVImageDescriptorCentre;
         descriptor.centre = {float(m_center.x), float(m_center.y), float(m_center.width),
@@ -116,6 +134,50 @@ void QVImage::DrawIntoContext(QVContext& context, int32_t sx, int32_t sy, uint32
     QVImageRepUnlockImageFrame(rep, m_frame, frame);
     // Drawn once, an armed animation starts.
     StartPendingAnimation();
+}
+
+void QVImage::DrawDrawing(QVContext& context, int32_t sx, int32_t sy, uint32_t sw, uint32_t sh,
+                          int32_t dx, int32_t dy, uint32_t dw, uint32_t dh) {
+    const uint8_t* bytes = nullptr;
+    uint32_t length = 0;
+    QVGDrawingHeader header{};
+    if (!m_rep->GetEncodedBytes(bytes, length) ||
+        QVGDrawingReadHeader(bytes, length, header) != kQVGDrawingStatusNone)
+        return;
+    // Drawing units to the image's rectangle, scaled to the destination, with the source point
+    // landing on the destination point.
+    QVGAffineTransform transform =
+        HasTransform() ? GetTransform() : QVGAffineTransformMakeIdentity();
+    transform = QVGAffineTransformConcat(QVGAffineTransformMakeTranslation(-float(sx), -float(sy)),
+                                         transform);
+    if (sw != 0 && sh != 0 && (sw != dw || sh != dh))
+        transform = QVGAffineTransformConcat(
+            QVGAffineTransformMakeScale(float(dw) / float(sw), float(dh) / float(sh)), transform);
+    transform = QVGAffineTransformConcat(QVGAffineTransformMakeTranslation(float(dx), float(dy)),
+                                         transform);
+    QVColor back = {0, 0, 0};
+    QVPatternRef pattern = nullptr;
+    int32_t origin_x = 0, origin_y = 0;
+    // A back pattern leaves black.
+    (void)GetColorOrPattern(1, false, back, pattern, origin_x, origin_y, this, false);
+    QVGPaintRef paint = nullptr;
+    if (!QVGSolidPaintCreateWithRGBA(float(back.red / 65535.0), float(back.green / 65535.0),
+                                     float(back.blue / 65535.0), 1, paint))
+        paint = nullptr;
+    bool clipped = sx != 0 && sy != 0;
+    if (clipped) {
+        context.Save();
+        context.ClipToRect({int16_t(dx), int16_t(dy), uint16_t(sw), uint16_t(sh)});
+    }
+    QVGContextRef graphics = nullptr;
+    if (context.LockGContext(graphics) && graphics != nullptr) {
+        QVGContextConcatCTM(graphics, transform);
+        QVGRectangle whole = {0, 0, header.width, header.height};
+        QVGDrawingRender(graphics, bytes, length, whole, whole, paint);
+    }
+    context.UnlockGContext(graphics);
+    if (clipped) context.Restore();
+    if (paint != nullptr) QVGPaintRelease(paint);
 }
 
 void QVImage::HideOverlays() {

@@ -56,7 +56,7 @@ bool QVImage::MouseMove(int16_t x, int16_t y) {
         DragMagnifiedArea(x, y);
         return true;
     }
-    // STAND-IN(image-object): the paint tools do not take moves yet.
+    // STAND-IN(paint-tools): the paint tools do not take moves yet.
     switch (tool) {
         case kToolBrowse:
         case kToolHelp:
@@ -125,7 +125,7 @@ bool QVImage::MouseDown(uint16_t button) {
             StartMagnify(x - rect_.x, y - rect_.y);
         return true;
     }
-    // STAND-IN(image-object): the paint tools do not take presses yet; the image is made
+    // STAND-IN(paint-tools): the paint tools do not take presses yet; the image is made
     // editable for them all the same.
     (void)MakeEditable();
     return true;
@@ -197,16 +197,17 @@ bool QVImage::MagnifyMouseMove(int16_t x, int16_t y) {
     int32_t factor = int32_t(settings.factor);
     SetMousePosition(int16_t(x / factor + rect_.x + settings.area.x),
                      int16_t(y / factor + rect_.y + settings.area.y));
-    // STAND-IN(image-object): the paint tools do not take moves yet.
+    // STAND-IN(paint-tools): the paint tools do not take moves yet.
     return true;
 }
 
 bool QVImage::MagnifyMouseDown(uint16_t button) {
     if ((state_ & kQVControlStatePressed) != 0) return false;
     uint32_t tool = GetEffectiveTool();
-    // STAND-IN(image-object): the dropper does not pick the screen colour under the magnifier
-    // yet.
-    if (tool == kToolDropper) return true;
+    if (tool == kToolDropper) {
+        PickMagnifiedColor();
+        return true;
+    }
     if (ControlKeyDown()) {
         EndMagnify(true);
         return false;
@@ -220,7 +221,7 @@ bool QVImage::MagnifyMouseDown(uint16_t button) {
         case kToolPolygon:
         case kToolSelect:
         case kToolSpray:
-            // STAND-IN(image-object): the paint tools do not take presses yet.
+            // STAND-IN(paint-tools): the paint tools do not take presses yet.
             (void)MakeEditable();
             return false;
         default:

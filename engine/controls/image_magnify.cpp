@@ -252,3 +252,16 @@ void QVImage::MagnifyTimer() {
     RedrawRect(QVRectInset(QVRectOffset(settings.area, rect_.x, rect_.y), -8));
     PostRefresh(this);
 }
+
+void QVImage::PickMagnifiedColor() {
+    QVControl* magnifier = Magnifier();
+    if (gQVDisplay != nullptr && magnifier != nullptr) {
+        QVStackBase* stack = QVAsStack(StackOf(magnifier));
+        QVWindow* window = stack != nullptr ? stack->GetInputWindow() : nullptr;
+        gQVDisplay->PickScreenColor(window, magnifier->GetMouseX(), magnifier->GetMouseY(),
+                                    &gQVBrushColor);
+    }
+    QVObject* stack = StackOf(this);
+    QVObject* card = stack != nullptr ? QVStackCurrentCard(stack) : nullptr;
+    if (card != nullptr) (void)card->SendMessage(gQVNameColorChanged, nullptr);
+}

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <new>
 
+#include "engine/images/image_rep.h"
 #include "foundation/string.h"
 #include "graphics/paint.h"
 
@@ -992,4 +993,31 @@ QVGAffineTransform QVContext::GetDeviceTransform() const {
 
 QVColor QVContext::GetLightGrayColor() const {
     return {0xC0C0, 0xC0C0, 0xC0C0};
+}
+
+void QVImageDescriptorSetEncodedData(QVImageDescriptor& x_descriptor, QVImageRep* rep) {
+    x_descriptor.data_kind = kQVImageDescriptorDataNone;
+    x_descriptor.data = nullptr;
+    x_descriptor.data_length = 0;
+    if (rep == nullptr || rep->GetType() != kQVImageRepBytes) return;
+    int32_t kind = kQVImageDescriptorDataNone;
+    switch (rep->GetCompression()) {
+        case kQVImageCompressionPNG:
+            kind = kQVImageDescriptorDataPNG;
+            break;
+        case kQVImageCompressionGIF:
+            kind = kQVImageDescriptorDataGIF;
+            break;
+        case kQVImageCompressionJPEG:
+            kind = kQVImageDescriptorDataJPEG;
+            break;
+        default:
+            return;
+    }
+    const uint8_t* bytes = nullptr;
+    uint32_t length = 0;
+    if (!rep->GetEncodedBytes(bytes, length) || bytes == nullptr || length == 0) return;
+    x_descriptor.data_kind = kind;
+    x_descriptor.data = bytes;
+    x_descriptor.data_length = length;
 }

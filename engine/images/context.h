@@ -75,11 +75,24 @@ struct QVImageDescriptor {
     float x_scale = 1;
     float y_scale = 1;
     QVGImageRef image = nullptr;
-    // The file's bytes (0 none, 1 PNG, 2 GIF, 3 JPEG), for the printing context only.
+    // The file's bytes (kQVImageDescriptorData*), for the printing context only.
     int32_t data_kind = 0;
     const uint8_t* data = nullptr;
     uint32_t data_length = 0;
 };
+// What the encoded bytes of a descriptor are.
+enum : int32_t {
+    kQVImageDescriptorDataNone = 0,
+    kQVImageDescriptorDataPNG = 1,
+    kQVImageDescriptorDataGIF = 2,
+    kQVImageDescriptorDataJPEG = 3,
+};
+class QVImageRep;
+// Points the descriptor at the stored file bytes of a representation made over PNG, GIF or
+// JPEG data, so that a printing context can embed them unchanged; any other representation
+// (a file, pixels, an edited or resampled one) clears them. The bytes live while the
+// representation does.
+void QVImageDescriptorSetEncodedData(QVImageDescriptor& x_descriptor, QVImageRep* rep);
 
 // A gradient paint: the kind word holds the kind (low four bits), the quality (bits 4 and 5),
 // mirror (bit 6) and wrap (bit 7).

@@ -3,12 +3,14 @@
 // region of its stack.
 #include "engine/exec/rectangles.h"
 #include "engine/images/bitmap_effects.h"
+#include "engine/images/codecs/image_loader.h"
 #include "engine/images/context.h"
 #include "engine/images/tile_cache.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/group_base.h"
+#include "engine/objects/image_base.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/stack_base.h"
@@ -347,8 +349,8 @@ uint8_t QVControl::ComputeLayerAttributes(bool commit) {
                             !focus_border;
                 break;
             case kQVObjectKindImage:
-                // STAND-IN(image-object): no image has a representation kind yet (kind 0).
-                unadorned = (flags_ & kQVObjectFlagShowBorder) == 0 && !focus_border;
+                unadorned = (flags_ & kQVObjectFlagShowBorder) == 0 && !focus_border &&
+                            QVToImage(this)->GetRepKind() != kQVImageCompressionDrawing;
                 break;
             case kQVObjectKindField:
                 unadorned = (flags_ & kFieldAdornments) == 0 && !focus_border;

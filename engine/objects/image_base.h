@@ -49,6 +49,9 @@ public:
     // Frame 0 and the hot spot become the paint image and cursor of "brush" (277), "eraser"
     // (282) or "spray" (295).
     virtual void SetAsPaintCursor(uint32_t) {}
+    // The stored kind of what the image shows (kQVImageCompression*), 0 when it shows nothing:
+    // layering keeps a vector drawing from being drawn unadorned.
+    virtual uint32_t GetRepKind() const { return 0; }
 };
 
 // The object as an image, or none when it is none or of another kind.

@@ -82,6 +82,8 @@ set(ZQ_SCRIPTRUN_CASES
     "image_transfer_variables|image_transfer|variables|0"
     # Images drawn through the drawing context: snapshots show their pixels and blend level.
     "image_drawing|image_drawing|main|0"
+    # A vector drawing plays at the image's size with its back colour as default paint.
+    "image_drawing_vector|image_drawing|drawing|0"
     # Magnify mode opens the "Magnify" stack sized to the image.
     "image_magnify|image_magnify|main|0"
     "image_transfer_errors|image_transfer|errors|0|${CMAKE_CURRENT_SOURCE_DIR}/data/images"

@@ -25,6 +25,9 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     # Images turned about their centres, and images showing files saved and read back.
     "images_turns|images|turns|0"
     "images_saved|images|saved|0|${CMAKE_CURRENT_LIST_DIR}/../images"
+    # A card's snapshot file shows its images with their inks, blend levels, flips, borders,
+    # centre rectangles and turns, and the placeholder of a file that cannot be shown.
+    "images_snapshot|images|snapshot|0"
     # Styled text of every kind the HTML form writes, its HTML (which html_text.py parses), that
     # HTML read back and written again, and its RTF.
     "html_text|html_text|html|0"

@@ -391,6 +391,19 @@ TEST_F(ImageMagnifyTest, TheMagnifiersMouse) {
     gQVCurrentTool = 1;
 }
 
+// The dropper in the magnifier picks a colour and tells the image's card, without pressing.
+TEST_F(ImageMagnifyTest, TheDropperInTheMagnifierTellsTheCard) {
+    OpenForEditing();
+    image->ApplyRect({5, 5, 100, 50});
+    image->StartMagnify(50, 25);
+    Choose(6, 0);
+    EXPECT_TRUE(image->MagnifyMouseDown(1));
+    EXPECT_EQ(Messages(), "colorChanged");
+    EXPECT_EQ(image->GetState() & kQVControlStatePressed, 0u);
+    EXPECT_TRUE(image->IsMagnified());
+    gQVCurrentTool = 1;
+}
+
 // A crop resize shows the pixels unscaled, anchored at the edges not dragged, and the release
 // crops them to the new rectangle: columns of a 10 x 2 image at x 10, each its own colour.
 TEST_F(ImageMagnifyTest, ACropResizeShowsAndKeepsPartOfThePixels) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -704,6 +707,186 @@ TEST_F(ImageObjectTest, IconsAreDrawnWithoutTheImagesOverlays) {
         EXPECT_EQ(seen.state & (overlays | kQVImageStateIcon), 0u) << icon;
         m_image.SetStateFlags(false, overlays);
     }
+}
+
+// A compiled drawing of 4 x 4 units: the left half in the default paint, the right half blue.
+std::vector<uint8_t> HalvesDrawing() {
+    std::vector<uint8_t> out = {'X', 'J', 'D', 0};
+    auto word = [&out](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(value >> (8 * i)));
+    };
+    const float scalars[] = {0, 0, 2, 4, 0, 0, 1, 1, 2, 0, 2, 4};
+    word(std::bit_cast<uint32_t>(4.0f));
+    word(std::bit_cast<uint32_t>(4.0f));
+    word(uint32_t(std::size(scalars)));
+    for (float scalar : scalars)
+        word(std::bit_cast<uint32_t>(scalar));
+    // Fill default, no stroke, rectangle; fill solid, rectangle; end.
+    const uint8_t opcodes[] = {2, 5, 5, 0, 13, 2, 1, 13, 0};
+    word(uint32_t(std::size(opcodes)));
+    out.insert(out.end(), std::begin(opcodes), std::end(opcodes));
+    return out;
+}
+
+// A drawing plays into the locked graphics context at the image's place, scaled to its
+// rectangle and flipped with it, the back colour its default paint; a dirty area off both
+// edges clips it.
+TEST_F(ImageObjectTest, VectorDrawingsPlayThroughTheLockedGraphicsContext) {
+    constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+    struct Case {
+        const char* what;
+        QVRectangle rect;
+        bool flip;
+        QVRectangle dirty;
+        // Rows 1 of an 8 x 8 context, left to right; 0 transparent.
+        uint32_t row[8];
+    } cases[] = {
+        {"actual size", {1, 1, 4, 4}, false, {0, 0, 8, 8}, {0, kRed, kRed, kBlue, kBlue, 0, 0, 0}},
+        {"scaled",
+         {0, 0, 8, 8},
+         false,
+         {0, 0, 8, 8},
+         {kRed, kRed, kRed, kRed, kBlue, kBlue, kBlue, kBlue}},
+        {"flipped", {1, 1, 4, 4}, true, {0, 0, 8, 8}, {0, kBlue, kBlue, kRed, kRed, 0, 0, 0}},
+        {"clipped", {0, 0, 8, 8}, false, {3, 1, 3, 3}, {0, 0, 0, kRed, kBlue, kBlue, 0, 0}},
+    };
+    const std::vector<uint8_t> bytes = HalvesDrawing();
+    for (const Case& test : cases) {
+        QVImage image;
+        ASSERT_TRUE(image.SetEncodedData(bytes.data(), uint32_t(bytes.size())));
+        ASSERT_EQ(image.GetRep()->GetType(), kQVImageRepDrawing);
+        ASSERT_TRUE(image.SetOwnColor(1, {0xFFFF, 0, 0}, nullptr));
+        image.ApplyRect(test.rect);
+        if (test.flip) image.Flip(true);
+        QVGContextRef graphics = nullptr;
+        ASSERT_TRUE(QVGContextCreate(8, 8, true, graphics));
+        std::string calls;
+        {
+            QVContext context(graphics);
+            context.SetRecorder(
+                [](void* data, const char* line) {
+                    std::string& text = *static_cast<std::string*>(data);
+                    std::string word = line;
+                    text += (text.empty() ? "" : " ") + word.substr(0, word.find(' '));
+                },
+                &calls);
+            image.Draw(context, test.dirty, false, false);
+        }
+        // The drawing's shapes blend with the card as one layer.
+        EXPECT_EQ(calls.rfind("SetFunction SetOpacity Begin", 0), 0u) << test.what;
+        EXPECT_NE(calls.find("LockGContext UnlockGContext"), std::string::npos)
+            << test.what << ": " << calls;
+        const uint32_t* pixels = static_cast<const uint32_t*>(QVGContextGetPixels(graphics));
+        for (uint32_t x = 0; x < 8; ++x)
+            EXPECT_EQ(pixels[8 + x], test.row[x]) << test.what << " at " << x;
+        QVGContextRelease(graphics);
+    }
+}
+
+// Keeps what the image hands DrawImage.
+struct Seen : QVContext {
+    Seen() : QVContext(nullptr) {}
+    void DrawImage(const QVImageDescriptor& image, int16_t, int16_t, uint16_t, uint16_t, int16_t,
+                   int16_t) override {
+        flags = image.flags;
+        kind = image.data_kind;
+        filter = image.filter;
+        centre = image.centre;
+        if (image.data != nullptr) bytes.assign(image.data, image.data + image.data_length);
+    }
+    uint8_t flags = 0xFF;
+    int32_t kind = -1;
+    int32_t filter = -1;
+    QVGRectangle centre = {0, 0, 0, 0};
+    std::vector<uint8_t> bytes;
+};
+
+// The resize quality picks the filter; a centre rectangle makes the image nine-part and keeps
+// the best quality from drawing resampled pixels.
+TEST_F(ImageObjectTest, ResizeQualitiesAndCentresReachTheDescriptor) {
+    struct Case {
+        uint32_t quality;
+        bool centre;
+        uint8_t flags;
+        int32_t filter;
+    } cases[] = {
+        {0, false, kQVImageDescriptorTransform, kQVGImageFilterNone},
+        {1, false, kQVImageDescriptorTransform, kQVGImageFilterMedium},
+        {2, false, 0, kQVGImageFilterHigh},
+        {2, true, kQVImageDescriptorTransform | kQVImageDescriptorCentre, kQVGImageFilterHigh},
+        {0, true, kQVImageDescriptorTransform | kQVImageDescriptorCentre, kQVGImageFilterNone},
+    };
+    m_image.ApplyRect({0, 0, 6, 4});
+    for (const Case& test : cases) {
+        m_image.SetResizeQuality(test.quality);
+        m_image.SetCenterRect(test.centre ? QVRectangle{1, 0, 1, 2}
+                                          : QVRectangle{-32768, -32768, 65535, 65535});
+        Seen context;
+        m_image.Draw(context, {0, 0, 6, 4}, false, false);
+        EXPECT_EQ(context.flags, test.flags) << test.quality << " " << test.centre;
+        EXPECT_EQ(context.filter, test.filter) << test.quality << " " << test.centre;
+        if (test.centre) {
+            EXPECT_EQ(context.centre.x, 1);
+            EXPECT_EQ(context.centre.y, 0);
+            EXPECT_EQ(context.centre.width, 1);
+            EXPECT_EQ(context.centre.height, 2);
+        }
+    }
+}
+
+// A printing context gets the image's stored file bytes with the pixels as they are stored and
+// their display transform, where the screen draws a resampled copy at the best quality.
+TEST_F(ImageObjectTest, PrintingContextsGetTheStoredBytes) {
+    QVDataRef data = nullptr;
+    ASSERT_TRUE(m_image.GetImageData(data));
+    const uint8_t* png = QVDataGetBytePtr(data);
+    const std::vector<uint8_t> stored(png, png + QVDataGetLength(data));
+    QVValueRelease(data);
+    QVImage image;
+    ASSERT_TRUE(image.SetEncodedData(stored.data(), uint32_t(stored.size())));
+    image.ApplyRect({0, 0, 6, 4});
+    image.SetResizeQuality(2);
+    for (uint32_t kind : {kQVContextKindOrdinary, kQVContextKindSnapshot, kQVContextKindPrinting}) {
+        Seen context;
+        context.SetKind(kind);
+        image.Draw(context, {0, 0, 6, 4}, false, false);
+        bool printing = kind == kQVContextKindPrinting;
+        EXPECT_EQ(context.flags, printing ? kQVImageDescriptorTransform : 0) << kind;
+        EXPECT_EQ(context.kind, printing ? kQVImageDescriptorDataPNG : kQVImageDescriptorDataNone)
+            << kind;
+        EXPECT_EQ(context.bytes, printing ? stored : std::vector<uint8_t>()) << kind;
+    }
+}
+
+// An image shown from a file draws the file's pixels.
+TEST_F(ImageObjectTest, AnImageShownFromAFileDrawsItsPixels) {
+    QVDataRef data = nullptr;
+    ASSERT_TRUE(m_image.GetImageData(data));
+    const std::string path = ::testing::TempDir() + "image_object_shown.png";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(QVDataGetBytePtr(data)), QVDataGetLength(data));
+    }
+    QVValueRelease(data);
+    QVImage shown;
+    QVStringRef name = nullptr;
+    ASSERT_TRUE(QVStringCreateWithCString(path.c_str(), name));
+    ASSERT_TRUE(shown.SetFileName(name));
+    QVValueRelease(name);
+    ASSERT_TRUE(shown.HasFileRep());
+    shown.ApplyRect({1, 1, 3, 2});
+    QVGContextRef graphics = nullptr;
+    ASSERT_TRUE(QVGContextCreate(5, 4, true, graphics));
+    {
+        QVContext context(graphics);
+        shown.Draw(context, {0, 0, 5, 4}, false, false);
+    }
+    const uint32_t* pixels = static_cast<const uint32_t*>(QVGContextGetPixels(graphics));
+    EXPECT_EQ(pixels[5 + 1], 0xFFFF0000u);
+    EXPECT_EQ(pixels[10 + 3], 0xFF0000FFu);
+    QVGContextRelease(graphics);
+    std::remove(path.c_str());
 }
 
 TEST_F(ImageObjectTest, AnImageWhoseFileCannotBeShownDrawsThePlaceholder) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/images/image_rep.h"
 #include "engine/images/pattern.h"
 #include "foundation/foundation.h"
 #include "graphics/library.h"
@@ -632,6 +634,68 @@ TEST_F(ContextTest, TextRangesDrawOverABackgroundBoxWhenAsked) {
     QVGContextRelease(graphics);
     QVValueRelease(text);
     gQVContextFonts = saved;
+}
+
+// A printing context gets the stored bytes of PNG, GIF and JPEG data to embed; other formats
+// and other representations give none, and clear what the descriptor held.
+TEST_F(ContextTest, DescriptorsCarryTheStoredBytesOfDataImages) {
+    const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+    const uint8_t gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0};
+    const uint8_t jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1};
+    const uint8_t bmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0};
+    struct Case {
+        const char* what;
+        const uint8_t* bytes;
+        uint32_t length;
+        int32_t kind;
+    } cases[] = {
+        {"PNG", png, sizeof png, kQVImageDescriptorDataPNG},
+        {"GIF", gif, sizeof gif, kQVImageDescriptorDataGIF},
+        {"JPEG", jpeg, sizeof jpeg, kQVImageDescriptorDataJPEG},
+        {"BMP", bmp, sizeof bmp, kQVImageDescriptorDataNone},
+    };
+    const uint8_t other = 0;
+    for (const Case& test : cases) {
+        QVImageRepRef rep = nullptr;
+        ASSERT_TRUE(QVImageRepCreateWithBytes(test.bytes, test.length, rep));
+        QVImageDescriptor descriptor;
+        descriptor.data_kind = 9;
+        descriptor.data = &other;
+        descriptor.data_length = 1;
+        QVImageDescriptorSetEncodedData(descriptor, rep);
+        EXPECT_EQ(descriptor.data_kind, test.kind) << test.what;
+        if (test.kind == kQVImageDescriptorDataNone) {
+            EXPECT_EQ(descriptor.data, nullptr) << test.what;
+            EXPECT_EQ(descriptor.data_length, 0u) << test.what;
+        } else {
+            ASSERT_EQ(descriptor.data_length, test.length) << test.what;
+            EXPECT_EQ(std::memcmp(descriptor.data, test.bytes, test.length), 0) << test.what;
+        }
+        QVImageRepRelease(rep);
+    }
+    // Pixels and a vector drawing have no file bytes to embed; nor has no representation.
+    QVDataRef data = nullptr;
+    const uint32_t pixel = 0xFF102030;
+    ASSERT_TRUE(QVDataCreateWithBytes(reinterpret_cast<const uint8_t*>(&pixel), 4, data));
+    QVImageRepRef pixels = nullptr;
+    ASSERT_TRUE(QVImageRepCreateWithPixels(data, 1, 1, 0, true, pixels));
+    QVValueRelease(data);
+    const uint8_t drawing[] = {'X',  'J', 'D', 0, 0, 0, 0x80, 0x3F, 0, 0, 0x80,
+                               0x3F, 0,   0,   0, 0, 1, 0,    0,    0, 0};
+    QVImageRepRef vector = nullptr;
+    ASSERT_TRUE(QVImageRepCreateWithDrawing(drawing, sizeof drawing, vector));
+    for (QVImageRepRef rep : {pixels, vector, QVImageRepRef(nullptr)}) {
+        QVImageDescriptor descriptor;
+        descriptor.data_kind = kQVImageDescriptorDataPNG;
+        descriptor.data = &other;
+        descriptor.data_length = 1;
+        QVImageDescriptorSetEncodedData(descriptor, rep);
+        EXPECT_EQ(descriptor.data_kind, kQVImageDescriptorDataNone);
+        EXPECT_EQ(descriptor.data, nullptr);
+        EXPECT_EQ(descriptor.data_length, 0u);
+    }
+    QVImageRepRelease(pixels);
+    QVImageRepRelease(vector);
 }
 
 }  // namespace
