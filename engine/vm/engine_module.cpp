@@ -18,6 +18,7 @@
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "engine/vm/machine_hosts.h"
+#include "engine/vm/widget_value.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -278,8 +279,11 @@ bool ScriptError() {
     return QVErrorThrowGeneric(QVSTR("script error"));
 }
 
-// The current card of the default stack.
+// The host control of the widget whose handler runs, else the current card of the default
+// stack.
 QVObject* DefaultTarget() {
+    if (gQVCurrentWidget != nullptr)
+        if (QVObject* host = QVWidgetGetHost(gQVCurrentWidget)) return host;
     QVObject* stack = QVHost().GetDefaultStack();
     QVObject* card = stack != nullptr ? QVHost().GetCurrentCard(stack) : nullptr;
     if (card == nullptr) (void)QVErrorThrowGeneric(QVSTR("no default stack"));
@@ -873,6 +877,21 @@ void QVEngineExecPost(QVStringRef message) {
 }
 
 void QVEngineExecPostWithArguments(QVStringRef message, QVProperListRef arguments) {
+    // A child widget tells its owner widget at once, through the owner's "On" handler.
+    QVValueRef widget = gQVCurrentWidget;
+    if (widget != nullptr && !QVWidgetIsRoot(widget) && QVWidgetGetOwner(widget) != nullptr &&
+        gQVWidgetControlHost != nullptr) {
+        QVAutoStringRef text;
+        QVAutoNameRef handler;
+        QVAutoRef<QVProperListRef> none;
+        if (arguments == nullptr) {
+            if (!QVProperListCreate(nullptr, 0, none.Out())) return;
+            arguments = none.Get();
+        }
+        if (QVStringFormat(text.Out(), "On%@", message) && QVNameCreate(text, handler.Out()))
+            (void)gQVWidgetControlHost->CallOwnerHandler(widget, handler, arguments);
+        return;
+    }
     if (QVObject* target = DefaultTarget()) Post(message, target, arguments);
 }
 

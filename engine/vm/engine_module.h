@@ -80,7 +80,9 @@ QVValueRef QVEngineExecSendToScriptObjectWithArguments(bool is_function, QVStrin
 void QVEngineExecPostToScriptObject(QVStringRef message, QVValueRef target);
 void QVEngineExecPostToScriptObjectWithArguments(QVStringRef message, QVValueRef target,
                                                  QVProperListRef arguments);
-// As the sends and posts to a script object, to the default stack's current card.
+// As the sends and posts to a script object, to the host control of the widget whose handler
+// runs, else to the default stack's current card. A child widget's post instead calls its
+// owner widget's handler "On" and the message at once, with the arguments.
 QVValueRef QVEngineExecSend(bool is_function, QVStringRef message);
 QVValueRef QVEngineExecSendWithArguments(bool is_function, QVStringRef message,
                                          QVProperListRef arguments);
