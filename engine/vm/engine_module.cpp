@@ -388,13 +388,16 @@ QVValueRef Send(bool is_function, QVStringRef message, QVObject* target, uint32_
     return TakeResult(fresh.context);
 }
 
-QVValueRef Execute(QVStringRef script, QVObject* target) {
+QVValueRef Execute(QVStringRef script, QVObject* target, QVProperListRef arguments) {
     FreshContext fresh;
+    QVParameterList list;
+    QVParameter* first = nullptr;
+    if (!ConvertArguments(fresh.context, arguments, list, first)) return nullptr;
     gQVResultVariable->ClearValue();
     QVEngineServiceHost* host = gQVMachineHosts.engine_services;
     // What the script changes shows at once when it is done, not piece by piece.
     if (host != nullptr) host->LockScreen();
-    uint32_t status = QVHost().DoScript(target, script);
+    uint32_t status = QVHost().DoScript(target, script, first);
     if (host != nullptr) host->UnlockScreen();
     if (status == kQVExecStatusError) {
         (void)ScriptError();
@@ -746,15 +749,23 @@ void QVEngineEvalCaller(QVValueRef* r_caller) {
 }
 
 QVValueRef QVEngineExecExecuteScript(QVStringRef script) {
-    if (!Guarded()) return nullptr;
-    QVObject* target = DefaultTarget();
-    return target != nullptr ? Execute(script, target) : nullptr;
+    return QVEngineExecExecuteScriptInScriptObjectWithArguments(script, nullptr, nullptr);
+}
+
+QVValueRef QVEngineExecExecuteScriptWithArguments(QVStringRef script, QVProperListRef arguments) {
+    return QVEngineExecExecuteScriptInScriptObjectWithArguments(script, nullptr, arguments);
 }
 
 QVValueRef QVEngineExecExecuteScriptInScriptObject(QVStringRef script, QVValueRef target) {
+    return QVEngineExecExecuteScriptInScriptObjectWithArguments(script, target, nullptr);
+}
+
+QVValueRef QVEngineExecExecuteScriptInScriptObjectWithArguments(QVStringRef script,
+                                                                QVValueRef target,
+                                                                QVProperListRef arguments) {
     if (!Guarded()) return nullptr;
     QVObject* found = target != nullptr ? Needed(target) : DefaultTarget();
-    return found != nullptr ? Execute(script, found) : nullptr;
+    return found != nullptr ? Execute(script, found, arguments) : nullptr;
 }
 
 void QVEngineEvalTheColumnDelimiter(QVStringRef* r_delimiter) {

@@ -92,9 +92,14 @@ void QVEngineEvalMessageWasHandled(bool* r_handled);
 void QVEngineEvalMessageWasNotHandled(bool* r_not_handled);
 // The object of the running script's context (none outside one).
 void QVEngineEvalCaller(QVValueRef* r_caller);
-// The text run as a handler's body in the default card (or the object), the screen locked.
+// The text run as a handler's body in the default target (or the object), the screen locked;
+// the arguments are the handler's parameters.
 QVValueRef QVEngineExecExecuteScript(QVStringRef script);
+QVValueRef QVEngineExecExecuteScriptWithArguments(QVStringRef script, QVProperListRef arguments);
 QVValueRef QVEngineExecExecuteScriptInScriptObject(QVStringRef script, QVValueRef target);
+QVValueRef QVEngineExecExecuteScriptInScriptObjectWithArguments(QVStringRef script,
+                                                                QVValueRef target,
+                                                                QVProperListRef arguments);
 
 // The running context's delimiters; with none, tab, line feed, line feed and comma.
 void QVEngineEvalTheColumnDelimiter(QVStringRef* r_delimiter);
