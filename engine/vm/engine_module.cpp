@@ -61,7 +61,11 @@ bool ScriptObjectDescribe(QVValueRef value, QVStringRef& r_description) {
     QVObject* object = QVEngineScriptObjectGetObject(value);
     if (object == nullptr)
         return QVStringCreateWithCString("<deleted script object>", r_description);
-    return QVStringFormat(r_description, "<script object %u>", QVHost().GetId(object));
+    QVEngineModuleHost* host = gQVMachineHosts.engine_module;
+    QVAutoStringRef name;
+    if (host == nullptr || !host->CopyLongName(object, name.Out()))
+        return QVStringFormat(r_description, "<script object %u>", QVHost().GetId(object));
+    return QVStringFormat(r_description, "<script object %@>", name.Get());
 }
 
 const QVValueCustomCallbacks kCallbacks = {
