@@ -113,6 +113,13 @@ TEST_F(EngineModuleTest, DelimitersWithoutAContextAreTheDefaults) {
     QVEngineEvalMyResourcesFolder(&folder);
     EXPECT_EQ(folder, kQVNull);
     QVValueRelease(folder);
+    // No script runs, so the caller is an object that does not exist, and no error.
+    QVValueRef caller = nullptr;
+    QVEngineEvalCaller(&caller);
+    ASSERT_NE(caller, nullptr);
+    EXPECT_FALSE(Exists(caller));
+    EXPECT_FALSE(QVErrorIsPending());
+    QVValueRelease(caller);
 }
 
 // Key codes select the modifier bits of the event being handled; the display now has none down.
