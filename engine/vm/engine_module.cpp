@@ -53,7 +53,7 @@ bool ScriptObjectEqual(QVValueRef left, QVValueRef right) {
 }
 
 uint32_t ScriptObjectHash(QVValueRef value) {
-    return QVHashUInt64(PayloadOf(value).part_id) ^
+    return QVHashInteger(int32_t(PayloadOf(value).part_id)) ^
            QVHashPointer(QVEngineScriptObjectGetObject(value));
 }
 
