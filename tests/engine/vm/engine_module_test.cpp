@@ -165,4 +165,24 @@ TEST_F(EngineModuleTest, AbsolutePathsAndBlockedResolution) {
     EXPECT_EQ(CaughtType(), kQVEngineScriptObjectNoContextErrorTypeInfo);
 }
 
+// What goes to the default target fails with the generic error when there is no default stack.
+TEST_F(EngineModuleTest, NoDefaultStackRefusesWhatNamesNoObject) {
+    const struct {
+        const char* name;
+        void (*run)();
+    } cases[] = {
+        {"send", [] { EXPECT_EQ(QVEngineExecSend(false, QVSTR("hello")), nullptr); }},
+        {"post", [] { QVEngineExecPost(QVSTR("hello")); }},
+        {"execute", [] { EXPECT_EQ(QVEngineExecExecuteScript(QVSTR("put 1")), nullptr); }},
+        {"relative path", [] { EXPECT_EQ(QVEngineExecResolveFilePath(QVSTR("a.txt")), nullptr); }},
+    };
+    for (const auto& c : cases) {
+        c.run();
+        QVErrorRef error = nullptr;
+        ASSERT_TRUE(QVErrorCatch(error)) << c.name;
+        EXPECT_EQ(Text(QVErrorGetMessage(error)), "no default stack") << c.name;
+        QVValueRelease(error);
+    }
+}
+
 }  // namespace
