@@ -123,6 +123,15 @@ class WidgetControlHost : public QVWidgetControlHost {
 public:
     void BeginUse(QVObject* control) override { control->BeginScriptUse(); }
     void EndUse(QVObject* control) override { control->EndScriptUse(); }
+    bool CallOwnerHandler(QVValueRef child, QVNameRef handler, QVProperListRef arguments) override {
+        QVValueRef owner = QVWidgetGetOwner(child);
+        if (owner == nullptr) return true;
+        QVValueRef previous =
+            gQVWidgetEventManager != nullptr ? gQVWidgetEventManager->SetTarget(child) : nullptr;
+        bool done = QVWidgetCallHandlerWithList(owner, handler, arguments);
+        if (gQVWidgetEventManager != nullptr) (void)gQVWidgetEventManager->SetTarget(previous);
+        return done;
+    }
 };
 
 WidgetControlHost sWidgetControlHost;

@@ -110,7 +110,7 @@ void QVEngineExecSendScript(QVExecContext& context, QVStringRef script, QVObject
     if (target != nullptr) {
         MessagesUnlocked unlocked;
         QVExecContextStackScope recorded(context);
-        status = QVHost().DoScript(target, script);
+        status = QVHost().DoScript(target, script, nullptr);
     }
     context.SetStatus(status == kQVExecStatusError ? uint32_t(kQVExecStatusError)
                                                    : uint32_t(kQVExecStatusNormal));

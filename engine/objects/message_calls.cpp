@@ -51,8 +51,8 @@ bool QVModelScriptHost::ListPendingMessages(QVExecContext& context, QVStringRef&
     return gQVDisplay->ListPendingMessages(&context, r_list);
 }
 
-uint32_t QVModelScriptHost::DoScript(QVObject* object, QVStringRef text) {
-    return object->DoScript(text, nullptr, false);
+uint32_t QVModelScriptHost::DoScript(QVObject* object, QVStringRef text, QVParameter* parameters) {
+    return object->DoScript(text, parameters, false);
 }
 
 bool QVModelScriptHost::CompileScript(QVObject* object) {

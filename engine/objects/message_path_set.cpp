@@ -64,6 +64,9 @@ public:
         r_handlers = object->GetHandlers();
         return valid;
     }
+    bool CopyLongName(QVObject* object, QVStringRef& r_name) override {
+        return object->FormatNameOrId(kQVNameFormLongNameByStackName, r_name);
+    }
 };
 
 constinit ScriptCompiler sScriptCompiler;

@@ -312,7 +312,12 @@ bool QVObject::FormatStack(uint32_t form, QVStringRef& r_text) {
 }
 
 bool QVObject::FormatOwned(uint32_t form, QVStringRef& r_text) {
-    if (form != kQVNameFormLongId && QVNameIsEmpty(GetName())) form = kQVNameFormLongId;
+    // The by-stack-name form names the stack so even past an unnamed object.
+    uint32_t owner_form = form;
+    if (form != kQVNameFormLongId && QVNameIsEmpty(GetName())) {
+        if (form != kQVNameFormLongNameByStackName) owner_form = kQVNameFormLongId;
+        form = kQVNameFormLongId;
+    }
     char type[64];
     FormatTypeWord(form, true, type, sizeof type);
     QVObject* owner = GetOwner();
@@ -321,7 +326,7 @@ bool QVObject::FormatOwned(uint32_t form, QVStringRef& r_text) {
         return QVStringFormat(r_text, "the template%c%s", first, type[0] != '\0' ? type + 1 : "");
     }
     QVStringRef owner_text;
-    if (!owner->FormatNameOrId(form, owner_text)) return false;
+    if (!owner->FormatNameOrId(owner_form, owner_text)) return false;
     bool ok = form == kQVNameFormLongId
                   ? QVStringFormat(r_text, "%s id %d of %@", type, int32_t(id_), owner_text)
                   : QVStringFormat(r_text, "%s \"%@\" of %@", type, GetName(), owner_text);

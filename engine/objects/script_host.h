@@ -104,7 +104,7 @@ public:
                                        QVProperListRef values) override;
     void CancelMessage(uint32_t id) override;
     [[nodiscard]] bool ListPendingMessages(QVExecContext& context, QVStringRef& r_list) override;
-    uint32_t DoScript(QVObject* object, QVStringRef text) override;
+    uint32_t DoScript(QVObject* object, QVStringRef text, QVParameter* parameters) override;
     [[nodiscard]] bool CompileScript(QVObject* object) override;
     [[nodiscard]] bool InsertScript(QVObject* object, bool front) override;
     void RemoveScript(QVObject* object, bool front) override;

@@ -282,7 +282,7 @@ public:
         QVAbsentCall();
         return QVAbsentEmptyList(r_list);
     }
-    uint32_t DoScript(QVObject*, QVStringRef) override {
+    uint32_t DoScript(QVObject*, QVStringRef, QVParameter*) override {
         QVAbsentCall();
         return kQVExecStatusError;
     }

@@ -242,8 +242,9 @@ public:
     virtual void CancelMessage(uint32_t id) = 0;
     // "id,time,message,long id" lines of the pending script messages.
     [[nodiscard]] virtual bool ListPendingMessages(QVExecContext& context, QVStringRef& r_list) = 0;
-    // Runs the text as statements in the object's context; the status.
-    virtual uint32_t DoScript(QVObject* object, QVStringRef text) = 0;
+    // Runs the text as statements in the object's context, the parameters (none for none) the
+    // handler's; the status.
+    virtual uint32_t DoScript(QVObject* object, QVStringRef text, QVParameter* parameters) = 0;
     // Compiles the object's script; false when it does not compile.
     [[nodiscard]] virtual bool CompileScript(QVObject* object) = 0;
     // Front (or back) scripts; insert raises nothing of its own.

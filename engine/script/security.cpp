@@ -82,7 +82,7 @@ bool QVSecurityCanLoadExternals(void) {
     return Allowed(kQVSecurityExternal);
 }
 
-bool QVSecurityCanLoadExtensions(void) {
+bool QVSecurityCanLoadModules(void) {
     return Allowed(kQVSecurityExtension);
 }
 

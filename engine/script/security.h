@@ -34,6 +34,6 @@ void QVSecurityRestrictTo(uint32_t allowed);
 [[nodiscard]] bool QVSecurityCanUseAppleScript(void);
 [[nodiscard]] bool QVSecurityCanDoAlternate(void);
 [[nodiscard]] bool QVSecurityCanLoadExternals(void);
-[[nodiscard]] bool QVSecurityCanLoadExtensions(void);
+[[nodiscard]] bool QVSecurityCanLoadModules(void);
 
 }  // extern "C"

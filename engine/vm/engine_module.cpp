@@ -18,6 +18,7 @@
 #include "engine/script/tokenizer.h"
 #include "engine/script/variable.h"
 #include "engine/vm/machine_hosts.h"
+#include "engine/vm/widget_value.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -52,7 +53,7 @@ bool ScriptObjectEqual(QVValueRef left, QVValueRef right) {
 }
 
 uint32_t ScriptObjectHash(QVValueRef value) {
-    return QVHashUInt64(PayloadOf(value).part_id) ^
+    return QVHashInteger(int32_t(PayloadOf(value).part_id)) ^
            QVHashPointer(QVEngineScriptObjectGetObject(value));
 }
 
@@ -60,7 +61,11 @@ bool ScriptObjectDescribe(QVValueRef value, QVStringRef& r_description) {
     QVObject* object = QVEngineScriptObjectGetObject(value);
     if (object == nullptr)
         return QVStringCreateWithCString("<deleted script object>", r_description);
-    return QVStringFormat(r_description, "<script object %u>", QVHost().GetId(object));
+    QVEngineModuleHost* host = gQVMachineHosts.engine_module;
+    QVAutoStringRef name;
+    if (host == nullptr || !host->CopyLongName(object, name.Out()))
+        return QVStringFormat(r_description, "<script object %u>", QVHost().GetId(object));
+    return QVStringFormat(r_description, "<script object %@>", name.Get());
 }
 
 const QVValueCustomCallbacks kCallbacks = {
@@ -278,8 +283,11 @@ bool ScriptError() {
     return QVErrorThrowGeneric(QVSTR("script error"));
 }
 
-// The current card of the default stack.
+// The host control of the widget whose handler runs, else the current card of the default
+// stack.
 QVObject* DefaultTarget() {
+    if (gQVCurrentWidget != nullptr)
+        if (QVObject* host = QVWidgetGetHost(gQVCurrentWidget)) return host;
     QVObject* stack = QVHost().GetDefaultStack();
     QVObject* card = stack != nullptr ? QVHost().GetCurrentCard(stack) : nullptr;
     if (card == nullptr) (void)QVErrorThrowGeneric(QVSTR("no default stack"));
@@ -384,13 +392,16 @@ QVValueRef Send(bool is_function, QVStringRef message, QVObject* target, uint32_
     return TakeResult(fresh.context);
 }
 
-QVValueRef Execute(QVStringRef script, QVObject* target) {
+QVValueRef Execute(QVStringRef script, QVObject* target, QVProperListRef arguments) {
     FreshContext fresh;
+    QVParameterList list;
+    QVParameter* first = nullptr;
+    if (!ConvertArguments(fresh.context, arguments, list, first)) return nullptr;
     gQVResultVariable->ClearValue();
     QVEngineServiceHost* host = gQVMachineHosts.engine_services;
     // What the script changes shows at once when it is done, not piece by piece.
     if (host != nullptr) host->LockScreen();
-    uint32_t status = QVHost().DoScript(target, script);
+    uint32_t status = QVHost().DoScript(target, script, first);
     if (host != nullptr) host->UnlockScreen();
     if (status == kQVExecStatusError) {
         (void)ScriptError();
@@ -742,15 +753,23 @@ void QVEngineEvalCaller(QVValueRef* r_caller) {
 }
 
 QVValueRef QVEngineExecExecuteScript(QVStringRef script) {
-    if (!Guarded()) return nullptr;
-    QVObject* target = DefaultTarget();
-    return target != nullptr ? Execute(script, target) : nullptr;
+    return QVEngineExecExecuteScriptInScriptObjectWithArguments(script, nullptr, nullptr);
+}
+
+QVValueRef QVEngineExecExecuteScriptWithArguments(QVStringRef script, QVProperListRef arguments) {
+    return QVEngineExecExecuteScriptInScriptObjectWithArguments(script, nullptr, arguments);
 }
 
 QVValueRef QVEngineExecExecuteScriptInScriptObject(QVStringRef script, QVValueRef target) {
+    return QVEngineExecExecuteScriptInScriptObjectWithArguments(script, target, nullptr);
+}
+
+QVValueRef QVEngineExecExecuteScriptInScriptObjectWithArguments(QVStringRef script,
+                                                                QVValueRef target,
+                                                                QVProperListRef arguments) {
     if (!Guarded()) return nullptr;
     QVObject* found = target != nullptr ? Needed(target) : DefaultTarget();
-    return found != nullptr ? Execute(script, found) : nullptr;
+    return found != nullptr ? Execute(script, found, arguments) : nullptr;
 }
 
 void QVEngineEvalTheColumnDelimiter(QVStringRef* r_delimiter) {
@@ -873,6 +892,21 @@ void QVEngineExecPost(QVStringRef message) {
 }
 
 void QVEngineExecPostWithArguments(QVStringRef message, QVProperListRef arguments) {
+    // A child widget tells its owner widget at once, through the owner's "On" handler.
+    QVValueRef widget = gQVCurrentWidget;
+    if (widget != nullptr && !QVWidgetIsRoot(widget) && QVWidgetGetOwner(widget) != nullptr &&
+        gQVWidgetControlHost != nullptr) {
+        QVAutoStringRef text;
+        QVAutoNameRef handler;
+        QVAutoRef<QVProperListRef> none;
+        if (arguments == nullptr) {
+            if (!QVProperListCreate(nullptr, 0, none.Out())) return;
+            arguments = none.Get();
+        }
+        if (QVStringFormat(text.Out(), "On%@", message) && QVNameCreate(text, handler.Out()))
+            (void)gQVWidgetControlHost->CallOwnerHandler(widget, handler, arguments);
+        return;
+    }
     if (QVObject* target = DefaultTarget()) Post(message, target, arguments);
 }
 

@@ -80,7 +80,9 @@ QVValueRef QVEngineExecSendToScriptObjectWithArguments(bool is_function, QVStrin
 void QVEngineExecPostToScriptObject(QVStringRef message, QVValueRef target);
 void QVEngineExecPostToScriptObjectWithArguments(QVStringRef message, QVValueRef target,
                                                  QVProperListRef arguments);
-// As the sends and posts to a script object, to the default stack's current card.
+// As the sends and posts to a script object, to the host control of the widget whose handler
+// runs, else to the default stack's current card. A child widget's post instead calls its
+// owner widget's handler "On" and the message at once, with the arguments.
 QVValueRef QVEngineExecSend(bool is_function, QVStringRef message);
 QVValueRef QVEngineExecSendWithArguments(bool is_function, QVStringRef message,
                                          QVProperListRef arguments);
@@ -90,9 +92,14 @@ void QVEngineEvalMessageWasHandled(bool* r_handled);
 void QVEngineEvalMessageWasNotHandled(bool* r_not_handled);
 // The object of the running script's context (none outside one).
 void QVEngineEvalCaller(QVValueRef* r_caller);
-// The text run as a handler's body in the default card (or the object), the screen locked.
+// The text run as a handler's body in the default target (or the object), the screen locked;
+// the arguments are the handler's parameters.
 QVValueRef QVEngineExecExecuteScript(QVStringRef script);
+QVValueRef QVEngineExecExecuteScriptWithArguments(QVStringRef script, QVProperListRef arguments);
 QVValueRef QVEngineExecExecuteScriptInScriptObject(QVStringRef script, QVValueRef target);
+QVValueRef QVEngineExecExecuteScriptInScriptObjectWithArguments(QVStringRef script,
+                                                                QVValueRef target,
+                                                                QVProperListRef arguments);
 
 // The running context's delimiters; with none, tab, line feed, line feed and comma.
 void QVEngineEvalTheColumnDelimiter(QVStringRef* r_delimiter);

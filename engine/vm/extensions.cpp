@@ -457,7 +457,7 @@ void QVExtensionLoadFromFile(QVExecContext& context, QVStringRef path, QVStringR
 void QVExtensionLoadFromData(QVExecContext& context, QVDataRef data, QVStringRef resource_path) {
     // What an earlier command left in the result would read as this one's failure.
     context.SetTheResultToEmpty();
-    if (!QVSecurityCanLoadExtensions()) {
+    if (!QVSecurityCanLoadModules()) {
         context.SetTheResultToStaticCString("no permission to load module");
         return;
     }

@@ -26,6 +26,9 @@ public:
     // The object's script compiled (none when it has no handlers); false when it does not
     // compile.
     [[nodiscard]] virtual bool CompiledScript(QVObject* object, QVHandlerList*& r_handlers) = 0;
+    // The object's long name with a stack named by its name, never its file, and an unnamed
+    // object by its id.
+    [[nodiscard]] virtual bool CopyLongName(QVObject* object, QVStringRef& r_name) = 0;
 };
 
 // What the engine module asks of the engine's display and event queue, which the object model

@@ -31,6 +31,10 @@ public:
     // The control's script use count, raised while one of its widgets' handlers runs.
     virtual void BeginUse(QVObject* control) = 0;
     virtual void EndUse(QVObject* control) = 0;
+    // A child widget's post: its owner's handler runs at once with the list's elements, the
+    // child the event target meanwhile. False when it failed (reported against the host).
+    [[nodiscard]] virtual bool CallOwnerHandler(QVValueRef child, QVNameRef handler,
+                                                QVProperListRef arguments) = 0;
 };
 
 extern QVWidgetControlHost* gQVWidgetControlHost;

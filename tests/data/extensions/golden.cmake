@@ -30,4 +30,5 @@ zq_golden_tests_with(extensions stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "arguments|extensions|arguments|0|${ZQ_EXTENSION_MODULES}"
     "builder_error|extensions|builderError|0|${ZQ_EXTENSION_MODULES}"
     "secure|extensions|forbidden|0|${ZQ_EXTENSION_MODULES}"
-    "engine_module|extensions|scripting|0|${ZQ_EXTENSION_MODULES}")
+    "engine_module|extensions|scripting|0|${ZQ_EXTENSION_MODULES}"
+    "widget_targets|extensions|widgetTargets|0|${CMAKE_CURRENT_BINARY_DIR}/modules/widgets")

@@ -585,7 +585,7 @@ TEST_F(ExecContextTest, SecurityQueriesAnswerWithoutErrors) {
         {QVSecurityCanUseAppleScript, kQVSecurityAppleScript},
         {QVSecurityCanDoAlternate, kQVSecurityDoAlternate},
         {QVSecurityCanLoadExternals, kQVSecurityExternal},
-        {QVSecurityCanLoadExtensions, kQVSecurityExtension},
+        {QVSecurityCanLoadModules, kQVSecurityExtension},
     };
     for (const auto& c : cases) {
         gQVSecureModeMask = kQVSecurityAll & ~c.category;

@@ -113,6 +113,13 @@ TEST_F(EngineModuleTest, DelimitersWithoutAContextAreTheDefaults) {
     QVEngineEvalMyResourcesFolder(&folder);
     EXPECT_EQ(folder, kQVNull);
     QVValueRelease(folder);
+    // No script runs, so the caller is an object that does not exist, and no error.
+    QVValueRef caller = nullptr;
+    QVEngineEvalCaller(&caller);
+    ASSERT_NE(caller, nullptr);
+    EXPECT_FALSE(Exists(caller));
+    EXPECT_FALSE(QVErrorIsPending());
+    QVValueRelease(caller);
 }
 
 // Key codes select the modifier bits of the event being handled; the display now has none down.
@@ -156,6 +163,26 @@ TEST_F(EngineModuleTest, AbsolutePathsAndBlockedResolution) {
     QVEngineDisallowScriptAccess();
     EXPECT_EQ(QVEngineExecResolveFilePath(QVSTR("relative")), nullptr);
     EXPECT_EQ(CaughtType(), kQVEngineScriptObjectNoContextErrorTypeInfo);
+}
+
+// What goes to the default target fails with the generic error when there is no default stack.
+TEST_F(EngineModuleTest, NoDefaultStackRefusesWhatNamesNoObject) {
+    const struct {
+        const char* name;
+        void (*run)();
+    } cases[] = {
+        {"send", [] { EXPECT_EQ(QVEngineExecSend(false, QVSTR("hello")), nullptr); }},
+        {"post", [] { QVEngineExecPost(QVSTR("hello")); }},
+        {"execute", [] { EXPECT_EQ(QVEngineExecExecuteScript(QVSTR("put 1")), nullptr); }},
+        {"relative path", [] { EXPECT_EQ(QVEngineExecResolveFilePath(QVSTR("a.txt")), nullptr); }},
+    };
+    for (const auto& c : cases) {
+        c.run();
+        QVErrorRef error = nullptr;
+        ASSERT_TRUE(QVErrorCatch(error)) << c.name;
+        EXPECT_EQ(Text(QVErrorGetMessage(error)), "no default stack") << c.name;
+        QVValueRelease(error);
+    }
 }
 
 }  // namespace
