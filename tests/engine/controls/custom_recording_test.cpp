@@ -289,6 +289,9 @@ TEST_F(CustomRecordingTest, ImagesKeepOneIdentityEach) {
 }
 
 TEST_F(CustomRecordingTest, TextGoesAsGlyphRunsWithAClusterPerByte) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows build has no glyph layout yet";
+#endif
     QVAutoNameRef name;
     ASSERT_TRUE(QVNameCreateWithNativeChars("DejaVu Sans", 11, name.Out()));
     QVFont* font = nullptr;
