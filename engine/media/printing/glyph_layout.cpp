@@ -46,6 +46,8 @@ struct FontList {
 // The cache of one printing device: the library borrows the faces until the device ends.
 struct LayoutCache {
     FT_Library library = nullptr;
+    // A configuration of the cache's own, not fontconfig's process-wide one.
+    FcConfig* config = nullptr;
     std::vector<std::unique_ptr<LayoutFace>> faces;
     std::vector<std::unique_ptr<FontList>> lists;
     ~LayoutCache() {
@@ -55,6 +57,8 @@ struct LayoutCache {
             if (face->characters != nullptr) FcCharSetDestroy(face->characters);
         }
         faces.clear();
+        lists.clear();
+        if (config != nullptr) FcConfigDestroy(config);
         if (library != nullptr) FT_Done_FreeType(library);
     }
 };
@@ -65,7 +69,9 @@ LayoutCache* gCache = nullptr;
 LayoutCache* Cache() {
     if (gCache == nullptr) {
         gCache = new (std::nothrow) LayoutCache();
-        if (gCache != nullptr && FT_Init_FreeType(&gCache->library) != 0) {
+        if (gCache != nullptr && FT_Init_FreeType(&gCache->library) != 0) gCache->library = nullptr;
+        if (gCache != nullptr) gCache->config = FcInitLoadConfigAndFonts();
+        if (gCache != nullptr && (gCache->library == nullptr || gCache->config == nullptr)) {
             delete gCache;
             gCache = nullptr;
         }
@@ -122,12 +128,12 @@ FontList* ListOf(LayoutCache& cache, const QVFont* font) {
                         (style & kQVFontFlagBold) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT,
                         (style & kQVFontFlagItalic) != 0 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(cache.config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    FcFontSet* set = FcFontSort(cache.config, pattern, FcTrue, nullptr, &result);
     for (int i = 0; set != nullptr && i < set->nfont; ++i) {
-        FcPattern* match = FcFontRenderPrepare(nullptr, pattern, set->fonts[i]);
+        FcPattern* match = FcFontRenderPrepare(cache.config, pattern, set->fonts[i]);
         if (match == nullptr) continue;
         FcChar8* file = nullptr;
         int index = 0;
@@ -241,8 +247,8 @@ void Append(std::vector<Run>& runs, LayoutFace* face, uint8_t level, uint32_t st
 extern "C" {
 
 void QVFontLinksLoad() {
-    // fontconfig's configuration is the system's links; it is read when first needed.
-    (void)FcInit();
+    // fontconfig's configuration holds the system's links; the cache reads its own when the
+    // first text is laid out.
 }
 
 void QVFontLinksRelease() {
