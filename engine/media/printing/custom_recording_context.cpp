@@ -231,7 +231,10 @@ bool QVCustomRecordingContext::RendersMark(const QVMark& mark) {
     }
     switch (mark.kind) {
         case kQVMarkImage: {
-            QVGImageRef image = static_cast<const QVImageMark&>(mark).descriptor.image;
+            const QVImageDescriptor& descriptor = static_cast<const QVImageMark&>(mark).descriptor;
+            // A nine-part image stretches its centre: the raster context draws it so.
+            if ((descriptor.flags & kQVImageDescriptorCentre) != 0) return false;
+            QVGImageRef image = descriptor.image;
             if (QVGImageIsOpaque(image)) return true;
             QVCustomPrinterImage query{};
             query.kind = QVGImageHasPartialTransparency(image) ? kQVCustomPrinterImageAlpha

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/images/pattern.h"
 #include "engine/media/printing/glyph_layout.h"
 #include "engine/objects/font.h"
 #include "foundation/auto_ref.h"
@@ -17,6 +18,7 @@
 #include "graphics/context.h"
 #include "graphics/image.h"
 #include "graphics/library.h"
+#include "graphics/raster.h"
 
 namespace {
 
@@ -131,7 +133,10 @@ public:
                 return "gradient(" + std::to_string(paint.gradient.kind) + "," +
                        std::to_string(paint.gradient.stop_count) + ")";
             case kQVCustomPrinterPaintPattern:
-                return "pattern";
+                return "pattern(" + std::to_string(paint.pattern.image.kind) + "," +
+                       std::to_string(paint.pattern.image.width) + "x" +
+                       std::to_string(paint.pattern.image.height) + ") " +
+                       TransformText(paint.pattern.transform);
             default:
                 return "none";
         }
@@ -254,6 +259,31 @@ TEST_F(CustomRecordingTest, ARefusedGradientIsDrawnAtFourTimesTheResolution) {
     // The clip's area as pixels, four to a point; the fill covers it whole, so its alpha is
     // only on or off.
     EXPECT_EQ(log, "image(2,#1,120x160) [0.25 0 0 0.25 10 20] 10,20,40,60");
+}
+
+TEST_F(CustomRecordingTest, PatternsAndNinePartImages) {
+    uint32_t pixels[4] = {0xFF0000FF, 0xFF00FF00, 0xFF00FF00, 0xFF0000FF};
+    QVGRaster raster{kQVGRasterFormatOpaque, 2, 2, 8, pixels};
+    QVPatternRef pattern = nullptr;
+    ASSERT_TRUE(QVPatternCreateWithRaster(raster, 1, 0, pattern));
+    // A tiled fill sends the pattern's pixels placed at the paint's origin.
+    std::string log = Print([&](QVContext& c) {
+        c.SetFillStyle(kQVFillStyleTiled, pattern, 3, 4);
+        c.FillRect({0, 0, 8, 8});
+    });
+    EXPECT_EQ(log, "fill M0,0L8,0L8,8L0,8Z pattern(1,2x2) [1 0 0 1 3 4]");
+    QVPatternRelease(pattern);
+    // A nine-part image goes through the raster fallback, which stretches its centre.
+    QVGImageRef image = Image(6, 6, 0xFF102030);
+    log = Print([&](QVContext& c) {
+        QVImageDescriptor descriptor;
+        descriptor.image = image;
+        descriptor.flags = kQVImageDescriptorCentre;
+        descriptor.centre = {2, 2, 2, 2};
+        c.DrawImage(descriptor, 0, 0, 6, 6, 10, 10);
+    });
+    EXPECT_EQ(log, "image(2,#1,24x24) [0.25 0 0 0.25 10 10] 10,10,16,16");
+    QVGImageRelease(image);
 }
 
 TEST_F(CustomRecordingTest, CardsMapOntoThePageWithinItsClip) {
