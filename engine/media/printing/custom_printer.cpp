@@ -1,5 +1,6 @@
 #include "engine/media/printing/custom_printer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -7,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/media/printing/custom_recording_context.h"
+#include "engine/media/printing/glyph_layout.h"
 #include "engine/objects/script_access.h"
 #include "engine/platform/system.h"
 #include "foundation/array.h"
+#include "foundation/assert.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/name.h"
@@ -30,6 +34,8 @@ bool Utf8(QVStringRef text, std::string& r_text) {
 class CustomDevice : public QVPrintingDevice {
 public:
     explicit CustomDevice(QVCustomPrinter& printer) : printer_(printer) {}
+    // The layout's fonts live as long as the device.
+    ~CustomDevice() override { QVFontLinksRelease(); }
 
     bool IsCancelled() const { return cancelled_; }
     bool InError() { return Backend().GetError() != nullptr; }
@@ -54,14 +60,47 @@ public:
             return true;
         });
     }
-    // STAND-IN(loose-ends): a card reaches the library through the recording context that
-    // replays its marks as paths, images and glyph runs; until that context exists a card
-    // fails the job rather than leaving a blank page.
-    int32_t Begin(const QVPrintArea&, const QVPrintArea&, QVContext*& r_context) override {
+    int32_t Begin(const QVPrintArea& source, const QVPrintArea& destination,
+                  QVContext*& r_context) override {
         r_context = nullptr;
-        return cancelled_ ? kQVPrintCancelled : kQVPrintFailed;
+        int32_t code = Run([&] { return EnsurePage(); });
+        if (code != kQVPrintSuccess) return code;
+        // The card's area rounded outward to whole units.
+        auto whole = [](double low, double high, int16_t& r_at, uint16_t& r_extent) {
+            double first = std::clamp(std::floor(low), -32768.0, 32767.0);
+            double last = std::clamp(std::ceil(high), first, first + 65535.0);
+            r_at = int16_t(first);
+            r_extent = uint16_t(last - first);
+        };
+        QVRectangle area;
+        whole(source.left, source.right, area.x, area.width);
+        whole(source.top, source.bottom, area.y, area.height);
+        auto context = new (std::nothrow) QVCustomRecordingContext(area, Backend(), identities_);
+        if (context == nullptr) return kQVPrintFailed;
+        source_ = source;
+        destination_ = destination;
+        QVRectangle page = printer_.GetPaperRect();
+        page_clip_ = {double(page.x), double(page.y), double(page.x) + page.width,
+                      double(page.y) + page.height};
+        r_context = context;
+        return kQVPrintSuccess;
     }
-    int32_t End(QVContext*) override { return kQVPrintSuccess; }
+    int32_t End(QVContext* context) override {
+        if (context == nullptr) return cancelled_ ? kQVPrintCancelled : kQVPrintSuccess;
+        QV_ASSERT(context->GetKind() == kQVContextKindPrinting);
+        auto recording = static_cast<QVCustomRecordingContext*>(context);
+        int32_t code = Run([&] {
+            double width = source_.right - source_.left, height = source_.bottom - source_.top;
+            double sx = width != 0 ? (destination_.right - destination_.left) / width : 1;
+            double sy = height != 0 ? (destination_.bottom - destination_.top) / height : 1;
+            recording->SetMapping(sx, sy, destination_.left - sx * source_.left,
+                                  destination_.top - sy * source_.top, page_clip_);
+            recording->Replay();
+            return !recording->InError();
+        });
+        delete recording;
+        return code;
+    }
     int32_t Anchor(const char* name, double x, double y) override {
         return Run([&] { return EnsurePage() && Backend().MakeAnchor({x, y}, name); });
     }
@@ -102,6 +141,10 @@ private:
     QVCustomPrinter& printer_;
     bool cancelled_ = false;
     bool page_open_ = false;
+    QVPrintArea source_ = {0, 0, 0, 0};
+    QVPrintArea destination_ = {0, 0, 0, 0};
+    QVCustomPrinterRectangle page_clip_ = {0, 0, 0, 0};
+    QVCustomImageIdentities identities_;
 };
 
 }  // namespace
@@ -164,6 +207,7 @@ int32_t QVCustomPrinter::StartDocument(const char* title, QVPrintingDevice*& r_d
     }
     auto device = new (std::nothrow) CustomDevice(*this);
     if (device == nullptr) return kQVPrintFailed;
+    QVFontLinksLoad();
     QVCustomPrinterDocument document{title, GetOutputFile(), uint32_t(keys.size()),
                                      key_texts.data(), value_texts.data()};
     if (!backend_->BeginDocument(document)) {

@@ -133,7 +133,8 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "--record-print
 # Jobs into PDF files, where the PDF printer library is built.
 if(NOT WIN32)
     zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
-        "printing_pdf_forms|printing|pdfForms|0")
+        "printing_pdf_forms|printing|pdfForms|0"
+        "printing_pdf_cards|printing_pdf|cards|0")
 endif()
 # Sounds through ALSA's file plugin, and without a device, where ALSA plays them.
 get_target_property(zq_sound_definitions platform INTERFACE_COMPILE_DEFINITIONS)

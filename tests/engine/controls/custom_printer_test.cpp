@@ -83,8 +83,11 @@ public:
     }
     bool BeginGroup(const QVCustomPrinterGroup&) override { return true; }
     bool EndGroup() override { return true; }
-    bool FillPath(const QVCustomPrinterPath&, bool, const QVCustomPrinterPaint&,
-                  const QVCustomPrinterTransform&, const QVCustomPrinterRectangle&) override {
+    bool FillPath(const QVCustomPrinterPath&, bool, const QVCustomPrinterPaint& paint,
+                  const QVCustomPrinterTransform& transform,
+                  const QVCustomPrinterRectangle&) override {
+        log_ += "fill(" + Number(paint.solid.red * 255) + "," + Number(transform.tx) + "," +
+                Number(transform.ty) + ") ";
         return true;
     }
     bool StrokePath(const QVCustomPrinterPath&, const QVCustomPrinterStroke&,
@@ -309,6 +312,42 @@ TEST_F(CustomPrinterTest, AnOptionThatIsNoTextFailsTheDocument) {
     EXPECT_EQ(Result(), "printing failed");
     EXPECT_EQ(gQVPrinter, gQVSystemPrinter);
     EXPECT_EQ(library.log, "create destroy ");
+}
+
+// Pages follow the orientation, and only the pages of the ranges reach the library.
+TEST_F(CustomPrinterTest, PagesTurnForLandscapeAndFollowTheRanges) {
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    gQVPrinter->SetOrientation(2);
+    ASSERT_EQ(OpenTo("pdf"), 0u);
+    {
+        QVExecContext context;
+        QVPrinting().PrintAnchor(context, Text("top"), QVPoint{3, 4});
+    }
+    Close();
+    EXPECT_EQ(library.log, "create document(Main," + std::string(kNativeOut) +
+                               ") page(792,612) anchor(top,3,4) end-page end-document destroy ");
+    gQVPrinter->SetOrientation(1);
+
+    // Four cards a page apart, each of its own colour; the ranges keep the second and third.
+    library.log.clear();
+    QVCard* card = AddCard(stack, "One");
+    ASSERT_TRUE(stack->SetCurrentCard(card, false, false));
+    QVObjectHandleAssign(gQVDefaultStack, stack);
+    EXPECT_EQ(RunForErrorCodes(card,
+                               "go stack \"Main\"\n"
+                               "set the rect of this stack to 100,100,300,200\n"
+                               "open printing to pdf \"/tmp/out.pdf\"\n"
+                               "set the printRanges to \"2-3\"\n"
+                               "repeat with i = 1 to 4\n"
+                               "   set the backColor of this card to (i * 50) & \",0,0\"\n"
+                               "   print this card\n"
+                               "   print break\n"
+                               "end repeat\n"
+                               "close printing\n"),
+              "");
+    EXPECT_EQ(library.log, "create document(Main," + std::string(kNativeOut) +
+                               ") page(612,792) fill(100,72,72) end-page page(612,792) "
+                               "fill(150,72,72) end-page end-document destroy ");
 }
 
 }  // namespace
