@@ -27,6 +27,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/property_ids.h"
+#include "engine/script/script_host.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
@@ -1428,9 +1429,54 @@ void QVButton::SetAcceleratorModifiers(uint32_t bits) {
 
 // ---- Properties -------------------------------------------------------------------------------
 
+namespace {
+
+constexpr uint32_t kHiliteProperty = 470;
+
+// A row of a line chunk of the menu text.
+constexpr QVPropertyEntry LineRow(uint32_t id, QVPropertySetterOf<kQVPropertyTypeBool> setter) {
+    return QVPropertyRow<kQVPropertyTypeBool>(id, nullptr, setter, nullptr,
+                                              {.chunk_kind = kQVPropertyChunkLines});
+}
+
+}  // namespace
+
 struct QVButtonPropertyAccess {
     static QVButton* Of(void* target) {
         return static_cast<QVButton*>(static_cast<QVPropertyTarget*>(target)->object);
+    }
+    // The lines of the menu text the chunk touches take the mark or the "(" one by one, the
+    // last first so that the earlier lines keep their places; lines past the text are none.
+    static void SetLines(QVExecContext& context, void* target, uint32_t property, bool value) {
+        const auto* chunk = static_cast<const QVChunkTarget*>(target);
+        auto* button = static_cast<QVButton*>(chunk->object);
+        QVAutoStringRef text(QVValueRetain(button->GetMenuText()));
+        uint32_t length = QVStringGetLength(text);
+        uint32_t first = std::min(chunk->start, length);
+        uint32_t last = std::min(std::max(chunk->finish, chunk->start + 1), length);
+        while (first > 0 && QVStringGetCharAtIndex(text, first - 1) != '\n')
+            --first;
+        std::vector<uint32_t> starts;
+        for (uint32_t at = first; at < last; ++at) {
+            if (at == first || QVStringGetCharAtIndex(text, at - 1) == '\n') starts.push_back(at);
+        }
+        for (auto at = starts.rbegin(); at != starts.rend() && !context.HasError(); ++at) {
+            QVEditTextRange item;
+            item.object = button;
+            item.part_id = chunk->part_id;
+            item.start = *at;
+            item.finish = *at;
+            QVHost().SetMenuItemFlag(context, item, property, value);
+        }
+    }
+    static void SetLinesDisabled(QVExecContext& context, void* target, bool value) {
+        SetLines(context, target, kQVPropertyDisabled, value);
+    }
+    static void SetLinesEnabled(QVExecContext& context, void* target, bool value) {
+        SetLines(context, target, kQVPropertyDisabled, !value);
+    }
+    static void SetLinesHilite(QVExecContext& context, void* target, bool value) {
+        SetLines(context, target, kHiliteProperty, value);
     }
     static void GetText(QVExecContext&, void* target, QVStringRef& r_value) {
         r_value = QVValueRetain(Of(target)->GetMenuText());
@@ -1707,7 +1753,6 @@ namespace {
 using A = QVButtonPropertyAccess;
 using namespace QVPropertyRows;
 
-constexpr uint32_t kHiliteProperty = 470;
 constexpr uint32_t kSharedHiliteProperty = 477;
 constexpr uint32_t kFamilyProperty = 499;
 
@@ -1813,6 +1858,10 @@ const QVPropertyEntry kButtonEntries[] = {
     Row<kQVPropertyTypeCustom>(kHiliteProperty, A::GetHilite, A::SetHilite, &kQVTriStateType),
     Row<kQVPropertyTypeEnum>(kMenuModeProperty, A::GetMenuMode, A::SetMenuMode,
                              &kQVButtonMenuModeType),
+    // A line of the menu text: set only.
+    LineRow(kHiliteProperty, A::SetLinesHilite),
+    LineRow(kQVPropertyDisabled, A::SetLinesDisabled),
+    LineRow(kQVPropertyEnabled, A::SetLinesEnabled),
 };
 
 }  // namespace

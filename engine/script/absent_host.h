@@ -101,6 +101,20 @@ public:
         QVAbsentCall();
         return false;
     }
+    bool TakesChunkProperties(QVObject*) override {
+        QVAbsentCall();
+        return false;
+    }
+    bool GetChunkProperty(QVExecContext&, const QVObjectChunk&, bool, uint32_t, QVNameRef, bool,
+                          QVExecValue&) override {
+        QVAbsentCall();
+        return false;
+    }
+    bool SetChunkProperty(QVExecContext&, const QVObjectChunk&, bool, uint32_t, QVNameRef, bool,
+                          QVExecValue&) override {
+        QVAbsentCall();
+        return false;
+    }
     bool GetCustomProperty(QVExecContext&, QVObject*, QVNameRef, QVNameRef, QVProperListRef,
                            QVExecValue&) override {
         QVAbsentCall();

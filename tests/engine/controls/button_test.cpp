@@ -202,11 +202,13 @@ TEST_F(ButtonTest, MenuItemsAreDisabledAndHilitedThroughTheirMarks) {
         {"one\n(two", "disable line 2 of button \"A\"", "one\n(two"},
         {"one\n(two", "enable line 2 of button \"A\"", "one\ntwo"},
         {"(one", "enable line 1 of button \"A\"", "one"},
-        {"qqn\nx", "hilite line 1 of button \"A\"", "qqc\nx"},
-        {"qqc", "unhilite line 1 of button \"A\"", "qqn"},
-        {"(qqu", "hilite line 1 of button \"A\"", "(qqr"},
-        {"(qqr", "unhilite line 1 of button \"A\"", "(qqu"},
-        {"qqx", "hilite line 1 of button \"A\"", "qqx"},
+        // The mark is the letter after the mark prefix, behind a leading "(".
+        {"!nA\nx", "hilite line 1 of button \"A\"", "!cA\nx"},
+        {"!cA", "unhilite line 1 of button \"A\"", "!nA"},
+        {"(!uA", "hilite line 1 of button \"A\"", "(!rA"},
+        {"(!rA", "unhilite line 1 of button \"A\"", "(!uA"},
+        {"!xA", "hilite line 1 of button \"A\"", "!xA"},
+        {"a\n!nB", "hilite line 2 of button \"A\"", "a\n!cB"},
         {"ab", "hilite line 1 of button \"A\"", "ab"},
         {"a\nb", "disable line 5 of button \"A\"", "a\nb"},
     };
