@@ -508,22 +508,30 @@ void QVButton::SetRect(const QVRectangle& rectangle) {
 
 void QVButton::SetTextHeight(QVExecContext& context, const uint16_t* value) {
     QVButtonBase::SetTextHeight(context, value);
-    if (!context.HasError()) FontsChanged();
+    if (context.HasError()) return;
+    if (entry_ != nullptr) entry_->SetTextHeight(context, value);
+    FontsChanged();
 }
 
 void QVButton::SetTextFont(QVExecContext& context, const QVStringRef* value) {
     QVButtonBase::SetTextFont(context, value);
-    if (!context.HasError()) FontsChanged();
+    if (context.HasError()) return;
+    if (entry_ != nullptr) entry_->SetTextFont(context, value);
+    FontsChanged();
 }
 
 void QVButton::SetTextSize(QVExecContext& context, const uint16_t* value) {
     QVButtonBase::SetTextSize(context, value);
-    if (!context.HasError()) FontsChanged();
+    if (context.HasError()) return;
+    if (entry_ != nullptr) entry_->SetTextSize(context, value);
+    FontsChanged();
 }
 
 void QVButton::SetTextStyle(QVExecContext& context, uint16_t value) {
     QVButtonBase::SetTextStyle(context, value);
-    if (!context.HasError()) FontsChanged();
+    if (context.HasError()) return;
+    if (entry_ != nullptr) entry_->SetTextStyle(context, value);
+    FontsChanged();
 }
 
 void QVButton::SetEnabled(QVExecContext& context, bool value) {
@@ -532,10 +540,21 @@ void QVButton::SetEnabled(QVExecContext& context, bool value) {
 
 void QVButton::SetDisabled(QVExecContext& context, bool value) {
     QVButtonBase::SetDisabled(context, value);
+    if (entry_ != nullptr && !context.HasError()) entry_->SetDisabled(context, value);
     // Only an enabled button answers to its mnemonic.
     UnregisterMnemonic();
     RegisterMnemonic();
     UpdateIcon();
+}
+
+void QVButton::SetCantSelect(QVExecContext& context, bool value) {
+    QVButtonBase::SetCantSelect(context, value);
+    if (entry_ != nullptr && !context.HasError()) entry_->SetCantSelect(context, value);
+}
+
+void QVButton::SetMargins(QVExecContext& context, const QVMarginsValue& value) {
+    QVButtonBase::SetMargins(context, value);
+    if (entry_ != nullptr && !context.HasError()) entry_->SetMargins(context, value);
 }
 
 uint32_t QVButton::GetThemeControlType() const {

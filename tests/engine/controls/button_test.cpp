@@ -1765,6 +1765,30 @@ TEST_F(ButtonTest, AListMenuChoosesTheLineUnderThePointer) {
     stack->Close();
 }
 
+// What is set on a combo box is set on its entry field: the text attributes, margins, the
+// enabled state and whether it can be selected.
+TEST_F(ButtonTest, TheEntryFieldTakesTheSettingsOfItsComboBox) {
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "abc\ndef"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "combobox"), "");
+    ASSERT_NE(a->GetEntryField(), nullptr);
+    struct Case {
+        uint32_t property;
+        const char* value;
+    } cases[] = {
+        {kQVPropertyTextSize, "18"},           {kQVPropertyTextFont, "Courier"},
+        {kQVPropertyTextStyle, "bold,italic"}, {kQVPropertyTextHeight, "25"},
+        {kQVPropertyMargins, "3,4,5,6"},       {kQVPropertyCantSelect, "true"},
+        {kQVPropertyDisabled, "true"},         {kQVPropertyEnabled, "true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(Set(a, c.property, c.value), "");
+        EXPECT_EQ(Get(a->GetEntryField(), c.property), Get(a, c.property));
+        EXPECT_EQ(Get(a->GetEntryField(), c.property), c.value);
+    }
+}
+
 // A combo box edits its label in an entry field of its own, placed inside it by the look; the
 // label follows what is typed there, is saved from it, and stays when the field goes.
 TEST_F(ButtonTest, TheEntryFieldOfAComboBoxHoldsTheLabel) {
