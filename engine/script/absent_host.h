@@ -428,6 +428,10 @@ public:
                            QVStringRef argument) override;
     bool EvalValueOfObject(QVExecContext& context, QVStringRef text, QVObject* object,
                            QVValueRef& r_value) override;
+    bool EvalSelection(QVExecContext&, uint32_t, const QVObjectRef*, QVStringRef&) override {
+        QVAbsentCall();
+        return false;
+    }
     bool EvalTextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text) override;
     uint32_t ScreenDepth() override;
     uint32_t WaitDepth() override;

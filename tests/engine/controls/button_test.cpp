@@ -20,6 +20,7 @@
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_errors.h"
+#include "engine/script/property.h"
 #include "engine/script/property_ids.h"
 #include "engine/script/property_value.h"
 #include "engine/script/static_names.h"
@@ -1763,6 +1764,41 @@ TEST_F(ButtonTest, AListMenuChoosesTheLineUnderThePointer) {
     EXPECT_EQ(Get(a, kMenuHistory), "1");
     gQVSystemFixedTime = 0;
     stack->Close();
+}
+
+// The selection functions answer for a combo box from its entry field: named, or as the
+// field that holds the text selection; any other object answers nothing.
+TEST_F(ButtonTest, TheSelectionOfAComboBoxIsItsHistoryLine) {
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "combobox"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "abc\ndef\nghi"), "");
+    EXPECT_EQ(Set(a, kMenuHistory, "2"), "");
+    ASSERT_NE(a->GetEntryField(), nullptr);
+    std::string number = Get(a, kQVPropertyNumber);
+    auto selection = [&](const std::string& of) {
+        EXPECT_EQ(Run("global gOut\nput the selectedChunk" + of + " & \"|\" & the selectedLine" +
+                      of + " & \"|\" & the selectedText" + of + " into gOut"),
+                  "");
+        return GlobalText("gOut");
+    };
+    std::string chosen = "char 5 to 7 of button " + number + "|line 2 of button " + number;
+    EXPECT_EQ(selection(" of button \"A\""), chosen + "|def");
+    EXPECT_EQ(selection(" of button \"B\""), "||");
+    // Without an object: the field holding the selection, when it is a combo box's.
+    EXPECT_EQ(selection(""), "||");
+    QVObjectHandleAssignObject(gQVActiveField, a->GetEntryField());
+    EXPECT_EQ(selection(""), chosen + "|def");
+    // The text is what the entry field holds.
+    EXPECT_EQ(Set(a, kLabel, "typed"), "");
+    EXPECT_EQ(selection(""), chosen + "|typed");
+    // The last line: its end is the end of the text.
+    EXPECT_EQ(Set(a, kMenuHistory, "3"), "");
+    EXPECT_EQ(selection(""),
+              "char 9 to 11 of button " + number + "|line 3 of button " + number + "|ghi");
+    // Without its entry field the button answers nothing.
+    EXPECT_EQ(Set(a, kMenuMode, "option"), "");
+    EXPECT_EQ(selection(" of button \"A\""), "||");
+    QVObjectHandleClear(gQVActiveField);
 }
 
 // What is set on a combo box is set on its entry field: the text attributes, margins, the
