@@ -262,9 +262,9 @@ QVButton::~QVButton() {
     FreeIcons();
     FreeMenu(true);
     if (gQVOpenStacks != nullptr && accelerator_key_ != 0)
-        gQVOpenStacks->RemoveAccelerator(this, nullptr);
+        gQVOpenStacks->RemoveAccelerators(this, nullptr);
     // The list keeps plain pointers.
-    if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveMnemonic(this);
+    if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveMenuMnemonic(this);
     ReleaseIfAny(menu_text_);
     ReleaseIfAny(label_);
     ReleaseIfAny(menu_name_);
@@ -298,7 +298,7 @@ bool QVButton::Activate(QVStringRef key) {
                            : 0;
         QVAutoStringRef pick;
         bool hilited = false;
-        if (!static_cast<QVStack*>(menu)->FindMenuItemByKey(code, pick.Out(), hilited))
+        if (!static_cast<QVStack*>(menu)->FindMenuItemForKey(code, pick.Out(), hilited))
             return false;
         if (!QVStringIsEmpty(pick)) {
             static_cast<void>(NotifyMenuPick(pick, nullptr));
@@ -658,7 +658,7 @@ void QVButton::Close() {
     CloseMenu(false, true);
     FreeMenu(false);
     DeleteEntryField();
-    if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveAccelerator(this, nullptr);
+    if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveAccelerators(this, nullptr);
     SetStateFlags(false, kQVButtonStateArmed | kQVButtonStateHilited | kQVButtonStateMixed);
 }
 
@@ -1389,17 +1389,17 @@ void QVButton::RegisterMnemonic() {
     QVStack* stack = StackOf(this);
     if (stack == nullptr) return;
     uint32_t key = QVStringGetCharAtIndex(label, mnemonic_ - 1u);
-    stack->AddAccelerator(this, key);
+    stack->RegisterMnemonic(this, key);
     bool has_menu =
         !QVStringIsEmpty(GetMenuText()) || (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_));
     // Without room for it the mnemonic only picks the button inside its own stack.
     if (has_menu && gQVOpenStacks != nullptr)
-        static_cast<void>(gQVOpenStacks->AddMnemonic(this, int32_t(QVKeyCodeToLower(key))));
+        static_cast<void>(gQVOpenStacks->AddMenuMnemonic(this, int32_t(QVKeyCodeToLower(key))));
 }
 
 void QVButton::UnregisterMnemonic() {
-    if (QVStack* stack = StackOf(this)) stack->RemoveAccelerator(this);
-    if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveMnemonic(this);
+    if (QVStack* stack = StackOf(this)) stack->UnregisterMnemonic(this);
+    if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveMenuMnemonic(this);
 }
 
 void QVButton::SetMnemonic(uint8_t position) {
@@ -1420,7 +1420,7 @@ void QVButton::SetNameProperty(QVExecContext& context, QVStringRef value) {
 void QVButton::UpdateAccelerator() {
     if (GetOpenCount() == 0 || gQVOpenStacks == nullptr) return;
     QVStack* stack = StackOf(this);
-    gQVOpenStacks->RemoveAccelerator(this, nullptr);
+    gQVOpenStacks->RemoveAccelerators(this, nullptr);
     if (accelerator_key_ != 0 && stack != nullptr)
         static_cast<void>(
             gQVOpenStacks->AddAccelerator(this, stack, accelerator_key_, accelerator_modifiers_));

@@ -75,7 +75,7 @@ bool QVButton::BuildListMenu() {
     QVControl* ring = nullptr;
     QVRingListAppend<QVControl>(list, ring);
     stack->SetOwner(this);
-    stack->MakeMenu(ring, uint16_t(width), uint16_t(height));
+    stack->SetupAsMenu(ring, uint16_t(width), uint16_t(height));
     if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->AppendMenuStack(stack);
     QVObjectHandleAssignObject(menu_, stack);
     return GetMenuStack() != nullptr;
