@@ -16,6 +16,7 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
+#include "engine/objects/templates.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
@@ -1764,6 +1765,27 @@ TEST_F(ButtonTest, AListMenuChoosesTheLineUnderThePointer) {
     EXPECT_EQ(Get(a, kMenuHistory), "1");
     gQVSystemFixedTime = 0;
     stack->Close();
+}
+
+// The entry field is a copy of the template field, set up as the combo box's.
+TEST_F(ButtonTest, TheEntryFieldIsMadeFromTheTemplateField) {
+    auto model = new QVField;
+    EXPECT_EQ(Set(model, kQVPropertyTextSize, "20"), "");
+    EXPECT_EQ(Set(model, kQVPropertyTextFont, "Courier"), "");
+    QVObject* saved = gQVTemplates[kQVTemplateField];
+    gQVTemplates[kQVTemplateField] = model;
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "abc\ndef"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "combobox"), "");
+    gQVTemplates[kQVTemplateField] = saved;
+    delete model;
+    QVField* entry = a->GetEntryField();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(Get(entry, kQVPropertyTextSize), "20");
+    EXPECT_EQ(Get(entry, kQVPropertyTextFont), "Courier");
+    EXPECT_EQ(entry->GetOwner(), a);
+    EXPECT_EQ(entry->GetFlags(), 0x00136960u);
+    EXPECT_EQ(FieldText(entry), "abc");
 }
 
 // The selection functions answer for a combo box from its entry field: named, or as the
