@@ -1471,7 +1471,8 @@ struct QVButtonPropertyAccess {
         auto* button = static_cast<QVButton*>(chunk->object);
         QVAutoStringRef text(QVValueRetain(button->GetMenuText()));
         uint32_t length = QVStringGetLength(text);
-        uint32_t first = std::min(chunk->start, length);
+        if (chunk->start >= length) return;
+        uint32_t first = chunk->start;
         uint32_t last = std::min(std::max(chunk->finish, chunk->start + 1), length);
         while (first > 0 && QVStringGetCharAtIndex(text, first - 1) != '\n')
             --first;
