@@ -27,6 +27,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/property_ids.h"
+#include "engine/script/script_host.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
@@ -261,9 +262,9 @@ QVButton::~QVButton() {
     FreeIcons();
     FreeMenu(true);
     if (gQVOpenStacks != nullptr && accelerator_key_ != 0)
-        gQVOpenStacks->RemoveAccelerator(this, nullptr);
+        gQVOpenStacks->RemoveAccelerators(this, nullptr);
     // The list keeps plain pointers.
-    if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveMnemonic(this);
+    if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveMenuMnemonic(this);
     ReleaseIfAny(menu_text_);
     ReleaseIfAny(label_);
     ReleaseIfAny(menu_name_);
@@ -297,7 +298,7 @@ bool QVButton::Activate(QVStringRef key) {
                            : 0;
         QVAutoStringRef pick;
         bool hilited = false;
-        if (!static_cast<QVStack*>(menu)->FindMenuItemByKey(code, pick.Out(), hilited))
+        if (!static_cast<QVStack*>(menu)->FindMenuItemForKey(code, pick.Out(), hilited))
             return false;
         if (!QVStringIsEmpty(pick)) {
             static_cast<void>(NotifyMenuPick(pick, nullptr));
@@ -507,22 +508,30 @@ void QVButton::SetRect(const QVRectangle& rectangle) {
 
 void QVButton::SetTextHeight(QVExecContext& context, const uint16_t* value) {
     QVButtonBase::SetTextHeight(context, value);
-    if (!context.HasError()) FontsChanged();
+    if (context.HasError()) return;
+    if (entry_ != nullptr) entry_->SetTextHeight(context, value);
+    FontsChanged();
 }
 
 void QVButton::SetTextFont(QVExecContext& context, const QVStringRef* value) {
     QVButtonBase::SetTextFont(context, value);
-    if (!context.HasError()) FontsChanged();
+    if (context.HasError()) return;
+    if (entry_ != nullptr) entry_->SetTextFont(context, value);
+    FontsChanged();
 }
 
 void QVButton::SetTextSize(QVExecContext& context, const uint16_t* value) {
     QVButtonBase::SetTextSize(context, value);
-    if (!context.HasError()) FontsChanged();
+    if (context.HasError()) return;
+    if (entry_ != nullptr) entry_->SetTextSize(context, value);
+    FontsChanged();
 }
 
 void QVButton::SetTextStyle(QVExecContext& context, uint16_t value) {
     QVButtonBase::SetTextStyle(context, value);
-    if (!context.HasError()) FontsChanged();
+    if (context.HasError()) return;
+    if (entry_ != nullptr) entry_->SetTextStyle(context, value);
+    FontsChanged();
 }
 
 void QVButton::SetEnabled(QVExecContext& context, bool value) {
@@ -531,10 +540,21 @@ void QVButton::SetEnabled(QVExecContext& context, bool value) {
 
 void QVButton::SetDisabled(QVExecContext& context, bool value) {
     QVButtonBase::SetDisabled(context, value);
+    if (entry_ != nullptr && !context.HasError()) entry_->SetDisabled(context, value);
     // Only an enabled button answers to its mnemonic.
     UnregisterMnemonic();
     RegisterMnemonic();
     UpdateIcon();
+}
+
+void QVButton::SetCantSelect(QVExecContext& context, bool value) {
+    QVButtonBase::SetCantSelect(context, value);
+    if (entry_ != nullptr && !context.HasError()) entry_->SetCantSelect(context, value);
+}
+
+void QVButton::SetMargins(QVExecContext& context, const QVMarginsValue& value) {
+    QVButtonBase::SetMargins(context, value);
+    if (entry_ != nullptr && !context.HasError()) entry_->SetMargins(context, value);
 }
 
 uint32_t QVButton::GetThemeControlType() const {
@@ -638,7 +658,7 @@ void QVButton::Close() {
     CloseMenu(false, true);
     FreeMenu(false);
     DeleteEntryField();
-    if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveAccelerator(this, nullptr);
+    if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveAccelerators(this, nullptr);
     SetStateFlags(false, kQVButtonStateArmed | kQVButtonStateHilited | kQVButtonStateMixed);
 }
 
@@ -1369,17 +1389,17 @@ void QVButton::RegisterMnemonic() {
     QVStack* stack = StackOf(this);
     if (stack == nullptr) return;
     uint32_t key = QVStringGetCharAtIndex(label, mnemonic_ - 1u);
-    stack->AddAccelerator(this, key);
+    stack->RegisterMnemonic(this, key);
     bool has_menu =
         !QVStringIsEmpty(GetMenuText()) || (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_));
     // Without room for it the mnemonic only picks the button inside its own stack.
     if (has_menu && gQVOpenStacks != nullptr)
-        static_cast<void>(gQVOpenStacks->AddMnemonic(this, int32_t(QVKeyCodeToLower(key))));
+        static_cast<void>(gQVOpenStacks->AddMenuMnemonic(this, int32_t(QVKeyCodeToLower(key))));
 }
 
 void QVButton::UnregisterMnemonic() {
-    if (QVStack* stack = StackOf(this)) stack->RemoveAccelerator(this);
-    if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveMnemonic(this);
+    if (QVStack* stack = StackOf(this)) stack->UnregisterMnemonic(this);
+    if (gQVOpenStacks != nullptr) gQVOpenStacks->RemoveMenuMnemonic(this);
 }
 
 void QVButton::SetMnemonic(uint8_t position) {
@@ -1400,7 +1420,7 @@ void QVButton::SetNameProperty(QVExecContext& context, QVStringRef value) {
 void QVButton::UpdateAccelerator() {
     if (GetOpenCount() == 0 || gQVOpenStacks == nullptr) return;
     QVStack* stack = StackOf(this);
-    gQVOpenStacks->RemoveAccelerator(this, nullptr);
+    gQVOpenStacks->RemoveAccelerators(this, nullptr);
     if (accelerator_key_ != 0 && stack != nullptr)
         static_cast<void>(
             gQVOpenStacks->AddAccelerator(this, stack, accelerator_key_, accelerator_modifiers_));
@@ -1428,9 +1448,55 @@ void QVButton::SetAcceleratorModifiers(uint32_t bits) {
 
 // ---- Properties -------------------------------------------------------------------------------
 
+namespace {
+
+constexpr uint32_t kHiliteProperty = 470;
+
+// A row of a line chunk of the menu text.
+constexpr QVPropertyEntry LineRow(uint32_t id, QVPropertySetterOf<kQVPropertyTypeBool> setter) {
+    return QVPropertyRow<kQVPropertyTypeBool>(id, nullptr, setter, nullptr,
+                                              {.chunk_kind = kQVPropertyChunkLines});
+}
+
+}  // namespace
+
 struct QVButtonPropertyAccess {
     static QVButton* Of(void* target) {
         return static_cast<QVButton*>(static_cast<QVPropertyTarget*>(target)->object);
+    }
+    // The lines of the menu text the chunk touches take the mark or the "(" one by one, the
+    // last first so that the earlier lines keep their places; lines past the text are none.
+    static void SetLines(QVExecContext& context, void* target, uint32_t property, bool value) {
+        const auto* chunk = static_cast<const QVChunkTarget*>(target);
+        auto* button = static_cast<QVButton*>(chunk->object);
+        QVAutoStringRef text(QVValueRetain(button->GetMenuText()));
+        uint32_t length = QVStringGetLength(text);
+        if (chunk->start >= length) return;
+        uint32_t first = chunk->start;
+        uint32_t last = std::min(std::max(chunk->finish, chunk->start + 1), length);
+        while (first > 0 && QVStringGetCharAtIndex(text, first - 1) != '\n')
+            --first;
+        std::vector<uint32_t> starts;
+        for (uint32_t at = first; at < last; ++at) {
+            if (at == first || QVStringGetCharAtIndex(text, at - 1) == '\n') starts.push_back(at);
+        }
+        for (auto at = starts.rbegin(); at != starts.rend() && !context.HasError(); ++at) {
+            QVEditTextRange item;
+            item.object = button;
+            item.part_id = chunk->part_id;
+            item.start = *at;
+            item.finish = *at;
+            QVHost().SetMenuItemFlag(context, item, property, value);
+        }
+    }
+    static void SetLinesDisabled(QVExecContext& context, void* target, bool value) {
+        SetLines(context, target, kQVPropertyDisabled, value);
+    }
+    static void SetLinesEnabled(QVExecContext& context, void* target, bool value) {
+        SetLines(context, target, kQVPropertyDisabled, !value);
+    }
+    static void SetLinesHilite(QVExecContext& context, void* target, bool value) {
+        SetLines(context, target, kHiliteProperty, value);
     }
     static void GetText(QVExecContext&, void* target, QVStringRef& r_value) {
         r_value = QVValueRetain(Of(target)->GetMenuText());
@@ -1707,7 +1773,6 @@ namespace {
 using A = QVButtonPropertyAccess;
 using namespace QVPropertyRows;
 
-constexpr uint32_t kHiliteProperty = 470;
 constexpr uint32_t kSharedHiliteProperty = 477;
 constexpr uint32_t kFamilyProperty = 499;
 
@@ -1813,6 +1878,10 @@ const QVPropertyEntry kButtonEntries[] = {
     Row<kQVPropertyTypeCustom>(kHiliteProperty, A::GetHilite, A::SetHilite, &kQVTriStateType),
     Row<kQVPropertyTypeEnum>(kMenuModeProperty, A::GetMenuMode, A::SetMenuMode,
                              &kQVButtonMenuModeType),
+    // A line of the menu text: set only.
+    LineRow(kHiliteProperty, A::SetLinesHilite),
+    LineRow(kQVPropertyDisabled, A::SetLinesDisabled),
+    LineRow(kQVPropertyEnabled, A::SetLinesEnabled),
 };
 
 }  // namespace

@@ -160,14 +160,18 @@ public:
     void SetNameProperty(QVExecContext& context, QVStringRef value) override;
     // A prepared menu is made again for the new size.
     void SetRect(const QVRectangle& rectangle) override;
-    // The base setters; a prepared menu is made again in the new text attributes.
+    // The base setters; a prepared menu is made again in the new text attributes, and the
+    // entry field takes them.
     void SetTextHeight(QVExecContext& context, const uint16_t* value) override;
     void SetTextFont(QVExecContext& context, const QVStringRef* value) override;
     void SetTextSize(QVExecContext& context, const uint16_t* value) override;
     void SetTextStyle(QVExecContext& context, uint16_t value) override;
-    // The base setters, then the icon of the new state.
+    // The base setters, then the icon of the new state; the entry field is told too.
     void SetEnabled(QVExecContext& context, bool value) override;
     void SetDisabled(QVExecContext& context, bool value) override;
+    // The base setters; a combo box's entry field takes the same setting.
+    void SetCantSelect(QVExecContext& context, bool value) override;
+    void SetMargins(QVExecContext& context, const QVMarginsValue& value) override;
     // Its own when set; else check box 2, radio button 3, other buttons 1, menus by mode.
     uint32_t GetThemeControlType() const override;
     // Plus 0x40 when default and 0x20 while pressed with the pointer on it.

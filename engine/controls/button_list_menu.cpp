@@ -7,6 +7,7 @@
 #include "engine/controls/menu_text.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/templates.h"
 #include "engine/script/object_handle.h"
 #include "engine/stacks/stack.h"
 #include "engine/text/field.h"
@@ -75,7 +76,7 @@ bool QVButton::BuildListMenu() {
     QVControl* ring = nullptr;
     QVRingListAppend<QVControl>(list, ring);
     stack->SetOwner(this);
-    stack->MakeMenu(ring, uint16_t(width), uint16_t(height));
+    stack->SetupAsMenu(ring, uint16_t(width), uint16_t(height));
     if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->AppendMenuStack(stack);
     QVObjectHandleAssignObject(menu_, stack);
     return GetMenuStack() != nullptr;
@@ -122,7 +123,11 @@ bool QVButton::ListMenuChoice(QVStringRef& r_pick, uint16_t& r_number) const {
 
 void QVButton::MakeEntryField() {
     if (entry_ != nullptr || menu_mode_ != kQVMenuModeComboBox) return;
-    auto field = new (std::nothrow) QVField;
+    // A copy of the template field, so that scripts can give entry fields their looks.
+    QVObject* model = QVTemplateGet(kQVTemplateField);
+    auto field = model != nullptr && model->GetType() == kQVObjectKindField
+                     ? new (std::nothrow) QVField(*static_cast<QVField*>(model))
+                     : new (std::nothrow) QVField;
     // Without memory the combo box has no entry field.
     if (field == nullptr) return;
     entry_ = field;

@@ -237,7 +237,7 @@ private:
         level.last = nullptr;
         QVButton* parent = level.parent;
         stack->SetOwner(parent);
-        stack->MakeMenu(ring, uint16_t(width + 2 * x), uint16_t(y + x));
+        stack->SetupAsMenu(ring, uint16_t(width + 2 * x), uint16_t(y + x));
         if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->AppendMenuStack(stack);
         QVObjectHandleAssignObject(parent->menu_, stack);
         if (parent != &button_) {
@@ -323,7 +323,7 @@ void QVButton::FreeMenu(bool force) {
         if (QVDispatcher* dispatcher = QVDispatcherGet()) dispatcher->RemoveMenuStack(stack);
         // The items' keys go; the button's own key stays.
         if (gQVOpenStacks != nullptr && menu_item_kind_ == 0) {
-            gQVOpenStacks->RemoveAccelerator(this, nullptr);
+            gQVOpenStacks->RemoveAccelerators(this, nullptr);
             UpdateAccelerator();
         }
         stack->SetOwner(nullptr);
@@ -397,7 +397,7 @@ void QVButton::OpenMenu(bool by_press) {
         uint16_t label = label_width_ < rect.width ? label_width_ : rect.width;
         rect.x = int16_t(rect.x + label);
         rect.width = uint16_t(rect.width - label);
-        menu->SetMenuItemCentre(menu_history_, int16_t(rect_.height / 2));
+        menu->PlaceMenuItem(menu_history_, int16_t(rect_.height / 2));
     }
     QVHeldObjectHandle held_menu(menu->GetHandle());
     if (menu->OpenInMode(rect, menu_mode_ != 0 ? menu_mode_ : uint32_t(kQVMenuModePulldown),
@@ -809,7 +809,7 @@ bool QVButton::MenuKeyDown(QVStringRef text, uint32_t key) {
     if (QVStringIsEmpty(text)) return false;
     uint32_t character = QVKeyCodeToLower(QVStringGetCharAtIndex(text, 0));
     if ((gQVModifierState & kQVMenuModifierAlt) != 0 && gQVOpenStacks != nullptr) {
-        QVObject* other = gQVOpenStacks->FindMnemonic(int32_t(character));
+        QVObject* other = gQVOpenStacks->FindMenuMnemonic(int32_t(character));
         if (IsButton(other) && other != this) {
             auto target = static_cast<QVButton*>(other);
             if (target->menu_mouse_button_ == menu_mouse_button_) return MoveMenuTo(target, false);

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "engine/controls/button.h"
 #include "engine/controls/group.h"
 #include "engine/controls/script_host.h"
 #include "engine/objects/card.h"
@@ -12,6 +13,7 @@
 #include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/group_base.h"
+#include "engine/objects/input_state.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/templates.h"
@@ -23,11 +25,13 @@
 #include "engine/script/interface_calls.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/property.h"
 #include "engine/script/property_ids.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
 #include "engine/stacks/stack_loading.h"
+#include "engine/text/field.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
 
@@ -579,6 +583,49 @@ void QVEngineScriptHost::ResolveImage(QVExecContext& context, QVObject* object, 
 bool QVEngineScriptHost::EvalValueOfObject(QVExecContext& context, QVStringRef text,
                                            QVObject* object, QVValueRef& r_value) {
     return ::EvalValueOfObject(context, text, object, r_value);
+}
+
+namespace {
+
+constexpr uint32_t kSelectedChunkFunction = 194;
+constexpr uint32_t kSelectedLineFunction = 197;
+
+// The combo box the object is, or whose entry field it is; none otherwise.
+QVButton* ComboBoxOf(QVObject* object) {
+    if (object == nullptr) return nullptr;
+    if (object->GetType() == kQVObjectKindButton) {
+        auto* button = static_cast<QVButton*>(object);
+        return button->GetEntryField() != nullptr ? button : nullptr;
+    }
+    QVObject* owner = object->GetOwner();
+    if (object->GetType() != kQVObjectKindField || owner == nullptr ||
+        owner->GetType() != kQVObjectKindButton)
+        return nullptr;
+    auto* button = static_cast<QVButton*>(owner);
+    return static_cast<QVObject*>(button->GetEntryField()) == object ? button : nullptr;
+}
+
+}  // namespace
+
+bool QVEngineScriptHost::EvalSelection(QVExecContext& context, uint32_t function_id,
+                                       const QVObjectRef* object, QVStringRef& r_text) {
+    r_text = nullptr;
+    QVObject* target = object != nullptr           ? object->object
+                       : gQVActiveField != nullptr ? gQVActiveField->Get()
+                                                   : nullptr;
+    QVButton* button = ComboBoxOf(target);
+    if (button == nullptr) {
+        // STAND-IN(field-editing): no field describes its own selection yet, so only the entry
+        // field of a combo box answers.
+        r_text = QVValueRetain(kQVEmptyString);
+        return true;
+    }
+    if (function_id != kSelectedChunkFunction && function_id != kSelectedLineFunction)
+        return button->GetSelectedText(r_text);
+    uint32_t number = 0;
+    if (!button->GetPropertyUnsigned(context, 0, kQVPropertyNumber, false, number)) return false;
+    if (function_id == kSelectedChunkFunction) return button->DescribeSelectedChunk(number, r_text);
+    return button->DescribeSelectedLine(number, r_text);
 }
 
 extern "C" {

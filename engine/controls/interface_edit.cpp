@@ -587,8 +587,9 @@ void SetFlag(QVExecContext& context, const QVObjectRef& object, uint32_t propert
         context.SetStatus(kQVExecStatusError);
 }
 
-// The marks of a menu line: "(" first for a disabled item; the hilite mark two characters on
-// (three after "("), "c" or "r" for a hilited check or radio item, "n" or "u" when not.
+// The marks of a menu line: "(" first for a disabled item; the hilite mark the character after
+// the mark prefix "!" (two on after "("), "c" or "r" for a hilited check or radio item, "n" or
+// "u" when not.
 void SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item, uint32_t property,
                      bool value) {
     QVAutoStringRef text;
@@ -608,7 +609,7 @@ void SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item, uint32
         made = QVStringFormat(changed.Out(), value ? "%*@(%*@" : "%*@%*@", &before, text.Get(),
                               &after, text.Get());
     } else {
-        uint32_t at = start + (disabled ? 3 : 2);
+        uint32_t at = start + (disabled ? 2 : 1);
         if (at >= length) return;
         char16_t mark = QVStringGetCharAtIndex(text, at);
         char16_t to = value ? (mark == 'n'   ? 'c'

@@ -74,6 +74,8 @@ public:
                            QVStringRef argument) override;
     [[nodiscard]] bool EvalValueOfObject(QVExecContext& context, QVStringRef text, QVObject* object,
                                          QVValueRef& r_value) override;
+    [[nodiscard]] bool EvalSelection(QVExecContext& context, uint32_t function_id,
+                                     const QVObjectRef* object, QVStringRef& r_text) override;
     [[nodiscard]] bool EvalTextQuery(QVExecContext& context, uint32_t function_id,
                                      QVStringRef& r_text) override;
     uint32_t ScreenDepth() override;

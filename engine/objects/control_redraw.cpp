@@ -29,7 +29,10 @@ constexpr uint32_t kGroupAdornments = 0xC40020;
 // Border, shadow and both scroll bars of a field.
 constexpr uint32_t kFieldAdornments = 0xC000A0;
 constexpr uint32_t kButtonShowIcon = 0x20000;
+// Border, shadow, showName, armBorder and hiliteBorder of a button.
 constexpr uint32_t kButtonAdornments = 0xA00400A0;
+// The style bits of a button: 0 is the standard family, opaque among it when it is filled.
+constexpr uint32_t kButtonStyleBits = 0x7;
 constexpr uint32_t kGroupBackAdornments = 0x30000000;
 
 bool IsEmpty(const QVRectangle& rectangle) {
@@ -344,9 +347,10 @@ uint8_t QVControl::ComputeLayerAttributes(bool commit) {
                     (!opaque_flag || (GetColor(1, back) && (flags_ & kGroupBackAdornments) == 0));
                 break;
             case kQVObjectKindButton:
-                // STAND-IN(buttons): buttons keep no style byte yet, so none has style 11.
+                // Without border and shadow, a filled button of the standard family reads as
+                // style "opaque" (11), which paints its whole rectangle.
                 unadorned = (flags_ & kButtonShowIcon) != 0 && (flags_ & kButtonAdornments) == 0 &&
-                            !focus_border;
+                            !((flags_ & kButtonStyleBits) == 0 && opaque_flag) && !focus_border;
                 break;
             case kQVObjectKindImage:
                 unadorned = (flags_ & kQVObjectFlagShowBorder) == 0 && !focus_border &&

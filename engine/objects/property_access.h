@@ -17,6 +17,25 @@ struct QVPropertyTarget {
     QVNameRef key;
 };
 
+// What a chunk row's accessors are called for: the object, the card, the chunk's range of
+// the object's text (finish excluded; `added` delimiters were marked past the text to reach
+// it), that text as marked (lent), and for arrayed rows the key.
+struct QVChunkTarget {
+    QVObject* object;
+    uint32_t part_id;
+    uint32_t start;
+    uint32_t finish;
+    uint32_t added;
+    QVValueRef text;
+    QVNameRef key;
+};
+
+// The chunk kinds of rows: those of any text chunk, and those of whole lines.
+enum : int32_t {
+    kQVPropertyChunkText = 1,
+    kQVPropertyChunkLines = 2,
+};
+
 extern "C" {
 
 extern const QVPropertyTable kQVObjectPropertyTable;

@@ -10,7 +10,11 @@
 #include "engine/objects/message_path.h"
 #include "engine/objects/object.h"
 #include "engine/objects/parent_script.h"
+#include "engine/objects/property_access.h"
 #include "engine/objects/stack_base.h"
+#include "engine/script/chunk.h"
+#include "engine/script/error_list.h"
+#include "engine/script/exec_errors.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/property.h"
 
@@ -89,6 +93,80 @@ bool QVModelScriptHost::SetProperty(QVExecContext& context, QVObject* object, ui
                                     QVExecValue& x_value) {
     if (!object->SetProperty(context, part_id, property, key, effective, x_value)) return false;
     object->SignalChanged(property);
+    return true;
+}
+
+namespace {
+
+// The chunk row of the property: of the kind the chunk asks first, then of the other.
+const QVPropertyEntry* FindChunkEntry(const QVObject& object, uint32_t property, bool effective,
+                                      bool arrayed, bool whole_lines) {
+    int32_t first = whole_lines ? kQVPropertyChunkLines : kQVPropertyChunkText;
+    int32_t second = whole_lines ? kQVPropertyChunkText : kQVPropertyChunkLines;
+    for (int32_t kind : {first, second}) {
+        for (const QVPropertyTable* table :
+             {object.GetPropertyTable(), object.GetSecondaryPropertyTable()}) {
+            const QVPropertyEntry* entry =
+                QVPropertyTableFindEntry(table, property, effective, arrayed, kind);
+            if (entry != nullptr) return entry;
+        }
+    }
+    return nullptr;
+}
+
+QVChunkTarget ChunkTargetOf(const QVObjectChunk& chunk, QVNameRef key) {
+    return {chunk.object,
+            chunk.part_id,
+            chunk.mark.start,
+            chunk.mark.finish,
+            chunk.mark.added,
+            chunk.mark.text,
+            key};
+}
+
+void AddChunkError(uint32_t code) {
+    if (gQVExecErrors != nullptr) gQVExecErrors->Add(code, 0, 0);
+}
+
+}  // namespace
+
+bool QVModelScriptHost::TakesChunkProperties(QVObject* object) {
+    // STAND-IN(field-text): a field's text chunks (fonts, styles and colours of its runs) have
+    // no rows until fields set the chunks of their text.
+    return object->GetType() == kQVObjectKindButton;
+}
+
+bool QVModelScriptHost::GetChunkProperty(QVExecContext& context, const QVObjectChunk& chunk,
+                                         bool whole_lines, uint32_t property, QVNameRef key,
+                                         bool effective, QVExecValue& r_value) {
+    r_value = QVExecValueEmpty();
+    bool arrayed = key != nullptr && !QVNameIsEmpty(key);
+    const QVPropertyEntry* entry =
+        FindChunkEntry(*chunk.object, property, effective, arrayed, whole_lines);
+    if (entry == nullptr || entry->getter == nullptr) {
+        AddChunkError(kQVExecErrorObjectPropertyGet);
+        return false;
+    }
+    QVChunkTarget target = ChunkTargetOf(chunk, arrayed ? key : nullptr);
+    QVPropertyFetchValue(context, *entry, &target, r_value);
+    return !context.HasError();
+}
+
+bool QVModelScriptHost::SetChunkProperty(QVExecContext& context, const QVObjectChunk& chunk,
+                                         bool whole_lines, uint32_t property, QVNameRef key,
+                                         bool effective, QVExecValue& x_value) {
+    bool arrayed = key != nullptr && !QVNameIsEmpty(key);
+    const QVPropertyEntry* entry =
+        FindChunkEntry(*chunk.object, property, effective, arrayed, whole_lines);
+    if (entry == nullptr || entry->setter == nullptr) {
+        QVExecValueRelease(x_value);
+        AddChunkError(kQVExecErrorObjectPropertySet);
+        return false;
+    }
+    QVChunkTarget target = ChunkTargetOf(chunk, arrayed ? key : nullptr);
+    QVPropertyStoreValue(context, *entry, &target, x_value);
+    if (context.HasError()) return false;
+    chunk.object->SignalChanged(property);
     return true;
 }
 

@@ -32,6 +32,14 @@ public:
     [[nodiscard]] bool SetProperty(QVExecContext& context, QVObject* object, uint32_t part_id,
                                    uint32_t property, QVNameRef key, bool effective,
                                    QVExecValue& x_value) override;
+    // Buttons' lines take their rows; fields' text chunks do not yet.
+    [[nodiscard]] bool TakesChunkProperties(QVObject* object) override;
+    [[nodiscard]] bool GetChunkProperty(QVExecContext& context, const QVObjectChunk& chunk,
+                                        bool whole_lines, uint32_t property, QVNameRef key,
+                                        bool effective, QVExecValue& r_value) override;
+    [[nodiscard]] bool SetChunkProperty(QVExecContext& context, const QVObjectChunk& chunk,
+                                        bool whole_lines, uint32_t property, QVNameRef key,
+                                        bool effective, QVExecValue& x_value) override;
     [[nodiscard]] bool GetCustomProperty(QVExecContext& context, QVObject* object, QVNameRef set,
                                          QVNameRef property, QVProperListRef key_path,
                                          QVExecValue& r_value) override;

@@ -101,6 +101,20 @@ public:
         QVAbsentCall();
         return false;
     }
+    bool TakesChunkProperties(QVObject*) override {
+        QVAbsentCall();
+        return false;
+    }
+    bool GetChunkProperty(QVExecContext&, const QVObjectChunk&, bool, uint32_t, QVNameRef, bool,
+                          QVExecValue&) override {
+        QVAbsentCall();
+        return false;
+    }
+    bool SetChunkProperty(QVExecContext&, const QVObjectChunk&, bool, uint32_t, QVNameRef, bool,
+                          QVExecValue&) override {
+        QVAbsentCall();
+        return false;
+    }
     bool GetCustomProperty(QVExecContext&, QVObject*, QVNameRef, QVNameRef, QVProperListRef,
                            QVExecValue&) override {
         QVAbsentCall();
@@ -414,6 +428,10 @@ public:
                            QVStringRef argument) override;
     bool EvalValueOfObject(QVExecContext& context, QVStringRef text, QVObject* object,
                            QVValueRef& r_value) override;
+    bool EvalSelection(QVExecContext&, uint32_t, const QVObjectRef*, QVStringRef&) override {
+        QVAbsentCall();
+        return false;
+    }
     bool EvalTextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text) override;
     uint32_t ScreenDepth() override;
     uint32_t WaitDepth() override;

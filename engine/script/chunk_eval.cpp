@@ -1315,12 +1315,6 @@ bool QVChunk::Count(QVExecContext& context, uint32_t kind, uint32_t outer_kind, 
 
 namespace {
 
-// STAND-IN(field-text, buttons): text chunk properties (text font, style, colours of a run)
-// belong to the fields' and buttons' own text, which scripts cannot set yet.
-bool TakesTextChunkProperties(const QVObject*) {
-    return false;
-}
-
 void ThrowAt(QVExecContext& context, uint32_t code, uint16_t line, uint16_t column) {
     uint16_t saved_line = context.GetLine(), saved_column = context.GetColumn();
     context.SetLineAndColumn(line, column);
@@ -1338,10 +1332,19 @@ bool QVChunk::GetOrSetProperty(QVExecContext& context, uint32_t property_id, QVN
         if (setting) QVExecValueRelease(x_value);
         return false;
     }
-    if (chunk.kind != 0 && !TakesTextChunkProperties(chunk.object)) {
-        if (setting) QVExecValueRelease(x_value);
-        ThrowAt(context, kQVExecErrorChunkNoTextProperty, line, column);
-        return false;
+    if (chunk.kind != 0) {
+        // The object's own chunk rows: a button's lines, a field's runs and paragraphs.
+        if (!QVHost().TakesChunkProperties(chunk.object)) {
+            if (setting) QVExecValueRelease(x_value);
+            ThrowAt(context, kQVExecErrorChunkNoTextProperty, line, column);
+            return false;
+        }
+        bool whole_lines = chunk.kind == kQVChunkKindLine;
+        if (setting)
+            return QVHost().SetChunkProperty(context, chunk, whole_lines, property_id, key,
+                                             effective, x_value);
+        return QVHost().GetChunkProperty(context, chunk, whole_lines, property_id, key, effective,
+                                         x_value);
     }
     if (setting)
         return QVHost().SetProperty(context, chunk.object, chunk.part_id, property_id, key,

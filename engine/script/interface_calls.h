@@ -138,6 +138,11 @@ public:
     // The text evaluated as an expression with the object as "me"; false with 618 raised.
     [[nodiscard]] virtual bool EvalValueOfObject(QVExecContext& context, QVStringRef text,
                                                  QVObject* object, QVValueRef& r_value) = 0;
+    // The selectedChunk, selectedLine or selectedText (by its function id) of the object, else
+    // of the field that holds the text selection: a combo box answers from its entry field.
+    // Empty when nothing is selected; false when memory runs out.
+    [[nodiscard]] virtual bool EvalSelection(QVExecContext& context, uint32_t function_id,
+                                             const QVObjectRef* object, QVStringRef& r_text) = 0;
     // A query without arguments that answers text, by its function id; false when it failed.
     [[nodiscard]] virtual bool EvalTextQuery(QVExecContext& context, uint32_t function_id,
                                              QVStringRef& r_text) = 0;

@@ -29,6 +29,7 @@ class QVPrintingHost;
 class QVMediaHost;
 class QVVariable;
 struct QVExecValue;
+struct QVObjectChunk;
 struct QVPropertyEntry;
 
 // The finish bit of a direct call that the object refused before the handler ran (it reported
@@ -110,6 +111,17 @@ public:
     [[nodiscard]] virtual bool SetProperty(QVExecContext& context, QVObject* object,
                                            uint32_t part_id, uint32_t property, QVNameRef key,
                                            bool effective, QVExecValue& x_value) = 0;
+    // Whether the object's text chunks have properties of their own; error 65 when not.
+    [[nodiscard]] virtual bool TakesChunkProperties(QVObject* object) = 0;
+    // A property of the marked text chunk of the object through the chunk rows of its table,
+    // the line rows first when the chunk is whole lines; false, with 348 or 361 recorded, when
+    // no row serves the request. Setting consumes the value and marks the object changed.
+    [[nodiscard]] virtual bool GetChunkProperty(QVExecContext& context, const QVObjectChunk& chunk,
+                                                bool whole_lines, uint32_t property, QVNameRef key,
+                                                bool effective, QVExecValue& r_value) = 0;
+    [[nodiscard]] virtual bool SetChunkProperty(QVExecContext& context, const QVObjectChunk& chunk,
+                                                bool whole_lines, uint32_t property, QVNameRef key,
+                                                bool effective, QVExecValue& x_value) = 0;
     // A custom property of a set of the object, after its getProp or setProp handlers; setting
     // consumes the value.
     [[nodiscard]] virtual bool GetCustomProperty(QVExecContext& context, QVObject* object,

@@ -1184,7 +1184,7 @@ void QVStack::RemoveMenuOwner(QVObject* button) {
     }
 }
 
-void QVStack::AddAccelerator(QVObject* button, uint32_t key) {
+void QVStack::RegisterMnemonic(QVObject* button, uint32_t key) {
     auto table = new (std::nothrow) Accelerator[accelerator_count_ + 1];
     if (table == nullptr) return;
     for (uint16_t i = 0; i < accelerator_count_; ++i)
@@ -1196,7 +1196,7 @@ void QVStack::AddAccelerator(QVObject* button, uint32_t key) {
     accelerator_count_ += 1;
 }
 
-void QVStack::RemoveAccelerator(QVObject* button) {
+void QVStack::UnregisterMnemonic(QVObject* button) {
     for (uint16_t i = 0; i < accelerator_count_; ++i) {
         if (accelerators_[i].button->Get() != button) continue;
         QVObjectHandleClear(accelerators_[i].button);

@@ -912,8 +912,8 @@ public:
     // ---- Buttons ----
     void AddMenuOwner(QVObject* button);
     void RemoveMenuOwner(QVObject* button);
-    void AddAccelerator(QVObject* button, uint32_t key);
-    void RemoveAccelerator(QVObject* button);
+    void RegisterMnemonic(QVObject* button, uint32_t key);
+    void UnregisterMnemonic(QVObject* button);
     QVObject* FindMnemonicButton(uint32_t key) const final;
     uint16_t GetAcceleratorCount() const {
         return accelerator_count_;
@@ -925,7 +925,7 @@ public:
     // ---- Menus shown as stacks ----
     // The stack shows the ring of controls as a menu of the size on one card; neither it, its
     // card nor the controls get script messages.
-    void MakeMenu(QVControl* controls, uint16_t width, uint16_t height);
+    void SetupAsMenu(QVControl* controls, uint16_t width, uint16_t height);
     bool IsMenuStack() const {
         return menu_stack_;
     }
@@ -938,10 +938,10 @@ public:
                                    uint16_t& r_number);
     // The text of the button whose accelerator the key and the modifiers in force are, through
     // cascades ("item|subitem"); empty for none.
-    [[nodiscard]] bool FindMenuItemByKey(int32_t key, QVStringRef& r_text, bool& r_hilite);
+    [[nodiscard]] bool FindMenuItemForKey(int32_t key, QVStringRef& r_text, bool& r_hilite);
     // The vertical centre of the n-th button of the card, else the fallback, for an option
     // menu placed over its button.
-    void SetMenuItemCentre(uint16_t number, int16_t fallback);
+    void PlaceMenuItem(uint16_t number, int16_t fallback);
     int16_t GetMenuItemCentre() const {
         return option_menu_offset_;
     }

@@ -335,7 +335,7 @@ bool QVStackList::AddAccelerator(QVObject* button, QVStack* stack, int32_t key,
     return true;
 }
 
-bool QVStackList::SetAccelerator(QVObject* button, int32_t key, uint16_t modifiers) {
+bool QVStackList::ChangeAccelerator(QVObject* button, int32_t key, uint16_t modifiers) {
     for (uint16_t i = 0; i < accelerator_count_; ++i) {
         if (accelerators_[i].button == button) {
             accelerators_[i].key = key;
@@ -352,7 +352,7 @@ void QVStackList::RemoveAcceleratorAt(uint16_t index) {
     accelerator_count_ -= 1;
 }
 
-void QVStackList::RemoveAccelerator(QVObject* button, QVStack* stack) {
+void QVStackList::RemoveAccelerators(QVObject* button, QVStack* stack) {
     for (uint16_t i = 0; i < accelerator_count_;) {
         if (accelerators_[i].button == button &&
             (stack == nullptr || accelerators_[i].stack == stack)) {
@@ -419,7 +419,7 @@ bool QVStackList::HandleAccelerator(uint32_t key) {
     return true;
 }
 
-bool QVStackList::AddMnemonic(QVObject* button, int32_t key) {
+bool QVStackList::AddMenuMnemonic(QVObject* button, int32_t key) {
     auto grown = new (std::nothrow) Mnemonic[mnemonic_count_ + 1u];
     if (grown == nullptr || mnemonic_count_ == UINT16_MAX) {
         delete[] grown;
@@ -434,7 +434,7 @@ bool QVStackList::AddMnemonic(QVObject* button, int32_t key) {
     return true;
 }
 
-void QVStackList::RemoveMnemonic(QVObject* button) {
+void QVStackList::RemoveMenuMnemonic(QVObject* button) {
     for (uint16_t i = 0; i < mnemonic_count_; ++i) {
         if (mnemonics_[i].button != button) continue;
         for (uint16_t j = i; j + 1 < mnemonic_count_; ++j)
@@ -444,7 +444,7 @@ void QVStackList::RemoveMnemonic(QVObject* button) {
     }
 }
 
-QVObject* QVStackList::FindMnemonic(int32_t key) const {
+QVObject* QVStackList::FindMenuMnemonic(int32_t key) const {
     QVObject* found = nullptr;
     QVRingListEach(nodes_, [&](QVStackListNode* node) {
         for (uint16_t i = 0; i < mnemonic_count_ && found == nullptr; ++i)

@@ -63,14 +63,14 @@ public:
     // ---- Accelerators and mnemonics of buttons ----
     [[nodiscard]] bool AddAccelerator(QVObject* button, QVStack* stack, int32_t key,
                                       uint16_t modifiers);
-    [[nodiscard]] bool SetAccelerator(QVObject* button, int32_t key, uint16_t modifiers);
-    void RemoveAccelerator(QVObject* button, QVStack* stack);
+    [[nodiscard]] bool ChangeAccelerator(QVObject* button, int32_t key, uint16_t modifiers);
+    void RemoveAccelerators(QVObject* button, QVStack* stack);
     // Activates the button of the first accelerator that the key and the modifiers in force
     // match; false when none does.
     bool HandleAccelerator(uint32_t key);
-    [[nodiscard]] bool AddMnemonic(QVObject* button, int32_t key);
-    void RemoveMnemonic(QVObject* button);
-    QVObject* FindMnemonic(int32_t key) const;
+    [[nodiscard]] bool AddMenuMnemonic(QVObject* button, int32_t key);
+    void RemoveMenuMnemonic(QVObject* button);
+    QVObject* FindMenuMnemonic(int32_t key) const;
     uint16_t GetAcceleratorCount() const { return accelerator_count_; }
     uint16_t GetMnemonicCount() const { return mnemonic_count_; }
 

@@ -69,7 +69,7 @@ QVObject* PointerTarget(QVObjectPointer* pointer) {
 
 }  // namespace
 
-void QVStack::MakeMenu(QVControl* controls, uint16_t width, uint16_t height) {
+void QVStack::SetupAsMenu(QVControl* controls, uint16_t width, uint16_t height) {
     menu_stack_ = true;
     SetStateFlags(true, kQVObjectStateNoMessages);
     flags_ &= ~kQVStackFlagResizable;
@@ -157,7 +157,7 @@ bool QVStack::MenuKeyDown(QVStringRef text, uint32_t key, QVStringRef& r_text, u
     return ok;
 }
 
-bool QVStack::FindMenuItemByKey(int32_t key, QVStringRef& r_text, bool& r_hilite) {
+bool QVStack::FindMenuItemForKey(int32_t key, QVStringRef& r_text, bool& r_hilite) {
     return FindMenuItemByKeyAt(key, r_text, r_hilite, 0);
 }
 
@@ -203,7 +203,7 @@ bool QVStack::FindMenuItemByKeyAt(int32_t key, QVStringRef& r_text, bool& r_hili
     return true;
 }
 
-void QVStack::SetMenuItemCentre(uint16_t number, int16_t fallback) {
+void QVStack::PlaceMenuItem(uint16_t number, int16_t fallback) {
     QVControl* button = current_card_ != nullptr
                             ? current_card_->FindControlByNumber(number, kQVObjectKindButton, 0)
                             : nullptr;

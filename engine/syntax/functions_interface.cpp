@@ -153,6 +153,34 @@ bool QVEvalSelectedField(QVExecContext& context, QVStringRef& r_value) {
     return Query(context, kQVInterfaceQuerySelectedField, r_value);
 }
 
+namespace {
+
+constexpr uint32_t kSelectedChunkId = 194;
+constexpr uint32_t kSelectedLineId = 197;
+constexpr uint32_t kSelectedTextId = 199;
+
+bool Selection(QVExecContext& context, uint32_t function_id, const QVObjectRef* object,
+               QVStringRef& r_value) {
+    if (QVHost().EvalSelection(context, function_id, object, r_value)) return true;
+    r_value = nullptr;
+    if (!context.HasError()) context.SetStatus(kQVExecStatusError);
+    return false;
+}
+
+}  // namespace
+
+bool QVEvalSelectedChunk(QVExecContext& context, const QVObjectRef* object, QVStringRef& r_value) {
+    return Selection(context, kSelectedChunkId, object, r_value);
+}
+
+bool QVEvalSelectedLine(QVExecContext& context, const QVObjectRef* object, QVStringRef& r_value) {
+    return Selection(context, kSelectedLineId, object, r_value);
+}
+
+bool QVEvalSelectedText(QVExecContext& context, const QVObjectRef* object, QVStringRef& r_value) {
+    return Selection(context, kSelectedTextId, object, r_value);
+}
+
 bool QVEvalSelectedImage(QVExecContext& context, QVStringRef& r_value) {
     return Query(context, kQVInterfaceQuerySelectedImage, r_value);
 }

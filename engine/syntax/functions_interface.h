@@ -39,6 +39,14 @@ extern "C" {
 [[nodiscard]] bool QVEvalMouseControl(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalMouseStack(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalSelectedField(QVExecContext& context, QVStringRef& r_value);
+// The selected chunk, line and text of the object (a field, or a combo box through its entry
+// field), else of the field that holds the text selection.
+[[nodiscard]] bool QVEvalSelectedChunk(QVExecContext& context, const QVObjectRef* object,
+                                       QVStringRef& r_value);
+[[nodiscard]] bool QVEvalSelectedLine(QVExecContext& context, const QVObjectRef* object,
+                                      QVStringRef& r_value);
+[[nodiscard]] bool QVEvalSelectedText(QVExecContext& context, const QVObjectRef* object,
+                                      QVStringRef& r_value);
 [[nodiscard]] bool QVEvalSelectedImage(QVExecContext& context, QVStringRef& r_value);
 // The long ids of the selected objects that still exist, in selection order, one a line.
 [[nodiscard]] bool QVEvalSelectedObjects(QVExecContext& context, QVStringRef& r_value);

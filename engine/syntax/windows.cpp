@@ -117,7 +117,8 @@ void QVSubwindow::Exec(QVExecContext& context) {
             context.Throw(kQVExecErrorWindowButton);
             return;
         }
-        // STAND-IN(buttons): a button's own menu pops up with the button menus.
+        // STAND-IN(loose-ends): a button's own menu pops up with the interface routines'
+        // popup of a button; until then the command fails.
         context.SetStatus(kQVExecStatusError);
         return;
     }

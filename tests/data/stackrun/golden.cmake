@@ -108,6 +108,12 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_button_menus.events|-e|report" .txt
     "events_button_menus|button_menus||0")
+# The properties of the lines of a button's menu text, what its lines do not take, and the
+# selection of a combo box.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
+    "button_lines|button_lines|lines|0"
+    "button_lines_errors|button_lines|errors|0"
+    "button_lines_selection|button_lines|selecting|0")
 # Widgets of the mouse test module entered, left, clicked and pressed by replayed events; the
 # stack names the module folder, which the build puts in.
 set(ZQ_WIDGET_MODULES ${CMAKE_CURRENT_BINARY_DIR}/modules/widgets)

@@ -16,10 +16,12 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
+#include "engine/objects/templates.h"
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_errors.h"
+#include "engine/script/property.h"
 #include "engine/script/property_ids.h"
 #include "engine/script/property_value.h"
 #include "engine/script/static_names.h"
@@ -202,11 +204,13 @@ TEST_F(ButtonTest, MenuItemsAreDisabledAndHilitedThroughTheirMarks) {
         {"one\n(two", "disable line 2 of button \"A\"", "one\n(two"},
         {"one\n(two", "enable line 2 of button \"A\"", "one\ntwo"},
         {"(one", "enable line 1 of button \"A\"", "one"},
-        {"qqn\nx", "hilite line 1 of button \"A\"", "qqc\nx"},
-        {"qqc", "unhilite line 1 of button \"A\"", "qqn"},
-        {"(qqu", "hilite line 1 of button \"A\"", "(qqr"},
-        {"(qqr", "unhilite line 1 of button \"A\"", "(qqu"},
-        {"qqx", "hilite line 1 of button \"A\"", "qqx"},
+        // The mark is the letter after the mark prefix, behind a leading "(".
+        {"!nA\nx", "hilite line 1 of button \"A\"", "!cA\nx"},
+        {"!cA", "unhilite line 1 of button \"A\"", "!nA"},
+        {"(!uA", "hilite line 1 of button \"A\"", "(!rA"},
+        {"(!rA", "unhilite line 1 of button \"A\"", "(!uA"},
+        {"!xA", "hilite line 1 of button \"A\"", "!xA"},
+        {"a\n!nB", "hilite line 2 of button \"A\"", "a\n!cB"},
         {"ab", "hilite line 1 of button \"A\"", "ab"},
         {"a\nb", "disable line 5 of button \"A\"", "a\nb"},
     };
@@ -1761,6 +1765,86 @@ TEST_F(ButtonTest, AListMenuChoosesTheLineUnderThePointer) {
     EXPECT_EQ(Get(a, kMenuHistory), "1");
     gQVSystemFixedTime = 0;
     stack->Close();
+}
+
+// The entry field is a copy of the template field, set up as the combo box's.
+TEST_F(ButtonTest, TheEntryFieldIsMadeFromTheTemplateField) {
+    auto model = new QVField;
+    EXPECT_EQ(Set(model, kQVPropertyTextSize, "20"), "");
+    EXPECT_EQ(Set(model, kQVPropertyTextFont, "Courier"), "");
+    QVObject* saved = gQVTemplates[kQVTemplateField];
+    gQVTemplates[kQVTemplateField] = model;
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "abc\ndef"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "combobox"), "");
+    gQVTemplates[kQVTemplateField] = saved;
+    delete model;
+    QVField* entry = a->GetEntryField();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(Get(entry, kQVPropertyTextSize), "20");
+    EXPECT_EQ(Get(entry, kQVPropertyTextFont), "Courier");
+    EXPECT_EQ(entry->GetOwner(), a);
+    EXPECT_EQ(entry->GetFlags(), 0x00136960u);
+    EXPECT_EQ(FieldText(entry), "abc");
+}
+
+// The selection functions answer for a combo box from its entry field: named, or as the
+// field that holds the text selection; any other object answers nothing.
+TEST_F(ButtonTest, TheSelectionOfAComboBoxIsItsHistoryLine) {
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "combobox"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "abc\ndef\nghi"), "");
+    EXPECT_EQ(Set(a, kMenuHistory, "2"), "");
+    ASSERT_NE(a->GetEntryField(), nullptr);
+    std::string number = Get(a, kQVPropertyNumber);
+    auto selection = [&](const std::string& of) {
+        EXPECT_EQ(Run("global gOut\nput the selectedChunk" + of + " & \"|\" & the selectedLine" +
+                      of + " & \"|\" & the selectedText" + of + " into gOut"),
+                  "");
+        return GlobalText("gOut");
+    };
+    std::string chosen = "char 5 to 7 of button " + number + "|line 2 of button " + number;
+    EXPECT_EQ(selection(" of button \"A\""), chosen + "|def");
+    EXPECT_EQ(selection(" of button \"B\""), "||");
+    // Without an object: the field holding the selection, when it is a combo box's.
+    EXPECT_EQ(selection(""), "||");
+    QVObjectHandleAssignObject(gQVActiveField, a->GetEntryField());
+    EXPECT_EQ(selection(""), chosen + "|def");
+    // The text is what the entry field holds.
+    EXPECT_EQ(Set(a, kLabel, "typed"), "");
+    EXPECT_EQ(selection(""), chosen + "|typed");
+    // The last line: its end is the end of the text.
+    EXPECT_EQ(Set(a, kMenuHistory, "3"), "");
+    EXPECT_EQ(selection(""),
+              "char 9 to 11 of button " + number + "|line 3 of button " + number + "|ghi");
+    // Without its entry field the button answers nothing.
+    EXPECT_EQ(Set(a, kMenuMode, "option"), "");
+    EXPECT_EQ(selection(" of button \"A\""), "||");
+    QVObjectHandleClear(gQVActiveField);
+}
+
+// What is set on a combo box is set on its entry field: the text attributes, margins, the
+// enabled state and whether it can be selected.
+TEST_F(ButtonTest, TheEntryFieldTakesTheSettingsOfItsComboBox) {
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "abc\ndef"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "combobox"), "");
+    ASSERT_NE(a->GetEntryField(), nullptr);
+    struct Case {
+        uint32_t property;
+        const char* value;
+    } cases[] = {
+        {kQVPropertyTextSize, "18"},           {kQVPropertyTextFont, "Courier"},
+        {kQVPropertyTextStyle, "bold,italic"}, {kQVPropertyTextHeight, "25"},
+        {kQVPropertyMargins, "3,4,5,6"},       {kQVPropertyCantSelect, "true"},
+        {kQVPropertyDisabled, "true"},         {kQVPropertyEnabled, "true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(Set(a, c.property, c.value), "");
+        EXPECT_EQ(Get(a->GetEntryField(), c.property), Get(a, c.property));
+        EXPECT_EQ(Get(a->GetEntryField(), c.property), c.value);
+    }
 }
 
 // A combo box edits its label in an entry field of its own, placed inside it by the look; the

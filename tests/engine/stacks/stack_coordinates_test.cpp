@@ -235,7 +235,7 @@ TEST_F(StackCoordinatesTest, MenuPanelKeepsItsPlace) {
     for (uint32_t mode : {7u, 9u}) {
         SCOPED_TRACE(mode);
         QVStack* menu = NewMainStack("Menu");
-        menu->MakeMenu(nullptr, 80, 40);
+        menu->SetupAsMenu(nullptr, 80, 40);
         ASSERT_EQ(menu->OpenInMode({100, 100, 80, 20}, mode, nullptr, 0, 0), 1u);
         QVRectangle placed = menu->GetRect();
         menu->SetRect({300, 300, 120, 90});

@@ -258,12 +258,12 @@ TEST_F(StackListTest, Accelerators) {
         for (uint32_t i = 0; i < 3; ++i)
             EXPECT_EQ(buttons[i]->clicks, before[i] + (buttons[i] == c.clicked ? 1 : 0));
     }
-    gQVOpenStacks->RemoveAccelerator(without, nullptr);
+    gQVOpenStacks->RemoveAccelerators(without, nullptr);
     EXPECT_EQ(gQVOpenStacks->GetAcceleratorCount(), 2u);
-    ASSERT_TRUE(gQVOpenStacks->AddMnemonic(digit, 'd'));
-    EXPECT_EQ(gQVOpenStacks->FindMnemonic('d'), digit);
-    gQVOpenStacks->RemoveMnemonic(digit);
-    EXPECT_EQ(gQVOpenStacks->FindMnemonic('d'), nullptr);
+    ASSERT_TRUE(gQVOpenStacks->AddMenuMnemonic(digit, 'd'));
+    EXPECT_EQ(gQVOpenStacks->FindMenuMnemonic('d'), digit);
+    gQVOpenStacks->RemoveMenuMnemonic(digit);
+    EXPECT_EQ(gQVOpenStacks->FindMenuMnemonic('d'), nullptr);
 }
 
 class RecentCardsTest : public StackListTest {

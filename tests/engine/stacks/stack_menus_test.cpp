@@ -84,7 +84,7 @@ protected:
             if (r_buttons != nullptr) r_buttons->push_back(button);
             QVRingListAppend(static_cast<QVControl*>(button), ring);
         }
-        menu->MakeMenu(ring, 100, uint16_t(y));
+        menu->SetupAsMenu(ring, 100, uint16_t(y));
         return menu;
     }
 
@@ -93,7 +93,7 @@ protected:
         gQVModifierState = modifiers;
         QVAutoStringRef text;
         bool hilited = false;
-        EXPECT_TRUE(menu->FindMenuItemByKey(key, text.Out(), hilited));
+        EXPECT_TRUE(menu->FindMenuItemForKey(key, text.Out(), hilited));
         gQVModifierState = saved;
         if (hilite != nullptr) *hilite = hilited;
         return Plain(text);
@@ -223,11 +223,11 @@ TEST_F(StackMenusTest, ItemsByKey) {
 
 TEST_F(StackMenusTest, MenuItemCentre) {
     QVStack* menu = Menu("M", {{"One"}, {"Two"}, {"Three"}});
-    menu->SetMenuItemCentre(2, -1);
+    menu->PlaceMenuItem(2, -1);
     EXPECT_EQ(menu->GetMenuItemCentre(), 30);
-    menu->SetMenuItemCentre(4, -1);
+    menu->PlaceMenuItem(4, -1);
     EXPECT_EQ(menu->GetMenuItemCentre(), -1);
-    menu->SetMenuItemCentre(0, 7);
+    menu->PlaceMenuItem(0, 7);
     EXPECT_EQ(menu->GetMenuItemCentre(), 7);
 }
 
@@ -454,7 +454,7 @@ TEST_F(MenuPanelTest, TheFocusedItemIsBroughtInsideTheZones) {
 
 TEST_F(MenuPanelTest, APanelWithoutItemsStopsScrolling) {
     QVStack* empty = NewMainStack("Empty");
-    empty->MakeMenu(nullptr, 100, 800);
+    empty->SetupAsMenu(nullptr, 100, 800);
     ASSERT_EQ(empty->OpenInMode({100, 0, 80, 20}, 7, nullptr, 0, 0), 1u);
     ASSERT_TRUE(empty->MenuPanelScrolls());
     empty->MouseMove(50, 590);

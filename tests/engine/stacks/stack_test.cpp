@@ -541,8 +541,8 @@ TEST_F(StackTest, KeysReachTheAcceleratorsOfVisibleEnabledButtons) {
     QVButton* hidden = Place(card, new QVButton, "hidden");
     QVButton* shown = Place(card, new QVButton, "shown");
     hidden->SetFlags(false, kQVObjectFlagVisible);
-    stack->AddAccelerator(hidden, 'Q');
-    stack->AddAccelerator(shown, 'q');
+    stack->RegisterMnemonic(hidden, 'Q');
+    stack->RegisterMnemonic(shown, 'q');
     EXPECT_EQ(stack->GetAcceleratorCount(), 2);
     EXPECT_EQ(stack->FindMnemonicButton('Q'), hidden);
     // Keys are ignored while the stack is closed.
@@ -550,9 +550,9 @@ TEST_F(StackTest, KeysReachTheAcceleratorsOfVisibleEnabledButtons) {
     stack->Open();
     EXPECT_TRUE(stack->KeyDown(Text("q"), 'Q'));
     EXPECT_FALSE(stack->KeyDown(Text("w"), 'w'));
-    stack->RemoveAccelerator(hidden);
+    stack->UnregisterMnemonic(hidden);
     EXPECT_EQ(stack->FindMnemonicButton('q'), shown);
-    stack->RemoveAccelerator(shown);
+    stack->UnregisterMnemonic(shown);
     EXPECT_FALSE(stack->KeyDown(Text("q"), 'q'));
     stack->AddMenuOwner(shown);
     stack->AddMenuOwner(hidden);

@@ -73,7 +73,7 @@ TEST_F(WindowsEngineThemeTest, EngineOpenLoadsTheStylesThatDrawMenuPanels) {
     if (!QVThemeDrawsMenus()) GTEST_SKIP() << "the styles have no menu class";
 
     QVStack* panel = NewMainStack("Panel");
-    panel->MakeMenu(nullptr, 120, 80);
+    panel->SetupAsMenu(nullptr, 120, 80);
     ASSERT_EQ(panel->OpenInMode({100, 0, 80, 20}, 7, nullptr, 0, 0), 1u);
     const std::vector<uint32_t> themed = Render(panel);
     QVThemeUnload();

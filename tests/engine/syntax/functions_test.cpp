@@ -203,7 +203,7 @@ TEST_F(FunctionTest, Forms) {
 TEST_F(FunctionTest, RowsWithoutRoutineParseAndFailWhenRun) {
     // Each reports on the standard error stream and fails without a code of its own.
     const Case cases[] = {
-        {" put the selectedchunk of button 1", "error 465 241"},
+        {" put the selectedloc of button 1", "error 465 241"},
         {" put the clickchar", "error 465 241"},
         {" put the textheightsum of field 1", "error 465 241"},
         {" put the selectedbutton of card family 1", "error 465 241"},
