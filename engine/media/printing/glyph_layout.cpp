@@ -12,6 +12,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -20,9 +21,125 @@
 #include "engine/objects/font.h"
 #include "foundation/name.h"
 #include "foundation/string_convert.h"
+#include "foundation/system/system.h"
 #include "foundation/value.h"
 
 namespace {
+
+// The four libraries are opened on the first layout and bound by name, so that a program that
+// prints no text maps none of them.
+#define ZQ_LAYOUT_FONTCONFIG_ENTRIES(X) \
+    X(FcCharSetCopy)                    \
+    X(FcCharSetDestroy)                 \
+    X(FcCharSetHasChar)                 \
+    X(FcConfigDestroy)                  \
+    X(FcConfigSubstitute)               \
+    X(FcDefaultSubstitute)              \
+    X(FcFontRenderPrepare)              \
+    X(FcFontSetDestroy)                 \
+    X(FcFontSort)                       \
+    X(FcInitLoadConfigAndFonts)         \
+    X(FcPatternAddInteger)              \
+    X(FcPatternAddString)               \
+    X(FcPatternCreate)                  \
+    X(FcPatternDestroy)                 \
+    X(FcPatternGetBool)                 \
+    X(FcPatternGetCharSet)              \
+    X(FcPatternGetInteger)              \
+    X(FcPatternGetString)
+
+#define ZQ_LAYOUT_FREETYPE_ENTRIES(X) \
+    X(FT_Done_Face)                   \
+    X(FT_Done_FreeType)               \
+    X(FT_Init_FreeType)               \
+    X(FT_New_Face)                    \
+    X(FT_Set_Char_Size)
+
+#define ZQ_LAYOUT_HARFBUZZ_ENTRIES(X) \
+    X(hb_blob_create_from_file)       \
+    X(hb_blob_destroy)                \
+    X(hb_buffer_add_utf16)            \
+    X(hb_buffer_create)               \
+    X(hb_buffer_destroy)              \
+    X(hb_buffer_get_glyph_infos)      \
+    X(hb_buffer_get_glyph_positions)  \
+    X(hb_buffer_set_direction)        \
+    X(hb_buffer_set_language)         \
+    X(hb_buffer_set_script)           \
+    X(hb_face_create)                 \
+    X(hb_face_destroy)                \
+    X(hb_font_create)                 \
+    X(hb_font_destroy)                \
+    X(hb_font_set_scale)              \
+    X(hb_language_get_default)        \
+    X(hb_shape)                       \
+    X(hb_unicode_funcs_get_default)   \
+    X(hb_unicode_general_category)    \
+    X(hb_unicode_script)
+
+#define ZQ_LAYOUT_FRIBIDI_ENTRIES(X) \
+    X(fribidi_get_bidi_types)        \
+    X(fribidi_get_bracket_types)     \
+    X(fribidi_get_par_embedding_levels_ex)
+
+struct LayoutLibraries {
+#define ZQ_LAYOUT_SLOT(name) decltype(&::name) name;
+    ZQ_LAYOUT_FONTCONFIG_ENTRIES(ZQ_LAYOUT_SLOT)
+    ZQ_LAYOUT_FREETYPE_ENTRIES(ZQ_LAYOUT_SLOT)
+    ZQ_LAYOUT_HARFBUZZ_ENTRIES(ZQ_LAYOUT_SLOT)
+    ZQ_LAYOUT_FRIBIDI_ENTRIES(ZQ_LAYOUT_SLOT)
+#undef ZQ_LAYOUT_SLOT
+};
+
+enum class LoadState : uint8_t { kNotTried, kLoaded, kMissing };
+
+LoadState gLoadState = LoadState::kNotTried;
+LayoutLibraries gLibraries;
+
+#define ZQ_LAYOUT_BIND(name)                                                                       \
+    gLibraries.name = reinterpret_cast<decltype(&::name)>(QVSSystemLibraryLookup(library, #name)); \
+    if (gLibraries.name == nullptr) return false;
+
+// Opens a library and binds its entries; a library or entry that is missing says so once.
+template <typename Bind>
+bool OpenAndBind(const char* file_name, Bind bind) {
+    const char* reason = "";
+    void* library = QVSSystemLibraryOpen(file_name, reason);
+    if (library == nullptr || !bind(library)) {
+        std::fprintf(stderr, "printing: cannot load %s (%s): no text is laid out\n", file_name,
+                     library == nullptr ? reason : "an entry point is missing");
+        return false;
+    }
+    return true;
+}
+
+bool LoadLibraries() {
+    if (gLoadState == LoadState::kNotTried) {
+        bool loaded = OpenAndBind("libfontconfig.so.1",
+                                  [](void* library) {
+                                      ZQ_LAYOUT_FONTCONFIG_ENTRIES(ZQ_LAYOUT_BIND)
+                                      return true;
+                                  }) &&
+                      OpenAndBind("libfreetype.so.6",
+                                  [](void* library) {
+                                      ZQ_LAYOUT_FREETYPE_ENTRIES(ZQ_LAYOUT_BIND)
+                                      return true;
+                                  }) &&
+                      OpenAndBind("libharfbuzz.so.0",
+                                  [](void* library) {
+                                      ZQ_LAYOUT_HARFBUZZ_ENTRIES(ZQ_LAYOUT_BIND)
+                                      return true;
+                                  }) &&
+                      OpenAndBind("libfribidi.so.0", [](void* library) {
+                          ZQ_LAYOUT_FRIBIDI_ENTRIES(ZQ_LAYOUT_BIND)
+                          return true;
+                      });
+        gLoadState = loaded ? LoadState::kLoaded : LoadState::kMissing;
+    }
+    return gLoadState == LoadState::kLoaded;
+}
+
+#undef ZQ_LAYOUT_BIND
 
 constexpr int kUnitsPerEm = 256;
 
@@ -52,14 +169,14 @@ struct LayoutCache {
     std::vector<std::unique_ptr<FontList>> lists;
     ~LayoutCache() {
         for (auto& face : faces) {
-            if (face->hb_font != nullptr) hb_font_destroy(face->hb_font);
-            if (face->ft_face != nullptr) FT_Done_Face(face->ft_face);
-            if (face->characters != nullptr) FcCharSetDestroy(face->characters);
+            if (face->hb_font != nullptr) gLibraries.hb_font_destroy(face->hb_font);
+            if (face->ft_face != nullptr) gLibraries.FT_Done_Face(face->ft_face);
+            if (face->characters != nullptr) gLibraries.FcCharSetDestroy(face->characters);
         }
         faces.clear();
         lists.clear();
-        if (config != nullptr) FcConfigDestroy(config);
-        if (library != nullptr) FT_Done_FreeType(library);
+        if (config != nullptr) gLibraries.FcConfigDestroy(config);
+        if (library != nullptr) gLibraries.FT_Done_FreeType(library);
     }
 };
 
@@ -67,10 +184,11 @@ struct LayoutCache {
 LayoutCache* gCache = nullptr;
 
 LayoutCache* Cache() {
-    if (gCache == nullptr) {
+    if (gCache == nullptr && LoadLibraries()) {
         gCache = new (std::nothrow) LayoutCache();
-        if (gCache != nullptr && FT_Init_FreeType(&gCache->library) != 0) gCache->library = nullptr;
-        if (gCache != nullptr) gCache->config = FcInitLoadConfigAndFonts();
+        if (gCache != nullptr && gLibraries.FT_Init_FreeType(&gCache->library) != 0)
+            gCache->library = nullptr;
+        if (gCache != nullptr) gCache->config = gLibraries.FcInitLoadConfigAndFonts();
         if (gCache != nullptr && (gCache->library == nullptr || gCache->config == nullptr)) {
             delete gCache;
             gCache = nullptr;
@@ -88,15 +206,17 @@ LayoutFace* FaceOf(LayoutCache& cache, const std::string& file, int index, bool 
     face->file = file;
     face->index = index;
     face->embolden = embolden;
-    if (FT_New_Face(cache.library, file.c_str(), index, &face->ft_face) != 0) return nullptr;
-    (void)FT_Set_Char_Size(face->ft_face, kUnitsPerEm * 64, 0, 72, 72);
-    hb_blob_t* blob = hb_blob_create_from_file(file.c_str());
-    hb_face_t* hb_face = hb_face_create(blob, unsigned(index));
-    hb_blob_destroy(blob);
-    face->hb_font = hb_font_create(hb_face);
-    hb_face_destroy(hb_face);
-    hb_font_set_scale(face->hb_font, kUnitsPerEm, kUnitsPerEm);
-    if (characters != nullptr) face->characters = FcCharSetCopy(const_cast<FcCharSet*>(characters));
+    if (gLibraries.FT_New_Face(cache.library, file.c_str(), index, &face->ft_face) != 0)
+        return nullptr;
+    (void)gLibraries.FT_Set_Char_Size(face->ft_face, kUnitsPerEm * 64, 0, 72, 72);
+    hb_blob_t* blob = gLibraries.hb_blob_create_from_file(file.c_str());
+    hb_face_t* hb_face = gLibraries.hb_face_create(blob, unsigned(index));
+    gLibraries.hb_blob_destroy(blob);
+    face->hb_font = gLibraries.hb_font_create(hb_face);
+    gLibraries.hb_face_destroy(hb_face);
+    gLibraries.hb_font_set_scale(face->hb_font, kUnitsPerEm, kUnitsPerEm);
+    if (characters != nullptr)
+        face->characters = gLibraries.FcCharSetCopy(const_cast<FcCharSet*>(characters));
     cache.faces.push_back(std::move(face));
     return cache.faces.back().get();
 }
@@ -121,36 +241,37 @@ FontList* ListOf(LayoutCache& cache, const QVFont* font) {
     auto list = std::make_unique<FontList>();
     list->family = family;
     list->style = style;
-    FcPattern* pattern = FcPatternCreate();
+    FcPattern* pattern = gLibraries.FcPatternCreate();
     if (pattern == nullptr) return nullptr;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT,
-                        (style & kQVFontFlagBold) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT,
-                        (style & kQVFontFlagItalic) != 0 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(cache.config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    gLibraries.FcPatternAddString(pattern, FC_FAMILY,
+                                  reinterpret_cast<const FcChar8*>(family.c_str()));
+    gLibraries.FcPatternAddInteger(
+        pattern, FC_WEIGHT, (style & kQVFontFlagBold) != 0 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    gLibraries.FcPatternAddInteger(
+        pattern, FC_SLANT, (style & kQVFontFlagItalic) != 0 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    gLibraries.FcConfigSubstitute(cache.config, pattern, FcMatchPattern);
+    gLibraries.FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcFontSet* set = FcFontSort(cache.config, pattern, FcTrue, nullptr, &result);
+    FcFontSet* set = gLibraries.FcFontSort(cache.config, pattern, FcTrue, nullptr, &result);
     for (int i = 0; set != nullptr && i < set->nfont; ++i) {
-        FcPattern* match = FcFontRenderPrepare(cache.config, pattern, set->fonts[i]);
+        FcPattern* match = gLibraries.FcFontRenderPrepare(cache.config, pattern, set->fonts[i]);
         if (match == nullptr) continue;
         FcChar8* file = nullptr;
         int index = 0;
         FcBool embolden = FcFalse;
         FcCharSet* characters = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-            (void)FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            (void)FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
-            (void)FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &characters);
+        if (gLibraries.FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+            (void)gLibraries.FcPatternGetInteger(match, FC_INDEX, 0, &index);
+            (void)gLibraries.FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+            (void)gLibraries.FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &characters);
             LayoutFace* face = FaceOf(cache, reinterpret_cast<const char*>(file), index,
                                       embolden == FcTrue, characters);
             if (face != nullptr) list->faces.push_back(face);
         }
-        FcPatternDestroy(match);
+        gLibraries.FcPatternDestroy(match);
     }
-    if (set != nullptr) FcFontSetDestroy(set);
-    FcPatternDestroy(pattern);
+    if (set != nullptr) gLibraries.FcFontSetDestroy(set);
+    gLibraries.FcPatternDestroy(pattern);
     if (list->faces.empty()) return nullptr;
     cache.lists.push_back(std::move(list));
     return cache.lists.back().get();
@@ -164,16 +285,16 @@ struct Shaped {
 
 void Shape(LayoutFace& face, const char16_t* text, uint32_t length, uint32_t start, uint32_t count,
            bool right_to_left, hb_script_t script, Shaped& r_shaped) {
-    hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), int(length),
-                        unsigned(start), int(count));
-    hb_buffer_set_direction(buffer, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    hb_buffer_set_script(buffer, script);
-    hb_buffer_set_language(buffer, hb_language_get_default());
-    hb_shape(face.hb_font, buffer, nullptr, 0);
+    hb_buffer_t* buffer = gLibraries.hb_buffer_create();
+    gLibraries.hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), int(length),
+                                   unsigned(start), int(count));
+    gLibraries.hb_buffer_set_direction(buffer, right_to_left ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    gLibraries.hb_buffer_set_script(buffer, script);
+    gLibraries.hb_buffer_set_language(buffer, gLibraries.hb_language_get_default());
+    gLibraries.hb_shape(face.hb_font, buffer, nullptr, 0);
     unsigned glyph_count = 0;
-    hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &glyph_count);
-    hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &glyph_count);
+    hb_glyph_info_t* infos = gLibraries.hb_buffer_get_glyph_infos(buffer, &glyph_count);
+    hb_glyph_position_t* positions = gLibraries.hb_buffer_get_glyph_positions(buffer, &glyph_count);
     r_shaped = {};
     for (unsigned i = 0; i < glyph_count; ++i) {
         r_shaped.glyphs.push_back(infos[i].codepoint);
@@ -182,7 +303,7 @@ void Shape(LayoutFace& face, const char16_t* text, uint32_t length, uint32_t sta
         r_shaped.x_offsets.push_back(positions[i].x_offset);
         r_shaped.y_offsets.push_back(positions[i].y_offset);
     }
-    hb_buffer_destroy(buffer);
+    gLibraries.hb_buffer_destroy(buffer);
 }
 
 // The probing rule for a linked font: some glyph, not all missing, the first not missing.
@@ -206,7 +327,7 @@ uint32_t CodeAt(const char16_t* text, uint32_t length, uint32_t at, uint32_t& r_
 }
 
 bool IsMark(hb_unicode_funcs_t* unicode, uint32_t code) {
-    hb_unicode_general_category_t category = hb_unicode_general_category(unicode, code);
+    hb_unicode_general_category_t category = gLibraries.hb_unicode_general_category(unicode, code);
     return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
            category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
            category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK || code == 0x200D ||
@@ -263,7 +384,7 @@ bool QVTextLayoutGlyphRuns(const char16_t* text, uint32_t length, const QVFont* 
     FontList* list = cache != nullptr ? ListOf(*cache, font) : nullptr;
     if (list == nullptr) return false;
     double size = font != nullptr && QVFontGetSize(font) != 0 ? QVFontGetSize(font) : 12;
-    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    hb_unicode_funcs_t* unicode = gLibraries.hb_unicode_funcs_get_default();
 
     // Code points and the UTF-16 offset of each.
     std::vector<FriBidiChar> codes;
@@ -278,20 +399,20 @@ bool QVTextLayoutGlyphRuns(const char16_t* text, uint32_t length, const QVFont* 
     std::vector<FriBidiCharType> types(codes.size());
     std::vector<FriBidiBracketType> brackets(codes.size());
     std::vector<FriBidiLevel> levels(codes.size());
-    fribidi_get_bidi_types(codes.data(), FriBidiStrIndex(codes.size()), types.data());
-    fribidi_get_bracket_types(codes.data(), FriBidiStrIndex(codes.size()), types.data(),
-                              brackets.data());
+    gLibraries.fribidi_get_bidi_types(codes.data(), FriBidiStrIndex(codes.size()), types.data());
+    gLibraries.fribidi_get_bracket_types(codes.data(), FriBidiStrIndex(codes.size()), types.data(),
+                                         brackets.data());
     FriBidiParType direction = FRIBIDI_PAR_ON;
-    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(),
-                                            FriBidiStrIndex(codes.size()), &direction,
-                                            levels.data()) == 0)
+    if (gLibraries.fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(),
+                                                       FriBidiStrIndex(codes.size()), &direction,
+                                                       levels.data()) == 0)
         return false;
 
     // Scripts, common and inherited characters joining their neighbours.
     std::vector<hb_script_t> scripts(codes.size());
     hb_script_t last = HB_SCRIPT_COMMON;
     for (size_t i = 0; i < codes.size(); ++i) {
-        hb_script_t script = hb_unicode_script(unicode, codes[i]);
+        hb_script_t script = gLibraries.hb_unicode_script(unicode, codes[i]);
         if (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED) script = last;
         scripts[i] = script;
         last = script;
@@ -330,7 +451,7 @@ bool QVTextLayoutGlyphRuns(const char16_t* text, uint32_t length, const QVFont* 
             for (LayoutFace* face : list->faces) {
                 // A font without the cluster's first character cannot give its first glyph.
                 if (face->characters != nullptr &&
-                    !FcCharSetHasChar(face->characters, codes[cluster]))
+                    !gLibraries.FcCharSetHasChar(face->characters, codes[cluster]))
                     continue;
                 Shaped probe;
                 Shape(*face, text, length, offsets[cluster], offsets[next] - offsets[cluster],
