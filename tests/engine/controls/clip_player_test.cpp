@@ -95,7 +95,7 @@ TEST_F(ClipPlayerTest, AStoredClipHandsItsScaleAndRefreshToItsPlayer) {
     }
     // A file is shown at its own size.
     std::ofstream(root_ / "movie.ogv") << "not really a movie";
-    std::string path = (root_ / "movie.ogv").string();
+    std::string path = (root_ / "movie.ogv").generic_string();
     QVExecPlayVideoClip(context, Request(path.c_str()));
     ASSERT_NE(Newest(), nullptr);
     EXPECT_EQ(Newest()->GetFormattedWidth(), 160);
@@ -164,7 +164,7 @@ TEST_F(ClipPlayerTest, ACardsPlayerIsFoundInTheLayerNamed) {
 // available the play command does nothing at all.
 TEST_F(ClipPlayerTest, SoundsThatCannotPlay) {
     std::ofstream(root_ / "empty.wav");
-    std::string empty = (root_ / "empty.wav").string();
+    std::string empty = (root_ / "empty.wav").generic_string();
     ASSERT_TRUE(QVSoundIsAvailable());
     QVExecPlayAudioClip(context, Request(empty.c_str()).target, false);
     EXPECT_EQ(Result(), "error reading audioClip");
