@@ -32,6 +32,12 @@ protected:
         factory.setup = [](FakePlatformPlayer& fake) { fake.movie_rect = {0, 0, 160, 120}; };
     }
 
+    void TearDown() override {
+        // The names go before the foundation does.
+        names.clear();
+        StackFileFixture::TearDown();
+    }
+
     // A video clip of the stack, with some bytes to write out.
     QVVideoClip* StoredClip(const char* name) {
         auto clip = new QVVideoClip;
