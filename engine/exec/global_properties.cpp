@@ -518,8 +518,6 @@ constexpr QVPropertyEntry GlobalRow(uint32_t id) {
 }
 
 // In table order: among rows of one id the first that matches a reference's form wins.
-// STAND-IN(playback, loose-ends): the rows of the play loudness and destination, and the
-// printer's settings block, are absent, so their lookups find nothing.
 const QVPropertyEntry kGlobalProperties[] = {
     // The running handler's execution context.
     Row<kQVPropertyTypeBool>(kQVPropertyCaseSensitive, GetContextBool<QVExecGetCaseSensitive>,

@@ -13,6 +13,7 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
+#include "engine/objects/templates.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
 #include "engine/platform/platform_clients.h"
@@ -532,6 +533,12 @@ void QVAudioClipFinishPlaying(void) {
     if (held.IsLive() && gQVNamePlayStopped != nullptr)
         waiter->SendMessageWithValue(gQVNamePlayStopped, QVNameGetString(clip->GetName()));
     if (held_clip.IsLive() && clip->IsDisposable()) delete clip;
+}
+
+void QVAudioClipOpenSound(void) {
+    auto clip = static_cast<QVAudioClip*>(QVTemplateGet(kQVTemplateAudioClip));
+    if (clip != nullptr) clip->SetLoudness(QVSoundGetSystemLoudness());
+    QVSoundSetAvailable(true);
 }
 
 void QVAudioClipStopCurrent(void) {

@@ -258,6 +258,9 @@ public:
     void SetTemporary(bool temporary) { temporary_ = temporary; }
     // The temporary file a clip player plays (its clip's or a URL's data), deleted with it.
     void SetTemporaryFile(QVStringRef path) { temporary_file_ = QVAutoStringRef::Retained(path); }
+    // The scale of the video clip a clip player shows: the movie's natural size times it.
+    void SetClipScale(double scale) { clip_scale_ = scale > 0 ? scale : 1.0; }
+    double GetClipScale() const { return clip_scale_; }
 
     // ---- The movie ----
     uint32_t Open() override;
@@ -274,8 +277,8 @@ public:
     bool Prepare();
     // False when no movie was open. A temporary player is gone afterwards.
     bool CloseMovie();
-    // The formatted size from the natural rectangle and, unless lockLocation, the player's
-    // rectangle fitted around it (26 high for a sound).
+    // The formatted size from the natural rectangle (times a clip player's scale) and, unless
+    // lockLocation, the player's rectangle fitted around it (26 high for a sound).
     QVRectangle ApplyMovieRect(const QVRectangle& natural);
     void ApplySelection(bool notify);
     void ApplyPlaySelection(bool play_selection);
@@ -400,6 +403,7 @@ private:
     QVAutoStringRef resolved_path_;
     bool temporary_ = false;
     QVAutoStringRef temporary_file_;
+    double clip_scale_ = 1.0;
     bool delete_file_when_closed_ = false;
     double play_rate_ = 1.0;
     uint64_t selection_start_ = kQVPlayerTimeUnset;
@@ -466,6 +470,8 @@ void QVMediaRegisterCalls(void);
 // waiting for it (a stack through its current card) is sent "playStopped" with the clip's name
 // and forgotten, and a disposable clip is deleted.
 void QVAudioClipFinishPlaying(void);
+// At engine open: the template clip takes the system loudness, and sounds may play.
+void QVAudioClipOpenSound(void);
 void QVAudioClipStopCurrent(void);
 // Ends the clip now playing once its playing has finished.
 void QVAudioClipCheckCurrent(void);

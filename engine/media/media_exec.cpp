@@ -3,10 +3,12 @@
 #include <new>
 
 #include "engine/media/media.h"
+#include "engine/objects/card.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/templates.h"
 #include "engine/platform/display.h"
 #include "engine/platform/io_handle.h"
+#include "engine/platform/sound_output.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
@@ -48,7 +50,7 @@ bool CheckId(QVExecContext& context, const QVMediaTarget& target, uint32_t& r_id
 }
 
 // A sound file or URL as a new disposable clip; none (the result saying why) when there is no
-// data or it cannot be read.
+// data, or when it cannot be read (the statement failing then).
 QVAudioClip* LoadAudioClip(QVExecContext& context, QVStringRef name) {
     QVIOHandle* stream = nullptr;
     QVAutoDataRef bytes;
@@ -72,24 +74,25 @@ QVAudioClip* LoadAudioClip(QVExecContext& context, QVStringRef name) {
     QVIOClose(stream);
     if (!imported) {
         delete clip;
+        // The statement fails too: a script that goes on cannot take it for played.
         QVSystemSetResultText("error reading audioClip");
+        context.SetStatus(kQVExecStatusError);
         return nullptr;
     }
     clip->SetDisposable();
     return clip;
 }
 
-// The player of the stack named by the target (its id or its name, ignoring case).
+// The player of the stack's current card named by the target (its id or its name), in the
+// target's layer.
 QVPlayer* FindPlayer(QVStack* stack, const QVMediaTarget& target, uint32_t id) {
-    QVPlayer* found = nullptr;
-    QVPlayerListWalk([&](QVPlayer* player) {
-        if (found != nullptr || !player->IsOfStack(stack)) return;
-        bool match = target.by_id ? player->GetId() == id
-                                  : QVStringIsEqualTo(QVNameGetString(player->GetName()),
-                                                      target.name, kQVStringCompareCaseless);
-        if (match) found = player;
-    });
-    return found;
+    QVCard* card = stack->GetCurrentCard();
+    if (card == nullptr) return nullptr;
+    uint32_t layer = target.background ? kQVCardLayerBackground : kQVCardLayerCard;
+    QVControl* found = target.by_id ? card->GetChildById(id, kQVObjectKindPlayer, layer)
+                                    : card->GetChildByName(target.name, kQVObjectKindPlayer, layer);
+    if (found == nullptr || found->GetType() != kQVObjectKindPlayer) return nullptr;
+    return static_cast<QVPlayer*>(found);
 }
 
 void PlayerPlays(QVPlayer* player) {
@@ -164,6 +167,9 @@ struct MovieSource {
     QVAutoStringRef path;
     bool temporary = false;
     QVAutoNameRef name;
+    // What a stored clip keeps for its player: the scale it is shown at, and no refresh.
+    double scale = 1.0;
+    bool dont_refresh = false;
 };
 
 bool FindMovie(QVExecContext& context, QVStack* stack, const QVMediaTarget& target,
@@ -176,6 +182,8 @@ bool FindMovie(QVExecContext& context, QVStack* stack, const QVMediaTarget& targ
         auto clip = static_cast<QVVideoClip*>(found);
         r_source.name = QVAutoNameRef::Retained(clip->GetName());
         r_source.temporary = true;
+        r_source.scale = clip->GetScale();
+        r_source.dont_refresh = (clip->GetFlags() & kQVVideoClipFlagDontRefresh) != 0;
         return WriteMovie(*clip, r_source.path);
     }
     if (!QVNameCreate(target.name, r_source.name.Out())) {
@@ -242,7 +250,7 @@ constinit MediaHost sMediaHost;
 void QVExecPlayAudioClip(QVExecContext& context, const QVMediaTarget& target, bool looping) {
     QVAudioClipStopCurrent();
     QVStack* stack = StackOf(target);
-    if (stack == nullptr) return;
+    if (stack == nullptr || !QVSoundIsAvailable()) return;
     uint32_t id;
     if (!CheckId(context, target, id)) return;
     QVObject* found = stack->FindClip(target.by_id ? kChunkById : kChunkByName, target.name,
@@ -283,6 +291,12 @@ void QVExecPlayVideoClip(QVExecContext& context, const QVVideoClipRequest& reque
     uint32_t id;
     if (!CheckId(context, target, id)) return;
     if (QVPlayer* playing = FindClipPlayer(&target, id)) {
+        // One that was only prepared shows as it starts.
+        if (!request.prepare && (playing->GetFlags() & kQVObjectFlagVisible) == 0) {
+            QVHeldObjectHandle held(playing->GetHandle());
+            playing->SetVisible(context, true);
+            if (!held.IsLive()) return;
+        }
         ControlClipPlayer(playing, kQVMediaActionResume);
         return;
     }
@@ -311,6 +325,8 @@ void QVExecPlayVideoClip(QVExecContext& context, const QVVideoClipRequest& reque
     player->SetFlags(false, kQVObjectFlagShowBorder);
     player->SetFlags(request.looping, kQVPlayerFlagLooping);
     player->SetFlags(!request.prepare, kQVObjectFlagVisible);
+    player->SetFlags(movie.dont_refresh, kQVPlayerFlagDontRefresh);
+    player->SetClipScale(movie.scale);
     player->SetName(movie.name);
     player->SetFileNameText(movie.path);
     // One pixel at the point (or the card's centre): the movie sizes it.
@@ -337,7 +353,23 @@ void QVExecControlLastVideoClip(QVExecContext&, uint32_t action) {
     ControlClipPlayer(FindClipPlayer(nullptr, 0), action);
 }
 
+// Messages that fell due run first, so that a clip player whose movie has ended is gone. Each
+// pending one goes at most once: one that queues another due now leaves it for the next turn.
+namespace {
+
+void DeliverDueMessages() {
+    if (gQVDisplay == nullptr) return;
+    double now = QVSystemGetCurrentTime();
+    for (uint32_t left = gQVDisplay->GetPendingCount(); left != 0; --left) {
+        double next = now;
+        if (!gQVDisplay->DeliverDueMessage(now, next, true)) break;
+    }
+}
+
+}  // namespace
+
 bool QVExecListMovies(QVExecContext&, QVStringRef& r_list) {
+    DeliverDueMessages();
     QVAutoStringRef list;
     bool ok = QVStringCreateMutable(0, list.Out());
     QVPlayerListWalk([&](QVPlayer* player) {

@@ -194,7 +194,21 @@ bool QVPlayer::Prepare() {
     return true;
 }
 
-QVRectangle QVPlayer::ApplyMovieRect(const QVRectangle& natural) {
+namespace {
+
+uint16_t Scaled(uint16_t length, double scale) {
+    double scaled = double(length) * scale;
+    return scaled >= 32767.0 ? 32767 : uint16_t(scaled);
+}
+
+}  // namespace
+
+QVRectangle QVPlayer::ApplyMovieRect(const QVRectangle& movie) {
+    QVRectangle natural = movie;
+    if (clip_scale_ != 1.0) {
+        natural.width = Scaled(natural.width, clip_scale_);
+        natural.height = Scaled(natural.height, clip_scale_);
+    }
     formatted_width_ = natural.width;
     formatted_height_ = natural.height;
     uint16_t border = (flags_ & kQVObjectFlagShowBorder) != 0 ? border_width_ : 0;

@@ -6,6 +6,7 @@ namespace {
 struct SoundLevel {
     uint16_t loudness = 100;
     bool external = false;
+    bool available = false;
 };
 
 SoundLevel& Level() {
@@ -23,6 +24,14 @@ uint16_t QVSoundGetSystemLoudness(void) {
 
 void QVSoundSetSystemLoudness(uint16_t loudness) {
     Level().loudness = loudness > 100 ? 100 : loudness;
+}
+
+bool QVSoundIsAvailable(void) {
+    return Level().available;
+}
+
+void QVSoundSetAvailable(bool available) {
+    Level().available = available;
 }
 
 bool QVSoundGetExternalDestination(void) {

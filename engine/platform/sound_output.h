@@ -34,6 +34,10 @@ void QVSoundOutputReloadConfiguration(void);
 // stream has no volume of its own and no mixer is changed.
 uint16_t QVSoundGetSystemLoudness(void);
 void QVSoundSetSystemLoudness(uint16_t loudness);
+// Whether sounds may play at all: set when the engine opens; until then the play command does
+// nothing.
+bool QVSoundIsAvailable(void);
+void QVSoundSetAvailable(bool available);
 // Whether sound goes to the external destination; both devices play it the same.
 bool QVSoundGetExternalDestination(void);
 void QVSoundSetExternalDestination(bool external);

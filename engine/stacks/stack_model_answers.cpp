@@ -1,5 +1,6 @@
 // A stack's answers to what the object model asks of it through the stack base.
 #include "engine/objects/card.h"
+#include "engine/objects/globals.h"
 #include "engine/script/number_scan.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
@@ -8,6 +9,7 @@
 namespace {
 
 constexpr uint32_t kChunkById = 27;
+constexpr uint32_t kChunkByName = 28;
 
 // The card filters of one search; those set before come back afterwards.
 class SearchFilters {
@@ -64,9 +66,16 @@ QVObject* QVStack::FindClipAnywhere(uint32_t kind, uint32_t type, QVStringRef te
     int32_t id;
     if (type == kChunkById && text != nullptr && QVStringToInt32(text, id))
         return FindObjectById(kind, uint32_t(id));
-    // STAND-IN(playback): no clip plays and no list of video clips is kept yet, so a clip that
-    // is not in the stack is not found by name.
-    return nullptr;
+    // By name, the audio clip playing (one read from a file has no stack). Video clips play in
+    // clip players, so no video clip is kept outside the stacks.
+    if (kind != kQVObjectKindAudioClip || type != kChunkByName || text == nullptr ||
+        gQVCurrentAudioClip == nullptr)
+        return nullptr;
+    QVObject* playing = gQVCurrentAudioClip->Get();
+    if (playing == nullptr ||
+        !QVStringIsEqualTo(QVNameGetString(playing->GetName()), text, kQVStringCompareCaseless))
+        return nullptr;
+    return playing;
 }
 
 uint32_t QVStack::CountObjectsFiltered(uint32_t kind, uint32_t layer, bool marked,

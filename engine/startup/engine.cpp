@@ -273,6 +273,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     // 11: the templates there are classes for.
     MakeStackTemplate();
     MakeTemplate<QVAudioClip>(kQVTemplateAudioClip);
+    QVAudioClipOpenSound();
     MakeTemplate<QVVideoClip>(kQVTemplateVideoClip);
     MakeTemplate<QVGroup>(kQVTemplateGroup);
     MakeTemplate<QVCard>(kQVTemplateCard);
