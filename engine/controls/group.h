@@ -77,6 +77,12 @@ public:
     void RemoveControl(QVControl* control, bool deleting) override;
     // The rectangle becomes the bounding box of the children (unless it is kept).
     void ComputeMinRect(bool forced) override;
+    // Nothing while lockUpdates holds the rectangle; a child moved or resized by hand in a
+    // group that keeps its rectangle scrolls the content toward the mouse.
+    void FollowChild(const QVControl& child) override;
+    // A copy whose children (at any depth) keep their ids, or have none; placed, it joins
+    // the current card of the owner's stack with new ids and its "new" messages.
+    QVGroup* Duplicate(QVObject* owner, bool keep_ids, bool place, uint32_t mode);
     // Every control inside, at any depth, whose id is 0 takes a new id from the stack.
     void AssignMissingIds();
     // The open (pre) and close messages of the nested groups, outermost first when opening and
@@ -97,6 +103,12 @@ public:
     void InstallAccelerator(QVObject* stack) override;
     void RemoveAccelerator(QVObject* stack) override;
     void CollapseCardData() override;
+    // The children's entries for the card as one list, each kept with its child's id; set
+    // again, each child takes its own back.
+    void* GetCardData(uint32_t card_id, bool take) override;
+    void SetCardData(uint32_t card_id, void* data) override;
+    // The rectangle, cut to what the groups holding it show.
+    QVRectangle GetVisibleRect() const;
 
     // ---- The keyboard focus among the children (group_focus.cpp) ----
     // The child that holds the focus inside the group, or none.
@@ -182,6 +194,8 @@ public:
     void UpdateScrollbarRanges() override;
     // The children clipped to the visible area, then the bars.
     void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
+    // The handles of the open, shown children that are selected, then the group's own.
+    void DrawSelection(QVContext& context) override;
 
     // Where the children show: the rectangle less the bars and the border.
     QVRectangle GetViewRect() const;
@@ -206,6 +220,9 @@ private:
     bool MoveFocus(bool restart, bool forward);
     // Scrolls one way: the offset, the extents of the content and the visible area along it.
     bool Scroll(bool horizontal, int32_t amount, bool redraw);
+    // ComputeMinRect; with keep_scroll a group that keeps its rectangle scrolls toward the
+    // mouse.
+    void RecomputeRect(bool forced, bool keep_scroll);
     // Content that moved inside the top-left corner of the group moves back to it.
     void ClampContentOrigin();
     // Opens a bar as the group opens, taking its thickness; makes it first when the flag asks

@@ -324,25 +324,52 @@ void QVGroup::OpenScrollbar(QVControl*& bar, bool horizontal) {
 
 // ---- Drawing ------------------------------------------------------------------------------
 
-void QVGroup::Draw(QVContext& context, const QVRectangle& dirty, bool, bool) {
+void QVGroup::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) {
+    QVRectangle area = dirty;
+    if (!isolated) {
+        if (!sprite) {
+            // The blend level is how transparent the group is: none is opaque.
+            context.SetOpacity(
+                uint8_t(uint32_t(100 - std::min<uint32_t>(GetBlendLevel(), 100)) * 255 / 100));
+            context.SetFunction(GetInk());
+        }
+        // The children are drawn into one layer that is then blended with the group's ink.
+        if (effects_ == nullptr) {
+            context.Begin(!sprite && GetInk() != kQVInkSrcCopy);
+        } else {
+            if (!context.BeginWithEffects(*effects_, rect_)) return;
+            if (context.GetGraphicsContext() != nullptr)
+                area = QVRectIntersect(area, context.GetClip());
+        }
+    }
     if ((flags_ & kQVObjectFlagOpaque) != 0) {
         SetForeground(context, kBackIndex, false, false, false);
-        context.FillRect(QVRectIntersect(dirty, rect_));
+        context.FillRect(QVRectIntersect(area, rect_));
     }
-    // The children show through the content area only, where they are scrolled to.
-    QVRectangle clip = QVRectIntersect(dirty, GetViewRect());
+    // The children show through the content area only, where they are scrolled to; a sprite
+    // has been clipped to it already.
+    QVRectangle clip = sprite ? area : QVRectIntersect(area, GetViewRect());
     if (clip.width != 0 && clip.height != 0) {
         context.Save();
         context.ClipToRect(clip);
         EachChild(controls_, [&](QVControl* child) { child->DrawClipped(context, clip); });
         context.Restore();
     }
-    QVRectangle own = QVRectIntersect(dirty, rect_);
+    QVRectangle own = QVRectIntersect(area, rect_);
     for (QVControl* bar : {bars_.h, bars_.v})
         if (bar != nullptr) bar->DrawClipped(context, own);
     context.SetOpacity(255);
     context.SetFunction(kQVInkSrcCopy);
     DrawBorderAndLabel(context);
+    if (!isolated) context.End();
+}
+
+void QVGroup::DrawSelection(QVContext& context) {
+    // The card draws the handles of its own controls only; grouped ones come from here.
+    EachChild(controls_, [&](QVControl* child) {
+        if (child->GetOpenCount() != 0 && child->IsShownForRedraw()) child->DrawSelection(context);
+    });
+    QVControl::DrawSelection(context);
 }
 
 void QVGroup::DrawBorderAndLabel(QVContext& context) {
@@ -798,7 +825,7 @@ struct QVGroupPropertyAccess {
     static void SetLockUpdates(QVExecContext&, void* target, bool value) {
         QVGroup* group = Of(target);
         group->lock_updates_ = value;
-        if (!value) group->ComputeMinRect(false);
+        if (!value) group->RecomputeRect(false, true);
     }
     static void GetClipsToRect(QVExecContext&, void* target, bool& r_value) {
         r_value = Of(target)->clips_to_rect_;
@@ -806,7 +833,7 @@ struct QVGroupPropertyAccess {
     static void SetClipsToRect(QVExecContext&, void* target, bool value) {
         QVGroup* group = Of(target);
         group->clips_to_rect_ = value;
-        group->ComputeMinRect(false);
+        group->RecomputeRect(false, true);
     }
 
     static void GetScrollbarWidth(QVExecContext&, void* target, uint16_t& r_value) {
