@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/objects/group_base.h"
+#include "foundation/auto_ref.h"
 
 class QVButton;
 
@@ -216,6 +217,14 @@ private:
     friend struct QVGroupPropertyAccess;
     // The border, open round the label (or the name) with showName.
     void DrawBorderAndLabel(QVContext& context);
+    // With showName the label, else the name; none without showName or either. False when
+    // memory ran out.
+    [[nodiscard]] bool CopyShownText(QVAutoStringRef& r_text);
+    // A 3-D border of 2 drawn by the platform's styles as a group box: in the background pass
+    // the frame of an opaque group, in the label pass the frame of another and the label.
+    // False when the styles draw none, and the group draws its own.
+    [[nodiscard]] bool DrawThemedBorder(QVContext& context, const QVRectangle& clip,
+                                        bool label_pass);
     // The focus walk of FocusNext and FocusPrevious.
     bool MoveFocus(bool restart, bool forward);
     // Scrolls one way: the offset, the extents of the content and the visible area along it.

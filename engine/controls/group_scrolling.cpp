@@ -14,6 +14,7 @@
 #include "engine/objects/font.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
+#include "engine/platform/theme.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/static_names.h"
@@ -343,8 +344,13 @@ void QVGroup::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
         }
     }
     if ((flags_ & kQVObjectFlagOpaque) != 0) {
-        SetForeground(context, kBackIndex, false, false, false);
-        context.FillRect(QVRectIntersect(area, rect_));
+        // The styles' group box holds the background unless the group has a back of its own.
+        uint32_t slot;
+        bool own_back = FindColor(kBackIndex, slot) || FindPattern(kBackIndex, slot);
+        if (own_back || !DrawThemedBorder(context, QVRectIntersect(area, rect_), false)) {
+            SetForeground(context, kBackIndex, false, false, false);
+            context.FillRect(QVRectIntersect(area, rect_));
+        }
     }
     // The children show through the content area only, where they are scrolled to; a sprite
     // has been clipped to it already.
@@ -360,8 +366,56 @@ void QVGroup::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
         if (bar != nullptr) bar->DrawClipped(context, own);
     context.SetOpacity(255);
     context.SetFunction(kQVInkSrcCopy);
-    DrawBorderAndLabel(context);
+    if (!DrawThemedBorder(context, QVRectIntersect(area, rect_), true)) DrawBorderAndLabel(context);
     if (!isolated) context.End();
+}
+
+bool QVGroup::CopyShownText(QVAutoStringRef& r_text) {
+    if ((flags_ & kQVGroupFlagShowName) == 0) return true;
+    if (label_ != nullptr && !QVStringIsEmpty(label_)) {
+        r_text = QVAutoStringRef(static_cast<QVStringRef>(QVValueRetain(label_)));
+        return true;
+    }
+    return GetName() == nullptr || GetNameString(r_text.Out());
+}
+
+bool QVGroup::DrawThemedBorder(QVContext& context, const QVRectangle& clip, bool label_pass) {
+    constexpr uint32_t kThemedBorder = kQVObjectFlagShowBorder | kQVObjectFlagThreeD;
+    if (border_width_ != 2 || (flags_ & kThemedBorder) != kThemedBorder ||
+        !QVThemeIsSupported(kQVThemeWidgetGroupFrame))
+        return false;
+    bool opaque = (flags_ & kQVObjectFlagOpaque) != 0;
+    QVObject* owner = GetOwner();
+    bool in_box = owner != nullptr && owner->GetType() == kQVObjectKindGroup &&
+                  (owner->GetFlags() & kQVObjectFlagShowBorder) != 0;
+    uint32_t kind =
+        !opaque || label_pass
+            ? (in_box ? kQVThemeWidgetNestedGroupFrame : kQVThemeWidgetGroupFrame)
+            : (in_box ? kQVThemeWidgetNestedGroupBackground : kQVThemeWidgetGroupBackground);
+    QVAutoStringRef text;
+    if (!CopyShownText(text)) return true;
+    bool labelled = text.Get() != nullptr && !QVStringIsEmpty(text.Get());
+    int32_t w = border_width_;
+    int32_t ascent = int32_t(QVFontGetAscent(font_));
+    QVRectangle part = rect_;
+    QVRectangle label = {0, 0, 0, 0};
+    if (labelled) {
+        // The frame's top runs through the label, which keeps what is under it.
+        part = QVRectSet(rect_.x, rect_.y + ascent / 2, rect_.width,
+                         std::max<int32_t>(0, int32_t(rect_.height) - ascent / 2 - w / 2));
+        int32_t text_width =
+            int32_t(QVFontMeasureText(font_, text.Get(), QVGAffineTransformMakeIdentity()));
+        label = QVRectSet(rect_.x + w + 6, rect_.y + w / 2 - 2, text_width + 4,
+                          ascent + int32_t(QVFontGetDescent(font_)));
+    }
+    if (!opaque || !label_pass)
+        (void)QVThemeDrawWidget(context.GetGraphicsContext(), kind,
+                                (flags_ & kQVObjectFlagDisabled) != 0, clip, part, label);
+    if (label_pass && labelled) {
+        SetForeground(context, kForeIndex, false, false, false);
+        context.DrawText(label.x + 2, label.y + ascent, text.Get(), font_, false);
+    }
+    return true;
 }
 
 void QVGroup::DrawSelection(QVContext& context) {
@@ -377,12 +431,7 @@ void QVGroup::DrawBorderAndLabel(QVContext& context) {
     bool threed = (flags_ & kQVObjectFlagThreeD) != 0;
     // The label, else the name, shows in a gap of the border's top.
     QVAutoStringRef text;
-    if ((flags_ & kQVGroupFlagShowName) != 0) {
-        if (label_ != nullptr && !QVStringIsEmpty(label_))
-            text = QVAutoStringRef(static_cast<QVStringRef>(QVValueRetain(label_)));
-        else if (GetName() != nullptr && !GetNameString(text.Out()))
-            return;
-    }
+    if (!CopyShownText(text)) return;
     if (text.Get() == nullptr || QVStringIsEmpty(text.Get())) {
         if (!border || border_width_ == 0) return;
         if (threed)

@@ -584,6 +584,8 @@ TEST_F(GroupTest, DrawsItsBorderAroundTheLabel) {
         {"a flat border of 2 round the label", true, false, 2, "Box"},
         {"a 3-D border of 4 in two passes", true, true, 4, "Box"},
         {"a 1-pixel 3-D border", true, true, 1, "Box"},
+        // What the styles would draw as a group box: without them, the group's own border.
+        {"a 3-D border of 2 without styles", true, true, 2, "Box"},
         {"no label: the name", true, false, 2, ""},
         {"showName off: a closed border", false, false, 2, "Box"},
     };
