@@ -285,7 +285,9 @@ bool QVGroup::IsDeletable() {
         ReportInUse(kQVNameFormLongName);
         return false;
     }
-    return QVControl::IsDeletable();
+    if (!QVControl::IsDeletable()) return false;
+    // A child whose script runs goes with the group: the group waits for it.
+    return EachChild(controls_, [](QVControl* child) { return child->IsDeletable(); });
 }
 
 void QVGroup::ComputeMinRect(bool forced) {

@@ -947,3 +947,17 @@ TEST_F(GroupTest, ReleaseEndsTheDragOfTheGroupAChildHolds) {
     EXPECT_EQ(a->GetRect().y, 50);
     group->Close();
 }
+
+// A group cannot go while a control inside it, at any depth, runs a script.
+TEST_F(GroupTest, NotDeletableWhileAChildRunsAScript) {
+    gQVExecErrors->Clear();
+    EXPECT_TRUE(group->IsDeletable());
+    for (QVControl* busy : {static_cast<QVControl*>(b), static_cast<QVControl*>(c)}) {
+        SCOPED_TRACE(Name(busy));
+        busy->BeginScriptUse();
+        EXPECT_FALSE(group->IsDeletable());
+        EXPECT_EQ(FirstErrorCode(), "347");
+        busy->EndScriptUse();
+        EXPECT_TRUE(group->IsDeletable());
+    }
+}
