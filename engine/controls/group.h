@@ -110,6 +110,10 @@ public:
     void SetCardData(uint32_t card_id, void* data) override;
     // The rectangle, cut to what the groups holding it show.
     QVRectangle GetVisibleRect() const;
+    // The children's native layers show only inside the group: a change of the group's place
+    // gives each child the group's visible part as its viewport.
+    void GeometryChanged(const QVRectangle& rectangle) override;
+    void ViewportChanged(const QVRectangle& viewport) override;
 
     // ---- The keyboard focus among the children (group_focus.cpp) ----
     // The child that holds the focus inside the group, or none.

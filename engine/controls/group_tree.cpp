@@ -145,3 +145,14 @@ QVRectangle QVGroup::GetVisibleRect() const {
     if (owner == nullptr || owner->GetType() != kQVObjectKindGroup) return rect_;
     return QVRectIntersect(rect_, static_cast<const QVGroup*>(owner)->GetVisibleRect());
 }
+
+void QVGroup::GeometryChanged(const QVRectangle& rectangle) {
+    QVControl::GeometryChanged(rectangle);
+    ViewportChanged(GetVisibleRect());
+}
+
+void QVGroup::ViewportChanged(const QVRectangle& viewport) {
+    QVControl::ViewportChanged(viewport);
+    QVRectangle shown = QVRectIntersect(rect_, viewport);
+    ForEachChild(controls_, [&](QVControl* child) { child->ViewportChanged(shown); });
+}

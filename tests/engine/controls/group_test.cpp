@@ -961,3 +961,30 @@ TEST_F(GroupTest, NotDeletableWhileAChildRunsAScript) {
         EXPECT_TRUE(group->IsDeletable());
     }
 }
+
+// What a control with a native layer is told of the part of the window it may show in.
+class ViewportProbe : public QVButton {
+public:
+    void ViewportChanged(const QVRectangle& viewport) override {
+        QVButton::ViewportChanged(viewport);
+        seen = viewport;
+        told += 1;
+    }
+    QVRectangle seen = {0, 0, 0, 0};
+    int told = 0;
+};
+
+// A group that moves tells its children, at any depth, the part of it the groups around it
+// show.
+TEST_F(GroupTest, MovedGroupGivesItsChildrenTheirViewport) {
+    auto probe = PlaceIn(nested, new ViewportProbe, "Probe", stack);
+    group->ApplyRect(QVRectangle{0, 0, 100, 100});
+    nested->ApplyRect(QVRectangle{50, 60, 100, 100});
+    // Setting a rectangle tells the change already.
+    EXPECT_TRUE(SameRect(probe->seen, QVRectangle{50, 60, 50, 40}));
+    probe->seen = {0, 0, 0, 0};
+    int before = probe->told;
+    group->GeometryChanged(group->GetRect());
+    EXPECT_EQ(probe->told, before + 1);
+    EXPECT_TRUE(SameRect(probe->seen, QVRectangle{50, 60, 50, 40}));
+}
