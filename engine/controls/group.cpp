@@ -231,6 +231,7 @@ void QVGroup::SetControls(QVControl* ring) {
     focus_inside_ = false;
     EachChild(controls_, [&](QVControl* child) {
         child->SetOwner(this);
+        child->ResetLayer();
         return true;
     });
 }
@@ -245,8 +246,11 @@ void QVGroup::AppendControl(QVControl* control) {
     ring_edits_ += 1;
     control->SetOwner(this);
     ComputeMinRect(false);
+    if (open_count_ == 0) return;
     while (control->GetOpenCount() < open_count_)
         control->Open();
+    control->ResetLayer();
+    control->RedrawAll();
 }
 
 void QVGroup::InsertControl(QVControl* control, QVControl* after) {
@@ -347,6 +351,9 @@ void QVGroup::RecomputeRect(bool forced, bool keep_scroll) {
     if (marked) state_ |= mark;
     ResizeParentGroup();
     if (marked) state_ &= ~mark;
+    RedrawRect(before);
+    RedrawAll();
+    GeometryChanged(rect_);
 }
 
 namespace {

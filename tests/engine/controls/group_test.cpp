@@ -987,4 +987,12 @@ TEST_F(GroupTest, MovedGroupGivesItsChildrenTheirViewport) {
     group->GeometryChanged(group->GetRect());
     EXPECT_EQ(probe->told, before + 1);
     EXPECT_TRUE(SameRect(probe->seen, QVRectangle{50, 60, 50, 40}));
+
+    // A group that grows round a moved child tells it too.
+    group->ApplyRect(QVRectangle{0, 0, 300, 300});
+    probe->ApplyRect(QVRectangle{70, 80, 20, 20});
+    probe->seen = {0, 0, 0, 0};
+    probe->ResizeParentGroup();
+    QVRectangle grown = nested->GetRect();
+    EXPECT_TRUE(SameRect(probe->seen, grown)) << grown.x << "," << grown.y << " " << grown.width;
 }
