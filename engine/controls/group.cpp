@@ -51,6 +51,11 @@ bool IsGroup(const QVObject* object) {
     return object != nullptr && object->GetType() == kQVObjectKindGroup;
 }
 
+// Half, rounded toward minus infinity.
+int32_t FloorHalf(int32_t value) {
+    return value >= 0 ? value / 2 : -((1 - value) / 2);
+}
+
 }  // namespace
 
 QVGroup::QVGroup() {
@@ -151,6 +156,28 @@ QVControl* QVGroup::Clone(QVObject* owner) {
     return QVControlCopyFor(*this, owner);
 }
 
+namespace {
+
+// The control and every control inside it lose their ids.
+void ClearIds(QVControl* control) {
+    control->SetId(0);
+    if (!IsGroup(control)) return;
+    EachChild(static_cast<QVGroup*>(control)->GetControls(), [](QVControl* child) {
+        ClearIds(child);
+        return true;
+    });
+}
+
+}  // namespace
+
+QVGroup* QVGroup::Duplicate(QVObject* owner, bool keep_ids, bool place, uint32_t mode) {
+    auto copy = static_cast<QVGroup*>(QVControlCopyFor(*this, owner));
+    if (copy == nullptr) return nullptr;
+    if (!keep_ids) ClearIds(copy);
+    if (place) copy->PlaceNew(mode, false);
+    return copy;
+}
+
 QVControl* QVGroup::FindByNumber(uint32_t kind, uint32_t& x_counter) {
     if (QVControl* found = QVControl::FindByNumber(kind, x_counter)) return found;
     QVControl* found = nullptr;
@@ -204,6 +231,7 @@ void QVGroup::SetControls(QVControl* ring) {
     focus_inside_ = false;
     EachChild(controls_, [&](QVControl* child) {
         child->SetOwner(this);
+        child->ResetLayer();
         return true;
     });
 }
@@ -218,8 +246,11 @@ void QVGroup::AppendControl(QVControl* control) {
     ring_edits_ += 1;
     control->SetOwner(this);
     ComputeMinRect(false);
+    if (open_count_ == 0) return;
     while (control->GetOpenCount() < open_count_)
         control->Open();
+    control->ResetLayer();
+    control->RedrawAll();
 }
 
 void QVGroup::InsertControl(QVControl* control, QVControl* after) {
@@ -258,17 +289,43 @@ bool QVGroup::IsDeletable() {
         ReportInUse(kQVNameFormLongName);
         return false;
     }
-    return QVControl::IsDeletable();
+    if (!QVControl::IsDeletable()) return false;
+    // A child whose script runs goes with the group: the group waits for it.
+    return EachChild(controls_, [](QVControl* child) { return child->IsDeletable(); });
 }
 
 void QVGroup::ComputeMinRect(bool forced) {
+    RecomputeRect(forced, false);
+}
+
+void QVGroup::FollowChild(const QVControl& child) {
+    if (lock_updates_) return;
+    RecomputeRect(false, (child.GetState() &
+                          (kQVControlStateMovingSelection | kQVControlStateResizing)) != 0);
+}
+
+void QVGroup::RecomputeRect(bool forced, bool keep_scroll) {
     if (!forced && (flags_ & kQVGroupFlagKeepsRect) != 0) return;
     // A group that keeps its place shows what it can of its children behind its bars.
     if ((flags_ & kQVObjectFlagLockLocation) != 0 || clips_to_rect_) {
         ClampContentOrigin();
+        if (keep_scroll && (flags_ & kQVGroupFlagRectLocked) != 0) {
+            // A child dragged past the edge brings the content after it, half the way.
+            QVRectangle view = GetViewRect();
+            auto toward = [](int32_t at, int32_t start, int32_t length) {
+                if (at < start) return FloorHalf(at - start);
+                if (at > start + length) return FloorHalf(at - start - length);
+                return 0;
+            };
+            if (int32_t dx = toward(mouse_x_, view.x, view.width); dx != 0)
+                (void)ScrollHorizontally(dx, true);
+            if (int32_t dy = toward(mouse_y_, view.y, view.height); dy != 0)
+                (void)ScrollVertically(dy, true);
+        }
         UpdateScrollbarRanges();
         return;
     }
+    QVRectangle before = rect_;
     QVRectangle box = GetBoundingRect();
     int32_t top = box.y, height = box.height;
     if ((flags_ & kQVGroupFlagShowName) != 0) {
@@ -284,6 +341,19 @@ void QVGroup::ComputeMinRect(bool forced) {
              uint16_t(std::max<int32_t>(height, 0))};
     hscroll_ = vscroll_ = 0;
     if (bars_.h != nullptr || bars_.v != nullptr) LayoutScrollbars();
+    if (before.x == rect_.x && before.y == rect_.y && before.width == rect_.width &&
+        before.height == rect_.height)
+        return;
+    // The group that holds this one follows it, as it follows a child moved by hand while
+    // the mark is on.
+    uint32_t mark = keep_scroll ? uint32_t(kQVControlStateMovingSelection) : 0u;
+    bool marked = (state_ & mark) == 0 && mark != 0;
+    if (marked) state_ |= mark;
+    ResizeParentGroup();
+    if (marked) state_ &= ~mark;
+    RedrawRect(before);
+    RedrawAll();
+    GeometryChanged(rect_);
 }
 
 namespace {

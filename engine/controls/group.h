@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/objects/group_base.h"
+#include "foundation/auto_ref.h"
 
 class QVButton;
 
@@ -77,6 +78,12 @@ public:
     void RemoveControl(QVControl* control, bool deleting) override;
     // The rectangle becomes the bounding box of the children (unless it is kept).
     void ComputeMinRect(bool forced) override;
+    // Nothing while lockUpdates holds the rectangle; a child moved or resized by hand in a
+    // group that keeps its rectangle scrolls the content toward the mouse.
+    void FollowChild(const QVControl& child) override;
+    // A copy whose children (at any depth) keep their ids, or have none; placed, it joins
+    // the current card of the owner's stack with new ids and its "new" messages.
+    QVGroup* Duplicate(QVObject* owner, bool keep_ids, bool place, uint32_t mode);
     // Every control inside, at any depth, whose id is 0 takes a new id from the stack.
     void AssignMissingIds();
     // The open (pre) and close messages of the nested groups, outermost first when opening and
@@ -97,6 +104,16 @@ public:
     void InstallAccelerator(QVObject* stack) override;
     void RemoveAccelerator(QVObject* stack) override;
     void CollapseCardData() override;
+    // The children's entries for the card as one list, each kept with its child's id; set
+    // again, each child takes its own back.
+    void* GetCardData(uint32_t card_id, bool take) override;
+    void SetCardData(uint32_t card_id, void* data) override;
+    // The rectangle, cut to what the groups holding it show.
+    QVRectangle GetVisibleRect() const;
+    // The children's native layers show only inside the group: a change of the group's place
+    // gives each child the group's visible part as its viewport.
+    void GeometryChanged(const QVRectangle& rectangle) override;
+    void ViewportChanged(const QVRectangle& viewport) override;
 
     // ---- The keyboard focus among the children (group_focus.cpp) ----
     // The child that holds the focus inside the group, or none.
@@ -182,6 +199,8 @@ public:
     void UpdateScrollbarRanges() override;
     // The children clipped to the visible area, then the bars.
     void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
+    // The handles of the open, shown children that are selected, then the group's own.
+    void DrawSelection(QVContext& context) override;
 
     // Where the children show: the rectangle less the bars and the border.
     QVRectangle GetViewRect() const;
@@ -202,10 +221,21 @@ private:
     friend struct QVGroupPropertyAccess;
     // The border, open round the label (or the name) with showName.
     void DrawBorderAndLabel(QVContext& context);
+    // With showName the label, else the name; none without showName or either. False when
+    // memory ran out.
+    [[nodiscard]] bool CopyShownText(QVAutoStringRef& r_text);
+    // A 3-D border of 2 drawn by the platform's styles as a group box: in the background pass
+    // the frame of an opaque group, in the label pass the frame of another and the label.
+    // False when the styles draw none, and the group draws its own.
+    [[nodiscard]] bool DrawThemedBorder(QVContext& context, const QVRectangle& clip,
+                                        bool label_pass);
     // The focus walk of FocusNext and FocusPrevious.
     bool MoveFocus(bool restart, bool forward);
     // Scrolls one way: the offset, the extents of the content and the visible area along it.
     bool Scroll(bool horizontal, int32_t amount, bool redraw);
+    // ComputeMinRect; with keep_scroll a group that keeps its rectangle scrolls toward the
+    // mouse.
+    void RecomputeRect(bool forced, bool keep_scroll);
     // Content that moved inside the top-left corner of the group moves back to it.
     void ClampContentOrigin();
     // Opens a bar as the group opens, taking its thickness; makes it first when the flag asks

@@ -222,6 +222,22 @@ bool QVGroup::MouseDown(uint16_t button) {
 
 bool QVGroup::MouseUp(uint16_t button, bool release) {
     if ((state_ & kQVObjectStateMenuOpen) != 0) return QVObject::MouseUp(button, release);
+    if ((state_ & kQVControlStateGrabbed) != 0) {
+        // The press on a child dragged the group: the drag ends, and the child gets the last
+        // move and then the release.
+        mouse_grabbed_ = false;
+        QVControl* child = GetMouseChild();
+        if (child == nullptr) {
+            state_ &= ~kQVControlStatePressed;
+            EndGrab(button);
+            return true;
+        }
+        state_ &= ~(kQVControlStateGrabbed | kQVControlStatePressed);
+        RedrawAll();
+        QVHeldObjectHandle held(child->GetHandle());
+        (void)child->MouseMove(mouse_x_, mouse_y_);
+        return held.IsLive() && child->MouseUp(button, release);
+    }
     if (ScrollbarsMouseUp(button, bars_.h, bars_.v)) return true;
     uint32_t tool = GetEffectiveTool();
     QVControl* child = GetMouseChild();

@@ -14,6 +14,7 @@
 #include "engine/objects/font.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
+#include "engine/platform/theme.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/static_names.h"
@@ -324,25 +325,105 @@ void QVGroup::OpenScrollbar(QVControl*& bar, bool horizontal) {
 
 // ---- Drawing ------------------------------------------------------------------------------
 
-void QVGroup::Draw(QVContext& context, const QVRectangle& dirty, bool, bool) {
-    if ((flags_ & kQVObjectFlagOpaque) != 0) {
-        SetForeground(context, kBackIndex, false, false, false);
-        context.FillRect(QVRectIntersect(dirty, rect_));
+void QVGroup::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) {
+    QVRectangle area = dirty;
+    if (!isolated) {
+        if (!sprite) {
+            // The blend level is how transparent the group is: none is opaque.
+            context.SetOpacity(
+                uint8_t(uint32_t(100 - std::min<uint32_t>(GetBlendLevel(), 100)) * 255 / 100));
+            context.SetFunction(GetInk());
+        }
+        // The children are drawn into one layer that is then blended with the group's ink.
+        if (effects_ == nullptr) {
+            context.Begin(!sprite && GetInk() != kQVInkSrcCopy);
+        } else {
+            if (!context.BeginWithEffects(*effects_, rect_)) return;
+            if (context.GetGraphicsContext() != nullptr)
+                area = QVRectIntersect(area, context.GetClip());
+        }
     }
-    // The children show through the content area only, where they are scrolled to.
-    QVRectangle clip = QVRectIntersect(dirty, GetViewRect());
+    if ((flags_ & kQVObjectFlagOpaque) != 0) {
+        // The styles' group box holds the background unless the group has a back of its own.
+        uint32_t slot;
+        bool own_back = FindColor(kBackIndex, slot) || FindPattern(kBackIndex, slot);
+        if (own_back || !DrawThemedBorder(context, QVRectIntersect(area, rect_), false)) {
+            SetForeground(context, kBackIndex, false, false, false);
+            context.FillRect(QVRectIntersect(area, rect_));
+        }
+    }
+    // The children show through the content area only, where they are scrolled to; a sprite
+    // has been clipped to it already.
+    QVRectangle clip = sprite ? area : QVRectIntersect(area, GetViewRect());
     if (clip.width != 0 && clip.height != 0) {
         context.Save();
         context.ClipToRect(clip);
         EachChild(controls_, [&](QVControl* child) { child->DrawClipped(context, clip); });
         context.Restore();
     }
-    QVRectangle own = QVRectIntersect(dirty, rect_);
+    QVRectangle own = QVRectIntersect(area, rect_);
     for (QVControl* bar : {bars_.h, bars_.v})
         if (bar != nullptr) bar->DrawClipped(context, own);
     context.SetOpacity(255);
     context.SetFunction(kQVInkSrcCopy);
-    DrawBorderAndLabel(context);
+    if (!DrawThemedBorder(context, QVRectIntersect(area, rect_), true)) DrawBorderAndLabel(context);
+    if (!isolated) context.End();
+}
+
+bool QVGroup::CopyShownText(QVAutoStringRef& r_text) {
+    if ((flags_ & kQVGroupFlagShowName) == 0) return true;
+    if (label_ != nullptr && !QVStringIsEmpty(label_)) {
+        r_text = QVAutoStringRef(static_cast<QVStringRef>(QVValueRetain(label_)));
+        return true;
+    }
+    return GetName() == nullptr || GetNameString(r_text.Out());
+}
+
+bool QVGroup::DrawThemedBorder(QVContext& context, const QVRectangle& clip, bool label_pass) {
+    constexpr uint32_t kThemedBorder = kQVObjectFlagShowBorder | kQVObjectFlagThreeD;
+    if (border_width_ != 2 || (flags_ & kThemedBorder) != kThemedBorder ||
+        !QVThemeIsSupported(kQVThemeWidgetGroupFrame))
+        return false;
+    bool opaque = (flags_ & kQVObjectFlagOpaque) != 0;
+    QVObject* owner = GetOwner();
+    bool in_box = owner != nullptr && owner->GetType() == kQVObjectKindGroup &&
+                  (owner->GetFlags() & kQVObjectFlagShowBorder) != 0;
+    uint32_t kind =
+        !opaque || label_pass
+            ? (in_box ? kQVThemeWidgetNestedGroupFrame : kQVThemeWidgetGroupFrame)
+            : (in_box ? kQVThemeWidgetNestedGroupBackground : kQVThemeWidgetGroupBackground);
+    QVAutoStringRef text;
+    if (!CopyShownText(text)) return true;
+    bool labelled = text.Get() != nullptr && !QVStringIsEmpty(text.Get());
+    int32_t w = border_width_;
+    int32_t ascent = int32_t(QVFontGetAscent(font_));
+    QVRectangle part = rect_;
+    QVRectangle label = {0, 0, 0, 0};
+    if (labelled) {
+        // The frame's top runs through the label, which keeps what is under it.
+        part = QVRectSet(rect_.x, rect_.y + ascent / 2, rect_.width,
+                         std::max<int32_t>(0, int32_t(rect_.height) - ascent / 2 - w / 2));
+        int32_t text_width =
+            int32_t(QVFontMeasureText(font_, text.Get(), QVGAffineTransformMakeIdentity()));
+        label = QVRectSet(rect_.x + w + 6, rect_.y + w / 2 - 2, text_width + 4,
+                          ascent + int32_t(QVFontGetDescent(font_)));
+    }
+    if (!opaque || !label_pass)
+        (void)QVThemeDrawWidget(context.GetGraphicsContext(), kind,
+                                (flags_ & kQVObjectFlagDisabled) != 0, clip, part, label);
+    if (label_pass && labelled) {
+        SetForeground(context, kForeIndex, false, false, false);
+        context.DrawText(label.x + 2, label.y + ascent, text.Get(), font_, false);
+    }
+    return true;
+}
+
+void QVGroup::DrawSelection(QVContext& context) {
+    // The card draws the handles of its own controls only; grouped ones come from here.
+    EachChild(controls_, [&](QVControl* child) {
+        if (child->GetOpenCount() != 0 && child->IsShownForRedraw()) child->DrawSelection(context);
+    });
+    QVControl::DrawSelection(context);
 }
 
 void QVGroup::DrawBorderAndLabel(QVContext& context) {
@@ -350,12 +431,7 @@ void QVGroup::DrawBorderAndLabel(QVContext& context) {
     bool threed = (flags_ & kQVObjectFlagThreeD) != 0;
     // The label, else the name, shows in a gap of the border's top.
     QVAutoStringRef text;
-    if ((flags_ & kQVGroupFlagShowName) != 0) {
-        if (label_ != nullptr && !QVStringIsEmpty(label_))
-            text = QVAutoStringRef(static_cast<QVStringRef>(QVValueRetain(label_)));
-        else if (GetName() != nullptr && !GetNameString(text.Out()))
-            return;
-    }
+    if (!CopyShownText(text)) return;
     if (text.Get() == nullptr || QVStringIsEmpty(text.Get())) {
         if (!border || border_width_ == 0) return;
         if (threed)
@@ -798,7 +874,7 @@ struct QVGroupPropertyAccess {
     static void SetLockUpdates(QVExecContext&, void* target, bool value) {
         QVGroup* group = Of(target);
         group->lock_updates_ = value;
-        if (!value) group->ComputeMinRect(false);
+        if (!value) group->RecomputeRect(false, true);
     }
     static void GetClipsToRect(QVExecContext&, void* target, bool& r_value) {
         r_value = Of(target)->clips_to_rect_;
@@ -806,7 +882,7 @@ struct QVGroupPropertyAccess {
     static void SetClipsToRect(QVExecContext&, void* target, bool value) {
         QVGroup* group = Of(target);
         group->clips_to_rect_ = value;
-        group->ComputeMinRect(false);
+        group->RecomputeRect(false, true);
     }
 
     static void GetScrollbarWidth(QVExecContext&, void* target, uint16_t& r_value) {

@@ -282,5 +282,5 @@ void QVControl::ReownChildren() {
 }
 
 void QVControl::ResizeParentGroup() {
-    if (QVGroupBase* group = QVAsGroup(GetOwner())) group->ComputeMinRect(false);
+    if (QVGroupBase* group = QVAsGroup(GetOwner())) group->FollowChild(*this);
 }

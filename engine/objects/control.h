@@ -335,8 +335,8 @@ public:
     // Draw clipped to the dirty part of the drawn area, at full opacity with "srcCopy".
     void DrawClipped(QVContext& context, const QVRectangle& dirty);
     void DrawFocusBorder(QVContext& context, const QVRectangle& dirty);
-    // The selection handles of a selected control.
-    void DrawSelection(QVContext& context);
+    // The selection handles of a selected control (a group: of its selected children too).
+    virtual void DrawSelection(QVContext& context);
     // The eight handles around the rectangle: the corners and side middles, top-left first.
     static void GetSelectionHandles(const QVRectangle& rectangle, QVRectangle r_handles[8]);
     // The layer callbacks a tile cache calls to draw a control's scenery or sprite layer.

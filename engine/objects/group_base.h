@@ -25,6 +25,11 @@ public:
     virtual void RemoveControl(QVControl* control, bool deleting) = 0;
     // The rectangle becomes the bounding box of the children (unless it is kept).
     virtual void ComputeMinRect(bool forced) = 0;
+    // A child's rectangle changed; one moved or resized by hand may scroll the group.
+    virtual void FollowChild(const QVControl& child) {
+        (void)child;
+        ComputeMinRect(false);
+    }
     // The content's box: the children's grown by the margins, or the one a script locked; a
     // group that keeps none has its rectangle.
     virtual QVRectangle GetContentBounds() const { return GetRect(); }

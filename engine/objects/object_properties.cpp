@@ -970,6 +970,8 @@ namespace {
 class CardDataRenumbering : public QVObjectVisitor {
 public:
     CardDataRenumbering(uint32_t old_id, uint32_t new_id) : old_id_(old_id), new_id_(new_id) {}
+    // A group's entry is its children's, which the walk reaches one by one.
+    bool OnGroup(QVObject*) override { return true; }
     bool OnControl(QVObject* object) override {
         auto control = static_cast<QVControl*>(object);
         if (void* data = control->GetCardData(old_id_, true)) control->SetCardData(new_id_, data);

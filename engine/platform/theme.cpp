@@ -11,6 +11,11 @@ constexpr int32_t kMenuPopupGutter = 13;
 constexpr int32_t kMenuBorder = 3;
 constexpr int32_t kMenuGutterWidth = 28;
 
+// The group box part of the button class and its states.
+constexpr int32_t kButtonGroupBox = 4;
+constexpr int32_t kGroupBoxNormal = 1;
+constexpr int32_t kGroupBoxDisabled = 4;
+
 QVRectangle Inset(const QVRectangle& r, int32_t by) {
     int32_t width = int32_t(r.width) - 2 * by;
     int32_t height = int32_t(r.height) - 2 * by;
@@ -35,6 +40,15 @@ uint32_t QVThemeMenuBackgroundParts(const QVRectangle& clip, const QVRectangle& 
                    uint16_t(kMenuGutterWidth), uint16_t(height > 0 ? height : 0)},
                   clip};
     return 3;
+}
+
+bool QVThemeWidgetPart(uint32_t widget_kind, bool disabled, const QVRectangle& clip,
+                       const QVRectangle& rect, const QVRectangle& excluded, QVThemePart& r_part) {
+    if (widget_kind < kQVThemeWidgetGroupFrame || widget_kind > kQVThemeWidgetNestedGroupBackground)
+        return false;
+    r_part = {kButtonGroupBox, disabled ? kGroupBoxDisabled : kGroupBoxNormal, rect, clip,
+              excluded};
+    return true;
 }
 
 }  // extern "C"

@@ -16,6 +16,17 @@ struct QVThemePart {
     int32_t state;
     QVRectangle rect;
     QVRectangle clip;
+    // Left unpainted (a group box's label); empty leaves nothing out.
+    QVRectangle excluded = {0, 0, 0, 0};
+};
+
+// Widget kinds the styles may draw for a control: the group frames, plain (56) or holding the
+// background (57), each inside a bordered group (58, 59).
+enum : uint32_t {
+    kQVThemeWidgetGroupFrame = 56,
+    kQVThemeWidgetGroupBackground = 57,
+    kQVThemeWidgetNestedGroupFrame = 58,
+    kQVThemeWidgetNestedGroupBackground = 59,
 };
 
 extern "C" {
@@ -40,6 +51,18 @@ void QVThemeUnload(void);
 // them (3 pixels in), and with a gutter the strip of check marks; the count.
 uint32_t QVThemeMenuBackgroundParts(const QVRectangle& clip, const QVRectangle& rect, bool gutter,
                                     QVThemePart (&r_parts)[3]);
+// The part of the "Button" class that draws the widget kind over the rectangle within the clip,
+// disabled or not, leaving out the excluded rectangle; false for a kind no part draws.
+[[nodiscard]] bool QVThemeWidgetPart(uint32_t widget_kind, bool disabled, const QVRectangle& clip,
+                                     const QVRectangle& rect, const QVRectangle& excluded,
+                                     QVThemePart& r_part);
+// Whether the loaded styles draw the widget kind; the neutral platform draws none.
+[[nodiscard]] bool QVThemeIsSupported(uint32_t widget_kind);
+// The widget kind drawn by the styles as QVThemeWidgetPart places it; false when the kind is
+// not supported.
+[[nodiscard]] bool QVThemeDrawWidget(QVGContextRef context, uint32_t widget_kind, bool disabled,
+                                     const QVRectangle& clip, const QVRectangle& rect,
+                                     const QVRectangle& excluded);
 // The theme colour for a control type, part, state and colour index; false without a theme.
 [[nodiscard]] bool QVWindowsGetThemeColor(uint32_t control_type, uint32_t part, uint32_t state,
                                           uint32_t property_index, QVColor& r_color);

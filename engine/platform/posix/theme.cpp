@@ -26,6 +26,15 @@ bool QVThemeDrawMenuBackground(QVGContextRef, const QVRectangle&, const QVRectan
     return false;
 }
 
+bool QVThemeIsSupported(uint32_t) {
+    return false;
+}
+
+bool QVThemeDrawWidget(QVGContextRef, uint32_t, bool, const QVRectangle&, const QVRectangle&,
+                       const QVRectangle&) {
+    return false;
+}
+
 bool QVWindowsGetThemeColor(uint32_t, uint32_t, uint32_t, uint32_t, QVColor&) {
     return false;
 }

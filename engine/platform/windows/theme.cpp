@@ -110,6 +110,8 @@ struct PartPainting {
     int32_t state;
     QVGIntegerRectangle rect;
     QVGIntegerRectangle clip;
+    // Device pixels left unpainted; empty for none.
+    QVGIntegerRectangle excluded;
 };
 
 // Paints the part with the clip's corner at the bitmap's origin, nothing outside its rectangle.
@@ -123,6 +125,17 @@ void PaintPart(HDC context, void* data) {
     limit.y -= painting.clip.y;
     RECT device = ToRect(limit);
     HRGN region = CreateRectRgnIndirect(&device);
+    if (region != nullptr && painting.excluded.width != 0 && painting.excluded.height != 0) {
+        QVGIntegerRectangle hole = painting.excluded;
+        hole.x -= painting.clip.x;
+        hole.y -= painting.clip.y;
+        RECT out = ToRect(hole);
+        HRGN cut = CreateRectRgnIndirect(&out);
+        if (cut != nullptr) {
+            CombineRgn(region, region, cut, RGN_DIFF);
+            DeleteObject(cut);
+        }
+    }
     if (region != nullptr) SelectClipRgn(context, region);
     RECT rect = ToRect(painting.rect);
     RECT clip = ToRect(painting.clip);
@@ -149,10 +162,12 @@ bool QVWindowsThemeDrawPart(QVGContextRef context, void* theme, const QVThemePar
     if (context == nullptr || theme == nullptr || sStyles.calls.draw_background == nullptr)
         return false;
     QVGAffineTransform transform = QVGContextGetDeviceTransform(context);
-    QVGIntegerRectangle rect, clip;
+    QVGIntegerRectangle rect, clip, excluded = {0, 0, 0, 0};
     QVGRectangle destination;
     if (transform.b == 0 && transform.c == 0) {
         rect = Covering(part.rect, transform);
+        if (part.excluded.width != 0 && part.excluded.height != 0)
+            excluded = Covering(part.excluded, transform);
         clip = Intersect(Covering(part.clip, transform), rect);
         destination = QVGRectangleApplyAffineTransform(
             {float(clip.x), float(clip.y), float(clip.width), float(clip.height)},
@@ -161,11 +176,13 @@ bool QVWindowsThemeDrawPart(QVGContextRef context, void* theme, const QVThemePar
         // Turned or skewed: the part is drawn upright over its own rectangle.
         QVGAffineTransform none = {1, 0, 0, 1, 0, 0};
         rect = Covering(part.rect, none);
+        if (part.excluded.width != 0 && part.excluded.height != 0)
+            excluded = Covering(part.excluded, none);
         clip = Intersect(Covering(part.clip, none), rect);
         destination = {float(clip.x), float(clip.y), float(clip.width), float(clip.height)};
     }
     if (clip.width == 0 || clip.height == 0) return true;
-    PartPainting painting = {theme, part.part, part.state, rect, clip};
+    PartPainting painting = {theme, part.part, part.state, rect, clip, excluded};
     std::unique_ptr<QVWinImageBitmap> bitmap(
         QVRenderGDIDrawingToBitmap(clip.width, clip.height, PaintPart, &painting));
     if (bitmap == nullptr) return false;
@@ -234,6 +251,23 @@ bool QVThemeDrawMenuBackground(QVGContextRef context, const QVRectangle& clip,
     uint32_t count = QVThemeMenuBackgroundParts(clip, rect, gutter, parts);
     for (uint32_t i = 0; i < count; ++i)
         (void)QVWindowsThemeDrawPart(context, sStyles.menu, parts[i]);  // a part is left out
+    return true;
+}
+
+bool QVThemeIsSupported(uint32_t widget_kind) {
+    QVThemePart part;
+    return QVThemeIsActive() && sStyles.calls.draw_background != nullptr &&
+           QVThemeWidgetPart(widget_kind, false, {}, {}, {}, part);
+}
+
+bool QVThemeDrawWidget(QVGContextRef context, uint32_t widget_kind, bool disabled,
+                       const QVRectangle& clip, const QVRectangle& rect,
+                       const QVRectangle& excluded) {
+    QVThemePart part;
+    if (context == nullptr || !QVThemeIsSupported(widget_kind) ||
+        !QVThemeWidgetPart(widget_kind, disabled, clip, rect, excluded, part))
+        return false;
+    (void)QVWindowsThemeDrawPart(context, sStyles.button, part);  // the part is left out
     return true;
 }
 

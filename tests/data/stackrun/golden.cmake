@@ -163,6 +163,10 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_groups_pointer.events|-e|report" .txt
     "events_groups_pointer|groups||0")
+# A group grabbed by its own handler when its button is pressed stays where it is released.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_groups_drag.events|-e|report" .txt
+    "events_groups_drag|groups_drag||0")
 # Tab through a tab group and a plain group; the arrows inside the tab group.
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_groups_focus.events" .txt

@@ -584,6 +584,8 @@ TEST_F(GroupTest, DrawsItsBorderAroundTheLabel) {
         {"a flat border of 2 round the label", true, false, 2, "Box"},
         {"a 3-D border of 4 in two passes", true, true, 4, "Box"},
         {"a 1-pixel 3-D border", true, true, 1, "Box"},
+        // What the styles would draw as a group box: without them, the group's own border.
+        {"a 3-D border of 2 without styles", true, true, 2, "Box"},
         {"no label: the name", true, false, 2, ""},
         {"showName off: a closed border", false, false, 2, "Box"},
     };
@@ -712,4 +714,285 @@ TEST_F(GroupTest, ChildrenTakeTheGroupsFont) {
     for (QVControl* child :
          {static_cast<QVControl*>(a), static_cast<QVControl*>(nested), static_cast<QVControl*>(c)})
         EXPECT_EQ(child->GetFont(), group->GetFont()) << child->GetId();
+}
+
+namespace {
+
+bool SameRect(const QVRectangle& x, const QVRectangle& y) {
+    return x.x == y.x && x.y == y.y && x.width == y.width && x.height == y.height;
+}
+
+}  // namespace
+
+// The card draws the handles of its own controls; a selected child of a group, at any depth,
+// shows its handles through the group, and only while it is open and shown.
+TEST_F(GroupTest, DrawsTheSelectionOfItsChildren) {
+    struct Case {
+        const char* what;
+        QVControl* selected;
+        bool hidden;
+        bool drawn;
+    } cases[] = {
+        {"a direct child", a, false, true},
+        {"a child of the nested group", c, false, true},
+        {"a hidden child", b, true, false},
+        {"the group itself", group, false, true},
+    };
+    group->Open();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.selected->ApplyRect(QVRectangle{30, 40, 20, 10});
+        k.selected->SetFlags(!k.hidden, kQVObjectFlagVisible);
+        EXPECT_TRUE(k.selected->ChangeStateFlags(true, kQVObjectStateSelected));
+        std::string log;
+        QVContext context(
+            [](void* into, const char* line) {
+                *static_cast<std::string*>(into) += std::string(line) + "\n";
+            },
+            &log);
+        one->DrawSelection(context, QVRectangle{0, 0, 400, 300});
+        // The handles are eight round marks centred on the corners and the sides.
+        EXPECT_EQ(log.find("FillArc") != std::string::npos, k.drawn) << log;
+        (void)k.selected->ChangeStateFlags(false, kQVObjectStateSelected);
+        k.selected->SetFlags(true, kQVObjectFlagVisible);
+    }
+    group->Close();
+}
+
+// A nested group shows only what the groups around it show.
+TEST_F(GroupTest, VisibleRectIsCutByTheEnclosingGroups) {
+    group->ApplyRect(QVRectangle{0, 0, 100, 100});
+    nested->ApplyRect(QVRectangle{50, 60, 100, 100});
+    EXPECT_TRUE(SameRect(group->GetVisibleRect(), QVRectangle{0, 0, 100, 100}));
+    EXPECT_TRUE(SameRect(nested->GetVisibleRect(), QVRectangle{50, 60, 50, 40}));
+    nested->ApplyRect(QVRectangle{200, 0, 10, 10});
+    QVRectangle outside = nested->GetVisibleRect();
+    EXPECT_TRUE(outside.width == 0 || outside.height == 0);
+}
+
+// A group's entry for a card holds its children's; set again each child, nested ones too,
+// takes back its own, so a card's new id keeps every hilite in a group.
+TEST_F(GroupTest, CardDataGoesBackToEachChild) {
+    for (QVButton* button : {a, b, c, d})
+        button->SetFlags(false, kQVButtonFlagSharedHilite);
+    a->SetHilite(one->GetId(), 1);
+    c->SetHilite(one->GetId(), 1);
+    void* data = group->GetCardData(one->GetId(), true);
+    ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(a->IsHilited(one->GetId()));
+    EXPECT_FALSE(c->IsHilited(one->GetId()));
+    group->SetCardData(7777, data);
+    EXPECT_TRUE(a->IsHilited(7777));
+    EXPECT_FALSE(b->IsHilited(7777));
+    EXPECT_TRUE(c->IsHilited(7777));
+    EXPECT_FALSE(d->IsHilited(7777));
+
+    // Read without taking, the children keep theirs; what is set back is the same.
+    group->SetCardData(7778, group->GetCardData(7777, false));
+    EXPECT_TRUE(a->IsHilited(7777));
+    EXPECT_TRUE(a->IsHilited(7778));
+    EXPECT_FALSE(b->IsHilited(7778));
+
+    // The renumbering of a card walks the group's children once each.
+    a->SetHilite(one->GetId(), 1);
+    uint32_t id = stack->AllocateObjectId() + 100;
+    EXPECT_EQ(Set(one, kQVPropertyShortId, std::to_string(id).c_str()), "");
+    EXPECT_TRUE(a->IsHilited(id));
+    EXPECT_FALSE(b->IsHilited(id));
+}
+
+// A copy keeps the ids inside it or has none; placed, every control in it gets a new one and
+// the copy joins the current card.
+TEST_F(GroupTest, DuplicateKeepsIdsOrPlacesWithNewOnes) {
+    StartOnOne();
+    group->SetLabel(Text("Box"));
+    auto ids = [](QVGroup* of) {
+        std::string all = std::to_string(of->GetId());
+        for (const char* name : {"A", "B", "N", "C", "D"})
+            if (QVControl* found = of->FindChildByName(Text(name), kQVObjectKindAnyControl))
+                all += " " + std::to_string(found->GetId());
+        return all;
+    };
+    QVGroup* kept = group->Duplicate(one, true, false, 0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(ids(kept), ids(group));
+    EXPECT_EQ(Get(kept, 497), "Box");
+    delete kept;
+
+    QVGroup* bare = group->Duplicate(one, false, false, 0);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(ids(bare), "0 0 0 0 0 0");
+    delete bare;
+
+    QVGroup* placed = group->Duplicate(one, false, true, 0);
+    ASSERT_NE(placed, nullptr);
+    std::string made = ids(placed);
+    EXPECT_EQ(made.find(" 0"), std::string::npos) << made;
+    EXPECT_NE(placed->GetId(), group->GetId());
+    EXPECT_TRUE(one->HasControlId(placed->GetId()));
+    EXPECT_EQ(QVToGroup(placed->FindChildByName(Text("N"), kQVObjectKindGroup))->GetOwner(),
+              placed);
+}
+
+// A group that keeps its rectangle and a locked content box scrolls toward the mouse when a
+// child is dragged past the visible area's edge, by half the distance; lockUpdates stops it.
+TEST_F(GroupTest, DraggedChildScrollsTheKeptGroup) {
+    struct Case {
+        const char* what;
+        uint32_t child_state;
+        bool lock_updates;
+        int16_t mouse_x, mouse_y;
+        int32_t start;
+        const char* hscroll;
+        const char* vscroll;
+    } cases[] = {
+        {"dragged below the bottom", kQVControlStateMovingSelection, false, 40, 101, 0, "0", "5"},
+        {"resized right of the right edge", 0x100, false, 121, 40, 0, "5", "0"},
+        {"dragged above the top, scrolled", kQVControlStateMovingSelection, false, 40, 3, 20, "0",
+         "16"},
+        {"inside: no scroll", kQVControlStateMovingSelection, false, 40, 40, 0, "0", "0"},
+        {"not dragged by hand", 0, false, 40, 101, 0, "0", "0"},
+        {"lockUpdates", kQVControlStateMovingSelection, true, 40, 101, 0, "0", "0"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto made = Place(one, new QVGroup, "Kept");
+        auto tall = PlaceIn(made, new QVButton, "Tall", stack);
+        tall->ApplyRect(QVRectangle{20, 20, 300, 300});
+        made->SetFlags(false, kQVObjectFlagShowBorder);
+        made->SetFlags(true, kQVObjectFlagLockLocation);
+        made->ApplyRect(QVRectangle{10, 10, 100, 80});
+        EXPECT_EQ(Set(made, 398, "10,10,330,330"), "");
+        EXPECT_EQ(Set(made, 36, k.lock_updates ? "true" : "false"), "");
+        made->Open();
+        EXPECT_EQ(Set(made, 565, std::to_string(k.start).c_str()), "");
+        made->SetMousePosition(k.mouse_x, k.mouse_y);
+        EXPECT_TRUE(tall->ChangeStateFlags(true, k.child_state) || k.child_state == 0);
+        tall->ResizeParentGroup();
+        (void)tall->ChangeStateFlags(false, k.child_state);
+        EXPECT_EQ(Get(made, 564), k.hscroll);
+        EXPECT_EQ(Get(made, 565), k.vscroll);
+        EXPECT_TRUE(SameRect(made->GetRect(), QVRectangle{10, 10, 100, 80}));
+        made->Close();
+    }
+}
+
+// A group draws its content into one layer, at the opacity of its blend level and with its
+// ink unless it is flattened into a sprite; drawn alone it opens no layer. The border and
+// label come at full opacity with the plain ink, before the layer ends.
+TEST_F(GroupTest, DrawsIntoALayerWithItsBlendAndInk) {
+    struct Case {
+        const char* what;
+        const char* blend;
+        const char* ink;
+        bool isolated, sprite;
+        const char* opens;
+    } cases[] = {
+        {"plain", "0", "srcCopy", false, false, "SetOpacity 255\nSetFunction 3\nBegin 0\n"},
+        {"half blended with another ink", "50", "blendMultiply", false, false,
+         "SetOpacity 127\nSetFunction 39\nBegin 1\n"},
+        {"flattened: the sprite is blended", "50", "blendMultiply", false, true, "Begin 0\n"},
+        {"drawn alone", "50", "blendMultiply", true, false, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto made = Place(one, new QVGroup, "Layered");
+        auto child = PlaceIn(made, new QVButton, "In", stack);
+        child->ApplyRect(QVRectangle{20, 30, 40, 20});
+        made->SetFlags(true, kQVObjectFlagShowBorder | kQVObjectFlagOpaque);
+        EXPECT_EQ(Set(made, kQVPropertyBlendLevel, k.blend), "");
+        EXPECT_EQ(Set(made, kQVPropertyInk, k.ink), "");
+        made->Open();
+        std::string log;
+        QVContext context(
+            [](void* into, const char* line) {
+                *static_cast<std::string*>(into) += std::string(line) + "\n";
+            },
+            &log);
+        made->Draw(context, QVRectangle{0, 0, 400, 300}, k.isolated, k.sprite);
+        made->Close();
+        EXPECT_EQ(log.substr(0, std::strlen(k.opens)), k.opens) << log;
+        // The background is filled inside the layer.
+        EXPECT_EQ(log.find("FillRect") > std::strlen(k.opens), true) << log;
+        size_t plain = log.rfind("SetOpacity 255\nSetFunction 3\n");
+        ASSERT_NE(plain, std::string::npos) << log;
+        EXPECT_GT(plain, log.find("FillRect")) << log;
+        bool ends = log.size() >= 4 && log.compare(log.size() - 4, 4, "End\n") == 0;
+        EXPECT_EQ(ends, !k.isolated) << log;
+    }
+}
+
+// A press on a child that lets the group be dragged ("grab" from the group's own handler)
+// moves the group with the mouse; the release ends the drag, the child taking the last move
+// and the release, and later moves leave the group where it is.
+TEST_F(GroupTest, ReleaseEndsTheDragOfTheGroupAChildHolds) {
+    StartOnOne();
+    group->Open();
+    a->ApplyRect(QVRectangle{20, 30, 40, 20});
+    group->ComputeMinRect(false);
+    ASSERT_TRUE(group->MouseMove(25, 35));
+    ASSERT_EQ(group->GetMouseChild(), a);
+    ASSERT_TRUE(group->MouseDown(1));
+    group->StartGrab();
+    ASSERT_NE(group->GetState() & kQVControlStateGrabbed, 0u);
+    EXPECT_TRUE(group->MouseMove(45, 55));
+    EXPECT_EQ(a->GetRect().x, 40);
+    EXPECT_EQ(a->GetRect().y, 50);
+
+    (void)group->MouseUp(1, false);
+    EXPECT_EQ(group->GetState() & (kQVControlStateGrabbed | kQVControlStatePressed), 0u);
+    EXPECT_EQ(a->GetState() & kQVControlStatePressed, 0u);
+    (void)group->MouseMove(90, 90);
+    EXPECT_EQ(a->GetRect().x, 40);
+    EXPECT_EQ(a->GetRect().y, 50);
+    group->Close();
+}
+
+// A group cannot go while a control inside it, at any depth, runs a script.
+TEST_F(GroupTest, NotDeletableWhileAChildRunsAScript) {
+    gQVExecErrors->Clear();
+    EXPECT_TRUE(group->IsDeletable());
+    for (QVControl* busy : {static_cast<QVControl*>(b), static_cast<QVControl*>(c)}) {
+        SCOPED_TRACE(Name(busy));
+        busy->BeginScriptUse();
+        EXPECT_FALSE(group->IsDeletable());
+        EXPECT_EQ(FirstErrorCode(), "347");
+        busy->EndScriptUse();
+        EXPECT_TRUE(group->IsDeletable());
+    }
+}
+
+// What a control with a native layer is told of the part of the window it may show in.
+class ViewportProbe : public QVButton {
+public:
+    void ViewportChanged(const QVRectangle& viewport) override {
+        QVButton::ViewportChanged(viewport);
+        seen = viewport;
+        told += 1;
+    }
+    QVRectangle seen = {0, 0, 0, 0};
+    int told = 0;
+};
+
+// A group that moves tells its children, at any depth, the part of it the groups around it
+// show.
+TEST_F(GroupTest, MovedGroupGivesItsChildrenTheirViewport) {
+    auto probe = PlaceIn(nested, new ViewportProbe, "Probe", stack);
+    group->ApplyRect(QVRectangle{0, 0, 100, 100});
+    nested->ApplyRect(QVRectangle{50, 60, 100, 100});
+    // Setting a rectangle tells the change already.
+    EXPECT_TRUE(SameRect(probe->seen, QVRectangle{50, 60, 50, 40}));
+    probe->seen = {0, 0, 0, 0};
+    int before = probe->told;
+    group->GeometryChanged(group->GetRect());
+    EXPECT_EQ(probe->told, before + 1);
+    EXPECT_TRUE(SameRect(probe->seen, QVRectangle{50, 60, 50, 40}));
+
+    // A group that grows round a moved child tells it too.
+    group->ApplyRect(QVRectangle{0, 0, 300, 300});
+    probe->ApplyRect(QVRectangle{70, 80, 20, 20});
+    probe->seen = {0, 0, 0, 0};
+    probe->ResizeParentGroup();
+    QVRectangle grown = nested->GetRect();
+    EXPECT_TRUE(SameRect(probe->seen, grown)) << grown.x << "," << grown.y << " " << grown.width;
 }

@@ -57,9 +57,38 @@ TEST(ThemeTest, MenuBackgroundParts) {
     }
 }
 
+// Every group frame kind is the button class's group box, in its disabled state or not; other
+// kinds have no part.
+TEST(ThemeTest, GroupFramesAreTheGroupBoxPart) {
+    struct Case {
+        uint32_t kind;
+        bool disabled;
+        bool drawn;
+        int32_t state;
+    } cases[] = {
+        {56, false, true, 1}, {57, true, true, 4},   {58, false, true, 1},
+        {59, false, true, 1}, {55, false, false, 0}, {60, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        QVThemePart part = {};
+        bool made = QVThemeWidgetPart(c.kind, c.disabled, {0, 0, 50, 50}, {1, 2, 30, 20},
+                                      {5, 0, 10, 8}, part);
+        ASSERT_EQ(made, c.drawn);
+        if (!made) continue;
+        EXPECT_EQ(part.part, 4);
+        EXPECT_EQ(part.state, c.state);
+        EXPECT_EQ(Show(part.rect), "1,2,30,20");
+        EXPECT_EQ(Show(part.clip), "0,0,50,50");
+        EXPECT_EQ(Show(part.excluded), "5,0,10,8");
+    }
+}
+
 #ifndef _WIN32
 
 TEST(ThemeTest, TheNeutralPlatformHasNone) {
+    EXPECT_FALSE(QVThemeIsSupported(56));
+    EXPECT_FALSE(QVThemeDrawWidget(nullptr, 56, false, {0, 0, 10, 10}, {0, 0, 10, 10}, {}));
     EXPECT_FALSE(QVThemeLoad());
     EXPECT_FALSE(QVThemeIsActive());
     EXPECT_FALSE(QVThemeDrawsMenus());
@@ -184,6 +213,24 @@ TEST_F(WindowsThemeTest, MenuBackgroundDrawsItsPartsInDevicePixels) {
     stand_in_.drawn.clear();
     EXPECT_TRUE(QVThemeDrawMenuBackground(context, {100, 100, 5, 5}, {0, 0, 60, 40}, false));
     EXPECT_TRUE(stand_in_.drawn.empty());
+}
+
+TEST_F(WindowsThemeTest, GroupBoxLeavesItsLabelUnpainted) {
+    QVGContextRef context = Surface(60, 40);
+    EXPECT_FALSE(QVThemeIsSupported(56));
+    EXPECT_FALSE(QVThemeDrawWidget(context, 56, false, {0, 0, 60, 40}, {0, 0, 60, 40}, {}));
+    ASSERT_TRUE(QVThemeLoad());
+    EXPECT_TRUE(QVThemeIsSupported(56));
+    EXPECT_FALSE(QVThemeIsSupported(55));
+    ASSERT_TRUE(
+        QVThemeDrawWidget(context, 57, true, {0, 0, 60, 40}, {0, 5, 60, 35}, {10, 0, 20, 12}));
+    ASSERT_EQ(stand_in_.drawn.size(), 1u);
+    EXPECT_EQ(stand_in_.drawn[0], "? 4 4 0,5,60,40 clip 0,5,60,40");
+    EXPECT_EQ(At(5, 20), 0x0000FFu);
+    EXPECT_EQ(At(40, 8), 0x0000FFu);
+    // The label's box keeps what was under it.
+    EXPECT_EQ(At(15, 8), 0xFFFFFFu);
+    EXPECT_EQ(At(5, 2), 0xFFFFFFu);
 }
 
 TEST_F(WindowsThemeTest, TheSystemsLibraryDecidesByItsButtonClass) {
