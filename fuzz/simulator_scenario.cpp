@@ -11,7 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [kind, answers] : scenario.answers)
         for (const ZPAnswer& answer : answers)
             if (answer.steps.empty()) std::abort();
-    for (const ZPEvent& event : scenario.events)
-        if (event.verb != "tap" || event.numbers.size() != 2) std::abort();
+    for (const ZPEvent& event : scenario.events) {
+        bool tap = event.verb == "tap" && event.numbers.size() == 2 && event.words.empty();
+        // A device event: attach with an identifier and a name, or detach with an identifier.
+        bool device =
+            event.verb == "device" && event.numbers.empty() && event.words.size() >= 2 &&
+            !event.words[1].empty() &&
+            ((event.words[0] == "attach" && event.words.size() == 3 && !event.words[2].empty()) ||
+             (event.words[0] == "detach" && event.words.size() == 2));
+        if (!tap && !device) std::abort();
+    }
     return 0;
 }
