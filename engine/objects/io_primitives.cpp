@@ -378,6 +378,9 @@ QVIOStatus QVIOReadPrefixedBytes(char*& r_bytes, uint32_t& r_length, QVIOHandle*
         FreeWiped(bytes, count);
         return status;
     }
+    // The stored terminator is taken as the end whatever byte a file holds there, so that the
+    // text always ends within its block.
+    if (terminated) bytes[length] = '\0';
     if (from_mac) QVMapMacToNative(bytes, length);
     r_bytes = bytes;
     r_length = length;

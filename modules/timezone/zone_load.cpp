@@ -180,20 +180,28 @@ bool SameType(const QVTzZone& zone, int a, int b) {
            std::strcmp(zone.chars + x.abbr_index, zone.chars + y.abbr_index) == 0;
 }
 
+// Whether later is exactly one 400-year repeat after earlier; times from a file may lie so far
+// apart that their difference does not fit.
+bool IsOneRepeatApart(int64_t earlier, int64_t later) {
+    int64_t difference;
+    return !__builtin_sub_overflow(later, earlier, &difference) &&
+           difference == kQVTzSecondsPerRepeat;
+}
+
 void SetRepeatFlags(QVTzZone& zone) {
     zone.go_back = zone.go_ahead = false;
     int32_t n = zone.time_count;
     if (n <= 1) return;
     for (int32_t i = 1; i < n; ++i) {
         if (SameType(zone, zone.time_types[i], zone.time_types[0]) &&
-            zone.times[i] - zone.times[0] == kQVTzSecondsPerRepeat) {
+            IsOneRepeatApart(zone.times[0], zone.times[i])) {
             zone.go_back = true;
             break;
         }
     }
     for (int32_t i = n - 2; i >= 0; --i) {
         if (SameType(zone, zone.time_types[n - 1], zone.time_types[i]) &&
-            zone.times[n - 1] - zone.times[i] == kQVTzSecondsPerRepeat) {
+            IsOneRepeatApart(zone.times[i], zone.times[n - 1])) {
             zone.go_ahead = true;
             break;
         }

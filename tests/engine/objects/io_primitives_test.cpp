@@ -153,6 +153,18 @@ TEST_F(IOPrimitivesTest, NativeTextReadWithMappingComesFromTheMacSet) {
     }
 }
 
+// A file may hold any byte where the terminator belongs: the text still ends there, within its
+// block (a reader's strlen ran past the block before).
+TEST_F(IOPrimitivesTest, ACStringEndsAtItsStoredTerminatorWhateverByteItIs) {
+    std::string bytes("\x00\x03\x41\x42\x43", 5);
+    MemoryReader in(bytes);
+    char* text = nullptr;
+    ASSERT_EQ(QVIOReadCString(text, in.Get(), 2, false), kQVIOStatusOk);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text), "AB");
+    QVMemoryDeallocate(text);
+}
+
 // Every character both sets share, as iconv converts it (stream_vectors.py lists them).
 TEST_F(IOPrimitivesTest, MacTablesAgreeWithIconv) {
     for (auto [vector, table] : {std::pair{"mac-table", QVMacToNativeTable},
