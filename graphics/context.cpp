@@ -441,6 +441,7 @@ struct StrokeShape : Shape {
         ApplyAntialias(cr, antialias);
         cairo_new_path(cr);
         QVGPathAddToRaster(path, cr);
+        double pen_pixels = 1;
         if (width == 0) {
             // The hairline: one pixel wide whatever the transform.
             cairo_identity_matrix(cr);
@@ -456,12 +457,30 @@ struct StrokeShape : Shape {
             if (scale > 0 && std::fabs(pen) * scale > kWidestPen)
                 pen = std::copysign(kWidestPen / scale, pen);
             cairo_set_line_width(cr, pen);
+            pen_pixels = std::fabs(pen) * scale;
         }
         cairo_set_line_join(cr, QVGJoinStyleToRaster(join));
         cairo_set_line_cap(cr, QVGCapStyleToRaster(cap));
         cairo_set_miter_limit(cr, miter_limit);
-        cairo_set_dash(cr, dashes, static_cast<int>(dash_count), phase);
+        cairo_set_dash(cr, dashes,
+                       DashesWithinBudget(pen_pixels) ? static_cast<int>(dash_count) : 0, phase);
         return true;
+    }
+    // Each dash ends in caps and may bend in joins: round ones are built from a pen whose
+    // vertices grow with the square root of its width in pixels, so a wide round pen over many
+    // dashes (from outside data) strokes for minutes. Past the budget the path is stroked solid.
+    bool DashesWithinBudget(double pen_pixels) const {
+        if (dash_count == 0 || (cap != kQVGCapStyleRound && join != kQVGJoinStyleRound))
+            return true;
+        constexpr double kTolerance = 0.1;  // cairo's default
+        double radius = pen_pixels / 2;
+        double vertices =
+            radius > kTolerance ? std::ceil(2 * M_PI / std::acos(1 - kTolerance / radius)) : 4;
+        double period = 0;
+        for (uint32_t i = 0; i < dash_count; ++i)
+            period += dashes[i];
+        double periods = PathLengthBound(path) / period;
+        return periods * std::max(vertices, 4.0) / 4 <= kMostDashPeriods;
     }
     void Draw(cairo_t* cr) const override { cairo_stroke(cr); }
     void Extents(cairo_t* cr, double& x1, double& y1, double& x2, double& y2) const override {

@@ -616,6 +616,27 @@ TEST_F(DrawingTest, ADashPatternTooFineForItsPathIsStrokedSolid) {
     }
 }
 
+// Round caps are built from a pen whose vertices grow with its width, so a round pen's dashes
+// cost more each: 645,000 periods of a pen 8 wide keep their gaps with butt caps and are
+// stroked solid with round ones (a pen millions wide over many dashes stroked for minutes).
+TEST_F(DrawingTest, RoundDashesPastTheirBudgetAreStrokedSolid) {
+    for (uint8_t cap : {0, 1}) {
+        Drawing d;
+        d.Op({kFill, kNoPaint, kStroke, kSolid}).Num({0, 0, 1, 1}).Op({kStrokeWidth}).Num({8});
+        d.Op({kCap, cap, kDashes, 2}).Num({1, 30}).Op({17}).Num({-1e7f, 16, 1e7f, 16});
+        d.Op({kEnd});
+        QVGContextRef context = NewContext();
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(Play(context, d.Bytes()), kQVGDrawingStatusNone) << int(cap);
+        std::vector<uint32_t> pixels = Pixels(context);
+        bool gaps = false;
+        for (uint32_t x = 0; x < kSide; ++x)
+            gaps = gaps || pixels[16 * kSide + x] != kBlue;
+        EXPECT_EQ(gaps, cap == 0) << int(cap);
+        QVGContextRelease(context);
+    }
+}
+
 // Past cairo's fixed-point coordinates by far a path is not drawn (cairo crashes on some), and
 // the drawing goes on: the square after it shows.
 TEST_F(DrawingTest, AShapeFarPastTheRasterIsNotDrawn) {
