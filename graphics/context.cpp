@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <numbers>
 
 #include "foundation/value.h"
 #include "graphics/backend.h"
@@ -474,8 +475,9 @@ struct StrokeShape : Shape {
             return true;
         constexpr double kTolerance = 0.1;  // cairo's default
         double radius = pen_pixels / 2;
-        double vertices =
-            radius > kTolerance ? std::ceil(2 * M_PI / std::acos(1 - kTolerance / radius)) : 4;
+        double vertices = radius > kTolerance
+                              ? std::ceil(2 * std::numbers::pi / std::acos(1 - kTolerance / radius))
+                              : 4;
         double period = 0;
         for (uint32_t i = 0; i < dash_count; ++i)
             period += dashes[i];
