@@ -478,11 +478,7 @@ struct StrokeShape : Shape {
         double vertices = radius > kTolerance
                               ? std::ceil(2 * std::numbers::pi / std::acos(1 - kTolerance / radius))
                               : 4;
-        double period = 0;
-        for (uint32_t i = 0; i < dash_count; ++i)
-            period += dashes[i];
-        double periods = PathLengthBound(path) / period;
-        return periods * std::max(vertices, 4.0) / 4 <= kMostDashPeriods;
+        return dash_periods * std::max(vertices, 4.0) / 4 <= kMostDashPeriods;
     }
     void Draw(cairo_t* cr) const override { cairo_stroke(cr); }
     void Extents(cairo_t* cr, double& x1, double& y1, double& x2, double& y2) const override {
@@ -494,6 +490,8 @@ struct StrokeShape : Shape {
     QVGCapStyle cap = 0;
     float miter_limit = 0;
     const double* dashes = nullptr;
+    // How often the pattern repeats along the path, at most.
+    double dash_periods = 0;
     uint32_t dash_count = 0;
     double phase = 0;
 };
@@ -892,8 +890,10 @@ bool StrokePath(QVGContextRef context) {
         double period = 0;
         for (uint64_t i = 0; i < count; ++i)
             period += dashes[i];
-        if (PathLengthBound(context->path) / period <= kMostDashPeriods) {
+        double periods = PathLengthBound(context->path) / period;
+        if (periods <= kMostDashPeriods) {
             shape.dashes = dashes;
+            shape.dash_periods = periods;
             shape.dash_count = static_cast<uint32_t>(count);
             shape.phase = source->phase;
         }
