@@ -315,6 +315,9 @@ bool QVScriptBindForeignHandler(QVScriptInstance* instance, QVScriptDefinition* 
         if (index >= module->shim_count) return ThrowBinding(module, definition);
         if (!MakePlan(module, definition)) return false;
         definition->function = reinterpret_cast<void*>(module->shim_table[index]);
+        definition->direct = QVScriptFindDirectRoutine(
+            module->record.name,
+            QVScriptGetDefinitionName(module, QVScriptDefinitionIndexOf(module, definition)));
         definition->thread_affinity = kQVScriptThreadAffinityNone;
         definition->bound_language = kQVScriptForeignLanguageBuiltin;
         return true;
@@ -530,6 +533,10 @@ struct QVScriptForeignPlan {
     bool has_outs;
     // Whether a shim call may take the short path (CallShimQuickly).
     bool quick;
+    // Whether the result is a boolean foreign type, whose two values are made once (values are
+    // immutable) instead of at every call: a loop's condition then allocates nothing.
+    bool boolean_result;
+    QVValueRef truths[2];
     SlotType result;
     PlannedParameter parameters[1];
 };
@@ -564,6 +571,11 @@ bool MakePlan(QVScriptModule* module, QVScriptDefinition* definition) {
     plan->has_result = !IsNullType(return_type);
     plan->result = {};
     if (plan->has_result && !SlotTypeOf(return_type, plan->result)) return false;
+    plan->boolean_result = plan->has_result && plan->result.descriptor != nullptr &&
+                           plan->result.size == 1 &&
+                           (plan->result.unnamed == QVTypeInfoSkipNamed(kQVBoolTypeInfo) ||
+                            plan->result.unnamed == QVTypeInfoSkipNamed(kQVCBoolTypeInfo));
+    plan->truths[0] = plan->truths[1] = nullptr;
     plan->quick = !plan->variadic && declared <= kQuickArguments && out_only == 0 &&
                   (!plan->has_result || IsQuickSlot(plan->result, true));
     for (uint32_t i = 0; i < declared; ++i)
@@ -664,7 +676,7 @@ struct Call {
     }
 
     // The slot's contents as a value; the value takes them over.
-    bool Take(const SlotType& type, Slot& x_slot, QVValueRef& r_value) {
+    static bool Take(const SlotType& type, Slot& x_slot, QVValueRef& r_value) {
         if (type.descriptor != nullptr) {
             const QVForeignTypeDescriptor* d = type.descriptor;
             if (d->defined != nullptr && !d->defined(x_slot.storage)) {
@@ -684,6 +696,37 @@ struct Call {
         return true;
     }
 };
+
+// The result slot as a value: none without a result; the plain value a foreign value of it
+// would import when the caller's register takes that (r_imported; the slot keeps and releases
+// its contents); else the foreign value, a boolean one the plan's shared value.
+bool ResultValue(QVScriptForeignPlan& plan, Slot& x_slot, QVTypeInfoRef import_type,
+                 QVValueRef& r_value, bool& r_imported) {
+    if (!plan.has_result) {
+        r_value = QVValueRetain(kQVNull);
+        return true;
+    }
+    const QVForeignTypeDescriptor* d = plan.result.descriptor;
+    if (import_type != nullptr && d != nullptr && plan.result.type == import_type &&
+        d->doimport != nullptr && d->bridgetype != kQVNullTypeInfo &&
+        (d->defined == nullptr || d->defined(x_slot.storage))) {
+        if (!d->doimport(d, x_slot.storage, false, r_value)) return false;
+        r_imported = true;
+        return true;
+    }
+    if (!plan.boolean_result) return Call::Take(plan.result, x_slot, r_value);
+    if (d->defined != nullptr && !d->defined(x_slot.storage)) {
+        r_value = QVValueRetain(kQVNull);
+        return true;
+    }
+    QVValueRef& shared = plan.truths[*static_cast<const uint8_t*>(x_slot.storage) != 0];
+    if (shared == nullptr) {
+        if (!QVForeignValueCreateAndRelease(plan.result.type, x_slot.storage, shared)) return false;
+        x_slot.release = Release::kNone;
+    }
+    r_value = QVValueRetain(shared);
+    return true;
+}
 
 // The short path of a shim call whose arguments are all of the usual kinds: foreign values of
 // the slot's very type (copied), plain values known to conform (a foreign slot exports them,
@@ -763,16 +806,7 @@ bool CallShimQuickly(Call& call, QVScriptForeignPlan& plan, QVScriptBuiltinShim 
     }
     if (QVErrorIsPending()) return false;
     QVAutoValueRef value;
-    if (!plan.has_result) {
-        value.Reset(QVValueRetain(kQVNull));
-    } else if (import_type != nullptr && d != nullptr && result_type.type == import_type &&
-               d->doimport != nullptr && d->bridgetype != kQVNullTypeInfo &&
-               (d->defined == nullptr || d->defined(result.storage))) {
-        if (!d->doimport(d, result.storage, false, value.Out())) return false;
-        r_imported = true;
-    } else if (!call.Take(result_type, result, value.Out())) {
-        return false;
-    }
+    if (!ResultValue(plan, result, import_type, value.Out(), r_imported)) return false;
     for (uint32_t i = 0; plan.has_outs && i < count; ++i) {
         const PlannedParameter& parameter = plan.parameters[i];
         if (parameter.mode == kQVHandlerTypeFieldModeIn) continue;
@@ -786,17 +820,44 @@ bool CallShimQuickly(Call& call, QVScriptForeignPlan& plan, QVScriptBuiltinShim 
     return true;
 }
 
+// A call through the routine's value-level entry. It answers false in r_taken when the entry
+// declines the arguments, for the slots' path to handle.
+bool CallDirectly(QVScriptForeignPlan& plan, QVScriptDirectRoutine direct, QVValueRef* arguments,
+                  QVValueRef* r_outs, QVTypeInfoRef import_type, QVValueRef& r_result,
+                  bool& r_imported, bool& r_taken) {
+    struct alignas(16) Storage {
+        uint64_t words[kQuickSlotSize / sizeof(uint64_t)];
+    } storage = {};
+    r_taken = direct(arguments, r_outs, &storage);
+    if (!r_taken) return false;
+    if (QVErrorIsPending()) {
+        // A failed call writes nothing.
+        for (uint32_t i = 0; i < plan.declared; ++i) {
+            QVValueRelease(r_outs[i]);
+            r_outs[i] = nullptr;
+        }
+        return false;
+    }
+    Slot result = {&storage, Release::kNone, nullptr};
+    return ResultValue(plan, result, import_type, r_result, r_imported);
+}
+
 }  // namespace
 
 extern "C" {
 
 void QVScriptForgetForeignBinding(QVScriptDefinition* definition) {
+    if (definition->plan != nullptr) {
+        QVValueRelease(definition->plan->truths[0]);
+        QVValueRelease(definition->plan->truths[1]);
+    }
     QVMemoryDelete(definition->plan);
     definition->plan = nullptr;
     definition->foreign_written = 0;
     definition->foreign_out_only = 0;
     definition->bound_language = 0;
     definition->function = nullptr;
+    definition->direct = nullptr;
     definition->cif = nullptr;
 }
 
@@ -817,6 +878,13 @@ bool QVScriptInvokeForeignHandlerImporting(QVScriptInstance* instance,
     if (!QVScriptBindForeignHandlerOfInstance(instance, definition)) return false;
     QVScriptModule* module = instance->module;
     QVScriptForeignPlan& plan = *definition->plan;
+    // Only a built-in module's routines have an entry, and no built-in handler is variadic.
+    if (definition->direct != nullptr && count == plan.declared) {
+        bool taken = false;
+        bool done = CallDirectly(plan, definition->direct, arguments, r_outs, import_type, r_result,
+                                 r_imported, taken);
+        if (taken) return done;
+    }
     Call call;
     call.module = module;
     call.definition = definition;
@@ -925,19 +993,7 @@ bool QVScriptInvokeForeignHandlerImporting(QVScriptInstance* instance,
     }
     if (QVErrorIsPending()) return false;
     QVAutoValueRef value;
-    const QVForeignTypeDescriptor* d = result_type.descriptor;
-    if (!plan.has_result) {
-        value.Reset(QVValueRetain(kQVNull));
-    } else if (import_type != nullptr && d != nullptr && result_type.type == import_type &&
-               d->doimport != nullptr && d->bridgetype != kQVNullTypeInfo &&
-               (d->defined == nullptr || d->defined(record.result.storage))) {
-        // The plain value a foreign value of the result would import; the slot keeps its
-        // contents and releases them.
-        if (!d->doimport(d, record.result.storage, false, value.Out())) return false;
-        r_imported = true;
-    } else if (!call.Take(result_type, record.result, value.Out())) {
-        return false;
-    }
+    if (!ResultValue(plan, record.result, import_type, value.Out(), r_imported)) return false;
     for (uint32_t i = 0; plan.has_outs && i < declared; ++i) {
         const PlannedParameter& parameter = plan.parameters[i];
         if (parameter.mode == kQVHandlerTypeFieldModeIn) continue;

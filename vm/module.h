@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/pickle.h"
+#include "vm/modules/direct.h"
 #include "vm/script.h"
 
 struct QVScriptDependency {
@@ -108,6 +109,8 @@ struct QVScriptDefinition {
     ffi_cif* cif;
     // The slots of its parameters and result, resolved when it is bound (vm/foreign.cpp).
     QVScriptForeignPlan* plan;
+    // A built-in routine's value-level entry (vm/modules/direct.h), or null.
+    QVScriptDirectRoutine direct;
     // With the plan, bits of its parameters: those out or inout, and those out only, whose
     // argument registers are not read.
     uint32_t foreign_written;

@@ -117,6 +117,41 @@ TEST_F(Tables, ComparisonsFollowIEEERulesForNaN) {
         });
 }
 
+// The routines of a counting loop read numbers straight from their registers; other arguments
+// (nothing, a boolean) take the slots of a foreign call and must come out the same way.
+TEST_F(Tables, LoopRoutinesGiveTheSameWhateverPathTheirArgumentsTake) {
+    using A = QVTestArgument;
+    Run("__builtin__", {
+                           {"RepeatUpToCondition", {I(1), I(3)}, "result=true"},
+                           {"RepeatUpToCondition", {R(3.5), I(3)}, "result=false"},
+                           {"RepeatUpToCondition", {R(kNaN), I(3)}, "result=false"},
+                           {"RepeatUpToCondition", {A::Null(), I(3)}, "result=true"},
+                           {"RepeatDownToCondition", {I(3), R(3)}, "result=true"},
+                           {"RepeatDownToCondition", {I(0), I(1)}, "result=false"},
+                           {"RepeatDownToCondition", {A::Null(), I(1)}, "result=false"},
+                           {"RepeatUpToIterate", {I(1), R(0.5)}, "result=1.5"},
+                           {"RepeatUpToIterate", {I(2147483647), I(1)}, "result=2147483648.0"},
+                           {"RepeatUpToIterate", {A::Null(), I(2)}, "result=2.0"},
+                           {"RepeatDownToIterate", {I(3), I(-1)}, "result=2.0"},
+                       });
+    Run(kArithmetic,
+        {
+            {"QVArithmeticExecAddNumberToNumber", {I(2), I(40)}, "Target=42.0"},
+            {"QVArithmeticExecAddNumberToNumber", {A::Null(), I(40)}, "Target=40.0"},
+            {"QVArithmeticExecAddNumberToNumber", {I(2), A::Null()}, "Target=2.0"},
+            {"QVArithmeticExecSubtractNumberFromNumber", {I(2), R(0.5)}, "Target=-1.5"},
+            {"QVArithmeticExecSubtractNumberFromNumber",
+             {A::Boolean(true), I(1)},
+             "error: Value is not of correct type for passing as argument - expected type <type: "
+             "tessaly.lang.number> for passing to parameter Value of "
+             "com.tessaly.arithmetic.QVArithmeticExecSubtractNumberFromNumber"},
+            {"QVArithmeticEvalNumberPlusNumber", {I(2), R(kNaN)}, "Value=NaN"},
+            {"QVArithmeticEvalNumberMinusNumber", {I(2), I(5)}, "Value=-3.0"},
+            {"QVArithmeticEvalNumberMinusNumber", {A::Null(), I(5)}, "Value=-5.0"},
+            {"QVArithmeticEvalNumberTimesNumber", {I(65536), I(65536)}, "Value=4294967296.0"},
+        });
+}
+
 TEST_F(Tables, NumbersAsTextAndBack) {
     Run(kArithmetic,
         {

@@ -1,0 +1,88 @@
+#include "vm/modules/direct.h"
+
+#include <cstring>
+
+#include "foundation/number.h"
+#include "vm/builtin.h"
+#include "vm/modules/numbers.h"
+
+namespace {
+
+bool IsNumber(QVValueRef value) {
+    return value != nullptr && QVValueGetTypeCode(value) == kQVValueTypeCodeNumber;
+}
+
+double Real(QVValueRef value) {
+    return QVNumberFetchAsReal(static_cast<QVNumberRef>(value));
+}
+
+// The "__builtin__" loop routines take doubles: a number argument is read as its double.
+template <bool (*kRoutine)(double, double)>
+bool Condition(QVValueRef const* arguments, QVValueRef*, void* r_result) {
+    if (!IsNumber(arguments[0]) || !IsNumber(arguments[1])) return false;
+    *static_cast<bool*>(r_result) = kRoutine(Real(arguments[0]), Real(arguments[1]));
+    return true;
+}
+
+template <double (*kRoutine)(double, double)>
+bool Iterate(QVValueRef const* arguments, QVValueRef*, void* r_result) {
+    if (!IsNumber(arguments[0]) || !IsNumber(arguments[1])) return false;
+    *static_cast<double*>(r_result) = kRoutine(Real(arguments[0]), Real(arguments[1]));
+    return true;
+}
+
+// Statements (in Value, inout Target): the routine replaces a held copy of Target.
+template <void (*kRoutine)(QVNumberRef, QVNumberRef*)>
+bool Statement(QVValueRef const* arguments, QVValueRef* r_outs, void*) {
+    if (!IsNumber(arguments[0]) || !IsNumber(arguments[1])) return false;
+    auto target = static_cast<QVNumberRef>(QVValueRetain(arguments[1]));
+    kRoutine(static_cast<QVNumberRef>(arguments[0]), &target);
+    r_outs[1] = target;
+    return true;
+}
+
+// Operators (in Left, in Right, out Value).
+template <void (*kRoutine)(QVNumberRef, QVNumberRef, QVNumberRef*)>
+bool Operator(QVValueRef const* arguments, QVValueRef* r_outs, void*) {
+    if (!IsNumber(arguments[0]) || !IsNumber(arguments[1])) return false;
+    QVNumberRef value = nullptr;
+    kRoutine(static_cast<QVNumberRef>(arguments[0]), static_cast<QVNumberRef>(arguments[1]),
+             &value);
+    r_outs[2] = value;
+    return true;
+}
+
+struct Entry {
+    const char* module;
+    const char* handler;
+    QVScriptDirectRoutine routine;
+};
+
+const Entry kEntries[] = {
+    {"__builtin__", "RepeatUpToCondition", Condition<QVScriptBuiltinRepeatUpToCondition>},
+    {"__builtin__", "RepeatDownToCondition", Condition<QVScriptBuiltinRepeatDownToCondition>},
+    {"__builtin__", "RepeatUpToIterate", Iterate<QVScriptBuiltinRepeatUpToIterate>},
+    {"__builtin__", "RepeatDownToIterate", Iterate<QVScriptBuiltinRepeatDownToIterate>},
+    {"com.tessaly.arithmetic", "QVArithmeticExecAddNumberToNumber",
+     Statement<QVArithmeticExecAddNumberToNumber>},
+    {"com.tessaly.arithmetic", "QVArithmeticExecSubtractNumberFromNumber",
+     Statement<QVArithmeticExecSubtractNumberFromNumber>},
+    {"com.tessaly.arithmetic", "QVArithmeticEvalNumberPlusNumber",
+     Operator<QVArithmeticEvalNumberPlusNumber>},
+    {"com.tessaly.arithmetic", "QVArithmeticEvalNumberMinusNumber",
+     Operator<QVArithmeticEvalNumberMinusNumber>},
+    {"com.tessaly.arithmetic", "QVArithmeticEvalNumberTimesNumber",
+     Operator<QVArithmeticEvalNumberTimesNumber>},
+};
+
+}  // namespace
+
+QVScriptDirectRoutine QVScriptFindDirectRoutine(QVNameRef module, QVNameRef handler) {
+    for (const Entry& entry : kEntries)
+        if (QVStringIsEqualToCString(QVNameGetString(module), entry.module,
+                                     kQVStringCompareExact) &&
+            QVStringIsEqualToCString(QVNameGetString(handler), entry.handler,
+                                     kQVStringCompareExact))
+            return entry.routine;
+    return nullptr;
+}

@@ -1,0 +1,17 @@
+// Value-level entries of the routines a counting loop calls at every step, chosen when their
+// foreign handler binds: the numbers go in and out without the slots of a foreign call.
+#pragma once
+
+#include "foundation/name.h"
+#include "foundation/value.h"
+
+// Runs the routine on its arguments' values (one per parameter, borrowed; null or kQVNull for
+// an out parameter). It answers false, having done nothing, when an argument is not of the kind
+// it takes, and the call goes the usual way. Otherwise the routine has run: each out and inout
+// parameter's new value is in r_outs with its reference, the result's contents are in r_result
+// as a shim writes them, and a failure is the pending error.
+typedef bool (*QVScriptDirectRoutine)(QVValueRef const* arguments, QVValueRef* r_outs,
+                                      void* r_result);
+
+// The entry of the built-in module's foreign handler, or null when it has none.
+QVScriptDirectRoutine QVScriptFindDirectRoutine(QVNameRef module, QVNameRef handler);
