@@ -499,9 +499,29 @@ bool IsNullType(QVTypeInfoRef type) {
 // Values of these type codes all have the same type, so a code stands for its type.
 constexpr uint32_t kPlainTypeCodes = kQVValueTypeCodeProperList + 1;
 
+// A boolean foreign type's two values, made once (values are immutable) instead of at every
+// call: a loop's condition or a comparison then allocates nothing.
+struct Truths {
+    bool boolean;
+    QVValueRef values[2];
+};
+
+bool IsBoolean(const SlotType& slot) {
+    return slot.descriptor != nullptr && slot.size == 1 &&
+           (slot.unnamed == QVTypeInfoSkipNamed(kQVBoolTypeInfo) ||
+            slot.unnamed == QVTypeInfoSkipNamed(kQVCBoolTypeInfo));
+}
+
+void ReleaseTruths(Truths& x_truths) {
+    QVValueRelease(x_truths.values[0]);
+    QVValueRelease(x_truths.values[1]);
+    x_truths.values[0] = x_truths.values[1] = nullptr;
+}
+
 struct PlannedParameter {
     QVHandlerTypeFieldMode mode;
     SlotType slot;
+    Truths truths;
     // The plain type codes (bits) found to conform to the slot's type, so that later calls
     // skip resolving the types.
     uint16_t conforming;
@@ -533,10 +553,7 @@ struct QVScriptForeignPlan {
     bool has_outs;
     // Whether a shim call may take the short path (CallShimQuickly).
     bool quick;
-    // Whether the result is a boolean foreign type, whose two values are made once (values are
-    // immutable) instead of at every call: a loop's condition then allocates nothing.
-    bool boolean_result;
-    QVValueRef truths[2];
+    Truths result_truths;
     SlotType result;
     PlannedParameter parameters[1];
 };
@@ -566,16 +583,13 @@ bool MakePlan(QVScriptModule* module, QVScriptDefinition* definition) {
         if (i < 32 && parameter.mode == kQVHandlerTypeFieldModeOut) out_only |= 1u << i;
         if (!SlotTypeOf(QVHandlerTypeInfoGetParameterType(signature, i), parameter.slot))
             return false;
+        parameter.truths = {IsBoolean(parameter.slot), {nullptr, nullptr}};
     }
     QVTypeInfoRef return_type = QVHandlerTypeInfoGetReturnType(signature);
     plan->has_result = !IsNullType(return_type);
     plan->result = {};
     if (plan->has_result && !SlotTypeOf(return_type, plan->result)) return false;
-    plan->boolean_result = plan->has_result && plan->result.descriptor != nullptr &&
-                           plan->result.size == 1 &&
-                           (plan->result.unnamed == QVTypeInfoSkipNamed(kQVBoolTypeInfo) ||
-                            plan->result.unnamed == QVTypeInfoSkipNamed(kQVCBoolTypeInfo));
-    plan->truths[0] = plan->truths[1] = nullptr;
+    plan->result_truths = {plan->has_result && IsBoolean(plan->result), {nullptr, nullptr}};
     plan->quick = !plan->variadic && declared <= kQuickArguments && out_only == 0 &&
                   (!plan->has_result || IsQuickSlot(plan->result, true));
     for (uint32_t i = 0; i < declared; ++i)
@@ -697,9 +711,26 @@ struct Call {
     }
 };
 
+// The slot's contents as a value (Call::Take), a boolean one of the truths.
+bool TakeShared(const SlotType& type, Truths& x_truths, Slot& x_slot, QVValueRef& r_value) {
+    if (!x_truths.boolean) return Call::Take(type, x_slot, r_value);
+    const QVForeignTypeDescriptor* d = type.descriptor;
+    if (d->defined != nullptr && !d->defined(x_slot.storage)) {
+        r_value = QVValueRetain(kQVNull);
+        return true;
+    }
+    QVValueRef& shared = x_truths.values[*static_cast<const uint8_t*>(x_slot.storage) != 0];
+    if (shared == nullptr) {
+        if (!QVForeignValueCreateAndRelease(type.type, x_slot.storage, shared)) return false;
+        x_slot.release = Release::kNone;
+    }
+    r_value = QVValueRetain(shared);
+    return true;
+}
+
 // The result slot as a value: none without a result; the plain value a foreign value of it
 // would import when the caller's register takes that (r_imported; the slot keeps and releases
-// its contents); else the foreign value, a boolean one the plan's shared value.
+// its contents); else the foreign value.
 bool ResultValue(QVScriptForeignPlan& plan, Slot& x_slot, QVTypeInfoRef import_type,
                  QVValueRef& r_value, bool& r_imported) {
     if (!plan.has_result) {
@@ -714,18 +745,7 @@ bool ResultValue(QVScriptForeignPlan& plan, Slot& x_slot, QVTypeInfoRef import_t
         r_imported = true;
         return true;
     }
-    if (!plan.boolean_result) return Call::Take(plan.result, x_slot, r_value);
-    if (d->defined != nullptr && !d->defined(x_slot.storage)) {
-        r_value = QVValueRetain(kQVNull);
-        return true;
-    }
-    QVValueRef& shared = plan.truths[*static_cast<const uint8_t*>(x_slot.storage) != 0];
-    if (shared == nullptr) {
-        if (!QVForeignValueCreateAndRelease(plan.result.type, x_slot.storage, shared)) return false;
-        x_slot.release = Release::kNone;
-    }
-    r_value = QVValueRetain(shared);
-    return true;
+    return TakeShared(plan.result, plan.result_truths, x_slot, r_value);
 }
 
 // The short path of a shim call whose arguments are all of the usual kinds: foreign values of
@@ -733,9 +753,9 @@ bool ResultValue(QVScriptForeignPlan& plan, Slot& x_slot, QVTypeInfoRef import_t
 // a value slot borrows an in argument and holds an inout one). It answers false in r_taken,
 // having released what it wrote, when an argument is of another kind, for the general path to
 // handle.
-bool CallShimQuickly(Call& call, QVScriptForeignPlan& plan, QVScriptBuiltinShim shim,
-                     QVValueRef* arguments, QVValueRef* r_outs, QVTypeInfoRef import_type,
-                     QVValueRef& r_result, bool& r_imported, bool& r_taken) {
+bool CallShimQuickly(QVScriptForeignPlan& plan, QVScriptBuiltinShim shim, QVValueRef* arguments,
+                     QVValueRef* r_outs, QVTypeInfoRef import_type, QVValueRef& r_result,
+                     bool& r_imported, bool& r_taken) {
     uint32_t count = plan.declared;
     struct alignas(16) Storage {
         uint64_t words[kQuickSlotSize / sizeof(uint64_t)];
@@ -808,13 +828,13 @@ bool CallShimQuickly(Call& call, QVScriptForeignPlan& plan, QVScriptBuiltinShim 
     QVAutoValueRef value;
     if (!ResultValue(plan, result, import_type, value.Out(), r_imported)) return false;
     for (uint32_t i = 0; plan.has_outs && i < count; ++i) {
-        const PlannedParameter& parameter = plan.parameters[i];
+        PlannedParameter& parameter = plan.parameters[i];
         if (parameter.mode == kQVHandlerTypeFieldModeIn) continue;
         Slot& slot = slots[i];
         if (parameter.slot.descriptor == nullptr)
             slot.release = *reinterpret_cast<QVValueRef*>(&storage[i]) != nullptr ? Release::kValue
                                                                                   : Release::kNone;
-        if (!call.Take(parameter.slot, slot, r_outs[i])) return false;
+        if (!TakeShared(parameter.slot, parameter.truths, slot, r_outs[i])) return false;
     }
     r_result = value.Take();
     return true;
@@ -847,9 +867,10 @@ bool CallDirectly(QVScriptForeignPlan& plan, QVScriptDirectRoutine direct, QVVal
 extern "C" {
 
 void QVScriptForgetForeignBinding(QVScriptDefinition* definition) {
-    if (definition->plan != nullptr) {
-        QVValueRelease(definition->plan->truths[0]);
-        QVValueRelease(definition->plan->truths[1]);
+    if (QVScriptForeignPlan* plan = definition->plan) {
+        ReleaseTruths(plan->result_truths);
+        for (uint32_t i = 0; i < plan->declared; ++i)
+            ReleaseTruths(plan->parameters[i].truths);
     }
     QVMemoryDelete(definition->plan);
     definition->plan = nullptr;
@@ -897,7 +918,7 @@ bool QVScriptInvokeForeignHandlerImporting(QVScriptInstance* instance,
     if (plan.quick && definition->bound_language == kQVScriptForeignLanguageBuiltin) {
         bool taken = false;
         bool done =
-            CallShimQuickly(call, plan, reinterpret_cast<QVScriptBuiltinShim>(definition->function),
+            CallShimQuickly(plan, reinterpret_cast<QVScriptBuiltinShim>(definition->function),
                             arguments, r_outs, import_type, r_result, r_imported, taken);
         if (taken) return done;
     }
@@ -995,7 +1016,7 @@ bool QVScriptInvokeForeignHandlerImporting(QVScriptInstance* instance,
     QVAutoValueRef value;
     if (!ResultValue(plan, record.result, import_type, value.Out(), r_imported)) return false;
     for (uint32_t i = 0; plan.has_outs && i < declared; ++i) {
-        const PlannedParameter& parameter = plan.parameters[i];
+        PlannedParameter& parameter = plan.parameters[i];
         if (parameter.mode == kQVHandlerTypeFieldModeIn) continue;
         Slot& slot = record.slots[i];
         if (parameter.slot.descriptor == nullptr && !parameter.slot.function &&
@@ -1003,7 +1024,7 @@ bool QVScriptInvokeForeignHandlerImporting(QVScriptInstance* instance,
             // A value reference the function stored: the slot holds it now.
             if (*static_cast<QVValueRef*>(slot.storage) != nullptr) slot.release = Release::kValue;
         }
-        if (!call.Take(parameter.slot, slot, r_outs[i])) return false;
+        if (!TakeShared(parameter.slot, parameter.truths, slot, r_outs[i])) return false;
     }
     r_result = value.Take();
     return true;
