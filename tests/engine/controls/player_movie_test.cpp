@@ -997,3 +997,114 @@ TEST_F(PlayerPrintingTest, InkAndBlendFrameTheDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clip player's file goes when its movie closes, or with the player when the movie never
+// opened; a file it was not asked to delete stays.
+TEST_F(PlayerMovieTest, AClipPlayersFileGoesWhenAsked) {
+    struct Case {
+        const char* name;
+        bool delete_when_closed;
+        bool opens;
+        bool file_stays;
+    };
+    const Case cases[] = {
+        {"closed movie", true, true, false},
+        {"never opened", true, false, false},
+        {"kept", false, true, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::string path = (root_ / "clip.ogv").string();
+        std::ofstream(path) << "clip";
+        QVAutoStringRef file;
+        ASSERT_TRUE(QVStringCreateWithCString(path.c_str(), file.Out()));
+        // Not on a card: the absolute path needs no stack, and nothing else holds it.
+        auto clip = new QVPlayer;
+        QVObjectHandle* handle = clip->GetHandle();
+        handle->Retain();
+        clip->SetTemporaryFile(QVSTR("clip"), file, row.delete_when_closed);
+        EXPECT_TRUE(clip->IsTemporary());
+        EXPECT_EQ(PlainText(clip->GetFileName()), path);
+        factory.failing = !row.opens;
+        EXPECT_EQ(clip->Open(), 1u);
+        EXPECT_EQ(clip->IsMovieOpen(), row.opens);
+        if (row.opens) {
+            EXPECT_TRUE(clip->CloseMovie());
+            EXPECT_EQ(PlainText(clip->GetFileName()), row.file_stays ? path : "");
+            // Owned by nothing, it is not deleted by its close: the test lets it go.
+            EXPECT_TRUE(handle->IsValid());
+        }
+        if (handle->IsValid()) delete clip;
+        handle->Release();
+        EXPECT_EQ(std::ifstream(path).good(), row.file_stays);
+        factory.failing = false;
+    }
+}
+
+// Start prepares, attaches the view and plays; without a file name or a movie it does not.
+TEST_F(PlayerMovieTest, StartPlaysAPreparedMovie) {
+    EXPECT_EQ(player->Open(), 1u);
+    EXPECT_FALSE(player->Start());
+    player->SetFileNameText(MoviePath());
+    Calls();
+    EXPECT_TRUE(player->Start());
+    std::vector<std::string> calls = Calls();
+    ASSERT_GE(calls.size(), 2u);
+    // The platform player was made when the player opened without a movie.
+    EXPECT_EQ(calls.front(), "attach");
+    EXPECT_EQ(calls.back(), "start 0");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "view"), calls.end());
+    EXPECT_FALSE(player->IsPausedMark());
+    player->Close();
+    player->SetFileNameText(MoviePath());
+    factory.failing = true;
+    EXPECT_EQ(player->Open(), 1u);
+    EXPECT_FALSE(player->Start());
+    factory.failing = false;
+}
+
+// A player deleted while it is lent a frame draws nothing more and ends the context's drawing.
+TEST_F(PlayerMovieTest, APlayerDeletedWhileDrawingStops) {
+    auto doomed = new QVPlayer;
+    doomed->SetFileNameText(MoviePath());
+    factory.setup = [&](FakePlatformPlayer& fake) {
+        fake.movie_rect = natural;
+        fake.lends_frames = true;
+        fake.during = [&](const std::string& call) {
+            if (call.rfind("lock", 0) == 0 && doomed != nullptr) {
+                QVPlayer* gone = doomed;
+                doomed = nullptr;
+                delete gone;
+            }
+        };
+    };
+    EXPECT_EQ(doomed->Open(), 1u);
+    ASSERT_FALSE(factory.made.empty());
+    // Drawn by the engine.
+    factory.made.back()->numbers[3] = 1;
+    std::vector<std::string> recorded;
+    QVContext context(
+        [](void* data, const char* line) {
+            static_cast<std::vector<std::string>*>(data)->push_back(line);
+        },
+        &recorded);
+    Calls();
+    doomed->Draw(context, doomed->GetRect(), false, false);
+    EXPECT_EQ(doomed, nullptr);
+    std::vector<std::string> calls = Calls();
+    ASSERT_FALSE(calls.empty());
+    // Nothing is drawn of the frame, and no unlock goes to the platform player.
+    EXPECT_EQ(calls.back(), "destroyed");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "unlock"), 0);
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(recorded.back(), "End");
+    EXPECT_EQ(
+        std::count_if(recorded.begin(), recorded.end(),
+                      [](const std::string& line) { return line.rfind("DrawImage", 0) == 0; }),
+        0);
+    factory.setup = nullptr;
+}
+
+}  // namespace
