@@ -1108,3 +1108,31 @@ TEST_F(PlayerMovieTest, APlayerDeletedWhileDrawingStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows scripts see the same way with or without a movie: showBadge stays while alwaysBuffer is
+// on, a negative balance is kept, and a player with no movie is paused.
+TEST_F(PlayerMovieTest, SettingsWithoutAMovie) {
+    struct Step {
+        const char* property;
+        const char* value;  // none: only read
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"status", nullptr, "paused"},      {"showbadge", "true", "true"},
+        {"alwaysbuffer", "true", "true"},   {"showbadge", "false", "true"},
+        {"alwaysbuffer", "false", "false"}, {"showbadge", "false", "false"},
+        {"leftbalance", "-5", "-5"},        {"audiopan", "-150", "-100"},
+        {"mediatypes", nullptr, ""},        {"tracks", nullptr, ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.property) + " " + (step.value ? step.value : "-"));
+        if (step.value != nullptr) {
+            EXPECT_EQ(SetProperty(card, step.property, step.value), "");
+        }
+        EXPECT_EQ(Property(card, step.property), step.expected);
+    }
+}
+
+}  // namespace
