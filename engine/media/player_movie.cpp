@@ -558,8 +558,10 @@ void QVPlayer::Timer(QVNameRef message, QVParameter* parameters) {
         uint64_t time = GetCurrentTime();
         if (!held.IsLive()) return;
         if (QVNumberCreateWithReal(double(time), now.Out())) parameters->SetValueRef(now);
-    } else if (QVNameIsEqualToCaseless(message, gQVNameInternal)) {
-        // A held controller part repeats until the release cancels it.
+    } else if (QVNameIsEqualToCaseless(message, gQVNameInternal) &&
+               (state_ & kQVControlStatePressed) != 0) {
+        // A held controller part repeats until the release cancels it; a press that lost the
+        // mouse without a release (nothing cancels it then) repeats no more.
         ControllerAutoRepeat();
         if (held.IsLive() && gQVDisplay != nullptr)
             (void)gQVDisplay->ReplacePendingMessage(this, gQVNameInternal, double(gQVBlinkRate));

@@ -881,10 +881,15 @@ TEST_F(PlayerMouseTest, PressesAndReleasesByTool) {
     player->SetFlags(false, kQVObjectFlagDisabled);
 }
 
-// A held part repeats: each "internal" queues the next one a blink later, replacing any other.
+// A held part repeats: each "internal" queues the next one a blink later, replacing any other;
+// a press that loses the mouse without a release stops repeating.
 TEST_F(PlayerMouseTest, TheRepeatComesBackEveryBlink) {
     uint32_t saved = gQVBlinkRate;
     gQVBlinkRate = 250;
+    QVRectangle rect = player->GetRect();
+    player->SetMousePosition(int16_t(rect.x + 5), int16_t(rect.y + 5));
+    player->Enter();
+    ASSERT_TRUE(player->MouseDown(1));
     for (int round = 0; round < 2; ++round) {
         double before = QVSystemGetCurrentTime();
         player->Timer(gQVNameInternal, nullptr);
@@ -899,6 +904,10 @@ TEST_F(PlayerMouseTest, TheRepeatComesBackEveryBlink) {
     }
     gQVBlinkRate = saved;
     gQVDisplay->CancelPendingMessages(player, gQVNameInternal);
+    player->LoseMouseFocus();
+    EXPECT_EQ(player->GetState() & kQVControlStatePressed, 0u);
+    player->Timer(gQVNameInternal, nullptr);
+    EXPECT_EQ(Queued(), std::vector<std::string>{});
 }
 
 // Moves reach a visible player only, and a disabled one only outside browse.
