@@ -256,8 +256,11 @@ public:
     double GetAudioPan() const { return audio_pan_; }
     bool IsTemporary() const { return temporary_; }
     void SetTemporary(bool temporary) { temporary_ = temporary; }
-    // The temporary file a clip player plays (its clip's or a URL's data), deleted with it.
-    void SetTemporaryFile(QVStringRef path) { temporary_file_ = QVAutoStringRef::Retained(path); }
+    // A clip player: temporary, playing the file (none: empty), which is deleted when its
+    // movie closes when asked. The clip's name is not kept here.
+    void SetTemporaryFile(QVStringRef name, QVStringRef file, bool delete_when_closed);
+    // With delete-when-closed: the file of the file name is deleted and the name emptied.
+    void DeleteTemporaryFile();
     // The scale of the video clip a clip player shows: the movie's natural size times it.
     void SetClipScale(double scale) { clip_scale_ = scale > 0 ? scale : 1.0; }
     double GetClipScale() const { return clip_scale_; }
@@ -275,6 +278,9 @@ public:
     // Opens the movie of an open player and pushes the stored settings to it; false (the result
     // "could not create movie reference" when it would not load) when no movie is ready.
     bool Prepare();
+    // Prepared, the native view attached and playing; false when no movie is ready or there is
+    // no file name.
+    bool Start();
     // False when no movie was open. A temporary player is gone afterwards.
     bool CloseMovie();
     // The formatted size from the natural rectangle (times a clip player's scale) and, unless
@@ -352,6 +358,24 @@ public:
     void Select() override;
     void Deselect() override;
     bool KeyUp(QVStringRef, uint32_t) override { return false; }
+    // Presses: the controller's in browse (Shift picks the selection press), then "mouseDown"
+    // and the controller's repeat after the blink rate; the editing tools edit and pause.
+    bool MouseDown(uint16_t button) override;
+    bool MouseUp(uint16_t button, bool release) override;
+    // On a controller part the press or release is the controller's; elsewhere the control's.
+    bool DoubleDown(uint16_t button) override;
+    bool DoubleUp(uint16_t button) override;
+    bool MouseMove(int16_t x, int16_t y) override;
+    void LoseMouseFocus() override;
+    // The controller strip: the part under the point (0 none), presses, releases, drags and the
+    // repeat of a held part, and its drawing.
+    uint32_t HitTestController(int16_t x, int16_t y);
+    void ControllerMouseDown();
+    void ControllerShiftMouseDown();
+    void ControllerMouseUp();
+    void ControllerMouseMove(int16_t x, int16_t y);
+    void ControllerAutoRepeat();
+    void DrawController(QVContext& context);
     // The border moves the movie area: the rectangle goes again to the native layer.
     void SetShowBorder(QVExecContext& context, bool value) override;
     void SetBorderWidth(QVExecContext& context, uint16_t value) override;
@@ -370,6 +394,9 @@ public:
     void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
     // The movie area: the rectangle less the controller strip and the border.
     QVRectangle GetMovieArea() const;
+    // The frame the platform player lends, scaled into the movie area, or black; false when
+    // this player is gone afterwards.
+    bool DrawMovie(QVContext& context);
     bool IsTimeMessagePending() const { return time_message_pending_; }
     // Whether the engine draws the movie (platform property 3): selected, alwaysBuffer, a
     // recording or printing context, no platform windows, or a tool other than browse.
@@ -402,7 +429,6 @@ private:
     QVAutoStringRef file_name_;
     QVAutoStringRef resolved_path_;
     bool temporary_ = false;
-    QVAutoStringRef temporary_file_;
     double clip_scale_ = 1.0;
     bool delete_file_when_closed_ = false;
     double play_rate_ = 1.0;

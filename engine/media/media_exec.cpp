@@ -97,9 +97,7 @@ QVPlayer* FindPlayer(QVStack* stack, const QVMediaTarget& target, uint32_t id) {
 
 void PlayerPlays(QVPlayer* player) {
     QVHeldObjectHandle held(player->GetHandle());
-    if (!player->Prepare() || !held.IsLive() || !player->PlayPause(false)) {
-        if (held.IsLive()) (void)player->CloseMovie();
-    }
+    if (!player->Start() && held.IsLive()) (void)player->CloseMovie();
 }
 
 void ControlPlayerWith(QVPlayer* player, uint32_t action) {
@@ -320,15 +318,13 @@ void QVExecPlayVideoClip(QVExecContext& context, const QVVideoClipRequest& reque
     auto player = static_cast<QVPlayer*>(control);
     QVHeldObjectHandle held(player->GetHandle());
     player->SetId(0);
-    player->SetTemporary(true);
-    if (movie.temporary) player->SetTemporaryFile(movie.path);
+    player->SetTemporaryFile(QVNameGetString(movie.name), movie.path, movie.temporary);
     player->SetFlags(false, kQVObjectFlagShowBorder);
     player->SetFlags(request.looping, kQVPlayerFlagLooping);
     player->SetFlags(!request.prepare, kQVObjectFlagVisible);
     player->SetFlags(movie.dont_refresh, kQVPlayerFlagDontRefresh);
     player->SetClipScale(movie.scale);
     player->SetName(movie.name);
-    player->SetFileNameText(movie.path);
     // One pixel at the point (or the card's centre): the movie sizes it.
     QVPoint at = request.position;
     if (!request.has_position) {

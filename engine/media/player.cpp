@@ -107,8 +107,8 @@ QVPlayer::~QVPlayer() {
     if (platform_ != nullptr) platform_->Release();
     platform_ = nullptr;
     Unlink();
-    // Best effort: nothing else has the file.
-    if (temporary_file_ != nullptr) (void)QVFileDelete(temporary_file_);
+    // A movie that never opened never closed: its file goes all the same.
+    DeleteTemporaryFile();
 }
 
 void QVPlayer::Unlink() {

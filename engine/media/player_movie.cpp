@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/exec/engine_settings.h"
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
 #include "engine/media/media.h"
@@ -21,6 +22,7 @@
 #include "engine/stacks/stack.h"
 #include "foundation/number.h"
 #include "graphics/context.h"
+#include "graphics/image.h"
 
 namespace {
 
@@ -340,6 +342,28 @@ void QVPlayer::ParseCallbacks() {
     });
 }
 
+void QVPlayer::SetTemporaryFile(QVStringRef, QVStringRef file, bool delete_when_closed) {
+    file_name_ = QVAutoStringRef::Retained(file != nullptr ? file : kQVEmptyString);
+    delete_file_when_closed_ = delete_when_closed;
+    temporary_ = true;
+}
+
+void QVPlayer::DeleteTemporaryFile() {
+    if (!delete_file_when_closed_ || QVStringIsEmpty(GetFileName())) return;
+    // Best effort: nothing else has the file.
+    (void)QVFileDelete(GetFileName());
+    file_name_ = QVAutoStringRef::Retained(kQVEmptyString);
+}
+
+bool QVPlayer::Start() {
+    QVHeldObjectHandle held(GetHandle());
+    if (!Prepare() || !held.IsLive() || QVStringIsEmpty(GetFileName())) return false;
+    AttachNativeView();
+    if (!held.IsLive()) return false;
+    (void)PlayPause(false);
+    return true;
+}
+
 bool QVPlayer::CloseMovie() {
     formatted_width_ = formatted_height_ = 0;
     if (!movie_open_) return false;
@@ -350,10 +374,8 @@ bool QVPlayer::CloseMovie() {
         if (!CallPlatform([](QVPlatformPlayer& p) { p.Stop(); })) return true;
         (void)SetNativeView(nullptr);
     }
-    if (delete_file_when_closed_ && !QVStringIsEmpty(GetFileName())) {
-        (void)QVFileDelete(GetFileName());
-        file_name_ = QVAutoStringRef::Retained(kQVEmptyString);
-    }
+    RedrawController();
+    DeleteTemporaryFile();
     // A temporary player lives only for its movie; its card and stack let it go first.
     if (temporary_ && Delete()) ScheduleDelete(false);
     return true;
@@ -536,6 +558,13 @@ void QVPlayer::Timer(QVNameRef message, QVParameter* parameters) {
         uint64_t time = GetCurrentTime();
         if (!held.IsLive()) return;
         if (QVNumberCreateWithReal(double(time), now.Out())) parameters->SetValueRef(now);
+    } else if (QVNameIsEqualToCaseless(message, gQVNameInternal) &&
+               (state_ & kQVControlStatePressed) != 0) {
+        // A held controller part repeats until the release cancels it; a press that lost the
+        // mouse without a release (nothing cancels it then) repeats no more.
+        ControllerAutoRepeat();
+        if (held.IsLive() && gQVDisplay != nullptr)
+            (void)gQVDisplay->ReplacePendingMessage(this, gQVNameInternal, double(gQVBlinkRate));
     }
     if (held.IsLive()) QVControl::Timer(message, parameters);
 }
@@ -895,45 +924,71 @@ QVRectangle QVPlayer::MapRectForNativeLayer(const QVRectangle& rectangle) const 
 }
 
 void QVPlayer::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) {
-    if (!isolated && !sprite) context.SetOpacity(uint8_t(uint32_t(opacity_) * 255 / 100));
-    if (GetFocusBorderWidth() != 0) DrawFocusBorder(context, dirty);
-    if (HasMovie() && IsOffscreen()) {
-        QVHeldObjectHandle held(GetHandle());
-        QVRectangle area = GetMovieArea();
-        QVGContextRef graphics = context.GetGraphicsContext();
-        // The area in device pixels, enlarged to whole ones.
-        QVPlatformPlayerSize size{area.width, area.height};
-        if (graphics != nullptr) {
-            QVGAffineTransform device = QVGContextGetDeviceTransform(graphics);
-            size.width = int32_t(std::ceil(double(area.width) * std::hypot(device.a, device.b)));
-            size.height = int32_t(std::ceil(double(area.height) * std::hypot(device.c, device.d)));
+    if (!isolated) {
+        if (!sprite) {
+            context.SetOpacity(uint8_t(uint32_t(opacity_) * 255 / 100));
+            context.SetFunction(ink_);
         }
-        QVImageBitmap* bitmap = nullptr;
-        bool lent = false;
-        if (!CallPlatform([&](QVPlatformPlayer& p) { lent = p.LockBitmap(size, bitmap); })) return;
-        if (lent && bitmap != nullptr) {
-            if (graphics != nullptr && area.width != 0 && area.height != 0) {
-                QVGRaster raster{kQVGRasterFormatOpaque, bitmap->width, bitmap->height,
-                                 bitmap->stride, bitmap->data};
-                QVGContextDrawPixels(graphics, raster,
-                                     QVGRectangle{float(area.x), float(area.y), float(area.width),
-                                                  float(area.height)},
-                                     kQVGImageFilterMedium);
-            }
-            if (!CallPlatform([&](QVPlatformPlayer& p) { p.UnlockBitmap(bitmap); })) return;
+        const QVBitmapEffects* effects = GetEffects();
+        if (effects != nullptr && effects->presence != 0) {
+            QVRectangle area = QVRectInset(rect_, -int32_t(GetFocusBorderWidth()));
+            if (!context.BeginWithEffects(*effects, area)) return;
         } else {
-            // No frame yet: the area is black.
-            context.SetForeground(QVContext::GetBlackColor());
-            context.FillRect(area);
+            context.Begin(false);
         }
-        if (!held.IsLive()) return;
     }
+    if (GetFocusBorderWidth() != 0) DrawFocusBorder(context, dirty);
+    if (HasMovie() && IsOffscreen() && !DrawMovie(context)) {
+        // The player went while the platform player had the call.
+        if (!isolated) context.End();
+        return;
+    }
+    if ((flags_ & kQVPlayerFlagShowController) != 0) DrawController(context);
     if ((flags_ & kQVObjectFlagShowBorder) != 0) {
         if ((flags_ & kQVObjectFlagThreeD) != 0)
             Draw3DBorder(context, rect_, 2, border_width_);
         else
             DrawBorder(context, rect_, border_width_);
     }
+    if (!isolated) context.End();
+}
+
+bool QVPlayer::DrawMovie(QVContext& context) {
+    QVHeldObjectHandle held(GetHandle());
+    QVRectangle area = GetMovieArea();
+    // The area in device pixels, enlarged to whole ones.
+    QVGAffineTransform device = context.GetDeviceTransform();
+    QVPlatformPlayerSize size{
+        int32_t(std::ceil(double(area.width) * std::hypot(device.a, device.b))),
+        int32_t(std::ceil(double(area.height) * std::hypot(device.c, device.d)))};
+    QVImageBitmap* bitmap = nullptr;
+    bool lent = false;
+    if (!CallPlatform([&](QVPlatformPlayer& p) { lent = p.LockBitmap(size, bitmap); }))
+        return false;
+    if (!lent || bitmap == nullptr) {
+        // No frame yet: the area is black.
+        context.SetForeground(QVContext::GetBlackColor());
+        context.SetBackground(QVContext::GetBlackColor());
+        context.FillRect(area);
+        return true;
+    }
+    if (area.width != 0 && area.height != 0 && bitmap->width != 0 && bitmap->height != 0) {
+        QVGRaster raster{kQVGRasterFormatOpaque, bitmap->width, bitmap->height, bitmap->stride,
+                         bitmap->data};
+        // A recording context keeps the image past the unlock, so it gets its own pixels.
+        bool keeps = context.GetKind() != kQVContextKindOrdinary;
+        QVImageDescriptor image;
+        bool made = keeps ? QVGImageCreateWithRaster(raster, image.image)
+                          : QVGImageCreateWithRasterNoCopy(raster, image.image);
+        if (made) {
+            image.filter = kQVGImageFilterMedium;
+            image.x_scale = float(bitmap->width) / float(area.width);
+            image.y_scale = float(bitmap->height) / float(area.height);
+            context.DrawImage(image, 0, 0, area.width, area.height, area.x, area.y);
+            QVGImageRelease(image.image);
+        }
+    }
+    return CallPlatform([&](QVPlatformPlayer& p) { p.UnlockBitmap(bitmap); });
 }
 
 // ---- Tools and selection ----------------------------------------------------------------------

@@ -96,6 +96,11 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_image_mouse.events|-e|report" .txt
     "events_image_mouse|image_mouse||0")
+# A player clicked and released away in the browse tool, right-clicked, and pressed with the
+# pointer.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_player_mouse.events|-e|report" .txt
+    "events_player_mouse|player_mouse||0")
 # Buttons clicked by style, and the menu history of an option menu and a pulldown.
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_buttons.events|-e|report" .txt

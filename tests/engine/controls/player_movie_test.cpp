@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/exec/engine_settings.h"
 #include "engine/images/context.h"
 #include "engine/media/media.h"
+#include "engine/media/printing/recording_context.h"
 #include "engine/objects/card.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
+#include "engine/platform/system.h"
+#include "engine/script/static_names.h"
 #include "graphics/context.h"
 #include "graphics/image.h"
 #include "tests/engine/stacks/stack_file_fixture.h"
@@ -746,6 +750,397 @@ TEST_F(PlayerPropertiesTest, ShowingTheControllerResizesByTheStrip) {
         EXPECT_EQ(SetProperty(card, "showcontroller", row.value), "");
         EXPECT_EQ(int(player->GetRect().height) - int(height), row.delta);
         EXPECT_EQ(Property(card, "showcontroller"), row.value);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The stack is open as an editable window, so that the tools apply.
+class PlayerMouseTest : public PlayerMessagesTest {
+protected:
+    void SetUp() override {
+        PlayerMessagesTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(stack->OpenInMode({0, 0, 600, 600}, 1, nullptr, 0, 0), 1u);
+        Calls();
+        Log();
+    }
+    void TearDown() override {
+        gQVCurrentTool = kQVToolBrowse;
+        stack->Close();
+        PlayerMessagesTest::TearDown();
+    }
+};
+
+// Presses and releases by tool and button: what the script hears, what reaches the movie and
+// whether the controller's repeat is waiting.
+TEST_F(PlayerMouseTest, PressesAndReleasesByTool) {
+    QVAutoStringRef script;
+    std::string text;
+    for (const char* message : {"mouseDown", "mouseUp", "mouseRelease"})
+        text += std::string("on ") + message + " b\n global gLog\n put \"" + message +
+                " \" & b & \";\" after gLog\nend " + message + "\n";
+    ASSERT_TRUE(QVStringCreateWithCString(text.c_str(), script.Out()));
+    card->SetScriptString(script);
+    struct Case {
+        const char* name;
+        uint32_t tool;
+        uint16_t button;
+        bool release;
+        bool disabled;
+        bool down_handled, up_handled;
+        const char* log;
+        bool repeat_waits;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"browse", kQVToolBrowse, 1, false, false, true, true, "mouseDown 1;mouseUp 1;", true, {}},
+        {"browse, released away",
+         kQVToolBrowse,
+         1,
+         true,
+         false,
+         true,
+         true,
+         "mouseDown 1;mouseRelease 1;",
+         true,
+         {}},
+        {"the right button",
+         kQVToolBrowse,
+         3,
+         false,
+         false,
+         true,
+         true,
+         "mouseDown 3;mouseUp 3;",
+         false,
+         {}},
+        {"the middle button, released away",
+         kQVToolBrowse,
+         2,
+         true,
+         false,
+         true,
+         true,
+         "mouseDown 2;mouseRelease 2;",
+         false,
+         {}},
+        // Editing pauses the movie; the messages are the edit's.
+        {"pointer",
+         kQVToolPointer,
+         1,
+         false,
+         false,
+         true,
+         true,
+         "mouseDown 1;mouseUp 1;",
+         false,
+         {"stop"}},
+        {"player tool",
+         kQVToolPlayer,
+         1,
+         false,
+         false,
+         true,
+         true,
+         "mouseDown 1;mouseUp 1;",
+         false,
+         {"stop"}},
+        {"help", kQVToolHelp, 1, false, false, true, true, "", false, {}},
+        {"another tool", kQVToolButton, 1, false, false, false, false, "", false, {}},
+        {"disabled", kQVToolBrowse, 1, false, true, false, false, "", false, {}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        gQVCurrentTool = row.tool;
+        player->SetFlags(row.disabled, kQVObjectFlagDisabled);
+        QVRectangle rect = player->GetRect();
+        player->SetMousePosition(int16_t(rect.x + 5), int16_t(rect.y + 5));
+        Calls();
+        Log();
+        EXPECT_EQ(player->MouseDown(row.button), row.down_handled);
+        std::vector<std::string> queued = Queued();
+        EXPECT_EQ(std::count(queued.begin(), queued.end(), "internal -"), row.repeat_waits);
+        // A second press while the first is held is not taken.
+        if (row.down_handled) {
+            EXPECT_FALSE(player->MouseDown(row.button));
+        }
+        EXPECT_EQ(player->MouseUp(row.button, row.release), row.up_handled);
+        queued = Queued();
+        EXPECT_EQ(std::count(queued.begin(), queued.end(), "internal -"), 0);
+        EXPECT_EQ(Log(), row.log);
+        EXPECT_EQ(Calls(), row.calls);
+        // Not pressed any more: another release is not the player's.
+        EXPECT_FALSE(player->MouseUp(row.button, false));
+        player->Deselect();
+        fake->playing = true;
+    }
+    gQVCurrentTool = kQVToolBrowse;
+    player->SetFlags(false, kQVObjectFlagDisabled);
+}
+
+// A held part repeats: each "internal" queues the next one a blink later, replacing any other;
+// a press that loses the mouse without a release stops repeating.
+TEST_F(PlayerMouseTest, TheRepeatComesBackEveryBlink) {
+    uint32_t saved = gQVBlinkRate;
+    gQVBlinkRate = 250;
+    QVRectangle rect = player->GetRect();
+    player->SetMousePosition(int16_t(rect.x + 5), int16_t(rect.y + 5));
+    player->Enter();
+    ASSERT_TRUE(player->MouseDown(1));
+    for (int round = 0; round < 2; ++round) {
+        double before = QVSystemGetCurrentTime();
+        player->Timer(gQVNameInternal, nullptr);
+        std::vector<std::string> queued = Queued();
+        ASSERT_EQ(queued, std::vector<std::string>{"internal -"});
+        for (uint32_t i = 0; i < gQVDisplay->GetPendingCount(); ++i) {
+            QVPendingMessage entry = gQVDisplay->GetPending(i);
+            if (entry.object == nullptr || entry.object->Get() != player) continue;
+            EXPECT_GE(entry.due, before + 0.25);
+            EXPECT_LE(entry.due, QVSystemGetCurrentTime() + 0.25);
+        }
+    }
+    gQVBlinkRate = saved;
+    gQVDisplay->CancelPendingMessages(player, gQVNameInternal);
+    player->LoseMouseFocus();
+    EXPECT_EQ(player->GetState() & kQVControlStatePressed, 0u);
+    player->Timer(gQVNameInternal, nullptr);
+    EXPECT_EQ(Queued(), std::vector<std::string>{});
+}
+
+// Moves reach a visible player only, and a disabled one only outside browse.
+TEST_F(PlayerMouseTest, MovesSkipHiddenAndDisabledPlayers) {
+    QVRectangle rect = player->GetRect();
+    int16_t x = int16_t(rect.x + 5), y = int16_t(rect.y + 5);
+    EXPECT_TRUE(player->MouseMove(x, y));
+    player->SetFlags(true, kQVObjectFlagDisabled);
+    EXPECT_FALSE(player->MouseMove(x, y));
+    gQVCurrentTool = kQVToolPointer;
+    EXPECT_TRUE(player->MouseMove(x, y));
+    gQVCurrentTool = kQVToolBrowse;
+    player->SetFlags(false, kQVObjectFlagDisabled);
+    player->SetFlags(false, kQVObjectFlagVisible);
+    EXPECT_FALSE(player->MouseMove(x, y));
+    player->SetFlags(true, kQVObjectFlagVisible);
+}
+
+}  // namespace
+
+namespace {
+
+// Takes every mark as the back end's own, so that nothing is replayed into pixels.
+class KeepingRecording : public QVRecordingContext {
+public:
+    explicit KeepingRecording(const QVRectangle& area) : QVRecordingContext(area) {}
+    bool RendersMark(const QVMark&) override { return true; }
+    void RenderMark(const QVMark&) override {}
+    bool BeginRasterFallback(const QVRectangle&, QVGContextRef&) override { return false; }
+    void EndRasterFallback(void*) override {}
+};
+
+const QVImageMark* FirstImage(const QVGroupMark& group) {
+    for (const QVMark* mark = group.first; mark != nullptr; mark = mark->next) {
+        if (mark->kind == kQVMarkImage) return static_cast<const QVImageMark*>(mark);
+        if (mark->kind == kQVMarkGroup)
+            if (const QVImageMark* found = FirstImage(static_cast<const QVGroupMark&>(*mark)))
+                return found;
+    }
+    return nullptr;
+}
+
+using PlayerPrintingTest = PlayerMessagesTest;
+
+// A recording context keeps the frame after the platform player takes its pixels back, so it
+// holds a copy: the lent buffer painted over afterwards leaves the recorded frame green.
+TEST_F(PlayerPrintingTest, ARecordedFrameIsACopy) {
+    fake->numbers[3] = 1;
+    fake->lends_frames = true;
+    fake->during = [this](const std::string& call) {
+        if (call == "unlock") std::fill(fake->frame.begin(), fake->frame.end(), 0xFFFF0000u);
+    };
+    QVRectangle rect = player->GetRect();
+    KeepingRecording recording(QVRectangle{0, 0, 1000, 1000});
+    player->Draw(recording, rect, false, false);
+    fake->during = nullptr;
+    ASSERT_NE(recording.GetRoot(), nullptr);
+    const QVImageMark* mark = FirstImage(*recording.GetRoot());
+    ASSERT_NE(mark, nullptr);
+    ASSERT_NE(mark->descriptor.image, nullptr);
+    uint32_t pixel = 0;
+    EXPECT_TRUE(QVGImageGetPixel(mark->descriptor.image, 10, 10, pixel));
+    EXPECT_EQ(pixel, 0xFF00FF00u);
+    // The frame fills the movie area.
+    EXPECT_EQ(mark->dx, rect.x + 2);
+    EXPECT_EQ(mark->dy, rect.y + 2);
+    EXPECT_EQ(mark->sw, rect.width - 4);
+    EXPECT_EQ(mark->sh, rect.height - 4);
+}
+
+// The player's ink and blend level go to the context around its drawing, which begins and
+// ends once.
+TEST_F(PlayerPrintingTest, InkAndBlendFrameTheDrawing) {
+    std::vector<std::string> recorded;
+    QVContext context(
+        [](void* data, const char* line) {
+            static_cast<std::vector<std::string>*>(data)->push_back(line);
+        },
+        &recorded);
+    ASSERT_EQ(RunForErrorCodes(card,
+                               "set the ink of player \"p\" to srcOr\n"
+                               "set the blendLevel of player \"p\" to 50"),
+              "");
+    ASSERT_EQ(player->GetInk(), 7);
+    fake->numbers[3] = 0;
+    player->Draw(context, player->GetRect(), false, false);
+    ASSERT_GE(recorded.size(), 4u);
+    EXPECT_EQ(recorded[0], "SetOpacity 127");
+    EXPECT_EQ(recorded[1], "SetFunction 7");
+    EXPECT_EQ(recorded[2], "Begin 0");
+    EXPECT_EQ(recorded.back(), "End");
+    recorded.clear();
+    // Isolated, the caller frames it.
+    player->Draw(context, player->GetRect(), true, false);
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), "End"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A clip player's file goes when its movie closes, or with the player when the movie never
+// opened; a file it was not asked to delete stays.
+TEST_F(PlayerMovieTest, AClipPlayersFileGoesWhenAsked) {
+    struct Case {
+        const char* name;
+        bool delete_when_closed;
+        bool opens;
+        bool file_stays;
+    };
+    const Case cases[] = {
+        {"closed movie", true, true, false},
+        {"never opened", true, false, false},
+        {"kept", false, true, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::string path = (root_ / "clip.ogv").string();
+        std::ofstream(path) << "clip";
+        QVAutoStringRef file;
+        ASSERT_TRUE(QVStringCreateWithCString(path.c_str(), file.Out()));
+        // Not on a card: the absolute path needs no stack, and nothing else holds it.
+        auto clip = new QVPlayer;
+        QVObjectHandle* handle = clip->GetHandle();
+        handle->Retain();
+        clip->SetTemporaryFile(QVSTR("clip"), file, row.delete_when_closed);
+        EXPECT_TRUE(clip->IsTemporary());
+        EXPECT_EQ(PlainText(clip->GetFileName()), path);
+        factory.failing = !row.opens;
+        EXPECT_EQ(clip->Open(), 1u);
+        EXPECT_EQ(clip->IsMovieOpen(), row.opens);
+        if (row.opens) {
+            EXPECT_TRUE(clip->CloseMovie());
+            EXPECT_EQ(PlainText(clip->GetFileName()), row.file_stays ? path : "");
+            // Owned by nothing, it is not deleted by its close: the test lets it go.
+            EXPECT_TRUE(handle->IsValid());
+        }
+        if (handle->IsValid()) delete clip;
+        handle->Release();
+        EXPECT_EQ(std::ifstream(path).good(), row.file_stays);
+        factory.failing = false;
+    }
+}
+
+// Start prepares, attaches the view and plays; without a file name or a movie it does not.
+TEST_F(PlayerMovieTest, StartPlaysAPreparedMovie) {
+    EXPECT_EQ(player->Open(), 1u);
+    EXPECT_FALSE(player->Start());
+    player->SetFileNameText(MoviePath());
+    Calls();
+    EXPECT_TRUE(player->Start());
+    std::vector<std::string> calls = Calls();
+    ASSERT_GE(calls.size(), 2u);
+    // The platform player was made when the player opened without a movie.
+    EXPECT_EQ(calls.front(), "attach");
+    EXPECT_EQ(calls.back(), "start 0");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "view"), calls.end());
+    EXPECT_FALSE(player->IsPausedMark());
+    player->Close();
+    player->SetFileNameText(MoviePath());
+    factory.failing = true;
+    EXPECT_EQ(player->Open(), 1u);
+    EXPECT_FALSE(player->Start());
+    factory.failing = false;
+}
+
+// A player deleted while it is lent a frame draws nothing more and ends the context's drawing.
+TEST_F(PlayerMovieTest, APlayerDeletedWhileDrawingStops) {
+    auto doomed = new QVPlayer;
+    doomed->SetFileNameText(MoviePath());
+    factory.setup = [&](FakePlatformPlayer& fake) {
+        fake.movie_rect = natural;
+        fake.lends_frames = true;
+        fake.during = [&](const std::string& call) {
+            if (call.rfind("lock", 0) == 0 && doomed != nullptr) {
+                QVPlayer* gone = doomed;
+                doomed = nullptr;
+                delete gone;
+            }
+        };
+    };
+    EXPECT_EQ(doomed->Open(), 1u);
+    ASSERT_FALSE(factory.made.empty());
+    // Drawn by the engine.
+    factory.made.back()->numbers[3] = 1;
+    std::vector<std::string> recorded;
+    QVContext context(
+        [](void* data, const char* line) {
+            static_cast<std::vector<std::string>*>(data)->push_back(line);
+        },
+        &recorded);
+    Calls();
+    doomed->Draw(context, doomed->GetRect(), false, false);
+    EXPECT_EQ(doomed, nullptr);
+    std::vector<std::string> calls = Calls();
+    ASSERT_FALSE(calls.empty());
+    // Nothing is drawn of the frame, and no unlock goes to the platform player.
+    EXPECT_EQ(calls.back(), "destroyed");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "unlock"), 0);
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(recorded.back(), "End");
+    EXPECT_EQ(
+        std::count_if(recorded.begin(), recorded.end(),
+                      [](const std::string& line) { return line.rfind("DrawImage", 0) == 0; }),
+        0);
+    factory.setup = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Rows scripts see the same way with or without a movie: showBadge stays while alwaysBuffer is
+// on, a negative balance is kept, and a player with no movie is paused.
+TEST_F(PlayerMovieTest, SettingsWithoutAMovie) {
+    struct Step {
+        const char* property;
+        const char* value;  // none: only read
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"status", nullptr, "paused"},      {"showbadge", "true", "true"},
+        {"alwaysbuffer", "true", "true"},   {"showbadge", "false", "true"},
+        {"alwaysbuffer", "false", "false"}, {"showbadge", "false", "false"},
+        {"leftbalance", "-5", "-5"},        {"audiopan", "-150", "-100"},
+        {"mediatypes", nullptr, ""},        {"tracks", nullptr, ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.property) + " " + (step.value ? step.value : "-"));
+        if (step.value != nullptr) {
+            EXPECT_EQ(SetProperty(card, step.property, step.value), "");
+        }
+        EXPECT_EQ(Property(card, step.property), step.expected);
     }
 }
 
