@@ -234,7 +234,9 @@ void QVGraphic::Draw(QVContext& context, const QVRectangle& dirty, bool isolated
     if (!isolated) {
         if (!sprite) {
             context.SetFunction(GetInk());
-            context.SetOpacity(uint8_t(std::min<uint32_t>(GetBlendLevel(), 100) * 255 / 100));
+            // The blend level is how transparent the graphic is.
+            context.SetOpacity(
+                uint8_t((100 - std::min<uint32_t>(GetBlendLevel(), 100)) * 255 / 100));
         }
         if (GetEffects() != nullptr) {
             if (!context.BeginWithEffects(*GetEffects(), rect_)) return;

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/controls/graphic.h"
+#include "engine/controls/eps.h"
 #include "engine/exec/debugger_support.h"
 #include "engine/media/media.h"
 #include "engine/objects/font_table.h"
@@ -389,9 +389,9 @@ TEST_F(StackFileTest, WriteFailuresKeepThePreviousFile) {
     EXPECT_TRUE(QVStringIsEqualTo(saved->GetFileName(), path, kQVStringCompareExact) ||
                 !QVStringIsEmpty(saved->GetFileName()));
     // A control whose class writes no record yet.
-    Place(saved->GetCards(), new QVGraphic, "g");
+    Place(saved->GetCards(), new QVEPS, "e");
     EXPECT_EQ(QVDispatcherSaveStack(saved, path, 8100), 2u);
-    EXPECT_EQ(Result(), "can't save a graphic yet");
+    EXPECT_EQ(Result(), "can't save a EPS yet");
     EXPECT_EQ(Bytes(root_ / "kept.qv"), before);
     EXPECT_FALSE(fs::exists(root_ / "kept.qv~"));
 
