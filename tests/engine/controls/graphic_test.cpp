@@ -36,6 +36,7 @@ enum : uint32_t {
     kArrowSize = 528,
     kMarkerDrawn = 529,
     kMarkerFilled = 530,
+    kMarkerLineSize = 531,
     kMarkerPoints = 532,
     kDashes = 533,
     kStartArrow = 534,
@@ -176,6 +177,75 @@ TEST_F(GraphicTest, PropertiesFollowTheirRules) {
             EXPECT_EQ(Set(graphic, c.sets[i].first, c.sets[i].second), expected) << i;
         }
         EXPECT_EQ(Get(graphic, c.property, 0, c.effective), c.reads);
+    }
+}
+
+// The rectangle of a point style is its points' box grown by what the stroke, the arrows and the
+// markers paint outside it; the points box of that rectangle is the box again.
+TEST_F(GraphicTest, TheRectangleHoldsWhatIsPaintedAroundThePoints) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, const char*>> sets;
+        const char* points;
+        const char* rect;
+        bool inverse = true;
+    } cases[] = {
+        {"half the line and one", {{kQVPropertyStyle, "polygon"}}, "20,30\n60,50", "19,29,61,51"},
+        {"miter joins reach the miter limit",
+         {{kQVPropertyStyle, "polygon"}, {kLineSize, "4"}, {kJoinStyle, "miter"}},
+         "20,30\n60,50",
+         "-1,9,81,71"},
+        {"round joins do not",
+         {{kQVPropertyStyle, "polygon"}, {kLineSize, "4"}},
+         "20,30\n60,50",
+         "17,27,63,53"},
+        {"square caps reach the diagonal",
+         {{kQVPropertyStyle, "line"}, {kLineSize, "4"}, {kCapStyle, "square"}},
+         "20,30\n60,50",
+         "16,26,64,54"},
+        {"square caps of a miter stroke",
+         {{kQVPropertyStyle, "curve"},
+          {kLineSize, "4"},
+          {kJoinStyle, "miter"},
+          {kMiterLimit, "2"},
+          {kCapStyle, "square"}},
+         "20,30\n60,50",
+         "13,23,67,57"},
+        {"an arrow takes its extent",
+         {{kQVPropertyStyle, "line"}, {kLineSize, "4"}, {kStartArrow, "true"}},
+         "20,30\n60,50",
+         "10,20,70,60"},
+        {"no line, no outset",
+         {{kQVPropertyStyle, "line"}, {kLineSize, "0"}},
+         "20,30\n60,50",
+         "20,30,60,50"},
+        {"a small polygon is 8 by 8",
+         {{kQVPropertyStyle, "polygon"}},
+         "20,30\n22,31",
+         "17,27,25,35",
+         false},
+        {"markers grow it by their extent and half their line",
+         {{kQVPropertyStyle, "polygon"}, {kMarkerLineSize, "3"}, {kMarkerPoints, "-3,-1\n5,2"}},
+         "20,30\n60,50",
+         "14,26,68,55"},
+        {"dontresize keeps the rectangle",
+         {{kQVPropertyStyle, "line"}, {kDontResize, "true"}},
+         "20,30\n60,50",
+         "10,20,110,70"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVGraphic* graphic = Make();
+        for (const auto& [property, value] : c.sets)
+            EXPECT_EQ(Set(graphic, property, value), "") << property;
+        EXPECT_EQ(Set(graphic, kPoints, c.points), "");
+        EXPECT_EQ(Get(graphic, kQVPropertyRectangle), c.rect);
+        if (!c.inverse || (graphic->GetFlags() & kQVGraphicFlagDontResize) != 0) continue;
+        QVRectangle box = graphic->GetPointsBox(graphic->GetRect());
+        EXPECT_EQ(box.x, 20);
+        EXPECT_EQ(box.y, 30);
+        EXPECT_EQ(box.width, 40);
+        EXPECT_EQ(box.height, 20);
     }
 }
 
