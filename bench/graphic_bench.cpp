@@ -1,5 +1,5 @@
 // A polygon of 3,500 points: drawn into a window-sized raster, hit-tested across its box, and
-// resized 1,000 times from its scale source.
+// resized 1,000 times from its scale source; and a full window of tiles composited in software.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +9,8 @@
 #include "bench/bench_check.h"
 #include "engine/controls/graphic.h"
 #include "engine/images/context.h"
+#include "engine/images/software_compositor.h"
+#include "engine/images/tile_cache.h"
 #include "engine/startup/engine.h"
 #include "foundation/foundation.h"
 
@@ -78,6 +80,47 @@ void BM_ResizePolygon(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ResizePolygon);
+
+// A window of 1024 by 768 pixels, its pixels as a surface.
+class WindowSurface : public QVStackSurface {
+public:
+    static constexpr uint32_t kWidth = 1024, kHeight = 768;
+    WindowSurface() : pixels(kWidth * kHeight, 0) {}
+    bool LockPixels(const QVGIntegerRectangle& area, QVCompositorRaster& r_raster,
+                    QVGIntegerRectangle& r_locked) override {
+        r_locked = area;
+        r_raster = QVCompositorRaster{area.width, area.height, int32_t(kWidth * 4),
+                                      reinterpret_cast<uint8_t*>(pixels.data())};
+        return true;
+    }
+    void UnlockPixels(const QVGIntegerRectangle&, const QVCompositorRaster&) override {}
+    std::vector<uint32_t> pixels;
+};
+
+void BM_CompositeWindow(benchmark::State& state) {
+    Get();
+    constexpr uint32_t kTile = 32;
+    QVTileCache* cache = nullptr;
+    ZQ_BENCH_CHECK(QVTileCache::Create(kTile, 1 << 24, cache));
+    QVTileCompositor* compositor = nullptr;
+    ZQ_BENCH_CHECK(QVSoftwareCompositorInstall(*cache, compositor));
+    std::vector<uint32_t> source(kTile * kTile, 0x80402010);
+    void* tile = nullptr;
+    ZQ_BENCH_CHECK(compositor->CreateTile(kTile, source.data(), kTile * 4, tile));
+    WindowSurface surface;
+    for (auto _ : state) {
+        ZQ_BENCH_CHECK(compositor->BeginFrame(
+            surface, QVGIntegerRectangle{0, 0, WindowSurface::kWidth, WindowSurface::kHeight}));
+        for (uint32_t y = 0; y < WindowSurface::kHeight; y += kTile)
+            for (uint32_t x = 0; x < WindowSurface::kWidth; x += kTile)
+                ZQ_BENCH_CHECK(compositor->CompositeTile(int32_t(x), int32_t(y), tile));
+        compositor->EndFrame(surface);
+    }
+    compositor->FreeTile(tile);
+    delete compositor;
+    QVTileCache::Destroy(cache);
+}
+BENCHMARK(BM_CompositeWindow);
 
 }  // namespace
 

@@ -55,6 +55,12 @@ uint32_t Copy(uint32_t source, uint32_t destination, uint32_t opacity) {
 void QVPixelCombine(uint32_t ink, uint8_t* destination, int32_t destination_stride,
                     const uint8_t* source, int32_t source_stride, uint32_t width, uint32_t height,
                     uint8_t opacity) {
+    if (ink == kQVInkSrcCopy && opacity == 255) {
+        for (uint32_t row = 0; row < height; ++row)
+            std::memcpy(destination + int64_t(row) * destination_stride,
+                        source + int64_t(row) * source_stride, size_t(width) * 4);
+        return;
+    }
     QVGBlendMode mode = QVContextInkBlendMode(ink);
     for (uint32_t row = 0; row < height; ++row) {
         auto out = reinterpret_cast<uint32_t*>(destination + int64_t(row) * destination_stride);

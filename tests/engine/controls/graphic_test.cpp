@@ -649,22 +649,27 @@ TEST_F(GraphicTest, EachStyleDrawsItsShape) {
         const char* call;  // the calls that begin so, joined by |
         const char* expected;
     } cases[] = {
-        {"a rectangle", {{kQVPropertyFilled, "true"}}, "FillRect", nullptr},
+        {"a rectangle", {{kQVPropertyFilled, "true"}}, "FillRect", "FillRect 10,20,100,50"},
         {"a roundrect", {{kQVPropertyStyle, "roundrect"}}, "DrawRoundRect", nullptr},
         {"an arc", {{kQVPropertyStyle, "arc"}}, "DrawArc", nullptr},
         {"a filled arc is a pie",
          {{kQVPropertyStyle, "arc"}, {kQVPropertyFilled, "true"}},
          "DrawSegment",
          nullptr},
-        {"a regular polygon", {{kQVPropertyStyle, "regular"}}, "DrawLines", nullptr},
+        {"a regular polygon",
+         {{kQVPropertyStyle, "regular"}},
+         "DrawLines",
+         "DrawLines 109,45 60,69 11,45 60,21 closed"},
         {"runs of a curve",
          {{kQVPropertyStyle, "curve"}, {kPoints, "20,30\n40,30\n\n50,50"}},
          "DrawLines",
-         nullptr},
+         // A run of one point is a dot under round caps.
+         "DrawLines 20,30 40,30|DrawLines 50,50"},
         {"an arrowed line",
          {{kQVPropertyStyle, "line"}, {kPoints, "20,30\n60,30"}, {kEndArrow, "true"}},
          "FillPolygon",
-         nullptr},
+         // The arrow extent is 3 + (11 >> 3) + 2 = 6.
+         "FillPolygon 66,30 56,34 56,26"},
         {"dashes",
          {{kQVPropertyStyle, "line"}, {kPoints, "20,30\n60,30"}, {kDashes, "4,2"}},
          "SetDashes",
@@ -674,7 +679,8 @@ TEST_F(GraphicTest, EachStyleDrawsItsShape) {
           {kPoints, "20,30\n60,30\n60,60"},
           {kMarkerPoints, "-2,-2\n2,2"}},
          "DrawLines",
-         nullptr},
+         "DrawLines 20,30 60,30 60,60|DrawLines 18,28 22,32|DrawLines 58,28 62,32|"
+         "DrawLines 58,58 62,62"},
         {"a label", {{kQVPropertyStyle, "text"}, {kLabel, "Hi"}}, "DrawText", nullptr},
     };
     for (const Case& c : cases) {
