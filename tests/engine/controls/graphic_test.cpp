@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -373,6 +374,29 @@ TEST_F(GraphicTest, ResizingScalesFromOneSourceWithoutDrift) {
     EXPECT_EQ(Get(flipped, kPoints), "60,50\n20,30");
 }
 
+// A copy keeps the settings and lists, not the scale source.
+TEST_F(GraphicTest, ACopyKeepsWhatTheGraphicHolds) {
+    QVGraphic* graphic = Make();
+    for (const auto& [property, value] :
+         std::vector<std::pair<uint32_t, const char*>>{{kQVPropertyStyle, "polygon"},
+                                                       {kPoints, "20,30\n60,30\n60,60"},
+                                                       {kMarkerPoints, "-1,-1\n1,1"},
+                                                       {kDashes, "5,3"},
+                                                       {kLabel, "Copied"},
+                                                       {kLineSize, "3"}})
+        EXPECT_EQ(Set(graphic, property, value), "") << property;
+    QVRectangle rect = graphic->GetRect();
+    graphic->SetRect(QVRectangle{rect.x, rect.y, uint16_t(rect.width * 2), rect.height});
+    ASSERT_NE(graphic->GetScaleSource(), nullptr);
+    std::unique_ptr<QVControl> copy(graphic->Clone(stack));
+    ASSERT_NE(copy, nullptr);
+    auto copied = static_cast<QVGraphic*>(copy.get());
+    for (uint32_t property : {uint32_t(kPoints), uint32_t(kMarkerPoints), uint32_t(kDashes),
+                              uint32_t(kLabel), uint32_t(kLineSize), uint32_t(kQVPropertyStyle)})
+        EXPECT_EQ(Get(copied, property), Get(graphic, property)) << property;
+    EXPECT_EQ(copied->GetScaleSource(), nullptr);
+}
+
 // ---- Records -----------------------------------------------------------------------------------
 
 void SetPoints(QVGraphic& graphic, std::initializer_list<QVPoint> points) {
@@ -682,6 +706,21 @@ TEST_F(GraphicTest, EachStyleDrawsItsShape) {
          "DrawLines 20,30 60,30 60,60|DrawLines 18,28 22,32|DrawLines 58,28 62,32|"
          "DrawLines 58,58 62,62"},
         {"a label", {{kQVPropertyStyle, "text"}, {kLabel, "Hi"}}, "DrawText", nullptr},
+        // Without a fill rule each run of three points or more is its own polygon; a run on one
+        // line fills nothing.
+        {"runs filled one by one",
+         {{kQVPropertyStyle, "curve"},
+          {kPoints, "20,30\n40,30\n40,50\n\n60,30\n70,40\n80,30\n\n20,60\n30,60\n40,60"},
+          {kQVPropertyFilled, "true"}},
+         "FillPolygon",
+         "FillPolygon 20,30 40,30 40,50|FillPolygon 60,30 70,40 80,30"},
+        {"an even-odd rule fills all runs as one path",
+         {{kQVPropertyStyle, "curve"},
+          {kPoints, "20,30\n40,30\n40,50\n\n60,30\n70,40\n80,30"},
+          {kFillRule, "evenodd"},
+          {kQVPropertyFilled, "true"}},
+         "Fill",
+         "FillPath evenodd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
