@@ -31,7 +31,8 @@ struct Fixture {
             double r = 200 + 150 * std::sin(17 * t);
             points[i] = QVPoint{int16_t(400 + r * std::cos(t)), int16_t(400 + r * std::sin(t))};
         }
-        ZQ_BENCH_CHECK(graphic->SetPoints(points.data(), kPoints, false));
+        ZQ_BENCH_CHECK(graphic->SetPoints(points.data(), kPoints, false) ==
+                       QVGraphicListResult::kDone);
     }
     ~Fixture() {
         delete graphic;

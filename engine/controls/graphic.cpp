@@ -648,10 +648,10 @@ void QVGraphic::SetLabel(QVStringRef label) {
     FinishChange();
 }
 
-bool QVGraphic::SetDashes(const int32_t* lengths, uint32_t count) {
+QVGraphicListResult QVGraphic::SetDashes(const int32_t* lengths, uint32_t count) {
     bool any = false;
     for (uint32_t i = 0; i < count; ++i) {
-        if (lengths[i] < 0 || lengths[i] > 255) return false;
+        if (lengths[i] < 0 || lengths[i] > 255) return QVGraphicListResult::kRefused;
         any = any || lengths[i] != 0;
     }
     if (!any || count > UINT16_MAX) {
@@ -660,7 +660,7 @@ bool QVGraphic::SetDashes(const int32_t* lengths, uint32_t count) {
         dash_count_ = 0;
     } else {
         auto bytes = new (std::nothrow) uint8_t[count];
-        if (bytes == nullptr) return true;
+        if (bytes == nullptr) return QVGraphicListResult::kNoMemory;
         for (uint32_t i = 0; i < count; ++i)
             bytes[i] = uint8_t(lengths[i]);
         delete[] dashes_;
@@ -669,20 +669,20 @@ bool QVGraphic::SetDashes(const int32_t* lengths, uint32_t count) {
     }
     SetFlags(dash_count_ != 0, kQVGraphicFlagDashes);
     FinishChange();
-    return true;
+    return QVGraphicListResult::kDone;
 }
 
-bool QVGraphic::SetPoints(const QVPoint* points, uint32_t count, bool relative) {
-    if (count > kQVGraphicMaximumPoints) return false;
+QVGraphicListResult QVGraphic::SetPoints(const QVPoint* points, uint32_t count, bool relative) {
+    if (count > kQVGraphicMaximumPoints) return QVGraphicListResult::kRefused;
     QVGraphicPoints made;
-    if (!made.Assign(points, count)) return true;
+    if (!made.Assign(points, count)) return QVGraphicListResult::kNoMemory;
     if (relative) {
         QVRectangle box = GetPointsBox(rect_);
         QVPointsOffset(made.items, made.count, box.x, box.y);
     }
     if (GetStyle() == kQVGraphicStylePolygon && (flags_ & kQVObjectFlagOpaque) != 0) {
         bool closed;
-        if (!made.CloseRuns(closed)) return false;
+        if (!made.CloseRuns(closed)) return QVGraphicListResult::kRefused;
     }
     QVRectangle old = GetDrawnRect();
     std::swap(points_.items, made.items);
@@ -691,16 +691,16 @@ bool QVGraphic::SetPoints(const QVPoint* points, uint32_t count, bool relative) 
     scale_source_.Clear();
     ComputeRectFromPoints();
     FinishGeometryChange(old);
-    return true;
+    return QVGraphicListResult::kDone;
 }
 
-bool QVGraphic::SetMarkerPoints(const QVPoint* points, uint32_t count) {
-    if (count > kQVGraphicMaximumPoints) return false;
+QVGraphicListResult QVGraphic::SetMarkerPoints(const QVPoint* points, uint32_t count) {
+    if (count > kQVGraphicMaximumPoints) return QVGraphicListResult::kRefused;
     QVGraphicPoints made;
-    if (!made.Assign(points, count)) return true;
+    if (!made.Assign(points, count)) return QVGraphicListResult::kNoMemory;
     if (count != 0 && (flags_ & kQVGraphicFlagMarkerFilled) != 0) {
         bool closed;
-        if (!made.CloseRuns(closed)) return false;
+        if (!made.CloseRuns(closed)) return QVGraphicListResult::kRefused;
     }
     QVRectangle old = GetDrawnRect();
     std::swap(markers_.items, made.items);
@@ -709,7 +709,7 @@ bool QVGraphic::SetMarkerPoints(const QVPoint* points, uint32_t count) {
     SetFlags(count != 0, kQVGraphicFlagMarkerDrawn);
     ComputeRectFromPoints();
     FinishGeometryChange(old);
-    return true;
+    return QVGraphicListResult::kDone;
 }
 
 bool QVGraphic::SetMarkerFilled(bool value) {

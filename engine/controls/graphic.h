@@ -69,6 +69,10 @@ constexpr uint32_t kQVGraphicMaximumPoints = 65535;
 constexpr uint32_t kQVExecErrorGraphicPoints = 896;
 constexpr uint32_t kQVExecErrorGraphicDashes = 233;
 
+// What the list setters answer: done, refused by their limits (the graphic unchanged), or out
+// of memory.
+enum class QVGraphicListResult : uint8_t { kDone, kRefused, kNoMemory };
+
 inline bool QVPointIsSeparator(const QVPoint& point) {
     return point.x == -32768 && point.y == -32768;
 }
@@ -206,12 +210,13 @@ public:
     // Flags that change the rectangle (arrows, markers) recompute it; the others redraw.
     void ChangeFlag(uint32_t bit, bool value);
     void SetLabel(QVStringRef label);
-    // False when a length is above 255 (the dashes kept); all zeros remove them.
-    [[nodiscard]] bool SetDashes(const int32_t* lengths, uint32_t count);
-    // False when the list is longer than the maximum or a filled polygon's runs cannot be
+    // Refused when a length is above 255 (the dashes kept); all zeros remove them.
+    [[nodiscard]] QVGraphicListResult SetDashes(const int32_t* lengths, uint32_t count);
+    // Refused when the list is longer than the maximum or a filled polygon's runs cannot be
     // closed (error 896), the points kept; relative points are moved by the points box first.
-    [[nodiscard]] bool SetPoints(const QVPoint* points, uint32_t count, bool relative);
-    [[nodiscard]] bool SetMarkerPoints(const QVPoint* points, uint32_t count);
+    [[nodiscard]] QVGraphicListResult SetPoints(const QVPoint* points, uint32_t count,
+                                                bool relative);
+    [[nodiscard]] QVGraphicListResult SetMarkerPoints(const QVPoint* points, uint32_t count);
     // Turning markerfilled on closes the marker runs first; false when they cannot be.
     [[nodiscard]] bool SetMarkerFilled(bool value);
 

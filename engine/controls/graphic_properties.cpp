@@ -19,6 +19,11 @@ struct QVGraphicPropertyAccess {
     static void Fail(QVExecContext& context) {
         if (!context.HasError()) context.SetStatus(kQVExecStatusError);
     }
+    // A refused list raises the error; a failed allocation fails the statement.
+    static void Report(QVExecContext& context, QVGraphicListResult result, uint32_t error) {
+        if (result == QVGraphicListResult::kRefused) context.Throw(error);
+        if (result == QVGraphicListResult::kNoMemory) Fail(context);
+    }
     // A copy of the points in a block the caller frees.
     static void Hand(QVExecContext& context, const QVPoint* points, uint32_t count,
                      uint32_t& r_count, QVPoint*& r_points) {
@@ -194,7 +199,7 @@ struct QVGraphicPropertyAccess {
     }
     static void SetMarkerPoints(QVExecContext& context, void* target, uint32_t count,
                                 QVPoint* points) {
-        if (!Of(target)->SetMarkerPoints(points, count)) context.Throw(kQVExecErrorGraphicPoints);
+        Report(context, Of(target)->SetMarkerPoints(points, count), kQVExecErrorGraphicPoints);
     }
     static void GetDashes(QVExecContext& context, void* target, uint32_t& r_count,
                           int32_t*& r_values) {
@@ -211,7 +216,7 @@ struct QVGraphicPropertyAccess {
         r_count = count;
     }
     static void SetDashes(QVExecContext& context, void* target, uint32_t count, int32_t* values) {
-        if (!Of(target)->SetDashes(values, count)) context.Throw(kQVExecErrorGraphicDashes);
+        Report(context, Of(target)->SetDashes(values, count), kQVExecErrorGraphicDashes);
     }
     static void GetPoints(QVExecContext& context, void* target, uint32_t& r_count,
                           QVPoint*& r_points) {
@@ -229,11 +234,11 @@ struct QVGraphicPropertyAccess {
     // STAND-IN(graphic-objects): no polygon edit tool is told of new points until graphics
     // have edit tools.
     static void SetPoints(QVExecContext& context, void* target, uint32_t count, QVPoint* points) {
-        if (!Of(target)->SetPoints(points, count, false)) context.Throw(kQVExecErrorGraphicPoints);
+        Report(context, Of(target)->SetPoints(points, count, false), kQVExecErrorGraphicPoints);
     }
     static void SetRelativePoints(QVExecContext& context, void* target, uint32_t count,
                                   QVPoint* points) {
-        if (!Of(target)->SetPoints(points, count, true)) context.Throw(kQVExecErrorGraphicPoints);
+        Report(context, Of(target)->SetPoints(points, count, true), kQVExecErrorGraphicPoints);
     }
     static void GetEffectivePoints(QVExecContext& context, void* target, uint32_t& r_count,
                                    QVPoint*& r_points) {

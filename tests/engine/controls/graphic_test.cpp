@@ -401,7 +401,8 @@ TEST_F(GraphicTest, ACopyKeepsWhatTheGraphicHolds) {
 
 void SetPoints(QVGraphic& graphic, std::initializer_list<QVPoint> points) {
     std::vector<QVPoint> list(points);
-    ASSERT_TRUE(graphic.SetPoints(list.data(), uint32_t(list.size()), false));
+    ASSERT_EQ(graphic.SetPoints(list.data(), uint32_t(list.size()), false),
+              QVGraphicListResult::kDone);
 }
 
 TEST_F(GraphicTest, RecordsHaveTheirLayout) {
@@ -424,7 +425,7 @@ TEST_F(GraphicTest, RecordsHaveTheirLayout) {
                              style, nullptr});
     auto dashes_label = [](QVGraphic& g) {
         const int32_t dashes[] = {3, 0, 200};
-        ASSERT_TRUE(g.SetDashes(dashes, 3));
+        ASSERT_EQ(g.SetDashes(dashes, 3), QVGraphicListResult::kDone);
         g.SetLabel(QVSTR("Hi"));
     };
     cases.push_back({"line-offsets-8100", 8100, kQVGraphicStyleLine,
@@ -440,7 +441,7 @@ TEST_F(GraphicTest, RecordsHaveTheirLayout) {
     cases.push_back({"polygon-markers-8100", 8100, kQVGraphicStylePolygon, [](QVGraphic& g) {
                          g.SetMarkerLineSize(2);
                          const QVPoint markers[] = {{-2, -2}, {2, -2}, {2, 2}, {-2, -2}};
-                         ASSERT_TRUE(g.SetMarkerPoints(markers, 4));
+                         ASSERT_EQ(g.SetMarkerPoints(markers, 4), QVGraphicListResult::kDone);
                      }});
     cases.push_back({"oval-extended-8100", 8100, kQVGraphicStyleOval, [](QVGraphic& g) {
                          g.SetStartAngle(30);
@@ -546,9 +547,9 @@ TEST_F(GraphicTest, DamagedCountsFailTheRead) {
     made.SetStyleCode(kQVGraphicStylePolygon);
     SetPoints(made, {{1, 2}, {3, 4}, {5, 1}});
     const QVPoint markers[] = {{0, 0}, {1, 1}};
-    ASSERT_TRUE(made.SetMarkerPoints(markers, 2));
+    ASSERT_EQ(made.SetMarkerPoints(markers, 2), QVGraphicListResult::kDone);
     const int32_t dashes[] = {2, 2};
-    ASSERT_TRUE(made.SetDashes(dashes, 2));
+    ASSERT_EQ(made.SetDashes(dashes, 2), QVGraphicListResult::kDone);
     QVStackWriteState write_state;
     MemoryWriter out;
     ASSERT_EQ(made.Save(out.Get(), 0, false, 8100, write_state), kQVIOStatusOk);
