@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/controls/button.h"
+#include "engine/controls/graphic.h"
 #include "engine/controls/group.h"
 #include "engine/controls/image.h"
 #include "engine/controls/interface.h"
@@ -143,6 +144,7 @@ extern "C" {
 void QVControlsRegisterCalls(void) {
     gQVPlatformClients.display = &sDisplayClient;
     QVButtonRegisterRecordClass();
+    QVGraphicRegisterRecordClass();
     QVGroupRegisterRecordClass();
     QVImageRegisterRecordClass();
     QVScrollbarRegisterRecordClass();

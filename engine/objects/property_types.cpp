@@ -139,6 +139,11 @@ const QVExecEnumEntry kButtonStyle[] = {
 const QVExecEnumEntry kGraphicStyle[] = {
     {"rectangle", 0, 0}, {"roundrect", 1, 0}, {"polygon", 2, 0}, {"curve", 3, 0}, {"oval", 4, 0},
     {"regular", 5, 0},   {"line", 6, 0},      {"text", 7, 0},    {"arc", 8, 0}};
+const QVExecEnumEntry kGraphicFillRule[] = {{"none", 0, 0}, {"nonzero", 1, 0}, {"evenodd", 2, 0}};
+const QVExecEnumEntry kGraphicEditMode[] = {
+    {"none", 0, 0}, {"fillgradient", 1, 0}, {"strokegradient", 2, 0}, {"polygon", 3, 0}};
+const QVExecEnumEntry kGraphicCapStyle[] = {{"round", 2, 0}, {"square", 3, 0}, {"butt", 1, 0}};
+const QVExecEnumEntry kGraphicJoinStyle[] = {{"round", 0, 0}, {"bevel", 2, 0}, {"miter", 1, 0}};
 const QVExecEnumEntry kScrollbarStyle[] = {
     {"scrollbar", 0, 0}, {"scale", 1, 0}, {"progress", 2, 0}};
 const QVExecEnumEntry kFieldStyle[] = {{"scrolling", 0, 0},
@@ -274,6 +279,14 @@ const QVExecEnumDescriptor kQVButtonStyleType = {"Interface.ButtonStyle", Count(
                                                  kButtonStyle};
 const QVExecEnumDescriptor kQVGraphicStyleType = {"Interface.GraphicStyle", Count(kGraphicStyle),
                                                   kGraphicStyle};
+const QVExecEnumDescriptor kQVGraphicFillRuleType = {"Interface.GraphicFillRule",
+                                                     Count(kGraphicFillRule), kGraphicFillRule};
+const QVExecEnumDescriptor kQVGraphicEditModeType = {"Interface.GraphicEditMode",
+                                                     Count(kGraphicEditMode), kGraphicEditMode};
+const QVExecEnumDescriptor kQVGraphicCapStyleType = {"Interface.GraphicCapStyle",
+                                                     Count(kGraphicCapStyle), kGraphicCapStyle};
+const QVExecEnumDescriptor kQVGraphicJoinStyleType = {"Interface.GraphicJoinStyle",
+                                                      Count(kGraphicJoinStyle), kGraphicJoinStyle};
 const QVExecEnumDescriptor kQVScrollbarStyleType = {"Interface.ScrollbarStyle",
                                                     Count(kScrollbarStyle), kScrollbarStyle};
 const QVExecEnumDescriptor kQVFieldStyleType = {"Interface.FieldStyle", Count(kFieldStyle),

@@ -101,6 +101,11 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_player_mouse.events|-e|report" .txt
     "events_player_mouse|player_mouse||0")
+# Graphics drawn with the graphic tool: lines (one snapped by Shift), a curve and polygons ended
+# on their first point and by a double click.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_graphics.events|-e|report" .txt
+    "events_graphics|graphics||0")
 # Buttons clicked by style, and the menu history of an option menu and a pulldown.
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_buttons.events|-e|report" .txt

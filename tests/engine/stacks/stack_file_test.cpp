@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/controls/eps.h"
 #include "engine/controls/graphic.h"
 #include "engine/exec/debugger_support.h"
 #include "engine/media/media.h"
@@ -149,6 +150,45 @@ TEST_F(StackFileTest, RoundTripsAtEveryVersion) {
         EXPECT_EQ(Hex(Bytes(root_ / "second.qv")), Hex(bytes));
         EXPECT_EQ(Bytes(root_ / "second.qv"), bytes);
         QVDispatcherGet()->DestroyStack(read, true);
+    }
+}
+
+// A graphic keeps its points and a label outside the native set at every version: before 7000
+// the label goes wide, told by the object's Unicode text flag.
+TEST_F(StackFileTest, GraphicsKeepTheirPointsAndLabels) {
+    for (int32_t version : {2700, 5500, 7000, 8100}) {
+        SCOPED_TRACE(version);
+        QVStack* saved = MakeSaved();
+        auto graphic = Place(saved->GetCards(), new QVGraphic, "g");
+        graphic->SetStyleCode(kQVGraphicStylePolygon);
+        const QVPoint points[] = {{10, 20}, {-32768, -32768}, {40, 50}, {70, 20}};
+        ASSERT_EQ(graphic->SetPoints(points, 4, false), QVGraphicListResult::kDone);
+        QVAutoStringRef label;
+        const char16_t units[] = u"Go \u3042";
+        ASSERT_TRUE(QVStringCreateWithChars(units, 4, label.Out()));
+        graphic->SetLabel(label);
+        QVStringRef first = Path("graphic.qv");
+        ASSERT_EQ(QVDispatcherSaveStack(saved, first, version), 0u) << Result();
+        std::string message;
+        QVStack* read = Read(Bytes(root_ / "graphic.qv"), &message);
+        ASSERT_NE(read, nullptr) << message;
+        QVGraphic* back = nullptr;
+        QVRingListEach(read->GetControls(), [&](QVControl* control) {
+            if (control->GetType() == kQVObjectKindGraphic) back = static_cast<QVGraphic*>(control);
+            return back == nullptr;
+        });
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->GetPointCount(), 4u);
+        for (uint32_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(back->GetPoints()[i].x, points[i].x) << i;
+            EXPECT_EQ(back->GetPoints()[i].y, points[i].y) << i;
+        }
+        ASSERT_NE(back->GetLabel(), nullptr);
+        EXPECT_TRUE(QVStringIsEqualTo(back->GetLabel(), label, kQVStringCompareExact))
+            << Utf8Text(back->GetLabel());
+        EXPECT_EQ((back->GetFlags() & kQVGraphicFlagAntialiased) != 0, version >= 2700);
+        QVDispatcherGet()->DestroyStack(read, true);
+        QVDispatcherGet()->DestroyStack(saved, true);
     }
 }
 
@@ -389,9 +429,9 @@ TEST_F(StackFileTest, WriteFailuresKeepThePreviousFile) {
     EXPECT_TRUE(QVStringIsEqualTo(saved->GetFileName(), path, kQVStringCompareExact) ||
                 !QVStringIsEmpty(saved->GetFileName()));
     // A control whose class writes no record yet.
-    Place(saved->GetCards(), new QVGraphic, "g");
+    Place(saved->GetCards(), new QVEPS, "e");
     EXPECT_EQ(QVDispatcherSaveStack(saved, path, 8100), 2u);
-    EXPECT_EQ(Result(), "can't save a graphic yet");
+    EXPECT_EQ(Result(), "can't save a EPS yet");
     EXPECT_EQ(Bytes(root_ / "kept.qv"), before);
     EXPECT_FALSE(fs::exists(root_ / "kept.qv~"));
 

@@ -1,0 +1,151 @@
+// The software compositor: tiles blended into a locked surface equal the pixels they were cut
+// from, clipped to the layer; fills reuse their row while the colour stays.
+#include "engine/images/software_compositor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/images/tile_cache.h"
+
+namespace {
+
+constexpr uint32_t kSize = 64;
+constexpr uint32_t kTile = 32;
+
+// A window's pixels, locked where asked within its own rectangle at (0, 0).
+class Surface : public QVStackSurface {
+public:
+    Surface() : pixels(kSize * kSize, 0) {}
+    bool LockPixels(const QVGIntegerRectangle& area, QVCompositorRaster& r_raster,
+                    QVGIntegerRectangle& r_locked) override {
+        if (refuse) return false;
+        ++locks;
+        r_locked = area;
+        r_raster =
+            QVCompositorRaster{area.width, area.height, int32_t(kSize * 4),
+                               reinterpret_cast<uint8_t*>(pixels.data() + area.y * kSize + area.x)};
+        return true;
+    }
+    void UnlockPixels(const QVGIntegerRectangle&, const QVCompositorRaster&) override { ++unlocks; }
+
+    std::vector<uint32_t> pixels;
+    bool refuse = false;
+    uint32_t locks = 0;
+    uint32_t unlocks = 0;
+};
+
+class SoftwareCompositorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QVTileCache::Create(kTile, 1 << 20, cache_));
+        QVTileCompositor* made = nullptr;
+        ASSERT_TRUE(QVSoftwareCompositorInstall(*cache_, made));
+        compositor.reset(static_cast<QVSoftwareCompositor*>(made));
+        for (uint32_t i = 0; i < kSize * kSize; ++i)
+            source[i] = 0xFF000000u | (i * 2654435761u & 0xFFFFFF);
+        for (uint32_t ty = 0; ty < 2; ++ty)
+            for (uint32_t tx = 0; tx < 2; ++tx)
+                ASSERT_TRUE(compositor->CreateTile(kTile, source + ty * kTile * kSize + tx * kTile,
+                                                   int32_t(kSize * 4), tiles[ty * 2 + tx]));
+    }
+    void TearDown() override {
+        for (void* tile : tiles)
+            compositor->FreeTile(tile);
+        compositor.reset();
+        QVTileCache::Destroy(cache_);
+    }
+    // Every tile at its place.
+    void CompositeAll() {
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_TRUE(compositor->CompositeTile(int32_t(i % 2 * kTile), int32_t(i / 2 * kTile),
+                                                  tiles[i]));
+    }
+
+    QVTileCache* cache_ = nullptr;
+    std::unique_ptr<QVSoftwareCompositor> compositor;
+    uint32_t source[kSize * kSize];
+    void* tiles[4] = {};
+    Surface surface;
+};
+
+TEST_F(SoftwareCompositorTest, TilesRedrawWhatTheyWereCutFrom) {
+    ASSERT_TRUE(compositor->BeginFrame(surface, QVGIntegerRectangle{0, 0, kSize, kSize}));
+    CompositeAll();
+    compositor->EndFrame(surface);
+    EXPECT_EQ(surface.locks, 1u);
+    EXPECT_EQ(surface.unlocks, 1u);
+    for (uint32_t i = 0; i < kSize * kSize; ++i)
+        ASSERT_EQ(surface.pixels[i], source[i]) << i;
+}
+
+TEST_F(SoftwareCompositorTest, LayersClipTheirTiles) {
+    ASSERT_TRUE(compositor->BeginFrame(surface, QVGIntegerRectangle{0, 0, kSize, kSize}));
+    compositor->BeginLayer(QVRectangle{10, 20, 30, 25}, 255, 3);
+    CompositeAll();
+    // A square wholly outside the clip draws nothing and succeeds.
+    EXPECT_TRUE(compositor->CompositeTile(200, 200, tiles[0]));
+    EXPECT_TRUE(compositor->FillTile(-100, 0, 0xFFFFFFFF));
+    compositor->EndLayer();
+    compositor->EndFrame(surface);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            bool inside = x >= 10 && x < 40 && y >= 20 && y < 45;
+            ASSERT_EQ(surface.pixels[y * kSize + x], inside ? source[y * kSize + x] : 0u)
+                << x << "," << y;
+        }
+}
+
+TEST_F(SoftwareCompositorTest, AHalfOpaqueLayerBlendsHalfway) {
+    ASSERT_TRUE(compositor->BeginFrame(surface, QVGIntegerRectangle{0, 0, kSize, kSize}));
+    EXPECT_TRUE(compositor->FillTile(0, 0, 0xFF0000FF));
+    compositor->BeginLayer(QVRectangle{0, 0, kTile, kTile}, 128, 3);
+    EXPECT_TRUE(compositor->FillTile(0, 0, 0xFFFF0000));
+    compositor->EndFrame(surface);
+    EXPECT_EQ(surface.pixels[0], 0xFF80007Fu);
+}
+
+TEST_F(SoftwareCompositorTest, FillsReuseTheirRowWhileTheColourStays) {
+    ASSERT_TRUE(compositor->BeginFrame(surface, QVGIntegerRectangle{0, 0, kSize, kSize}));
+    EXPECT_TRUE(compositor->FillTile(0, 0, 0xFF102030));
+    EXPECT_TRUE(compositor->FillTile(32, 0, 0xFF102030));
+    EXPECT_EQ(compositor->GetSolidRowFills(), 1u);
+    EXPECT_TRUE(compositor->FillTile(0, 32, 0xFF405060));
+    EXPECT_EQ(compositor->GetSolidRowFills(), 2u);
+    compositor->EndFrame(surface);
+    EXPECT_EQ(surface.pixels[0], 0xFF102030u);
+    EXPECT_EQ(surface.pixels[63], 0xFF102030u);
+    EXPECT_EQ(surface.pixels[32 * kSize + 5], 0xFF405060u);
+    EXPECT_EQ(surface.pixels[63 * kSize + 63], 0u);
+    // A new frame fills its row again.
+    ASSERT_TRUE(compositor->BeginFrame(surface, QVGIntegerRectangle{0, 0, kSize, kSize}));
+    EXPECT_TRUE(compositor->FillTile(0, 0, 0xFF405060));
+    EXPECT_EQ(compositor->GetSolidRowFills(), 3u);
+    compositor->EndFrame(surface);
+}
+
+TEST_F(SoftwareCompositorTest, FramesTakeTheLockedRectangle) {
+    surface.refuse = true;
+    EXPECT_FALSE(compositor->BeginFrame(surface, QVGIntegerRectangle{0, 0, kSize, kSize}));
+    surface.refuse = false;
+    // The lock's rectangle, clamped to 16 bits as every rectangle is, becomes the frame and the
+    // layer clip.
+    struct LockedTo : Surface {
+        bool LockPixels(const QVGIntegerRectangle& area, QVCompositorRaster& r_raster,
+                        QVGIntegerRectangle& r_locked) override {
+            bool locked =
+                Surface::LockPixels(QVGIntegerRectangle{0, 0, kSize, kSize}, r_raster, r_locked);
+            r_locked = area;
+            return locked;
+        }
+    } far;
+    ASSERT_TRUE(compositor->BeginFrame(far, QVGIntegerRectangle{-40000, 40000, 70000, 5}));
+    EXPECT_EQ(compositor->GetFrameRect().x, -32768);
+    EXPECT_EQ(compositor->GetFrameRect().y, 32767);
+    EXPECT_EQ(compositor->GetFrameRect().width, 65535);
+    EXPECT_EQ(compositor->GetLayerClip().x, -32768);
+    compositor->EndFrame(far);
+}
+
+}  // namespace
