@@ -81,7 +81,10 @@ void QVScrollbar::DrawClassic(QVContext& context, const QVRectangle& dirty) {
         context.SetForeground(kMacInactiveTrack);
         context.FillRect(inner);
     } else if (gQVLookAndFeel == kLookWindows && scrollbar_style) {
-        // The checkered track.
+        // The checkered track: the white under the stipple is painted first, since the stipple
+        // leaves its gaps untouched.
+        context.SetForeground(QVContext::GetWhiteColor());
+        context.FillRect(inner);
         context.SetForeground(QVContext::GetGrayColor());
         context.SetBackground(QVContext::GetWhiteColor());
         context.SetFillStyle(kQVFillStyleOpaqueStippled, nullptr, 0, 0);

@@ -109,10 +109,12 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_scrollbars.events|-e|report" .txt
     "events_scrollbars|scrollbars||0")
-# The scrollbar's property rules and its record saved and read back.
+# The scrollbar's property rules, its record saved and read back, and snapshots of it drawn in
+# two looks.
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "scrollbar_properties|scrollbars|properties|0"
-    "scrollbar_saved|scrollbars|saved|0")
+    "scrollbar_saved|scrollbars|saved|0"
+    "scrollbar_snapshot|scrollbars|snapshot|0")
 # Option and pulldown menus opened by presses and chosen from by releases over their items.
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_button_menus.events|-e|report" .txt
