@@ -349,9 +349,9 @@ void QVScrollbar::FillThemePartInfo(QVThemeDrawInfo& x_info, uint32_t part) {
         x_info.state |= kQVThemeDrawStatePressed;
 }
 
-void QVScrollbar::Draw(QVContext& context, const QVRectangle& dirty, bool, bool) {
+void QVScrollbar::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) {
     if (rect_.width == 0 || rect_.height == 0) return;
-    if (!IsOwnBar()) return DrawClassic(context, dirty);
+    if (!IsOwnBar()) return DrawScript(context, dirty, isolated, sprite);
     SetForeground(context, kHiliteIndex, false, false, false);
     context.FillRect(rect_);
     bool horizontal = IsHorizontal();

@@ -103,6 +103,8 @@ public:
     bool MouseUp(uint16_t button, bool release) override;
     bool DoubleDown(uint16_t button) override;
     bool DoubleUp(uint16_t button) override;
+    // The own setting, else the kind of control the style and shape make.
+    uint32_t GetThemeControlType() const override;
     // The object's theme state, with the hover bit while a part is hovered.
     uint32_t GetThemeState() const override;
     // The control's record, and the hot bit while a part is hovered.
@@ -198,7 +200,8 @@ private:
     uint32_t ModeAtMouse(bool shift) const;
     void DragTo(int16_t x, int16_t y);
     void Jump();
-    // Classic drawing, by look.
+    // In its own layer unless isolated: through the theme, else classic by look.
+    void DrawScript(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite);
     void DrawClassic(QVContext& context, const QVRectangle& dirty);
     void DrawProgressBlocks(QVContext& context, const QVRectangle& fill, int32_t right) const;
     void DrawClassicMacProgress(QVContext& context, const QVRectangle& fill, int32_t right) const;

@@ -51,20 +51,33 @@ QVRectangle Rect(int32_t x, int32_t y, int32_t w, int32_t h) {
 
 }  // namespace
 
-void QVScrollbar::DrawClassic(QVContext& context, const QVRectangle& dirty) {
+void QVScrollbar::DrawScript(QVContext& context, const QVRectangle& dirty, bool isolated,
+                             bool sprite) {
     flags_ = rect_.height < rect_.width ? flags_ | kQVScrollbarFlagHorizontal
                                         : flags_ & ~kQVScrollbarFlagHorizontal;
-    context.SetOpacity(uint8_t(uint32_t(100 - GetBlendLevel()) * 255 / 100));
-    context.SetFunction(GetInk());
-    context.Begin(true);
+    // Snapshots draw without a layer of the bar's own.
+    if (!isolated) {
+        if (!sprite) {
+            context.SetOpacity(uint8_t(uint32_t(100 - GetBlendLevel()) * 255 / 100));
+            context.SetFunction(GetInk());
+        }
+        if (effects_ == nullptr)
+            context.Begin(true);
+        else if (!context.BeginWithEffects(*effects_, rect_))
+            return;
+    }
     if (IsThemed()) {
         QVThemeDrawInfo info;
         FillThemeInfo(info);
         if (gQVTheme->DrawWidget(context, info, rect_) && (flags_ & kQVScrollbarFlagShowValue) != 0)
             DrawValue(context, ComputeThumbRect(thumb_position_));
-        context.End();
-        return;
+    } else {
+        DrawClassic(context, dirty);
     }
+    if (!isolated) context.End();
+}
+
+void QVScrollbar::DrawClassic(QVContext& context, const QVRectangle& dirty) {
     bool horizontal = IsHorizontal();
     bool mac = gQVLookAndFeel == kLookMacintosh;
     bool motif = gQVLookAndFeel == kLookMotif;
@@ -194,7 +207,6 @@ void QVScrollbar::DrawClassic(QVContext& context, const QVRectangle& dirty) {
                 DrawBorder(context, frame, border_width_);
         }
     }
-    context.End();
 }
 
 void QVScrollbar::DrawProgressBlocks(QVContext& context, const QVRectangle& fill,

@@ -134,6 +134,7 @@ void QVScrollbar::SetPageIncrement(double value) {
 bool QVScrollbar::SetNumberFormat(QVStringRef pattern) {
     QVNumberFormat format;
     if (!QVNumberFormatParse(pattern, format)) return false;
+    flags_ |= kQVScrollbarFlagSaveValues;
     uint16_t parsed[3] = {format.width, format.decimals, format.forced};
     if (!std::equal(std::begin(parsed), std::end(parsed), number_format_)) {
         std::copy(std::begin(parsed), std::end(parsed), number_format_);
@@ -190,6 +191,7 @@ bool QVScrollbar::SetEndValue(QVStringRef text) {
 }
 
 void QVScrollbar::SetShowValue(bool show) {
+    flags_ |= kQVScrollbarFlagSaveValues;
     uint32_t before = flags_;
     SetFlags(show && IsScale(), kQVScrollbarFlagShowValue);
     if (flags_ != before) Relayout();
@@ -279,6 +281,18 @@ uint32_t QVScrollbar::GetWidgetType() const {
                      ? rect_.height < 10
                      : rect_.width == 0 || rect_.height / rect_.width < 3 || rect_.width < 10;
     return small ? kQVThemeTypeSmallArrows : kQVThemeTypeScrollbar;
+}
+
+uint32_t QVScrollbar::GetThemeControlType() const {
+    constexpr uint32_t kProgressBar = 15;
+    constexpr uint32_t kScrollbar = 17;
+    constexpr uint32_t kSlider = 18;
+    constexpr uint32_t kSpinArrows = 19;
+    uint32_t own = QVControl::GetThemeControlType();
+    if (own != 0) return own;
+    if (IsScale()) return kSlider;
+    if (IsProgress()) return kProgressBar;
+    return GetWidgetType() == kQVThemeTypeSmallArrows ? kSpinArrows : kScrollbar;
 }
 
 QVRectangle QVScrollbar::ComputeThumbRect(double value) const {

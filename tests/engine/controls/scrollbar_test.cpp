@@ -423,6 +423,66 @@ TEST_F(ScrollbarTest, ClassicDrawing) {
     EXPECT_EQ(CountPrefix(lines, "DrawLine"), equal + 3);
 }
 
+// The first open of a scroll bar gives it border width 2 and turns a side of 16 into 20; a scale
+// keeps its size; later opens change nothing. The owner's border width keeps the centre line.
+TEST_F(ScrollbarTest, OpensAndOwnerBorders) {
+    struct Case {
+        const char* what;
+        uint32_t style;
+        QVRectangle rect;
+        const char* opened;
+    } cases[] = {
+        {"vertical bar", kQVScrollbarStyleScrollbar, {0, 0, 16, 100}, "0,0,20,100"},
+        {"horizontal bar", kQVScrollbarStyleScrollbar, {0, 0, 100, 16}, "0,0,100,20"},
+        {"scale", kQVScrollbarStyleScale, {0, 0, 16, 100}, "0,0,16,100"},
+    };
+    for (const Case& c : cases) {
+        QVScrollbar s;
+        s.SetStyle(c.style);
+        s.SetRect(c.rect);
+        QVExecContext context;
+        s.SetBorderWidth(context, 4);
+        (void)s.Open();
+        EXPECT_EQ(RectText(s.GetRect()), c.opened) << c.what;
+        EXPECT_EQ(s.GetBorderWidth(), c.style == kQVScrollbarStyleScrollbar ? 2 : 4) << c.what;
+        s.Close();
+        s.SetRect(c.rect);
+        (void)s.Open();
+        EXPECT_EQ(RectText(s.GetRect()), RectText(c.rect)) << c.what;
+        s.Close();
+    }
+    QVScrollbar s;
+    s.SetRect({10, 10, 200, 20});
+    s.SetOwnerBorderWidth(0);
+    EXPECT_EQ(RectText(s.GetRect()), "10,12,200,16");
+    s.SetRect({10, 10, 20, 200});
+    s.SetOwnerBorderWidth(2);
+    EXPECT_EQ(RectText(s.GetRect()), "8,10,24,200");
+}
+
+// The widget type the theme is asked for, by style and shape.
+TEST_F(ScrollbarTest, WidgetTypes) {
+    struct Case {
+        uint32_t style;
+        QVRectangle rect;
+        uint32_t type;
+    } cases[] = {
+        {kQVScrollbarStyleScale, {0, 0, 20, 20}, kQVThemeTypeSlider},
+        {kQVScrollbarStyleProgress, {0, 0, 5, 5}, kQVThemeTypeProgressBar},
+        {kQVScrollbarStyleScrollbar, {0, 0, 100, 20}, kQVThemeTypeScrollbar},
+        {kQVScrollbarStyleScrollbar, {0, 0, 100, 9}, kQVThemeTypeSmallArrows},
+        {kQVScrollbarStyleScrollbar, {0, 0, 20, 59}, kQVThemeTypeSmallArrows},
+        {kQVScrollbarStyleScrollbar, {0, 0, 20, 60}, kQVThemeTypeScrollbar},
+        {kQVScrollbarStyleScrollbar, {0, 0, 9, 100}, kQVThemeTypeSmallArrows},
+    };
+    for (const Case& c : cases) {
+        QVScrollbar s;
+        s.SetStyle(c.style);
+        s.SetRect(c.rect);
+        EXPECT_EQ(s.GetWidgetType(), c.type) << RectText(c.rect);
+    }
+}
+
 // A theme that draws bars, sliders and progress bars with thumbs of 10 by 10 through the shared
 // layouts, tracks the hovered part, and records each widget it is asked to draw.
 class TestTheme : public QVTheme {
