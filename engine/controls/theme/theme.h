@@ -151,6 +151,8 @@ public:
 };
 
 // The current theme, or none (the neutral platform never has one).
+// STAND-IN(native-theme): the Windows visual styles are not a QVTheme yet, so engine open sets
+// none and only the scrollbar asks; the other controls keep their classic looks.
 extern QVTheme* gQVTheme;
 
 // Where the parts of a scroll bar (types 19 and 24), slider (49) or progress bar (44) lie, by
