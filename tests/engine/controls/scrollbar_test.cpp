@@ -11,6 +11,7 @@
 #include "engine/controls/theme/theme.h"
 #include "engine/exec/engine_settings.h"
 #include "engine/images/context.h"
+#include "engine/objects/font.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
 #include "engine/platform/display.h"
@@ -458,6 +459,37 @@ TEST_F(ScrollbarTest, OpensAndOwnerBorders) {
     s.SetRect({10, 10, 20, 200});
     s.SetOwnerBorderWidth(2);
     EXPECT_EQ(RectText(s.GetRect()), "8,10,24,200");
+}
+
+// With showValue a vertical scale keeps room for the label at its right, sized by the longest
+// of the number format and the range's texts; a horizontal one in Motif leaves a line of text
+// above the bar, in the other looks the whole height.
+TEST_F(ScrollbarTest, RoomForTheValue) {
+    bar->SetStyle(kQVScrollbarStyleScale);
+    bar->SetShowValue(true);
+    bar->ApplyRect({10, 10, 60, 200});
+    (void)bar->RecomputeFonts(nullptr, true);
+    ASSERT_NE(bar->GetFont(), nullptr);
+    int32_t zero =
+        int32_t(QVFontMeasureText(bar->GetFont(), QVSTR("0"), QVGAffineTransformMakeIdentity()));
+    ASSERT_GT(zero, 0);
+    for (const char* end : {"", "1000000"}) {
+        ASSERT_TRUE(bar->SetEndValue(QVSTR(end)));
+        int32_t n = end[0] == 0 ? 5 : 7;
+        int32_t t = n * zero;
+        EXPECT_EQ(bar->GetBarExtent(), 60 - t - ((60 - t) * t) / 60) << end;
+        EXPECT_EQ(bar->GetBarRect().width, bar->GetBarExtent()) << end;
+    }
+    ASSERT_TRUE(bar->SetEndValue(kQVEmptyString));
+    gQVLookAndFeel = kMotif;
+    bar->ApplyRect({10, 10, 200, 60});
+    EXPECT_EQ(bar->GetBarExtent(), 60 - bar->GetEffectiveTextHeight());
+    EXPECT_EQ(RectText(bar->GetBarRect()), "10," + std::to_string(70 - bar->GetBarExtent()) +
+                                               ",200," + std::to_string(bar->GetBarExtent()));
+    gQVLookAndFeel = kWindows95;
+    bar->ComputeBarExtent();
+    EXPECT_EQ(bar->GetBarExtent(), 60);
+    EXPECT_EQ(RectText(bar->GetBarRect()), "10,10,200,60");
 }
 
 // The widget type the theme is asked for, by style and shape.
