@@ -3,10 +3,12 @@
 #include "engine/controls/scrollbar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <new>
 
 #include "engine/controls/control_copy.h"
+#include "engine/controls/theme/theme.h"
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
 #include "engine/objects/io_primitives.h"
@@ -79,6 +81,19 @@ void QVScrollbar::SetRect(const QVRectangle& rectangle) {
     QVControl::SetRect(rectangle);
     if (rectangle.width != rectangle.height)
         SetFlags(rectangle.width > rectangle.height, kQVScrollbarFlagHorizontal);
+    ComputeBarExtent();
+}
+
+uint32_t QVScrollbar::Open() {
+    uint32_t opened = QVControl::Open();
+    if (!opened_once_ && !IsOwnBar() && GetStyle() == kQVScrollbarStyleScrollbar) {
+        border_width_ = 2;
+        if (rect_.width == 16) rect_.width = 20;
+        if (rect_.height == 16) rect_.height = 20;
+    }
+    opened_once_ = true;
+    ComputeBarExtent();
+    return opened;
 }
 
 // ---- Geometry -----------------------------------------------------------------------------
@@ -184,6 +199,7 @@ void QVScrollbar::SetHotPart(uint32_t part) {
 }
 
 bool QVScrollbar::MouseMove(int16_t x, int16_t y) {
+    if (!IsOwnBar()) return ScriptMouseMove(x, y);
     if (pressed_part_ == kQVScrollbarPartThumb) {
         int32_t arrow = ArrowLength();
         int32_t track = Length() - 2 * arrow;
@@ -203,7 +219,10 @@ bool QVScrollbar::MouseMove(int16_t x, int16_t y) {
 }
 
 void QVScrollbar::LoseMouseFocus() {
-    SetHotPart(kQVScrollbarPartNone);
+    if (IsOwnBar())
+        SetHotPart(kQVScrollbarPartNone);
+    else
+        ScriptLoseMouseFocus();
     QVControl::LoseMouseFocus();
 }
 
@@ -246,22 +265,30 @@ void QVScrollbar::Release() {
 
 bool QVScrollbar::MouseDown(uint16_t button) {
     bool own = IsOwnBar();
+    if (!own) return ScriptMouseDown(button);
     if (button == 1 && (own || GetEffectiveTool() == kQVToolBrowse)) Press(false);
     return own ? true : QVControl::MouseDown(button);
 }
 
 bool QVScrollbar::MouseUp(uint16_t button, bool release) {
+    if (!IsOwnBar()) return ScriptMouseUp(button, release);
     if (button == 1) Release();
     return IsOwnBar() ? true : QVControl::MouseUp(button, release);
 }
 
 bool QVScrollbar::DoubleDown(uint16_t button) {
     bool own = IsOwnBar();
+    if (!own)
+        return button == 1 && GetEffectiveTool() == kQVToolBrowse ? ScriptMouseDown(button)
+                                                                  : QVControl::DoubleDown(button);
     if (button == 1 && (own || GetEffectiveTool() == kQVToolBrowse)) Press(true);
     return own ? true : QVControl::DoubleDown(button);
 }
 
 bool QVScrollbar::DoubleUp(uint16_t button) {
+    if (!IsOwnBar())
+        return button == 1 && GetEffectiveTool() == kQVToolBrowse ? ScriptMouseUp(button, false)
+                                                                  : QVControl::DoubleUp(button);
     if (button == 1) Release();
     return IsOwnBar() ? true : QVControl::DoubleUp(button);
 }
@@ -276,7 +303,42 @@ uint32_t QVScrollbar::GetThemeState() const {
 
 void QVScrollbar::FillThemeInfo(QVThemeDrawInfo& x_info) {
     QVControl::FillThemeInfo(x_info);
-    if (hot_part_ != kQVScrollbarPartNone) x_info.state |= kQVThemeDrawStateHot;
+    if (IsOwnBar()) {
+        if (hot_part_ != kQVScrollbarPartNone) x_info.state |= kQVThemeDrawStateHot;
+        return;
+    }
+    // Filled just before each theme call that reads it: one press is tracked at a time.
+    static QVScrollbarThemeValues values;
+    values = {start_value_, thumb_position_, end_value_,
+              thumb_size_,  page_increment_, line_increment_};
+    bool selected = (state_ & kQVObjectStateSelected) != 0;
+    uint32_t state = 0;
+    if (IsInactive()) state |= kQVWidgetStateDisabled;
+    if (IsTracking() && !selected) state |= kQVWidgetStatePressed;
+    if ((state_ & kQVObjectStateFocused) != 0) state |= kQVWidgetStateFocused;
+    if ((QVControl::GetThemeState() & kQVThemeStateHilited) != 0) state |= kQVWidgetStateHilited;
+    uint32_t part = hovered_part_;
+    uint32_t mode = QVScrollbarGetTracking().mode;
+    if (dragging_) {
+        part = kQVThemePartThumb;
+    } else if (IsTracking() && mode != kQVScrollbarModeNone) {
+        static const uint32_t kPartOfMode[] = {
+            kQVThemePartNone,           kQVThemePartThumb,          kQVThemePartThumb,
+            kQVThemePartDecrementArrow, kQVThemePartIncrementArrow, kQVThemePartTrackBefore,
+            kQVThemePartTrackAfter};
+        part = kPartOfMode[mode];
+    }
+    if (part != kQVThemePartNone) state |= kQVWidgetStateHotPart;
+    if (!selected && hovered_part_ != kQVThemePartNone) state |= kQVWidgetStateHotWidget;
+    x_info.type = GetWidgetType();
+    x_info.state = state;
+    x_info.part = part;
+    x_info.attributes = 0;
+    if ((flags_ & kQVScrollbarFlagShowValue) != 0) x_info.attributes |= kQVThemeAttributeShowValue;
+    if (rect_.height > rect_.width) x_info.attributes |= kQVThemeAttributeVertical;
+    x_info.data_kind = kQVThemeDataScrollbarValues;
+    x_info.data = &values;
+    x_info.control = this;
 }
 
 void QVScrollbar::FillThemePartInfo(QVThemeDrawInfo& x_info, uint32_t part) {
@@ -287,8 +349,9 @@ void QVScrollbar::FillThemePartInfo(QVThemeDrawInfo& x_info, uint32_t part) {
         x_info.state |= kQVThemeDrawStatePressed;
 }
 
-void QVScrollbar::Draw(QVContext& context, const QVRectangle&, bool, bool) {
+void QVScrollbar::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) {
     if (rect_.width == 0 || rect_.height == 0) return;
+    if (!IsOwnBar()) return DrawScript(context, dirty, isolated, sprite);
     SetForeground(context, kHiliteIndex, false, false, false);
     context.FillRect(rect_);
     bool horizontal = IsHorizontal();
@@ -338,7 +401,9 @@ QVIOStatus QVScrollbar::Save(QVIOHandle* stream, uint32_t part_id, bool force_ex
         double factor = span == 0 ? 0 : kStoredSpan / span;
         for (double value :
              {thumb_position_ - start_value_, thumb_size_, line_increment_, page_increment_})
-            QV_TRY_IO(QVIOWriteUInt16(uint16_t(int32_t(value * factor)), stream));
+            // Values beyond the range would wrap in the field.
+            QV_TRY_IO(QVIOWriteUInt16(
+                uint16_t(std::clamp(std::trunc(value * factor), 0.0, kStoredSpan)), stream));
         if ((flags_ & kQVScrollbarFlagSaveRange) != 0) {
             bool unicode = version >= kUnicodeVersion;
             QV_TRY_IO(WriteRangeText(start_text_, start_value_, stream, unicode));

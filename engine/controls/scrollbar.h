@@ -1,6 +1,6 @@
 // A scrollbar: a value inside a numeric range, shown as a scroll bar, a scale or a progress
-// bar. So far its range and increments with their defaults, the arrows, track and thumb of the
-// scroll bar look and their tracking, and the part the pointer hovers.
+// bar, moved by the mouse and the keys and reporting each move to its script. The own bars of
+// fields and groups take the same class without messages.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,37 @@ constexpr uint32_t kQVScrollbarFlagSaveValues = 0x4000;
 // ... and the range's texts and the number format.
 constexpr uint32_t kQVScrollbarFlagSaveRange = 0x10000;
 constexpr uint32_t kQVScrollbarFlagShowValue = 0x20000;
+constexpr uint32_t kQVScrollbarFlagScale = 0x8000;
+constexpr uint32_t kQVScrollbarFlagProgress = 0x40000;
+
+// The styles as the "style" property names them.
+enum : uint32_t {
+    kQVScrollbarStyleScrollbar = 0,
+    kQVScrollbarStyleScale = 1,
+    kQVScrollbarStyleProgress = 2,
+};
+
+// What a press repeats (0 also while the thumb is dragged).
+enum : uint32_t {
+    kQVScrollbarModeNone = 0,
+    kQVScrollbarModeBeginning = 1,
+    kQVScrollbarModeEnd = 2,
+    kQVScrollbarModeLineDec = 3,
+    kQVScrollbarModeLineInc = 4,
+    kQVScrollbarModePageDec = 5,
+    kQVScrollbarModePageInc = 6,
+};
+
+// "startvalue" or "endvalue" set to a text that is no number.
+constexpr uint32_t kQVScrollbarErrorNotANumber = 354;
+
+// One press is tracked at a time, whichever scrollbar has it.
+struct QVScrollbarTracking {
+    uint32_t mode = kQVScrollbarModeNone;
+    // The position when the press began.
+    double drag_start = 0;
+};
+QVScrollbarTracking& QVScrollbarGetTracking();
 
 // State bits of a scroll bar's draw record for the theme.
 enum : uint32_t {
@@ -38,6 +69,14 @@ public:
 
     uint32_t GetType() const override;
     const char* GetTypeName() const override;
+    const QVPropertyTable* GetPropertyTable() const override;
+    // A scroll bar's first open gives it border width 2 and makes a side of 16 one of 20; the
+    // label's room is laid out on every open.
+    uint32_t Open() override;
+    // Home, End, the arrows and the page keys move the thumb, each followed by "mouseUp" 1.
+    bool KeyDown(QVStringRef text, uint32_t key) override;
+    // "internal" and "internal2" step a held arrow or track and post the next repeat.
+    void Timer(QVNameRef message, QVParameter* parameters) override;
     bool VisitSelf(QVObjectVisitor& visitor) override;
     QVControl* Clone(QVObject* owner) override;
     // Tag 15: the common record, the values scaled to 0..65535 over the range, the range's
@@ -50,7 +89,7 @@ public:
                                   QVStackReadState& x_state) override;
     [[nodiscard]] QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
                                               uint32_t length) override;
-    // A bar longer than it is thick lies that way.
+    // A bar longer than it is thick lies that way; the label's room follows.
     void SetRect(const QVRectangle& rectangle) override;
 
     // The part under the pointer follows the moves (redrawn when it changes); a held thumb
@@ -64,6 +103,8 @@ public:
     bool MouseUp(uint16_t button, bool release) override;
     bool DoubleDown(uint16_t button) override;
     bool DoubleUp(uint16_t button) override;
+    // The own setting, else the kind of control the style and shape make.
+    uint32_t GetThemeControlType() const override;
     // The object's theme state, with the hover bit while a part is hovered.
     uint32_t GetThemeState() const override;
     // The control's record, and the hot bit while a part is hovered.
@@ -85,6 +126,57 @@ public:
     uint32_t GetPressedPart() const { return pressed_part_; }
     bool IsHorizontal() const { return (flags_ & kQVScrollbarFlagHorizontal) != 0; }
 
+    // ---- Values as scripts set them ----
+    // Kept inside the range; a change (or a held arrow) is redrawn and reported as the message,
+    // again as "scrollbarDrag" when no handler took it.
+    void SetThumbPosition(double value, QVNameRef message);
+    uint32_t GetStyle() const;
+    void SetStyle(uint32_t style);
+    void SetThumbSize(double size);
+    // The magnitude, signed toward the range's end.
+    void SetLineIncrement(double value);
+    void SetPageIncrement(double value);
+    // False for a pattern too long to hold.
+    [[nodiscard]] bool SetNumberFormat(QVStringRef pattern);
+    [[nodiscard]] bool GetNumberFormat(QVStringRef& r_pattern) const;
+    // False (and nothing changed) for a text that is no number; empty resets the range.
+    [[nodiscard]] bool SetStartValue(QVStringRef text);
+    [[nodiscard]] bool SetEndValue(QVStringRef text);
+    QVStringRef GetStartText() const { return start_text_; }
+    QVStringRef GetEndText() const { return end_text_; }
+    // Kept only for a scale.
+    void SetShowValue(bool show);
+    // The position under the number format.
+    [[nodiscard]] bool FormatPosition(QVStringRef& r_text) const;
+
+    // ---- Geometry ----
+    // The thumb for the position (card pixels); all zero when the bar has none.
+    QVRectangle ComputeThumbRect(double value) const;
+    // The control less the value label's room.
+    QVRectangle GetBarRect() const;
+    void ComputeBarExtent();
+    uint16_t GetBarExtent() const { return bar_extent_; }
+    // Disabled, or a scroll bar (outside Motif) showing its whole range.
+    bool IsInactive() const;
+    // A theme exists and draws the bar's widget type.
+    bool IsThemed() const;
+    // 49 slider, 44 progress bar, 19 small arrows for a bar too thin for a thumb, else 24.
+    uint32_t GetWidgetType() const;
+    // The theme's part under the pointer (0 none).
+    uint32_t GetHoveredPart() const { return hovered_part_; }
+    bool IsTracking() const { return (state_ & kQVControlStatePressed) != 0; }
+    bool IsDragging() const { return dragging_; }
+
+    // ---- What owning fields and groups use ----
+    // Redraws go to the parent's area.
+    void SetEmbedded() { embedded_ = true; }
+    // Start 0, the page the thumb; no clamping, no redraw.
+    void SetOwnerRange(double position, double thumb_size, double line_increment, double end);
+    // Redrawn only when it moved.
+    void MoveThumb(double position);
+    // The centre line stays where it was.
+    void SetOwnerBorderWidth(uint8_t width);
+
     double GetThumbPosition() const { return thumb_position_; }
     double GetThumbSize() const { return thumb_size_; }
     double GetLineIncrement() const { return line_increment_; }
@@ -93,6 +185,30 @@ public:
     double GetEndValue() const { return end_value_; }
 
 private:
+    void Redraw();
+    void ResetRange();
+    // After a property change of an open bar.
+    void Relayout();
+    bool IsScale() const { return (flags_ & kQVScrollbarFlagScale) != 0; }
+    bool IsProgress() const { return (flags_ & kQVScrollbarFlagProgress) != 0; }
+    [[nodiscard]] bool SetRangeEnd(QVStringRef text, bool end);
+    bool ScriptMouseDown(uint16_t button);
+    bool ScriptMouseUp(uint16_t button, bool release);
+    bool ScriptMouseMove(int16_t x, int16_t y);
+    void ScriptLoseMouseFocus();
+    // The mode a button-1 press at the recorded point starts.
+    uint32_t ModeAtMouse(bool shift) const;
+    void DragTo(int16_t x, int16_t y);
+    void Jump();
+    // In its own layer unless isolated: through the theme, else classic by look.
+    void DrawScript(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite);
+    void DrawClassic(QVContext& context, const QVRectangle& dirty);
+    void DrawProgressBlocks(QVContext& context, const QVRectangle& fill, int32_t right) const;
+    void DrawClassicMacProgress(QVContext& context, const QVRectangle& fill, int32_t right) const;
+    void DrawClassicMacThumb(QVContext& context, const QVRectangle& thumb) const;
+    void DrawSlider(QVContext& context, const QVRectangle& inner, const QVRectangle& thumb);
+    void DrawTicks(QVContext& context, const QVRectangle& thumb) const;
+    void DrawValue(QVContext& context, const QVRectangle& thumb) const;
     // Received no script messages: the own bar of a field or group.
     bool IsOwnBar() const { return (state_ & kQVObjectStateNoMessages) != 0; }
     // The thumb moves to the position, kept inside the range; redrawn when it moved.
@@ -124,6 +240,12 @@ private:
     QVStringRef start_text_ = nullptr;
     QVStringRef end_text_ = nullptr;
     uint16_t number_format_[3] = {0, 0, 0};
+    uint16_t bar_extent_ = 0;
+    bool opened_once_ = false;
+    bool embedded_ = false;
+    // The thumb is dragged.
+    bool dragging_ = false;
+    uint8_t hovered_part_ = 0;
 };
 
 // The scrollbar class in the registry of record classes (tag 15).

@@ -71,9 +71,9 @@ uint32_t QVThemeMenuBackgroundParts(const QVRectangle& clip, const QVRectangle& 
 
 // The native theme object engine open makes: the platform's visual styles as a whole, with the
 // look and feel they stand for.
-class QVTheme {
+class QVNativeStyles {
 public:
-    virtual ~QVTheme() = default;
+    virtual ~QVNativeStyles() = default;
     // Loads the styles; false when they cannot be loaded, and then nothing stays loaded.
     [[nodiscard]] virtual bool Load() = 0;
     // The kind of theme and the look and feel it emulates.
@@ -82,7 +82,7 @@ public:
 };
 
 // The visual-styles theme: kind 6, emulating the "Windows 95" look (5).
-class QVWindowsTheme : public QVTheme {
+class QVWindowsTheme : public QVNativeStyles {
 public:
     static constexpr uint32_t kKind = 6;
     static constexpr uint32_t kLookAndFeel = 5;

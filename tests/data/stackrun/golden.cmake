@@ -114,6 +114,17 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_button_looks.events|-e|report" .txt
     "events_button_looks|button_looks||0")
+# Scrollbars clicked on each part, Shift-clicked, held, dragged, jumped to with the middle
+# button and moved by the keys: the messages in order with their positions.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_scrollbars.events|-e|report" .txt
+    "events_scrollbars|scrollbars||0")
+# The scrollbar's property rules, its record saved and read back, and snapshots of it drawn in
+# two looks.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
+    "scrollbar_properties|scrollbars|properties|0"
+    "scrollbar_saved|scrollbars|saved|0"
+    "scrollbar_snapshot|scrollbars|snapshot|0")
 # Option and pulldown menus opened by presses and chosen from by releases over their items.
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_button_menus.events|-e|report" .txt
