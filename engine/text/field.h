@@ -401,6 +401,20 @@ public:
     // "char 3 to 5 of field 1": start and end are code units of the text unless in_chars.
     [[nodiscard]] bool DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text,
                                          bool in_chars);
+    // The field's number in descriptions; whether they say "card field".
+    bool DescriptionNumber(uint32_t& r_number);
+
+    // "line 2 of field 1" or "line 2 to 3 of field 1" for code units start to end of the text.
+    [[nodiscard]] bool DescribeLineRange(int32_t start, int32_t end, QVStringRef& r_text);
+    // "x,y" on the card of an offset of the shown text; empty while closed.
+    [[nodiscard]] bool DescribeLocation(int32_t offset, QVStringRef& r_text);
+    // The selection as scripts see it (field_descriptions.cpp): only the active field shows
+    // one, a list field its first stretch of adjacent hilited lines (its text: every hilited
+    // line). Empty without one.
+    [[nodiscard]] bool GetSelectedChunk(QVStringRef& r_text);
+    [[nodiscard]] bool GetSelectedLine(QVStringRef& r_text);
+    [[nodiscard]] bool GetSelectedText(QVStringRef& r_text);
+    [[nodiscard]] bool GetSelectedLoc(QVStringRef& r_text);
 
     // ---- Ranges of a card's text for the chunk properties (field_ranges.cpp) ----
     // The paragraph that holds start, start and finish made relative to it (past the text: the

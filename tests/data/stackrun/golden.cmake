@@ -46,6 +46,7 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "field_chunks_paragraphs|field_chunks|paragraphs|0"
     "field_chunks_metrics|field_chunks|metrics|0"
     "field_chunks_errors|field_chunks|chunkErrors|0"
+    "field_chunks_descriptions|field_chunks|descriptions|0"
     # Print jobs where no printing device exists: each reports "printing failed" until closed.
     "printing_jobs|printing|jobs|0"
     # Secure mode without the printing category forbids jobs and the list of printers.

@@ -874,6 +874,47 @@ TEST_F(FieldTextTest, CharRangesAreDescribedInCharactersFromOne) {
     EXPECT_EQ(Utf8(text).rfind("char 1 to 0 of field ", 0), 0u) << Utf8(text);
 }
 
+TEST_F(FieldTextTest, LineRangesAndSelectionsAreDescribed) {
+    SetText("abc\nde\nfgh");
+    const struct {
+        int32_t start, end;
+        const char* expected;
+    } cases[] = {
+        {0, 0, "line 1 of field 1"},
+        {0, 3, "line 1 of field 1"},
+        // Only past the end of the first line break does the range reach the next line.
+        {0, 4, "line 1 of field 1"},
+        {0, 5, "line 1 to 2 of field 1"},
+        {4, 5, "line 2 of field 1"},
+        {2, 9, "line 1 to 3 of field 1"},
+        {100, 100, "line 3 of field 1"},
+    };
+    QVAutoStringRef text;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(field->DescribeLineRange(c.start, c.end, text.Out()));
+        EXPECT_EQ(Utf8(text), c.expected) << c.start << " " << c.end;
+    }
+    // Only the active field shows its selection; a bare cursor is the empty chunk after it.
+    ASSERT_TRUE(field->GetSelectedChunk(text.Out()));
+    EXPECT_EQ(Utf8(text), "");
+    field->SelectRange(5, 5);
+    ASSERT_TRUE(field->GetSelectedChunk(text.Out()));
+    EXPECT_EQ(Utf8(text), "char 6 to 5 of field 1");
+    ASSERT_TRUE(field->GetSelectedText(text.Out()));
+    EXPECT_EQ(Utf8(text), "");
+    field->SelectRange(1, 5);
+    ASSERT_TRUE(field->GetSelectedLine(text.Out()));
+    EXPECT_EQ(Utf8(text), "line 1 to 2 of field 1");
+    ASSERT_TRUE(field->GetSelectedText(text.Out()));
+    EXPECT_EQ(Utf8(text), "bc\nd");
+    // A closed field has no location.
+    ASSERT_TRUE(field->GetSelectedLoc(text.Out()));
+    EXPECT_EQ(Utf8(text), "");
+    stack->SetFlags(true, kQVStackFlagHCAddressing);
+    ASSERT_TRUE(field->DescribeLineRange(4, 5, text.Out()));
+    EXPECT_EQ(Utf8(text), "line 2 of card field 1");
+}
+
 }  // namespace
 
 TEST_F(FieldTextTest, RangeReplacementsKeepTheTextAPlainStringWouldHave) {
