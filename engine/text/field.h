@@ -89,6 +89,18 @@ public:
 
 struct QVRtfParagraphEvent;
 struct QVFieldRangeUpdate;
+struct QVRectangle32;
+
+// The measures of a chunk of a field's text.
+enum class QVFieldChunkMeasure : uint8_t {
+    kCharIndex,
+    kLineIndex,
+    kTop,
+    kLeft,
+    kWidth,
+    kHeight,
+    kRect,
+};
 struct QVParagraphMark;
 struct QVRtfRunEvent;
 enum QVRtfError : int;
@@ -389,6 +401,41 @@ public:
     // "char 3 to 5 of field 1": start and end are code units of the text unless in_chars.
     [[nodiscard]] bool DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text,
                                          bool in_chars);
+    // The field's number in descriptions; whether they say "card field".
+    bool DescriptionNumber(uint32_t& r_number);
+
+    // "line 2 of field 1" or "line 2 to 3 of field 1" for code units start to end of the text.
+    [[nodiscard]] bool DescribeLineRange(int32_t start, int32_t end, QVStringRef& r_text);
+    // "x,y" on the card of an offset of the shown text; empty while closed.
+    [[nodiscard]] bool DescribeLocation(int32_t offset, QVStringRef& r_text);
+    // The selection as scripts see it (field_descriptions.cpp): only the active field shows
+    // one, a list field its first stretch of adjacent hilited lines (its text: every hilited
+    // line). Empty without one.
+    [[nodiscard]] bool GetSelectedChunk(QVStringRef& r_text);
+    [[nodiscard]] bool GetSelectedLine(QVStringRef& r_text);
+    [[nodiscard]] bool GetSelectedText(QVStringRef& r_text);
+    [[nodiscard]] bool GetSelectedLoc(QVStringRef& r_text);
+
+    // ---- Ranges of a card's text for the chunk properties (field_ranges.cpp) ----
+    // The paragraph that holds start, start and finish made relative to it (past the text: the
+    // last paragraph, both at its end); found from the paragraph found last, not the first.
+    // None only when memory runs out.
+    QVParagraph* LocateRange(uint32_t card_id, int32_t& x_start, int32_t& x_finish,
+                             int32_t* r_index = nullptr);
+    // Where [start, finish) of the card's text lies: the measure asked for (formattedRect
+    // fills the rectangle of left, top, width and height). The layout measures are 0 while
+    // the field is closed.
+    int32_t MeasureChunk(QVFieldChunkMeasure measure, uint32_t card_id, int32_t start,
+                         int32_t finish, QVRectangle32& r_rect);
+    // The flagged stretches inside [start, finish): first and last character numbers counted
+    // from 1 at the start of the text. False when memory runs out.
+    [[nodiscard]] bool GetFlaggedRangesOfRange(uint32_t card_id, int32_t start, int32_t finish,
+                                               std::vector<std::pair<uint32_t, uint32_t>>& r_pairs);
+    // Unflags [start, finish), then flags each stretch (character numbers of the whole text,
+    // both ends included) where it meets the range.
+    [[nodiscard]] bool SetFlaggedRangesOfRange(
+        QVExecContext& context, uint32_t card_id, int32_t start, int32_t finish,
+        const std::vector<std::pair<int32_t, int32_t>>& pairs);
 
     // ---- The text walker and the import builders (field_walk.cpp) ----
     // Walks [start, end) of a paragraph ring (code units, one break after each paragraph; an

@@ -40,6 +40,13 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "field_layout_wraps|field_layout|wraps|0"
     "field_layout_scrolls|field_layout|scrolls|0"
     "field_layout_pages|field_layout|pages|0"
+    # Chunks of a field's text: the attributes of runs and paragraphs read plain, effective
+    # and mixed, written over ranges that cut runs, where chunks lie, and the errors.
+    "field_chunks_runs|field_chunks|runs|0"
+    "field_chunks_paragraphs|field_chunks|paragraphs|0"
+    "field_chunks_metrics|field_chunks|metrics|0"
+    "field_chunks_errors|field_chunks|chunkErrors|0"
+    "field_chunks_descriptions|field_chunks|descriptions|0"
     # Print jobs where no printing device exists: each reports "printing failed" until closed.
     "printing_jobs|printing|jobs|0"
     # Secure mode without the printing category forbids jobs and the list of printers.

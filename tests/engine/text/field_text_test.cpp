@@ -18,6 +18,7 @@
 #include "engine/platform/platform_clients.h"
 #include "engine/platform/window_input.h"
 #include "engine/script/edit_calls.h"
+#include "engine/script/property_value.h"
 #include "engine/script/script_host.h"
 #include "engine/text/field.h"
 #include "engine/text/paragraph.h"
@@ -874,6 +875,47 @@ TEST_F(FieldTextTest, CharRangesAreDescribedInCharactersFromOne) {
     EXPECT_EQ(Utf8(text).rfind("char 1 to 0 of field ", 0), 0u) << Utf8(text);
 }
 
+TEST_F(FieldTextTest, LineRangesAndSelectionsAreDescribed) {
+    SetText("abc\nde\nfgh");
+    const struct {
+        int32_t start, end;
+        const char* expected;
+    } cases[] = {
+        {0, 0, "line 1 of field 1"},
+        {0, 3, "line 1 of field 1"},
+        // Only past the end of the first line break does the range reach the next line.
+        {0, 4, "line 1 of field 1"},
+        {0, 5, "line 1 to 2 of field 1"},
+        {4, 5, "line 2 of field 1"},
+        {2, 9, "line 1 to 3 of field 1"},
+        {100, 100, "line 3 of field 1"},
+    };
+    QVAutoStringRef text;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(field->DescribeLineRange(c.start, c.end, text.Out()));
+        EXPECT_EQ(Utf8(text), c.expected) << c.start << " " << c.end;
+    }
+    // Only the active field shows its selection; a bare cursor is the empty chunk after it.
+    ASSERT_TRUE(field->GetSelectedChunk(text.Out()));
+    EXPECT_EQ(Utf8(text), "");
+    field->SelectRange(5, 5);
+    ASSERT_TRUE(field->GetSelectedChunk(text.Out()));
+    EXPECT_EQ(Utf8(text), "char 6 to 5 of field 1");
+    ASSERT_TRUE(field->GetSelectedText(text.Out()));
+    EXPECT_EQ(Utf8(text), "");
+    field->SelectRange(1, 5);
+    ASSERT_TRUE(field->GetSelectedLine(text.Out()));
+    EXPECT_EQ(Utf8(text), "line 1 to 2 of field 1");
+    ASSERT_TRUE(field->GetSelectedText(text.Out()));
+    EXPECT_EQ(Utf8(text), "bc\nd");
+    // A closed field has no location.
+    ASSERT_TRUE(field->GetSelectedLoc(text.Out()));
+    EXPECT_EQ(Utf8(text), "");
+    stack->SetFlags(true, kQVStackFlagHCAddressing);
+    ASSERT_TRUE(field->DescribeLineRange(4, 5, text.Out()));
+    EXPECT_EQ(Utf8(text), "line 2 of card field 1");
+}
+
 }  // namespace
 
 TEST_F(FieldTextTest, RangeReplacementsKeepTheTextAPlainStringWouldHave) {
@@ -1145,6 +1187,63 @@ TEST_F(FieldTextTest, ParagraphsReplaceARangeJoiningTheTextAroundThem) {
         field->GetSelectedRange(start, end);
         EXPECT_EQ(start, c.cursor) << c.text << " " << c.inserted;
     }
+}
+
+TEST_F(FieldTextTest, ChunkMeasuresFollowTheLaidOutLines) {
+    SetText("alpha beta gamma\nde\nlonger line");
+    QVRectangle32 rect;
+    // Closed, a field measures nothing; the numbers need no layout.
+    EXPECT_EQ(field->MeasureChunk(QVFieldChunkMeasure::kLeft, 0, 6, 10, rect), 0);
+    EXPECT_EQ(field->MeasureChunk(QVFieldChunkMeasure::kLineIndex, 0, 18, 19, rect), 2);
+    EXPECT_EQ(field->MeasureChunk(QVFieldChunkMeasure::kCharIndex, 0, 18, 19, rect), 19);
+    (void)field->Open();
+    field->ComputeExtents(false);
+    // The x of an offset in its laid-out line, on the card.
+    auto x_at = [&](QVParagraph* paragraph, int32_t offset) {
+        int32_t x = 0, top = 0;
+        paragraph->GetIndexPosition(offset, field->GetLineHeight(), x, top);
+        return field->GetTextOriginX() + x;
+    };
+    QVParagraph* first = field->GetParagraphs();
+    QVParagraph* third = first->Next()->Next();
+    const struct {
+        int32_t start, finish;
+        QVParagraph* left_paragraph;
+        int32_t left_offset;
+        QVParagraph* right_paragraph;
+        int32_t right_offset;
+    } cases[] = {
+        {0, 5, first, 0, first, 5},      // alpha
+        {6, 10, first, 6, first, 10},    // beta
+        {11, 16, first, 11, first, 16},  // gamma
+        {27, 31, third, 7, third, 11},   // line
+        // Across paragraphs: the leftmost start and the rightmost end of the lines it covers.
+        {6, 27, first, 0, first, 16},
+        {20, 31, third, 0, third, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.finish));
+        int32_t left = x_at(c.left_paragraph, c.left_offset);
+        int32_t right = x_at(c.right_paragraph, c.right_offset);
+        ASSERT_GT(right, left);
+        (void)field->MeasureChunk(QVFieldChunkMeasure::kRect, 0, c.start, c.finish, rect);
+        EXPECT_EQ(rect.x, left);
+        EXPECT_EQ(rect.x + rect.width, right);
+        EXPECT_EQ(field->MeasureChunk(QVFieldChunkMeasure::kLeft, 0, c.start, c.finish, rect),
+                  left);
+    }
+    // A word's top is its line's, and its height that line's.
+    int32_t x = 0, top = 0;
+    third->GetIndexPosition(7, field->GetLineHeight(), x, top);
+    EXPECT_EQ(field->MeasureChunk(QVFieldChunkMeasure::kTop, 0, 27, 31, rect),
+              field->GetTextOriginY() + field->GetParagraphTop(2) + top);
+    EXPECT_EQ(field->MeasureChunk(QVFieldChunkMeasure::kHeight, 0, 27, 31, rect),
+              third->GetLineHeightAt(7, field->GetLineHeight()));
+    // Two lines are as high as both.
+    EXPECT_EQ(field->MeasureChunk(QVFieldChunkMeasure::kHeight, 0, 0, 19, rect),
+              first->GetHeight(field->GetLineHeight()) +
+                  first->Next()->GetHeight(field->GetLineHeight()));
+    field->Close();
 }
 
 TEST_F(FieldTextTest, ARangeUpdateGivesThePlaceOfItsStartAndBringsTheSelectionBack) {
