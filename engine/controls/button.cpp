@@ -1130,7 +1130,7 @@ bool QVButton::SetMenuHistory(uint32_t number) {
     if (menu_mode_ == kQVMenuModePulldown || menu_mode_ == kQVMenuModePopup ||
         menu_mode_ == kQVMenuModeCascade) {
         HistoryPath path(number < 1 ? 1 : number);
-        if (!QVMenuTextParse(text, path, menu_mode_)) return false;
+        if (!QVMenuParse(text, path, menu_mode_)) return false;
         menu_history_ = uint16_t(path.Count() < 1 ? 1 : path.Count());
         if (menu_history_ != old) SignalChanged(kMenuHistoryProperty);
         QVAutoStringRef pick;
@@ -1434,7 +1434,7 @@ void QVButton::SetAcceleratorKey(QVStringRef key) {
     if (key != nullptr && !QVStringIsEmpty(key)) {
         code = QVStringGetCharAtIndex(key, 0);
         if (QVStringGetLength(key) > 1)
-            if (uint32_t named = QVKeyNameToCode(key); (named & 0xFFFF) != 0) code = named & 0xFFFF;
+            if (uint32_t named = QVLookupKeyName(key); (named & 0xFFFF) != 0) code = named & 0xFFFF;
     }
     accelerator_key_ = uint16_t(code);
     UpdateAccelerator();
@@ -1710,8 +1710,8 @@ struct QVButtonPropertyAccess {
             made = QVStringCreateWithChars(&unit, 1, *x_value);
         } else {
             // A named key keeps only the low half of its code, as "help" does.
-            const char* name = QVKeyCodeToName(key);
-            if (name == nullptr) name = QVKeyCodeToName(0x10040000 | key);
+            const char* name = QVLookupKeyCode(key);
+            if (name == nullptr) name = QVLookupKeyCode(0x10040000 | key);
             made = QVStringCreateWithCString(name != nullptr ? name : "", *x_value);
         }
         if (!made) {

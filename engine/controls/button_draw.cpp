@@ -321,7 +321,7 @@ void QVButton::Draw(QVContext& context, const QVRectangle& given_dirty, bool iso
     // A combo box with its entry field: the arrow, then the field.
     if (menu && menu_mode_ == kQVMenuModeComboBox && entry_ != nullptr) {
         DrawComboArrow(context, r);
-        entry_->Draw(context, dirty, true, true);
+        entry_->Draw(context, dirty, false, false);
         if (!isolated) context.End();
         return;
     }

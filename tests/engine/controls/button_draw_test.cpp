@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/controls/button.h"
+#include "engine/controls/image.h"
 #include "engine/controls/menu_text.h"
 #include "engine/images/bitmap_effects.h"
 #include "engine/images/context.h"
@@ -457,6 +460,26 @@ TEST_F(ButtonDrawTest, TabsInEachLookKeepTheirPlaces) {
         << Joined(calls);
 }
 
+TEST_F(ButtonDrawTest, AShadowShrinksTheContentAndDrawsFirst) {
+    gQVLookAndFeel = kWindows;
+    Prepare(kQVButtonStyleStandard, kBorder | kOpaque | kQVObjectFlagShadow, 0);
+    ASSERT_EQ(Set(button, kQVPropertyShadowOffset, "4"), "");
+    std::vector<std::string> calls = Draw(button);
+    // The content is 96 by 16; the shadow lies below and right of it; the centre moves with it.
+    EXPECT_EQ(MissingInOrder(calls,
+                             {"FillRect 12,12,92,12", "FillRect 14,26,96,4", "FillRect 106,14,4,16",
+                              "DrawRect 10,10,96,16 inset", "DrawText 58,18 b"}),
+              "")
+        << Joined(calls);
+    // A negative offset puts the shadow above and left, the content below and right of it.
+    ASSERT_EQ(Set(button, kQVPropertyShadowOffset, "-4"), "");
+    calls = Draw(button);
+    EXPECT_EQ(MissingInOrder(calls, {"FillRect 16,16,92,12", "FillRect 10,10,96,4",
+                                     "FillRect 10,14,4,12", "DrawRect 14,14,96,16 inset"}),
+              "")
+        << Joined(calls);
+}
+
 TEST_F(ButtonDrawTest, EffectsRefusedLeaveTheButtonUndrawn) {
     gQVLookAndFeel = kWindows;
     Prepare(kQVButtonStyleStandard, kBorder | kOpaque | k3D, 0);
@@ -503,6 +526,109 @@ TEST_F(ButtonDrawTest, ThemeInfoOfTheButtonState) {
     info.type = kQVThemeButtonCheckBox;
     button->FillThemeInfo(info);
     EXPECT_EQ(info.state, uint32_t(kQVThemeButtonStateDisabled));
+}
+
+// An icon of 5 by 4 pixels with transparency on the button.
+class ButtonIconDrawTest : public ButtonDrawTest {
+protected:
+    void SetUp() override {
+        ButtonDrawTest::SetUp();
+        if (HasFatalFailure()) return;
+        std::ifstream file(std::string(ZQ_TEST_DATA_DIR) + "/images/rgba8.png", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        image = Place(card, new QVImage, "I");
+        ASSERT_TRUE(image->SetEncodedData(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                          uint32_t(bytes.size())));
+        ASSERT_EQ(Set(button, 474, std::to_string(image->GetId()).c_str()), "");
+        ASSERT_EQ(button->GetShownIcon(), image->GetId());
+    }
+    // What the image draws by itself, centred at the point or placed in the rectangle.
+    std::vector<std::string> Alone(std::function<void(QVContext&)> draw) {
+        std::vector<std::string> calls;
+        QVContext context(RecordCall, &calls);
+        draw(context);
+        return calls;
+    }
+    static std::vector<std::string> Images(const std::vector<std::string>& calls) {
+        std::vector<std::string> images;
+        for (const std::string& call : calls)
+            if (call.compare(0, 10, "DrawImage ") == 0) images.push_back(call);
+        return images;
+    }
+    QVImage* image = nullptr;
+};
+
+TEST_F(ButtonIconDrawTest, GravityPlacesTheIconInsideTheMarginsAndTheBorder) {
+    gQVLookAndFeel = kWindows;
+    Prepare(kQVButtonStyleStandard, kQVButtonFlagShowIcon, 0);
+    button->SetFlags(false, kQVButtonFlagShowName);
+    // The area inside the margins (4) and the border (2).
+    const QVRectangle area = {16, 16, 88, 8};
+    const char* names[] = {"left",    "top",      "right",        "bottom",
+                           "topLeft", "topRight", "bottomLeft",   "bottomRight",
+                           "center",  "resize",   "resizeAspect", "resizeAspectFill"};
+    for (uint32_t gravity = 1; gravity <= 12; ++gravity) {
+        SCOPED_TRACE(names[gravity - 1]);
+        ASSERT_EQ(Set(button, 647, names[gravity - 1]), "");
+        std::vector<std::string> drawn = Images(Draw(button));
+        std::vector<std::string> wanted =
+            Images(Alone([&](QVContext& c) { image->DrawAligned(c, area, gravity); }));
+        ASSERT_FALSE(wanted.empty());
+        EXPECT_EQ(drawn, wanted);
+    }
+}
+
+TEST_F(ButtonIconDrawTest, WithoutGravityTheIconSitsByAlignmentAndPress) {
+    gQVLookAndFeel = kWindows;
+    ASSERT_EQ(Set(button, 647, ""), "");
+    // The icon is as wide as the image's rectangle.
+    int32_t half = image->GetRect().width / 2;
+    struct Case {
+        const char* what;
+        bool name;
+        uint32_t align;
+        uint32_t state;
+        int32_t x, y;  // the icon's centre
+    } cases[] = {
+        {"no label: at the centre", false, 0x200, 0, 60, 20},
+        {"no label, pressed 3-D: one pixel down and right", false, 0x200, kQVButtonStateHilited, 61,
+         21},
+        {"left-aligned label: at the right", true, 0, 0, 110 - half - 4, 20},
+        {"right-aligned label: at the left", true, 0x400, 0, 14 + half, 20},
+        {"centred label: above it", true, 0x200, 0, 60, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare(kQVButtonStyleStandard, kQVButtonFlagShowIcon | k3D, c.state);
+        if (!c.name) button->SetFlags(false, kQVButtonFlagShowName);
+        button->SetFlags(false, kQVObjectFlagTextAlign);
+        button->SetFlags(true, c.align);
+        std::vector<std::string> drawn = Images(Draw(button));
+        bool hilited = (c.state & kQVButtonStateHilited) != 0;
+        std::vector<std::string> wanted =
+            Images(Alone([&](QVContext& x) { image->DrawCentered(x, c.x, c.y, hilited); }));
+        EXPECT_EQ(drawn, wanted);
+    }
+}
+
+TEST_F(ButtonIconDrawTest, AnIconOnlyButtonIsHitOnItsPixels) {
+    Prepare(kQVButtonStyleStandard, kQVButtonFlagShowIcon, 0);
+    button->SetFlags(false, kQVButtonFlagShowName);
+    QVObjectShape shape = {};
+    ASSERT_TRUE(button->GetShape(shape));
+    ASSERT_EQ(shape.kind, uint32_t(kQVObjectShapeMask));
+    // Centred on the centre of the area inside the margins.
+    QVRectangle at = image->GetRect();
+    EXPECT_EQ(shape.mask_x, 60 - at.width / 2);
+    EXPECT_EQ(shape.mask_y, 20 - at.height / 2);
+    button->ReleaseShape(shape);
+    EXPECT_EQ(shape.mask, nullptr);
+    // A border makes the whole rectangle count again.
+    button->SetFlags(true, kQVObjectFlagShowBorder);
+    ASSERT_TRUE(button->GetShape(shape));
+    EXPECT_NE(shape.kind, uint32_t(kQVObjectShapeMask));
+    button->ReleaseShape(shape);
 }
 
 TEST(ThemeButtonParts, WidgetTypesMapToClassesPartsAndStates) {
