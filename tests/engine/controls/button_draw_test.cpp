@@ -460,6 +460,53 @@ TEST_F(ButtonDrawTest, TabsInEachLookKeepTheirPlaces) {
         << Joined(calls);
 }
 
+TEST_F(ButtonDrawTest, TheMnemonicIsUnderlinedInItsLineWhileAltIsHeld) {
+    ASSERT_NE(gQVDisplay, nullptr);
+    Prepare(kQVButtonStyleStandard, 0, 0);
+    button->SetFlags(false, kQVObjectFlagTextAlign);
+    QVAutoStringRef label;
+    ASSERT_TRUE(QVStringCreateWithCString("Open\nSave", label.Out()));
+    button->SetLabel(label);
+    // Counted without the line feed: the "a" of the second line.
+    button->SetMnemonic(6);
+    struct Case {
+        const char* what;
+        uint32_t look;
+        uint16_t modifiers;
+        bool underlined;
+    } cases[] = {
+        {"Alt held", kWindows, 4, true},
+        {"Alt not held", kWindows, 0, false},
+        {"never in the Macintosh look", kMacintosh, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gQVLookAndFeel = c.look;
+        gQVDisplay->SetSimulatedInput(true, c.modifiers);
+        std::vector<std::string> calls = Draw(button);
+        gQVDisplay->SetSimulatedInput(false, 0);
+        auto open = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+            return call.compare(0, 9, "DrawText ") == 0;
+        });
+        ASSERT_NE(open, calls.end()) << Joined(calls);
+        ASSERT_LT(open + 2, calls.end()) << Joined(calls);
+        // Nothing under the first line; the second line's text, then its underline.
+        EXPECT_EQ(open[1].compare(0, 9, "DrawText "), 0) << Joined(calls);
+        int x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(open[1].c_str(), "DrawText %d,%d", &x, &y), 2);
+        bool line = open[2].compare(0, 9, "DrawLine ") == 0;
+        EXPECT_EQ(line, c.underlined) << Joined(calls);
+        if (!line) continue;
+        int x1, y1, x2, y2;
+        ASSERT_EQ(std::sscanf(open[2].c_str(), "DrawLine %d,%d %d,%d", &x1, &y1, &x2, &y2), 4);
+        EXPECT_EQ(y1, y + 1);
+        EXPECT_EQ(y2, y + 1);
+        // Under the second character: past the first's width, less one.
+        EXPECT_GE(x1, x - 1);
+        EXPECT_GE(x2, x1 - 1);
+    }
+}
+
 TEST_F(ButtonDrawTest, AShadowShrinksTheContentAndDrawsFirst) {
     gQVLookAndFeel = kWindows;
     Prepare(kQVButtonStyleStandard, kBorder | kOpaque | kQVObjectFlagShadow, 0);
