@@ -460,6 +460,23 @@ TEST_F(ButtonDrawTest, TabsInEachLookKeepTheirPlaces) {
         << Joined(calls);
 }
 
+TEST_F(ButtonDrawTest, TheAcceleratorTextEndsAtTheRightMargin) {
+    gQVLookAndFeel = kWindows;
+    Prepare(kQVButtonStyleStandard, 0, 0);
+    button->SetFlags(false, kQVObjectFlagTextAlign);
+    ASSERT_EQ(Set(button, 486, "Ctrl+S"), "");
+    // With the default right margin the text ends there (nothing is measured here).
+    std::vector<std::string> calls = Draw(button);
+    EXPECT_EQ(MissingInOrder(calls, {"DrawText 14,20 b", "DrawText 106,20 Ctrl+S"}), "")
+        << Joined(calls);
+    // Another right margin: the text starts there.
+    QVExecContext context;
+    button->SetRightMargin(context, 10);
+    calls = Draw(button);
+    EXPECT_EQ(MissingInOrder(calls, {"DrawText 14,20 b", "DrawText 100,20 Ctrl+S"}), "")
+        << Joined(calls);
+}
+
 TEST_F(ButtonDrawTest, TheMnemonicIsUnderlinedInItsLineWhileAltIsHeld) {
     ASSERT_NE(gQVDisplay, nullptr);
     Prepare(kQVButtonStyleStandard, 0, 0);
