@@ -439,7 +439,8 @@ private:
     bool HasOwnColorOrPattern(uint32_t index) const;
     // The image the icon record shows, or none.
     QVImage* GetShownIconImage() const;
-    // The icon shown, pressed in 1: the part of the drawing after the background.
+    // What follows the border: the text colour, the icon, the label lines, the focus mark and
+    // the glyph (the press offset is 0 or 1).
     void DrawContent(QVContext& context, const QVRectangle& dirty, const QVRectangle& r, int32_t cx,
                      int32_t cy, bool native_push, bool show_armed, int32_t press_offset,
                      bool theme_drawn, const QVRectangle& label_area);

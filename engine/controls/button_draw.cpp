@@ -256,7 +256,7 @@ void QVButton::Draw(QVContext& context, const QVRectangle& given_dirty, bool iso
     bool menu_open = On(state_, kQVButtonStateMenuOpen);
     int32_t bw = GetBorderWidth();
 
-    // 1. The layer, with the effects around the focus border.
+    // The layer, with the effects around the focus border.
     if (!isolated) {
         if (!sprite) {
             context.SetOpacity(
@@ -275,7 +275,7 @@ void QVButton::Draw(QVContext& context, const QVRectangle& given_dirty, bool iso
         }
     }
 
-    // 2, 3. The content rectangle and its centre.
+    // The content rectangle and its centre.
     QVRectangle r = rect_;
     if (label_width_ != 0)
         r = Rect(r.x + label_width_, r.y, int32_t(r.width) - label_width_, r.height);
@@ -288,12 +288,12 @@ void QVButton::Draw(QVContext& context, const QVRectangle& given_dirty, bool iso
     int32_t cx = r.x + left_margin_ + (int32_t(r.width) - left_margin_ - right_margin_) / 2;
     int32_t cy = r.y + top_margin_ + (int32_t(r.height) - top_margin_ - bottom_margin_) / 2;
 
-    // 4. Motif focus border.
+    // Motif focus border.
     if (look == kLookMotif && focused && (show_border || !auto_arm) &&
         !On(extra_flags_, kQVObjectExtraHideFocusBorder) && !tabbed)
         DrawFocusBorder(context, dirty);
 
-    // 5. The native push button.
+    // The native push button.
     bool native_look = (look == kLookMacintosh && !theme) || theme;
     bool push_type = (style == kQVButtonStyleStandard &&
                       (theme ? ThemeSupports(kQVThemeButtonPush) : look == kLookMacintosh)) ||
@@ -302,7 +302,7 @@ void QVButton::Draw(QVContext& context, const QVRectangle& given_dirty, bool iso
                      !On(flags_, kQVButtonFlagHiliteBorder) && push_type;
     bool native_push = qualifies && !HasOwnColorOrPattern(kBack);
 
-    // 6. showArmed and the press offset.
+    // Whether armed shows, and the offset of a pressed look.
     bool plain_popup = look == kLookMacintosh && !theme && option_or_combo;
     bool show_armed;
     if (look == kLookMotif || plain_popup)
@@ -326,7 +326,7 @@ void QVButton::Draw(QVContext& context, const QVRectangle& given_dirty, bool iso
         return;
     }
 
-    // 7. Items of the menu bar and of menu panels offered to the theme.
+    // Items of the menu bar and of menu panels offered to the theme.
     bool theme_drawn = false;
     if (theme) {
         QVGContextRef graphics = context.GetGraphicsContext();
@@ -351,7 +351,7 @@ void QVButton::Draw(QVContext& context, const QVRectangle& given_dirty, bool iso
     const QVFont* font = GetFont();
     int32_t ascent = Pixels(QVFontGetAscent(font));
 
-    // 8. The background.
+    // The background.
     if (opaque && !theme_drawn && !(theme && native_push && show_border && !shadow)) {
         QVRectangle f = r;
         if (style == kQVButtonStyleRoundRect && show_border)
@@ -390,7 +390,7 @@ void QVButton::Draw(QVContext& context, const QVRectangle& given_dirty, bool iso
         }
     }
 
-    // 9. The default-button ring of the looks without a theme.
+    // The default-button ring of the looks without a theme.
     if (!theme && On(state_, kQVButtonStateDefault)) {
         if (look == kLookMotif) {
             QVRectangle ring = Inset(r, -4);
@@ -403,7 +403,7 @@ void QVButton::Draw(QVContext& context, const QVRectangle& given_dirty, bool iso
         }
     }
 
-    // 10. The border by style.
+    // The border by style.
     QVRectangle label_area = rect_;
     bool general = !theme_drawn && (style == kQVButtonStyleStandard || style == 2 || box ||
                                     style == kQVButtonStyleRectangle ||
@@ -482,7 +482,7 @@ void QVButton::DrawContent(QVContext& context, const QVRectangle&, const QVRecta
     int32_t bw = GetBorderWidth();
     const QVFont* font = GetFont();
 
-    // 11. The text colour.
+    // The text colour.
     bool label_layer = false;
     bool embossed = disabled && look == kLookWindows && !theme_drawn;
     if (theme_drawn) {
@@ -506,11 +506,11 @@ void QVButton::DrawContent(QVContext& context, const QVRectangle&, const QVRecta
         SetForeground(context, kFore, false, false, hilited);
     }
 
-    // 12. The opaque hint for the drawing that follows.
+    // The opaque hint for the drawing that follows.
     bool hint = true;
     if (opaque) hint = context.SetOpaqueHint(true);
 
-    // 13. The icon placed by its gravity.
+    // The icon placed by its gravity.
     QVImage* icon = show_icon ? GetShownIconImage() : nullptr;
     bool icon_drawn = false;
     if (icon != nullptr && gravity_ != 0) {
@@ -524,7 +524,7 @@ void QVButton::DrawContent(QVContext& context, const QVRectangle&, const QVRecta
         icon_drawn = true;
     }
 
-    // 14. The label lines.
+    // The label lines.
     QVAutoStringRef label;
     bool has_label = On(flags_, kQVButtonFlagShowName) && menu_item_kind_ != 2 &&
                      GetLabel(label.Out()) && !QVStringIsEmpty(label);
@@ -633,7 +633,7 @@ void QVButton::DrawContent(QVContext& context, const QVRectangle&, const QVRecta
         }
     }
 
-    // 15. The Windows focus mark.
+    // The Windows focus mark.
     if (look == kLookWindows && focused && !auto_arm && !show_armed) {
         QVRectangle mark = Inset(r, 3);
         if (box && lines == 1)
@@ -650,11 +650,11 @@ void QVButton::DrawContent(QVContext& context, const QVRectangle&, const QVRecta
         context.SetLineAttributes(0, 0, 1, 2);
     }
 
-    // 16. The end of the faint label's layer.
+    // The end of the faint label's layer.
     if (label_layer) context.End();
     context.SetFillStyle(kQVFillStyleSolid);
 
-    // 17. The glyph of check boxes and radio buttons.
+    // The glyph of check boxes and radio buttons.
     if (box && !show_icon && !theme_drawn && (hilited || !On(flags_, kQVButtonFlagShowHilite))) {
         if (style == kQVButtonStyleCheckBox)
             DrawCheckBox(context, r, show_armed);
@@ -662,11 +662,9 @@ void QVButton::DrawContent(QVContext& context, const QVRectangle&, const QVRecta
             DrawRadioButton(context, r, show_armed);
     }
 
-    // 18. An icon without a label at the centre.
+    // An icon without a label at the centre.
     if (icon != nullptr && !icon_drawn)
         icon->DrawCentered(context, cx + press_offset, cy + press_offset, hilited);
 
-    // 19.
     if (opaque) (void)context.SetOpaqueHint(hint);  // the hint only restores
-    (void)theme;
 }
