@@ -158,6 +158,10 @@ void QVWindowsThemeUseLibrary(const QVWindowsThemeLibrary* stand_in) {
     sStyles.stand_in = stand_in != nullptr ? *stand_in : QVWindowsThemeLibrary{};
 }
 
+const QVWindowsThemeLibrary* QVWindowsThemeLoadedCalls() {
+    return sStyles.loaded ? &sStyles.calls : nullptr;
+}
+
 bool QVWindowsThemeDrawPart(QVGContextRef context, void* theme, const QVThemePart& part) {
     if (context == nullptr || theme == nullptr || sStyles.calls.draw_background == nullptr)
         return false;
@@ -222,6 +226,7 @@ bool QVThemeLoad(void) {
 }
 
 void QVThemeUnload(void) {
+    QVWindowsThemeCloseButtonClasses();
     CloseClass(sStyles.menu);
     CloseClass(sStyles.button);
     if (sStyles.module != nullptr) FreeLibrary(sStyles.module);

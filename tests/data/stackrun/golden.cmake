@@ -22,6 +22,8 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     # Styled text set on the clipboard as an array, read back as text, HTML, RTF, the pickle of
     # its "styles" (which clipboard_styles.py reads) and an array again.
     "clipboard|clipboard|styled|0"
+    # Buttons in snapshot files in each look: check box, radio button, push button and tabs.
+    "button_snapshots|button_snapshots|snapshots|0"
     # Images turned about their centres, and images showing files saved and read back.
     "images_turns|images|turns|0"
     "images_saved|images|saved|0|${CMAKE_CURRENT_LIST_DIR}/../images"

@@ -631,7 +631,10 @@ TEST_F(GroupTest, DrawsItsBorderAroundTheLabel) {
                   std::string::npos)
             << log;
         if (!c.show_name) {
-            EXPECT_EQ(log.find("DrawText"), std::string::npos) << log;
+            // The child button draws its own label; the group draws neither its label nor
+            // its name.
+            EXPECT_EQ(log.find(" Box\n"), std::string::npos) << log;
+            EXPECT_EQ(log.find(" Named\n"), std::string::npos) << log;
             EXPECT_EQ(log.find("DrawLines"), std::string::npos) << log;
             continue;
         }
