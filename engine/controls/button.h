@@ -213,7 +213,7 @@ public:
     QVObject* GetMenuStack() const;
     // Prepares the menu when there is none: the named stack, or a stack of item buttons built
     // from the text (with stacks of their own for cascades). Whether a menu stack is there.
-    [[nodiscard]] bool EnsureMenu(bool force);
+    [[nodiscard]] bool EnsureMenu(bool force) override;
     // Drops the menu: a built one (with text, or when forced) is deleted with its accelerators.
     void FreeMenu(bool force);
     // Opens the menu stack against the button (a cascade's beside it): the pointer grabbed when

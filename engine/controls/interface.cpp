@@ -530,6 +530,10 @@ QVObject* QVEngineScriptHost::Menubar() {
     return ::Menubar();
 }
 
+QVObject* QVEngineScriptHost::CurrentMenubar() {
+    return Live(gQVMenubar);
+}
+
 QVObject* QVEngineScriptHost::PlayingClip(uint32_t kind, QVStringRef name) {
     return ::PlayingClip(kind, name);
 }

@@ -259,6 +259,14 @@ bool QVThemeDrawMenuBackground(QVGContextRef context, const QVRectangle& clip,
     return true;
 }
 
+bool QVThemeDrawMenubarBackground(QVGContextRef context, const QVRectangle& clip,
+                                  const QVRectangle& rect, bool active) {
+    if (!QVThemeDrawsMenus() || context == nullptr) return false;
+    // A bar that cannot be rendered is left out, as the menus' parts are.
+    (void)QVWindowsThemeDrawPart(context, sStyles.menu, QVThemeMenubarPart(clip, rect, active));
+    return true;
+}
+
 bool QVThemeIsSupported(uint32_t widget_kind) {
     QVThemePart part;
     return QVThemeIsActive() && sStyles.calls.draw_background != nullptr &&
