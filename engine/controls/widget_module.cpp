@@ -8,7 +8,9 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/object.h"
+#include "engine/script/object_handle.h"
 #include "engine/script/object_kinds.h"
+#include "engine/stacks/stack.h"
 #include "engine/vm/engine_module.h"
 #include "engine/vm/widget_value.h"
 #include "foundation/auto_ref.h"
@@ -240,6 +242,16 @@ void QVWidgetGetMyEnabled(bool* r_enabled) {
 
 void QVWidgetGetMyDisabled(bool* r_disabled) {
     if (QVValueRef current = Current()) *r_disabled = QVWidgetIsDisabled(current);
+}
+
+void QVWidgetGetMyPixelScale(float* r_scale) {
+    QVValueRef current = Current();
+    if (current == nullptr) return;
+    QVObject* host = QVWidgetGetHost(current);
+    QVObjectHandle* handle = host != nullptr ? host->GetStackHandle() : nullptr;
+    QVObject* stack = handle != nullptr ? handle->Get() : nullptr;
+    if (handle != nullptr) handle->Release();
+    *r_scale = stack != nullptr ? static_cast<QVStack*>(stack)->GetPixelScale() : 1;
 }
 
 void QVWidgetGetMousePosition(bool current_flag, QVValueRef* r_point) {

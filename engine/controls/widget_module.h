@@ -37,6 +37,8 @@ void QVWidgetGetMyHeight(double* r_height);
 void QVWidgetGetMyFont(QVValueRef* r_font);
 void QVWidgetGetMyEnabled(bool* r_enabled);
 void QVWidgetGetMyDisabled(bool* r_disabled);
+// The pixel scale of the host control's stack.
+void QVWidgetGetMyPixelScale(float* r_scale);
 // With the current flag the present pointer, else what the event being handled recorded; in
 // the current widget's coordinates.
 void QVWidgetGetMousePosition(bool current, QVValueRef* r_point);

@@ -377,7 +377,9 @@ TEST_F(WidgetModuleTest, TheRootReadsItsControl) {
     double width = 0, height = 0;
     QVValueRef bounds = nullptr, object = nullptr;
     bool disabled = true, edit = true;
+    float scale = 0;
     As(root, [&] {
+        QVWidgetGetMyPixelScale(&scale);
         QVWidgetGetMyName(&name);
         QVWidgetGetMyWidth(&width);
         QVWidgetGetMyHeight(&height);
@@ -396,6 +398,7 @@ TEST_F(WidgetModuleTest, TheRootReadsItsControl) {
     EXPECT_EQ(r.width, 100);
     EXPECT_FALSE(disabled);
     EXPECT_FALSE(edit);
+    EXPECT_EQ(scale, 1);
     EXPECT_NE(object, nullptr);
     for (QVValueRef value : {QVValueRef(name), bounds, object})
         if (value != nullptr) QVValueRelease(value);
