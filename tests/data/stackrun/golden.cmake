@@ -37,6 +37,8 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "widgets|widgets|cases|0"
     # Widgets over a test module: properties and elements forwarded, and the type errors.
     "widget_modules|widget_modules|cases|0|${CMAKE_CURRENT_BINARY_DIR}/modules/widgets"
+    # A widget asks the widget module about its geometry, places children and fires its timer.
+    "widget_geometry|widget_geometry|cases|0|${CMAKE_CURRENT_BINARY_DIR}/modules/widgets"
     # A field's text laid out: the formatted forms break at the wrapped lines, scrolling stops
     # at the end of the text, and the text falls into pages of the field's height.
     "field_layout_wraps|field_layout|wraps|0"
