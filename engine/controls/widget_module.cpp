@@ -5,6 +5,7 @@
 #include "engine/canvas/canvas.h"
 #include "engine/controls/widget.h"
 #include "engine/controls/widget_event_manager.h"
+#include "engine/controls/widget_popup.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/object.h"
@@ -143,10 +144,11 @@ bool QVWidgetModuleInitialize(void) {
                          kQVWidgetNoCurrentWidgetErrorTypeInfo) &&
            MakeErrorType("com.tessaly.widget.WidgetSizeFormatError",
                          "Size must be a list of two numbers", kQVWidgetSizeFormatErrorTypeInfo) &&
-           QVWidgetTypeInfoInitialize();
+           QVWidgetTypeInfoInitialize() && QVWidgetPopupInitialize();
 }
 
 void QVWidgetModuleFinalize(void) {
+    QVWidgetPopupFinalize();
     // The type stays with the builder extensions, whose values outlive the module's use.
     for (QVTypeInfoRef* type :
          {&kQVWidgetNoCurrentWidgetErrorTypeInfo, &kQVWidgetSizeFormatErrorTypeInfo}) {

@@ -10,6 +10,7 @@
 
 #include "engine/canvas/canvas.h"
 #include "engine/controls/widget.h"
+#include "engine/controls/widget_popup.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
 #include "engine/script/static_names.h"
@@ -405,3 +406,25 @@ TEST_F(WidgetModuleTest, TheRootReadsItsControl) {
 }
 
 }  // namespace
+
+// Popups need a current widget and a shown host stack; with no popup running the queries and
+// the close answer nothing and succeed.
+TEST_F(WidgetModuleTest, PopupsWithoutARunningPopup) {
+    QVValueRef result = nullptr;
+    QVWidgetExecPopupAtLocation(QVSTR("com.test.logger"), nullptr, &result);
+    EXPECT_EQ(PendingType(), "com.tessaly.widget.NoCurrentWidgetError");
+    bool popup = true;
+    QVWidgetEvalIsPopup(&popup);
+    EXPECT_EQ(PendingType(), "com.tessaly.widget.NoCurrentWidgetError");
+
+    // The host's stack is not open: nothing shows and no error is left.
+    As(root, [&] { QVWidgetExecPopupAtLocation(QVSTR("com.test.logger"), nullptr, &result); });
+    EXPECT_EQ(result, nullptr);
+    EXPECT_FALSE(QVErrorIsPending());
+
+    As(root, [&] { QVWidgetEvalIsPopup(&popup); });
+    EXPECT_FALSE(popup);
+    As(root, [] { QVWidgetExecClosePopupWithResult(kQVTrue); });
+    As(root, [] { QVWidgetExecClosePopup(); });
+    EXPECT_FALSE(QVErrorIsPending());
+}
