@@ -117,6 +117,10 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_graphics.events|-e|report" .txt
     "events_graphics|graphics||0")
+# A fill gradient's handles dragged with and without Shift, and a closed polygon's vertices.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_gradient_edit.events|-e|report" .txt
+    "events_gradient_edit|gradient_edit||0")
 # Buttons clicked by style, and the menu history of an option menu and a pulldown.
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_buttons.events|-e|report" .txt
