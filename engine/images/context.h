@@ -245,6 +245,10 @@ public:
         m_graphics_recorder = recorder;
         m_graphics_recorder_data = user_data;
     }
+    // One line for the graphics recorder, for callers drawing on the graphics context itself.
+    void RecordGraphicsLine(const char* line) {
+        if (m_graphics_recorder != nullptr) m_graphics_recorder(m_graphics_recorder_data, line);
+    }
     uint32_t GetKind() const override { return m_kind; }
     void SetKind(uint32_t kind) { m_kind = kind; }
     // 32 for every context the engine draws into; a recording context may stand for another.
