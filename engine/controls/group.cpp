@@ -141,7 +141,12 @@ uint32_t QVGroup::Open() {
     });
     OpenScrollbar(bars_.h, true);
     OpenScrollbar(bars_.v, false);
-    if (count == 1 && (bars_.h != nullptr || bars_.v != nullptr)) LayoutScrollbars();
+    if (count == 1) {
+        // The children read from the file, or changed while the group was closed, may no
+        // longer fit the stored rectangle.
+        ComputeMinRect(false);
+        if (bars_.h != nullptr || bars_.v != nullptr) LayoutScrollbars();
+    }
     return count;
 }
 
@@ -310,6 +315,7 @@ void QVGroup::InsertControl(QVControl* control, QVControl* after) {
         control->Open();
     // A group that grew redrew itself; otherwise only the control is new on the screen.
     if (SameRect(before, rect_)) control->RedrawAll();
+    control->LayerOrderChanged();
 }
 
 void QVGroup::RemoveControl(QVControl* control, bool) {

@@ -211,3 +211,6 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_groups_focus.events" .txt
     "events_groups_focus|groups_focus||0")
+# The stack's menubar names its group; the engine's follows the stack with the keyboard focus.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
+    "groups_menubar|groups|namedBar|0")

@@ -414,6 +414,74 @@ TEST_F(GroupTest, RectangleFollowsTheVisibleChildren) {
     }
 }
 
+// Children the group was given while closed, as a stack file gives them, do not fit its stored
+// rectangle: the first open fits it to them unless the group keeps its place.
+TEST_F(GroupTest, FirstOpenFitsTheRectangleToTheChildren) {
+    struct Case {
+        const char* what;
+        void (*setup)(QVGroup&);
+        QVRectangle expected;
+    } cases[] = {
+        {"fitted to the children and margins", nullptr, {6, 16, 58, 58}},
+        {"lockLocation keeps the stored one",
+         [](QVGroup& g) { g.SetFlags(true, kQVObjectFlagLockLocation); },
+         {100, 100, 5, 5}},
+        {"clipsToRect keeps the stored one",
+         [](QVGroup& g) { EXPECT_EQ(Set(&g, 648, "true"), ""); },
+         {100, 100, 5, 5}},
+        {"a locked bounding rectangle is the rectangle",
+         [](QVGroup& g) { EXPECT_EQ(Set(&g, 398, "1,2,31,42"), ""); },
+         {1, 2, 30, 40}},
+    };
+    auto text = [](const QVRectangle& r) {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) +
+               "," + std::to_string(r.height);
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        auto made = Place(one, new QVGroup, "Stale");
+        made->ApplyRect(QVRectangle{100, 100, 5, 5});
+        if (each.setup != nullptr) each.setup(*made);
+        auto low = new QVButton;
+        auto high = new QVButton;
+        low->ApplyRect(QVRectangle{10, 20, 30, 40});
+        high->ApplyRect(QVRectangle{50, 60, 10, 10});
+        QVControl* ring = nullptr;
+        QVRingListAppend(static_cast<QVControl*>(low), ring);
+        QVRingListAppend(static_cast<QVControl*>(high), ring);
+        made->SetControls(ring);
+        made->Open();
+        EXPECT_EQ(text(made->GetRect()), text(each.expected));
+        made->Close();
+    }
+}
+
+// What a control is told of its place among its siblings.
+class LayerProbe : public QVButton {
+public:
+    void LayerOrderChanged() override {
+        QVButton::LayerOrderChanged();
+        told += 1;
+    }
+    int told = 0;
+};
+
+// A control put into a group, at the top, the bottom or between, learns its layer changed.
+TEST_F(GroupTest, InsertedChildIsToldItsLayerChanged) {
+    for (QVControl* after : {static_cast<QVControl*>(nullptr), static_cast<QVControl*>(a),
+                             static_cast<QVControl*>(d)}) {
+        SCOPED_TRACE(after != nullptr ? Name(after) : "first");
+        auto probe = new LayerProbe;
+        EXPECT_TRUE(probe->SetNameCString("Probe"));
+        probe->SetId(stack->AllocateObjectId());
+        group->InsertControl(probe, after);
+        EXPECT_EQ(probe->told, 1);
+        EXPECT_EQ(probe->GetOwner(), group);
+        group->RemoveControl(probe, true);
+        delete probe;
+    }
+}
+
 }  // namespace
 
 namespace {
