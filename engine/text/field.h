@@ -351,7 +351,8 @@ public:
     // The length of the text, one line break counted after every paragraph.
     int32_t CountChars() const;
     // Selects the code units from start to end of the text (both clamped, in order) and
-    // becomes the field that holds the selection; the cursor is at the end.
+    // becomes the field that holds the selection; the cursor is at the end. An open list
+    // field hilites the lines of the range whole, and no others.
     void SelectRange(int32_t start, int32_t end) override;
     // The selection's offsets; start and end are the cursor's for a bare cursor.
     void GetSelectedRange(int32_t& r_start, int32_t& r_end) const override;
@@ -415,6 +416,36 @@ public:
     [[nodiscard]] bool GetSelectedLine(QVStringRef& r_text);
     [[nodiscard]] bool GetSelectedText(QVStringRef& r_text);
     [[nodiscard]] bool GetSelectedLoc(QVStringRef& r_text);
+
+    // ---- What lies at a point and the found range (field_lookups.cpp) ----
+    // The range of the text at a point of the card: the whole paragraph with whole_line (or
+    // word in a list), the line break only with include_break and not in a list or the last
+    // paragraph; else the character or word clicked. on_text: a point below the paragraph under
+    // it finds nothing. Whether a range (or a whole line) was found; never while closed.
+    [[nodiscard]] bool LocateAtPoint(QVPoint point, bool whole_line, bool word, bool on_text,
+                                     bool include_break, int32_t& r_start, int32_t& r_end);
+    // The same at the click position (use_click) or the mouse position.
+    [[nodiscard]] bool LocateAtMouse(bool whole_line, bool word, bool use_click, bool on_text,
+                                     bool include_break, int32_t& r_start, int32_t& r_end);
+    // The character, word or line at the click or mouse position and their descriptions;
+    // empty when nothing lies there. False only when memory runs out.
+    [[nodiscard]] bool GetCharTextAt(bool use_click, QVStringRef& r_text);
+    [[nodiscard]] bool GetCharChunkAt(bool use_click, QVStringRef& r_text);
+    [[nodiscard]] bool GetWordTextAt(bool use_click, QVStringRef& r_text);
+    [[nodiscard]] bool GetWordChunkAt(bool use_click, QVStringRef& r_text);
+    [[nodiscard]] bool GetLineChunkAt(bool use_click, QVStringRef& r_text);
+    // The link under the click: its first and last run and the card rectangle of its start's
+    // line from its left to its right. False without one.
+    [[nodiscard]] bool FindLinkAt(QVRectangle& r_rect, QVBlock*& r_first, QVBlock*& r_last);
+    // The found range, or with whole_line the paragraph that holds its start (its line break
+    // only with include_break and not for the last paragraph); false without one.
+    [[nodiscard]] bool GetFoundRange(bool whole_line, bool include_break, int32_t& r_start,
+                                     int32_t& r_end);
+    // The found range's text, char and line descriptions and location; empty without one.
+    [[nodiscard]] bool GetFoundText(QVStringRef& r_text);
+    [[nodiscard]] bool GetFoundChunk(QVStringRef& r_text);
+    [[nodiscard]] bool GetFoundLine(QVStringRef& r_text);
+    [[nodiscard]] bool GetFoundLoc(QVStringRef& r_text);
 
     // ---- Ranges of a card's text for the chunk properties (field_ranges.cpp) ----
     // The paragraph that holds start, start and finish made relative to it (past the text: the
@@ -487,6 +518,8 @@ private:
     // Whether the composition in progress is this field's.
     bool IsComposing() const;
     TextPosition PositionOf(int32_t offset) const;
+    // The selection of SelectRange, the hilites left as they are.
+    void SetSelection(int32_t start, int32_t end);
     int32_t OffsetOf(TextPosition position) const;
     // The paragraph of a position (from 0); the last one past the end.
     QVParagraph* ParagraphAt(int32_t index) const;

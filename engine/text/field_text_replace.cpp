@@ -300,7 +300,8 @@ void QVField::EndRangeUpdate(QVFieldRangeUpdate& x_update) {
         vscroll_ = x_update.vscroll;
         // The positions come back within what the text leaves, and the field redraws whole.
         RelayoutScrolling();
-        if (x_update.had_selection) SelectRange(x_update.selection_start, x_update.selection_end);
+        // A list's hilites stayed as they were.
+        if (x_update.had_selection) SetSelection(x_update.selection_start, x_update.selection_end);
         return;
     }
     // Only the paragraphs that changed are laid out again; the extents and the scroll limits
