@@ -124,6 +124,8 @@ void FreeBytes(void* bytes) {
     delete[] static_cast<unsigned char*>(bytes);
 }
 
+constexpr const char* kDocumentTag = "Document";
+
 class PdfPrinter final : public QVCustomPrinterBackend {
 public:
     void Destroy() override {
@@ -177,6 +179,7 @@ public:
     void AbandonDocument() override { Close(); }
     bool EndDocument() override {
         if (!Ready()) return false;
+        if (page_number_ > 0) cairo_tag_end(cr_, kDocumentTag);
         cairo_destroy(cr_);
         cr_ = nullptr;
         // The outline and the links to anchors are written here.
@@ -189,6 +192,10 @@ public:
         if (!Ready()) return false;
         if (!(page.width > 0 && page.height > 0)) return Fail("the page has no size");
         cairo_pdf_surface_set_size(surface_, page.width, page.height);
+        // Links alone leave the pages' structure parents naming elements cairo never writes
+        // (the file is damaged); one element around the pages makes it write them. It opens
+        // after the first page's size, which would otherwise lose it the same way.
+        if (page_number_ == 0) cairo_tag_begin(cr_, kDocumentTag, "");
         ++page_number_;
         return Check(cairo_surface_status(surface_));
     }
