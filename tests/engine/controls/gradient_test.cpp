@@ -341,4 +341,21 @@ TEST_F(GradientPropertyTest, ItsPointsFollowMovesResizesAndFlips) {
     EXPECT_EQ(graphic->GetFillGradient()->relative[1], kQVGradientNotCaptured);
 }
 
+// A colour set deletes the gradient that paints in its place and keeps the other.
+TEST_F(GradientPropertyTest, AColourDeletesTheGradientItStandsFor) {
+    struct Case {
+        uint32_t colour;
+        bool fill_kept;
+    } cases[] = {{kBackColor, false}, {kForeColor, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        ASSERT_EQ(SetKey("type", "radial"), "");
+        ASSERT_EQ(SetKey("type", "linear", kStrokeGradient), "");
+        EXPECT_EQ(Set(graphic, c.colour, "red"), "");
+        EXPECT_EQ(GetKey("type"), c.fill_kept ? "radial" : "");
+        EXPECT_EQ(GetKey("type", kStrokeGradient), c.fill_kept ? "" : "linear");
+        EXPECT_EQ(Get(graphic, c.colour), "red");
+    }
+}
+
 }  // namespace
