@@ -547,7 +547,8 @@ void QVGraphic::RescaleGradient(QVGradient* gradient, const QVRectangle& old_rec
 }
 
 void QVGraphic::SetRect(const QVRectangle& rectangle) {
-    // STAND-IN(graphic-objects): no edit tool follows the rectangle until graphics have them.
+    // The edit tool's handles move with the shape: their old and new places are drawn again.
+    RedrawEditHandles();
     RescaleGradient(fill_gradient_, rect_, rectangle);
     RescaleGradient(stroke_gradient_, rect_, rectangle);
     if (points_.count != 0) {
@@ -559,6 +560,7 @@ void QVGraphic::SetRect(const QVRectangle& rectangle) {
     }
     QVControl::SetRect(rectangle);
     ClearVertexCache();
+    RedrawEditHandles();
 }
 
 void QVGraphic::FlipHorizontally() {

@@ -12,6 +12,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/stack_base.h"
+#include "engine/objects/text_style.h"
 #include "engine/platform/display.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/static_names.h"
@@ -186,6 +187,7 @@ void QVGraphic::DrawLabel(QVContext& context, const QVRectangle& shape) {
     bool disabled = (flags_ & kQVObjectFlagDisabled) != 0 && gQVLookAndFeel != kLookMotif;
     bool focused = (state_ & kQVObjectStateFocused) != 0;
     uint32_t align = flags_ & kQVObjectFlagTextAlign;
+    uint16_t style = GetEffectiveTextStyle();
     const QVGAffineTransform identity = {1, 0, 0, 1, 0, 0};
     uint32_t start = 0;
     for (uint32_t line = 0; line < lines; ++line) {
@@ -205,6 +207,16 @@ void QVGraphic::DrawLabel(QVContext& context, const QVRectangle& shape) {
                 SetForeground(context, kColorBottom, false, false, false);
             }
             DrawTextRun(context, x, y, piece, font);
+            if ((style & (kQVTextStyleUnderline | kQVTextStyleStrikeout)) != 0) {
+                context.SetLineAttributes(0, 0, kQVGraphicCapButt, kQVGraphicJoinMiter);
+                if ((style & kQVTextStyleUnderline) != 0)
+                    context.DrawLine(Clamp16(x), Clamp16(y + 1), Clamp16(x + width),
+                                     Clamp16(y + 1));
+                if ((style & kQVTextStyleStrikeout) != 0) {
+                    int32_t at = y - int32_t(ascent) / 2;
+                    context.DrawLine(Clamp16(x), Clamp16(at), Clamp16(x + width), Clamp16(at));
+                }
+            }
             if (focused && lines == 1) {
                 static const uint8_t kDots[] = {1, 1};
                 context.SetDashes(0, kDots, 2);

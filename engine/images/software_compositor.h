@@ -5,31 +5,11 @@
 
 #include <cstdint>
 
+#include "engine/images/stack_surface.h"
 #include "engine/platform/geometry.h"
 #include "graphics/geometry.h"
 
 class QVTileCache;
-
-// The pixels of a surface locked for a frame: 32-bit premultiplied, rows of stride bytes.
-struct QVCompositorRaster {
-    uint32_t width;
-    uint32_t height;
-    int32_t stride;
-    uint8_t* pixels;
-};
-
-// The window surface's raster lock: the stack window gives its pixels for a rectangle and takes
-// them back.
-class QVStackSurface {
-public:
-    virtual ~QVStackSurface() = default;
-    // False when the pixels cannot be locked; the locked rectangle says where the raster lies.
-    [[nodiscard]] virtual bool LockPixels(const QVGIntegerRectangle& area,
-                                          QVCompositorRaster& r_raster,
-                                          QVGIntegerRectangle& r_locked) = 0;
-    virtual void UnlockPixels(const QVGIntegerRectangle& area,
-                              const QVCompositorRaster& raster) = 0;
-};
 
 // What a tile cache draws its tiles and solid areas through; deleting it destroys it.
 class QVTileCompositor {

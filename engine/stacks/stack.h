@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/images/stack_surface.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/object.h"
@@ -65,16 +66,6 @@ enum : uint32_t {
     // The stack's images keep the frame they show.
     kQVStackStateNoFrameChanges = 0x20000000,
     kQVStackStateApplyingRect = 0x40000000,
-};
-
-// A window surface the window layer paints through: a drawing context over an area of device
-// pixels, and the end of that drawing.
-class QVStackSurface {
-public:
-    virtual ~QVStackSurface() = default;
-    // False when the surface cannot draw there now.
-    [[nodiscard]] virtual bool LockGraphics(QVGIntegerRectangle area, QVContext*& r_context) = 0;
-    virtual void UnlockGraphics(QVContext* context) = 0;
 };
 
 // The mode asked of OpenInMode for the stack's own: its style when closed, its mode when open.

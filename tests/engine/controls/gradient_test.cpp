@@ -9,6 +9,7 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/exec_value.h"
+#include "engine/script/property_ids.h"
 #include "foundation/array.h"
 #include "foundation/name.h"
 #include "tests/engine/objects/card_fixture.h"
@@ -19,6 +20,7 @@ constexpr uint32_t kFillGradient = 654;
 constexpr uint32_t kStrokeGradient = 655;
 constexpr uint32_t kForeColor = 239;
 constexpr uint32_t kBackColor = 240;
+constexpr uint32_t kPoints = 523;
 
 std::string Chars(QVStringRef string) {
     std::string out;
@@ -299,6 +301,61 @@ TEST_F(GradientPropertyTest, ArraysApplyTheirKeysInOrderAndSkipFailures) {
     EXPECT_EQ(GetKey("ramp"), "0.00000,1,1,1\n1.00000,2,2,2");
     EXPECT_EQ(SetArray({}), "");
     EXPECT_EQ(GetKey("type"), "");
+}
+
+// The gradient's three points follow the graphic: a move offsets them, a resize scales them from
+// the points captured in the first points box (so a resize and back lands where it started), a
+// flip mirrors the captured points for the next resize, and a point set takes them anew.
+TEST_F(GradientPropertyTest, ItsPointsFollowMovesResizesAndFlips) {
+    // The points box of 10,20 80 by 40 with a line of 1 is 11,21 78 by 38.
+    for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+             {"type", "linear"}, {"from", "11,21"}, {"to", "50,21"}, {"via", "11,59"}})
+        ASSERT_EQ(SetKey(key, value), "") << key;
+    auto points = [&] { return GetKey("from") + " " + GetKey("to") + " " + GetKey("via"); };
+    struct Step {
+        const char* name;
+        QVRectangle rect;
+        int flip;  // 1 horizontally, 2 vertically, before the rectangle
+        const char* reads;
+    } steps[] = {
+        {"twice as wide and high", {10, 20, 158, 78}, 0, "11,21 89,21 11,97"},
+        {"moved", {30, 25, 158, 78}, 0, "31,26 109,26 31,102"},
+        {"back to the first size", {10, 20, 80, 40}, 0, "11,21 50,21 11,59"},
+        {"flipped across", {10, 20, 81, 40}, 1, "90,21 50,21 90,59"},
+        {"flipped up", {10, 20, 81, 41}, 2, "90,60 50,60 90,21"},
+        {"a round trip", {10, 20, 80, 40}, 0, "89,59 50,59 89,21"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.flip == 1) graphic->FlipHorizontally();
+        if (step.flip == 2) graphic->FlipVertically();
+        graphic->SetRect(step.rect);
+        EXPECT_EQ(points(), step.reads);
+    }
+    // Points set on a polygon that moves its rectangle capture the gradient's points anew.
+    ASSERT_EQ(Set(graphic, kQVPropertyStyle, "polygon"), "");
+    ASSERT_EQ(Set(graphic, kPoints, "20,30\n60,30\n60,60"), "");
+    graphic->SetPoint(2, 60, 90, true);
+    ASSERT_NE(graphic->GetFillGradient(), nullptr);
+    EXPECT_EQ(graphic->GetFillGradient()->relative[0], kQVGradientNotCaptured);
+    EXPECT_EQ(graphic->GetFillGradient()->relative[1], kQVGradientNotCaptured);
+}
+
+// A colour set deletes the gradient that paints in its place and keeps the other.
+TEST_F(GradientPropertyTest, AColourDeletesTheGradientItStandsFor) {
+    struct Case {
+        uint32_t colour;
+        bool fill_kept;
+    } cases[] = {{kBackColor, false}, {kForeColor, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        ASSERT_EQ(SetKey("type", "radial"), "");
+        ASSERT_EQ(SetKey("type", "linear", kStrokeGradient), "");
+        EXPECT_EQ(Set(graphic, c.colour, "red"), "");
+        EXPECT_EQ(GetKey("type"), c.fill_kept ? "radial" : "");
+        EXPECT_EQ(GetKey("type", kStrokeGradient), c.fill_kept ? "" : "linear");
+        EXPECT_EQ(Get(graphic, c.colour), "red");
+    }
 }
 
 }  // namespace

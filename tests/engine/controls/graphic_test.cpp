@@ -1,6 +1,7 @@
 // Graphics: their property rules, outline points, rescaling, records, hit tests and drawing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "engine/controls/graphic.h"
 #include "engine/images/context.h"
+#include "engine/objects/font.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
@@ -19,6 +21,7 @@
 #include "foundation/memory_testing.h"
 #include "tests/engine/objects/card_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
+#include "tests/engine/objects/watched_stack.h"
 
 namespace {
 
@@ -614,6 +617,10 @@ TEST_F(GraphicTest, HitTestsFollowTheShape) {
         {"an oval's ring",
          {{kQVPropertyStyle, "oval"}},
          {{{60, 45}, false}, {{11, 46}, true}, {{11, 21}, false}, {{60, 21}, true}}},
+        // Half the height is not above the line and one: no hole is left inside.
+        {"an oval whose line fills it",
+         {{kQVPropertyStyle, "oval"}, {kLineSize, "25"}},
+         {{{60, 45}, true}, {{11, 21}, false}}},
         {"a filled oval",
          {{kQVPropertyStyle, "oval"}, {kQVPropertyFilled, "true"}},
          {{{60, 45}, true}, {{11, 21}, false}}},
@@ -737,6 +744,127 @@ TEST_F(GraphicTest, EachStyleDrawsItsShape) {
             EXPECT_EQ(calls, c.expected);
         }
     }
+}
+
+// The label's lines stand one line height apart around the middle of the margins, each centred
+// (or pushed to the right margin), and its underline and strikeout follow each line.
+TEST_F(GraphicTest, LabelLinesAreSpacedAlignedAndUnderlined) {
+    struct Case {
+        const char* name;
+        const char* align;
+        const char* style;
+    } cases[] = {
+        {"centred and underlined", "center", "underline"},
+        {"right and struck out", "right", "strikeout"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVGraphic* graphic = Make();
+        for (const auto& [property, value] :
+             std::vector<std::pair<uint32_t, const char*>>{{kQVPropertyStyle, "text"},
+                                                           {kLabel, "Hi\nthere"},
+                                                           {kQVPropertyTextAlign, c.align},
+                                                           {kQVPropertyTextStyle, c.style}})
+            EXPECT_EQ(Set(graphic, property, value), "") << property;
+        std::vector<std::string> lines;
+        QVContext context(Record, &lines);
+        graphic->Draw(context, graphic->GetRect(), false, false);
+        std::vector<std::pair<int, int>> texts;
+        std::vector<std::pair<int, int>> from, to;
+        for (const std::string& line : lines) {
+            int x1, y1, x2, y2;
+            if (std::sscanf(line.c_str(), "DrawText %d,%d", &x1, &y1) == 2)
+                texts.push_back({x1, y1});
+            if (std::sscanf(line.c_str(), "DrawLine %d,%d %d,%d", &x1, &y1, &x2, &y2) == 4) {
+                from.push_back({x1, y1});
+                to.push_back({x2, y2});
+            }
+        }
+        ASSERT_EQ(texts.size(), 2u);
+        ASSERT_EQ(from.size(), 2u);
+        const QVFont* font = graphic->GetFont();
+        float ascent = QVFontGetAscent(font);
+        float height = ascent + QVFontGetDescent(font) + QVFontGetLeading(font);
+        EXPECT_NEAR(texts[1].second - texts[0].second, height, 1);
+        // The two lines sit around the middle of the rectangle within its margins of 4.
+        double middle = 20 + 4 + (50 - 4 - 4) / 2;
+        EXPECT_NEAR((texts[0].second + texts[1].second) / 2.0 - ascent + height / 2, middle,
+                    height / 2 + 1);
+        bool underline = std::string(c.style) == "underline";
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(from[i].first, texts[i].first);
+            EXPECT_EQ(from[i].second,
+                      underline ? texts[i].second + 1 : texts[i].second - int(ascent) / 2);
+            EXPECT_EQ(to[i].second, from[i].second);
+            int right = to[i].first;
+            if (underline)
+                // Centred: as much room left as right within the margins.
+                EXPECT_NEAR((texts[i].first - 14) - (106 - right), 0, 1);
+            else
+                EXPECT_EQ(right, 10 + 100 - 4 + 2);
+        }
+    }
+}
+
+// ---- The edit tool -----------------------------------------------------------------------------
+
+std::vector<std::string>* sRedrawn = nullptr;
+
+std::string RectText(const QVRectangle& r) {
+    return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
+           std::to_string(r.height);
+}
+
+// The card is open and the stack tells what it is asked to redraw.
+class GraphicRedrawTest : public GraphicTest {
+protected:
+    void SetUp() override {
+        GraphicTest::SetUp();
+        if (HasFatalFailure()) return;
+        WatchedStack::watch_redraw = [](const QVRectangle& rectangle) {
+            if (sRedrawn != nullptr) sRedrawn->push_back(RectText(rectangle));
+        };
+        sRedrawn = &redrawn;
+    }
+    void TearDown() override {
+        WatchedStack::Reset();
+        sRedrawn = nullptr;
+        GraphicTest::TearDown();
+    }
+    bool CreateStack(QVStack*& r_stack) override {
+        r_stack = new (std::nothrow) WatchedStack;
+        return r_stack != nullptr;
+    }
+
+    std::vector<std::string> redrawn;
+};
+
+// Handles stand out of the shape, so a move or resize draws their old and new places again.
+TEST_F(GraphicRedrawTest, EditHandlesAreRedrawnWhereTheShapeWasAndIs) {
+    QVGraphic* graphic = Make();
+    for (const auto& [property, value] :
+         std::vector<std::pair<uint32_t, const char*>>{{kQVPropertyStyle, "polygon"},
+                                                       {kPoints, "20,30\n60,30\n60,60"},
+                                                       {kEditMode, "polygon"}})
+        ASSERT_EQ(Set(graphic, property, value), "") << property;
+    one->Open();
+    ASSERT_NE(graphic->GetEditTool(), nullptr);
+    QVRectangle at = graphic->GetRect();
+    for (QVRectangle to : {QVRectangle{int16_t(at.x + 30), int16_t(at.y + 10), at.width, at.height},
+                           QVRectangle{at.x, at.y, uint16_t(at.width * 2), at.height}}) {
+        QVRectangle before = graphic->GetEditTool()->GetHandlesRect();
+        redrawn.clear();
+        graphic->SetRect(to);
+        QVRectangle after = graphic->GetEditTool()->GetHandlesRect();
+        EXPECT_NE(RectText(before), RectText(after));
+        std::string all;
+        for (const std::string& r : redrawn)
+            all += r + "; ";
+        EXPECT_NE(all.find(RectText(before)), std::string::npos) << all;
+        EXPECT_NE(all.find(RectText(after)), std::string::npos) << all;
+        graphic->SetRect(at);
+    }
+    one->Close();
 }
 
 }  // namespace

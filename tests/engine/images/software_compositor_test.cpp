@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "engine/images/tile_cache.h"
+#include "foundation/value.h"
+#include "graphics/context.h"
+#include "graphics/library.h"
 
 namespace {
 
@@ -146,6 +150,88 @@ TEST_F(SoftwareCompositorTest, FramesTakeTheLockedRectangle) {
     EXPECT_EQ(compositor->GetFrameRect().width, 65535);
     EXPECT_EQ(compositor->GetLayerClip().x, -32768);
     compositor->EndFrame(far);
+}
+
+// A window whose pixels the scene is drawn into directly, or composited into from tiles of the
+// same scene drawn one by one.
+constexpr uint32_t kWindowWidth = 100, kWindowHeight = 90;
+
+void DrawScene(QVGContextRef graphics, float dx, float dy) {
+    QVGContextTranslateCTM(graphics, dx, dy);
+    QVGContextSetShouldAntialias(graphics, true);
+    QVGContextSetFillRGBAColor(graphics, 0.9f, 0.2f, 0.1f, 1);
+    QVGContextBeginPath(graphics);
+    QVGContextAddRectangle(graphics, QVGRectangle{5, 7, 60, 41});
+    QVGContextFill(graphics);
+    QVGContextSetFillRGBAColor(graphics, 0.1f, 0.3f, 0.8f, 0.6f);
+    const QVGPoint kite[] = {{20.5f, 30.25f}, {91.75f, 44.5f}, {60.25f, 86.75f}};
+    QVGContextBeginPath(graphics);
+    QVGContextAddPolygon(graphics, kite, 3);
+    QVGContextFill(graphics);
+}
+
+// The frame lies off the window's corner, so tiles reach it at an offset from its pixel base,
+// cut by the frame where they stick out.
+TEST(SoftwareCompositor, CompositedTilesEqualADirectRedraw) {
+    ASSERT_TRUE(QVInitialize());
+    ASSERT_TRUE(QVGInitialize());
+    std::vector<uint32_t> direct(kWindowWidth * kWindowHeight, 0);
+    QVGContextRef graphics = nullptr;
+    ASSERT_TRUE(QVGContextCreateWithPixels(kWindowWidth, kWindowHeight, kWindowWidth * 4,
+                                           direct.data(), true, graphics));
+    DrawScene(graphics, 0, 0);
+    QVGContextRelease(graphics);
+
+    struct Window : QVStackSurface {
+        bool LockPixels(const QVGIntegerRectangle& area, QVCompositorRaster& r_raster,
+                        QVGIntegerRectangle& r_locked) override {
+            r_locked = area;
+            r_raster = QVCompositorRaster{
+                area.width, area.height, int32_t(kWindowWidth * 4),
+                reinterpret_cast<uint8_t*>(pixels.data() + area.y * kWindowWidth + area.x)};
+            return true;
+        }
+        std::vector<uint32_t> pixels = std::vector<uint32_t>(kWindowWidth * kWindowHeight, 0);
+    } window;
+    QVTileCache* cache = nullptr;
+    ASSERT_TRUE(QVTileCache::Create(kTile, 1 << 20, cache));
+    QVTileCompositor* compositor = nullptr;
+    ASSERT_TRUE(QVSoftwareCompositorInstall(*cache, compositor));
+    const QVGIntegerRectangle frame = {13, 6, 80, 77};
+    ASSERT_TRUE(compositor->BeginFrame(window, frame));
+    for (uint32_t y = 0; y < kWindowHeight; y += kTile)
+        for (uint32_t x = 0; x < kWindowWidth; x += kTile) {
+            std::vector<uint32_t> cut(kTile * kTile, 0);
+            QVGContextRef tile_graphics = nullptr;
+            ASSERT_TRUE(QVGContextCreateWithPixels(kTile, kTile, kTile * 4, cut.data(), true,
+                                                   tile_graphics));
+            DrawScene(tile_graphics, -float(x), -float(y));
+            QVGContextRelease(tile_graphics);
+            void* tile = nullptr;
+            ASSERT_TRUE(compositor->CreateTile(kTile, cut.data(), int32_t(kTile * 4), tile));
+            EXPECT_TRUE(compositor->CompositeTile(int32_t(x), int32_t(y), tile));
+            compositor->FreeTile(tile);
+        }
+    compositor->EndFrame(window);
+    delete compositor;
+    QVTileCache::Destroy(cache);
+    QVGFinalize();
+    QVFinalize();
+
+    uint32_t painted = 0;
+    for (uint32_t y = 0; y < kWindowHeight; ++y)
+        for (uint32_t x = 0; x < kWindowWidth; ++x) {
+            bool inside = x >= uint32_t(frame.x) && x < uint32_t(frame.x) + frame.width &&
+                          y >= uint32_t(frame.y) && y < uint32_t(frame.y) + frame.height;
+            uint32_t want = inside ? direct[y * kWindowWidth + x] : 0;
+            uint32_t got = window.pixels[y * kWindowWidth + x];
+            // Edges drawn in a tile of their own may round their coverage a little otherwise.
+            for (int shift = 0; shift < 32; shift += 8)
+                ASSERT_LE(std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)), 4)
+                    << x << "," << y << " " << std::hex << got << " " << want;
+            if (inside && want != 0) ++painted;
+        }
+    EXPECT_GT(painted, 1000u);
 }
 
 }  // namespace
