@@ -1339,7 +1339,10 @@ bool QVChunk::GetOrSetProperty(QVExecContext& context, uint32_t property_id, QVN
             ThrowAt(context, kQVExecErrorChunkNoTextProperty, line, column);
             return false;
         }
-        bool whole_lines = chunk.kind == kQVChunkKindLine;
+        // Whole lines: a line part with nothing finer, or the line a function names (the
+        // selected, click, found or mouse line).
+        bool whole_lines = chunk.kind == kQVChunkKindLine ||
+                           (source_kind_ == kQVChunkSourceTextFunction && IsLineChunk());
         if (setting)
             return QVHost().SetChunkProperty(context, chunk, whole_lines, property_id, key,
                                              effective, x_value);

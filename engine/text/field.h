@@ -246,8 +246,10 @@ public:
     // An open list field's hilited lines, from 1 in order; none for any other field.
     std::vector<uint32_t> GetHilitedLines() const;
     // In an open list field only: the lines named (from 1; those past the text left out) are
-    // hilited and no others.
-    void SetHilitedLines(const uint32_t* lines, uint32_t count);
+    // hilited and no others. The first line named, when it exists, takes the list's focus
+    // frame, scrolled into view with show; the goal x of Up and Down stays unless this field
+    // shows the cursor.
+    void SetHilitedLines(const uint32_t* lines, uint32_t count, bool show = false);
     // Unhilites every line; how many were hilited.
     uint16_t ClearListHilites();
     // The flagged stretches of the card's text: first and last character numbers from 1.
@@ -354,8 +356,19 @@ public:
     // becomes the field that holds the selection; the cursor is at the end. An open list
     // field hilites the lines of the range whole, and no others.
     void SelectRange(int32_t start, int32_t end) override;
+    // As scripts select: nothing while closed or with traversalOn off. With take_focus the
+    // field first takes the keyboard focus from its stack and selects nothing without it;
+    // with take_focus or show the range is redrawn and the cursor scrolled into view.
+    void SelectRange(int32_t start, int32_t end, bool take_focus, bool show);
     // The selection's offsets; start and end are the cursor's for a bare cursor.
     void GetSelectedRange(int32_t& r_start, int32_t& r_end) const override;
+    // The selection as scripts see it, in characters with in_chars: a list's first stretch of
+    // adjacent hilited lines without its last line break (false without one); another field's
+    // selection only while it is the active field, unless any_field.
+    [[nodiscard]] bool GetSelectedRange(bool in_chars, int32_t& r_start, int32_t& r_end,
+                                        bool any_field) const;
+    // The characters before a code-unit offset of the shown text, each line break one.
+    int32_t CharsBefore(int32_t offset) const;
     TextPosition GetSelectionStart() const { return selection_start_; }
     TextPosition GetSelectionEnd() const { return selection_end_; }
     bool HasSelection() const;
@@ -520,6 +533,11 @@ private:
     TextPosition PositionOf(int32_t offset) const;
     // The selection of SelectRange, the hilites left as they are.
     void SetSelection(int32_t start, int32_t end);
+    // An open list's lines from the first to the last paragraph of the selection hilited
+    // whole, and no others.
+    void HiliteSelectedLines();
+    // The lines named (from 1; those past the text left out) become the hilited ones.
+    void StoreHilites(const uint32_t* lines, uint32_t count);
     int32_t OffsetOf(TextPosition position) const;
     // The paragraph of a position (from 0); the last one past the end.
     QVParagraph* ParagraphAt(int32_t index) const;
@@ -744,6 +762,9 @@ public:
     // The first paragraph whose bottom lies below a height from the top of the text (0 at the
     // first paragraph's top), its index, and the height of the paragraphs above it.
     QVParagraph* FindParagraphAtHeight(int32_t height, int32_t& r_index, int32_t& r_above) const;
+    // The offset of the first code unit of the paragraph at a height from the top of the
+    // text (the last paragraph below them all); 0 without text.
+    int32_t GetOffsetAtScroll(int32_t height) const;
     // The kept paragraph positions go: heights or paragraphs changed.
     void ForgetParagraphTops() const;
 

@@ -58,10 +58,10 @@ bool QVField::CutTextRange(uint32_t, int32_t start, int32_t end) {
 
 // ---- Chunk descriptions -------------------------------------------------------------------
 
-namespace {
-
-// Characters (grapheme clusters) before a code-unit offset, each paragraph end counting one.
-int32_t CharsBefore(QVParagraph* first, int32_t count, int32_t offset) {
+// Characters are grapheme clusters.
+int32_t QVField::CharsBefore(int32_t offset) const {
+    QVParagraph* first = GetParagraphs();
+    const int32_t count = CountChars();
     int64_t chars = 0;
     QVParagraph* paragraph = first;
     int32_t inside = offset < 0 ? 0 : offset;
@@ -84,12 +84,10 @@ int32_t CharsBefore(QVParagraph* first, int32_t count, int32_t offset) {
     return int32_t(chars);
 }
 
-}  // namespace
-
 bool QVField::DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text, bool in_chars) {
     if (!in_chars) {
-        start = CharsBefore(GetParagraphs(), CountChars(), start);
-        end = CharsBefore(GetParagraphs(), CountChars(), end);
+        start = CharsBefore(start);
+        end = CharsBefore(end);
     }
     uint32_t number = 0;
     bool card_word = DescriptionNumber(number);

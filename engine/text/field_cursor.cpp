@@ -103,6 +103,12 @@ QVParagraph* QVField::FindParagraphAtHeight(int32_t height, int32_t& r_index,
     return mark.paragraph;
 }
 
+int32_t QVField::GetOffsetAtScroll(int32_t height) const {
+    int32_t index = 0, above = 0;
+    if (FindParagraphAtHeight(height, index, above) == nullptr) return 0;
+    return OffsetOf(TextPosition{index, 0});
+}
+
 // ---- The cursor ---------------------------------------------------------------------------
 
 namespace {

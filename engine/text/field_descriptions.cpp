@@ -65,57 +65,16 @@ bool QVField::DescribeLocation(int32_t offset, QVStringRef& r_text) {
                           GetTextOriginY() + GetParagraphTop(at.paragraph) + top);
 }
 
-namespace {
-
-// The first stretch of adjacent hilited lines of a list (from 1): its first and last.
-bool FirstHilitedStretch(const std::vector<uint32_t>& lines, uint32_t& r_first, uint32_t& r_last) {
-    if (lines.empty()) return false;
-    r_first = r_last = lines.front();
-    for (size_t i = 1; i < lines.size() && lines[i] == r_last + 1; ++i)
-        r_last = lines[i];
-    return true;
-}
-
-// The offsets of a list's first stretch of hilited lines, without the last line break; or the
-// active field's selection.
-bool SelectedOffsets(QVField& field, const std::vector<uint32_t>& hilited, int32_t& r_start,
-                     int32_t& r_end) {
-    if (IsList(field)) {
-        uint32_t first = 0, last = 0;
-        if (!FirstHilitedStretch(hilited, first, last)) return false;
-        QVParagraph* ring = field.GetParagraphs();
-        int64_t base = 0;
-        uint32_t line = 1;
-        QVParagraph* paragraph = ring;
-        for (; paragraph != nullptr && line < first; ++line) {
-            base += paragraph->GetLength() + 1;
-            paragraph = paragraph->Next();
-        }
-        r_start = int32_t(base);
-        for (; paragraph != nullptr && line <= last; ++line) {
-            base += paragraph->GetLength() + 1;
-            paragraph = paragraph->Next();
-        }
-        r_end = int32_t(base - 1);
-        return true;
-    }
-    if (!IsActive(field)) return false;
-    field.GetSelectedRange(r_start, r_end);
-    return true;
-}
-
-}  // namespace
-
 bool QVField::GetSelectedChunk(QVStringRef& r_text) {
     int32_t start = 0, end = 0;
-    if (!SelectedOffsets(*this, GetHilitedLines(), start, end)) return Empty(r_text);
+    if (!GetSelectedRange(true, start, end, false)) return Empty(r_text);
     // A bare cursor after character c reads "char c + 1 to c".
-    return DescribeCharRange(start, end, r_text, false);
+    return DescribeCharRange(start, end, r_text, true);
 }
 
 bool QVField::GetSelectedLine(QVStringRef& r_text) {
     int32_t start = 0, end = 0;
-    if (!SelectedOffsets(*this, GetHilitedLines(), start, end)) return Empty(r_text);
+    if (!GetSelectedRange(false, start, end, false)) return Empty(r_text);
     return DescribeLineRange(start, end, r_text);
 }
 
@@ -145,6 +104,6 @@ bool QVField::GetSelectedText(QVStringRef& r_text) {
 
 bool QVField::GetSelectedLoc(QVStringRef& r_text) {
     int32_t start = 0, end = 0;
-    if (!SelectedOffsets(*this, GetHilitedLines(), start, end)) return Empty(r_text);
+    if (!GetSelectedRange(false, start, end, false)) return Empty(r_text);
     return DescribeLocation(start, r_text);
 }

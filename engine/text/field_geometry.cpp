@@ -229,10 +229,11 @@ void QVField::ResetTextState() {
     ForgetParagraphTops();
     hscroll_ = vscroll_ = 0;
     // The selection comes back over the text as it now lies.
-    if (list)
-        SetHilitedLines(hilited.data(), uint32_t(hilited.size()));
-    else if (active && start != end)
+    if (list) {
+        if (open_count_ != 0) StoreHilites(hilited.data(), uint32_t(hilited.size()));
+    } else if (active && start != end) {
         SelectRange(start, end);
+    }
 }
 
 void QVField::Relayout(bool force, int32_t h_amount, int32_t v_amount) {

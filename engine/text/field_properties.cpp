@@ -490,7 +490,7 @@ struct QVFieldPropertyAccess {
             }
             lines.push_back(uint32_t(values[i]));
         }
-        Of(target)->SetHilitedLines(lines.data(), uint32_t(lines.size()));
+        Of(target)->SetHilitedLines(lines.data(), uint32_t(lines.size()), true);
     }
     static void GetFlaggedRanges(QVExecContext& context, void* target, void* r_value) {
         auto value = static_cast<FieldRanges*>(r_value);

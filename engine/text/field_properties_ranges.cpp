@@ -52,8 +52,7 @@ std::vector<uint32_t> QVField::GetHilitedLines() const {
     return hilited_lines_;
 }
 
-void QVField::SetHilitedLines(const uint32_t* lines, uint32_t count) {
-    if (!IsOpenList(*this)) return;
+void QVField::StoreHilites(const uint32_t* lines, uint32_t count) {
     uint32_t paragraphs = CountParagraphs(GetParagraphs());
     std::vector<uint32_t> hilited;
     for (uint32_t i = 0; i < count; ++i)
@@ -62,6 +61,27 @@ void QVField::SetHilitedLines(const uint32_t* lines, uint32_t count) {
     hilited.erase(std::unique(hilited.begin(), hilited.end()), hilited.end());
     hilited_lines_ = std::move(hilited);
     RedrawAll();
+}
+
+void QVField::SetHilitedLines(const uint32_t* lines, uint32_t count, bool show) {
+    if (!IsOpenList(*this)) return;
+    StoreHilites(lines, count);
+    // The first line named, not the first in order, takes the focus frame.
+    if (count == 0 || lines[0] < 1 || lines[0] > CountParagraphs(GetParagraphs())) return;
+    StopComposition(false, true);
+    selection_start_ = selection_end_ = TextPosition{int32_t(lines[0] - 1), 0};
+    // Up and Down keep to the x they had unless this list shows the cursor.
+    const int16_t goal_x = gQVTextCursor.goal_x;
+    UpdateCursor(show, true);
+    if (gQVTextCursor.field != this) gQVTextCursor.goal_x = goal_x;
+}
+
+void QVField::HiliteSelectedLines() {
+    if (!IsOpenList(*this)) return;
+    std::vector<uint32_t> lines;
+    for (int32_t i = selection_start_.paragraph; i <= selection_end_.paragraph; ++i)
+        lines.push_back(uint32_t(i + 1));
+    StoreHilites(lines.data(), uint32_t(lines.size()));
 }
 
 uint32_t QVField::GetFirstHilitedLine() const {

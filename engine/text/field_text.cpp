@@ -8,6 +8,7 @@
 #include "engine/objects/input_state.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/property_types.h"
+#include "engine/objects/stack_base.h"
 #include "engine/objects/text_style.h"
 #include "engine/script/colors.h"
 #include "engine/script/exec_context.h"
@@ -118,12 +119,50 @@ int32_t QVField::OffsetOf(TextPosition position) const {
 
 void QVField::SelectRange(int32_t start, int32_t end) {
     SetSelection(start, end);
-    if ((flags_ & kQVFieldFlagListBehavior) == 0 || open_count_ == 0) return;
     // A list shows its selection as the whole lines the range touches.
-    std::vector<uint32_t> lines;
-    for (int32_t i = selection_start_.paragraph; i <= selection_end_.paragraph; ++i)
-        lines.push_back(uint32_t(i + 1));
-    SetHilitedLines(lines.data(), uint32_t(lines.size()));
+    HiliteSelectedLines();
+}
+
+void QVField::SelectRange(int32_t start, int32_t end, bool take_focus, bool show) {
+    if (open_count_ == 0 || (flags_ & kQVFieldFlagTraversalOn) == 0) return;
+    QVHeldObjectHandle self(GetHandle());
+    const bool focused = (state_ & kQVObjectStateFocused) != 0;
+    QVObject* active = gQVActiveField != nullptr ? gQVActiveField->Get() : nullptr;
+    if (active != nullptr && active->GetType() == kQVObjectKindField) {
+        auto* other = static_cast<QVField*>(active);
+        if (other != this && take_focus && !focused) other->KeyFocusOut();
+        if (!self.IsLive()) return;
+        other->Unselect();
+        Unselect();
+    }
+    if (take_focus && !focused) {
+        QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(GetStackHandle());
+        if (QVStackBase* as_stack = QVAsStack(stack.Get())) as_stack->FocusObject(this);
+        // The focus-in messages may have deleted the field.
+        if (!self.IsLive() || (state_ & kQVObjectStateFocused) == 0) return;
+    }
+    HideCursor();
+    if ((flags_ & kQVFieldFlagListBehavior) != 0) {
+        (void)ClearListHilites();
+        RedrawAll();
+    }
+    SetSelection(start, end);
+    HiliteSelectedLines();
+    if (!take_focus && !show) return;
+    // The band of the paragraphs the selection covers.
+    const int32_t top = GetParagraphTop(selection_start_.paragraph);
+    const QVParagraphMark& last = MarkParagraph(selection_end_.paragraph);
+    const int32_t bottom =
+        top_margin_ - vscroll_ + last.above +
+        (last.paragraph != nullptr ? last.paragraph->GetHeight(line_height_) : 0);
+    const QVRectangle content = GetContentRect();
+    const int32_t band_top = std::max<int32_t>(content.y, GetTextOriginY() + top);
+    const int32_t band_bottom =
+        std::min<int32_t>(content.y + int32_t(content.height), GetTextOriginY() + bottom);
+    if (band_bottom > band_top)
+        RedrawRect(QVRectangle{content.x, int16_t(band_top), content.width,
+                               uint16_t(band_bottom - band_top)});
+    UpdateCursor(true, true);
 }
 
 void QVField::SetSelection(int32_t start, int32_t end) {
@@ -144,6 +183,38 @@ void QVField::SetSelection(int32_t start, int32_t end) {
 void QVField::GetSelectedRange(int32_t& r_start, int32_t& r_end) const {
     r_start = OffsetOf(selection_start_);
     r_end = OffsetOf(selection_end_);
+}
+
+bool QVField::GetSelectedRange(bool in_chars, int32_t& r_start, int32_t& r_end,
+                               bool any_field) const {
+    r_start = r_end = 0;
+    if ((flags_ & kQVFieldFlagListBehavior) != 0) {
+        // The first hilited line and those directly after it, the last line break left out.
+        const std::vector<uint32_t> lines = GetHilitedLines();
+        QVParagraph* ring = GetParagraphs();
+        if (ring == nullptr || lines.empty()) return false;
+        uint32_t last = lines.front();
+        for (size_t i = 1; i < lines.size() && lines[i] == last + 1; ++i)
+            last = lines[i];
+        int64_t base = 0;
+        uint32_t line = 1;
+        QVParagraph* paragraph = ring;
+        for (; line < lines.front(); ++line, paragraph = paragraph->Next())
+            base += paragraph->GetLength() + 1;
+        r_start = int32_t(base);
+        for (; line <= last; ++line, paragraph = paragraph->Next())
+            base += paragraph->GetLength() + 1;
+        r_end = int32_t(base - 1);
+    } else {
+        if (!any_field && (gQVActiveField == nullptr || gQVActiveField->Get() != this))
+            return false;
+        GetSelectedRange(r_start, r_end);
+    }
+    if (in_chars) {
+        r_start = CharsBefore(r_start);
+        r_end = CharsBefore(r_end);
+    }
+    return true;
 }
 
 bool QVField::HasSelection() const {

@@ -384,18 +384,36 @@ bool QVField::GetTextOfParagraphs(QVParagraph* first, int32_t start, int32_t end
 bool QVField::GetTextOfRange(uint32_t card_id, int32_t start, int32_t end, QVStringRef& r_text) {
     QVParagraph* ring = GetParagraphsForCard(card_id);
     if (ring == nullptr) return false;
-    // A range inside one paragraph is found from the paragraph found last, so that chunks read
-    // one by one do not walk the text from its start each time.
-    if (start >= 0 && start <= end && end != std::numeric_limits<int32_t>::max()) {
-        int64_t base = 0;
-        int32_t index = 0;
-        QVParagraph* paragraph = FindParagraphAt(ring, start, base, index);
-        if (end - base <= paragraph->GetLength() && paragraph->GetText() != nullptr)
-            return QVStringCopySubstring(paragraph->GetText(),
-                                         QVRange{uint32_t(start - base), uint32_t(end - start)},
-                                         r_text);
+    if (start < 0 || start > end || end == std::numeric_limits<int32_t>::max())
+        return GetTextOfParagraphs(ring, start, end, r_text);
+    // The range is found from the paragraph found last, so that chunks read one by one (a line
+    // break among them) do not walk the text from its start each time.
+    int64_t base = 0;
+    int32_t index = 0;
+    QVParagraph* paragraph = FindParagraphAt(ring, start, base, index);
+    if (end - base <= paragraph->GetLength() && paragraph->GetText() != nullptr)
+        return QVStringCopySubstring(
+            paragraph->GetText(), QVRange{uint32_t(start - base), uint32_t(end - start)}, r_text);
+    // The pieces of the paragraphs from there, a line feed after each but the last.
+    QVAutoRef<QVStringRef> text;
+    if (!QVStringCreateMutable(0, text.Out())) return false;
+    int64_t from = start - base, to = end - base;
+    for (;;) {
+        const int32_t length = paragraph->GetLength();
+        const int64_t stop = std::min<int64_t>(to, length);
+        from = std::min<int64_t>(from, length);
+        if (from < stop && paragraph->GetText() != nullptr &&
+            !QVStringAppendSubstring(text.Get(), paragraph->GetText(),
+                                     QVRange{uint32_t(from), uint32_t(stop - from)}))
+            return false;
+        if (to <= length || paragraph->Next() == ring) break;
+        if (!QVStringAppendChar(text.Get(), u'\n')) return false;
+        to -= length + 1;
+        from = 0;
+        paragraph = paragraph->Next();
     }
-    return GetTextOfParagraphs(ring, start, end, r_text);
+    r_text = text.Take();
+    return true;
 }
 
 bool QVField::GetPlainTextOfRange(uint32_t card_id, int32_t start, int32_t end,

@@ -1364,6 +1364,11 @@ TEST_F(FieldTextTest, WhatLiesAtAPointOfTheLaidOutText) {
     QVBlock *first = nullptr, *last_run = nullptr;
     gQVDisplay->SetClickPosition(point_at(0, 6));
     EXPECT_FALSE(field->FindLinkAt(rect, first, last_run));
+    // The paragraph at a height of the text, by its first code unit.
+    const int32_t first_height = ring->GetHeight(field->GetLineHeight());
+    EXPECT_EQ(field->GetOffsetAtScroll(first_height - 1), 0);
+    EXPECT_EQ(field->GetOffsetAtScroll(first_height), 11);
+    EXPECT_EQ(field->GetOffsetAtScroll(100000), 14);
     field->Close();
     // A closed field has nothing at any point.
     EXPECT_FALSE(field->LocateAtPoint(point_at(0, 6), true, false, false, true, start, end));
@@ -1439,5 +1444,129 @@ TEST_F(FieldTextTest, AListShowsASelectedRangeAsItsWholeLines) {
     QVAutoStringRef text;
     ASSERT_TRUE(field->GetSelectedChunk(text.Out()));
     EXPECT_EQ(Utf8(text), "char 3 to 3 of field 1");
+    field->Close();
+}
+
+TEST_F(FieldTextTest, ScriptsSelectOnlyInAnOpenFieldThatTakesTheFocusWhenAsked) {
+    SetText("abc\ndef\nghi");
+    field->SelectRange(1, 2, false, true);
+    EXPECT_FALSE(field->HasSelection()) << "a closed field selects nothing";
+    (void)field->Open();
+    field->SetFlags(false, kQVObjectFlagTraversalOn);
+    field->SelectRange(1, 2, false, true);
+    EXPECT_FALSE(field->HasSelection()) << "nor one with traversalOn off";
+    field->SetFlags(true, kQVObjectFlagTraversalOn);
+    // The stack is closed: it gives no focus, so a select that takes it selects nothing.
+    field->SelectRange(1, 2, true, false);
+    EXPECT_FALSE(field->HasSelection());
+    field->SelectRange(1, 2, false, false);
+    EXPECT_EQ(Marked(), "a[b]c\ndef\nghi");
+    ASSERT_NE(gQVActiveField, nullptr);
+    EXPECT_EQ(gQVActiveField->Get(), field);
+    EXPECT_EQ(field->GetState() & kQVObjectStateFocused, 0u);
+    field->Close();
+
+    ASSERT_TRUE(stack->SetCurrentCard(card, false, false));
+    stack->Open();
+    card->Open();
+    ASSERT_NE(field->GetOpenCount(), 0u);
+    QVField* other = Place(card, new QVField, "g");
+    other->SetRect(QVRectangle{10, 130, 200, 40});
+    (void)other->Open();
+    QVAutoStringRef other_text(Str("xyz"));
+    QVParagraph* ring = nullptr;
+    ASSERT_TRUE(other->ParagraphsFromText(other_text, ring));
+    other->SetParagraphs(ring);
+    // The other field takes the focus; then this one takes both focus and selection from it.
+    other->SelectRange(0, 2, true, false);
+    EXPECT_NE(other->GetState() & kQVObjectStateFocused, 0u);
+    EXPECT_EQ(gQVActiveField->Get(), other);
+    field->SelectRange(2, 5, true, false);
+    EXPECT_EQ(other->GetState() & kQVObjectStateFocused, 0u);
+    EXPECT_FALSE(other->HasSelection());
+    EXPECT_NE(field->GetState() & kQVObjectStateFocused, 0u);
+    EXPECT_EQ(gQVActiveField->Get(), field);
+    EXPECT_EQ(Marked(), "ab[c\nd]ef\nghi");
+    // Without the flag the focus stays where it is.
+    other->SelectRange(1, 1, false, false);
+    EXPECT_NE(field->GetState() & kQVObjectStateFocused, 0u);
+    EXPECT_EQ(gQVActiveField->Get(), other);
+    EXPECT_FALSE(field->HasSelection());
+    card->SetFocusPointers(nullptr, nullptr, nullptr);
+    card->Close();
+    stack->Close();
+}
+
+TEST_F(FieldTextTest, OnlyASelectThatShowsOrTakesTheFocusScrollsToTheCursor) {
+    (void)field->Open();
+    std::string lines;
+    for (int i = 1; i <= 40; ++i)
+        lines += (i == 1 ? "" : "\n") + std::to_string(i);
+    SetText(lines);
+    const int32_t end = field->CountChars() - 1;
+    field->SelectRange(end, end, false, false);
+    EXPECT_EQ(field->GetVScroll(), 0);
+    field->SelectRange(end, end, false, true);
+    EXPECT_GT(field->GetVScroll(), 0);
+    // A list hilites whole the lines a range touches, and only those.
+    field->SetFlags(true, kQVFieldFlagListBehavior);
+    const uint32_t fifth = 5;
+    field->SetHilitedLines(&fifth, 1);
+    field->SelectRange(2, 5, false, false);
+    EXPECT_EQ(field->GetHilitedLines(), (std::vector<uint32_t>{2, 3}));
+    field->Close();
+}
+
+TEST_F(FieldTextTest, TheSelectedRangeAsScriptsSeeIt) {
+    SetText("\xF0\x9F\x98\x80xy\nline\nend");
+    (void)field->Open();
+    field->SelectRange(2, 7, false, false);
+    QVObjectHandleClear(gQVActiveField);
+    int32_t start = -1, end = -1;
+    // Only the active field shows its selection, unless any field may.
+    EXPECT_FALSE(field->GetSelectedRange(false, start, end, false));
+    ASSERT_TRUE(field->GetSelectedRange(false, start, end, true));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(2, 7));
+    field->SelectRange(2, 7, false, false);
+    ASSERT_TRUE(field->GetSelectedRange(true, start, end, false));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 6)) << "a surrogate pair is one";
+    // A list: its first stretch of adjacent hilited lines, shown by any list, or nothing.
+    field->SetFlags(true, kQVFieldFlagListBehavior);
+    QVObjectHandleClear(gQVActiveField);
+    EXPECT_FALSE(field->GetSelectedRange(false, start, end, false));
+    const uint32_t lines[] = {2, 3};
+    field->SetHilitedLines(lines, 2);
+    ASSERT_TRUE(field->GetSelectedRange(false, start, end, false));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(5, 13));
+    ASSERT_TRUE(field->GetSelectedRange(true, start, end, false));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(4, 12));
+    field->Close();
+}
+
+TEST_F(FieldTextTest, HilitingLinesMovesTheListFocusToTheFirstLineNamed) {
+    std::string lines;
+    for (int i = 1; i <= 40; ++i)
+        lines += (i == 1 ? "" : "\n") + std::to_string(i);
+    SetText(lines);
+    field->SetFlags(true, kQVFieldFlagListBehavior);
+    (void)field->Open();
+    gQVTextCursor = QVTextCursor{};
+    gQVTextCursor.goal_x = 77;
+    const uint32_t named[] = {3, 1};
+    field->SetHilitedLines(named, 2);
+    EXPECT_EQ(field->GetHilitedLines(), (std::vector<uint32_t>{1, 3}));
+    EXPECT_EQ(field->GetSelectionEnd().paragraph, 2);
+    EXPECT_EQ(gQVTextCursor.goal_x, 77) << "a list that shows no cursor keeps the goal x";
+    // A line past the text hilites nothing and leaves the focus where it was.
+    const uint32_t past = 41;
+    field->SetHilitedLines(&past, 1, true);
+    EXPECT_TRUE(field->GetHilitedLines().empty());
+    EXPECT_EQ(field->GetSelectionEnd().paragraph, 2);
+    EXPECT_EQ(field->GetVScroll(), 0);
+    const uint32_t last = 40;
+    field->SetHilitedLines(&last, 1, false);
+    EXPECT_EQ(field->GetVScroll(), 0);
+    field->SetHilitedLines(&last, 1, true);
+    EXPECT_GT(field->GetVScroll(), 0) << "shown, the line is scrolled into view";
     field->Close();
 }

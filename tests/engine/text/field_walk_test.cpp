@@ -238,6 +238,37 @@ TEST_F(FieldWalkTest, TheFieldsTextFormsOfARange) {
     }
 }
 
+TEST_F(FieldWalkTest, RangesReadOneAfterAnotherGiveWhatTheWalkFromTheStartGives) {
+    Build({"ab", "", "cde", "f"});
+    field->SetParagraphs(ring);
+    ring = nullptr;
+    // In this order the paragraph found last lies before, after or at the one asked for.
+    const struct {
+        int32_t start, end;
+        const char* text;
+    } kCases[] = {
+        {1, 4, "b\n\n"},
+        {2, 3, "\n"},
+        {3, 4, "\n"},
+        {4, 9, "cde\nf"},
+        {9, 9, ""},
+        {8, 40, "f"},
+        {0, 12, "ab\n\ncde\nf"},
+        {12, 100, ""},
+        {6, 8, "e\n"},
+        {5, 6, "d"},
+        {0, 3, "ab\n"},
+    };
+    for (const auto& c : kCases) {
+        QVAutoStringRef read, walked;
+        ASSERT_TRUE(field->GetTextOfRange(0, c.start, c.end, read.Out()));
+        ASSERT_TRUE(
+            field->GetTextOfParagraphs(field->GetParagraphs(), c.start, c.end, walked.Out()));
+        EXPECT_EQ(Utf8Of(read), c.text) << c.start << " to " << c.end;
+        EXPECT_EQ(Utf8Of(walked), c.text) << c.start << " to " << c.end;
+    }
+}
+
 TEST_F(FieldWalkTest, EffectiveWalksStartFromTheFieldsSettings) {
     Build({"plain", "own#d:1"});
     QVExecContext context;
