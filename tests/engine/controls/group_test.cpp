@@ -23,6 +23,7 @@
 #include "foundation/data.h"
 #include "tests/engine/objects/card_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
+#include "tests/engine/objects/watched_stack.h"
 
 #ifdef _WIN32
 #include <vector>
@@ -481,6 +482,49 @@ TEST_F(GroupTest, DisablingReachesTheChildrenAndBars) {
     EXPECT_EQ(Set(group, kQVPropertyEnabled, "false"), "");
     EXPECT_NE(bar->GetFlags() & kQVObjectFlagOpaque, 0u);
     group->Close();
+}
+
+// A group on the open current card of a stack whose redraw requests are counted.
+class WatchedGroupTest : public GroupTest {
+protected:
+    void SetUp() override {
+        GroupTest::SetUp();
+        if (HasFatalFailure()) return;
+        WatchedStack::watch_redraw = [this](const QVRectangle&) { ++redraws; };
+        ASSERT_TRUE(stack->SetCurrentCard(one, false, false));
+        one->Open();
+    }
+    void TearDown() override {
+        one->Close();
+        WatchedStack::Reset();
+        GroupTest::TearDown();
+    }
+    bool CreateStack(QVStack*& r_stack) override {
+        r_stack = new (std::nothrow) WatchedStack;
+        return r_stack != nullptr;
+    }
+    uint32_t redraws = 0;
+};
+
+// The label redraws the group when it changes; unicodeLabel changes it without a redraw.
+TEST_F(WatchedGroupTest, OnlyAChangedPlainLabelRedraws) {
+    struct Case {
+        uint32_t property;
+        const char* value;
+        bool redrawn;
+    } cases[] = {
+        {497, "Box", true},
+        {497, "Box", false},
+        // Four bytes: two code units.
+        {399, "abcd", false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.value);
+        redraws = 0;
+        EXPECT_EQ(Set(group, each.property, each.value), "");
+        EXPECT_EQ(redraws != 0, each.redrawn);
+    }
+    EXPECT_EQ(QVStringGetLength(group->GetLabel()), 2u);
 }
 
 // The rectangle of a group that follows its children follows its border, its margins and the
