@@ -1,6 +1,7 @@
 // A polygon of 3,500 points: drawn into a window-sized raster, hit-tested across its box, and
-// resized 1,000 times from its scale source; a ramp of 255 stops parsed and formatted; and a full
-// window of tiles composited in software.
+// resized 1,000 times from its scale source; the points property set and read as a text of the
+// most points a graphic holds; a ramp of 255 stops parsed and formatted; and a full window of
+// tiles composited in software.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "engine/images/context.h"
 #include "engine/images/software_compositor.h"
 #include "engine/images/tile_cache.h"
+#include "engine/script/exec_context.h"
 #include "engine/startup/engine.h"
 #include "foundation/foundation.h"
 #include "foundation/string.h"
@@ -72,6 +74,39 @@ void BM_HitTestPolygon(benchmark::State& state) {
     graphic->SetFlags(false, kQVObjectFlagOpaque);
 }
 BENCHMARK(BM_HitTestPolygon);
+
+// The text of 65535 points, one a line, with a break (an empty line) every 1,000 points.
+void BM_PointsProperty(benchmark::State& state) {
+    constexpr uint32_t kMostPoints = 65535;
+    constexpr uint32_t kPointsProperty = 523;
+    Get();
+    std::string text;
+    for (uint32_t i = 0; i < kMostPoints; ++i) {
+        if (i % 1000 == 999)
+            text += "\n";
+        else
+            text += std::to_string(i % 800) + "," + std::to_string((i * 7) % 600) + "\n";
+    }
+    QVStringRef points_text;
+    ZQ_BENCH_CHECK(QVStringCreateWithCString(text.c_str(), points_text));
+    QVGraphic graphic;
+    graphic.SetStyleCode(kQVGraphicStylePolygon);
+    QVExecContext context;
+    for (auto _ : state) {
+        QVExecValue value = QVExecValueEmpty();
+        value.valueref_value = QVValueRetain(points_text);
+        value.kind = kQVExecValueKindValueRef;
+        ZQ_BENCH_CHECK(graphic.SetProperty(context, 0, kPointsProperty, nullptr, false, value));
+        QVExecValue read;
+        ZQ_BENCH_CHECK(graphic.GetProperty(context, 0, kPointsProperty, nullptr, false, read));
+        QVStringRef back = nullptr;
+        ZQ_BENCH_CHECK(context.ConvertExecValue(read, kQVExecValueKindStringRef, &back));
+        benchmark::DoNotOptimize(back);
+        QVValueRelease(back);
+    }
+    QVValueRelease(points_text);
+}
+BENCHMARK(BM_PointsProperty);
 
 void BM_ParseRamp(benchmark::State& state) {
     std::string text;

@@ -172,18 +172,8 @@ public:
     // A point on one of its bars hits the group; elsewhere only its children do (an empty
     // group is hit outside the browse tool).
     bool HitTest(const QVRectangle& rectangle) override;
-    // The bars follow the rectangle and the border.
+    // The bars follow the rectangle.
     void SetRect(const QVRectangle& rectangle) override;
-    void SetShowBorder(QVExecContext& context, bool value) override;
-    void SetBorderWidth(QVExecContext& context, uint16_t value) override;
-    // The bars look the same as the group: threeD, opaque and disabled.
-    void SetDisabled(QVExecContext& context, bool value) override;
-    // The margins are written once one differs from 4; the rectangle follows them.
-    void SetLeftMargin(QVExecContext& context, int16_t value) override;
-    void SetRightMargin(QVExecContext& context, int16_t value) override;
-    void SetTopMargin(QVExecContext& context, int16_t value) override;
-    void SetBottomMargin(QVExecContext& context, int16_t value) override;
-    void SetMargins(QVExecContext& context, const QVMarginsValue& value) override;
     // The offset changes by the amount, kept between 0 and what the content leaves over the
     // visible area (unbounded without a bar when asked); the children move the other way and
     // "scrollbarDrag" tells the new offset.
@@ -200,6 +190,28 @@ public:
     void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
     // The handles of the open, shown children that are selected, then the group's own.
     void DrawSelection(QVContext& context) override;
+
+    // ---- The setters it replaces and its property rows (group_properties.cpp) ----
+    // The bars' ranges follow the text height; the rectangle follows the text size (the
+    // label), the border and the margins, which are written once one differs from 4.
+    void SetTextHeight(QVExecContext& context, const uint16_t* value) override;
+    void SetTextSize(QVExecContext& context, const uint16_t* value) override;
+    void SetShowBorder(QVExecContext& context, bool value) override;
+    void SetBorderWidth(QVExecContext& context, uint16_t value) override;
+    void SetOpaque(QVExecContext& context, bool value) override;
+    // A change reaches every child and the bars (PropagateDisabled).
+    void SetDisabled(QVExecContext& context, bool value) override;
+    void SetLeftMargin(QVExecContext& context, int16_t value) override;
+    void SetRightMargin(QVExecContext& context, int16_t value) override;
+    void SetTopMargin(QVExecContext& context, int16_t value) override;
+    void SetBottomMargin(QVExecContext& context, int16_t value) override;
+    void SetMargins(QVExecContext& context, const QVMarginsValue& value) override;
+    // Each child is set the same way and marked changed for disabled or enabled; the bars take
+    // the group's threeD, opaque and disabled flags. The screen stays locked meanwhile.
+    void PropagateDisabled(QVExecContext& context, bool value);
+    // The children's ids (or short names) one a line in list order; with deep, a nested group's
+    // own lines follow its line. False when memory ran out.
+    [[nodiscard]] bool ListControls(bool ids, bool deep, QVStringRef& r_text);
 
     // Where the children show: the rectangle less the bars and the border.
     QVRectangle GetViewRect() const;
@@ -244,6 +256,9 @@ private:
     void OpenScrollbar(QVControl*& bar, bool horizontal);
     // After a margin changed: the flag that writes them, the rectangle and the bars' ranges.
     void MarginsChanged();
+    // ComputeMinRect, and whether the rectangle changed.
+    bool FitToChildren();
+    [[nodiscard]] bool AppendControlLines(bool ids, bool deep, QVListRef& x_lines);
 
     QVOwnScrollbars bars_;
     int32_t hscroll_ = 0;

@@ -23,6 +23,7 @@
 #include "foundation/data.h"
 #include "tests/engine/objects/card_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
+#include "tests/engine/objects/watched_stack.h"
 
 #ifdef _WIN32
 #include <vector>
@@ -346,6 +347,233 @@ TEST_F(GroupTest, HilitedButtonSkipsThePressedChild) {
     EXPECT_TRUE(a->IsHilited(0));
     EXPECT_TRUE(b->IsHilited(0));
     b->SetStateFlags(false, kQVControlStatePressed);
+}
+
+// The readers leave out the button a press holds, though it keeps its number.
+TEST_F(GroupTest, HiliteReadersSkipThePressedButton) {
+    b->SetHilite(0, 1);
+    d->SetHilite(0, 1);
+    EXPECT_EQ(Get(group, 392), "2");
+    b->SetStateFlags(true, kQVControlStatePressed);
+    EXPECT_EQ(Get(group, 392), "3");
+    EXPECT_EQ(Get(group, 393), std::to_string(d->GetId()));
+    EXPECT_EQ(Get(group, 394), "D");
+    d->SetHilite(0, 0);
+    EXPECT_EQ(Get(group, 392), "0");
+    EXPECT_EQ(Get(group, 393), "0");
+    EXPECT_EQ(Get(group, 394), "");
+    b->SetStateFlags(false, kQVControlStatePressed);
+    // Ids past the 16 bits.
+    d->SetId(70000);
+    EXPECT_EQ(Set(group, 393, "70000"), "");
+    EXPECT_EQ(Get(group, 393), "70000");
+    EXPECT_EQ(Get(group, 392), "3");
+}
+
+// A background on both cards keeps a hilite for each card unless its buttons share it.
+TEST_F(GroupTest, HilitesAreKeptPerCard) {
+    QVGroup* shared = AddSharedBackground("S");
+    QVButton* first = PlaceIn(shared, new QVButton, "First", stack);
+    QVButton* second = PlaceIn(shared, new QVButton, "Second", stack);
+    for (QVButton* button : {first, second})
+        button->SetFlags(false, kQVButtonFlagSharedHilite);
+    uint32_t on_one = one->GetId(), on_two = two->GetId();
+    EXPECT_EQ(Set(shared, 392, "1", on_one), "");
+    EXPECT_EQ(Set(shared, 394, "second", on_two), "");
+    struct Case {
+        uint32_t property;
+        uint32_t card;
+        std::string reads;
+    } cases[] = {
+        {392, on_one, "1"},
+        {392, on_two, "2"},
+        {393, on_one, std::to_string(first->GetId())},
+        {393, on_two, std::to_string(second->GetId())},
+        {394, on_one, "First"},
+        {394, on_two, "Second"},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(Get(shared, each.property, each.card), each.reads)
+            << each.property << " on " << each.card;
+    // A name no button has unhilites them all on that card only.
+    EXPECT_EQ(Set(shared, 394, "Third", on_two), "");
+    EXPECT_EQ(Get(shared, 392, on_two), "0");
+    EXPECT_EQ(Get(shared, 392, on_one), "1");
+    // Shared hilites are one for every card.
+    for (QVButton* button : {first, second})
+        button->SetFlags(true, kQVButtonFlagSharedHilite);
+    EXPECT_EQ(Set(shared, 392, "2", on_one), "");
+    EXPECT_EQ(Get(shared, 392, on_two), "2");
+}
+
+// unicodeLabel decodes whole code units only, and sets the label without marking it: a save
+// still writes a label that is not empty.
+TEST_F(GroupTest, UnicodeLabelRefusesHalfUnitsAndIsSaved) {
+    auto set = [&](const std::u16string& units, uint32_t bytes) {
+        QVExecContext context;
+        QVExecValue value = QVExecValueEmpty();
+        EXPECT_TRUE(QVDataCreateWithBytes(units.data(), bytes, value.dataref_value));
+        value.kind = kQVExecValueKindDataRef;
+        return group->SetProperty(context, 0, 399, nullptr, false, value) && !context.HasError();
+    };
+    EXPECT_EQ(group->GetFlags() & kQVGroupFlagLabel, 0u);
+    EXPECT_TRUE(set(u"Wide", 8));
+    EXPECT_EQ(PlainText(group->GetLabel()), "Wide");
+    EXPECT_EQ(group->GetFlags() & kQVGroupFlagLabel, 0u);
+    EXPECT_FALSE(set(u"Odd", 5));
+    gQVExecErrors->Clear();
+    EXPECT_EQ(PlainText(group->GetLabel()), "Wide");
+
+    std::string bytes = Saved(*group);
+    QVGroup read;
+    QVStackReadState state;
+    MemoryReader in(bytes.substr(1) + "\x02");
+    ASSERT_EQ(read.Load(in.Get(), 8100, state), kQVIOStatusOk);
+    EXPECT_EQ(PlainText(read.GetLabel()), "Wide");
+}
+
+// sharedBehavior turns off only for a group exactly one card holds; a group that is not
+// shared may always be told so.
+TEST_F(GroupTest, SharingStopsOnlyOnOneCard) {
+    EXPECT_EQ(Set(nested, 402, "false"), "");
+    QVGroup* loose = Place(one, new QVGroup, "Loose");
+    EXPECT_EQ(Set(loose, 402, "true"), "");
+    EXPECT_TRUE(one->RemoveControl(loose, false));
+    EXPECT_EQ(Set(loose, 402, "false"), "error 722");
+    EXPECT_NE(loose->GetFlags() & kQVObjectFlagSharedBehavior, 0u);
+    one->AppendControl(loose);
+    EXPECT_EQ(Set(loose, 402, "false"), "");
+    EXPECT_EQ(loose->GetFlags() & kQVObjectFlagSharedBehavior, 0u);
+}
+
+// Disabling or enabling a group reaches every child at any depth and its bars.
+TEST_F(GroupTest, DisablingReachesTheChildrenAndBars) {
+    group->Open();
+    EXPECT_EQ(Set(group, 567, "true"), "");
+    QVControl* bar = group->GetVScrollbar();
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        uint32_t property;
+        const char* value;
+        bool disabled;
+    } cases[] = {
+        {kQVPropertyEnabled, "false", true},
+        {kQVPropertyEnabled, "true", false},
+        {kQVPropertyDisabled, "true", true},
+        {kQVPropertyDisabled, "false", false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::to_string(each.property) + " " + each.value);
+        EXPECT_EQ(Set(group, each.property, each.value), "");
+        for (QVControl* control : {static_cast<QVControl*>(group), static_cast<QVControl*>(a),
+                                   static_cast<QVControl*>(nested), static_cast<QVControl*>(c),
+                                   static_cast<QVControl*>(d), bar})
+            EXPECT_EQ((control->GetFlags() & kQVObjectFlagDisabled) != 0, each.disabled)
+                << Name(control);
+        EXPECT_EQ(Get(c, kQVPropertyEnabled), each.disabled ? "false" : "true");
+    }
+    // A child disabled alone is enabled with the group.
+    EXPECT_EQ(Set(b, kQVPropertyDisabled, "true"), "");
+    EXPECT_EQ(Set(group, kQVPropertyDisabled, "true"), "");
+    EXPECT_EQ(Set(group, kQVPropertyDisabled, "false"), "");
+    EXPECT_EQ(b->GetFlags() & kQVObjectFlagDisabled, 0u);
+    // The bar looks like the group.
+    EXPECT_EQ(Set(group, kQVPropertyOpaque, "true"), "");
+    EXPECT_EQ(Set(group, kQVPropertyEnabled, "false"), "");
+    EXPECT_NE(bar->GetFlags() & kQVObjectFlagOpaque, 0u);
+    group->Close();
+}
+
+// A group on the open current card of a stack whose redraw requests are counted.
+class WatchedGroupTest : public GroupTest {
+protected:
+    void SetUp() override {
+        GroupTest::SetUp();
+        if (HasFatalFailure()) return;
+        WatchedStack::watch_redraw = [this](const QVRectangle&) { ++redraws; };
+        ASSERT_TRUE(stack->SetCurrentCard(one, false, false));
+        one->Open();
+    }
+    void TearDown() override {
+        one->Close();
+        WatchedStack::Reset();
+        GroupTest::TearDown();
+    }
+    bool CreateStack(QVStack*& r_stack) override {
+        r_stack = new (std::nothrow) WatchedStack;
+        return r_stack != nullptr;
+    }
+    uint32_t redraws = 0;
+};
+
+// The label redraws the group when it changes; unicodeLabel changes it without a redraw.
+TEST_F(WatchedGroupTest, OnlyAChangedPlainLabelRedraws) {
+    struct Case {
+        uint32_t property;
+        const char* value;
+        bool redrawn;
+    } cases[] = {
+        {497, "Box", true},
+        {497, "Box", false},
+        // Four bytes: two code units.
+        {399, "abcd", false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.value);
+        redraws = 0;
+        EXPECT_EQ(Set(group, each.property, each.value), "");
+        EXPECT_EQ(redraws != 0, each.redrawn);
+    }
+    EXPECT_EQ(QVStringGetLength(group->GetLabel()), 2u);
+}
+
+// The rectangle of a group that follows its children follows its border, its margins and the
+// size of its label; the custom-margins flag goes once all four are back at 4.
+TEST_F(GroupTest, RectangleFollowsBorderMarginsAndLabelSize) {
+    auto text = [](const QVRectangle& r) {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) +
+               "," + std::to_string(r.height);
+    };
+    struct Case {
+        const char* what;
+        uint32_t property;
+        const char* value;
+        const char* rect;
+        bool custom_margins;
+    } cases[] = {
+        {"the border shown", kQVPropertyShowBorder, "true", "4,14,62,62", false},
+        {"a wider border", kQVPropertyBorderWidth, "6", "0,10,70,70", false},
+        {"no border", kQVPropertyShowBorder, "false", "6,16,58,58", false},
+        {"a left margin", kQVPropertyLeftMargin, "9", "1,16,63,58", true},
+        {"all four margins", kQVPropertyMargins, "1,2,3,4", "9,18,54,56", true},
+        {"back to the default", kQVPropertyMargins, "4", "6,16,58,58", false},
+    };
+    auto made = Place(one, new QVGroup, "Fit");
+    auto low = PlaceIn(made, new QVButton, "Low", stack);
+    auto high = PlaceIn(made, new QVButton, "High", stack);
+    made->ApplyRect(QVRectangle{100, 100, 5, 5});
+    low->ApplyRect(QVRectangle{10, 20, 30, 40});
+    high->ApplyRect(QVRectangle{50, 60, 10, 10});
+    EXPECT_EQ(Set(made, kQVPropertyBorderWidth, "2"), "");
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        EXPECT_EQ(Set(made, each.property, each.value), "");
+        EXPECT_EQ(text(made->GetRect()), each.rect);
+        EXPECT_EQ((made->GetFlags() & kQVGroupFlagMargins) != 0, each.custom_margins);
+    }
+    // A label in a larger size stands higher above the children.
+    made->Open();
+    EXPECT_EQ(Set(made, 480, "true"), "");
+    int32_t small = made->GetRect().height;
+    EXPECT_EQ(Set(made, kQVPropertyTextSize, "40"), "");
+    EXPECT_GT(int32_t(made->GetRect().height), small);
+    EXPECT_EQ(made->GetRect().y + made->GetRect().height, 74);
+    made->Close();
+    // One that keeps its place keeps it.
+    made->SetFlags(true, kQVObjectFlagLockLocation);
+    QVRectangle kept = made->GetRect();
+    EXPECT_EQ(Set(made, kQVPropertyShowBorder, "true"), "");
+    EXPECT_EQ(text(made->GetRect()), text(kept));
 }
 
 }  // namespace

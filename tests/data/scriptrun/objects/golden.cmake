@@ -48,6 +48,14 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     # Graphic gradients: keys with their limits, errors leaving the gradient as it was, removal
     # by colours and empty values, whole arrays, and the points following the rectangle.
     "gradients|gradients|--to|0|Gr/C/B|settingKeys|--to|Gr/C/B|failing|--to|Gr/C/B|removal|--to|Gr/C/B|resizing"
+    # Graphic rows set and read back: angles normalised, limits of arcs, sides and miters, the
+    # text and arc styles and their readings, labels, points closed when filled, relative and
+    # marker points, dashes (233) and too many points (896) leaving the graphic as it was.
+    "graphic_rows|graphic_rows|--to|0|Gp/C/B|angles|--to|Gp/C/B|styles|--to|Gp/C/B|points"
+    # Group rows set and read back: flags, hilites per card counting buttons only, the lists
+    # of controls and cards, sharing refused (721, 722) with nothing changed, the rectangle
+    # following border and margins, scrolling, and disabling reaching the children.
+    "group_rows|group_rows|--to|0|Grp/One/B|flags|--to|Grp/One/B|hilites|--to|Grp/One/B|lists|--to|Grp/One/B|sharing|--to|Grp/One/B|geometry|--to|Grp/One/B|disabling|--to|Grp/One/B|labels"
     # Graphic effects: limits, defaults of a new effect, keys an effect does not have, removal.
     "effects|effects|--to|0|Fx/C/B|limits|--to|Fx/C/B|defaults|--to|Fx/C/B|wrongKeys|--to|Fx/C/B|removal"
     "path_through_groups|path|--to|0|Main/One/Upper/Go|tap"
