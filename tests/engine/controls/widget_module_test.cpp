@@ -759,3 +759,29 @@ TEST_F(WidgetModuleTest, MyPaintIsTheHostsColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a native layer (none on this platform) the host's view reads as none and whether it
+// renders into a context as false, and setting that changes nothing; a root's own layer needs
+// the current widget to be the root.
+TEST_F(WidgetModuleTest, NativeLayersWithoutALayer) {
+    QVValueRef child = Child();
+    void* view = &view;
+    bool can_render = true;
+    As(root, [&] {
+        QVWidgetGetNativeLayerOfWidget(root, &view);
+        QVWidgetSetNativeLayerCanRenderToContext(true, root);
+        QVWidgetGetMyNativeLayerCanRenderToContext(&can_render);
+    });
+    EXPECT_FALSE(QVErrorIsPending());
+    EXPECT_EQ(view, nullptr);
+    EXPECT_FALSE(can_render);
+    EXPECT_EQ(widget->GetNativeLayer(), nullptr);
+    view = &view;
+    As(child, [&] { QVWidgetGetMyNativeLayer(&view); });
+    EXPECT_EQ(PendingType(), "com.tessaly.widget.NoCurrentWidgetError");
+    EXPECT_EQ(view, &view);
+}
+
+}  // namespace
