@@ -307,9 +307,14 @@ void QVWidgetGetClickPosition(bool current_flag, QVValueRef* r_point) {
     QVValueRef current = Current();
     if (current == nullptr) return;
     float x = 0, y = 0;
-    // The last click is the one the manager recorded, whichever is asked.
-    (void)current_flag;
-    if (gQVWidgetEventManager != nullptr) gQVWidgetEventManager->GetClickPosition(x, y);
+    if (current_flag) {
+        // The engine's last click, whichever event is being handled.
+        QVPoint click = gQVDisplay != nullptr ? gQVDisplay->GetClickPosition() : QVPoint{0, 0};
+        x = click.x;
+        y = click.y;
+    } else if (gQVWidgetEventManager != nullptr) {
+        gQVWidgetEventManager->GetClickPosition(x, y);
+    }
     MappedPoint(current, x, y, r_point);
 }
 

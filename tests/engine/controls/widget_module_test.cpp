@@ -13,6 +13,7 @@
 #include "engine/canvas/canvas.h"
 #include "engine/controls/button.h"
 #include "engine/controls/widget.h"
+#include "engine/controls/widget_event_manager.h"
 #include "engine/controls/widget_popup.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
@@ -269,6 +270,28 @@ TEST_F(WidgetModuleTest, ClickAndTouchQueries) {
     EXPECT_EQ(count, 0);
     for (QVValueRef value_ref : {ids, id, point})
         QVValueRelease(value_ref);
+
+    // The current click is the engine's last one, in the root's coordinates (its frame starts
+    // at 10,10); the recorded one is the event manager's.
+    gQVDisplay->SetClickPosition(QVPoint{30, 40});
+    QVValueRef now = nullptr, recorded = nullptr;
+    As(root, [&] {
+        QVWidgetGetClickPosition(true, &now);
+        QVWidgetGetClickPosition(false, &recorded);
+    });
+    ASSERT_NE(now, nullptr);
+    ASSERT_NE(recorded, nullptr);
+    QVGPoint at = QVCanvasPointGetPoint(now);
+    EXPECT_EQ(at.x, 20);
+    EXPECT_EQ(at.y, 30);
+    float manager_x = 0, manager_y = 0;
+    ASSERT_NE(gQVWidgetEventManager, nullptr);
+    gQVWidgetEventManager->GetClickPosition(manager_x, manager_y);
+    at = QVCanvasPointGetPoint(recorded);
+    EXPECT_EQ(at.x, manager_x - 10);
+    EXPECT_EQ(at.y, manager_y - 10);
+    QVValueRelease(now);
+    QVValueRelease(recorded);
 }
 
 // Placing relative to another child puts it before (below) or after it; relative to itself
