@@ -5,6 +5,7 @@
 
 #include "engine/controls/interface.h"
 #include "engine/controls/script_host.h"
+#include "engine/controls/widget_popup.h"
 #include "engine/exec/watch_cursor.h"
 #include "engine/objects/button_base.h"
 #include "engine/objects/card.h"
@@ -690,6 +691,11 @@ void QVEngineScriptHost::PopCard(QVExecContext& context, uint32_t preposition) {
 bool QVEngineScriptHost::PopCardInto(QVExecContext& context, uint32_t preposition,
                                      QVStringRef& r_long_id) {
     return QVExecPopCardInto(context, preposition, r_long_id);
+}
+
+void QVEngineScriptHost::PopupWidget(QVExecContext& context, QVNameRef kind, const QVPoint* at,
+                                     QVArrayRef properties) {
+    QVExecPopupWidget(context, kind, at, properties);
 }
 
 void QVEngineScriptHost::OpenStackWindow(QVExecContext& context, const QVWindowRequest& request) {

@@ -99,6 +99,8 @@ public:
     [[nodiscard]] bool PopCardInto(QVExecContext& context, uint32_t preposition,
                                    QVStringRef& r_long_id) override;
     void OpenStackWindow(QVExecContext& context, const QVWindowRequest& request) override;
+    void PopupWidget(QVExecContext& context, QVNameRef kind, const QVPoint* at,
+                     QVArrayRef properties) override;
     void SetObjectVisible(QVExecContext& context, QVObject* object, bool visible, const QVPoint* at,
                           QVStatement* effect) override;
     void ShowScreenPart(QVExecContext& context, uint32_t which, bool visible) override;

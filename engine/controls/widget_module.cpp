@@ -6,9 +6,12 @@
 #include "engine/controls/widget.h"
 #include "engine/controls/widget_event_manager.h"
 #include "engine/controls/widget_popup.h"
+#include "engine/images/pattern.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/object.h"
+#include "engine/platform/display.h"
+#include "engine/platform/native_layer.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/object_kinds.h"
 #include "engine/stacks/stack.h"
@@ -246,6 +249,36 @@ void QVWidgetGetMyDisabled(bool* r_disabled) {
     if (QVValueRef current = Current()) *r_disabled = QVWidgetIsDisabled(current);
 }
 
+void QVWidgetGetMyPaint(uint32_t index, QVValueRef* r_paint) {
+    QVValueRef current = Current();
+    if (current == nullptr) return;
+    QVObject* host = QVWidgetGetHost(current);
+    QVColor color = {0, 0, 0};
+    QVPatternRef pattern = nullptr;
+    int32_t origin_x = 0, origin_y = 0;
+    bool solid = host != nullptr && host->GetColorOrPattern(index, false, color, pattern, origin_x,
+                                                            origin_y, host, false);
+    QVAutoValueRef paint;
+    if (host != nullptr && !solid && pattern != nullptr && pattern->image_rep != nullptr) {
+        const QVRectangle& rect = host->GetRect();
+        QVGAffineTransform placed = QVGAffineTransformPostTranslate(
+            pattern->transform, float(origin_x - rect.x), float(origin_y - rect.y));
+        QVAutoValueRef image, transform;
+        if (!QVCanvasImageCreateWithImageRep(pattern->image_rep, image.Out()) ||
+            !QVCanvasTransformCreate(placed, transform.Out()) ||
+            !QVCanvasPatternCreate(image.Get(), transform.Get(), paint.Out()))
+            return;
+        *r_paint = paint.Take();
+        return;
+    }
+    if (!solid) color = {0, 0, 0};
+    QVAutoValueRef colour;
+    if (QVCanvasColorCreateWithRGBA(color.red / 65535.0f, color.green / 65535.0f,
+                                    color.blue / 65535.0f, 1, colour.Out()) &&
+        QVCanvasSolidPaintCreateWithColor(colour.Get(), paint.Out()))
+        *r_paint = paint.Take();
+}
+
 void QVWidgetGetMyPixelScale(float* r_scale) {
     QVValueRef current = Current();
     if (current == nullptr) return;
@@ -274,9 +307,14 @@ void QVWidgetGetClickPosition(bool current_flag, QVValueRef* r_point) {
     QVValueRef current = Current();
     if (current == nullptr) return;
     float x = 0, y = 0;
-    // The last click is the one the manager recorded, whichever is asked.
-    (void)current_flag;
-    if (gQVWidgetEventManager != nullptr) gQVWidgetEventManager->GetClickPosition(x, y);
+    if (current_flag) {
+        // The engine's last click, whichever event is being handled.
+        QVPoint click = gQVDisplay != nullptr ? gQVDisplay->GetClickPosition() : QVPoint{0, 0};
+        x = click.x;
+        y = click.y;
+    } else if (gQVWidgetEventManager != nullptr) {
+        gQVWidgetEventManager->GetClickPosition(x, y);
+    }
     MappedPoint(current, x, y, r_point);
 }
 
@@ -493,6 +531,76 @@ void QVWidgetEvalIsPointNotWithinRect(QVValueRef point, QVValueRef rect, bool* r
     bool within = false;
     QVWidgetEvalIsPointWithinRect(point, rect, &within);
     *r_not_within = !within;
+}
+
+void QVWidgetGetNativeLayerOfWidget(QVValueRef widget, void** r_view) {
+    if (!OfAWidget(widget)) return;
+    QVObject* host = QVWidgetGetHost(widget);
+    void* view = nullptr;
+    *r_view = host != nullptr && host->GetNativeLayerView(view) ? view : nullptr;
+}
+
+void QVWidgetSetNativeLayerOfWidget(void* view, QVValueRef widget) {
+    if (!OfAWidget(widget)) return;
+    QVObject* host = QVWidgetGetHost(widget);
+    if (host != nullptr && !host->SetNativeView(view)) (void)QVErrorThrowOutOfMemory();
+}
+
+void QVWidgetGetNativeLayerCanRenderToContext(QVValueRef widget, bool* r_can_render) {
+    if (!OfAWidget(widget)) return;
+    QVObject* host = QVWidgetGetHost(widget);
+    QVNativeLayer* layer = host != nullptr ? host->GetNativeLayer() : nullptr;
+    *r_can_render = layer != nullptr && layer->GetCanRenderToContext();
+}
+
+void QVWidgetSetNativeLayerCanRenderToContext(bool can_render, QVValueRef widget) {
+    if (!OfAWidget(widget)) return;
+    QVObject* host = QVWidgetGetHost(widget);
+    if (QVNativeLayer* layer = host != nullptr ? host->GetNativeLayer() : nullptr)
+        layer->SetCanRenderToContext(can_render);
+}
+
+void QVWidgetGetStackNativeViewOfWidget(QVValueRef widget, void** r_view) {
+    if (!OfAWidget(widget)) return;
+    QVObject* host = QVWidgetGetHost(widget);
+    QVHeldObjectHandle stack =
+        QVHeldObjectHandle::Adopt(host != nullptr ? host->GetStackHandle() : nullptr);
+    *r_view = stack.IsLive() && stack.Get()->GetOpenCount() != 0
+                  ? static_cast<QVStack*>(stack.Get())->GetNativeWindowHandle()
+                  : nullptr;
+}
+
+void QVWidgetGetStackNativeDisplayOfWidget(QVValueRef widget, void** r_display) {
+    if (!OfAWidget(widget)) return;
+    void* display = nullptr;
+    *r_display = gQVDisplay != nullptr && gQVDisplay->GetNativeDisplay(display) ? display : nullptr;
+}
+
+void QVWidgetGetMyNativeLayer(void** r_view) {
+    if (QVValueRef current = CurrentRoot()) QVWidgetGetNativeLayerOfWidget(current, r_view);
+}
+
+void QVWidgetSetMyNativeLayer(void* view) {
+    if (QVValueRef current = CurrentRoot()) QVWidgetSetNativeLayerOfWidget(view, current);
+}
+
+void QVWidgetGetMyNativeLayerCanRenderToContext(bool* r_can_render) {
+    if (QVValueRef current = Current())
+        QVWidgetGetNativeLayerCanRenderToContext(current, r_can_render);
+}
+
+void QVWidgetSetMyNativeLayerCanRenderToContext(bool can_render) {
+    if (QVValueRef current = Current())
+        QVWidgetSetNativeLayerCanRenderToContext(can_render, current);
+}
+
+void QVWidgetGetMyStackNativeView(void** r_view) {
+    if (QVValueRef current = Current()) QVWidgetGetStackNativeViewOfWidget(current, r_view);
+}
+
+void QVWidgetGetMyStackNativeDisplay(void** r_display) {
+    if (QVValueRef current = CurrentRoot())
+        QVWidgetGetStackNativeDisplayOfWidget(current, r_display);
 }
 
 }  // extern "C"

@@ -37,6 +37,9 @@ void QVWidgetGetMyHeight(double* r_height);
 void QVWidgetGetMyFont(QVValueRef* r_font);
 void QVWidgetGetMyEnabled(bool* r_enabled);
 void QVWidgetGetMyDisabled(bool* r_disabled);
+// The host's colour of the index as a solid paint, its pattern as a pattern paint placed by the
+// pattern's origin in the widget's host, else opaque black.
+void QVWidgetGetMyPaint(uint32_t index, QVValueRef* r_paint);
 // The pixel scale of the host control's stack.
 void QVWidgetGetMyPixelScale(float* r_scale);
 // With the current flag the present pointer, else what the event being handled recorded; in
@@ -83,5 +86,21 @@ void QVWidgetSetAnnotationOfWidget(QVValueRef value, QVStringRef name, QVValueRe
 // The right and bottom edges lie outside.
 void QVWidgetEvalIsPointWithinRect(QVValueRef point, QVValueRef rect, bool* r_within);
 void QVWidgetEvalIsPointNotWithinRect(QVValueRef point, QVValueRef rect, bool* r_not_within);
+
+// The host control's native layer: its platform view (none without a layer), a new one for a
+// view or none for none; whether it can render into a context (false, and nothing set, without
+// a layer); the platform window of the host's stack and the display's native display.
+void QVWidgetGetNativeLayerOfWidget(QVValueRef widget, void** r_view);
+void QVWidgetSetNativeLayerOfWidget(void* view, QVValueRef widget);
+void QVWidgetGetNativeLayerCanRenderToContext(QVValueRef widget, bool* r_can_render);
+void QVWidgetSetNativeLayerCanRenderToContext(bool can_render, QVValueRef widget);
+void QVWidgetGetStackNativeViewOfWidget(QVValueRef widget, void** r_view);
+void QVWidgetGetStackNativeDisplayOfWidget(QVValueRef widget, void** r_display);
+void QVWidgetGetMyNativeLayer(void** r_view);
+void QVWidgetSetMyNativeLayer(void* view);
+void QVWidgetGetMyNativeLayerCanRenderToContext(bool* r_can_render);
+void QVWidgetSetMyNativeLayerCanRenderToContext(bool can_render);
+void QVWidgetGetMyStackNativeView(void** r_view);
+void QVWidgetGetMyStackNativeDisplay(void** r_display);
 
 }  // extern "C"

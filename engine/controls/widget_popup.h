@@ -4,6 +4,7 @@
 
 #include "engine/stacks/stack.h"
 #include "foundation/array.h"
+#include "foundation/name.h"
 #include "foundation/value.h"
 
 class QVWidget;
@@ -32,6 +33,19 @@ private:
     QVValueRef result_;
 };
 
+class QVExecContext;
+
+// A widget of the kind in a popup window at the screen point, the properties set in the array's
+// order, waited for until its window closes: its result (a new reference), null when it closed
+// without one; none when its stack or the host control (when given) went away meanwhile. False
+// with the error pending when it could not open.
+[[nodiscard]] bool QVWidgetPopupRun(QVNameRef kind, QVPoint screen, QVArrayRef properties,
+                                    QVObject* host, QVValueRef& r_result);
+// "popup widget": at the point of the target's stack, else at the pointer; "it" gets the
+// result, or the result is "Cancel" with any error reported when none or empty came back.
+void QVExecPopupWidget(QVExecContext& context, QVNameRef kind, const QVPoint* at,
+                       QVArrayRef properties);
+
 extern "C" {
 
 [[nodiscard]] bool QVWidgetPopupInitialize(void);
@@ -39,6 +53,9 @@ void QVWidgetPopupFinalize(void);
 
 // The popup's result, null when it closed without one; none when the host's stack is closed
 // or hidden, or when the popup's host or stack went away while it ran.
+// The menu text's picked item, none when nothing was picked; at the point of the current widget
+// or at the pointer.
+void QVWidgetExecPopupMenuAtLocation(QVStringRef menu, QVValueRef point, QVValueRef* r_pick);
 void QVWidgetExecPopupAtLocationWithProperties(QVStringRef kind, QVValueRef point,
                                                QVArrayRef properties, QVValueRef* r_result);
 void QVWidgetExecPopupAtLocation(QVStringRef kind, QVValueRef point, QVValueRef* r_result);

@@ -105,6 +105,12 @@ void QVAbsentScriptHost::OpenStackWindow(QVExecContext& context, const QVWindowR
     NoWindow(context, request);
 }
 
+void QVAbsentScriptHost::PopupWidget(QVExecContext& context, QVNameRef, const QVPoint*,
+                                     QVArrayRef) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
 void QVAbsentScriptHost::SetObjectVisible(QVExecContext& context, QVObject* object, bool visible,
                                           const QVPoint* at, QVStatement* effect) {
     QVAbsentCall();

@@ -8,6 +8,8 @@
 
 #include "engine/script/geometry.h"
 #include "engine/script/interface_calls.h"
+#include "foundation/array.h"
+#include "foundation/name.h"
 #include "foundation/value.h"
 
 class QVExecContext;
@@ -182,6 +184,10 @@ public:
 
     // ---- Windows ----
     virtual void OpenStackWindow(QVExecContext& context, const QVWindowRequest& request) = 0;
+    // A widget of the kind in a popup window at the point of the target's stack (none: at the
+    // pointer), waited for; "it" gets its result.
+    virtual void PopupWidget(QVExecContext& context, QVNameRef kind, const QVPoint* at,
+                             QVArrayRef properties) = 0;
 
     // ---- Visibility ----
     // Shows or hides the object, first moving it to the point when given; with the effect

@@ -99,8 +99,17 @@ uint32_t QVSubwindow::Parse(QVTokenizer& tokenizer) {
 void QVSubwindow::Exec(QVExecContext& context) {
     context.SetStatus(kQVExecStatusNormal);
     if (widget_kind_ != nullptr) {
-        // STAND-IN(widgets): widgets pop up with their own layer; none exists yet.
-        context.Throw(kQVExecErrorWindowParent);
+        QVAutoNameRef kind;
+        QVAutoArrayRef properties;
+        QVPoint point;
+        if (!context.EvalExprAsNameRef(widget_kind_, kQVExecErrorWindowParent, kind.Out()) ||
+            (at_ != nullptr && !context.EvalExprAsPoint(at_, kQVExecErrorWindowParent, point)) ||
+            (properties_ != nullptr &&
+             !context.EvalExprAsArrayRef(properties_, kQVExecErrorWindowParent, properties.Out())))
+            return;
+        if (properties.Get() == nullptr)
+            properties.Reset(static_cast<QVArrayRef>(QVValueRetain(kQVEmptyArray)));
+        QVHost().PopupWidget(context, kind, at_ != nullptr ? &point : nullptr, properties);
         return;
     }
     context.SetTheResultToEmpty();

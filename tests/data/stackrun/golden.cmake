@@ -39,6 +39,8 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "widget_modules|widget_modules|cases|0|${CMAKE_CURRENT_BINARY_DIR}/modules/widgets"
     # A widget asks the widget module about its geometry, places children and fires its timer.
     "widget_geometry|widget_geometry|cases|0|${CMAKE_CURRENT_BINARY_DIR}/modules/widgets"
+    # A widget popped up by script closes itself with a result; a malformed size shows none.
+    "widget_popup|widget_popup|cases|0|${CMAKE_CURRENT_BINARY_DIR}/modules/widgets"
     # A field's text laid out: the formatted forms break at the wrapped lines, scrolling stops
     # at the end of the text, and the text falls into pages of the field's height.
     "field_layout_wraps|field_layout|wraps|0"

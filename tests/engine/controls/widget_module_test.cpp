@@ -4,19 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/canvas/canvas.h"
+#include "engine/controls/button.h"
 #include "engine/controls/widget.h"
+#include "engine/controls/widget_event_manager.h"
 #include "engine/controls/widget_popup.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
 #include "engine/script/static_names.h"
 #include "engine/vm/widget_value.h"
+#include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/number.h"
 #include "foundation/system/system.h"
 #include "tests/engine/objects/control_fixture.h"
 #include "vm/script.h"
@@ -61,12 +68,15 @@ protected:
         stack = NewMainStack("Main");
         card = AddCard(stack, "one");
         card->SetSize(400, 300);
-        std::string file = std::string(ZQ_WIDGET_MODULES) + "/logger.xjm";
-        QVAutoStringRef path;
-        QVAutoDataRef data;
-        ASSERT_TRUE(QVStringCreateWithCString(file.c_str(), path.Out()));
-        ASSERT_TRUE(QVSFileGetContents(path, data.Out()));
-        ASSERT_TRUE(QVScriptCreateModulesFromData(data, modules_));
+        for (const char* name : {"logger", "popup"}) {
+            std::string file = std::string(ZQ_WIDGET_MODULES) + "/" + name + ".xjm";
+            QVAutoStringRef path;
+            QVAutoDataRef data;
+            ASSERT_TRUE(QVStringCreateWithCString(file.c_str(), path.Out()));
+            ASSERT_TRUE(QVSFileGetContents(path, data.Out()));
+            ASSERT_TRUE(QVScriptCreateModulesFromData(
+                data, std::string(name) == "logger" ? modules_ : popup_modules_));
+        }
         widget = Place(card, new QVWidget, "w");
         widget->ApplyRect({10, 10, 100, 50});
         widget->Bind(QVNAME("com.test.logger"), nullptr);
@@ -79,6 +89,7 @@ protected:
             QVValueRelease(child);
         QVEngineClose();
         modules_.Clear();
+        popup_modules_.Clear();
         QVErrorReset();
         QVScriptFinalize();
         QVSFinalize();
@@ -128,6 +139,7 @@ protected:
     QVValueRef root = nullptr;
     std::vector<QVValueRef> made_;
     QVAutoScriptModuleRefArray modules_;
+    QVAutoScriptModuleRefArray popup_modules_;
 };
 
 // Without a current widget every "current" and "root" operation fails with the module's error
@@ -258,6 +270,28 @@ TEST_F(WidgetModuleTest, ClickAndTouchQueries) {
     EXPECT_EQ(count, 0);
     for (QVValueRef value_ref : {ids, id, point})
         QVValueRelease(value_ref);
+
+    // The current click is the engine's last one, in the root's coordinates (its frame starts
+    // at 10,10); the recorded one is the event manager's.
+    gQVDisplay->SetClickPosition(QVPoint{30, 40});
+    QVValueRef now = nullptr, recorded = nullptr;
+    As(root, [&] {
+        QVWidgetGetClickPosition(true, &now);
+        QVWidgetGetClickPosition(false, &recorded);
+    });
+    ASSERT_NE(now, nullptr);
+    ASSERT_NE(recorded, nullptr);
+    QVGPoint at = QVCanvasPointGetPoint(now);
+    EXPECT_EQ(at.x, 20);
+    EXPECT_EQ(at.y, 30);
+    float manager_x = 0, manager_y = 0;
+    ASSERT_NE(gQVWidgetEventManager, nullptr);
+    gQVWidgetEventManager->GetClickPosition(manager_x, manager_y);
+    at = QVCanvasPointGetPoint(recorded);
+    EXPECT_EQ(at.x, manager_x - 10);
+    EXPECT_EQ(at.y, manager_y - 10);
+    QVValueRelease(now);
+    QVValueRelease(recorded);
 }
 
 // Placing relative to another child puts it before (below) or after it; relative to itself
@@ -428,3 +462,349 @@ TEST_F(WidgetModuleTest, PopupsWithoutARunningPopup) {
     As(root, [] { QVWidgetExecClosePopup(); });
     EXPECT_FALSE(QVErrorIsPending());
 }
+
+namespace {
+
+// The popups run their nested loop over the neutral display: the host's stack is open, and a
+// probe control hears a timed message during the wait to act as a user or a script would.
+class WidgetPopupTest : public WidgetModuleTest {
+protected:
+    void SetUp() override {
+        WidgetModuleTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_NE(gQVDisplay, nullptr);
+        stack->Open();
+        if (widget->GetOpenCount() == 0) widget->Open();
+        ASSERT_NE(stack->GetOpenCount(), 0u);
+        probe = Add("probe", {300, 200, 20, 20});
+        if (probe->GetOpenCount() == 0) probe->Open();
+        probe->on_message = [this](const std::string& message) {
+            if (message != "poke" || pokes.empty()) return;
+            auto poke = pokes.front();
+            pokes.erase(pokes.begin());
+            poke();
+        };
+    }
+
+    // The actions run one per timed message, a hundredth of a second apart.
+    void Poke(std::vector<std::function<void()>> actions) {
+        pokes = std::move(actions);
+        for (size_t i = 0; i < pokes.size(); ++i)
+            ASSERT_TRUE(gQVDisplay->AddPendingMessage(
+                probe, QVNAME("poke"), QVSystemGetCurrentTime() + 0.01 * double(i + 1), nullptr,
+                nullptr));
+    }
+
+    // The popup widget stack while its loop runs.
+    static QVStack* Popup() {
+        QVDispatcher* dispatcher = QVDispatcherGet();
+        QVObject* owner = dispatcher != nullptr ? dispatcher->GetMenuOwner() : nullptr;
+        return owner != nullptr && owner->GetType() == kQVObjectKindStack
+                   ? static_cast<QVStack*>(owner)
+                   : nullptr;
+    }
+
+    // A press far outside the popup's control.
+    static void PressOutside() {
+        QVStack* popup = Popup();
+        ASSERT_NE(popup, nullptr);
+        gQVDisplay->SetMousePosition(QVPoint{3000, 3000});
+        EXPECT_TRUE(popup->MouseDown(1));
+    }
+
+    static QVValueRef Number(double value) {
+        QVNumberRef number = nullptr;
+        EXPECT_TRUE(QVNumberCreateWithReal(value, number));
+        return number;
+    }
+    static QVValueRef Text(const char* text) {
+        QVStringRef string = nullptr;
+        EXPECT_TRUE(QVStringCreateWithCString(text, string));
+        return string;
+    }
+    // A sequence array of the values, which it takes over.
+    static QVArrayRef Sequence(std::vector<QVValueRef> values) {
+        QVArrayRef array = nullptr;
+        EXPECT_TRUE(QVArrayCreateMutable(array));
+        for (size_t i = 0; i < values.size(); ++i) {
+            EXPECT_TRUE(QVArrayStoreValueAtIndex(array, int32_t(i + 1), values[i]));
+            QVValueRelease(values[i]);
+        }
+        return array;
+    }
+    // The properties array of the pairs, whose values it takes over.
+    static QVArrayRef Properties(std::vector<std::pair<const char*, QVValueRef>> pairs) {
+        QVArrayRef array = nullptr;
+        EXPECT_TRUE(QVArrayCreateMutable(array));
+        for (auto& [key, value] : pairs) {
+            QVAutoNameRef name;
+            EXPECT_TRUE(QVNameCreateWithNativeChars(key, std::strlen(key), name.Out()));
+            EXPECT_TRUE(QVArrayStoreValue(array, false, name, value));
+            QVValueRelease(value);
+        }
+        return array;
+    }
+
+    // A value as the tests compare it: lists in brackets, widgets as "<widget>".
+    static std::string Describe(QVValueRef value) {
+        if (value == nullptr) return "none";
+        switch (QVValueGetTypeCode(value)) {
+            case kQVValueTypeCodeNull:
+                return "null";
+            case kQVValueTypeCodeBoolean:
+                return value == kQVTrue ? "true" : "false";
+            case kQVValueTypeCodeNumber: {
+                char text[32];
+                std::snprintf(text, sizeof text, "%g", QVNumberFetchAsReal(QVNumberRef(value)));
+                return text;
+            }
+            case kQVValueTypeCodeString:
+                return Native(QVStringRef(value));
+            case kQVValueTypeCodeProperList: {
+                auto list = static_cast<QVProperListRef>(value);
+                std::string text = "[";
+                for (uint32_t i = 0; i < QVProperListGetLength(list); ++i)
+                    text +=
+                        (i == 0 ? "" : ",") + Describe(QVProperListFetchElementAtIndex(list, i));
+                return text + "]";
+            }
+            default:
+                return QVValueGetTypeInfo(value) == kQVWidgetTypeInfo ? "<widget>" : "?";
+        }
+    }
+
+    // The root's popup of the test kind at the point with the properties (taken over).
+    std::string Run(QVArrayRef properties, float x = 5, float y = 5) {
+        QVAutoRef<QVValueRef> point;
+        QVCanvasPointMake(x, y, &point.Out());
+        QVValueRef result = nullptr;
+        As(root, [&] {
+            QVWidgetExecPopupAtLocationWithProperties(QVSTR("com.test.popup"), point.Get(),
+                                                      properties, &result);
+        });
+        if (properties != nullptr) QVValueRelease(properties);
+        std::string text = Describe(result);
+        if (result != nullptr) QVValueRelease(result);
+        return text;
+    }
+
+    bool RootIsPopup() {
+        bool popup = true;
+        As(root, [&] { QVWidgetEvalIsPopup(&popup); });
+        return popup;
+    }
+
+    Recorded<QVButton>* probe = nullptr;
+    std::vector<std::function<void()>> pokes;
+};
+
+// "preferredSize" sizes the popup when it is two numbers; any other list fails with the size
+// error and shows nothing; an empty one keeps the control's own size.
+TEST_F(WidgetPopupTest, PreferredSize) {
+    const uint16_t own = QVWidget().GetRect().width;
+    struct Case {
+        const char* what;
+        std::function<QVValueRef()> size;
+        std::string result;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"two numbers",
+         [] {
+             return Sequence({Number(40), Number(30)});
+         },
+         "[popped,true,40,done]", ""},
+        {"three numbers",
+         [] {
+             return Sequence({Number(40), Number(30), Number(20)});
+         },
+         "none", "Size must be a list of two numbers"},
+        {"two strings",
+         [] {
+             return Sequence({Text("a"), Text("b")});
+         },
+         "none", "Size must be a list of two numbers"},
+        {"empty", [] { return Text(""); }, "[popped,true," + std::to_string(own) + ",done]", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(Properties({{"preferredSize", c.size()}})), c.result) << c.what;
+        EXPECT_EQ(PendingMessage(), c.error) << c.what;
+        EXPECT_FALSE(RootIsPopup()) << c.what;
+        EXPECT_EQ(Popup(), nullptr) << c.what;
+    }
+}
+
+// A press outside the popup's control closes it without a result; a close asked by a widget
+// that is not the popup's changes nothing.
+TEST_F(WidgetPopupTest, ClosingFromOutside) {
+    bool popped_meanwhile = true;
+    Poke({[&] {
+              popped_meanwhile = RootIsPopup();
+              As(root, [] { QVWidgetExecClosePopupWithResult(kQVTrue); });
+              EXPECT_FALSE(QVErrorIsPending());
+              EXPECT_NE(Popup(), nullptr);
+          },
+          [] { PressOutside(); }});
+    EXPECT_EQ(Run(Properties({{"Closes", QVValueRetain(kQVFalse)}})), "null");
+    EXPECT_FALSE(popped_meanwhile);
+    EXPECT_FALSE(QVErrorIsPending());
+    EXPECT_TRUE(pokes.empty());
+}
+
+// A popup opened by a popup's handler returns first, and the outer one is the running popup
+// again afterwards; a local of the widget type keeps its value through the inner loop.
+TEST_F(WidgetPopupTest, NestedPopups) {
+    EXPECT_EQ(Run(Properties({{"preferredSize", Sequence({Number(50), Number(20)})},
+                              {"Nested", QVValueRetain(kQVTrue)},
+                              {"Result", Text("outer")}})),
+              "[popped,true,50,inner,[popped,true," + std::to_string(QVWidget().GetRect().width) +
+                  ",done],true,<widget>,outer]");
+    EXPECT_FALSE(QVErrorIsPending());
+    EXPECT_FALSE(RootIsPopup());
+}
+
+// The point is the current widget's, moved to the host and clamped to 16 bits before the
+// stack maps it to the screen: far points, and points that would wrap round to the screen's
+// middle, go where the extreme points go. The window is the popup widget stack.
+TEST_F(WidgetPopupTest, FarPointsAreClamped) {
+    auto placed_at = [&](float x, float y) {
+        QVRectangle placed = {};
+        std::string name;
+        Poke({[&] {
+            QVStack* popup = Popup();
+            ASSERT_NE(popup, nullptr);
+            placed = popup->GetRect();
+            name = Native(QVNameGetString(popup->GetName()));
+            PressOutside();
+        }});
+        EXPECT_EQ(Run(Properties({{"Closes", QVValueRetain(kQVFalse)}}), x, y), "null");
+        EXPECT_EQ(name, "Popup Widget");
+        return std::to_string(placed.x) + "," + std::to_string(placed.y);
+    };
+    // The root's frame starts at 10,10 in its host.
+    std::string extreme = placed_at(32767 - 10, -32768 - 10);
+    EXPECT_EQ(placed_at(1e9f, -1e9f), extreme);
+    EXPECT_EQ(placed_at(65536 + 100 - 10, -65536 + 20 - 10), extreme);
+    std::string inside = placed_at(90, 10);
+    EXPECT_NE(inside, extreme);
+}
+
+// The host control deleted during the wait ends the loop, and the call answers none.
+TEST_F(WidgetPopupTest, HostDeletedDuringTheWait) {
+    Poke({[&] {
+              ASSERT_TRUE(widget->Delete());
+              delete widget;
+              widget = nullptr;
+          },
+          // Should the loop go on, this ends it with null rather than hanging.
+          [] {
+              if (Popup() != nullptr) PressOutside();
+          }});
+    QVAutoRef<QVValueRef> point;
+    QVCanvasPointMake(5, 5, &point.Out());
+    QVValueRef result = nullptr;
+    QVValueRef previous = gQVCurrentWidget;
+    gQVCurrentWidget = root;
+    QVWidgetExecPopupAtLocation(QVSTR("com.test.popup"), point.Get(), &result);
+    gQVCurrentWidget = previous;
+    root = nullptr;
+    EXPECT_EQ(Describe(result), "none");
+    if (result != nullptr) QVValueRelease(result);
+    EXPECT_FALSE(QVErrorIsPending());
+    EXPECT_EQ(Popup(), nullptr);
+}
+
+// A popup menu answers the picked item, or none when it is dismissed without a pick.
+TEST_F(WidgetPopupTest, PopupMenu) {
+    struct Case {
+        const char* what;
+        std::function<void(QVButton*)> act;
+        const char* pick;
+    };
+    const Case cases[] = {
+        {"picked",
+         [](QVButton* button) {
+             QVAutoStringRef two;
+             ASSERT_TRUE(QVStringCreateWithCString("Two", two.Out()));
+             EXPECT_TRUE(button->TakeMenuChoice(two, 2, 1));
+         },
+         "Two"},
+        {"dismissed", [](QVButton* button) { button->CloseMenu(false, true); }, "none"},
+    };
+    for (const Case& c : cases) {
+        QVButton* seen = nullptr;
+        Poke({[&] {
+            seen = QVButtonGetCurrentMenuButton();
+            ASSERT_NE(seen, nullptr);
+            EXPECT_EQ(seen->GetMenuMode(), 8u) << c.what;
+            EXPECT_EQ(seen->GetStyle(), 5u) << c.what;
+            c.act(seen);
+        }});
+        QVAutoStringRef menu;
+        ASSERT_TRUE(QVStringCreateWithCString("One\nTwo\nThree", menu.Out()));
+        QVAutoRef<QVValueRef> point;
+        QVCanvasPointMake(5, 5, &point.Out());
+        QVValueRef pick = nullptr;
+        As(root, [&] { QVWidgetExecPopupMenuAtLocation(menu, point.Get(), &pick); });
+        EXPECT_NE(seen, nullptr) << c.what;
+        EXPECT_EQ(Describe(pick), c.pick) << c.what;
+        if (pick != nullptr) QVValueRelease(pick);
+        EXPECT_FALSE(QVErrorIsPending()) << c.what;
+        EXPECT_EQ(QVButtonGetCurrentMenuButton(), nullptr) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The paint of a colour index is the host's colour as a solid paint, each component over 65535.
+TEST_F(WidgetModuleTest, MyPaintIsTheHostsColour) {
+    ASSERT_TRUE(widget->SetOwnColor(1, QVColor{65535, 0, 32768}, nullptr));
+    QVValueRef paint = nullptr;
+    As(root, [&] { QVWidgetGetMyPaint(1, &paint); });
+    EXPECT_FALSE(QVErrorIsPending());
+    ASSERT_NE(paint, nullptr);
+    QVValueRef color = nullptr;
+    QVCanvasSolidPaintGetColor(paint, &color);
+    ASSERT_NE(color, nullptr);
+    float red = 0, green = 1, blue = 0, alpha = 0;
+    QVCanvasColorGetRed(color, &red);
+    QVCanvasColorGetGreen(color, &green);
+    QVCanvasColorGetBlue(color, &blue);
+    QVCanvasColorGetAlpha(color, &alpha);
+    EXPECT_EQ(red, 1);
+    EXPECT_EQ(green, 0);
+    EXPECT_NEAR(blue, 32768 / 65535.0, 1e-6);
+    EXPECT_EQ(alpha, 1);
+    QVValueRelease(color);
+    QVValueRelease(paint);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a native layer (none on this platform) the host's view reads as none and whether it
+// renders into a context as false, and setting that changes nothing; a root's own layer needs
+// the current widget to be the root.
+TEST_F(WidgetModuleTest, NativeLayersWithoutALayer) {
+    QVValueRef child = Child();
+    void* view = &view;
+    bool can_render = true;
+    As(root, [&] {
+        QVWidgetGetNativeLayerOfWidget(root, &view);
+        QVWidgetSetNativeLayerCanRenderToContext(true, root);
+        QVWidgetGetMyNativeLayerCanRenderToContext(&can_render);
+    });
+    EXPECT_FALSE(QVErrorIsPending());
+    EXPECT_EQ(view, nullptr);
+    EXPECT_FALSE(can_render);
+    EXPECT_EQ(widget->GetNativeLayer(), nullptr);
+    view = &view;
+    As(child, [&] { QVWidgetGetMyNativeLayer(&view); });
+    EXPECT_EQ(PendingType(), "com.tessaly.widget.NoCurrentWidgetError");
+    EXPECT_EQ(view, &view);
+}
+
+}  // namespace
