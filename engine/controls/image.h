@@ -336,6 +336,18 @@ public:
     bool MouseMove(int16_t x, int16_t y) override;
     bool MouseDown(uint16_t button) override;
     bool MouseUp(uint16_t button, bool release) override;
+    // A double press or its release finishes a polygon being drawn.
+    bool DoubleDown(uint16_t button) override;
+    bool DoubleUp(uint16_t button) override;
+    // The paint tools over the edited bitmap: a press makes the image the one edited.
+    bool PaintMouseMove(int16_t x, int16_t y);
+    bool PaintMouseDown(uint16_t button);
+    bool PaintMouseUp(uint16_t button);
+    // A paint action in progress ends (the tool changes).
+    void EndPaintAction();
+    // Paint steps change the bitmap with the one before the last action.
+    void Undo(QVUndoRecord* record) override;
+    void FreeUndo(QVUndoRecord* record) override;
     // The magnifier shows the selection handles too.
     void Select() override;
     void Deselect() override;
