@@ -343,8 +343,7 @@ public:
     bool PaintMouseMove(int16_t x, int16_t y);
     bool PaintMouseDown(uint16_t button);
     bool PaintMouseUp(uint16_t button);
-    // A paint action in progress ends (the tool changes).
-    void EndPaintAction();
+    void EndPaintAction() override;
     // Paint steps change the bitmap with the one before the last action.
     void Undo(QVUndoRecord* record) override;
     void FreeUndo(QVUndoRecord* record) override;

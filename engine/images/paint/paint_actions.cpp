@@ -257,7 +257,6 @@ QVRectangle QVImageRepMutable::ContinueTool(QVPaintClient& client, uint32_t tool
                 QVGContextStroke(context);
             }
             QVGContextRelease(context);
-            QVImageBitmapCheckTransparency(m_bitmap);
             changed =
                 Grown(Spanned(last.x - m_rect.x, last.y - m_rect.y, m_x - m_rect.x, m_y - m_rect.y),
                       gQVLineSize / 2 + 1);
@@ -308,8 +307,10 @@ void QVImageRepMutable::EndToolIfTracking(QVPaintClient& client) {
 
 void QVImageRepMutable::EndTool(QVPaintClient& client, uint32_t tool) {
     m_tracking = false;
-    if (IsStroke(tool)) {
+    // Opaque paint only takes transparency away: the flags are settled once an action.
+    if (IsStroke(tool) || tool == kQVPaintToolPencil) {
         QVPaintMaskDestroy(m_mask);
+        QVImageBitmapCheckTransparency(m_bitmap);
         return;
     }
     if (IsShape(tool)) {
@@ -383,6 +384,7 @@ void QVImageRepMutable::BucketFill(QVPaintClient& client) {
                          {0, 0, uint16_t(m_bitmap->width), uint16_t(m_bitmap->height)},
                          State().erase, Opaque(gQVBrushColor));
     QVPaintMaskDestroy(mask);
+    QVImageBitmapCheckTransparency(m_bitmap);
     RedrawRelative(client, {0, 0, uint16_t(m_bitmap->width), uint16_t(m_bitmap->height)});
 }
 
@@ -559,7 +561,6 @@ QVRectangle QVImageRepMutable::PencilSegment() {
                 y += step_y;
             }
         }
-        QVImageBitmapCheckTransparency(m_bitmap);
     }
     return Spanned(x1, y1, x2, y2);
 }

@@ -154,9 +154,12 @@ void QVPaintApplyMask(QVImageBitmap* x_bitmap, const QVPaintMask& mask, const QV
                 out |= QVGDivide255(sc * m + dc * (255 - m)) << shift;
             }
             pixels[x] = out;
+            // Only the pixels touched are looked at: a stroke step must not scan the bitmap.
+            uint32_t alpha = out >> 24;
+            if (alpha != 255) x_bitmap->has_transparency = true;
+            if (alpha != 255 && alpha != 0) x_bitmap->has_alpha = true;
         }
     }
-    QVImageBitmapCheckTransparency(x_bitmap);
 }
 
 bool QVPaintFloodFill(const QVImageBitmap* bitmap, uint32_t x, uint32_t y, QVPaintMask& x_mask) {

@@ -40,7 +40,8 @@ QVRectangle QVPaintStampLine(QVPaintMask& x_mask, const QVPaintStamp& stamp, int
                              int32_t x2, int32_t y2);
 
 // The mask over the area of the premultiplied bitmap: erasing clears the pixels in proportion
-// to the coverage; otherwise the premultiplied colour goes over them in that proportion.
+// to the coverage; otherwise the premultiplied colour goes over them in that proportion. The
+// transparency flags can only be raised here; QVImageBitmapCheckTransparency settles them.
 void QVPaintApplyMask(QVImageBitmap* x_bitmap, const QVPaintMask& mask, const QVRectangle& area,
                       bool erase, uint32_t color);
 
