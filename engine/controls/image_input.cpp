@@ -2,6 +2,7 @@
 #include "engine/controls/image.h"
 #include "engine/exec/rectangles.h"
 #include "engine/images/paint/paint_tools.h"
+#include "engine/objects/interface_properties.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/display.h"
 #include "engine/script/static_names.h"
@@ -93,6 +94,7 @@ public:
         QVSnapToGrid(x);
         QVSnapToGrid(y);
     }
+    QVPattern* GetPaintPattern(bool pen) override { return QVInterfaceGetPaintPattern(pen); }
 
 private:
     QVImage& image_;

@@ -161,6 +161,7 @@ struct QVImageRepCache {
 };
 
 class QVObject;
+struct QVPattern;
 
 // Paint tool numbers, the engine's own.
 enum : uint32_t {
@@ -196,6 +197,8 @@ public:
     virtual void RedrawPaintArea(const QVRectangle& area) = 0;
     // A card point onto the grid, when the grid is on.
     virtual void SnapPaintPoint(int16_t& x, int16_t& y) = 0;
+    // The pattern of "brushpattern" or "penpattern", none while the colour paints; not retained.
+    virtual QVPattern* GetPaintPattern(bool) { return nullptr; }
 };
 
 // The bitmap of an image being edited: premultiplied and owned, never on the cache list. Its

@@ -10,6 +10,7 @@
 #include "engine/exec/engine_settings.h"
 #include "engine/images/image_rep.h"
 #include "engine/images/paint/paint_tools.h"
+#include "engine/images/pattern.h"
 #include "engine/platform/display.h"
 #include "graphics/context.h"
 #include "graphics/path.h"
@@ -82,9 +83,40 @@ void SetColor(QVGContextRef context, bool fill, uint32_t color) {
         QVGContextSetStrokeRGBAColor(context, r, g, b, 1);
 }
 
+// A pattern's image, locked for one step.
+class LockedPattern {
+public:
+    LockedPattern() = default;
+    LockedPattern(const LockedPattern&) = delete;
+    LockedPattern& operator=(const LockedPattern&) = delete;
+    ~LockedPattern() {
+        if (image != nullptr) QVPatternUnlockImage(pattern, image);
+    }
+    bool Lock(QVPatternRef with) {
+        if (with == nullptr) return false;
+        QVGImageRef locked = nullptr;
+        if (!QVPatternLockImage(with, QVGAffineTransformMakeIdentity(), locked, transform))
+            return false;
+        pattern = with;
+        image = locked;
+        return true;
+    }
+
+    QVPatternRef pattern = nullptr;
+    QVGImageRef image = nullptr;
+    QVGAffineTransform transform = {1, 0, 0, 1, 0, 0};
+};
+
+// The paints of one shape: the brush fills, the pen strokes (the brush too with Alt), each its
+// pattern when one is set, else its colour, opaque.
+struct ShapePaints {
+    LockedPattern fill;
+    LockedPattern stroke;
+};
+
 // A context over the premultiplied bitmap with the stroke settings, aliased so that shapes
 // land on whole pixels; none when it cannot be made.
-QVGContextRef ShapeContext(QVImageBitmap* bitmap) {
+QVGContextRef ShapeContext(QVPaintClient& client, QVImageBitmap* bitmap, ShapePaints& r_paints) {
     QVGContextRef context = nullptr;
     if (!QVGContextCreateWithPixels(bitmap->width, bitmap->height, bitmap->stride, bitmap->data,
                                     true, context))
@@ -106,11 +138,32 @@ QVGContextRef ShapeContext(QVImageBitmap* bitmap) {
             lengths[i] = float(gQVDashes[i]);
         QVGContextSetStrokeDashes(context, 0, lengths, count);
     }
-    SetColor(context, true, Opaque(gQVBrushColor));
-    // Alt strokes with the brush.
-    SetColor(context, false,
-             Opaque((gQVModifierState & kAltKey) != 0 ? gQVBrushColor : gQVPenColor));
+    if (r_paints.fill.Lock(client.GetPaintPattern(false)))
+        QVGContextSetFillPattern(context, r_paints.fill.image, r_paints.fill.transform,
+                                 kQVGImageFilterNone);
+    else
+        SetColor(context, true, Opaque(gQVBrushColor));
+    bool alt = (gQVModifierState & kAltKey) != 0;
+    if (r_paints.stroke.Lock(client.GetPaintPattern(!alt)))
+        QVGContextSetStrokePattern(context, r_paints.stroke.image, r_paints.stroke.transform,
+                                   kQVGImageFilterNone);
+    else
+        SetColor(context, false, Opaque(alt ? gQVBrushColor : gQVPenColor));
     return context;
+}
+
+// The stroke mask onto the bitmap: cleared through in erase mode, else the brush's pattern or
+// colour.
+void ApplyBrush(QVPaintClient& client, QVImageBitmap* bitmap, const QVPaintMask& mask,
+                const QVRectangle& area, bool erase) {
+    LockedPattern pattern;
+    QVGRaster raster;
+    if (!erase && pattern.Lock(client.GetPaintPattern(false)) &&
+        QVGImageGetRaster(pattern.image, raster)) {
+        QVPaintApplyMaskWithPattern(bitmap, mask, area, raster);
+        return;
+    }
+    QVPaintApplyMask(bitmap, mask, area, erase, Opaque(gQVBrushColor));
 }
 
 }  // namespace
@@ -227,9 +280,17 @@ void QVImageRepMutable::BeginTool(QVPaintClient& client, uint32_t tool) {
 bool QVImageRepMutable::MouseMove(QVPaintClient& client, int16_t x, int16_t y) {
     m_x = x;
     m_y = y;
-    if (!m_tracking) return false;
-    RedrawRelative(client, ContinueTool(client, m_tool));
-    return true;
+    if (m_tracking) {
+        RedrawRelative(client, ContinueTool(client, m_tool));
+        return true;
+    }
+    // Another tool over the image lets a selection go.
+    if (m_has_selection && client.GetPaintTool() != kQVPaintToolSelect) {
+        QVRectangle area = m_selection;
+        DropSelection();
+        RedrawRelative(client, area);
+    }
+    return false;
 }
 
 QVRectangle QVImageRepMutable::ContinueTool(QVPaintClient& client, uint32_t tool) {
@@ -247,7 +308,8 @@ QVRectangle QVImageRepMutable::ContinueTool(QVPaintClient& client, uint32_t tool
             if (state.points == nullptr || state.count >= kPointCapacity - 1) break;
             QVPoint last = state.points[state.count - 1];
             state.points[state.count++] = {m_x, m_y};
-            QVGContextRef context = ShapeContext(m_bitmap);
+            ShapePaints paints;
+            QVGContextRef context = ShapeContext(client, m_bitmap, paints);
             if (context == nullptr) break;
             if (!state.erase) {
                 QVGContextBeginPath(context);
@@ -330,7 +392,8 @@ void QVImageRepMutable::EndTool(QVPaintClient& client, uint32_t tool) {
 void QVImageRepMutable::FinishPoints(QVPaintClient& client) {
     PaintState& state = State();
     if (state.points != nullptr && state.count != 0 && !state.erase) {
-        QVGContextRef context = ShapeContext(m_bitmap);
+        ShapePaints paints;
+        QVGContextRef context = ShapeContext(client, m_bitmap, paints);
         if (context != nullptr) {
             auto at = [&](uint32_t i, float offset) {
                 return QVGPoint{float(state.points[i].x - m_rect.x) + offset,
@@ -368,8 +431,7 @@ QVRectangle QVImageRepMutable::StrokeStamps(QVPaintClient& client, uint32_t tool
     else
         area = QVPaintStampLine(m_mask, stamp, m_anchor_x - m_rect.x, m_anchor_y - m_rect.y, x, y);
     State().working = area;
-    QVPaintApplyMask(m_bitmap, m_mask, area, tool == kQVPaintToolEraser || State().erase,
-                     Opaque(gQVBrushColor));
+    ApplyBrush(client, m_bitmap, m_mask, area, tool == kQVPaintToolEraser || State().erase);
     return area;
 }
 
@@ -380,9 +442,8 @@ void QVImageRepMutable::BucketFill(QVPaintClient& client) {
     if (!QVPaintMaskCreate(m_bitmap->width, m_bitmap->height, mask)) return;
     // Without memory for the whole fill the bitmap stays as it was.
     if (QVPaintFloodFill(m_bitmap, uint32_t(x), uint32_t(y), mask))
-        QVPaintApplyMask(m_bitmap, mask,
-                         {0, 0, uint16_t(m_bitmap->width), uint16_t(m_bitmap->height)},
-                         State().erase, Opaque(gQVBrushColor));
+        ApplyBrush(client, m_bitmap, mask,
+                   {0, 0, uint16_t(m_bitmap->width), uint16_t(m_bitmap->height)}, State().erase);
     QVPaintMaskDestroy(mask);
     QVImageBitmapCheckTransparency(m_bitmap);
     RedrawRelative(client, {0, 0, uint16_t(m_bitmap->width), uint16_t(m_bitmap->height)});
@@ -468,7 +529,8 @@ QVRectangle QVImageRepMutable::DrawShape(QVPaintClient& client, uint32_t tool, b
     state.working = working;
     RestorePreview(preview);
     if (state.erase) return preview;
-    QVGContextRef context = ShapeContext(m_bitmap);
+    ShapePaints paints;
+    QVGContextRef context = ShapeContext(client, m_bitmap, paints);
     if (context == nullptr) return preview;
     // Fills cover the pixels of the rectangle; strokes run through the centres of its edge.
     float l = working.x, t = working.y;

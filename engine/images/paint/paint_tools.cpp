@@ -134,8 +134,12 @@ QVRectangle QVPaintStampLine(QVPaintMask& x_mask, const QVPaintStamp& stamp, int
                 top + dy + int64_t(stamp.raster.height), x_mask.width, x_mask.height);
 }
 
-void QVPaintApplyMask(QVImageBitmap* x_bitmap, const QVPaintMask& mask, const QVRectangle& area,
-                      bool erase, uint32_t color) {
+namespace {
+
+// The colour of each pixel: one colour, or a pattern's tile.
+template <typename ColorAt>
+void ApplyMask(QVImageBitmap* x_bitmap, const QVPaintMask& mask, const QVRectangle& area,
+               bool erase, ColorAt color_at) {
     QVRectangle part =
         Clip(area.x, area.y, int64_t(area.x) + area.width, int64_t(area.y) + area.height,
              std::min(x_bitmap->width, mask.width), std::min(x_bitmap->height, mask.height));
@@ -147,10 +151,11 @@ void QVPaintApplyMask(QVImageBitmap* x_bitmap, const QVPaintMask& mask, const QV
             uint32_t m = coverage[x];
             if (m == 0) continue;
             uint32_t d = pixels[x];
+            uint32_t color = erase ? 0 : color_at(x, y);
             uint32_t out = 0;
             for (int shift = 0; shift < 32; shift += 8) {
                 uint32_t dc = (d >> shift) & 0xFF;
-                uint32_t sc = erase ? 0 : (color >> shift) & 0xFF;
+                uint32_t sc = (color >> shift) & 0xFF;
                 out |= QVGDivide255(sc * m + dc * (255 - m)) << shift;
             }
             pixels[x] = out;
@@ -160,6 +165,27 @@ void QVPaintApplyMask(QVImageBitmap* x_bitmap, const QVPaintMask& mask, const QV
             if (alpha != 255 && alpha != 0) x_bitmap->has_alpha = true;
         }
     }
+}
+
+}  // namespace
+
+void QVPaintApplyMask(QVImageBitmap* x_bitmap, const QVPaintMask& mask, const QVRectangle& area,
+                      bool erase, uint32_t color) {
+    ApplyMask(x_bitmap, mask, area, erase, [color](uint32_t, uint32_t) { return color; });
+}
+
+void QVPaintApplyMaskWithPattern(QVImageBitmap* x_bitmap, const QVPaintMask& mask,
+                                 const QVRectangle& area, const QVGRaster& pattern) {
+    if (pattern.width == 0 || pattern.height == 0 || pattern.pixels == nullptr) return;
+    const auto* base = static_cast<const uint8_t*>(pattern.pixels);
+    ApplyMask(x_bitmap, mask, area, false, [&](uint32_t x, uint32_t y) {
+        uint32_t pixel = reinterpret_cast<const uint32_t*>(
+            base + size_t(y % pattern.height) * pattern.stride)[x % pattern.width];
+        // An opaque raster may leave its alpha byte unset.
+        if (pattern.format == kQVGRasterFormatOpaque) return pixel | 0xFF000000u;
+        if (pattern.format == kQVGRasterFormatUnpremultiplied) return QVGPremultiplyPixel(pixel);
+        return pixel;
+    });
 }
 
 bool QVPaintFloodFill(const QVImageBitmap* bitmap, uint32_t x, uint32_t y, QVPaintMask& x_mask) {

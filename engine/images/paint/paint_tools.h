@@ -44,6 +44,10 @@ QVRectangle QVPaintStampLine(QVPaintMask& x_mask, const QVPaintStamp& stamp, int
 // transparency flags can only be raised here; QVImageBitmapCheckTransparency settles them.
 void QVPaintApplyMask(QVImageBitmap* x_bitmap, const QVPaintMask& mask, const QVRectangle& area,
                       bool erase, uint32_t color);
+// The same with the premultiplied pixels of a pattern tiled from the bitmap's corner in place of
+// the colour.
+void QVPaintApplyMaskWithPattern(QVImageBitmap* x_bitmap, const QVPaintMask& mask,
+                                 const QVRectangle& area, const QVGRaster& pattern);
 
 // Marks 255 in the mask (the bitmap's size, cleared) every pixel reached from (x, y) through
 // horizontal and vertical neighbours of exactly the seed's value. False, the mask then to be

@@ -12,6 +12,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/images/image_rep.h"
+#include "engine/images/pattern.h"
 #include "engine/platform/display.h"
 
 namespace {
@@ -48,8 +49,10 @@ public:
     void PushPaintUndo() override { ++undo_pushes; }
     void RedrawPaintArea(const QVRectangle& area) override { redraws.push_back(area); }
     void SnapPaintPoint(int16_t&, int16_t&) override {}
+    QVPattern* GetPaintPattern(bool pen) override { return pen ? nullptr : brush_pattern; }
 
     uint32_t tool = kQVPaintToolBrush;
+    QVPattern* brush_pattern = nullptr;
     const TestStamp* stamp = nullptr;
     uint32_t undo_pushes = 0;
     std::vector<QVRectangle> redraws;
@@ -66,7 +69,9 @@ public:
           centered_(gQVCentered),
           modifiers_(gQVModifierState),
           slices_(gQVSlices),
-          sides_(gQVPolySides) {
+          sides_(gQVPolySides),
+          arc_(gQVArcAngle),
+          start_(gQVStartAngle) {
         gQVBrushColor = {0, 0xFFFF, 0};
         gQVPenColor = {0, 0xFFFF, 0};
         gQVLineSize = 1;
@@ -75,6 +80,8 @@ public:
         gQVModifierState = 0;
         gQVSlices = 16;
         gQVPolySides = 4;
+        gQVArcAngle = 360;
+        gQVStartAngle = 0;
     }
     ~PaintSettings() {
         gQVBrushColor = brush_;
@@ -85,6 +92,8 @@ public:
         gQVModifierState = modifiers_;
         gQVSlices = slices_;
         gQVPolySides = sides_;
+        gQVArcAngle = arc_;
+        gQVStartAngle = start_;
     }
 
 private:
@@ -92,7 +101,7 @@ private:
     uint16_t line_size_;
     bool filled_, centered_;
     uint32_t modifiers_;
-    uint16_t slices_, sides_;
+    uint16_t slices_, sides_, arc_, start_;
 };
 
 // d press, m move, u release, D double press, U its release; points in image coordinates.
@@ -334,6 +343,8 @@ TEST(PaintToolsTest, ShapesLeaveThePicture) {
         bool filled;
         std::vector<Event> events;
         std::string expected;
+        uint32_t modifiers = 0;
+        bool centered = false;
     };
     const Case cases[] = {
         {"a rectangle outline",
@@ -360,11 +371,48 @@ TEST(PaintToolsTest, ShapesLeaveThePicture) {
          false,
          {{'d', 1, 2}, {'m', 5, 4}, {'m', 8, 2}, {'u', 8, 2}},
          Rows({"............", "............", ".########...", "............", "............"})},
+        {"centred, the press is the middle",
+         kQVPaintToolRectangle,
+         0,
+         true,
+         {{'d', 5, 2}, {'m', 7, 3}, {'u', 7, 3}},
+         Rows({"............", "...#####....", "...#####....", "...#####....", "............"}),
+         0,
+         true},
+        {"Shift makes the rectangle square",
+         kQVPaintToolRectangle,
+         0,
+         true,
+         {{'d', 1, 1}, {'m', 9, 3}, {'u', 9, 3}},
+         Rows({"............", ".###........", ".###........", ".###........", "............"}),
+         1},
+        {"Shift turns a line to the nearest slice",
+         kQVPaintToolLine,
+         1,
+         false,
+         {{'d', 1, 3}, {'m', 9, 4}, {'u', 9, 4}},
+         Rows({"............", "............", "............", ".#########..", "............"}),
+         1},
+        {"a rectangle in erase mode leaves no mark",
+         kQVPaintToolRectangle,
+         1,
+         true,
+         {{'d', 1, 1, 3}, {'m', 6, 3}, {'u', 6, 3, 3}},
+         Rows({"............", "............", "............", "............", "............"})},
+        // The ellipse through 11 × 5 pixels covers the pixels whose centres lie inside it.
+        {"a filled oval",
+         kQVPaintToolOval,
+         0,
+         true,
+         {{'d', 0, 0}, {'m', 10, 4}, {'u', 10, 4}},
+         Rows({"..#######...", "###########.", "###########.", "###########.", "..#######..."})},
     };
     for (const Case& c : cases) {
         PaintSettings settings;
         gQVLineSize = c.line_size;
         gQVFilled = c.filled;
+        gQVModifierState = c.modifiers;
+        gQVCentered = c.centered;
         EditableBitmap bitmap;
         FakeClient client;
         client.tool = c.tool;
@@ -372,6 +420,92 @@ TEST(PaintToolsTest, ShapesLeaveThePicture) {
         EXPECT_EQ(bitmap.Picture(), c.expected) << c.what;
         EXPECT_FALSE(bitmap.rep->IsTracking()) << c.what;
     }
+}
+
+// Every preview is erased before the next: only the shape at the release stays.
+TEST(PaintToolsTest, APreviewIsErasedByTheNext) {
+    PaintSettings settings;
+    gQVFilled = true;
+    gQVLineSize = 0;
+    EditableBitmap bitmap;
+    FakeClient client;
+    client.tool = kQVPaintToolRectangle;
+    bitmap.Run(client, {{'d', 1, 1}, {'m', 10, 4}, {'m', 3, 2}, {'u', 3, 2}});
+    EXPECT_EQ(bitmap.Picture(), Rows({"............", ".###........", ".###........",
+                                      "............", "............"}));
+}
+
+// A curve is the path through every point the pointer passed.
+TEST(PaintToolsTest, ACurveFollowsThePointer) {
+    PaintSettings settings;
+    EditableBitmap bitmap;
+    FakeClient client;
+    client.tool = kQVPaintToolCurve;
+    bitmap.Run(client, {{'d', 1, 1}, {'m', 5, 1}, {'m', 5, 3}, {'m', 9, 3}, {'u', 9, 3}});
+    EXPECT_FALSE(bitmap.rep->IsTracking());
+    EXPECT_EQ(bitmap.Picture(), Rows({"............", ".#####......", ".....#......",
+                                      ".....#####..", "............"}));
+}
+
+// With Alt the outline takes the brush colour instead of the pen's.
+TEST(PaintToolsTest, AltStrokesWithTheBrush) {
+    PaintSettings settings;
+    gQVPenColor = {0xFFFF, 0, 0};
+    struct Case {
+        uint32_t modifiers;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{0, 0xFFFF0000u}, Case{4, kPaint}}) {
+        gQVModifierState = c.modifiers;
+        EditableBitmap bitmap;
+        FakeClient client;
+        client.tool = kQVPaintToolLine;
+        bitmap.Run(client, {{'d', 1, 1}, {'m', 6, 1}, {'u', 6, 1}});
+        EXPECT_EQ(bitmap.Pixel(3, 1), c.expected) << c.modifiers;
+    }
+}
+
+// A brush pattern paints its own pixels, tiled from the bitmap's corner.
+TEST(PaintToolsTest, TheBrushPaintsItsPattern) {
+    PaintSettings settings;
+    uint32_t tile[2] = {0xFF0000FF, 0xFFFF0000};
+    QVPatternRef pattern = nullptr;
+    ASSERT_TRUE(
+        QVPatternCreateWithRaster({kQVGRasterFormatPremultiplied, 2, 1, 8, tile}, 1, 0, pattern));
+    TestStamp bar = MakeStamp(3, 1, 2, 1);
+    EditableBitmap bitmap;
+    FakeClient client;
+    client.stamp = &bar;
+    client.brush_pattern = pattern;
+    bitmap.Run(client, {{'d', 3, 2}, {'u', 3, 2}});
+    EXPECT_EQ(bitmap.Pixel(2, 2), 0xFF0000FFu);
+    EXPECT_EQ(bitmap.Pixel(3, 2), 0xFFFF0000u);
+    EXPECT_EQ(bitmap.Pixel(4, 2), 0xFF0000FFu);
+    EXPECT_EQ(bitmap.Pixel(5, 2), kBackground);
+    QVPatternRelease(pattern);
+}
+
+// A move with a paint tool lets the selection go, its floating pixels composited.
+TEST(PaintToolsTest, AMoveDropsTheSelection) {
+    PaintSettings settings;
+    EditableBitmap bitmap;
+    QVImageBitmap* pasted = nullptr;
+    ASSERT_TRUE(QVImageBitmapCreate(2, 1, pasted));
+    // Straight: half transparent white.
+    QVImageBitmapFill(pasted, 0x80FFFFFF);
+    QVImageBitmapCheckTransparency(pasted);
+    ASSERT_TRUE(bitmap.rep->PasteBitmap(pasted));
+    QVImageBitmapDestroy(pasted);
+    FakeClient client;
+    client.tool = kQVPaintToolPencil;
+    bitmap.Run(client, {{'m', 0, 0}});
+    EXPECT_FALSE(bitmap.rep->HasSelection());
+    // Centred in the 12 × 5 bitmap: columns 5 and 6 of row 2, white over grey by half.
+    EXPECT_EQ(bitmap.Pixel(5, 2), 0xFFC0C0C0u);
+    EXPECT_EQ(bitmap.Pixel(6, 2), 0xFFC0C0C0u);
+    EXPECT_EQ(bitmap.Pixel(4, 2), kBackground);
+    ASSERT_FALSE(client.redraws.empty());
+    EXPECT_EQ(client.redraws.back().x, kImageRect.x + 5);
 }
 
 // With Shift and 16 slices the first vertex turns to the nearest multiple of 22.5 degrees.
