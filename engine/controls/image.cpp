@@ -1,6 +1,7 @@
 // The image control: its representation, the bitmaps it lends, editing and what other objects
 // make of its pixels.
 #include "engine/controls/image.h"
+#include "engine/script/exec_context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -859,15 +860,26 @@ bool QVImage::CopyCurrentBitmap(QVImageBitmap*& r_bitmap) {
 
 bool QVImage::SelectAll() {
     if (!MakeEditable()) return false;
+    ChooseSelectTool();
     Editable()->SelectAll();
     RedrawAll();
     return true;
+}
+
+void QVImage::ChooseSelectTool() {
+    uint32_t tool = GetEffectiveTool();
+    if (tool == kQVPaintToolSelect) return;
+    // A press outside the selection brings the tool back.
+    QVExecContext context(this, nullptr, nullptr);
+    context.ChooseTool(nullptr, kQVPaintToolSelect);
+    QVImageRepMutable::SetToolToRestore(tool);
 }
 
 bool QVImage::PasteImage(QVImage& source) {
     if (!MakeEditable()) return false;
     QVImageBitmap* straight = nullptr;
     if (!source.LockBitmap(false, true, straight)) return false;
+    ChooseSelectTool();
     bool pasted = Editable()->PasteBitmap(straight);
     source.UnlockBitmap(straight);
     if (pasted) RedrawAll();
@@ -882,6 +894,7 @@ bool QVImage::Paste(QVDataRef data) {
     uint32_t count = 0;
     bool decoded = QVImageDecodeFrames(stream, frames, count) && count != 0;
     stream->Close();
+    if (decoded) ChooseSelectTool();
     bool pasted = decoded && Editable()->PasteBitmap(frames[0].bitmap);
     if (decoded) QVImageFramesFree(frames, count);
     if (pasted) RedrawAll();

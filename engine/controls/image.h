@@ -245,6 +245,9 @@ public:
     [[nodiscard]] bool CopyCurrentBitmap(QVImageBitmap*& r_bitmap);
     // The selection becomes the whole edited bitmap.
     [[nodiscard]] bool SelectAll();
+    // The tool becomes the select tool, the one before it remembered for a press outside the
+    // selection.
+    void ChooseSelectTool();
     // The source's current frame at its displayed size floats in the edited bitmap.
     [[nodiscard]] bool PasteImage(QVImage& source);
     // Turned by whole degrees (1 to 359) through the edited bitmap; bilinear unless the resize

@@ -5,6 +5,7 @@
 #include "engine/objects/interface_properties.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/display.h"
+#include "engine/script/exec_context.h"
 #include "engine/script/static_names.h"
 
 namespace {
@@ -62,6 +63,7 @@ bool IsPaintTool(uint32_t tool) {
         case kQVPaintToolRegular:
         case kQVPaintToolRounded:
         case kQVPaintToolSpray:
+        case kQVPaintToolSelect:
             return true;
         default:
             return false;
@@ -95,6 +97,10 @@ public:
         QVSnapToGrid(y);
     }
     QVPattern* GetPaintPattern(bool pen) override { return QVInterfaceGetPaintPattern(pen); }
+    void RestorePaintTool(uint32_t tool) override {
+        QVExecContext context(&image_, nullptr, nullptr);
+        context.ChooseTool(nullptr, tool);
+    }
 
 private:
     QVImage& image_;
@@ -110,6 +116,10 @@ bool QVImage::PaintMouseMove(int16_t x, int16_t y) {
 }
 
 bool QVImage::PaintMouseDown(uint16_t button) {
+    // One image of the engine holds a selection.
+    if (QVImage* edited = QVImageGetEdited();
+        edited != nullptr && edited != this && GetEffectiveTool() == kQVPaintToolSelect)
+        edited->EndSelection();
     if (!StartEditing()) return false;
     QVImageRepMutable* editable = Editable();
     QVImagePaintClient client(*this, GetEffectiveTool());
@@ -343,8 +353,7 @@ bool QVImage::MagnifyMouseDown(uint16_t button) {
             (void)PaintMouseDown(button);
             return false;
         case kToolSelect:
-            // STAND-IN(paint-tools): the select tool does not take presses yet.
-            (void)MakeEditable();
+            (void)PaintMouseDown(button);
             return false;
         default:
             break;

@@ -550,28 +550,35 @@ bool QVImageRepMutable::LiftSelection() {
     return true;
 }
 
-void QVImageRepMutable::DropSelection() {
-    if (m_floating != nullptr) {
-        // The floating pixels go in straight, as they were lifted or pasted, and may lie partly
-        // outside the bitmap.
-        QVImageBitmapUnpremultiply(m_floating);
-        int32_t left = std::max<int32_t>(m_selection.x, 0);
-        int32_t top = std::max<int32_t>(m_selection.y, 0);
-        int32_t right = std::min<int32_t>(int32_t(m_selection.x) + int32_t(m_floating->width),
-                                          int32_t(m_bitmap->width));
-        int32_t bottom = std::min<int32_t>(int32_t(m_selection.y) + int32_t(m_floating->height),
-                                           int32_t(m_bitmap->height));
-        if (right > left && bottom > top) {
-            const uint32_t* from =
-                PixelRow(m_floating, uint32_t(top - m_selection.y)) + (left - m_selection.x);
-            uint32_t* to = PixelRow(m_bitmap, uint32_t(top)) + left;
-            QVSurfaceCombineStraightOver(to, int32_t(m_bitmap->stride), from, m_floating->stride,
-                                         uint32_t(right - left), uint32_t(bottom - top), 255);
-        }
-        QVImageBitmapCheckTransparency(m_bitmap);
-        FreeFloating();
+void QVImageRepMutable::StampSelection() {
+    if (m_floating == nullptr) return;
+    // The floating pixels go in straight, as they were lifted or pasted, and may lie partly
+    // outside the bitmap.
+    QVImageBitmap* straight = nullptr;
+    if (!QVImageBitmapCopy(m_floating, straight)) return;
+    QVImageBitmapUnpremultiply(straight);
+    int32_t left = std::max<int32_t>(m_selection.x, 0);
+    int32_t top = std::max<int32_t>(m_selection.y, 0);
+    int32_t right = std::min<int32_t>(int32_t(m_selection.x) + int32_t(straight->width),
+                                      int32_t(m_bitmap->width));
+    int32_t bottom = std::min<int32_t>(int32_t(m_selection.y) + int32_t(straight->height),
+                                       int32_t(m_bitmap->height));
+    if (right > left && bottom > top) {
+        const uint32_t* from =
+            PixelRow(straight, uint32_t(top - m_selection.y)) + (left - m_selection.x);
+        uint32_t* to = PixelRow(m_bitmap, uint32_t(top)) + left;
+        QVSurfaceCombineStraightOver(to, int32_t(m_bitmap->stride), from, straight->stride,
+                                     uint32_t(right - left), uint32_t(bottom - top), 255);
     }
+    QVImageBitmapDestroy(straight);
+    QVImageBitmapCheckTransparency(m_bitmap);
+}
+
+void QVImageRepMutable::DropSelection() {
+    StampSelection();
+    FreeFloating();
     m_has_selection = false;
+    m_dragging = false;
 }
 
 void QVImageRepMutable::ClearSelectionArea() {

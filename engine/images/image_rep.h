@@ -160,6 +160,7 @@ struct QVImageRepCache {
     void Purge(bool to_limit);
 };
 
+class QVContext;
 class QVObject;
 struct QVPattern;
 
@@ -199,6 +200,8 @@ public:
     virtual void SnapPaintPoint(int16_t& x, int16_t& y) = 0;
     // The pattern of "brushpattern" or "penpattern", none while the colour paints; not retained.
     virtual QVPattern* GetPaintPattern(bool) { return nullptr; }
+    // The tool in use before a selection made by select all or paste comes back.
+    virtual void RestorePaintTool(uint32_t) {}
 };
 
 // The bitmap of an image being edited: premultiplied and owned, never on the cache list. Its
@@ -273,6 +276,12 @@ public:
     // False while an action is tracked or when there is nothing to undo.
     bool Undo();
     void FreeUndo();
+    // Select all and paste remember the tool a press outside their selection brings back.
+    static void SetToolToRestore(uint32_t tool);
+    static uint32_t GetToolToRestore();
+    // The floating pixels at the selection's place and the frame around it, for the image at
+    // (x, y) of the card; the frame's dashes start at the phase.
+    void Draw(QVContext& context, int32_t x, int32_t y, uint16_t phase);
     [[nodiscard]] bool HasUndo() const { return m_undo != nullptr; }
 
 private:
@@ -289,6 +298,11 @@ private:
     // vertex.
     QVRectangle DrawShape(QVPaintClient& client, uint32_t tool, bool polygon_band);
     QVRectangle PencilSegment();
+    // The select tool: a press inside the selection drags it (lifting its pixels, or copying
+    // them with Control), outside starts a new one; moves drag or size it.
+    void BeginSelect(QVPaintClient& client);
+    QVRectangle ContinueSelect(QVPaintClient& client);
+    void EndSelect(QVPaintClient& client);
     // The curve's or polygon's points as one path, filled when asked, and stroked.
     void FinishPoints(QVPaintClient& client);
     void RedrawRelative(QVPaintClient& client, const QVRectangle& area);
@@ -298,6 +312,8 @@ private:
     // The selected area moves into the floating bitmap and is cleared in the bitmap.
     [[nodiscard]] bool LiftSelection();
     void FreeFloating();
+    // A copy of the floating pixels composited into the bitmap where they float.
+    void StampSelection();
 
     QVObject* m_owner;
     QVImageBitmap* m_bitmap = nullptr;
@@ -316,6 +332,7 @@ private:
     uint32_t m_tool = 0;
     bool m_tracking = false;
     bool m_modified = false;
+    bool m_dragging = false;
     QVRectangle m_selection = {0, 0, 0, 0};
     bool m_has_selection = false;
     bool m_recording_undo = false;

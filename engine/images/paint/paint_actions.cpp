@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "engine/exec/engine_settings.h"
+#include "engine/images/context.h"
 #include "engine/images/image_rep.h"
 #include "engine/images/paint/paint_tools.h"
 #include "engine/images/pattern.h"
@@ -20,6 +21,7 @@ namespace {
 // The display's limit of points in one shape.
 constexpr uint32_t kPointCapacity = 3500;
 constexpr uint32_t kShiftKey = 1;
+constexpr uint32_t kControlKey = 2;
 constexpr uint32_t kAltKey = 4;
 
 // What the tools share across images: one action runs at a time.
@@ -29,6 +31,8 @@ struct PaintState {
     bool erase = false;
     // The current shape's or stroke's area, relative to the image.
     QVRectangle working = {0, 0, 0, 0};
+    // What a press outside a selection made by select all or paste brings back; 0 for none.
+    uint32_t restore_tool = 0;
 };
 
 PaintState& State() {
@@ -255,6 +259,9 @@ void QVImageRepMutable::BeginTool(QVPaintClient& client, uint32_t tool) {
             m_tracking = true;
             changed = PencilSegment();
             break;
+        case kQVPaintToolSelect:
+            BeginSelect(client);
+            return;
         case kQVPaintToolPolygon:
         case kQVPaintToolCurve: {
             QVPoint* points = state.points;
@@ -330,6 +337,9 @@ QVRectangle QVImageRepMutable::ContinueTool(QVPaintClient& client, uint32_t tool
         case kQVPaintToolPencil:
             changed = PencilSegment();
             break;
+        case kQVPaintToolSelect:
+            changed = ContinueSelect(client);
+            break;
         default:
             if (IsShape(tool)) changed = DrawShape(client, tool, false);
             break;
@@ -387,6 +397,133 @@ void QVImageRepMutable::EndTool(QVPaintClient& client, uint32_t tool) {
         m_preview = nullptr;
     }
     if (tool == kQVPaintToolPolygon || tool == kQVPaintToolCurve) FinishPoints(client);
+    if (tool == kQVPaintToolSelect) EndSelect(client);
+}
+
+void QVImageRepMutable::SetToolToRestore(uint32_t tool) {
+    State().restore_tool = tool;
+}
+
+uint32_t QVImageRepMutable::GetToolToRestore() {
+    return State().restore_tool;
+}
+
+void QVImageRepMutable::BeginSelect(QVPaintClient& client) {
+    int32_t x = m_x - m_rect.x, y = m_y - m_rect.y;
+    const QVRectangle old = m_selection;
+    bool inside = m_has_selection && x >= old.x && y >= old.y && x < old.x + int32_t(old.width) &&
+                  y < old.y + int32_t(old.height);
+    if (inside) {
+        client.SnapPaintPoint(m_x, m_y);
+        m_anchor_x = m_x;
+        m_anchor_y = m_y;
+        bool copy = (gQVModifierState & kControlKey) != 0;
+        if (m_floating == nullptr) {
+            // Control leaves the pixels where they were: they are copied, not moved.
+            QVImageBitmap* lifted = nullptr;
+            if (!QVImageBitmapCopyRect(m_bitmap, old, lifted)) return;
+            QVImageBitmapCheckTransparency(lifted);
+            if (!copy) {
+                QVImageBitmapClearRect(m_bitmap, old);
+                QVImageBitmapCheckTransparency(m_bitmap);
+            }
+            m_floating = lifted;
+        } else if (copy) {
+            StampSelection();
+        }
+        m_dragging = true;
+        m_tracking = true;
+        RedrawRelative(client, old);
+        return;
+    }
+    uint32_t restore = State().restore_tool;
+    if (m_has_selection) {
+        DropSelection();
+        RedrawRelative(client, Grown(old, 1));
+    }
+    State().restore_tool = 0;
+    if (restore != 0) {
+        client.RestorePaintTool(restore);
+        return;
+    }
+    client.SnapPaintPoint(m_x, m_y);
+    m_anchor_x = m_x;
+    m_anchor_y = m_y;
+    x = std::clamp<int32_t>(m_x - m_rect.x, 0, int32_t(m_bitmap->width) - 1);
+    y = std::clamp<int32_t>(m_y - m_rect.y, 0, int32_t(m_bitmap->height) - 1);
+    m_selection = {int16_t(x), int16_t(y), 1, 1};
+    m_has_selection = true;
+    m_tracking = true;
+    RedrawRelative(client, Grown(m_selection, 1));
+}
+
+QVRectangle QVImageRepMutable::ContinueSelect(QVPaintClient& client) {
+    client.SnapPaintPoint(m_x, m_y);
+    QVRectangle old = m_selection;
+    int32_t width = int32_t(m_bitmap->width), height = int32_t(m_bitmap->height);
+    if (m_dragging) {
+        // The selection stays inside the image; the anchor keeps what it could not move.
+        int32_t nx = old.x + (m_x - m_anchor_x), ny = old.y + (m_y - m_anchor_y);
+        nx = std::clamp<int32_t>(nx, 0, std::max<int32_t>(width - old.width, 0));
+        ny = std::clamp<int32_t>(ny, 0, std::max<int32_t>(height - old.height, 0));
+        m_anchor_x = int16_t(m_anchor_x + (nx - old.x));
+        m_anchor_y = int16_t(m_anchor_y + (ny - old.y));
+        m_selection.x = int16_t(nx);
+        m_selection.y = int16_t(ny);
+    } else {
+        int32_t ax = m_anchor_x - m_rect.x, ay = m_anchor_y - m_rect.y;
+        int32_t px = m_x - m_rect.x, py = m_y - m_rect.y;
+        if (ShiftDown()) {
+            int32_t side = std::min(std::abs(px - ax), std::abs(py - ay));
+            px = ax + (px < ax ? -side : side);
+            py = ay + (py < ay ? -side : side);
+        }
+        if (gQVCentered) {
+            ax = 2 * ax - px;
+            ay = 2 * ay - py;
+        }
+        int32_t left = std::clamp(std::min(ax, px), 0, width - 1);
+        int32_t top = std::clamp(std::min(ay, py), 0, height - 1);
+        int32_t right = std::clamp(std::max(ax, px), 0, width - 1);
+        int32_t bottom = std::clamp(std::max(ay, py), 0, height - 1);
+        m_selection = {int16_t(left), int16_t(top), uint16_t(right - left + 1),
+                       uint16_t(bottom - top + 1)};
+    }
+    return Grown(Union(old, m_selection), 1);
+}
+
+void QVImageRepMutable::EndSelect(QVPaintClient& client) {
+    m_dragging = false;
+    if (m_has_selection && (m_selection.width < 3 || m_selection.height < 3)) {
+        QVRectangle old = m_selection;
+        DropSelection();
+        RedrawRelative(client, Grown(old, 1));
+    }
+}
+
+void QVImageRepMutable::Draw(QVContext& context, int32_t x, int32_t y, uint16_t phase) {
+    if (!m_has_selection) return;
+    QVRectangle at = {int16_t(x + m_selection.x), int16_t(y + m_selection.y), m_selection.width,
+                      m_selection.height};
+    if (m_floating != nullptr) {
+        QVGRaster raster = {kQVGRasterFormatPremultiplied, m_floating->width, m_floating->height,
+                            m_floating->stride, m_floating->data};
+        QVGImageRef image = nullptr;
+        if (QVGImageCreateWithRasterNoCopy(raster, image)) {
+            QVImageDescriptor descriptor;
+            descriptor.image = image;
+            context.DrawImage(descriptor, 0, 0, uint16_t(m_floating->width),
+                              uint16_t(m_floating->height), at.x, at.y);
+            QVGImageRelease(image);
+        }
+    }
+    static const uint8_t kDashes[2] = {4, 4};
+    context.SetLineAttributes(0, 2, 1, 2);
+    context.SetForeground(QVContext::GetBlackColor());
+    context.SetBackground(QVContext::GetWhiteColor());
+    context.SetDashes(phase, kDashes, 2);
+    context.DrawRect(at, false);
+    context.SetLineAttributes(0, 0, 0, 0);
 }
 
 void QVImageRepMutable::FinishPoints(QVPaintClient& client) {

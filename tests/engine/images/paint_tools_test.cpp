@@ -628,3 +628,110 @@ TEST(PaintToolsTest, TheUndoPushLocksTheBitmap) {
 }
 
 }  // namespace
+
+namespace {
+
+class SelectClient : public FakeClient {
+public:
+    SelectClient() { tool = kQVPaintToolSelect; }
+    void RestorePaintTool(uint32_t restored) override { this->restored = restored; }
+    uint32_t restored = 0;
+};
+
+// A 3 × 3 painted square in the corner of an otherwise grey bitmap.
+void PaintCorner(EditableBitmap& bitmap) {
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < 3; ++x)
+            QVImageBitmapSetPixel(bitmap.rep->GetBitmap(), x, y, kPaint);
+}
+
+TEST(SelectToolTest, DraggingMovesOrWithControlCopies) {
+    struct Case {
+        const char* what;
+        uint32_t modifiers;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"moved", 0,
+         Rows({"   .........", "   ###......", "   ###......", "...###......", "............"})},
+        {"copied with Control", 2,
+         Rows({"###.........", "######......", "######......", "...###......", "............"})},
+    };
+    for (const Case& c : cases) {
+        PaintSettings settings;
+        EditableBitmap bitmap;
+        PaintCorner(bitmap);
+        SelectClient client;
+        // Select the square, then drag it 3 right and 1 down.
+        bitmap.Run(client, {{'d', 0, 0}, {'m', 2, 2}, {'u', 2, 2}});
+        ASSERT_TRUE(bitmap.rep->HasSelection()) << c.what;
+        gQVModifierState = c.modifiers;
+        bitmap.Run(client, {{'d', 1, 1}, {'m', 4, 2}, {'u', 4, 2}});
+        gQVModifierState = 0;
+        EXPECT_TRUE(bitmap.rep->IsFloating()) << c.what;
+        // A move with another tool drops it where it floats.
+        client.tool = kQVPaintToolPencil;
+        bitmap.Run(client, {{'m', 11, 4}});
+        EXPECT_FALSE(bitmap.rep->HasSelection()) << c.what;
+        EXPECT_EQ(bitmap.Picture(), c.expected) << c.what;
+    }
+}
+
+TEST(SelectToolTest, AClickWithoutDraggingDropsTheSelection) {
+    PaintSettings settings;
+    EditableBitmap bitmap;
+    SelectClient client;
+    bitmap.Run(client, {{'d', 4, 2}});
+    EXPECT_TRUE(bitmap.rep->HasSelection());
+    bitmap.Run(client, {{'u', 4, 2}});
+    EXPECT_FALSE(bitmap.rep->HasSelection());
+    // Two pixels high is still too small.
+    bitmap.Run(client, {{'d', 1, 1}, {'m', 6, 2}, {'u', 6, 2}});
+    EXPECT_FALSE(bitmap.rep->HasSelection());
+}
+
+TEST(SelectToolTest, ShiftSizesASquare) {
+    PaintSettings settings;
+    EditableBitmap bitmap;
+    SelectClient client;
+    gQVModifierState = 1;
+    bitmap.Run(client, {{'d', 1, 0}, {'m', 9, 3}, {'u', 9, 3}});
+    ASSERT_TRUE(bitmap.rep->HasSelection());
+    const QVRectangle& selection = bitmap.rep->GetSelection();
+    EXPECT_EQ(selection.x, 1);
+    EXPECT_EQ(selection.y, 0);
+    EXPECT_EQ(selection.width, 4);
+    EXPECT_EQ(selection.height, 4);
+}
+
+// A selection of select all or paste: a press outside it brings the earlier tool back and
+// starts nothing new.
+TEST(SelectToolTest, APressOutsideSelectAllRestoresTheTool) {
+    PaintSettings settings;
+    EditableBitmap bitmap;
+    bitmap.rep->SelectAll();
+    QVImageRepMutable::SetToolToRestore(kQVPaintToolBrush);
+    SelectClient client;
+    bitmap.Run(client, {{'d', -3, 2}, {'u', -3, 2}});
+    EXPECT_EQ(client.restored, kQVPaintToolBrush);
+    EXPECT_FALSE(bitmap.rep->HasSelection());
+    EXPECT_EQ(QVImageRepMutable::GetToolToRestore(), 0u);
+}
+
+// A selection dragged against an edge stays inside the image.
+TEST(SelectToolTest, ADraggedSelectionStaysInside) {
+    PaintSettings settings;
+    EditableBitmap bitmap;
+    PaintCorner(bitmap);
+    SelectClient client;
+    bitmap.Run(client, {{'d', 0, 0}, {'m', 2, 2}, {'u', 2, 2}});
+    bitmap.Run(client, {{'d', 1, 1}, {'m', 30, 1}});
+    EXPECT_EQ(bitmap.rep->GetSelection().x, 9);
+    // The anchor stopped with the selection: one pixel back from there moves it back one.
+    bitmap.Run(client, {{'m', 9, 1}, {'u', 9, 1}});
+    const QVRectangle& selection = bitmap.rep->GetSelection();
+    EXPECT_EQ(selection.x, 8);
+    EXPECT_EQ(selection.y, 0);
+}
+
+}  // namespace
