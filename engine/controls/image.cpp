@@ -1,7 +1,6 @@
 // The image control: its representation, the bitmaps it lends, editing and what other objects
 // make of its pixels.
 #include "engine/controls/image.h"
-#include "engine/script/exec_context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 
 #include "engine/controls/control_copy.h"
 #include "engine/exec/engine_settings.h"
+#include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
 #include "engine/images/cursor_bitmap.h"
 #include "engine/images/image_sources.h"
@@ -19,6 +19,7 @@
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/platform/io_handle.h"
+#include "engine/script/exec_context.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
@@ -229,6 +230,18 @@ void QVImage::Timer(QVNameRef message, QVParameter* parameters) {
     }
     if (!QVNameIsEqualToCaseless(message, gQVNameInternal)) {
         QVImageBase::Timer(message, parameters);
+        return;
+    }
+    if ((state_ & kQVImageStatePaintSelection) != 0) {
+        QVImageRepMutable* editable = Editable();
+        if (editable == nullptr || !editable->HasSelection()) {
+            state_ &= ~uint32_t(kQVImageStatePaintSelection);
+            return;
+        }
+        QVImageMagnifySettings& settings = QVImageGetMagnifySettings();
+        settings.dash_phase = (settings.dash_phase + 1) % 8;
+        RedrawArea(QVRectInset(QVRectOffset(editable->GetSelection(), rect_.x, rect_.y), -1));
+        MarchSelectionFrame(double(gQVMoveSpeed));
         return;
     }
     // The repeats left start at 0, so a message before the animation was armed does nothing.
@@ -862,8 +875,15 @@ bool QVImage::SelectAll() {
     if (!MakeEditable()) return false;
     ChooseSelectTool();
     Editable()->SelectAll();
+    MarchSelectionFrame(double(gQVRepeatRate));
     RedrawAll();
     return true;
+}
+
+void QVImage::MarchSelectionFrame(double interval) {
+    if (gQVDisplay == nullptr) return;
+    if (gQVDisplay->ReplacePendingMessage(this, gQVNameInternal, interval))
+        state_ |= kQVImageStatePaintSelection;
 }
 
 void QVImage::ChooseSelectTool() {

@@ -245,6 +245,9 @@ public:
     [[nodiscard]] bool CopyCurrentBitmap(QVImageBitmap*& r_bitmap);
     // The selection becomes the whole edited bitmap.
     [[nodiscard]] bool SelectAll();
+    // The selection's frame steps with "internal" after the interval, again and again while the
+    // selection lasts.
+    void MarchSelectionFrame(double interval);
     // The tool becomes the select tool, the one before it remembered for a press outside the
     // selection.
     void ChooseSelectTool();

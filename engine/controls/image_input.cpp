@@ -1,6 +1,7 @@
 // How an image answers the mouse in each tool, on the card and through the magnifier.
 #include "engine/controls/image.h"
 #include "engine/exec/rectangles.h"
+#include "engine/exec/watch_cursor.h"
 #include "engine/images/paint/paint_tools.h"
 #include "engine/objects/interface_properties.h"
 #include "engine/objects/selection.h"
@@ -97,6 +98,14 @@ public:
         QVSnapToGrid(y);
     }
     QVPattern* GetPaintPattern(bool pen) override { return QVInterfaceGetPaintPattern(pen); }
+    // The stack under the mouse shows it: the image is there while it is painted on.
+    void ShowPaintWatch(bool show) override {
+        if (show)
+            QVShowWatchCursor(nullptr);
+        else
+            QVHideWatchCursor(nullptr);
+    }
+    void HoldPaintSelection() override { image_.MarchSelectionFrame(double(gQVMoveSpeed)); }
     void RestorePaintTool(uint32_t tool) override {
         QVExecContext context(&image_, nullptr, nullptr);
         context.ChooseTool(nullptr, tool);

@@ -202,6 +202,10 @@ public:
     virtual QVPattern* GetPaintPattern(bool) { return nullptr; }
     // The tool in use before a selection made by select all or paste comes back.
     virtual void RestorePaintTool(uint32_t) {}
+    // A new selection: its frame starts marching.
+    virtual void HoldPaintSelection() {}
+    // The watch cursor shown or hidden around a long step.
+    virtual void ShowPaintWatch(bool) {}
 };
 
 // The bitmap of an image being edited: premultiplied and owned, never on the cache list. Its

@@ -454,6 +454,7 @@ void QVImageRepMutable::BeginSelect(QVPaintClient& client) {
     m_selection = {int16_t(x), int16_t(y), 1, 1};
     m_has_selection = true;
     m_tracking = true;
+    client.HoldPaintSelection();
     RedrawRelative(client, Grown(m_selection, 1));
 }
 
@@ -577,12 +578,14 @@ void QVImageRepMutable::BucketFill(QVPaintClient& client) {
     if (x < 0 || y < 0 || uint32_t(x) >= m_bitmap->width || uint32_t(y) >= m_bitmap->height) return;
     QVPaintMask mask;
     if (!QVPaintMaskCreate(m_bitmap->width, m_bitmap->height, mask)) return;
+    client.ShowPaintWatch(true);
     // Without memory for the whole fill the bitmap stays as it was.
     if (QVPaintFloodFill(m_bitmap, uint32_t(x), uint32_t(y), mask))
         ApplyBrush(client, m_bitmap, mask,
                    {0, 0, uint16_t(m_bitmap->width), uint16_t(m_bitmap->height)}, State().erase);
     QVPaintMaskDestroy(mask);
     QVImageBitmapCheckTransparency(m_bitmap);
+    client.ShowPaintWatch(false);
     RedrawRelative(client, {0, 0, uint16_t(m_bitmap->width), uint16_t(m_bitmap->height)});
 }
 
