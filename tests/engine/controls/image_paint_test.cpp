@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/controls/image.h"
+#include "engine/exec/engine_settings.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/selection.h"
@@ -29,11 +30,15 @@ protected:
         first = Grey("I", {10, 10, 8, 4});
         second = Grey("J", {40, 10, 8, 4});
         pen_ = gQVPenColor;
+        grid_ = gQVGrid;
         gQVPenColor = {0, 0xFFFF, 0};
+        // Points land where they are pressed.
+        gQVGrid = false;
         gQVModifierState = 0;
     }
     void TearDown() override {
         gQVPenColor = pen_;
+        gQVGrid = grid_;
         gQVCurrentTool = 1;
         CardTest::TearDown();
     }
@@ -72,6 +77,7 @@ protected:
 
 private:
     QVColor pen_;
+    bool grid_ = false;
 };
 
 TEST_F(ImagePaintTest, APencilLineUndoesAndRedoes) {
