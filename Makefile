@@ -111,6 +111,7 @@ bench: build
 	build/bin/control_context_bench
 	build/bin/card_images_bench
 	build/bin/image_edit_bench
+	build/bin/paint_tools_bench
 	build/bin/objects_bench
 	build/bin/externals_bench
 	build/bin/payload_bench

@@ -9,6 +9,7 @@
 
 #include "engine/controls/control_copy.h"
 #include "engine/exec/engine_settings.h"
+#include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
 #include "engine/images/cursor_bitmap.h"
 #include "engine/images/image_sources.h"
@@ -18,6 +19,7 @@
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/platform/io_handle.h"
+#include "engine/script/exec_context.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
@@ -228,6 +230,18 @@ void QVImage::Timer(QVNameRef message, QVParameter* parameters) {
     }
     if (!QVNameIsEqualToCaseless(message, gQVNameInternal)) {
         QVImageBase::Timer(message, parameters);
+        return;
+    }
+    if ((state_ & kQVImageStatePaintSelection) != 0) {
+        QVImageRepMutable* editable = Editable();
+        if (editable == nullptr || !editable->HasSelection()) {
+            state_ &= ~uint32_t(kQVImageStatePaintSelection);
+            return;
+        }
+        QVImageMagnifySettings& settings = QVImageGetMagnifySettings();
+        settings.dash_phase = (settings.dash_phase + 1) % 8;
+        RedrawArea(QVRectInset(QVRectOffset(editable->GetSelection(), rect_.x, rect_.y), -1));
+        MarchSelectionFrame(double(gQVMoveSpeed));
         return;
     }
     // The repeats left start at 0, so a message before the animation was armed does nothing.
@@ -859,15 +873,33 @@ bool QVImage::CopyCurrentBitmap(QVImageBitmap*& r_bitmap) {
 
 bool QVImage::SelectAll() {
     if (!MakeEditable()) return false;
+    ChooseSelectTool();
     Editable()->SelectAll();
+    MarchSelectionFrame(double(gQVRepeatRate));
     RedrawAll();
     return true;
+}
+
+void QVImage::MarchSelectionFrame(double interval) {
+    if (gQVDisplay == nullptr) return;
+    if (gQVDisplay->ReplacePendingMessage(this, gQVNameInternal, interval))
+        state_ |= kQVImageStatePaintSelection;
+}
+
+void QVImage::ChooseSelectTool() {
+    uint32_t tool = GetEffectiveTool();
+    if (tool == kQVPaintToolSelect) return;
+    // A press outside the selection brings the tool back.
+    QVExecContext context(this, nullptr, nullptr);
+    context.ChooseTool(nullptr, kQVPaintToolSelect);
+    QVImageRepMutable::SetToolToRestore(tool);
 }
 
 bool QVImage::PasteImage(QVImage& source) {
     if (!MakeEditable()) return false;
     QVImageBitmap* straight = nullptr;
     if (!source.LockBitmap(false, true, straight)) return false;
+    ChooseSelectTool();
     bool pasted = Editable()->PasteBitmap(straight);
     source.UnlockBitmap(straight);
     if (pasted) RedrawAll();
@@ -882,6 +914,7 @@ bool QVImage::Paste(QVDataRef data) {
     uint32_t count = 0;
     bool decoded = QVImageDecodeFrames(stream, frames, count) && count != 0;
     stream->Close();
+    if (decoded) ChooseSelectTool();
     bool pasted = decoded && Editable()->PasteBitmap(frames[0].bitmap);
     if (decoded) QVImageFramesFree(frames, count);
     if (pasted) RedrawAll();

@@ -245,6 +245,12 @@ public:
     [[nodiscard]] bool CopyCurrentBitmap(QVImageBitmap*& r_bitmap);
     // The selection becomes the whole edited bitmap.
     [[nodiscard]] bool SelectAll();
+    // The selection's frame steps with "internal" after the interval, again and again while the
+    // selection lasts.
+    void MarchSelectionFrame(double interval);
+    // The tool becomes the select tool, the one before it remembered for a press outside the
+    // selection.
+    void ChooseSelectTool();
     // The source's current frame at its displayed size floats in the edited bitmap.
     [[nodiscard]] bool PasteImage(QVImage& source);
     // Turned by whole degrees (1 to 359) through the edited bitmap; bilinear unless the resize
@@ -336,6 +342,17 @@ public:
     bool MouseMove(int16_t x, int16_t y) override;
     bool MouseDown(uint16_t button) override;
     bool MouseUp(uint16_t button, bool release) override;
+    // A double press or its release finishes a polygon being drawn.
+    bool DoubleDown(uint16_t button) override;
+    bool DoubleUp(uint16_t button) override;
+    // The paint tools over the edited bitmap: a press makes the image the one edited.
+    bool PaintMouseMove(int16_t x, int16_t y);
+    bool PaintMouseDown(uint16_t button);
+    bool PaintMouseUp(uint16_t button);
+    void EndPaintAction() override;
+    // Paint steps change the bitmap with the one before the last action.
+    void Undo(QVUndoRecord* record) override;
+    void FreeUndo(QVUndoRecord* record) override;
     // The magnifier shows the selection handles too.
     void Select() override;
     void Deselect() override;

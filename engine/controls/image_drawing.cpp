@@ -69,8 +69,8 @@ void QVImage::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
     if (focused) DrawFocusBorder(context, dirty);
     if (isolated) return;
     if (layer) context.End();
-    // STAND-IN(paint-tools): an edited image's floating selection and selection frame are not
-    // drawn over it yet.
+    if (QVImageRepMutable* editable = Editable(); editable != nullptr && editable->HasSelection())
+        editable->Draw(context, rect_.x, rect_.y, uint16_t(QVImageGetMagnifySettings().dash_phase));
     if (IsMagnified()) DrawMagnifyFrame(context);
 }
 

@@ -1,7 +1,12 @@
 // How an image answers the mouse in each tool, on the card and through the magnifier.
 #include "engine/controls/image.h"
 #include "engine/exec/rectangles.h"
+#include "engine/exec/watch_cursor.h"
+#include "engine/images/paint/paint_tools.h"
+#include "engine/objects/interface_properties.h"
+#include "engine/objects/selection.h"
 #include "engine/platform/display.h"
+#include "engine/script/exec_context.h"
 #include "engine/script/static_names.h"
 
 namespace {
@@ -45,7 +50,142 @@ bool Inside(const QVRectangle& r, int32_t x, int32_t y) {
     return x >= r.x && x < r.x + int32_t(r.width) && y >= r.y && y < r.y + int32_t(r.height);
 }
 
+bool IsPaintTool(uint32_t tool) {
+    switch (tool) {
+        case kQVPaintToolBrush:
+        case kQVPaintToolBucket:
+        case kQVPaintToolCurve:
+        case kQVPaintToolEraser:
+        case kQVPaintToolLine:
+        case kQVPaintToolOval:
+        case kQVPaintToolPencil:
+        case kQVPaintToolPolygon:
+        case kQVPaintToolRectangle:
+        case kQVPaintToolRegular:
+        case kQVPaintToolRounded:
+        case kQVPaintToolSpray:
+        case kQVPaintToolSelect:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
+
+// What the editable bitmap asks of the image while a paint tool works on it.
+class QVImagePaintClient : public QVPaintClient {
+public:
+    QVImagePaintClient(QVImage& image, uint32_t tool) : image_(image), tool_(tool) {}
+    uint32_t GetPaintTool() override { return tool_; }
+    bool GetPaintStamp(uint32_t tool, QVPaintStamp& r_stamp) override {
+        const QVImagePaintImage* slot = QVImageGetPaintImage(tool);
+        QVGRaster raster;
+        if (slot == nullptr || slot->image == nullptr || !QVGImageGetRaster(slot->image, raster))
+            return false;
+        r_stamp = {raster, slot->hot_x, slot->hot_y};
+        return true;
+    }
+    void PushPaintUndo() override {
+        QVUndoListClear();
+        auto record = new (std::nothrow) QVUndoRecord{kQVUndoPaint, 0, 0, {}, 0};
+        // A step that cannot be held is freed by the list; the paint goes on without undo.
+        if (record != nullptr) (void)QVUndoListPush(gQVUndoList, &image_, record);
+    }
+    void RedrawPaintArea(const QVRectangle& area) override { image_.RedrawArea(area); }
+    void SnapPaintPoint(int16_t& x, int16_t& y) override {
+        QVSnapToGrid(x);
+        QVSnapToGrid(y);
+    }
+    QVPattern* GetPaintPattern(bool pen) override { return QVInterfaceGetPaintPattern(pen); }
+    // The stack under the mouse shows it: the image is there while it is painted on.
+    void ShowPaintWatch(bool show) override {
+        if (show)
+            QVShowWatchCursor(nullptr);
+        else
+            QVHideWatchCursor(nullptr);
+    }
+    void HoldPaintSelection() override { image_.MarchSelectionFrame(double(gQVMoveSpeed)); }
+    void RestorePaintTool(uint32_t tool) override {
+        QVExecContext context(&image_, nullptr, nullptr);
+        context.ChooseTool(nullptr, tool);
+    }
+
+private:
+    QVImage& image_;
+    uint32_t tool_;
+};
+
+bool QVImage::PaintMouseMove(int16_t x, int16_t y) {
+    QVImageRepMutable* editable = Editable();
+    if (editable == nullptr) return false;
+    QVImagePaintClient client(*this, GetEffectiveTool());
+    editable->SetRect(rect_);
+    return editable->MouseMove(client, x, y);
+}
+
+bool QVImage::PaintMouseDown(uint16_t button) {
+    // One image of the engine holds a selection.
+    if (QVImage* edited = QVImageGetEdited();
+        edited != nullptr && edited != this && GetEffectiveTool() == kQVPaintToolSelect)
+        edited->EndSelection();
+    if (!StartEditing()) return false;
+    QVImageRepMutable* editable = Editable();
+    QVImagePaintClient client(*this, GetEffectiveTool());
+    editable->SetRect(rect_);
+    (void)editable->MouseMove(client, GetMouseX(), GetMouseY());
+    return editable->MouseDown(client, button);
+}
+
+bool QVImage::PaintMouseUp(uint16_t button) {
+    QVImageRepMutable* editable = Editable();
+    if (editable == nullptr) return false;
+    QVImagePaintClient client(*this, GetEffectiveTool());
+    editable->SetRect(rect_);
+    return editable->MouseUp(client, button);
+}
+
+bool QVImage::DoubleDown(uint16_t button) {
+    QVImageRepMutable* editable = Editable();
+    if (editable != nullptr && IsPaintTool(GetEffectiveTool())) {
+        QVImagePaintClient client(*this, GetEffectiveTool());
+        if (editable->DoubleDown(client, button)) return true;
+    }
+    return QVImageBase::DoubleDown(button);
+}
+
+bool QVImage::DoubleUp(uint16_t button) {
+    QVImageRepMutable* editable = Editable();
+    if (editable != nullptr && IsPaintTool(GetEffectiveTool())) {
+        QVImagePaintClient client(*this, GetEffectiveTool());
+        if (editable->DoubleUp(client, button)) return true;
+    }
+    return QVImageBase::DoubleUp(button);
+}
+
+void QVImage::EndPaintAction() {
+    if (QVImageRepMutable* editable = Editable()) {
+        QVImagePaintClient client(*this, GetEffectiveTool());
+        editable->EndToolIfTracking(client);
+    }
+}
+
+void QVImage::Undo(QVUndoRecord* record) {
+    if (record->kind != kQVUndoPaint) {
+        QVImageBase::Undo(record);
+        return;
+    }
+    QVImageRepMutable* editable = Editable();
+    if (editable != nullptr && editable->Undo()) RedrawAll();
+}
+
+void QVImage::FreeUndo(QVUndoRecord* record) {
+    if (record->kind == kQVUndoPaint) {
+        if (QVImageRepMutable* editable = Editable()) editable->FreeUndo();
+        return;
+    }
+    QVImageBase::FreeUndo(record);
+}
 
 bool QVImage::MouseMove(int16_t x, int16_t y) {
     uint32_t tool = GetEffectiveTool();
@@ -56,7 +196,7 @@ bool QVImage::MouseMove(int16_t x, int16_t y) {
         DragMagnifiedArea(x, y);
         return true;
     }
-    // STAND-IN(paint-tools): the paint tools do not take moves yet.
+    if (IsPaintTool(tool) && PaintMouseMove(x, y)) return true;
     switch (tool) {
         case kToolBrowse:
         case kToolHelp:
@@ -125,9 +265,7 @@ bool QVImage::MouseDown(uint16_t button) {
             StartMagnify(x - rect_.x, y - rect_.y);
         return true;
     }
-    // STAND-IN(paint-tools): the paint tools do not take presses yet; the image is made
-    // editable for them all the same.
-    (void)MakeEditable();
+    if (IsPaintTool(tool)) (void)PaintMouseDown(button);
     return true;
 }
 
@@ -164,6 +302,7 @@ bool QVImage::MouseUp(uint16_t button, bool release) {
             SendMessageWithNumber(hit ? gQVNameMouseUp : gQVNameMouseRelease, 1);
             return true;
         default:
+            if (IsPaintTool(tool)) (void)PaintMouseUp(button);
             return true;
     }
 }
@@ -197,7 +336,7 @@ bool QVImage::MagnifyMouseMove(int16_t x, int16_t y) {
     int32_t factor = int32_t(settings.factor);
     SetMousePosition(int16_t(x / factor + rect_.x + settings.area.x),
                      int16_t(y / factor + rect_.y + settings.area.y));
-    // STAND-IN(paint-tools): the paint tools do not take moves yet.
+    if (IsPaintTool(GetEffectiveTool())) (void)PaintMouseMove(GetMouseX(), GetMouseY());
     return true;
 }
 
@@ -219,10 +358,11 @@ bool QVImage::MagnifyMouseDown(uint16_t button) {
         case kToolEraser:
         case kToolPencil:
         case kToolPolygon:
-        case kToolSelect:
         case kToolSpray:
-            // STAND-IN(paint-tools): the paint tools do not take presses yet.
-            (void)MakeEditable();
+            (void)PaintMouseDown(button);
+            return false;
+        case kToolSelect:
+            (void)PaintMouseDown(button);
             return false;
         default:
             break;
@@ -231,9 +371,9 @@ bool QVImage::MagnifyMouseDown(uint16_t button) {
     return button != 2;
 }
 
-bool QVImage::MagnifyMouseUp(uint16_t) {
+bool QVImage::MagnifyMouseUp(uint16_t button) {
     state_ &= ~uint32_t(kQVControlStatePressed);
-    return false;
+    return IsPaintTool(GetEffectiveTool()) && PaintMouseUp(button);
 }
 
 bool QVImage::MagnifyDoubleDown(uint16_t) {

@@ -11,6 +11,7 @@
 #include "engine/images/image_sources.h"
 #include "engine/images/paint/bitmap_flip.h"
 #include "engine/images/paint/rotate.h"
+#include "engine/images/software_compositor.h"
 #include "engine/platform/io_handle.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
@@ -474,6 +475,8 @@ bool QVImageRep::GetEncodedBytes(const uint8_t*&, uint32_t&) {
 }
 
 QVImageRepMutable::~QVImageRepMutable() {
+    FreePaintBuffers();
+    QVImageBitmapDestroy(m_undo);
     QVImageBitmapDestroy(m_floating);
     QVImageBitmapDestroy(m_straight);
     QVImageBitmapDestroy(m_bitmap);
@@ -491,18 +494,6 @@ QVRectangle ClipTo(const QVImageBitmap* bitmap, const QVRectangle& area) {
     int32_t bottom = std::min<int32_t>(int32_t(area.y) + area.height, int32_t(bitmap->height));
     if (right <= left || bottom <= top) return {0, 0, 0, 0};
     return {int16_t(left), int16_t(top), uint16_t(right - left), uint16_t(bottom - top)};
-}
-
-// Premultiplied source over premultiplied target, at full opacity.
-uint32_t Over(uint32_t source, uint32_t target) {
-    uint32_t rest = 255 - (source >> 24);
-    if (rest == 0) return source;
-    if (rest == 255) return target;
-    uint32_t rb = (target & 0x00FF00FF) * rest + 0x00800080;
-    rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-    uint32_t ag = ((target >> 8) & 0x00FF00FF) * rest + 0x00800080;
-    ag = ((ag + ((ag >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-    return source + (rb | (ag << 8));
 }
 
 uint32_t* PixelRow(const QVImageBitmap* bitmap, uint32_t y) {
@@ -559,24 +550,35 @@ bool QVImageRepMutable::LiftSelection() {
     return true;
 }
 
-void QVImageRepMutable::DropSelection() {
-    if (m_floating != nullptr) {
-        // The floating pixels may lie partly outside the bitmap.
-        for (uint32_t y = 0; y < m_floating->height; ++y) {
-            int32_t ty = int32_t(m_selection.y) + int32_t(y);
-            if (ty < 0 || ty >= int32_t(m_bitmap->height)) continue;
-            const uint32_t* from = PixelRow(m_floating, y);
-            uint32_t* to = PixelRow(m_bitmap, uint32_t(ty));
-            for (uint32_t x = 0; x < m_floating->width; ++x) {
-                int32_t tx = int32_t(m_selection.x) + int32_t(x);
-                if (tx < 0 || tx >= int32_t(m_bitmap->width)) continue;
-                to[tx] = Over(from[x], to[tx]);
-            }
-        }
-        QVImageBitmapCheckTransparency(m_bitmap);
-        FreeFloating();
+void QVImageRepMutable::StampSelection() {
+    if (m_floating == nullptr) return;
+    // The floating pixels go in straight, as they were lifted or pasted, and may lie partly
+    // outside the bitmap.
+    QVImageBitmap* straight = nullptr;
+    if (!QVImageBitmapCopy(m_floating, straight)) return;
+    QVImageBitmapUnpremultiply(straight);
+    int32_t left = std::max<int32_t>(m_selection.x, 0);
+    int32_t top = std::max<int32_t>(m_selection.y, 0);
+    int32_t right = std::min<int32_t>(int32_t(m_selection.x) + int32_t(straight->width),
+                                      int32_t(m_bitmap->width));
+    int32_t bottom = std::min<int32_t>(int32_t(m_selection.y) + int32_t(straight->height),
+                                       int32_t(m_bitmap->height));
+    if (right > left && bottom > top) {
+        const uint32_t* from =
+            PixelRow(straight, uint32_t(top - m_selection.y)) + (left - m_selection.x);
+        uint32_t* to = PixelRow(m_bitmap, uint32_t(top)) + left;
+        QVSurfaceCombineStraightOver(to, int32_t(m_bitmap->stride), from, straight->stride,
+                                     uint32_t(right - left), uint32_t(bottom - top), 255);
     }
+    QVImageBitmapDestroy(straight);
+    QVImageBitmapCheckTransparency(m_bitmap);
+}
+
+void QVImageRepMutable::DropSelection() {
+    StampSelection();
+    FreeFloating();
     m_has_selection = false;
+    m_dragging = false;
 }
 
 void QVImageRepMutable::ClearSelectionArea() {

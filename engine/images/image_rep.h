@@ -10,6 +10,7 @@
 #include "engine/images/codecs/image_loader.h"
 #include "engine/images/codecs/legacy_storage.h"
 #include "engine/images/image_bitmap.h"
+#include "engine/images/paint/paint_tools.h"
 #include "foundation/value.h"
 #include "graphics/context.h"
 
@@ -159,7 +160,53 @@ struct QVImageRepCache {
     void Purge(bool to_limit);
 };
 
+class QVContext;
 class QVObject;
+struct QVPattern;
+
+// Paint tool numbers, the engine's own.
+enum : uint32_t {
+    kQVPaintToolBrowse = 1,
+    kQVPaintToolBrush = 2,
+    kQVPaintToolBucket = 3,
+    kQVPaintToolCurve = 5,
+    kQVPaintToolEraser = 7,
+    kQVPaintToolHelp = 10,
+    kQVPaintToolImage = 11,
+    kQVPaintToolLine = 13,
+    kQVPaintToolOval = 14,
+    kQVPaintToolPencil = 15,
+    kQVPaintToolPointer = 16,
+    kQVPaintToolPolygon = 17,
+    kQVPaintToolRectangle = 18,
+    kQVPaintToolRegular = 19,
+    kQVPaintToolRounded = 20,
+    kQVPaintToolSelect = 24,
+    kQVPaintToolSpray = 25,
+};
+
+// What the paint tools ask of the image whose bitmap they edit.
+class QVPaintClient {
+public:
+    virtual ~QVPaintClient() = default;
+    virtual uint32_t GetPaintTool() = 0;
+    // The stamp of the brush, eraser or spray, lent for the step; false when the tool has none.
+    [[nodiscard]] virtual bool GetPaintStamp(uint32_t tool, QVPaintStamp& r_stamp) = 0;
+    // The engine's undo list starts again with a paint step of the image.
+    virtual void PushPaintUndo() = 0;
+    // A card rectangle whose pixels changed.
+    virtual void RedrawPaintArea(const QVRectangle& area) = 0;
+    // A card point onto the grid, when the grid is on.
+    virtual void SnapPaintPoint(int16_t& x, int16_t& y) = 0;
+    // The pattern of "brushpattern" or "penpattern", none while the colour paints; not retained.
+    virtual QVPattern* GetPaintPattern(bool) { return nullptr; }
+    // The tool in use before a selection made by select all or paste comes back.
+    virtual void RestorePaintTool(uint32_t) {}
+    // A new selection: its frame starts marching.
+    virtual void HoldPaintSelection() {}
+    // The watch cursor shown or hidden around a long step.
+    virtual void ShowPaintWatch(bool) {}
+};
 
 // The bitmap of an image being edited: premultiplied and owned, never on the cache list. Its
 // one frame is lent straight as a fresh copy, or premultiplied as a graphics image over the
@@ -215,15 +262,81 @@ public:
     [[nodiscard]] bool RotateSelection(int32_t angle, bool bilinear, bool keep_size,
                                        uint32_t& r_width, uint32_t& r_height);
 
+    // ---- The paint tools, driven by the image's mouse (card coordinates) ----
+    // The image's rectangle on its card.
+    void SetRect(const QVRectangle& rectangle) { m_rect = rectangle; }
+    // Buttons 1 and 3 only; button 3 starts an action in erase mode.
+    bool MouseDown(QVPaintClient& client, uint16_t button);
+    bool MouseMove(QVPaintClient& client, int16_t x, int16_t y);
+    bool MouseUp(QVPaintClient& client, uint16_t button);
+    // A double press finishes a polygon in progress.
+    bool DoubleDown(QVPaintClient& client, uint16_t button);
+    bool DoubleUp(QVPaintClient& client, uint16_t button);
+    // Finishes an action in progress (the tool changes).
+    void EndToolIfTracking(QVPaintClient& client);
+    [[nodiscard]] bool IsTracking() const { return m_tracking; }
+    [[nodiscard]] bool IsModified() const { return m_modified; }
+    // The bitmap and the one before the last action change places, so a second undo redoes.
+    // False while an action is tracked or when there is nothing to undo.
+    bool Undo();
+    void FreeUndo();
+    // Select all and paste remember the tool a press outside their selection brings back.
+    static void SetToolToRestore(uint32_t tool);
+    static uint32_t GetToolToRestore();
+    // The floating pixels at the selection's place and the frame around it, for the image at
+    // (x, y) of the card; the frame's dashes start at the phase.
+    void Draw(QVContext& context, int32_t x, int32_t y, uint16_t phase);
+    [[nodiscard]] bool HasUndo() const { return m_undo != nullptr; }
+
 private:
+    void BeginTool(QVPaintClient& client, uint32_t tool);
+    QVRectangle ContinueTool(QVPaintClient& client, uint32_t tool);
+    void EndTool(QVPaintClient& client, uint32_t tool);
+    // Brush, eraser and spray: stamps into the stroke mask, the mask onto the bitmap; the
+    // changed area relative to the image.
+    QVRectangle StrokeStamps(QVPaintClient& client, uint32_t tool);
+    void BucketFill(QVPaintClient& client);
+    void BeginShape(QVPaintClient& client);
+    // The shape of the tool between the anchor and the pointer, its last preview erased; the
+    // changed area relative to the image. The polygon's rubber band is a line from its last
+    // vertex.
+    QVRectangle DrawShape(QVPaintClient& client, uint32_t tool, bool polygon_band);
+    QVRectangle PencilSegment();
+    // The select tool: a press inside the selection drags it (lifting its pixels, or copying
+    // them with Control), outside starts a new one; moves drag or size it.
+    void BeginSelect(QVPaintClient& client);
+    QVRectangle ContinueSelect(QVPaintClient& client);
+    void EndSelect(QVPaintClient& client);
+    // The curve's or polygon's points as one path, filled when asked, and stroked.
+    void FinishPoints(QVPaintClient& client);
+    void RedrawRelative(QVPaintClient& client, const QVRectangle& area);
+    void RestorePreview(const QVRectangle& area);
+    void FreePaintBuffers();
+
     // The selected area moves into the floating bitmap and is cleared in the bitmap.
     [[nodiscard]] bool LiftSelection();
     void FreeFloating();
+    // A copy of the floating pixels composited into the bitmap where they float.
+    void StampSelection();
 
     QVObject* m_owner;
     QVImageBitmap* m_bitmap = nullptr;
     QVImageBitmap* m_straight = nullptr;
     QVImageBitmap* m_floating = nullptr;
+    // The state before the last action, and the picture a shape's preview is erased with.
+    QVImageBitmap* m_undo = nullptr;
+    QVImageBitmap* m_preview = nullptr;
+    // The stroke's coverage (none between strokes).
+    QVPaintMask m_mask;
+    QVRectangle m_rect = {0, 0, 0, 0};
+    int16_t m_x = 0;
+    int16_t m_y = 0;
+    int16_t m_anchor_x = 0;
+    int16_t m_anchor_y = 0;
+    uint32_t m_tool = 0;
+    bool m_tracking = false;
+    bool m_modified = false;
+    bool m_dragging = false;
     QVRectangle m_selection = {0, 0, 0, 0};
     bool m_has_selection = false;
     bool m_recording_undo = false;
@@ -303,5 +416,8 @@ void QVImageRepUnlockImageFrame(QVImageRepRef rep, uint32_t frame, QVGImageFrame
 [[nodiscard]] bool QVImageRepRender(QVImageRepRef rep, QVGContextRef context, uint32_t frame,
                                     QVGRectangle source, QVGRectangle destination,
                                     QVGImageFilter filter, QVGPaintRef paint);
+
+// Frees the curve's and polygon's point buffer (engine close).
+void QVPaintFreePoints(void);
 
 }  // extern "C"

@@ -52,6 +52,34 @@ uint32_t Copy(uint32_t source, uint32_t destination, uint32_t opacity) {
 
 }  // namespace
 
+void QVSurfaceCombineStraightOver(uint32_t* destination, int32_t destination_stride,
+                                  const uint32_t* source, uint32_t source_stride, uint32_t width,
+                                  uint32_t height, uint8_t opacity) {
+    // Two channels a word: blue and red in the low lanes, green and alpha in the high ones.
+    auto divide = [](uint32_t lanes) {
+        lanes += 0x00800080;
+        return ((lanes + ((lanes >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+    };
+    int32_t out_step = destination_stride >> 2;
+    uint32_t in_step = source_stride >> 2;
+    for (uint32_t row = 0; row < height; ++row) {
+        uint32_t* out = destination + int64_t(row) * out_step;
+        const uint32_t* in = source + size_t(row) * in_step;
+        for (uint32_t x = 0; x < width; ++x) {
+            uint32_t s = in[x];
+            uint32_t sa = s >> 24;
+            if (sa == 0) continue;
+            uint32_t a = opacity == 255 ? sa : QVGDivide255(sa * opacity);
+            uint32_t d = out[x];
+            // The source's alpha lane weighs 255: the result's alpha is a + Da·(255 − a) / 255.
+            uint32_t s_ag = ((s >> 8) & 0x000000FF) | 0x00FF0000;
+            uint32_t rb = divide((d & 0x00FF00FF) * (255 - a) + (s & 0x00FF00FF) * a);
+            uint32_t ag = divide(((d >> 8) & 0x00FF00FF) * (255 - a) + s_ag * a);
+            out[x] = rb | (ag << 8);
+        }
+    }
+}
+
 void QVPixelCombine(uint32_t ink, uint8_t* destination, int32_t destination_stride,
                     const uint8_t* source, int32_t source_stride, uint32_t width, uint32_t height,
                     uint8_t opacity) {

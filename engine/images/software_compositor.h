@@ -36,6 +36,13 @@ void QVPixelCombine(uint32_t ink, uint8_t* destination, int32_t destination_stri
                     const uint8_t* source, int32_t source_stride, uint32_t width, uint32_t height,
                     uint8_t opacity);
 
+// Source over for a source whose colour is not premultiplied, onto premultiplied pixels: the
+// source's alpha (scaled by the opacity below 255) weighs its colour against the destination's,
+// and the result's alpha is that of a premultiplied source over. Pixels of alpha 0 are skipped.
+void QVSurfaceCombineStraightOver(uint32_t* destination, int32_t destination_stride,
+                                  const uint32_t* source, uint32_t source_stride, uint32_t width,
+                                  uint32_t height, uint8_t opacity);
+
 class QVSoftwareCompositor : public QVTileCompositor {
 public:
     explicit QVSoftwareCompositor(QVTileCache& cache) : cache_(cache) {}

@@ -485,6 +485,7 @@ void QVExecContext::ChooseTool(QVStringRef name, uint32_t number) {
     }
     if (number == gQVCurrentTool) return;
     // STAND-IN(graphic-objects): no graphic's points are edited until graphics edit them.
+    if (QVImageBase* image = QVGetEditedImage()) image->EndPaintAction();
     gQVCurrentTool = number;
     QVUndoListClear();
     if (number != kQVToolPointer) gQVSelection.Clear(true);

@@ -43,6 +43,8 @@ public:
     [[nodiscard]] virtual bool Paste(QVDataRef data) = 0;
     // The floating selection is dropped.
     virtual void EndSelection() = 0;
+    // A paint action in progress ends (the tool changes).
+    virtual void EndPaintAction() {}
     // The object hears of changes to the image and of its going (ImageSourceChanged) until it
     // answers that it no longer shows it.
     virtual void AddReferrer(QVObject* object) = 0;

@@ -709,6 +709,14 @@ void DropPattern(QVPatternRef& x_pattern) {
     x_pattern = nullptr;
 }
 
+}  // namespace
+
+QVPatternRef QVInterfaceGetPaintPattern(bool pen) {
+    return pen ? s_pen_pattern : s_brush_pattern;
+}
+
+namespace {
+
 // Painting takes the colour from now on: the pattern goes, its setting stays.
 template <QVColor* kColor, QVEngineText* kName, QVPatternRef* kPattern>
 void SetPaintColor(QVExecContext& context, void*, const void* storage) {

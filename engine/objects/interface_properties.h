@@ -46,7 +46,13 @@ struct QVBackdrop {
 constexpr uint32_t kQVPatternIdNone = 136;
 constexpr uint32_t kQVPatternIdLastBuiltIn = 300;
 
+struct QVPattern;
+
 extern "C" {
+
+// The pattern the paint tools fill with ("brushpattern") or stroke with ("penpattern"), none
+// while the colour is in effect; not retained.
+QVPattern* QVInterfaceGetPaintPattern(bool pen);
 
 // The paint tools back at their defaults: brush 8, spray 34 and eraser 2 (cursors made only
 // from images that exist; none is an error here), the shape and grid settings, no patterns, a

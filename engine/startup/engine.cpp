@@ -23,6 +23,7 @@
 #include "engine/exec/network.h"
 #include "engine/exec/regex.h"
 #include "engine/exec/register_calls.h"
+#include "engine/images/image_rep.h"
 #include "engine/images/pattern_cache.h"
 #include "engine/media/media.h"
 #include "engine/media/printing/printer.h"
@@ -371,6 +372,7 @@ int32_t QVEngineClose(void) {
         text->Clear();
     QVOpenFilesClose();
     QVImageReleasePaintImages();
+    QVPaintFreePoints();
     QVButtonFreeRadioMarks();
     // 8: the dispatcher with every main stack, while everything they may reach still exists.
     if (gQVDispatcher != nullptr) {

@@ -109,6 +109,11 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_image_mouse.events|-e|report" .txt
     "events_image_mouse|image_mouse||0")
+# An image painted by replayed events: a brush click and drag with the script's own stamp,
+# the bucket with the right button, then the undo event and the undo command.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_paint_tools.events|-e|report" .txt
+    "events_paint_tools|paint_tools||0")
 # A player clicked and released away in the browse tool, right-clicked, and pressed with the
 # pointer.
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}

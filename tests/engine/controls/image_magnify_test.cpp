@@ -252,9 +252,10 @@ TEST_F(ImageMagnifyTest, PressesAndReleasesByTool) {
         {10, 1, false, "help", false},
         {16, 3, false, "mouseDown mouseUp", false},
         {16, 3, true, "mouseDown mouseRelease", false},
-        // The paint tools take the pixels over, editable, and tell the script nothing.
-        {15, 1, false, "", true},
-        {2, 1, false, "", true},
+        // The paint tools take the pixels over, editable; the script hears only of the undo
+        // step their action pushed.
+        {15, 1, false, "undoChanged", true},
+        {2, 1, false, "undoChanged", true},
     };
     for (const Case& test : cases) {
         image->SetMousePosition(11, 11);

@@ -235,3 +235,43 @@ TEST(SoftwareCompositor, CompositedTilesEqualADirectRedraw) {
 }
 
 }  // namespace
+
+// Straight source over premultiplied pixels: the alpha weighs the straight colour, so a half
+// transparent source lands premultiplied on a transparent pixel and blended on an opaque one.
+TEST(StraightOverTest, BlendsEachPixel) {
+    struct Case {
+        const char* what;
+        uint32_t source;
+        uint32_t destination;
+        uint8_t opacity;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"transparent source skipped", 0x00FFFFFF, 0xFF102030, 255, 0xFF102030},
+        {"transparent source over nothing", 0x00FFFFFF, 0x00000000, 255, 0x00000000},
+        {"opaque source replaces", 0xFF0000FF, 0xFF00FF00, 255, 0xFF0000FF},
+        {"half red over opaque green", 0x80FF0000, 0xFF00FF00, 255, 0xFF807F00},
+        {"half red over nothing is premultiplied", 0x80FF0000, 0x00000000, 255, 0x80800000},
+        {"opaque blue at opacity 128 over green", 0xFF0000FF, 0xFF00FF00, 128, 0xFF007F80},
+        {"opacity 0 leaves the pixel", 0xFF0000FF, 0x80402010, 0, 0x80402010},
+        {"half white over half black", 0x80FFFFFF, 0x80000000, 255, 0xC0808080},
+    };
+    for (const Case& c : cases) {
+        uint32_t destination = c.destination;
+        QVSurfaceCombineStraightOver(&destination, 4, &c.source, 4, 1, 1, c.opacity);
+        EXPECT_EQ(destination, c.expected) << c.what;
+    }
+}
+
+// Rows advance by their own strides: a padded source onto a destination read bottom up.
+TEST(StraightOverTest, FollowsStrides) {
+    const uint32_t source[2 * 3] = {0xFF0000FF, 0xFF00FF00, 0xDEADBEEF,
+                                    0x00000000, 0xFFFF0000, 0xDEADBEEF};
+    uint32_t destination[2 * 2] = {0xFF111111, 0xFF222222, 0xFF333333, 0xFF444444};
+    // The second destination row first, then the first.
+    QVSurfaceCombineStraightOver(destination + 2, -8, source, 12, 2, 2, 255);
+    EXPECT_EQ(destination[2], 0xFF0000FFu);
+    EXPECT_EQ(destination[3], 0xFF00FF00u);
+    EXPECT_EQ(destination[0], 0xFF111111u);
+    EXPECT_EQ(destination[1], 0xFFFF0000u);
+}
