@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/controls/theme/theme.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/theme.h"
 
@@ -21,7 +22,10 @@ inline EngineOpenTheme& LastEngineOpenTheme() {
 
 // Right after engine open: the styles are let go and the look is the stored default again.
 inline void SetNativeThemeAside() {
-    LastEngineOpenTheme() = {QVThemeIsActive(), gQVLookAndFeel};
+    LastEngineOpenTheme() = {QVThemeIsActive() && gQVTheme != nullptr, gQVLookAndFeel};
+    if (gQVTheme != nullptr) gQVTheme->Unload();
+    delete gQVTheme;
+    gQVTheme = nullptr;
     QVThemeUnload();
     gQVLookAndFeel = 2;
 }

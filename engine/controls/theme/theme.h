@@ -6,20 +6,10 @@
 #include <cstdint>
 
 #include "engine/objects/control.h"
+#include "engine/platform/theme.h"
 #include "foundation/value.h"
 
 class QVContext;
-
-// What a theme hands a context's DrawTheme: one part of one of its classes.
-struct QVThemePartRecord {
-    void* theme;
-    int32_t part;
-    int32_t state;
-    QVRectangle rect;
-    QVRectangle clip;
-    uint8_t exclude;
-    QVRectangle excluded;
-};
 
 // Widget types of the draw record.
 enum : uint32_t {
@@ -150,10 +140,10 @@ public:
     }
 };
 
-// The current theme, or none (the neutral platform never has one).
-// STAND-IN(native-theme): the Windows visual styles are not a QVTheme yet, so engine open sets
-// none and only the scrollbar asks; the other controls keep their classic looks.
+// The current theme, or none: engine open installs the platform's when its styles load.
 extern QVTheme* gQVTheme;
+// A new theme of the platform's visual styles, not loaded; none where the platform has none.
+QVTheme* QVThemeCreateNative();
 
 // Where the parts of a scroll bar (types 19 and 24), slider (49) or progress bar (44) lie, by
 // part code; the thumb's least length comes from the theme's true size of its thumb.
