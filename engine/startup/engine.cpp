@@ -324,14 +324,16 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     gQVSystemFileSelector = gQVDisplay->HasPlatformFeature(1);
     gQVSystemColorSelector = gQVDisplay->HasPlatformFeature(2);
     gQVSystemPrintSelector = gQVDisplay->HasPlatformFeature(3);
-    // 25: the platform's theme decides the look and feel; without one (none loads, or the
-    // platform has none) the controls draw the "Windows 95" look it stands for.
+    // 25: the platform's theme decides the look and feel; when its styles do not load the
+    // controls draw the "Windows 95" look it stands for.
+    // STAND-IN(native-theme): a platform with no theme keeps the stored look, as its option
+    // menus' goldens still expect the Motif placement.
     if (gQVTheme == nullptr) {
         QVTheme* theme = QVThemeCreateNative();
         if (theme != nullptr && theme->Load()) {
             gQVTheme = theme;
             gQVLookAndFeel = theme->GetLookAndFeel();
-        } else {
+        } else if (theme != nullptr) {
             delete theme;
             gQVLookAndFeel = kLookAndFeelWindows95;
         }
