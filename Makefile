@@ -106,6 +106,26 @@ bench: build
 	build/bin/socket_bench
 	build/bin/platform_text_bench
 	build/bin/xsdk_bench
+	build/bin/script_bench
+	build/bin/chunk_bench
+	build/bin/control_context_bench
+	build/bin/card_images_bench
+	build/bin/image_edit_bench
+	build/bin/objects_bench
+	build/bin/externals_bench
+	build/bin/payload_bench
+	build/bin/button_menu_bench
+	build/bin/graphic_bench
+	build/bin/scrollbar_bench
+	build/bin/button_draw_bench
+	build/bin/field_bench
+	build/bin/field_chunks_bench
+	build/bin/layout_bench
+	build/bin/tls_bench
+	build/bin/foreign_call_bench
+	build/bin/timezone_bench
+	build/bin/interpreter_bench
+	build/bin/printing_bench
 	bench/chunk-ratios --scriptrun build/bin/scriptrun
 	bench/chunkindex-ratios --scriptrun build/bin/scriptrun
 	bench/field-put-ratios --scriptrun build/bin/scriptrun

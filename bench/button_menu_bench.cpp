@@ -63,7 +63,7 @@ void BM_MenuTextParse(benchmark::State& state) {
     Fixture& fixture = Get();
     for (auto _ : state) {
         Counter counter;
-        if (!QVMenuTextParse(fixture.text, counter, kQVMenuModePulldown))
+        if (!QVMenuParse(fixture.text, counter, kQVMenuModePulldown))
             state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(counter.count);
     }

@@ -1,9 +1,11 @@
 // A polygon of 3,500 points: drawn into a window-sized raster, hit-tested across its box, and
-// resized 1,000 times from its scale source; and a full window of tiles composited in software.
+// resized 1,000 times from its scale source; a ramp of 255 stops parsed and formatted; and a full
+// window of tiles composited in software.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "bench/bench_check.h"
@@ -13,6 +15,7 @@
 #include "engine/images/tile_cache.h"
 #include "engine/startup/engine.h"
 #include "foundation/foundation.h"
+#include "foundation/string.h"
 
 namespace {
 
@@ -69,6 +72,26 @@ void BM_HitTestPolygon(benchmark::State& state) {
     graphic->SetFlags(false, kQVObjectFlagOpaque);
 }
 BENCHMARK(BM_HitTestPolygon);
+
+void BM_ParseRamp(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < 255; ++i)
+        text += std::to_string((i * 37 % 255) / 254.0) + "," + std::to_string(i) + ",12,200,128\n";
+    QVStringRef ramp_text;
+    ZQ_BENCH_CHECK(QVStringCreateWithCString(text.c_str(), ramp_text));
+    for (auto _ : state) {
+        QVGradientStop* ramp;
+        uint32_t count;
+        bool parsed;
+        ZQ_BENCH_CHECK(QVGradientParseRamp(ramp_text, ramp, count, parsed) && parsed);
+        QVStringRef back;
+        ZQ_BENCH_CHECK(QVGradientFormatRamp(ramp, count, back));
+        QVValueRelease(back);
+        delete[] ramp;
+    }
+    QVValueRelease(ramp_text);
+}
+BENCHMARK(BM_ParseRamp);
 
 void BM_ResizePolygon(benchmark::State& state) {
     QVGraphic* graphic = Get().graphic;

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!QVStringCreateWithChars(units.data(), units.size(), text.Out())) return 0;
     Checker checker;
     // Only the run and the checks matter here, not what it answers.
-    (void)QVMenuTextParse(text, checker, mode);
+    (void)QVMenuParse(text, checker, mode);
     QVMenuItem item(mode);
     if (QVMenuParseLine(text, item)) (void)checker.AddItem(item);
     for (uint32_t index = 0; index < QVStringGetLength(text) && index < 64; ++index)

@@ -1,6 +1,12 @@
 // The PDF printer library: the engine's custom printer back end over cairo's PDF surface. It
 // knows the engine only through the shared back-end header.
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <cairo-win32.h>
+#else
 #include <cairo-ft.h>
+#endif
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <strings.h>
@@ -108,9 +114,11 @@ cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length) 
     return CAIRO_STATUS_SUCCESS;
 }
 
+#ifndef _WIN32
 void DoneFace(void* face) {
     FT_Done_Face(static_cast<FT_Face>(face));
 }
+#endif
 
 void FreeBytes(void* bytes) {
     delete[] static_cast<unsigned char*>(bytes);
@@ -262,6 +270,12 @@ public:
         if (font.handle == nullptr) return Fail("the glyphs have no font");
         cairo_font_face_t*& face = faces_[font.handle];
         if (face == nullptr) {
+#ifdef _WIN32
+            // The engine keeps its layout fonts until the printing device ends, after the
+            // document is finished.
+            face = cairo_win32_font_face_create_for_hfont(static_cast<HFONT>(font.handle));
+            if (!Check(cairo_font_face_status(face))) return false;
+#else
             auto ft_face = static_cast<FT_Face>(font.handle);
             face = cairo_ft_font_face_create_for_ft_face(ft_face, 0);
             if (!Check(cairo_font_face_status(face))) return false;
@@ -272,6 +286,7 @@ public:
                 FT_Done_Face(ft_face);
                 return false;
             }
+#endif
         }
         Scope scope(*this, transform, clip);
         if (!SetPaint(paint)) return false;
@@ -353,7 +368,9 @@ private:
         cairo_t* cr_;
     };
 
-    bool Ready() { return error_.empty() && cr_ != nullptr ? true : Fail("no document is open"); }
+    bool Ready() {
+        return error_.empty() && cr_ != nullptr ? true : Fail("no document is open");
+    }
     bool Fail(const char* text) {
         if (error_.empty()) error_ = text;
         return false;
@@ -361,7 +378,9 @@ private:
     bool Check(cairo_status_t status) {
         return status == CAIRO_STATUS_SUCCESS || Fail(cairo_status_to_string(status));
     }
-    bool CheckContext() { return Check(cairo_status(cr_)); }
+    bool CheckContext() {
+        return Check(cairo_status(cr_));
+    }
 
     void Clip(const QVCustomPrinterRectangle& clip) {
         cairo_rectangle(cr_, clip.left, clip.top, std::max(0.0, clip.right - clip.left),
@@ -597,6 +616,12 @@ private:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) QVCustomPrinterBackend* QVCustomPrinterCreate() {
+#ifdef _WIN32
+#define ZQ_PDF_EXPORT __declspec(dllexport)
+#else
+#define ZQ_PDF_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" ZQ_PDF_EXPORT QVCustomPrinterBackend* QVCustomPrinterCreate() {
     return new (std::nothrow) PdfPrinter;
 }

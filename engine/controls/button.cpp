@@ -690,7 +690,7 @@ bool QVButton::MouseDown(uint16_t button) {
     uint32_t tool = GetEffectiveTool();
     if (tool != kQVToolBrowse) return QVControl::MouseDown(button);
     if ((state_ & kQVControlStatePressed) != 0) {
-        if (GetOpenCount() != 0) RedrawAll();
+        RedrawState();
         if ((flags_ & kQVButtonFlagAutoArm) != 0) SendMessageWithNumber(gQVNameMouseDown, button);
         return false;
     }
@@ -715,6 +715,8 @@ bool QVButton::MouseDown(uint16_t button) {
         SendMessageWithNumber(gQVNameMouseDown, button);
         if (!self.IsLive()) return true;
         if (menu_mode_ == kQVMenuModeTabbed) {
+            uint32_t tab = TabAtPoint(mouse_x_, mouse_y_);
+            press_tab_ = tab == 0xFFFF ? -1 : int32_t(tab);
             // Tabs switch on the press, except in the Macintosh look where the release does it.
             if (gQVLookAndFeel != kLookMacintosh)
                 static_cast<void>(SwitchTabAt(mouse_x_, mouse_y_));
@@ -735,7 +737,7 @@ bool QVButton::MouseDown(uint16_t button) {
             press_hilite_ = !hilited;
             StoreHilite(press_hilite_);
         }
-        if (GetOpenCount() != 0) RedrawAll();
+        RedrawState();
     }
     // A click gives the focus, but in the Macintosh look.
     if (button == 1 && gQVLookAndFeel != kLookMacintosh &&
@@ -770,7 +772,7 @@ bool QVButton::MouseMove(int16_t x, int16_t y) {
                 state_ |= uint32_t(kQVButtonStateArmed) | kQVControlStatePressed;
                 UpdateIcon();
                 if (card != nullptr) static_cast<QVCard*>(card)->SetFocus(this);
-                if (GetOpenCount() != 0) RedrawAll();
+                RedrawState();
             } else if (!inside && (state_ & kQVButtonStateArmed) != 0) {
                 uint16_t margin = GetFocusBorderWidth();
                 state_ &= ~(uint32_t(kQVButtonStateArmed) | kQVControlStatePressed |
@@ -785,7 +787,7 @@ bool QVButton::MouseMove(int16_t x, int16_t y) {
             // No native theme draws hover states here: only a hover icon shows it.
             hover_ = true;
             UpdateIcon();
-            if (GetOpenCount() != 0) RedrawAll();
+            RedrawState();
         }
     }
     bool taken = QVControl::MouseMove(x, y);
@@ -797,7 +799,7 @@ bool QVButton::MouseMove(int16_t x, int16_t y) {
     if (!HilitesOnPress()) {
         if (press_hilite_ != inside) {
             press_hilite_ = inside;
-            if (GetOpenCount() != 0) RedrawAll();
+            RedrawState();
         }
         return taken;
     }
@@ -814,12 +816,12 @@ void QVButton::LoseMouseFocus() {
         if ((state_ & kQVButtonStateArmed) != 0) {
             state_ &= ~kQVButtonStateArmed;
             UpdateIcon();
-            if (GetOpenCount() != 0) RedrawAll();
+            RedrawState();
         }
     } else if (hover_) {
         hover_ = false;
         UpdateIcon();
-        if (GetOpenCount() != 0) RedrawAll();
+        RedrawState();
     }
     if ((state_ & kStatePressed) != 0 && (state_ & kQVObjectStateMenuOpen) == 0) {
         // The press ends without a release inside: the hilite it made goes, and the base
@@ -841,13 +843,14 @@ bool QVButton::MouseUp(uint16_t button, bool release) {
     if (tool != kQVToolBrowse) return QVControl::MouseUp(button, release);
     if ((state_ & kQVControlStatePressed) == 0) {
         if ((flags_ & kQVButtonFlagAutoHilite) != 0) StoreHilite(false);
-        if (GetOpenCount() != 0) RedrawAll();
+        RedrawState();
         // The item under the pointer in a menu stack gets its release this way.
         if (!gQVMenuReleasing || (state_ & kQVButtonStateArmed) != 0) return false;
         SendMessageWithNumber(gQVNameMouseUp, button);
         return true;
     }
     state_ &= ~kQVControlStatePressed;
+    press_tab_ = -1;
     if ((state_ & kQVButtonStatePressInMenu) != 0) {
         // The release goes where the press went.
         state_ &= ~kQVButtonStatePressInMenu;
@@ -887,7 +890,7 @@ bool QVButton::MouseUp(uint16_t button, bool release) {
         }
         press_hilite_ = false;
         StoreHilite(hilited);
-        if (GetOpenCount() != 0) RedrawAll();
+        RedrawState();
     }
     QVHeldObjectHandle self(GetHandle());
     if (outside) {
@@ -900,7 +903,7 @@ bool QVButton::MouseUp(uint16_t button, bool release) {
     if (self.IsLive() && (state_ & kQVButtonStateArmed) != 0) {
         state_ &= ~kQVButtonStateArmed;
         UpdateIcon();
-        if (GetOpenCount() != 0) RedrawAll();
+        RedrawState();
     }
     return true;
 }
@@ -1127,7 +1130,7 @@ bool QVButton::SetMenuHistory(uint32_t number) {
     if (menu_mode_ == kQVMenuModePulldown || menu_mode_ == kQVMenuModePopup ||
         menu_mode_ == kQVMenuModeCascade) {
         HistoryPath path(number < 1 ? 1 : number);
-        if (!QVMenuTextParse(text, path, menu_mode_)) return false;
+        if (!QVMenuParse(text, path, menu_mode_)) return false;
         menu_history_ = uint16_t(path.Count() < 1 ? 1 : path.Count());
         if (menu_history_ != old) SignalChanged(kMenuHistoryProperty);
         QVAutoStringRef pick;
@@ -1431,7 +1434,7 @@ void QVButton::SetAcceleratorKey(QVStringRef key) {
     if (key != nullptr && !QVStringIsEmpty(key)) {
         code = QVStringGetCharAtIndex(key, 0);
         if (QVStringGetLength(key) > 1)
-            if (uint32_t named = QVKeyNameToCode(key); (named & 0xFFFF) != 0) code = named & 0xFFFF;
+            if (uint32_t named = QVLookupKeyName(key); (named & 0xFFFF) != 0) code = named & 0xFFFF;
     }
     accelerator_key_ = uint16_t(code);
     UpdateAccelerator();
@@ -1707,8 +1710,8 @@ struct QVButtonPropertyAccess {
             made = QVStringCreateWithChars(&unit, 1, *x_value);
         } else {
             // A named key keeps only the low half of its code, as "help" does.
-            const char* name = QVKeyCodeToName(key);
-            if (name == nullptr) name = QVKeyCodeToName(0x10040000 | key);
+            const char* name = QVLookupKeyCode(key);
+            if (name == nullptr) name = QVLookupKeyCode(0x10040000 | key);
             made = QVStringCreateWithCString(name != nullptr ? name : "", *x_value);
         }
         if (!made) {

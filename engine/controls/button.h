@@ -84,6 +84,7 @@ enum : uint32_t {
 
 class QVButton;
 class QVField;
+class QVImage;
 
 // Hears of a button's picks before "menuPick" is sent (a widget's pop-up menu sets one on a
 // button of its own).
@@ -212,7 +213,7 @@ public:
     QVObject* GetMenuStack() const;
     // Prepares the menu when there is none: the named stack, or a stack of item buttons built
     // from the text (with stacks of their own for cascades). Whether a menu stack is there.
-    [[nodiscard]] bool EnsureMenu(bool force);
+    [[nodiscard]] bool EnsureMenu(bool force) override;
     // Drops the menu: a built one (with text, or when forced) is deleted with its accelerators.
     void FreeMenu(bool force);
     // Opens the menu stack against the button (a cascade's beside it): the pointer grabbed when
@@ -246,6 +247,42 @@ public:
     bool GetNamesForPicks() const { return names_for_picks_; }
     // What a menu stack asks of its items.
     [[nodiscard]] bool GetMenuItem(QVButtonMenuItem& r_item) const override;
+
+    // ---- Drawing (button_draw.cpp, button_parts.cpp, button_tabs.cpp) ----
+    // The button in its style, menu mode, state and the look: background, border, default
+    // ring, icon, label lines, focus mark and glyphs, the theme drawing what it supports.
+    void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
+    // An icon-only button is hit on its icon's pixels; any other on its rectangle.
+    [[nodiscard]] bool GetShape(QVObjectShape& r_shape) override;
+    void ReleaseShape(QVObjectShape& x_shape) override;
+    // The control's record, pressed only where the press counts, and hilite, hover, focus.
+    void FillThemeInfo(QVThemeDrawInfo& x_info) override;
+    // After the mouse handling changed hilite, arm or hover: redrawn unless an icon-only button
+    // shows nothing new.
+    void RedrawState();
+    static constexpr int32_t GetCheckWidth() { return 13; }
+    // The part drawers, each offered to the theme first when it draws the widget.
+    void DrawCheckBox(QVContext& context, const QVRectangle& r, bool show_armed);
+    void DrawRadioButton(QVContext& context, const QVRectangle& r, bool show_armed);
+    // The label area loses the indicator's width.
+    void DrawOptionIndicator(QVContext& context, const QVRectangle& r, QVRectangle& r_label);
+    void DrawPulldownFrame(QVContext& context, const QVRectangle& r);
+    void DrawCascadeArrow(QVContext& context, const QVRectangle& r);
+    void DrawComboArrow(QVContext& context, const QVRectangle& r);
+    void DrawPushButton(QVContext& context, const QVRectangle& r);
+    void DrawRoundedFrame(QVContext& context, const QVRectangle& r);
+    // Around the rectangle grown by 3.
+    void DrawRoundedDefaultRing(QVContext& context, const QVRectangle& r);
+    void DrawPopupArrows(QVContext& context, const QVRectangle& f);
+    // Every tab of the menu lines with its label, then the pane's frame.
+    void DrawTabs(QVContext& context, const QVRectangle& r);
+    // One label line at its baseline with the accelerator text, underline, strikeout and the
+    // mnemonic's underline (0: none; from 1 in the line).
+    void DrawLabelLine(QVContext& context, int32_t x, int32_t y, int32_t width,
+                       const QVRectangle& area, QVStringRef text, uint16_t style,
+                       uint32_t mnemonic);
+    // The tab where the press started (-1 none).
+    int32_t GetPressTab() const { return press_tab_; }
 
     // The menu text, one item a line: the button's text as a container. Lent.
     QVStringRef GetMenuText() const { return menu_text_ != nullptr ? menu_text_ : kQVEmptyString; }
@@ -392,6 +429,21 @@ private:
     bool IsTabbed() const;
     // The kind, with menu (51) for a pulldown menu button.
     bool AnswersForKind(uint32_t kind) const;
+    // Drawing helpers: the look, whether the theme draws the widget type, and the widget drawn
+    // by it (the record filled for the type, the extra state bits added).
+    bool ThemeSupports(uint32_t type) const;
+    [[nodiscard]] bool DrawThemeWidget(QVContext& context, uint32_t type, const QVRectangle& rect,
+                                       uint32_t extra_state, uint32_t attributes);
+    // Pressed: a press in the button with the pointer still inside its rectangle.
+    bool IsPressedInside() const;
+    bool HasOwnColorOrPattern(uint32_t index) const;
+    // The image the icon record shows, or none.
+    QVImage* GetShownIconImage() const;
+    // What follows the border: the text colour, the icon, the label lines, the focus mark and
+    // the glyph (the press offset is 0 or 1).
+    void DrawContent(QVContext& context, const QVRectangle& dirty, const QVRectangle& r, int32_t cx,
+                     int32_t cy, bool native_push, bool show_armed, int32_t press_offset,
+                     bool theme_drawn, const QVRectangle& label_area);
     // The icon the state asks for, without the fallback.
     uint32_t WantedIconIndex() const;
     // The record of icons, made when absent; none when memory runs out.
@@ -434,6 +486,7 @@ private:
     QVField* entry_ = nullptr;                     // owned, or none
     // While the base handles the pointer leaving, the hilite no longer follows it.
     bool losing_mouse_ = false;
+    int32_t press_tab_ = -1;
 };
 
 // The button class in the registry of record classes.

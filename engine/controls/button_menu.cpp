@@ -306,7 +306,7 @@ bool QVButton::EnsureMenu(bool force) {
     // Items of a text with marks are check boxes (the rectangle style less 4), to show them.
     if (AnyLineMarked(GetMenuText())) item_flags &= ~uint32_t(0x4);
     QVButtonMenuBuilder builder(*this, item_flags);
-    if (!QVMenuTextParse(GetMenuText(), builder, menu_mode_) || builder.Failed()) {
+    if (!QVMenuParse(GetMenuText(), builder, menu_mode_) || builder.Failed()) {
         FreeMenu(true);
         return false;
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <numbers>
+#include <utility>
 
 #include "engine/controls/control_copy.h"
 #include "engine/exec/outlines.h"
@@ -158,10 +159,15 @@ QVGraphic::QVGraphic(const QVGraphic& source)
     if (dash_count_ == 0) flags_ &= ~kQVGraphicFlagDashes;
     if (!points_.Assign(source.points_.items, source.points_.count)) points_.Clear();
     if (!markers_.Assign(source.markers_.items, source.markers_.count)) markers_.Clear();
+    fill_gradient_ = QVGradientCopy(source.fill_gradient_);
+    stroke_gradient_ = QVGradientCopy(source.stroke_gradient_);
     state_ &= ~(kQVGraphicStateCreating | kQVGraphicStateCreatingPoints);
 }
 
 QVGraphic::~QVGraphic() {
+    delete edit_tool_;
+    QVGradientFree(fill_gradient_);
+    QVGradientFree(stroke_gradient_);
     delete[] dashes_;
     if (label_ != nullptr) QVValueRelease(label_);
 }
@@ -370,7 +376,14 @@ void QVGraphic::SetPoint(uint32_t index, int16_t x, int16_t y, bool recompute) {
     scale_source_.Clear();
     if (recompute) {
         if ((flags_ & kQVObjectFlagOpaque) != 0 && !ClosePolygons()) return;
+        QVRectangle before = rect_;
         ComputeRectFromPoints();
+        // The gradients take their relative points anew from the new rectangle.
+        if (before.x != rect_.x || before.y != rect_.y || before.width != rect_.width ||
+            before.height != rect_.height)
+            for (QVGradient* gradient : {fill_gradient_, stroke_gradient_})
+                if (gradient != nullptr)
+                    gradient->relative[0] = gradient->relative[1] = kQVGradientNotCaptured;
     }
     FinishGeometryChange(old);
 }
@@ -502,9 +515,41 @@ void QVGraphic::RescalePoints(const QVRectangle& old_rect, const QVRectangle& ne
     }
 }
 
+void QVGraphic::RescaleGradient(QVGradient* gradient, const QVRectangle& old_rect,
+                                const QVRectangle& new_rect) {
+    if (gradient == nullptr) return;
+    QVPoint* points[] = {&gradient->from, &gradient->to, &gradient->via};
+    if (new_rect.width == old_rect.width && new_rect.height == old_rect.height) {
+        for (QVPoint* point : points)
+            *point = QVPoint{Clamp16(int32_t(point->x) + new_rect.x - old_rect.x),
+                             Clamp16(int32_t(point->y) + new_rect.y - old_rect.y)};
+        return;
+    }
+    int16_t* relative = gradient->relative;
+    if (relative[0] == kQVGradientNotCaptured && relative[1] == kQVGradientNotCaptured) {
+        // Taken once, so that repeated resizes scale from the same points without drift.
+        QVRectangle box = GetPointsBox(old_rect);
+        gradient->reference = box;
+        for (uint32_t i = 0; i < 3; ++i) {
+            relative[2 * i] = Clamp16(int32_t(points[i]->x) - box.x);
+            relative[2 * i + 1] = Clamp16(int32_t(points[i]->y) - box.y);
+        }
+    }
+    QVRectangle box = GetPointsBox(new_rect);
+    const QVRectangle& reference = gradient->reference;
+    for (uint32_t i = 0; i < 3; ++i) {
+        if (reference.width != 0)
+            points[i]->x = Clamp16(box.x + int64_t(relative[2 * i]) * box.width / reference.width);
+        if (reference.height != 0)
+            points[i]->y =
+                Clamp16(box.y + int64_t(relative[2 * i + 1]) * box.height / reference.height);
+    }
+}
+
 void QVGraphic::SetRect(const QVRectangle& rectangle) {
-    // STAND-IN(graphic-objects): no edit tool or gradient follows the rectangle until graphics
-    // have them.
+    // STAND-IN(graphic-objects): no edit tool follows the rectangle until graphics have them.
+    RescaleGradient(fill_gradient_, rect_, rectangle);
+    RescaleGradient(stroke_gradient_, rect_, rectangle);
     if (points_.count != 0) {
         if (rectangle.width == rect_.width && rectangle.height == rect_.height)
             QVPointsOffset(points_.items, points_.count, int32_t(rectangle.x) - rect_.x,
@@ -517,6 +562,14 @@ void QVGraphic::SetRect(const QVRectangle& rectangle) {
 }
 
 void QVGraphic::FlipHorizontally() {
+    for (QVGradient* gradient : {fill_gradient_, stroke_gradient_}) {
+        if (gradient == nullptr || (gradient->relative[0] == kQVGradientNotCaptured &&
+                                    gradient->relative[1] == kQVGradientNotCaptured))
+            continue;
+        for (uint32_t i = 0; i < 6; i += 2)
+            gradient->relative[i] =
+                Clamp16(int32_t(gradient->reference.width) - gradient->relative[i]);
+    }
     for (uint32_t i = 0; i < scale_source_.count; ++i) {
         QVPoint& p = scale_source_.items[i];
         if (!QVPointIsSeparator(p)) p.x = Clamp16(int32_t(scale_box_.width) - p.x);
@@ -524,6 +577,14 @@ void QVGraphic::FlipHorizontally() {
 }
 
 void QVGraphic::FlipVertically() {
+    for (QVGradient* gradient : {fill_gradient_, stroke_gradient_}) {
+        if (gradient == nullptr || (gradient->relative[0] == kQVGradientNotCaptured &&
+                                    gradient->relative[1] == kQVGradientNotCaptured))
+            continue;
+        for (uint32_t i = 1; i < 6; i += 2)
+            gradient->relative[i] =
+                Clamp16(int32_t(gradient->reference.height) - gradient->relative[i]);
+    }
     for (uint32_t i = 0; i < scale_source_.count; ++i) {
         QVPoint& p = scale_source_.items[i];
         if (!QVPointIsSeparator(p)) p.y = Clamp16(int32_t(scale_box_.height) - p.y);
@@ -829,11 +890,18 @@ QVIOStatus QVGraphic::SaveExtendedData(QVObjectOutputStream& stream, uint32_t pa
                                        uint32_t version) {
     uint32_t kinds = 0, length = 0;
     if (miter_limit_ != kDefaultMiterLimit) kinds |= kExtendedMiterLimit, length += 4;
+    if (fill_gradient_ != nullptr)
+        kinds |= kExtendedFillGradient, length += QVGradientStreamSize(fill_gradient_);
+    if (stroke_gradient_ != nullptr)
+        kinds |= kExtendedStrokeGradient, length += QVGradientStreamSize(stroke_gradient_);
     if (left_margin_ != kDefaultMargin || top_margin_ != kDefaultMargin ||
         right_margin_ != kDefaultMargin || bottom_margin_ != kDefaultMargin)
         kinds |= kExtendedMargins, length += 8;
     QV_TRY_IO(stream.WriteTag(kinds, length));
     if ((kinds & kExtendedMiterLimit) != 0) QV_TRY_IO(stream.WriteFloat32(miter_limit_));
+    if ((kinds & kExtendedFillGradient) != 0) QV_TRY_IO(QVGradientWrite(fill_gradient_, stream));
+    if ((kinds & kExtendedStrokeGradient) != 0)
+        QV_TRY_IO(QVGradientWrite(stroke_gradient_, stream));
     if ((kinds & kExtendedMargins) != 0)
         for (int16_t margin : {left_margin_, top_margin_, right_margin_, bottom_margin_})
             QV_TRY_IO(stream.WriteUInt16(uint16_t(margin)));
@@ -854,11 +922,19 @@ QVIOStatus QVGraphic::LoadExtendedData(QVObjectInputStream& stream, uint32_t ver
         miter_limit_ = std::isnan(limit) || limit < 1 ? 1.0f : limit;
         used += 4;
     }
-    // STAND-IN(graphic-objects): gradient records are passed over until graphics have
-    // gradients; a graphic reads as one without them.
-    if ((kinds & (kExtendedFillGradient | kExtendedStrokeGradient)) != 0) {
-        QV_TRY_IO(stream.SkipToRecordEnd(size));
-        return QVObject::LoadExtendedData(stream, version, length - header - size);
+    for (auto [bit, slot] : {std::pair{uint32_t(kExtendedFillGradient), &fill_gradient_},
+                             std::pair{uint32_t(kExtendedStrokeGradient), &stroke_gradient_}}) {
+        if ((kinds & bit) == 0) continue;
+        QVGradient* gradient = new (std::nothrow) QVGradient;
+        if (gradient == nullptr) return kQVIOStatusError;
+        QVIOStatus status = QVGradientRead(gradient, stream);
+        if (status != kQVIOStatusOk) {
+            QVGradientFree(gradient);
+            return status;
+        }
+        used += QVGradientStreamSize(gradient);
+        QVGradientFree(*slot);
+        *slot = gradient;
     }
     if ((kinds & kExtendedMargins) != 0) {
         for (int16_t* margin : {&left_margin_, &top_margin_, &right_margin_, &bottom_margin_}) {
@@ -963,4 +1039,89 @@ void QVGraphicRegisterRecordClass() {
     QVObjectRecordRegisterClass(QVObjectRecordClass{
         kQVRecordTagGraphic, []() -> QVControl* { return new (std::nothrow) QVGraphic; }, nullptr,
         0});
+}
+
+bool QVGraphic::SetGradient(QVExecContext& context, bool fill, QVNameRef key,
+                            const QVExecValue& value) {
+    QVGradient*& slot = fill ? fill_gradient_ : stroke_gradient_;
+    uint32_t own_mode = fill ? kQVGraphicEditFillGradient : kQVGraphicEditStrokeGradient;
+    bool editing = GetEditMode() == own_mode;
+    if (editing) RedrawEditHandles();
+    bool changed = false;
+    bool set = QVGradientSetProperty(context, slot, key, value, rect_, changed);
+    // A gradient removed takes its editor with it.
+    if (editing && slot == nullptr) {
+        delete edit_tool_;
+        edit_tool_ = nullptr;
+    }
+    if (editing) RedrawEditHandles();
+    if (!set) {
+        if (changed && open_count_ != 0) RedrawAll();
+        return false;
+    }
+    if (slot != nullptr) {
+        // The gradient takes the place of the colour and pattern it paints instead of.
+        uint32_t index = fill ? 1 : 0, found;
+        if (FindColor(index, found)) RemoveColor(index, found);
+        if (FindPattern(index, found)) RemovePattern(index, found);
+    }
+    if (changed && open_count_ != 0) RedrawAll();
+    return true;
+}
+
+void QVGraphic::DropGradient(QVGradient*& x_slot) {
+    if (x_slot == nullptr) return;
+    // A gradient editor must not outlive its gradient.
+    if (edit_tool_ != nullptr && edit_tool_->GetMode() != kQVGraphicEditPolygon &&
+        (edit_tool_->GetMode() == kQVGraphicEditFillGradient) == (x_slot == fill_gradient_))
+        SetEditMode(kQVGraphicEditNone);
+    QVGradientFree(x_slot);
+    x_slot = nullptr;
+}
+
+void QVGraphic::RedrawEditHandles() {
+    if (edit_tool_ == nullptr || GetOpenCount() == 0) return;
+    QVRectangle area = edit_tool_->GetHandlesRect();
+    if (area.width != 0 && area.height != 0) RedrawRect(area);
+}
+
+uint32_t QVGraphic::GetEditMode() const {
+    return edit_tool_ != nullptr ? edit_tool_->GetMode() : kQVGraphicEditNone;
+}
+
+void QVGraphic::SetEditMode(uint32_t mode) {
+    if (mode == GetEditMode()) return;
+    RedrawEditHandles();
+    delete edit_tool_;
+    edit_tool_ = QVGraphicEditToolCreate(*this, mode);
+    RedrawEditHandles();
+}
+
+void QVGraphic::SetForeColor(QVExecContext& context, const void* value) {
+    DropGradient(stroke_gradient_);
+    QVControl::SetForeColor(context, value);
+}
+
+void QVGraphic::SetBackColor(QVExecContext& context, const void* value) {
+    DropGradient(fill_gradient_);
+    QVControl::SetBackColor(context, value);
+}
+
+void QVGraphic::SetForePattern(QVExecContext& context, const uint32_t* value) {
+    DropGradient(stroke_gradient_);
+    QVControl::SetForePattern(context, value);
+}
+
+void QVGraphic::SetBackPattern(QVExecContext& context, const uint32_t* value) {
+    DropGradient(fill_gradient_);
+    QVControl::SetBackPattern(context, value);
+}
+
+QVGraphicListResult QVGraphic::SetPointsForScript(const QVPoint* points, uint32_t count,
+                                                  bool relative) {
+    bool polygon_tool = GetEditMode() == kQVGraphicEditPolygon;
+    if (polygon_tool) RedrawEditHandles();
+    QVGraphicListResult result = SetPoints(points, count, relative);
+    if (polygon_tool) RedrawEditHandles();
+    return result;
 }

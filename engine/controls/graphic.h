@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/controls/gradient.h"
+#include "engine/controls/graphic_edit_tools.h"
 #include "engine/objects/control.h"
 #include "engine/objects/io_primitives.h"
 
@@ -136,8 +138,16 @@ public:
     void FlipVertically() override;
     // A fill turned on closes a polygon's runs first (error 896 when they cannot be).
     void SetOpaque(QVExecContext& context, bool value) override;
+    // A colour or pattern set deletes the gradient it stands for: the fore ones the stroke
+    // gradient, the back ones the fill gradient.
+    void SetForeColor(QVExecContext& context, const void* value) override;
+    void SetBackColor(QVExecContext& context, const void* value) override;
+    void SetForePattern(QVExecContext& context, const uint32_t* value) override;
+    void SetBackPattern(QVExecContext& context, const uint32_t* value) override;
 
     void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) override;
+    // The selection handles, then the edit tool's.
+    void DrawSelection(QVContext& context) override;
     // The actual shape: a frame, a ring, the line within its width, or the filled inside.
     bool HitTest(const QVRectangle& rectangle) override;
     // While the graphic is made with a drawing tool, its points follow the mouse.
@@ -195,6 +205,23 @@ public:
     QVStringRef GetLabel() const { return label_; }
     const QVPoint* GetScaleSource() const { return scale_source_.items; }
     const QVRectangle& GetScaleBox() const { return scale_box_; }
+    const QVGradient* GetFillGradient() const { return fill_gradient_; }
+    // The gradient an editor drags the points of.
+    QVGradient* GetGradientForEdit(bool fill) { return fill ? fill_gradient_ : stroke_gradient_; }
+    // The edit tool's mode, 0 without one; a new mode replaces the tool (a gradient mode
+    // only for a gradient the graphic has).
+    uint32_t GetEditMode() const;
+    void SetEditMode(uint32_t mode);
+    QVGraphicEditTool* GetEditTool() const { return edit_tool_; }
+    // An edit tool's move of one point; finish recomputes the rectangle.
+    void MovePoint(uint32_t index, int16_t x, int16_t y, bool finish) {
+        SetPoint(index, x, y, finish);
+    }
+    const QVGradient* GetStrokeGradient() const { return stroke_gradient_; }
+    // A gradient of the fill (stroke) set as a whole or by key; on success a gradient left in
+    // the slot clears the back (fore) colour and pattern. False with the error raised.
+    [[nodiscard]] bool SetGradient(QVExecContext& context, bool fill, QVNameRef key,
+                                   const QVExecValue& value);
 
     // The setters of the property rows; each redraws and reports the rectangle to the group.
     void SetStyleCode(uint32_t code);
@@ -216,6 +243,9 @@ public:
     // closed (error 896), the points kept; relative points are moved by the points box first.
     [[nodiscard]] QVGraphicListResult SetPoints(const QVPoint* points, uint32_t count,
                                                 bool relative);
+    // The same, with a polygon editor's handles redrawn around the change.
+    [[nodiscard]] QVGraphicListResult SetPointsForScript(const QVPoint* points, uint32_t count,
+                                                         bool relative);
     [[nodiscard]] QVGraphicListResult SetMarkerPoints(const QVPoint* points, uint32_t count);
     // Turning markerfilled on closes the marker runs first; false when they cannot be.
     [[nodiscard]] bool SetMarkerFilled(bool value);
@@ -232,13 +262,22 @@ private:
     // The rectangle changed under the graphic: redraw both areas, tell the group.
     void FinishGeometryChange(const QVRectangle& old_drawn);
     void FinishChange();
+    void DropGradient(QVGradient*& x_slot);
+    // The edit tool's handles redrawn.
+    void RedrawEditHandles();
     void RescalePoints(const QVRectangle& old_rect, const QVRectangle& new_rect);
+    // The gradient's points follow a move; a new size rescales them from relative points
+    // captured in the old points box.
+    void RescaleGradient(QVGradient* gradient, const QVRectangle& old_rect,
+                         const QVRectangle& new_rect);
 
     // ---- Drawing (graphic_drawing.cpp) ----
     void DrawPolylines(QVContext& context, const QVPoint* points, uint32_t count, uint32_t cap);
     void FillPolygons(QVContext& context, const QVPoint* points, uint32_t count);
     void DrawArrowHead(QVContext& context, QVPoint from, QVPoint to);
     void DrawMarkers(QVContext& context);
+    // The gradient, when there is one, replaces the paint just set.
+    void PaintGradient(QVContext& context, const QVGradient* gradient);
     void DrawLabel(QVContext& context, const QVRectangle& shape);
     bool HitShape(int16_t x, int16_t y);
     // Ends a polygon being drawn.
@@ -261,6 +300,11 @@ private:
     QVRectangle scale_box_ = {0, 0, 0, 0};
     QVStringRef label_ = nullptr;
     float miter_limit_ = 10.0f;
+    QVGradient* fill_gradient_ = nullptr;
+    QVGradient* stroke_gradient_ = nullptr;
+    QVGraphicEditTool* edit_tool_ = nullptr;
+    // The edit tool took the press that is down.
+    bool tool_press_ = false;
     // Where the point being drawn started (the grid-snapped press, then each added point).
     QVPoint anchor_ = {0, 0};
 };

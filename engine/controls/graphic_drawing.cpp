@@ -227,10 +227,29 @@ void QVGraphic::DrawLabel(QVContext& context, const QVRectangle& shape) {
     }
 }
 
+void QVGraphic::DrawSelection(QVContext& context) {
+    QVControl::DrawSelection(context);
+    if (edit_tool_ != nullptr) edit_tool_->Draw(context);
+}
+
+void QVGraphic::PaintGradient(QVContext& context, const QVGradient* gradient) {
+    if (gradient == nullptr || gradient->stop_count == 0) return;
+    QVGradientFillStop ramp[kQVGradientMaximumStops];
+    for (uint32_t i = 0; i < gradient->stop_count; ++i)
+        ramp[i] = QVGradientFillStop{gradient->ramp[i].offset, gradient->ramp[i].device_color};
+    QVGradientFill fill = {uint32_t(gradient->kind & 15) | uint32_t(gradient->quality & 3) << 4 |
+                               (gradient->mirror ? 0x40u : 0) | (gradient->wrap ? 0x80u : 0),
+                           gradient->repeat,
+                           gradient->from,
+                           gradient->to,
+                           gradient->via,
+                           ramp,
+                           gradient->stop_count};
+    context.SetGradientFill(&fill);
+}
+
 void QVGraphic::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) {
     context.SetAntialias((flags_ & kQVGraphicFlagAntialiased) != 0);
-    // STAND-IN(graphic-objects): no gradient paints the fill or stroke until graphics have
-    // gradients, so no layer is forced for one.
     if (!isolated) {
         if (!sprite) {
             context.SetFunction(GetInk());
@@ -241,7 +260,9 @@ void QVGraphic::Draw(QVContext& context, const QVRectangle& dirty, bool isolated
         if (GetEffects() != nullptr) {
             if (!context.BeginWithEffects(*GetEffects(), rect_)) return;
         } else {
-            context.Begin(false);
+            // A stroke gradient, and a fill gradient when printing, need a layer of their own.
+            context.Begin(stroke_gradient_ != nullptr ||
+                          (fill_gradient_ != nullptr && context.GetKind() == 2));
         }
     }
     bool focused = (state_ & kQVObjectStateFocused) != 0;
@@ -255,6 +276,7 @@ void QVGraphic::Draw(QVContext& context, const QVRectangle& dirty, bool isolated
     int32_t half_line = line_size_ / 2;
     if ((flags_ & kQVObjectFlagOpaque) != 0) {
         SetForeground(context, kColorBack, false, false, false);
+        PaintGradient(context, fill_gradient_);
         QVRectangle inside = line_size_ != 0 ? Inset(shape, half_line) : shape;
         switch (style) {
             case kQVGraphicStyleRectangle:
@@ -276,6 +298,7 @@ void QVGraphic::Draw(QVContext& context, const QVRectangle& dirty, bool isolated
     }
     if (line_size_ != 0) {
         SetForeground(context, kColorFore, false, false, false);
+        PaintGradient(context, stroke_gradient_);
         uint32_t line_style = dash_count_ != 0 ? 1 : 0;
         context.SetDashes(0, dash_count_ != 0 ? dashes_ : nullptr, dash_count_);
         switch (style) {
@@ -387,6 +410,7 @@ bool QVGraphic::HitTest(const QVRectangle& rectangle) {
     int32_t right = std::min<int32_t>(rectangle.x + rectangle.width, rect_.x + rect_.width);
     int32_t bottom = std::min<int32_t>(rectangle.y + rectangle.height, rect_.y + rect_.height);
     if (right - left > 2 || bottom - top > 2) return true;
+    if (edit_tool_ != nullptr && edit_tool_->HitTest(rectangle.x, rectangle.y) >= 0) return true;
     return HitShape(rectangle.x, rectangle.y);
 }
 
@@ -425,7 +449,14 @@ bool QVGraphic::MouseMove(int16_t x, int16_t y) {
         scale_source_.Clear();
         state_ |= kQVGraphicStateCreatingPoints;
     }
-    if ((state_ & kQVGraphicStateCreatingPoints) == 0) return QVControl::MouseMove(x, y);
+    if ((state_ & kQVGraphicStateCreatingPoints) == 0) {
+        if (edit_tool_ != nullptr && edit_tool_->MouseMove(x, y)) {
+            mouse_x_ = x;
+            mouse_y_ = y;
+            return true;
+        }
+        return QVControl::MouseMove(x, y);
+    }
     mouse_x_ = x;
     mouse_y_ = y;
     QVRectangle old = GetDrawnRect();
@@ -467,7 +498,20 @@ bool QVGraphic::MouseDown(uint16_t button) {
         anchor_ = QVPoint{mouse_x_, mouse_y_};
         return true;
     }
-    // STAND-IN(graphic-objects): no edit tool takes a press until graphics have edit tools.
+    if (button == 1 && (state_ & kQVControlStatePressed) == 0 && edit_tool_ != nullptr) {
+        // In the browse tool "mouseDown" goes first; in the others the tool may take the press
+        // before the pointer tool does.
+        if (GetEffectiveTool() == kQVToolBrowse) {
+            bool handled = QVControl::MouseDown(button);
+            tool_press_ = edit_tool_->MouseDown(mouse_x_, mouse_y_);
+            return handled || tool_press_;
+        }
+        if (edit_tool_->MouseDown(mouse_x_, mouse_y_)) {
+            state_ |= kQVControlStatePressed;
+            tool_press_ = true;
+            return true;
+        }
+    }
     return QVControl::MouseDown(button);
 }
 
@@ -477,6 +521,14 @@ bool QVGraphic::MouseUp(uint16_t button, bool release) {
     if ((state_ & kQVControlStatePressed) == 0 && (state_ & kQVObjectStateMenuOpen) == 0)
         return false;
     state_ &= ~kQVGraphicStateCreatingPoints;
+    if (button == 1 && edit_tool_ != nullptr) (void)edit_tool_->MouseUp();
+    if (tool_press_) {
+        tool_press_ = false;
+        if (GetEffectiveTool() != kQVToolBrowse) {
+            state_ &= ~kQVControlStatePressed;
+            return true;
+        }
+    }
     return QVControl::MouseUp(button, release);
 }
 

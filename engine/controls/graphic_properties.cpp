@@ -6,6 +6,7 @@
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/exec_value.h"
 #include "engine/script/property_ids.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -61,10 +62,12 @@ struct QVGraphicPropertyAccess {
     static void SetFillRule(QVExecContext&, void* target, uint32_t value) {
         Of(target)->SetFillRule(value);
     }
-    static void GetEditMode(QVExecContext&, void*, uint32_t& r_value) { r_value = 0; }
-    // STAND-IN(graphic-objects): no edit tool is made until graphics have edit tools; the
-    // graphic stays without one.
-    static void SetEditMode(QVExecContext&, void*, uint32_t) {}
+    static void GetEditMode(QVExecContext&, void* target, uint32_t& r_value) {
+        r_value = Of(target)->GetEditMode();
+    }
+    static void SetEditMode(QVExecContext&, void* target, uint32_t value) {
+        Of(target)->SetEditMode(value);
+    }
     static void GetCapStyle(QVExecContext&, void* target, uint32_t& r_value) {
         r_value = Of(target)->GetCapStyle();
     }
@@ -184,12 +187,26 @@ struct QVGraphicPropertyAccess {
         Of(target)->SetOpaque(context, value);
     }
 
-    // STAND-IN(graphic-objects): no gradient is read or made until graphics have gradients;
-    // the graphic answers as one without them.
-    static void GetGradient(QVExecContext&, void*, QVValueRef& r_value) {
-        r_value = QVValueRetain(kQVEmptyString);
+    static QVNameRef KeyOf(void* target) {
+        QVNameRef key = static_cast<QVPropertyTarget*>(target)->key;
+        return key != nullptr ? key : kQVEmptyName;
     }
-    static void SetGradient(QVExecContext&, void*, QVValueRef) {}
+    template <bool kFill, bool kArrayed>
+    static void GetGradient(QVExecContext& context, void* target, QVExecValue& r_value) {
+        QVGraphic* graphic = Of(target);
+        QVNameRef key = kArrayed ? KeyOf(target) : kQVEmptyName;
+        if (!QVGradientGetProperty(
+                context, kFill ? graphic->GetFillGradient() : graphic->GetStrokeGradient(), key,
+                r_value)) {
+            r_value = QVExecValueEmpty();
+            Fail(context);
+        }
+    }
+    template <bool kFill, bool kArrayed>
+    static void SetGradient(QVExecContext& context, void* target, const QVExecValue* value) {
+        QVNameRef key = kArrayed ? KeyOf(target) : kQVEmptyName;
+        if (!Of(target)->SetGradient(context, kFill, key, *value)) Fail(context);
+    }
 
     static void GetMarkerPoints(QVExecContext& context, void* target, uint32_t& r_count,
                                 QVPoint*& r_points) {
@@ -231,14 +248,14 @@ struct QVGraphicPropertyAccess {
         GetPoints(context, target, r_count, r_points);
         MakeRelative(Of(target), r_count, r_points);
     }
-    // STAND-IN(graphic-objects): no polygon edit tool is told of new points until graphics
-    // have edit tools.
     static void SetPoints(QVExecContext& context, void* target, uint32_t count, QVPoint* points) {
-        Report(context, Of(target)->SetPoints(points, count, false), kQVExecErrorGraphicPoints);
+        Report(context, Of(target)->SetPointsForScript(points, count, false),
+               kQVExecErrorGraphicPoints);
     }
     static void SetRelativePoints(QVExecContext& context, void* target, uint32_t count,
                                   QVPoint* points) {
-        Report(context, Of(target)->SetPoints(points, count, true), kQVExecErrorGraphicPoints);
+        Report(context, Of(target)->SetPointsForScript(points, count, true),
+               kQVExecErrorGraphicPoints);
     }
     static void GetEffectivePoints(QVExecContext& context, void* target, uint32_t& r_count,
                                    QVPoint*& r_points) {
@@ -346,10 +363,14 @@ const QVPropertyEntry kGraphicEntries[] = {
     Effective<kQVPropertyTypeData>(kQVPropertyUnicodeText, A::GetEffectiveUnicodeLabel),
     Row<kQVPropertyTypeBool>(kQVPropertyFilled, A::GetFilled, A::SetFilled),
     Row<kQVPropertyTypeBool>(kQVPropertyOpaque, A::GetFilled, A::SetFilled),
-    Row<kQVPropertyTypeAny>(kFillGradientProperty, A::GetGradient, A::SetGradient, nullptr, true),
-    Row<kQVPropertyTypeAny>(kFillGradientProperty, A::GetGradient, A::SetGradient),
-    Row<kQVPropertyTypeAny>(kStrokeGradientProperty, A::GetGradient, A::SetGradient, nullptr, true),
-    Row<kQVPropertyTypeAny>(kStrokeGradientProperty, A::GetGradient, A::SetGradient),
+    Row<kQVPropertyTypeRecord>(kFillGradientProperty, A::GetGradient<true, true>,
+                               A::SetGradient<true, true>, nullptr, true),
+    Row<kQVPropertyTypeRecord>(kFillGradientProperty, A::GetGradient<true, false>,
+                               A::SetGradient<true, false>),
+    Row<kQVPropertyTypeRecord>(kStrokeGradientProperty, A::GetGradient<false, true>,
+                               A::SetGradient<false, true>, nullptr, true),
+    Row<kQVPropertyTypeRecord>(kStrokeGradientProperty, A::GetGradient<false, false>,
+                               A::SetGradient<false, false>),
     Row<kQVPropertyTypePointListWithBreaks>(kMarkerPointsProperty, A::GetMarkerPoints,
                                             A::SetMarkerPoints),
     Row<kQVPropertyTypeIntegerListCommas>(kDashesProperty, A::GetDashes, A::SetDashes),

@@ -6,6 +6,7 @@
 #include "engine/controls/button.h"
 #include "engine/controls/control_copy.h"
 #include "engine/exec/math.h"
+#include "engine/objects/card.h"
 #include "engine/objects/font.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
@@ -49,6 +50,19 @@ bool EachChild(QVControl* head, Operation operation) {
 
 bool IsGroup(const QVObject* object) {
     return object != nullptr && object->GetType() == kQVObjectKindGroup;
+}
+
+// Whether the object is the control or inside it; asks nothing of the children, whose
+// IsOrContains moves the focus.
+bool HoldsAtAnyDepth(QVControl* control, const QVObject* object) {
+    if (control == object) return true;
+    if (!IsGroup(control)) return false;
+    return !EachChild(static_cast<QVGroup*>(control)->GetControls(),
+                      [&](QVControl* child) { return !HoldsAtAnyDepth(child, object); });
+}
+
+bool SameRect(const QVRectangle& a, const QVRectangle& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
 // Half, rounded toward minus infinity.
@@ -127,7 +141,12 @@ uint32_t QVGroup::Open() {
     });
     OpenScrollbar(bars_.h, true);
     OpenScrollbar(bars_.v, false);
-    if (count == 1 && (bars_.h != nullptr || bars_.v != nullptr)) LayoutScrollbars();
+    if (count == 1) {
+        // The children read from the file, or changed while the group was closed, may no
+        // longer fit the stored rectangle.
+        ComputeMinRect(false);
+        if (bars_.h != nullptr || bars_.v != nullptr) LayoutScrollbars();
+    }
     return count;
 }
 
@@ -145,11 +164,18 @@ void QVGroup::Close() {
 bool QVGroup::IsOrContains(QVObject* object) {
     if (object == this) return true;
     // The focus given to the object comes to the child holding it when the group gets it.
-    return !EachChild(controls_, [&](QVControl* child) {
-        if (!child->IsOrContains(object)) return true;
-        if (!focus_inside_) previous_focused_ = child;
-        return false;
+    QVControl* holder = nullptr;
+    EachChild(controls_, [&](QVControl* child) {
+        if (child->IsOrContains(object)) holder = child;
+        return holder == nullptr;
     });
+    if (holder != nullptr) {
+        previous_focused_ = holder;
+        return true;
+    }
+    // The focus goes elsewhere: none of the children keeps it.
+    KeyFocusOut();
+    return false;
 }
 
 QVControl* QVGroup::Clone(QVObject* owner) {
@@ -237,8 +263,29 @@ void QVGroup::SetControls(QVControl* ring) {
 }
 
 void QVGroup::AdoptControls(QVControl* ring, QVObject* owner) {
+    // An ownerless object answers the default stack: a group owned by nothing is in none.
+    QVHeldObjectHandle before =
+        QVHeldObjectHandle::Adopt(GetOwner() != nullptr ? GetStackHandle() : nullptr);
     SetOwner(owner);
+    QVHeldObjectHandle after = QVHeldObjectHandle::Adopt(GetStackHandle());
+    QVStackBase* stack = QVAsStack(after.Get());
+    bool arrived = before.Get() != after.Get();
+    if (arrived && stack != nullptr) SetId(stack->AllocateObjectId());
     SetControls(ring);
+    ComputeMinRect(true);
+    if (arrived) {
+        PlaceNew(0, false);
+        return;
+    }
+    // The group an ungroup kept comes back on top with its id.
+    if (owner != nullptr && owner->GetType() == kQVObjectKindCard) {
+        if (stack != nullptr) stack->AppendControl(this);
+        static_cast<QVCard*>(owner)->AppendControl(this);
+    } else if (QVGroupBase* group = QVAsGroup(owner)) {
+        QVControl* first = group->GetControls();
+        group->InsertControl(this,
+                             first != nullptr ? static_cast<QVControl*>(first->prev) : nullptr);
+    }
 }
 
 void QVGroup::AppendControl(QVControl* control) {
@@ -262,9 +309,13 @@ void QVGroup::InsertControl(QVControl* control, QVControl* after) {
         QVRingListInsertBefore(control, NextOf(after));
     ring_edits_ += 1;
     control->SetOwner(this);
+    QVRectangle before = rect_;
     ComputeMinRect(false);
     while (control->GetOpenCount() < open_count_)
         control->Open();
+    // A group that grew redrew itself; otherwise only the control is new on the screen.
+    if (SameRect(before, rect_)) control->RedrawAll();
+    control->LayerOrderChanged();
 }
 
 void QVGroup::RemoveControl(QVControl* control, bool) {
@@ -273,9 +324,13 @@ void QVGroup::RemoveControl(QVControl* control, bool) {
     QVRingListRemove(control, controls_);
     ring_edits_ += 1;
     ForgetChild(control);
+    QVRectangle drawn = control->GetDrawnRect();
     if (open_count_ != 0) control->Close();
     control->SetOwner(GetOwner());
+    QVRectangle before = rect_;
     ComputeMinRect(false);
+    // What the control covered shows what lies under it now.
+    if (SameRect(before, rect_)) RedrawRect(drawn);
 }
 
 bool QVGroup::IsDeletable() {
@@ -285,7 +340,7 @@ bool QVGroup::IsDeletable() {
     QVControl* edited = stack != nullptr && stack->GetType() == kQVObjectKindStack
                             ? static_cast<QVStack*>(stack)->GetEditedBackground()
                             : nullptr;
-    if (edited != nullptr && IsOrContains(edited)) {
+    if (edited != nullptr && HoldsAtAnyDepth(this, edited)) {
         ReportInUse(kQVNameFormLongName);
         return false;
     }

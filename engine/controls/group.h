@@ -68,8 +68,7 @@ public:
     QVControl* GetControls() const override { return controls_; }
     // Makes the ring (or none) the children, the group owning each.
     void SetControls(QVControl* ring) override;
-    // Owns the ring of controls and is owned by the owner.
-    void AdoptControls(QVControl* ring, QVObject* owner);
+    void AdoptControls(QVControl* ring, QVObject* owner) override;
     // The control joins on top; it opens as often as the group is open.
     void AppendControl(QVControl* control);
     // The control joins just above the child after, or first for none.
@@ -219,6 +218,8 @@ public:
 private:
     // The accessors of the group property table.
     friend struct QVGroupPropertyAccess;
+    // Whether the group's name is its stack's menubar, caselessly.
+    bool IsStackMenubar();
     // The border, open round the label (or the name) with showName.
     void DrawBorderAndLabel(QVContext& context);
     // With showName the label, else the name; none without showName or either. False when

@@ -4,6 +4,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/rectangles.h"
+#include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/script/exec_context.h"
@@ -68,20 +69,29 @@ bool QVGroup::HitChildHandles(int16_t x, int16_t y) {
 
 void QVGroup::ForgetChild(QVControl* child) {
     if (child == nullptr) return;
-    if (GetMouseChild() == child) {
-        mouse_grabbed_ = false;
-        QVObjectHandleClear(mouse_child_);
+    QVGroup* group = this;
+    for (;;) {
+        if (group->GetMouseChild() == child) {
+            group->mouse_grabbed_ = false;
+            QVObjectHandleClear(group->mouse_child_);
+        }
+        if (group->previous_focused_ == child) group->previous_focused_ = nullptr;
+        if (group->pending_focused_ == child) group->pending_focused_ = nullptr;
+        if (group->focused_child_ != child) return;
+        group->focused_child_ = nullptr;
+        group->focus_inside_ = false;
+        // The focus left every group that held it through this one, and the card that gave
+        // it to the outermost.
+        QVObject* owner = group->GetOwner();
+        if (IsGroup(owner)) {
+            child = group;
+            group = static_cast<QVGroup*>(owner);
+            continue;
+        }
+        if (owner != nullptr && owner->GetType() == kQVObjectKindCard)
+            static_cast<QVCard*>(owner)->ForgetControl(group);
+        return;
     }
-    bool held_focus = focused_child_ == child;
-    if (held_focus) focused_child_ = nullptr;
-    if (previous_focused_ == child) previous_focused_ = nullptr;
-    if (pending_focused_ == child) pending_focused_ = nullptr;
-    if (!held_focus) return;
-    focus_inside_ = false;
-    // The focus left every group that held it through this one.
-    QVObject* owner = GetOwner();
-    if (IsGroup(owner) && static_cast<QVGroup*>(owner)->focused_child_ == this)
-        static_cast<QVGroup*>(owner)->ForgetChild(this);
 }
 
 bool QVGroup::MoveMouseToChildren(int16_t x, int16_t y, bool descend) {

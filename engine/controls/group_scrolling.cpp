@@ -12,6 +12,7 @@
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
 #include "engine/objects/font.h"
+#include "engine/objects/globals.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
 #include "engine/platform/theme.h"
@@ -22,6 +23,7 @@
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/list.h"
+#include "foundation/name.h"
 
 namespace {
 
@@ -343,13 +345,19 @@ void QVGroup::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
                 area = QVRectIntersect(area, context.GetClip());
         }
     }
-    if ((flags_ & kQVObjectFlagOpaque) != 0) {
+    QVRectangle back = QVRectIntersect(area, rect_);
+    // The stack's menu bar looks like the platform's while a theme draws one.
+    bool menubar = QVThemeIsActive() && IsStackMenubar() &&
+                   QVThemeDrawMenubarBackground(context.GetGraphicsContext(), back, rect_,
+                                                gQVMenubar != nullptr && gQVMenubar->Get() == this);
+    if (!menubar && (flags_ & kQVObjectFlagOpaque) != 0) {
         // The styles' group box holds the background unless the group has a back of its own.
         uint32_t slot;
         bool own_back = FindColor(kBackIndex, slot) || FindPattern(kBackIndex, slot);
-        if (own_back || !DrawThemedBorder(context, QVRectIntersect(area, rect_), false)) {
+        if ((own_back || !DrawThemedBorder(context, back, false)) &&
+            !QVThemeDrawWindowBackground(context.GetGraphicsContext(), back, rect_)) {
             SetForeground(context, kBackIndex, false, false, false);
-            context.FillRect(QVRectIntersect(area, rect_));
+            context.FillRect(back);
         }
     }
     // The children show through the content area only, where they are scrolled to; a sprite
@@ -368,6 +376,14 @@ void QVGroup::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
     context.SetFunction(kQVInkSrcCopy);
     if (!DrawThemedBorder(context, QVRectIntersect(area, rect_), true)) DrawBorderAndLabel(context);
     if (!isolated) context.End();
+}
+
+bool QVGroup::IsStackMenubar() {
+    QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(GetStackHandle());
+    if (stack.Get() == nullptr || stack.Get()->GetType() != kQVObjectKindStack) return false;
+    QVNameRef menubar = static_cast<QVStack*>(stack.Get())->GetMenubar();
+    return menubar != nullptr && GetName() != nullptr &&
+           QVNameIsEqualToCaseless(GetName(), menubar);
 }
 
 bool QVGroup::CopyShownText(QVAutoStringRef& r_text) {

@@ -530,6 +530,10 @@ QVObject* QVEngineScriptHost::Menubar() {
     return ::Menubar();
 }
 
+QVObject* QVEngineScriptHost::CurrentMenubar() {
+    return Live(gQVMenubar);
+}
+
 QVObject* QVEngineScriptHost::PlayingClip(uint32_t kind, QVStringRef name) {
     return ::PlayingClip(kind, name);
 }
@@ -615,10 +619,15 @@ bool QVEngineScriptHost::EvalSelection(QVExecContext& context, uint32_t function
                                                    : nullptr;
     QVButton* button = ComboBoxOf(target);
     if (button == nullptr) {
-        // STAND-IN(field-editing): no field describes its own selection yet, so only the entry
-        // field of a combo box answers.
-        r_text = QVValueRetain(kQVEmptyString);
-        return true;
+        // A field describes its own selection; nothing else has one.
+        if (target == nullptr || target->GetType() != kQVObjectKindField) {
+            r_text = QVValueRetain(kQVEmptyString);
+            return true;
+        }
+        auto* field = static_cast<QVField*>(target);
+        if (function_id == kSelectedChunkFunction) return field->GetSelectedChunk(r_text);
+        if (function_id == kSelectedLineFunction) return field->GetSelectedLine(r_text);
+        return field->GetSelectedText(r_text);
     }
     if (function_id != kSelectedChunkFunction && function_id != kSelectedLineFunction)
         return button->GetSelectedText(r_text);

@@ -498,8 +498,7 @@ void QVExecGroupControls(QVExecContext& context, const QVObjectRef* controls, ui
     }
     if (card == nullptr) return;
     QVStack* stack = StackOf(card);
-    bool reused;
-    QVControl* group = QVGroupForControls(card, stack, reused);
+    QVControl* group = QVGroupForControls(stack);
     if (group == nullptr) {
         context.Throw(kQVExecErrorNoMemory);
         return;
@@ -518,7 +517,7 @@ void QVExecGroupControls(QVExecContext& context, const QVObjectRef* controls, ui
         QVRingListAppend(control, ring);
     }
     QVHeldObjectHandle held(group->GetHandle());
-    if (!QVGroupAdoptRing(group, reused, card, stack, ring) || !held.IsLive()) return;
+    if (!QVGroupAdoptRing(group, card, ring) || !held.IsLive()) return;
     SetItToLongId(context, group);
 }
 

@@ -341,7 +341,7 @@ bool QVMenuParseLine(QVStringRef line, QVMenuItem& r_item) {
     return ok;
 }
 
-bool QVMenuTextParse(QVStringRef text, QVMenuBuilder& builder, uint8_t menu_mode) {
+bool QVMenuParse(QVStringRef text, QVMenuBuilder& builder, uint8_t menu_mode) {
     char16_t* units;
     char16_t* buffer;
     uint32_t length;
@@ -366,7 +366,7 @@ bool QVMenuTextParse(QVStringRef text, QVMenuBuilder& builder, uint8_t menu_mode
     return ok;
 }
 
-uint32_t QVKeyNameToCode(QVStringRef name) {
+uint32_t QVLookupKeyName(QVStringRef name) {
     uint32_t length = QVStringGetLength(name);
     // No key name is longer than this, so longer text is not read.
     constexpr uint32_t kLongestName = 16;
@@ -376,7 +376,7 @@ uint32_t QVKeyNameToCode(QVStringRef name) {
     return LookupKeyName(units, length);
 }
 
-const char* QVKeyCodeToName(uint32_t code) {
+const char* QVLookupKeyCode(uint32_t code) {
     for (const KeyName& row : kKeyNames)
         if (row.code == code) return row.name;
     return nullptr;

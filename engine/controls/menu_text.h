@@ -76,13 +76,13 @@ public:
 
 // Runs the builder over the lines of the text for the menu mode. False when memory ran out
 // (the builder then gets no End).
-[[nodiscard]] bool QVMenuTextParse(QVStringRef text, QVMenuBuilder& builder, uint8_t menu_mode);
+[[nodiscard]] bool QVMenuParse(QVStringRef text, QVMenuBuilder& builder, uint8_t menu_mode);
 // One line into a fresh item of the item's mode. False when memory ran out.
 [[nodiscard]] bool QVMenuParseLine(QVStringRef line, QVMenuItem& r_item);
 // Whether the character at the index of the line starts an escape (the next one is literal).
 [[nodiscard]] bool QVMenuIsEscapedAt(QVStringRef line, uint32_t index, uint8_t menu_mode);
 
 // The code of a key name, ignoring case ("f1" 0xFFBE), or 0.
-uint32_t QVKeyNameToCode(QVStringRef name);
+uint32_t QVLookupKeyName(QVStringRef name);
 // The first name of the code, or none.
-const char* QVKeyCodeToName(uint32_t code);
+const char* QVLookupKeyCode(uint32_t code);

@@ -50,6 +50,7 @@ public:
                                     QVObjectRef& r_ref) override;
     QVObject* RecentCard(QVObject* stack) override;
     QVObject* Menubar() override;
+    QVObject* CurrentMenubar() override;
     QVObject* PlayingClip(uint32_t kind, QVStringRef name) override;
     QVObject* LoadStackFromText(QVStringRef text) override;
     void MarkCard(QVExecContext& context, const QVObjectRef& card, bool mark) override;

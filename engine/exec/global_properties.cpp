@@ -486,9 +486,19 @@ void GetLoadedExtensions(QVExecContext& context, void*, QVStringRef& r_value) {
         context.SetStatus(kQVExecStatusError);
 }
 
-// STAND-IN(groups): the long name of the menubar group, which cannot exist yet.
-void GetMenubar(QVExecContext& context, void* target, QVStringRef& r_value) {
-    GetEmptyText(context, target, r_value);
+// The long name of the menubar group of the stack in front; empty when there is none.
+void GetMenubar(QVExecContext& context, void*, QVStringRef& r_value) {
+    r_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+    QVObject* group = QVHost().CurrentMenubar();
+    if (group == nullptr) return;
+    QVExecContext reader(context);
+    QVExecValue name = QVExecValueEmpty();
+    QVStringRef text;
+    if (!QVHost().GetProperty(reader, group, 0, kQVPropertyLongName, nullptr, false, name) ||
+        !reader.ConvertExecValue(name, kQVExecValueKindStringRef, &text))
+        return;
+    QVValueRelease(r_value);
+    r_value = text;
 }
 
 // ---- The table --------------------------------------------------------------------------

@@ -954,7 +954,7 @@ void QVContext::DrawImage(const QVImageDescriptor& image, int16_t sx, int16_t sy
 
 // ---- The rest -------------------------------------------------------------------------------
 
-void QVContext::AddLink(QVStringRef text, const QVRectangle& rectangle) {
+void QVContext::AddLinkArea(QVStringRef text, const QVRectangle& rectangle) {
     if (m_recorder == nullptr) return;
     char shown[48];
     uint32_t length = text != nullptr ? QVStringGetLength(text) : 0;

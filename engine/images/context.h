@@ -245,6 +245,10 @@ public:
         m_graphics_recorder = recorder;
         m_graphics_recorder_data = user_data;
     }
+    // One line for the graphics recorder, for callers drawing on the graphics context itself.
+    void RecordGraphicsLine(const char* line) {
+        if (m_graphics_recorder != nullptr) m_graphics_recorder(m_graphics_recorder_data, line);
+    }
     uint32_t GetKind() const override { return m_kind; }
     void SetKind(uint32_t kind) { m_kind = kind; }
     // 32 for every context the engine draws into; a recording context may stand for another.
@@ -321,9 +325,9 @@ public:
     void DrawImage(const QVImageDescriptor& image, int16_t sx, int16_t sy, uint16_t sw, uint16_t sh,
                    int16_t dx, int16_t dy) override;
     // A link over a rectangle: a printing context makes a link of it; the others only tell
-    // the recorder.
-    void AddLink(QVStringRef text, const QVRectangle& rectangle);
-    void AddLinkArea(QVStringRef text, const QVRectangle& area) override { AddLink(text, area); }
+    // the recorder. Drawers hold a QVContext, so this goes through the virtual operation.
+    void AddLink(QVStringRef text, const QVRectangle& rectangle) { AddLinkArea(text, rectangle); }
+    void AddLinkArea(QVStringRef text, const QVRectangle& area) override;
     [[nodiscard]] bool DrawTheme(uint32_t type, const QVThemePartRecord* part) override;
     [[nodiscard]] bool LockGContext(QVGContextRef& r_context) override;
     void UnlockGContext(QVGContextRef context) override;

@@ -376,6 +376,16 @@ public:
     void ControllerMouseMove(int16_t x, int16_t y);
     void ControllerAutoRepeat();
     void DrawController(QVContext& context);
+    // The controller strip: the bottom 26 of the player (inside the border when it shows).
+    QVRectangle GetControllerRect() const;
+    // A part's rectangle within the strip; empty for a part the strip does not have.
+    QVRectangle GetControllerPartRect(const QVRectangle& strip, uint32_t part);
+    // Records the selection from the current time while the movie plays.
+    void StartSelectionRecording();
+    // The platform player's rate, kept for the release of a step button.
+    void SaveRate();
+    uint32_t GetControllerState() const { return controller_state_; }
+    uint32_t GetPressedPart() const { return pressed_part_; }
     // The border moves the movie area: the rectangle goes again to the native layer.
     void SetShowBorder(QVExecContext& context, bool value) override;
     void SetBorderWidth(QVExecContext& context, uint16_t value) override;
@@ -425,6 +435,8 @@ private:
     template <typename Call>
     bool CallPlatform(Call call);
     bool HasMovie() const;
+    // Platform property 13 with a platform player; false when this player is gone afterwards.
+    bool SetPlatformRate(double rate);
 
     QVAutoStringRef file_name_;
     QVAutoStringRef resolved_path_;
@@ -453,7 +465,37 @@ private:
     bool closing_ = false;
     bool time_message_pending_ = false;
     bool selection_recording_ = false;
+    // The controller's bits (0 paused at the press, 1 pointer in the held step button, 2 volume
+    // shown, 3 step back held, 4 step forward held), the part being dragged or held and the rate
+    // a step button's release puts back.
+    uint32_t controller_state_ = 0;
+    uint32_t pressed_part_ = 0;
+    double saved_rate_ = 1.0;
 };
+
+// The controller's parts.
+enum : uint32_t {
+    kQVPlayerPartVolumeButton = 1,
+    kQVPlayerPartVolumeArea = 2,
+    kQVPlayerPartVolumeBar = 3,
+    kQVPlayerPartVolumeKnob = 4,
+    kQVPlayerPartPlay = 8,
+    kQVPlayerPartStepBack = 9,
+    kQVPlayerPartStepForward = 10,
+    kQVPlayerPartThumb = 11,
+    kQVPlayerPartWell = 12,
+    kQVPlayerPartSelectionStart = 13,
+    kQVPlayerPartSelectionEnd = 14,
+    kQVPlayerPartSelectedBand = 15,
+    kQVPlayerPartVolumeLevel = 16,
+    kQVPlayerPartPlayedBand = 17,
+    kQVPlayerPartLoadedBand = 18,
+};
+constexpr uint32_t kQVPlayerControllerPausedAtPress = 1u << 0;
+constexpr uint32_t kQVPlayerControllerInStep = 1u << 1;
+constexpr uint32_t kQVPlayerControllerVolumeShown = 1u << 2;
+constexpr uint32_t kQVPlayerControllerStepBackHeld = 1u << 3;
+constexpr uint32_t kQVPlayerControllerStepForwardHeld = 1u << 4;
 
 // The players, newest first: the head's handle (each player holds the next one's).
 struct QVPlayerList {

@@ -134,21 +134,3 @@ void QVPlayer::LoseMouseFocus() {
     if (stack.Get() != nullptr) QVStackResetCursor(stack.Get(), false);
     if (held.IsLive()) QVControl::LoseMouseFocus();
 }
-
-// STAND-IN(playback): the controller strip has no parts, presses, drags, repeat or drawing
-// yet, so nothing on it is hit and its operations do nothing.
-uint32_t QVPlayer::HitTestController(int16_t, int16_t) {
-    return 0;
-}
-
-void QVPlayer::ControllerMouseDown() {}
-
-void QVPlayer::ControllerShiftMouseDown() {}
-
-void QVPlayer::ControllerMouseUp() {}
-
-void QVPlayer::ControllerMouseMove(int16_t, int16_t) {}
-
-void QVPlayer::ControllerAutoRepeat() {}
-
-void QVPlayer::DrawController(QVContext&) {}

@@ -469,6 +469,23 @@ void QVPlayer::ApplyPlayRate() {
     RedrawController();
 }
 
+bool QVPlayer::SetPlatformRate(double rate) {
+    if (platform_ == nullptr) return true;
+    return CallPlatform([&](QVPlatformPlayer& p) {
+        p.SetProperty(kQVPlatformPlayerPropertyPlayRate, kQVPlatformPropertyTypeDouble, &rate);
+    });
+}
+
+void QVPlayer::SaveRate() {
+    if (platform_ == nullptr) return;
+    double rate = saved_rate_;
+    if (!CallPlatform([&](QVPlatformPlayer& p) {
+            p.GetProperty(kQVPlatformPlayerPropertyPlayRate, kQVPlatformPropertyTypeDouble, &rate);
+        }))
+        return;
+    saved_rate_ = rate;
+}
+
 uint64_t QVPlayer::GetCurrentTime() {
     uint64_t time = 0;
     if (!HasMovie()) return 0;
@@ -1037,8 +1054,9 @@ void QVPlayer::ControllerKeyDown(QVStringRef text, uint32_t key) {
 
 void QVPlayer::ControllerShiftKeyDown(uint32_t key) {
     if (!movie_open_ || platform_ == nullptr) return;
-    if (key == kKeySpace) selection_recording_ = true;
-    RedrawController();
+    QVHeldObjectHandle held(GetHandle());
+    if (key == kKeySpace) StartSelectionRecording();
+    if (held.IsLive()) RedrawController();
 }
 
 // ---- The border ---------------------------------------------------------------------------------

@@ -36,6 +36,8 @@ public:
     virtual void SetDefaultState(bool shown) = 0;
     // The stack is going: a button whose menu it is keeps neither its name nor its handle.
     virtual void ForgetMenuStack(QVObject* stack) = 0;
+    // Prepares the menu when there is none (or again when forced); whether one is there.
+    [[nodiscard]] virtual bool EnsureMenu(bool force) = 0;
 };
 
 // The object as a button, or none when it is none or of another kind.

@@ -330,7 +330,6 @@ public:
     // ---- Drawing ----
     // The control's look for the dirty area (stack coordinates); isolated draws it alone, sprite
     // into its own surface. Each control class draws itself; the base draws nothing.
-    // STAND-IN(buttons, scrollbars): those classes draw nothing.
     virtual void Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite);
     // Draw clipped to the dirty part of the drawn area, at full opacity with "srcCopy".
     void DrawClipped(QVContext& context, const QVRectangle& dirty);

@@ -152,7 +152,7 @@ void QVControl::LoseMouseFocus() {
     mouse_y_ = int16_t(rect_.y - 1);
 }
 
-// STAND-IN(buttons, scrollbars, graphic-objects, image-object): each control class operates
+// STAND-IN(scrollbars, graphic-objects, image-object): each control class operates
 // itself on a press and a release; until they all do, the base sends the browse messages and
 // edits in the editing tools.
 bool QVControl::MouseDown(uint16_t button) {

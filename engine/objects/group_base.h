@@ -19,6 +19,10 @@ public:
     virtual QVControl* GetControls() const = 0;
     // Makes the ring (or none) the children, the group owning each.
     virtual void SetControls(QVControl* ring) = 0;
+    // Owns the ring of controls and lies on top of the owner: a group new to the owner's stack
+    // takes an id of it and is placed with its new messages; one the stack kept from an
+    // ungroup goes back on the card as it was.
+    virtual void AdoptControls(QVControl* ring, QVObject* owner) = 0;
     // The control joins just above the child after, or first for none.
     virtual void InsertControl(QVControl* control, QVControl* after) = 0;
     // The control leaves; the group's owner becomes its owner.

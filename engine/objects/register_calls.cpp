@@ -6,6 +6,7 @@
 #include "engine/exec/files.h"
 #include "engine/images/clipboard_dib.h"
 #include "engine/images/context.h"
+#include "engine/objects/button_base.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/deferred_actions.h"
@@ -311,8 +312,42 @@ void QVObjectsDisplayClient::RunDeferredRedraw() {
     ::RunDeferredRedraw();
 }
 
-// STAND-IN(groups): no menubar group is kept until stacks hold groups of menus.
-void QVObjectsDisplayClient::UpdateMenubar() {}
+namespace {
+
+// The menu of the number (from 1) among the group's children, at any depth; none.
+QVButtonBase* FindMenu(QVGroupBase& group, uint32_t number) {
+    QVControl* head = group.GetControls();
+    if (head == nullptr || number == 0) return nullptr;
+    uint32_t counter = number - 1;
+    QVControl* child = head;
+    do {
+        if (QVControl* found = child->FindByNumber(kQVObjectKindMenu, counter))
+            return QVAsButton(found);
+        child = static_cast<QVControl*>(child->next);
+    } while (child != head);
+    return nullptr;
+}
+
+}  // namespace
+
+void QVObjectsDisplayClient::UpdateMenubar() {
+    QVObject* current = gQVMenubar != nullptr ? gQVMenubar->Get() : nullptr;
+    // The default menubar follows the current one once its own group is gone.
+    if (current != nullptr && (gQVDefaultMenubar == nullptr || gQVDefaultMenubar->Get() == nullptr))
+        QVObjectHandleAssign(gQVDefaultMenubar, current);
+    QVObject* group = current != nullptr             ? current
+                      : gQVDefaultMenubar != nullptr ? gQVDefaultMenubar->Get()
+                                                     : nullptr;
+    QVGroupBase* menubar = QVAsGroup(group);
+    if (menubar == nullptr) return;
+    QVHeldObjectHandle held(group->GetHandle());
+    // Each menu, from the first, gets its menu stack ready for the platform's bar.
+    for (uint32_t number = 1; held.IsLive(); ++number) {
+        QVButtonBase* menu = FindMenu(*menubar, number);
+        if (menu == nullptr) break;
+        (void)menu->EnsureMenu(false);  // a menu without items shows none
+    }
+}
 
 bool QVObjectsDisplayClient::TakeClick(uint16_t button) {
     return ::TakeClick(button);

@@ -131,9 +131,9 @@ void AddChunkError(uint32_t code) {
 }  // namespace
 
 bool QVModelScriptHost::TakesChunkProperties(QVObject* object) {
-    // STAND-IN(field-text): a field's text chunks (fonts, styles and colours of its runs) have
-    // no rows until fields set the chunks of their text.
-    return object->GetType() == kQVObjectKindButton;
+    // Buttons have rows for the lines of their menu, fields for their runs and paragraphs.
+    uint32_t kind = object->GetType();
+    return kind == kQVObjectKindButton || kind == kQVObjectKindField;
 }
 
 bool QVModelScriptHost::GetChunkProperty(QVExecContext& context, const QVObjectChunk& chunk,

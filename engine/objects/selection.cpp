@@ -324,8 +324,7 @@ bool QVSelectionList::Group(uint32_t line, uint32_t column, QVObject*& r_group) 
     }
     if (owner == nullptr) return false;
     QVObject* stack = StackOf(Get(0));
-    bool reused;
-    QVControl* group = QVGroupForControls(owner, stack, reused);
+    QVControl* group = QVGroupForControls(stack);
     if (group == nullptr) return false;
     SortByLayer();
     QVControl* ring = nullptr;
@@ -344,7 +343,7 @@ bool QVSelectionList::Group(uint32_t line, uint32_t column, QVObject*& r_group) 
         QVRingListAppend(control, ring);
     }
     QVHeldObjectHandle held(group->GetHandle());
-    if (!QVGroupAdoptRing(group, reused, owner, stack, ring)) return false;
+    if (!QVGroupAdoptRing(group, owner, ring)) return false;
     Add(group, false);
     NotifyChanged(group);
     r_group = held.Get();
@@ -668,34 +667,19 @@ void QVUngroupedGroupsFree(void) {
     QVRingListDeleteAll(gQVUngroupedGroups);
 }
 
-QVControl* QVGroupForControls(QVObject* owner, QVObject* stack, bool& r_reused) {
-    QVControl* group = QVUngroupedGroupsTake(stack);
-    r_reused = group != nullptr;
-    if (group != nullptr) return group;
+QVControl* QVGroupForControls(QVObject* stack) {
+    if (QVControl* group = QVUngroupedGroupsTake(stack)) return group;
     auto templated = static_cast<QVControl*>(QVTemplateGet(kQVTemplateGroup));
-    return templated != nullptr ? templated->Clone(owner) : nullptr;
+    // Owned by nothing until it adopts the controls, which gives it an id of their stack.
+    return templated != nullptr ? templated->Clone(nullptr) : nullptr;
 }
 
-bool QVGroupAdoptRing(QVControl* group, bool reused, QVObject* owner, QVObject* stack,
-                      QVControl* ring) {
+bool QVGroupAdoptRing(QVControl* group, QVObject* owner, QVControl* ring) {
     QVGroupBase* as_group = QVAsGroup(group);
-    if (as_group != nullptr) as_group->SetControls(ring);
-    group->SetOwner(owner);
+    if (as_group == nullptr) return false;
     QVHeldObjectHandle held(group->GetHandle());
-    if (!reused) {
-        group->SetId(0);
-        group->PlaceNew(0, false);
-    } else if (owner->GetType() == kQVObjectKindCard) {
-        if (QVStackBase* as_stack = QVAsStack(stack)) as_stack->AppendControl(group);
-        static_cast<QVCard*>(owner)->AppendControl(group);
-    } else if (QVGroupBase* owner_group = QVAsGroup(owner)) {
-        QVControl* first = owner_group->GetControls();
-        owner_group->InsertControl(
-            group, first != nullptr ? static_cast<QVControl*>(first->prev) : nullptr);
-    }
-    if (!held.IsLive()) return false;
-    if (as_group != nullptr) as_group->ComputeMinRect(true);
-    return true;
+    as_group->AdoptControls(ring, owner);
+    return held.IsLive();
 }
 
 }  // extern "C"

@@ -185,13 +185,11 @@ void QVUngroupedGroupsAppend(QVControl* group);
 // no group comes back into another stack with an id that stack may use.
 QVControl* QVUngroupedGroupsTake(QVObject* stack);
 void QVUngroupedGroupsFree(void);
-// The group for controls of the owner: an ungrouped group of the stack, else a copy of the
-// template group; none when neither can be had.
-QVControl* QVGroupForControls(QVObject* owner, QVObject* stack, bool& r_reused);
-// The group takes the ring of controls (off their owner, in order) and lies on top of the
-// owner; a copy of the template gets ids and its new messages, a reused group keeps its id.
-// False when the group was deleted by a handler meanwhile.
-[[nodiscard]] bool QVGroupAdoptRing(QVControl* group, bool reused, QVObject* owner, QVObject* stack,
-                                    QVControl* ring);
+// The group for controls of the stack: one it ungrouped, else a copy of the template group
+// (owned by nothing yet); none when neither can be had.
+QVControl* QVGroupForControls(QVObject* stack);
+// The group adopts the ring of controls (off their owner, in order) and lies on top of the
+// owner (QVGroupBase::AdoptControls). False when the group was deleted by a handler meanwhile.
+[[nodiscard]] bool QVGroupAdoptRing(QVControl* group, QVObject* owner, QVControl* ring);
 
 }  // extern "C"

@@ -7,6 +7,9 @@ namespace {
 constexpr int32_t kMenuPopupBackground = 9;
 constexpr int32_t kMenuPopupBorders = 10;
 constexpr int32_t kMenuPopupGutter = 13;
+constexpr int32_t kMenuBarBackground = 7;
+constexpr int32_t kMenuBarActive = 1;
+constexpr int32_t kMenuBarInactive = 2;
 // The borders' width on every side, where the background starts.
 constexpr int32_t kMenuBorder = 3;
 constexpr int32_t kMenuGutterWidth = 28;
@@ -40,6 +43,14 @@ uint32_t QVThemeMenuBackgroundParts(const QVRectangle& clip, const QVRectangle& 
                    uint16_t(kMenuGutterWidth), uint16_t(height > 0 ? height : 0)},
                   clip};
     return 3;
+}
+
+QVThemePart QVThemeMenubarPart(const QVRectangle& clip, const QVRectangle& rect, bool active) {
+    return {kMenuBarBackground, active ? kMenuBarActive : kMenuBarInactive, rect, clip};
+}
+
+bool QVThemeDrawWindowBackground(QVGContextRef, const QVRectangle&, const QVRectangle&) {
+    return false;
 }
 
 bool QVThemeWidgetPart(uint32_t widget_kind, bool disabled, const QVRectangle& clip,

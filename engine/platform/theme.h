@@ -62,6 +62,15 @@ void QVThemeUnload(void);
 // them (3 pixels in), and with a gutter the strip of check marks; the count.
 uint32_t QVThemeMenuBackgroundParts(const QVRectangle& clip, const QVRectangle& rect, bool gutter,
                                     QVThemePart (&r_parts)[3]);
+// The menu bar part of the menu class over the rectangle within the clip: active for the menu
+// bar in use, else inactive.
+QVThemePart QVThemeMenubarPart(const QVRectangle& clip, const QVRectangle& rect, bool active);
+// A menu bar group's background; false when the styles draw no menus.
+[[nodiscard]] bool QVThemeDrawMenubarBackground(QVGContextRef context, const QVRectangle& clip,
+                                                const QVRectangle& rect, bool active);
+// A window's background behind an object; false: the styles draw none, on every platform.
+[[nodiscard]] bool QVThemeDrawWindowBackground(QVGContextRef context, const QVRectangle& clip,
+                                               const QVRectangle& rect);
 // The part of the "Button" class that draws the widget kind over the rectangle within the clip,
 // disabled or not, leaving out the excluded rectangle; false for a kind no part draws.
 [[nodiscard]] bool QVThemeWidgetPart(uint32_t widget_kind, bool disabled, const QVRectangle& clip,

@@ -200,6 +200,11 @@ QVObject* QVAbsentScriptHost::Menubar() {
     return NoObject();
 }
 
+QVObject* QVAbsentScriptHost::CurrentMenubar() {
+    QVAbsentCall();
+    return NoObject();
+}
+
 QVObject* QVAbsentScriptHost::PlayingClip(uint32_t kind, QVStringRef name) {
     QVAbsentCall();
     return NoClip(kind, name);

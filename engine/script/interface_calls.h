@@ -90,6 +90,8 @@ public:
     virtual QVObject* RecentCard(QVObject* stack) = 0;
     // The menubar group in use, or none.
     virtual QVObject* Menubar() = 0;
+    // The menubar group of the stack in front alone, not the default one; none.
+    virtual QVObject* CurrentMenubar() = 0;
     // A clip of the kind (43 audio, 44 video) by name that the stack does not hold: the one
     // playing, or a player of that name; none otherwise.
     virtual QVObject* PlayingClip(uint32_t kind, QVStringRef name) = 0;

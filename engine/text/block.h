@@ -206,6 +206,8 @@ public:
 
     void ExportAttributes(QVCharacterAttributeSet& r_set) const;
     [[nodiscard]] bool ImportAttributes(const QVCharacterAttributeSet& set);
+    // Frees the attribute record once a setter left nothing in it.
+    void DropEmptyAttributes() { FreeAttributesIfUnused(); }
 
     // ---- Text ----
     // The code point at an offset relative to the run, surrogate pairs decoded.

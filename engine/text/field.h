@@ -89,6 +89,18 @@ public:
 
 struct QVRtfParagraphEvent;
 struct QVFieldRangeUpdate;
+struct QVRectangle32;
+
+// The measures of a chunk of a field's text.
+enum class QVFieldChunkMeasure : uint8_t {
+    kCharIndex,
+    kLineIndex,
+    kTop,
+    kLeft,
+    kWidth,
+    kHeight,
+    kRect,
+};
 struct QVParagraphMark;
 struct QVRtfRunEvent;
 enum QVRtfError : int;
@@ -339,7 +351,8 @@ public:
     // The length of the text, one line break counted after every paragraph.
     int32_t CountChars() const;
     // Selects the code units from start to end of the text (both clamped, in order) and
-    // becomes the field that holds the selection; the cursor is at the end.
+    // becomes the field that holds the selection; the cursor is at the end. An open list
+    // field hilites the lines of the range whole, and no others.
     void SelectRange(int32_t start, int32_t end) override;
     // The selection's offsets; start and end are the cursor's for a bare cursor.
     void GetSelectedRange(int32_t& r_start, int32_t& r_end) const override;
@@ -389,6 +402,71 @@ public:
     // "char 3 to 5 of field 1": start and end are code units of the text unless in_chars.
     [[nodiscard]] bool DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text,
                                          bool in_chars);
+    // The field's number in descriptions; whether they say "card field".
+    bool DescriptionNumber(uint32_t& r_number);
+
+    // "line 2 of field 1" or "line 2 to 3 of field 1" for code units start to end of the text.
+    [[nodiscard]] bool DescribeLineRange(int32_t start, int32_t end, QVStringRef& r_text);
+    // "x,y" on the card of an offset of the shown text; empty while closed.
+    [[nodiscard]] bool DescribeLocation(int32_t offset, QVStringRef& r_text);
+    // The selection as scripts see it (field_descriptions.cpp): only the active field shows
+    // one, a list field its first stretch of adjacent hilited lines (its text: every hilited
+    // line). Empty without one.
+    [[nodiscard]] bool GetSelectedChunk(QVStringRef& r_text);
+    [[nodiscard]] bool GetSelectedLine(QVStringRef& r_text);
+    [[nodiscard]] bool GetSelectedText(QVStringRef& r_text);
+    [[nodiscard]] bool GetSelectedLoc(QVStringRef& r_text);
+
+    // ---- What lies at a point and the found range (field_lookups.cpp) ----
+    // The range of the text at a point of the card: the whole paragraph with whole_line (or
+    // word in a list), the line break only with include_break and not in a list or the last
+    // paragraph; else the character or word clicked. on_text: a point below the paragraph under
+    // it finds nothing. Whether a range (or a whole line) was found; never while closed.
+    [[nodiscard]] bool LocateAtPoint(QVPoint point, bool whole_line, bool word, bool on_text,
+                                     bool include_break, int32_t& r_start, int32_t& r_end);
+    // The same at the click position (use_click) or the mouse position.
+    [[nodiscard]] bool LocateAtMouse(bool whole_line, bool word, bool use_click, bool on_text,
+                                     bool include_break, int32_t& r_start, int32_t& r_end);
+    // The character, word or line at the click or mouse position and their descriptions;
+    // empty when nothing lies there. False only when memory runs out.
+    [[nodiscard]] bool GetCharTextAt(bool use_click, QVStringRef& r_text);
+    [[nodiscard]] bool GetCharChunkAt(bool use_click, QVStringRef& r_text);
+    [[nodiscard]] bool GetWordTextAt(bool use_click, QVStringRef& r_text);
+    [[nodiscard]] bool GetWordChunkAt(bool use_click, QVStringRef& r_text);
+    [[nodiscard]] bool GetLineChunkAt(bool use_click, QVStringRef& r_text);
+    // The link under the click: its first and last run and the card rectangle of its start's
+    // line from its left to its right. False without one.
+    [[nodiscard]] bool FindLinkAt(QVRectangle& r_rect, QVBlock*& r_first, QVBlock*& r_last);
+    // The found range, or with whole_line the paragraph that holds its start (its line break
+    // only with include_break and not for the last paragraph); false without one.
+    [[nodiscard]] bool GetFoundRange(bool whole_line, bool include_break, int32_t& r_start,
+                                     int32_t& r_end);
+    // The found range's text, char and line descriptions and location; empty without one.
+    [[nodiscard]] bool GetFoundText(QVStringRef& r_text);
+    [[nodiscard]] bool GetFoundChunk(QVStringRef& r_text);
+    [[nodiscard]] bool GetFoundLine(QVStringRef& r_text);
+    [[nodiscard]] bool GetFoundLoc(QVStringRef& r_text);
+
+    // ---- Ranges of a card's text for the chunk properties (field_ranges.cpp) ----
+    // The paragraph that holds start, start and finish made relative to it (past the text: the
+    // last paragraph, both at its end); found from the paragraph found last, not the first.
+    // None only when memory runs out.
+    QVParagraph* LocateRange(uint32_t card_id, int32_t& x_start, int32_t& x_finish,
+                             int32_t* r_index = nullptr);
+    // Where [start, finish) of the card's text lies: the measure asked for (formattedRect
+    // fills the rectangle of left, top, width and height). The layout measures are 0 while
+    // the field is closed.
+    int32_t MeasureChunk(QVFieldChunkMeasure measure, uint32_t card_id, int32_t start,
+                         int32_t finish, QVRectangle32& r_rect);
+    // The flagged stretches inside [start, finish): first and last character numbers counted
+    // from 1 at the start of the text. False when memory runs out.
+    [[nodiscard]] bool GetFlaggedRangesOfRange(uint32_t card_id, int32_t start, int32_t finish,
+                                               std::vector<std::pair<uint32_t, uint32_t>>& r_pairs);
+    // Unflags [start, finish), then flags each stretch (character numbers of the whole text,
+    // both ends included) where it meets the range.
+    [[nodiscard]] bool SetFlaggedRangesOfRange(
+        QVExecContext& context, uint32_t card_id, int32_t start, int32_t finish,
+        const std::vector<std::pair<int32_t, int32_t>>& pairs);
 
     // ---- The text walker and the import builders (field_walk.cpp) ----
     // Walks [start, end) of a paragraph ring (code units, one break after each paragraph; an
@@ -440,6 +518,8 @@ private:
     // Whether the composition in progress is this field's.
     bool IsComposing() const;
     TextPosition PositionOf(int32_t offset) const;
+    // The selection of SelectRange, the hilites left as they are.
+    void SetSelection(int32_t start, int32_t end);
     int32_t OffsetOf(TextPosition position) const;
     // The paragraph of a position (from 0); the last one past the end.
     QVParagraph* ParagraphAt(int32_t index) const;

@@ -91,20 +91,22 @@ bool QVField::DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text,
         start = CharsBefore(GetParagraphs(), CountChars(), start);
         end = CharsBefore(GetParagraphs(), CountChars(), end);
     }
-    QVExecContext context;
     uint32_t number = 0;
-    if (!GetPropertyUnsigned(context, 0, kQVPropertyNumber, false, number)) number = 0;
-    // "card field" only for a field right on a card of a stack with HyperCard addressing.
-    bool card_word = false;
-    QVObject* owner = GetOwner();
-    if (owner != nullptr && owner->GetType() != kQVObjectKindGroup) {
-        QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(GetStackHandle());
-        QVStackBase* as_stack = QVAsStack(stack.Get());
-        card_word = as_stack != nullptr && as_stack->UsesHCAddressing();
-    }
+    bool card_word = DescriptionNumber(number);
     return QVStringFormat(
         r_text, card_word ? "char %d to %d of card field %u" : "char %d to %d of field %u",
         start + 1, end, number);
+}
+
+bool QVField::DescriptionNumber(uint32_t& r_number) {
+    QVExecContext context;
+    if (!GetPropertyUnsigned(context, 0, kQVPropertyNumber, false, r_number)) r_number = 0;
+    // "card field" only for a field right on a card of a stack with HyperCard addressing.
+    QVObject* owner = GetOwner();
+    if (owner == nullptr || owner->GetType() == kQVObjectKindGroup) return false;
+    QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(GetStackHandle());
+    QVStackBase* as_stack = QVAsStack(stack.Get());
+    return as_stack != nullptr && as_stack->UsesHCAddressing();
 }
 
 // ---- Pasting ------------------------------------------------------------------------------

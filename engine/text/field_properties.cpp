@@ -16,6 +16,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/exec_errors.h"
 #include "engine/text/field.h"
+#include "engine/text/field_property_types.h"
 #include "engine/text/field_strings.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -125,22 +126,28 @@ const QVExecEnumDescriptor kReturnKeyTypeType = {
     "Interface.ReturnKeyType", uint32_t(std::size(kReturnKeyTypes)), kReturnKeyTypes};
 const QVExecEnumEntry kTextAligns[] = {
     {"left", 0, 0}, {"", 0, 0}, {"center", 0x200, 0}, {"right", 0x400, 0}, {"justify", 0x600, 0}};
-const QVExecEnumDescriptor kTextAlignType = {"Interface.TextAlign",
-                                             uint32_t(std::size(kTextAligns)), kTextAligns};
+}  // namespace
+
+const QVExecEnumDescriptor kQVFieldTextAlignType = {"Interface.TextAlign",
+                                                    uint32_t(std::size(kTextAligns)), kTextAligns};
+
+namespace {
+
 // Neither is settable; 2 (paragraphs that differ) has no keyword.
 const QVExecEnumEntry kEncodings[] = {{"native", 0, 1}, {"unicode", 1, 1}};
-const QVExecEnumDescriptor kEncodingType = {"Interface.Encoding", uint32_t(std::size(kEncodings)),
-                                            kEncodings};
+}  // namespace
+
+const QVExecEnumDescriptor kQVFieldEncodingType = {"Interface.Encoding",
+                                                   uint32_t(std::size(kEncodings)), kEncodings};
+
+namespace {
 
 // The tab lists as custom values: the stops and their count.
 struct TabStops {
     uint16_t* stops;
     uint16_t count;
 };
-struct TabAlignments {
-    int32_t* codes;
-    uint16_t count;
-};
+using TabAlignments = QVFieldTabAlignments;
 
 template <bool kWidths>
 bool ParseTabs(QVExecContext& context, QVStringRef text, void* r_value) {
@@ -177,9 +184,13 @@ void FreeAlignments(QVExecContext&, void* value) {
     alignments->codes = nullptr;
 }
 
-const QVPropertyCustomDescriptor kTabAlignmentsType = {"Interface.FieldTabAlignments",
-                                                       sizeof(TabAlignments), ParseAlignments,
-                                                       FormatAlignments, FreeAlignments};
+}  // namespace
+
+const QVPropertyCustomDescriptor kQVFieldTabAlignmentsType = {
+    "Interface.FieldTabAlignments", sizeof(TabAlignments), ParseAlignments, FormatAlignments,
+    FreeAlignments};
+
+namespace {
 
 // The items of a comma list, spaces around them dropped.
 std::vector<std::string> Items(QVStringRef text) {
@@ -316,10 +327,9 @@ bool QVFieldFormatTabAlignments(const int32_t* codes, uint16_t count, QVStringRe
     return QVStringCreateWithNativeChars(out.data(), out.size(), r_text);
 }
 
-// A range list: one "first,last" pair of integers a line; the first empty line ends it.
-struct FieldRanges {
-    std::vector<std::pair<int32_t, int32_t>>* pairs;
-};
+using FieldRanges = QVFieldRangeList;
+
+namespace {
 
 bool ParseRangeLine(const std::string& line, std::pair<int32_t, int32_t>& r_pair) {
     size_t comma = line.find(',');
@@ -379,8 +389,10 @@ void FreeRanges(QVExecContext&, void* value) {
     delete ranges->pairs;
     ranges->pairs = nullptr;
 }
-const QVPropertyCustomDescriptor kFieldRangesType = {"Interface.FieldRanges", sizeof(FieldRanges),
-                                                     ParseRanges, FormatRanges, FreeRanges};
+}  // namespace
+
+const QVPropertyCustomDescriptor kQVFieldRangesType = {"Interface.FieldRanges", sizeof(FieldRanges),
+                                                       ParseRanges, FormatRanges, FreeRanges};
 
 // ---- The accessors ------------------------------------------------------------------------
 
@@ -901,32 +913,32 @@ const QVPropertyEntry kFieldEntries[] = {
                              A::SetFlag<kFlagToggleHilites>),
     Row<kQVPropertyTypeBool>(kThreeDHiliteProperty, A::GetFlag<kFlagThreeDHilite>,
                              A::SetFlag<kFlagThreeDHilite>),
-    Row<kQVPropertyTypeEnum>(kEncodingProperty, A::GetEncoding, nullptr, &kEncodingType),
+    Row<kQVPropertyTypeEnum>(kEncodingProperty, A::GetEncoding, nullptr, &kQVFieldEncodingType),
     Row<kQVPropertyTypeIntegerListCommas>(kHilitedLinesProperty, A::GetHilitedLines,
                                           A::SetHilitedLines),
     Row<kQVPropertyTypeCustom>(kFlaggedRangesProperty, A::GetFlaggedRanges, A::SetFlaggedRanges,
-                               &kFieldRangesType),
+                               &kQVFieldRangesType),
     Row<kQVPropertyTypeCustom>(kTabStopsProperty, A::GetTabs<false>, A::SetTabs, &kTabStopsType),
     Row<kQVPropertyTypeCustom>(kTabAlignProperty, A::GetTabAlign, A::SetTabAlign,
-                               &kTabAlignmentsType),
+                               &kQVFieldTabAlignmentsType),
     Row<kQVPropertyTypeCustom>(kTabWidthsProperty, A::GetTabs<true>, A::SetTabs, &kTabWidthsType),
     Row<kQVPropertyTypeIntegerListLines>(kPageHeightsProperty, A::GetPageHeights, nullptr),
-    Row<kQVPropertyTypeCustom>(kPageRangesProperty, A::GetPageRanges, nullptr, &kFieldRangesType),
+    Row<kQVPropertyTypeCustom>(kPageRangesProperty, A::GetPageRanges, nullptr, &kQVFieldRangesType),
     Row<kQVPropertyTypeEnum>(kKeyboardTypeProperty, A::GetKeyboardType, A::SetKeyboardType,
                              &kKeyboardTypeType),
     Row<kQVPropertyTypeEnum>(kReturnKeyTypeProperty, A::GetReturnKeyType, A::SetReturnKeyType,
                              &kReturnKeyTypeType),
     Plain<kQVPropertyTypeOptionalEnum>(kTextAlignProperty, A::GetTextAlign, A::SetTextAlign,
-                                       &kTextAlignType),
+                                       &kQVFieldTextAlignType),
     Effective<kQVPropertyTypeEnum>(kTextAlignProperty, A::GetEffectiveTextAlign, nullptr,
-                                   &kTextAlignType),
+                                   &kQVFieldTextAlignType),
 };
 
 }  // namespace
 
 extern "C" {
 
-const QVPropertyTable kQVFieldPropertyTable = {&kQVFieldScrollPropertyTable,
+const QVPropertyTable kQVFieldPropertyTable = {&kQVFieldChunkPropertyTable,
                                                uint32_t(std::size(kFieldEntries)), kFieldEntries};
 
 }  // extern "C"

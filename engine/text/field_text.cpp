@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
@@ -116,6 +117,16 @@ int32_t QVField::OffsetOf(TextPosition position) const {
 }
 
 void QVField::SelectRange(int32_t start, int32_t end) {
+    SetSelection(start, end);
+    if ((flags_ & kQVFieldFlagListBehavior) == 0 || open_count_ == 0) return;
+    // A list shows its selection as the whole lines the range touches.
+    std::vector<uint32_t> lines;
+    for (int32_t i = selection_start_.paragraph; i <= selection_end_.paragraph; ++i)
+        lines.push_back(uint32_t(i + 1));
+    SetHilitedLines(lines.data(), uint32_t(lines.size()));
+}
+
+void QVField::SetSelection(int32_t start, int32_t end) {
     // A new selection ends a composition, whose text stays as typed: its range would no longer
     // be where the next edit deletes.
     StopComposition(false, true);

@@ -266,14 +266,11 @@ QVParagraph* QVField::BeginRangeUpdate(bool relayout_all, uint32_t card_id, int3
     QVParagraph* ring = GetParagraphsForCard(card_id);
     if (ring == nullptr) return nullptr;
     r_update.shows_text = open_count_ != 0 && ring == paragraphs_;
-    QVParagraph* at = ring;
+    // From the paragraph found last: writers over many chunks one by one do not walk the
+    // text from its start each time.
     int64_t base = 0;
     int32_t index = 0;
-    while (x_start - base > at->GetLength() && at->Next() != ring) {
-        base += at->GetLength() + 1;
-        at = at->Next();
-        ++index;
-    }
+    QVParagraph* at = FindParagraphAt(ring, std::max(x_start, 0), base, index);
     x_start -= int32_t(base);
     x_end = x_end == kEndOfText ? x_end : x_end - int32_t(base);
     if (!r_update.shows_text) return at;
@@ -303,7 +300,8 @@ void QVField::EndRangeUpdate(QVFieldRangeUpdate& x_update) {
         vscroll_ = x_update.vscroll;
         // The positions come back within what the text leaves, and the field redraws whole.
         RelayoutScrolling();
-        if (x_update.had_selection) SelectRange(x_update.selection_start, x_update.selection_end);
+        // A list's hilites stayed as they were.
+        if (x_update.had_selection) SetSelection(x_update.selection_start, x_update.selection_end);
         return;
     }
     // Only the paragraphs that changed are laid out again; the extents and the scroll limits

@@ -2,6 +2,7 @@
 // plain text made with it, and the builders the importers make paragraph rings with.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <tuple>
 #include <utility>
@@ -382,7 +383,19 @@ bool QVField::GetTextOfParagraphs(QVParagraph* first, int32_t start, int32_t end
 
 bool QVField::GetTextOfRange(uint32_t card_id, int32_t start, int32_t end, QVStringRef& r_text) {
     QVParagraph* ring = GetParagraphsForCard(card_id);
-    return ring != nullptr && GetTextOfParagraphs(ring, start, end, r_text);
+    if (ring == nullptr) return false;
+    // A range inside one paragraph is found from the paragraph found last, so that chunks read
+    // one by one do not walk the text from its start each time.
+    if (start >= 0 && start <= end && end != std::numeric_limits<int32_t>::max()) {
+        int64_t base = 0;
+        int32_t index = 0;
+        QVParagraph* paragraph = FindParagraphAt(ring, start, base, index);
+        if (end - base <= paragraph->GetLength() && paragraph->GetText() != nullptr)
+            return QVStringCopySubstring(paragraph->GetText(),
+                                         QVRange{uint32_t(start - base), uint32_t(end - start)},
+                                         r_text);
+    }
+    return GetTextOfParagraphs(ring, start, end, r_text);
 }
 
 bool QVField::GetPlainTextOfRange(uint32_t card_id, int32_t start, int32_t end,

@@ -222,6 +222,11 @@ public:
     int32_t GetDirection() const { return direction_; }
     void SetDirection(int32_t direction) { direction_ = direction; }
     bool NeedsLayout() const { return needs_layout_; }
+    // A writer changed the runs' attributes (and cut runs when runs_cut): lay out again.
+    void MarkForLayout(bool runs_cut) {
+        if (runs_cut) state_ |= kQVParagraphStateBlocksChanged;
+        needs_layout_ = true;
+    }
 
     // ---- Selection from points, cursor places and moves (paragraph_cursor.cpp) ----
     int32_t GetAnchor() const { return anchor_; }

@@ -26,6 +26,10 @@ bool QVThemeDrawMenuBackground(QVGContextRef, const QVRectangle&, const QVRectan
     return false;
 }
 
+bool QVThemeDrawMenubarBackground(QVGContextRef, const QVRectangle&, const QVRectangle&, bool) {
+    return false;
+}
+
 bool QVThemeIsSupported(uint32_t) {
     return false;
 }

@@ -157,6 +157,10 @@ void QVWindowsThemeUseLibrary(const QVWindowsThemeLibrary* stand_in) {
     sStyles.stand_in = stand_in != nullptr ? *stand_in : QVWindowsThemeLibrary{};
 }
 
+const QVWindowsThemeLibrary* QVWindowsThemeLoadedCalls() {
+    return sStyles.loaded ? &sStyles.calls : nullptr;
+}
+
 bool QVWindowsThemeDrawPart(QVGContextRef context, void* theme, const QVThemePart& part) {
     if (context == nullptr || theme == nullptr || sStyles.calls.draw_background == nullptr)
         return false;
@@ -254,6 +258,14 @@ bool QVThemeDrawMenuBackground(QVGContextRef context, const QVRectangle& clip,
     uint32_t count = QVThemeMenuBackgroundParts(clip, rect, gutter, parts);
     for (uint32_t i = 0; i < count; ++i)
         (void)QVWindowsThemeDrawPart(context, sStyles.menu, parts[i]);  // a part is left out
+    return true;
+}
+
+bool QVThemeDrawMenubarBackground(QVGContextRef context, const QVRectangle& clip,
+                                  const QVRectangle& rect, bool active) {
+    if (!QVThemeDrawsMenus() || context == nullptr) return false;
+    // A bar that cannot be rendered is left out, as the menus' parts are.
+    (void)QVWindowsThemeDrawPart(context, sStyles.menu, QVThemeMenubarPart(clip, rect, active));
     return true;
 }
 

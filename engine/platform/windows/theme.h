@@ -28,3 +28,7 @@ void QVWindowsThemeUseLibrary(const QVWindowsThemeLibrary* stand_in);
 // the clip's device pixels, then drawn over that area. False when nothing could be drawn.
 [[nodiscard]] bool QVWindowsThemeDrawPart(QVGContextRef context, void* theme,
                                           const QVThemePart& part);
+
+// The entries of the loaded styles, or none while none are loaded (the button parts open their
+// classes through them).
+const QVWindowsThemeLibrary* QVWindowsThemeLoadedCalls();

@@ -22,6 +22,8 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     # Styled text set on the clipboard as an array, read back as text, HTML, RTF, the pickle of
     # its "styles" (which clipboard_styles.py reads) and an array again.
     "clipboard|clipboard|styled|0"
+    # Buttons in snapshot files in each look: check box, radio button, push button and tabs.
+    "button_snapshots|button_snapshots|snapshots|0"
     # Images turned about their centres, and images showing files saved and read back.
     "images_turns|images|turns|0"
     "images_saved|images|saved|0|${CMAKE_CURRENT_LIST_DIR}/../images"
@@ -35,11 +37,20 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "widgets|widgets|cases|0"
     # Widgets over a test module: properties and elements forwarded, and the type errors.
     "widget_modules|widget_modules|cases|0|${CMAKE_CURRENT_BINARY_DIR}/modules/widgets"
+    # A widget asks the widget module about its geometry, places children and fires its timer.
+    "widget_geometry|widget_geometry|cases|0|${CMAKE_CURRENT_BINARY_DIR}/modules/widgets"
     # A field's text laid out: the formatted forms break at the wrapped lines, scrolling stops
     # at the end of the text, and the text falls into pages of the field's height.
     "field_layout_wraps|field_layout|wraps|0"
     "field_layout_scrolls|field_layout|scrolls|0"
     "field_layout_pages|field_layout|pages|0"
+    # Chunks of a field's text: the attributes of runs and paragraphs read plain, effective
+    # and mixed, written over ranges that cut runs, where chunks lie, and the errors.
+    "field_chunks_runs|field_chunks|runs|0"
+    "field_chunks_paragraphs|field_chunks|paragraphs|0"
+    "field_chunks_metrics|field_chunks|metrics|0"
+    "field_chunks_errors|field_chunks|chunkErrors|0"
+    "field_chunks_descriptions|field_chunks|descriptions|0"
     # Print jobs where no printing device exists: each reports "printing failed" until closed.
     "printing_jobs|printing|jobs|0"
     # Secure mode without the printing category forbids jobs and the list of printers.
@@ -106,6 +117,14 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_graphics.events|-e|report" .txt
     "events_graphics|graphics||0")
+# A fill gradient's handles dragged with and without Shift, and a closed polygon's vertices.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_gradient_edit.events|-e|report" .txt
+    "events_gradient_edit|gradient_edit||0")
+# A player's controller pressed on its play button, its well, its volume button and bar.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_player_controller.events|-e|report" .txt
+    "events_player_controller|player_controller||0")
 # Buttons clicked by style, and the menu history of an option menu and a pulldown.
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_buttons.events|-e|report" .txt
@@ -192,3 +211,6 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_groups_focus.events" .txt
     "events_groups_focus|groups_focus||0")
+# The stack's menubar names its group; the engine's follows the stack with the keyboard focus.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
+    "groups_menubar|groups|namedBar|0")

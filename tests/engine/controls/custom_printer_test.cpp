@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "engine/objects/globals.h"
@@ -19,11 +20,6 @@
 #include "foundation/name.h"
 #include "foundation/system/system.h"
 #include "tests/engine/objects/card_fixture.h"
-
-#ifndef _WIN32
-#include <stdlib.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -366,11 +362,21 @@ protected:
         QVSFinalize();
         CustomPrinterTest::TearDown();
     }
+    // A new folder in the system's temporary folder.
+    static std::filesystem::path TemporaryFolder(const char* prefix) {
+        std::filesystem::path base = std::filesystem::temp_directory_path();
+        std::random_device random;
+        for (;;) {
+            std::filesystem::path folder =
+                base / (std::string(prefix) + "-" + std::to_string(random()));
+            if (std::filesystem::create_directory(folder)) return folder;
+        }
+    }
 };
 
 TEST_F(PdfLibraryTest, BindsTheLibraryBesideTheProgram) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the PDF printer library is built for Linux only";
+#ifndef ZQ_PDF_PRINTER_LIBRARY
+    GTEST_SKIP() << "no PDF printer library is built";
 #else
     QVCustomPrinterBackend* first = QVCustomPrinterPdfLibrary().CreateBackend();
     ASSERT_NE(first, nullptr);
@@ -380,9 +386,8 @@ TEST_F(PdfLibraryTest, BindsTheLibraryBesideTheProgram) {
     first->Destroy();
     second->Destroy();
 
-    char folder[] = "/tmp/zq-custom-printer-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string path = std::string(folder) + "/job.pdf";
+    std::filesystem::path folder = TemporaryFolder("zq-custom-printer");
+    std::string path = (folder / "job.pdf").generic_string();
     QVCustomPrinter* printer = nullptr;
     ASSERT_TRUE(QVCustomPrinterFindAndCreate(&QVCustomPrinterPdfLibrary(), Text("pdf"),
                                              Text(path.c_str()), nullptr, printer));
@@ -397,24 +402,23 @@ TEST_F(PdfLibraryTest, BindsTheLibraryBesideTheProgram) {
     EXPECT_EQ(std::fread(head, 1, 4, file), 4u);
     std::fclose(file);
     EXPECT_STREQ(head, "%PDF");
-    std::remove(path.c_str());
-    rmdir(folder);
+    std::filesystem::remove_all(folder);
 #endif
 }
 
 // A library missing at the first job is looked for again at the next, so one installed in
 // between is found.
 TEST_F(PdfLibraryTest, LooksAgainAfterAFailedLoad) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the PDF printer library is built for Linux only";
+#ifndef ZQ_PDF_PRINTER_LIBRARY
+    GTEST_SKIP() << "no PDF printer library is built";
 #else
-    char folder[] = "/tmp/zq-pdf-library-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::unique_ptr<QVCustomPrinterLibrary> library = QVCustomPrinterPdfLibraryIn(Text(folder));
+    std::filesystem::path folder = TemporaryFolder("zq-pdf-library");
+    std::unique_ptr<QVCustomPrinterLibrary> library =
+        QVCustomPrinterPdfLibraryIn(Text(folder.generic_string().c_str()));
     EXPECT_EQ(library->CreateBackend(), nullptr);
     EXPECT_FALSE(QVErrorIsPending());
-    std::string copy = std::string(folder) + "/zrqpdfprinter.so";
-    std::filesystem::copy_file(ZQ_PDF_PRINTER_LIBRARY, copy);
+    std::filesystem::path library_file(ZQ_PDF_PRINTER_LIBRARY);
+    std::filesystem::copy_file(library_file, folder / library_file.filename());
     QVCustomPrinterBackend* backend = library->CreateBackend();
     ASSERT_NE(backend, nullptr);
     backend->Destroy();

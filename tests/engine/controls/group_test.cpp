@@ -12,14 +12,25 @@
 #include "engine/controls/button.h"
 #include "engine/images/context.h"
 #include "engine/objects/font.h"
+#include "engine/objects/globals.h"
 #include "engine/objects/io_primitives.h"
+#include "engine/objects/object_pointer.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
+#include "engine/platform/platform_clients.h"
 #include "engine/script/property_ids.h"
 #include "engine/stacks/stack.h"
 #include "foundation/data.h"
 #include "tests/engine/objects/card_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
+
+#ifdef _WIN32
+#include <vector>
+
+#include "engine/platform/theme.h"
+#include "graphics/context.h"
+#include "tests/engine/platform/theme_stand_in.h"
+#endif
 
 namespace {
 
@@ -403,6 +414,74 @@ TEST_F(GroupTest, RectangleFollowsTheVisibleChildren) {
     }
 }
 
+// Children the group was given while closed, as a stack file gives them, do not fit its stored
+// rectangle: the first open fits it to them unless the group keeps its place.
+TEST_F(GroupTest, FirstOpenFitsTheRectangleToTheChildren) {
+    struct Case {
+        const char* what;
+        void (*setup)(QVGroup&);
+        QVRectangle expected;
+    } cases[] = {
+        {"fitted to the children and margins", nullptr, {6, 16, 58, 58}},
+        {"lockLocation keeps the stored one",
+         [](QVGroup& g) { g.SetFlags(true, kQVObjectFlagLockLocation); },
+         {100, 100, 5, 5}},
+        {"clipsToRect keeps the stored one",
+         [](QVGroup& g) { EXPECT_EQ(Set(&g, 648, "true"), ""); },
+         {100, 100, 5, 5}},
+        {"a locked bounding rectangle is the rectangle",
+         [](QVGroup& g) { EXPECT_EQ(Set(&g, 398, "1,2,31,42"), ""); },
+         {1, 2, 30, 40}},
+    };
+    auto text = [](const QVRectangle& r) {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) +
+               "," + std::to_string(r.height);
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        auto made = Place(one, new QVGroup, "Stale");
+        made->ApplyRect(QVRectangle{100, 100, 5, 5});
+        if (each.setup != nullptr) each.setup(*made);
+        auto low = new QVButton;
+        auto high = new QVButton;
+        low->ApplyRect(QVRectangle{10, 20, 30, 40});
+        high->ApplyRect(QVRectangle{50, 60, 10, 10});
+        QVControl* ring = nullptr;
+        QVRingListAppend(static_cast<QVControl*>(low), ring);
+        QVRingListAppend(static_cast<QVControl*>(high), ring);
+        made->SetControls(ring);
+        made->Open();
+        EXPECT_EQ(text(made->GetRect()), text(each.expected));
+        made->Close();
+    }
+}
+
+// What a control is told of its place among its siblings.
+class LayerProbe : public QVButton {
+public:
+    void LayerOrderChanged() override {
+        QVButton::LayerOrderChanged();
+        told += 1;
+    }
+    int told = 0;
+};
+
+// A control put into a group, at the top, the bottom or between, learns its layer changed.
+TEST_F(GroupTest, InsertedChildIsToldItsLayerChanged) {
+    for (QVControl* after : {static_cast<QVControl*>(nullptr), static_cast<QVControl*>(a),
+                             static_cast<QVControl*>(d)}) {
+        SCOPED_TRACE(after != nullptr ? Name(after) : "first");
+        auto probe = new LayerProbe;
+        EXPECT_TRUE(probe->SetNameCString("Probe"));
+        probe->SetId(stack->AllocateObjectId());
+        group->InsertControl(probe, after);
+        EXPECT_EQ(probe->told, 1);
+        EXPECT_EQ(probe->GetOwner(), group);
+        group->RemoveControl(probe, true);
+        delete probe;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -631,7 +710,10 @@ TEST_F(GroupTest, DrawsItsBorderAroundTheLabel) {
                   std::string::npos)
             << log;
         if (!c.show_name) {
-            EXPECT_EQ(log.find("DrawText"), std::string::npos) << log;
+            // The child button draws its own label; the group draws neither its label nor
+            // its name.
+            EXPECT_EQ(log.find(" Box\n"), std::string::npos) << log;
+            EXPECT_EQ(log.find(" Named\n"), std::string::npos) << log;
             EXPECT_EQ(log.find("DrawLines"), std::string::npos) << log;
             continue;
         }
@@ -996,3 +1078,228 @@ TEST_F(GroupTest, MovedGroupGivesItsChildrenTheirViewport) {
     QVRectangle grown = nested->GetRect();
     EXPECT_TRUE(SameRect(probe->seen, grown)) << grown.x << "," << grown.y << " " << grown.width;
 }
+
+// The card gives the focus to the group holding the object, which passes it down to the child
+// holding it; asked about an object outside, the group lets the focus go. A child taken out
+// while it holds the focus takes it from every group above it and from the card.
+TEST_F(GroupTest, FocusFollowsTheChildThatHoldsIt) {
+    auto outside = Place(one, new QVButton, "Outside");
+    auto focus_on_c = [&] {
+        one->SetFocus(c);
+        ASSERT_NE(one->GetFocusedPointer(), nullptr);
+        EXPECT_EQ(one->GetFocusedPointer()->Get(), group);
+        EXPECT_EQ(group->GetFocusedChild(), nested);
+        EXPECT_EQ(nested->GetFocusedChild(), c);
+    };
+    focus_on_c();
+    EXPECT_TRUE(group->IsOrContains(c));
+    EXPECT_EQ(group->GetFocusedChild(), nested);
+    EXPECT_FALSE(group->IsOrContains(outside));
+    EXPECT_EQ(group->GetFocusedChild(), nullptr);
+    EXPECT_EQ(nested->GetFocusedChild(), nullptr);
+    one->SetFocus(outside);
+    EXPECT_EQ(one->GetFocusedPointer()->Get(), outside);
+
+    // A child that does not hold the focus leaves it where it is.
+    focus_on_c();
+    group->RemoveControl(a, true);
+    delete a;
+    a = nullptr;
+    EXPECT_EQ(nested->GetFocusedChild(), c);
+    EXPECT_EQ(one->GetFocusedPointer()->Get(), group);
+    nested->RemoveControl(c, true);
+    delete c;
+    c = nullptr;
+    EXPECT_EQ(nested->GetFocusedChild(), nullptr);
+    EXPECT_EQ(group->GetFocusedChild(), nullptr);
+    EXPECT_EQ(one->GetFocusedPointer(), nullptr);
+    // The card keeps showing the group.
+    EXPECT_NE(one->FindObjectPointer(group), nullptr);
+}
+
+// A group new to the stack takes an id of it and lies on top of the card round its controls;
+// one the stack kept keeps its id.
+TEST_F(GroupTest, AdoptsControlsOntoTheCard) {
+    auto first = Place(one, new QVButton, "First");
+    auto second = Place(one, new QVButton, "Second");
+    first->ApplyRect(QVRectangle{20, 30, 40, 20});
+    second->ApplyRect(QVRectangle{70, 40, 30, 30});
+    for (QVControl* control : {static_cast<QVControl*>(first), static_cast<QVControl*>(second)}) {
+        EXPECT_TRUE(one->RemoveControl(control, false));
+        stack->RemoveControl(control);
+    }
+    QVControl* ring = nullptr;
+    QVRingListAppend(static_cast<QVControl*>(first), ring);
+    QVRingListAppend(static_cast<QVControl*>(second), ring);
+    auto made = new QVGroup;
+    made->AdoptControls(ring, one);
+    EXPECT_NE(made->GetId(), 0u);
+    EXPECT_NE(made->GetId(), group->GetId());
+    EXPECT_EQ(made->GetOwner(), one);
+    EXPECT_EQ(first->GetOwner(), made);
+    EXPECT_EQ(second->GetOwner(), made);
+    EXPECT_EQ(one->GetObjectPointers()->Prev()->Get(), made);
+    // The children's box with the margins of 4.
+    EXPECT_TRUE(SameRect(made->GetRect(), QVRectangle{16, 26, 88, 48}));
+
+    // Taken off again and kept by the stack, as an ungroup leaves it.
+    uint32_t id = made->GetId();
+    EXPECT_TRUE(one->RemoveControl(made, true));
+    stack->RemoveControl(made);
+    QVControl* children = made->GetControls();
+    made->SetControls(nullptr);
+    made->SetOwner(stack);
+    made->AdoptControls(children, one);
+    EXPECT_EQ(made->GetId(), id);
+    EXPECT_EQ(one->GetObjectPointers()->Prev()->Get(), made);
+    EXPECT_EQ(stack->FindControlById(kQVObjectKindGroup, id, false), made);
+}
+
+// "the menubar" names the front stack's menubar group; updating the menu bar gets each of its
+// menus ready and lets the default menubar follow the group.
+TEST_F(GroupTest, MenubarGroupGetsItsMenusReady) {
+    auto menu = PlaceIn(group, new QVButton, "File", stack);
+    EXPECT_EQ(Set(menu, 460, "menu"), "");
+    EXPECT_EQ(Set(menu, 484, "pulldown"), "");
+    EXPECT_EQ(Set(menu, 572, "Open\nClose"), "");
+    auto read = [&] {
+        EXPECT_EQ(RunForErrorCodes(one, "global gOut\nput the menubar into gOut"), "");
+        return GlobalText("gOut");
+    };
+    EXPECT_EQ(read(), "");
+    QVObjectHandleAssign(gQVMenubar, group);
+    EXPECT_NE(read().find("group \"G\""), std::string::npos) << read();
+    ASSERT_NE(gQVPlatformClients.display, nullptr);
+    EXPECT_EQ(menu->GetMenuStack(), nullptr);
+    gQVPlatformClients.display->UpdateMenubar();
+    EXPECT_NE(menu->GetMenuStack(), nullptr);
+    ASSERT_NE(gQVDefaultMenubar, nullptr);
+    EXPECT_EQ(gQVDefaultMenubar->Get(), group);
+    // The default menubar alone is not the current one.
+    QVObjectHandleClear(gQVMenubar);
+    EXPECT_EQ(read(), "");
+    QVObjectHandleClear(gQVDefaultMenubar);
+}
+
+#ifdef _WIN32
+
+// Under visual styles (stand-ins that log each part they paint, blue for a group box or a menu
+// bar): a 3-D border of 2 is the styles' group box and the stack's menu bar is theirs.
+class ThemedGroupTest : public GroupTest {
+protected:
+    void SetUp() override {
+        GroupTest::SetUp();
+        if (HasFatalFailure()) return;
+        theme_stand_in::sStandIn = &stand_in_;
+        QVWindowsThemeUseLibrary(&theme_stand_in::kStandInLibrary);
+        ASSERT_TRUE(QVThemeLoad());
+    }
+    void TearDown() override {
+        QVObjectHandleClear(gQVMenubar);
+        QVWindowsThemeUseLibrary(nullptr);
+        theme_stand_in::sStandIn = nullptr;
+        GroupTest::TearDown();
+    }
+    // A group at {10, 10, 100, 80} round a button, with its flags.
+    QVGroup* Make(const char* name, uint32_t flags) {
+        auto made = Place(one, new QVGroup, name);
+        auto child = PlaceIn(made, new QVButton, "In", stack);
+        child->ApplyRect(QVRectangle{20, 30, 40, 20});
+        made->SetFlags(true, kQVObjectFlagLockLocation | flags);
+        made->ApplyRect(QVRectangle{10, 10, 100, 80});
+        made->RecomputeFonts(nullptr, true);
+        return made;
+    }
+    // The group drawn into white pixels; what the styles painted.
+    std::vector<std::string> Render(QVGroup* made) {
+        stand_in_.drawn.clear();
+        pixels_.assign(size_t(kWidth) * kHeight, 0xFFFFFFFF);
+        QVGContextRef graphics = nullptr;
+        EXPECT_TRUE(QVGContextCreateWithPixels(kWidth, kHeight, kWidth * 4u, pixels_.data(), true,
+                                               graphics));
+        made->Open();
+        {
+            QVContext context(graphics);
+            made->Draw(context, QVRectangle{0, 0, kWidth, kHeight}, false, false);
+        }
+        made->Close();
+        QVGContextRelease(graphics);
+        return stand_in_.drawn;
+    }
+    uint32_t At(uint32_t x, uint32_t y) const { return pixels_[size_t(y) * kWidth + x] & 0xFFFFFF; }
+
+    static constexpr uint16_t kWidth = 200, kHeight = 150;
+    theme_stand_in::StandIn stand_in_;
+    std::vector<uint32_t> pixels_;
+};
+
+// The box is painted once: in the background pass of an opaque group, else in the label pass;
+// with a label its top runs through the label's middle. The group draws no border of its own.
+TEST_F(ThemedGroupTest, ThreeDBorderOfTwoIsTheStylesGroupBox) {
+    struct Case {
+        const char* what;
+        bool opaque, labelled, disabled;
+    } cases[] = {
+        {"opaque with a label", true, true, false},
+        {"transparent with a label", false, true, false},
+        {"opaque without a label", true, false, false},
+        {"disabled", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVGroup* made = Make("Boxed", kQVObjectFlagShowBorder | kQVObjectFlagThreeD);
+        EXPECT_EQ(Set(made, 275, "2"), "");
+        made->SetFlags(c.opaque, kQVObjectFlagOpaque);
+        made->SetFlags(c.disabled, kQVObjectFlagDisabled);
+        if (c.labelled) {
+            made->SetFlags(true, kQVGroupFlagShowName);
+            EXPECT_EQ(Set(made, 497, "Box"), "");
+        }
+        int32_t top = 10 + (c.labelled ? int32_t(QVFontGetAscent(made->GetFont())) / 2 : 0);
+        int32_t bottom = c.labelled ? 89 : 90;
+        std::string box =
+            std::to_string(10) + "," + std::to_string(top) + ",110," + std::to_string(bottom);
+        std::vector<std::string> drawn = Render(made);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0], "? 4 " + std::string(c.disabled ? "4 " : "1 ") + box + " clip " + box);
+        // The styles' frame, not the group's lines, along the left edge.
+        EXPECT_EQ(At(10, 60), 0x0000FFu);
+        EXPECT_EQ(At(12, 60), 0x0000FFu);
+        if (c.labelled) {
+            // The label's box keeps what was under it.
+            EXPECT_EQ(At(18, uint32_t(top)), 0xFFFFFFu);
+        }
+    }
+    // Another width is the group's own border.
+    QVGroup* plain = Make("Plain", kQVObjectFlagShowBorder | kQVObjectFlagThreeD);
+    EXPECT_EQ(Set(plain, 275, "3"), "");
+    EXPECT_TRUE(Render(plain).empty());
+}
+
+// The group the stack names as its menu bar is painted as the styles' menu bar, active while it
+// is the menu bar in use, and then has no background of its own; without the styles' menu class
+// it is a group like any other.
+TEST_F(ThemedGroupTest, StacksMenubarIsTheStylesMenuBar) {
+    QVGroup* bar = Make("Bar", kQVObjectFlagOpaque);
+    EXPECT_TRUE(Render(bar).empty());
+    QVAutoNameRef name;
+    ASSERT_TRUE(QVNameCreate(Text("bar"), name.Out()));
+    stack->SetMenubarName(name.Get());
+    std::vector<std::string> drawn = Render(bar);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0], "Menu 7 2 10,10,110,90 clip 10,10,110,90");
+    EXPECT_EQ(At(12, 12), 0x0000FFu);
+    QVObjectHandleAssign(gQVMenubar, bar);
+    drawn = Render(bar);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0], "Menu 7 1 10,10,110,90 clip 10,10,110,90");
+
+    QVThemeUnload();
+    stand_in_.menus = false;
+    ASSERT_TRUE(QVThemeLoad());
+    EXPECT_TRUE(Render(bar).empty());
+    EXPECT_NE(At(12, 12), 0x0000FFu);
+    stack->SetMenubarName(nullptr);
+}
+
+#endif  // _WIN32

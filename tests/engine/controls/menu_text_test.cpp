@@ -2,8 +2,10 @@
 // menu mode, the calls a builder gets for a whole text, and the key names.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/controls/menu_text.h"
@@ -169,7 +171,7 @@ TEST_F(MenuTextTest, ABuilderGetsEveryLineBetweenStartAndEnd) {
         SCOPED_TRACE(c.text);
         QVAutoStringRef text(Make(c.text));
         Recorder recorder;
-        ASSERT_TRUE(QVMenuTextParse(text, recorder, kQVMenuModePulldown));
+        ASSERT_TRUE(QVMenuParse(text, recorder, kQVMenuModePulldown));
         EXPECT_EQ(recorder.calls, c.calls);
     }
 
@@ -177,7 +179,7 @@ TEST_F(MenuTextTest, ABuilderGetsEveryLineBetweenStartAndEnd) {
     QVAutoStringRef text(Make("a\nb\nc"));
     Recorder refusing;
     refusing.refuse_after = 2;
-    EXPECT_FALSE(QVMenuTextParse(text, refusing, kQVMenuModePulldown));
+    EXPECT_FALSE(QVMenuParse(text, refusing, kQVMenuModePulldown));
     EXPECT_EQ(refusing.calls.size(), 3u);
 }
 
@@ -218,11 +220,76 @@ TEST_F(MenuTextTest, KeyNamesAndCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QVAutoStringRef name(Make(c.name));
-        EXPECT_EQ(QVKeyNameToCode(name), c.code);
-        const char* back = c.code != 0 ? QVKeyCodeToName(c.code) : nullptr;
+        EXPECT_EQ(QVLookupKeyName(name), c.code);
+        const char* back = c.code != 0 ? QVLookupKeyCode(c.code) : nullptr;
         EXPECT_STREQ(back, c.first_name);
     }
-    EXPECT_EQ(QVKeyCodeToName(0x41), nullptr);
+    EXPECT_EQ(QVLookupKeyCode(0x41), nullptr);
+}
+
+// Every row of the key table, in its order: each name gives its code ignoring case, and each
+// code gives the first name that has it.
+TEST_F(MenuTextTest, EveryKeyRowBothWays) {
+    std::vector<std::pair<std::string, uint32_t>> rows;
+    for (uint32_t i = 1; i <= 10; ++i)
+        rows.push_back({"f" + std::to_string(i), 0xFFBD + i});
+    for (uint32_t i = 11; i <= 20; ++i) {
+        rows.push_back({"f" + std::to_string(i), 0xFFBD + i});
+        rows.push_back({"l" + std::to_string(i - 10), 0xFFBD + i});
+    }
+    for (uint32_t i = 21; i <= 35; ++i) {
+        std::string f = "f" + std::to_string(i), r = "r" + std::to_string(i - 20);
+        // The thirteenth pair stands the other way round.
+        if (i == 33) std::swap(f, r);
+        rows.push_back({f, 0xFFBD + i});
+        rows.push_back({r, 0xFFBD + i});
+    }
+    const std::pair<const char*, uint32_t> named[] = {
+        {"backspace", 0xFF08},    {"tab", 0xFF09},         {"linefeed", 0xFF0A},
+        {"clear", 0xFF0B},        {"return", 0xFF0D},      {"pause", 0xFF13},
+        {"scroll_lock", 0xFF14},  {"sys_req", 0xFF15},     {"escape", 0xFF1B},
+        {"delete", 0xFFFF},       {"home", 0xFF50},        {"left", 0xFF51},
+        {"up", 0xFF52},           {"right", 0xFF53},       {"down", 0xFF54},
+        {"end", 0xFF57},          {"page_up", 0xFF55},     {"pgup", 0xFF55},
+        {"page_down", 0xFF56},    {"pgdown", 0xFF56},      {"begin", 0xFF58},
+        {"select", 0xFF60},       {"print", 0xFF61},       {"execute", 0xFF62},
+        {"insert", 0xFF63},       {"undo", 0xFF65},        {"redo", 0xFF66},
+        {"menu", 0xFF67},         {"find", 0xFF68},        {"cancel", 0xFF69},
+        {"break", 0xFF6B},        {"mode_switch", 0xFF7E}, {"script_switch", 0xFF7E},
+        {"num_lock", 0xFF7F},     {"help", 0x1004FF6A},    {"kp_space", 0xFF80},
+        {"kp_tab", 0xFF89},       {"kp_enter", 0xFF8D},    {"enter", 0xFF8D},
+        {"kp_f1", 0xFF91},        {"kp_f2", 0xFF92},       {"kp_f3", 0xFF93},
+        {"kp_f4", 0xFF94},        {"kp_begin", 0xFF9D},    {"kp_home", 0xFF95},
+        {"kp_left", 0xFF96},      {"kp_up", 0xFF97},       {"kp_right", 0xFF98},
+        {"kp_down", 0xFF99},      {"kp_end", 0xFF9C},      {"kp_insert", 0xFF9E},
+        {"kp_delete", 0xFF9F},    {"kp_page_up", 0xFF9A},  {"kp_page_down", 0xFF9B},
+        {"kp_equal", 0xFFBD},     {"kp_multiply", 0xFFAA}, {"kp_add", 0xFFAB},
+        {"kp_separator", 0xFFAC}, {"kp_subtract", 0xFFAD}, {"kp_decimal", 0xFFAE},
+        {"kp_divide", 0xFFAF},
+    };
+    for (const auto& [name, code] : named)
+        rows.push_back({name, code});
+    for (uint32_t i = 0; i <= 9; ++i)
+        rows.push_back({"kp_" + std::to_string(i), 0xFFB0 + i});
+    rows.push_back({"space", 0x20});
+    ASSERT_EQ(rows.size(), 132u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& [name, code] = rows[i];
+        SCOPED_TRACE(name);
+        std::string upper = name;
+        for (char& c : upper)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        QVAutoStringRef lower_name(Make(name.c_str())), upper_name(Make(upper.c_str()));
+        EXPECT_EQ(QVLookupKeyName(lower_name), code);
+        EXPECT_EQ(QVLookupKeyName(upper_name), code);
+        size_t first = 0;
+        while (rows[first].second != code)
+            ++first;
+        EXPECT_STREQ(QVLookupKeyCode(code), rows[first].first.c_str());
+    }
+    EXPECT_STREQ(QVLookupKeyCode(0xFFC8), "f11");
+    EXPECT_STREQ(QVLookupKeyCode(0xFFD2), "f21");
+    EXPECT_STREQ(QVLookupKeyCode(0xFFDE), "r13");
 }
 
 }  // namespace

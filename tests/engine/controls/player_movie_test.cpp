@@ -679,9 +679,16 @@ TEST_F(PlayerDrawingTest, KeysDriveTheMovie) {
          {"playing?", "step 1", "stop"},
          "playPaused;"},
         {"another key only tells the script", 'a', false, false, {}, "keyDown;"},
-        // With Shift nothing is sent, whatever the key.
+        // With Shift no key message is sent, whatever the key; space records a selection
+        // from the current time, which plays the movie.
         {"shift and a letter", 'a', true, false, {}, ""},
-        {"shift and space records", 32, true, false, {}, ""},
+        {"shift and space records",
+         32,
+         true,
+         false,
+         {"get 10 6", "playing?", "playing?", "get 13 8", "start 1.5", "playing?", "get 11 6",
+          "get 12 6"},
+         "playStarted;"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);

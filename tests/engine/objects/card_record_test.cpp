@@ -49,6 +49,10 @@ public:
 
     QVControl* GetControls() const override { return controls_; }
     void SetControls(QVControl* ring) override { controls_ = ring; }
+    void AdoptControls(QVControl* ring, QVObject* owner) override {
+        SetOwner(owner);
+        controls_ = ring;
+    }
     void InsertControl(QVControl* control, QVControl*) override {
         QVRingListAppend(control, controls_);
         control->SetOwner(this);

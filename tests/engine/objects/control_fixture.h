@@ -99,6 +99,7 @@ public:
     bool VisitSelf(QVObjectVisitor& visitor) override { return visitor.OnControl(this); }
     QVControl* GetControls() const override { return nullptr; }
     void SetControls(QVControl*) override {}
+    void AdoptControls(QVControl*, QVObject*) override {}
     void InsertControl(QVControl*, QVControl*) override {}
     void RemoveControl(QVControl*, bool) override {}
     void ComputeMinRect(bool) override {}

@@ -315,6 +315,8 @@ TEST_F(RedrawTest, AGroupClipsAndScrollsItsChildren) {
     group->ApplyRect({0, 0, 50, 50});
     child->ApplyRect({40, 40, 30, 30});
     group->SetFlags(false, kQVObjectFlagShowBorder | kQVObjectFlagOpaque);
+    // Only a group that keeps its place cuts a child: another fits it when it opens.
+    group->SetFlags(true, kQVObjectFlagLockLocation);
     card->Open();
     Clear();
     child->RedrawAll();
@@ -477,6 +479,8 @@ TEST_F(RedrawTest, AContainerHandsItsChildrenOverClippedToItself) {
     inner->ApplyRect({0, 0, 40, 40});
     sprite->ApplyRect({50, 0, 40, 40});
     group->SetFlags(false, kQVObjectFlagShowBorder | kQVObjectFlagOpaque);
+    // Kept in place: a group that fits its children cuts none of them.
+    group->SetFlags(true, kQVObjectFlagLockLocation);
     group->SetLayerModeHint(kQVLayerModeContainer);
     sprite->SetLayerModeHint(kQVLayerModeDynamic);
     card->Open();

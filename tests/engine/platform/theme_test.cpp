@@ -84,9 +84,24 @@ TEST(ThemeTest, GroupFramesAreTheGroupBoxPart) {
     }
 }
 
+// A menu bar is one part of the menu class, active or not; no platform draws a window's
+// background.
+TEST(ThemeTest, MenubarIsOnePartActiveOrNot) {
+    for (bool active : {true, false}) {
+        QVThemePart part = QVThemeMenubarPart({1, 2, 3, 4}, {0, 0, 60, 20}, active);
+        EXPECT_EQ(part.part, 7);
+        EXPECT_EQ(part.state, active ? 1 : 2);
+        EXPECT_EQ(Show(part.rect), "0,0,60,20");
+        EXPECT_EQ(Show(part.clip), "1,2,3,4");
+        EXPECT_EQ(Show(part.excluded), "0,0,0,0");
+    }
+    EXPECT_FALSE(QVThemeDrawWindowBackground(nullptr, {0, 0, 10, 10}, {0, 0, 10, 10}));
+}
+
 #ifndef _WIN32
 
 TEST(ThemeTest, TheNeutralPlatformHasNone) {
+    EXPECT_FALSE(QVThemeDrawMenubarBackground(nullptr, {0, 0, 10, 10}, {0, 0, 10, 10}, true));
     EXPECT_FALSE(QVThemeIsSupported(56));
     EXPECT_FALSE(QVThemeDrawWidget(nullptr, 56, false, {0, 0, 10, 10}, {0, 0, 10, 10}, {}));
     EXPECT_FALSE(QVThemeLoad());

@@ -719,7 +719,13 @@ TEST_F(StackOpenTest, TheMenubarOfTheFocusedStack) {
              QVObjectHandleClear(gQVDefaultMenubar);
          },
          false},
-        {"another tool alone", [] { gQVCurrentTool = 16; }, [] { gQVCurrentTool = 1; }, true},
+        // The display made the stack's menubar the default one when the default was gone.
+        {"another tool alone",
+         [] {
+             gQVCurrentTool = 16;
+             QVObjectHandleClear(gQVDefaultMenubar);
+         },
+         [] { gQVCurrentTool = 1; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -18,6 +18,7 @@
 #include "engine/platform/platform_clients.h"
 #include "engine/platform/window_input.h"
 #include "engine/script/edit_calls.h"
+#include "engine/script/property_value.h"
 #include "engine/script/script_host.h"
 #include "engine/text/field.h"
 #include "engine/text/paragraph.h"
@@ -874,6 +875,47 @@ TEST_F(FieldTextTest, CharRangesAreDescribedInCharactersFromOne) {
     EXPECT_EQ(Utf8(text).rfind("char 1 to 0 of field ", 0), 0u) << Utf8(text);
 }
 
+TEST_F(FieldTextTest, LineRangesAndSelectionsAreDescribed) {
+    SetText("abc\nde\nfgh");
+    const struct {
+        int32_t start, end;
+        const char* expected;
+    } cases[] = {
+        {0, 0, "line 1 of field 1"},
+        {0, 3, "line 1 of field 1"},
+        // Only past the end of the first line break does the range reach the next line.
+        {0, 4, "line 1 of field 1"},
+        {0, 5, "line 1 to 2 of field 1"},
+        {4, 5, "line 2 of field 1"},
+        {2, 9, "line 1 to 3 of field 1"},
+        {100, 100, "line 3 of field 1"},
+    };
+    QVAutoStringRef text;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(field->DescribeLineRange(c.start, c.end, text.Out()));
+        EXPECT_EQ(Utf8(text), c.expected) << c.start << " " << c.end;
+    }
+    // Only the active field shows its selection; a bare cursor is the empty chunk after it.
+    ASSERT_TRUE(field->GetSelectedChunk(text.Out()));
+    EXPECT_EQ(Utf8(text), "");
+    field->SelectRange(5, 5);
+    ASSERT_TRUE(field->GetSelectedChunk(text.Out()));
+    EXPECT_EQ(Utf8(text), "char 6 to 5 of field 1");
+    ASSERT_TRUE(field->GetSelectedText(text.Out()));
+    EXPECT_EQ(Utf8(text), "");
+    field->SelectRange(1, 5);
+    ASSERT_TRUE(field->GetSelectedLine(text.Out()));
+    EXPECT_EQ(Utf8(text), "line 1 to 2 of field 1");
+    ASSERT_TRUE(field->GetSelectedText(text.Out()));
+    EXPECT_EQ(Utf8(text), "bc\nd");
+    // A closed field has no location.
+    ASSERT_TRUE(field->GetSelectedLoc(text.Out()));
+    EXPECT_EQ(Utf8(text), "");
+    stack->SetFlags(true, kQVStackFlagHCAddressing);
+    ASSERT_TRUE(field->DescribeLineRange(4, 5, text.Out()));
+    EXPECT_EQ(Utf8(text), "line 2 of card field 1");
+}
+
 }  // namespace
 
 TEST_F(FieldTextTest, RangeReplacementsKeepTheTextAPlainStringWouldHave) {
@@ -1147,6 +1189,63 @@ TEST_F(FieldTextTest, ParagraphsReplaceARangeJoiningTheTextAroundThem) {
     }
 }
 
+TEST_F(FieldTextTest, ChunkMeasuresFollowTheLaidOutLines) {
+    SetText("alpha beta gamma\nde\nlonger line");
+    QVRectangle32 rect;
+    // Closed, a field measures nothing; the numbers need no layout.
+    EXPECT_EQ(field->MeasureChunk(QVFieldChunkMeasure::kLeft, 0, 6, 10, rect), 0);
+    EXPECT_EQ(field->MeasureChunk(QVFieldChunkMeasure::kLineIndex, 0, 18, 19, rect), 2);
+    EXPECT_EQ(field->MeasureChunk(QVFieldChunkMeasure::kCharIndex, 0, 18, 19, rect), 19);
+    (void)field->Open();
+    field->ComputeExtents(false);
+    // The x of an offset in its laid-out line, on the card.
+    auto x_at = [&](QVParagraph* paragraph, int32_t offset) {
+        int32_t x = 0, top = 0;
+        paragraph->GetIndexPosition(offset, field->GetLineHeight(), x, top);
+        return field->GetTextOriginX() + x;
+    };
+    QVParagraph* first = field->GetParagraphs();
+    QVParagraph* third = first->Next()->Next();
+    const struct {
+        int32_t start, finish;
+        QVParagraph* left_paragraph;
+        int32_t left_offset;
+        QVParagraph* right_paragraph;
+        int32_t right_offset;
+    } cases[] = {
+        {0, 5, first, 0, first, 5},      // alpha
+        {6, 10, first, 6, first, 10},    // beta
+        {11, 16, first, 11, first, 16},  // gamma
+        {27, 31, third, 7, third, 11},   // line
+        // Across paragraphs: the leftmost start and the rightmost end of the lines it covers.
+        {6, 27, first, 0, first, 16},
+        {20, 31, third, 0, third, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.finish));
+        int32_t left = x_at(c.left_paragraph, c.left_offset);
+        int32_t right = x_at(c.right_paragraph, c.right_offset);
+        ASSERT_GT(right, left);
+        (void)field->MeasureChunk(QVFieldChunkMeasure::kRect, 0, c.start, c.finish, rect);
+        EXPECT_EQ(rect.x, left);
+        EXPECT_EQ(rect.x + rect.width, right);
+        EXPECT_EQ(field->MeasureChunk(QVFieldChunkMeasure::kLeft, 0, c.start, c.finish, rect),
+                  left);
+    }
+    // A word's top is its line's, and its height that line's.
+    int32_t x = 0, top = 0;
+    third->GetIndexPosition(7, field->GetLineHeight(), x, top);
+    EXPECT_EQ(field->MeasureChunk(QVFieldChunkMeasure::kTop, 0, 27, 31, rect),
+              field->GetTextOriginY() + field->GetParagraphTop(2) + top);
+    EXPECT_EQ(field->MeasureChunk(QVFieldChunkMeasure::kHeight, 0, 27, 31, rect),
+              third->GetLineHeightAt(7, field->GetLineHeight()));
+    // Two lines are as high as both.
+    EXPECT_EQ(field->MeasureChunk(QVFieldChunkMeasure::kHeight, 0, 0, 19, rect),
+              first->GetHeight(field->GetLineHeight()) +
+                  first->Next()->GetHeight(field->GetLineHeight()));
+    field->Close();
+}
+
 TEST_F(FieldTextTest, ARangeUpdateGivesThePlaceOfItsStartAndBringsTheSelectionBack) {
     SetText("abc\ndef\nghi");
     (void)field->Open();
@@ -1183,4 +1282,162 @@ TEST_F(FieldTextTest, ReplacingAnotherCardsTextLeavesTheShownTextAndSelection) {
     ASSERT_TRUE(field->GetTextOfParagraphs(field->GetParagraphsForCard(kOtherCard), 0, kWhole,
                                            other.Out()));
     EXPECT_EQ(Utf8(other), "other");
+}
+
+TEST_F(FieldTextTest, WhatLiesAtAPointOfTheLaidOutText) {
+    SetText("alpha beta\nde\nlonger line");
+    (void)field->Open();
+    field->ComputeExtents(false);
+    QVParagraph* ring = field->GetParagraphs();
+    // A point one pixel inside the character at an offset of a paragraph, on the card.
+    auto point_at = [&](int32_t index, int32_t offset) {
+        QVParagraph* paragraph = ring;
+        for (int32_t i = 0; i < index; ++i)
+            paragraph = paragraph->Next();
+        int32_t x = 0, top = 0;
+        paragraph->GetIndexPosition(offset, field->GetLineHeight(), x, top);
+        return QVPoint{int16_t(field->GetTextOriginX() + x + 1),
+                       int16_t(field->GetTextOriginY() + field->GetParagraphTop(index) + top + 1)};
+    };
+    QVParagraph* last = ring->Prev();
+    const QVPoint below{point_at(2, 0).x,
+                        int16_t(field->GetTextOriginY() + field->GetParagraphTop(2) +
+                                last->GetHeight(field->GetLineHeight()) + 2)};
+    const struct {
+        const char* what;
+        QVPoint point;
+        const char *char_text, *char_chunk, *word_text, *word_chunk, *line_chunk;
+    } cases[] = {
+        {"a word's first character", point_at(0, 6), "b", "char 7 to 7 of field 1", "beta",
+         "char 7 to 10 of field 1", "line 1 of field 1"},
+        {"inside a word", point_at(0, 2), "p", "char 3 to 3 of field 1", "alpha",
+         "char 1 to 5 of field 1", "line 1 of field 1"},
+        {"the second line", point_at(1, 1), "e", "char 13 to 13 of field 1", "de",
+         "char 12 to 13 of field 1", "line 2 of field 1"},
+        {"the last line", point_at(2, 8), "i", "char 23 to 23 of field 1", "line",
+         "char 22 to 25 of field 1", "line 3 of field 1"},
+        // Below the last line nothing lies under the point.
+        {"below the last line", below, "", "", "", "", ""},
+    };
+    gQVDisplay->SetMousePosition({0, 0});
+    QVAutoStringRef text;
+    auto read = [&](bool (QVField::*lookup)(bool, QVStringRef&)) {
+        EXPECT_TRUE((field->*lookup)(true, text.Out()));
+        return Utf8(text);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The click lookups read the click position, not the mouse's.
+        gQVDisplay->SetClickPosition(c.point);
+        EXPECT_EQ(read(&QVField::GetCharTextAt), c.char_text);
+        EXPECT_EQ(read(&QVField::GetCharChunkAt), c.char_chunk);
+        EXPECT_EQ(read(&QVField::GetWordTextAt), c.word_text);
+        EXPECT_EQ(read(&QVField::GetWordChunkAt), c.word_chunk);
+        EXPECT_EQ(read(&QVField::GetLineChunkAt), c.line_chunk);
+    }
+    // The mouse variants read the mouse position.
+    gQVDisplay->SetMousePosition(point_at(0, 6));
+    ASSERT_TRUE(field->GetWordChunkAt(false, text.Out()));
+    EXPECT_EQ(Utf8(text), "char 7 to 10 of field 1");
+
+    // Whole lines: the line break only when asked and not after the last paragraph.
+    int32_t start = 0, end = 0;
+    EXPECT_TRUE(field->LocateAtPoint(point_at(1, 0), true, false, true, true, start, end));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(11, 14));
+    EXPECT_TRUE(field->LocateAtPoint(point_at(1, 0), true, false, true, false, start, end));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(11, 13));
+    EXPECT_TRUE(field->LocateAtPoint(point_at(2, 0), true, false, true, true, start, end));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(14, 25));
+    // Below the text only the lookups that need not be on the text take the last line.
+    EXPECT_FALSE(field->LocateAtPoint(below, true, false, true, true, start, end));
+    EXPECT_TRUE(field->LocateAtPoint(below, true, false, false, true, start, end));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(14, 25));
+    // A list takes the whole line for a word, without its line break.
+    field->SetFlags(true, kQVFieldFlagListBehavior);
+    EXPECT_TRUE(field->LocateAtPoint(point_at(0, 7), false, true, true, true, start, end));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 10));
+    EXPECT_TRUE(field->LocateAtPoint(below, true, false, false, true, start, end));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(14, 25));
+    field->SetFlags(false, kQVFieldFlagListBehavior);
+    // No link lies under the click of plain text.
+    QVRectangle rect;
+    QVBlock *first = nullptr, *last_run = nullptr;
+    gQVDisplay->SetClickPosition(point_at(0, 6));
+    EXPECT_FALSE(field->FindLinkAt(rect, first, last_run));
+    field->Close();
+    // A closed field has nothing at any point.
+    EXPECT_FALSE(field->LocateAtPoint(point_at(0, 6), true, false, false, true, start, end));
+}
+
+TEST_F(FieldTextTest, TheFoundRangeItsTextChunkLineAndLocation) {
+    SetText("abc\nxyz found\nlast");
+    QVAutoStringRef text;
+    auto read = [&](bool (QVField::*reader)(QVStringRef&)) {
+        EXPECT_TRUE((field->*reader)(text.Out()));
+        return Utf8(text);
+    };
+    int32_t start = 0, end = 0;
+    // Nothing found: every form is empty.
+    EXPECT_FALSE(field->GetFoundRange(false, false, start, end));
+    EXPECT_EQ(read(&QVField::GetFoundText), "");
+    EXPECT_EQ(read(&QVField::GetFoundChunk), "");
+    EXPECT_EQ(read(&QVField::GetFoundLine), "");
+    (void)field->Open();
+    QVExecContext context;
+    ASSERT_TRUE(field->Find(context, 0, 4, QVSTR("found"), 1));
+    ASSERT_EQ(field->GetFoundOffset(), 8);
+    EXPECT_EQ(read(&QVField::GetFoundText), "found");
+    EXPECT_EQ(read(&QVField::GetFoundChunk), "char 9 to 13 of field 1");
+    EXPECT_EQ(read(&QVField::GetFoundLine), "line 2 of field 1");
+    int32_t x = 0, top = 0;
+    field->GetParagraphs()->Next()->GetIndexPosition(4, field->GetLineHeight(), x, top);
+    EXPECT_EQ(read(&QVField::GetFoundLoc),
+              std::to_string(field->GetTextOriginX() + x) + "," +
+                  std::to_string(field->GetTextOriginY() + field->GetParagraphTop(1) + top));
+    const struct {
+        bool whole_line, include_break;
+        int32_t start, end;
+    } cases[] = {
+        {false, false, 8, 13},
+        {false, true, 8, 13},
+        {true, false, 4, 13},
+        {true, true, 4, 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.whole_line) + std::to_string(c.include_break));
+        ASSERT_TRUE(field->GetFoundRange(c.whole_line, c.include_break, start, end));
+        EXPECT_EQ(std::make_pair(start, end), std::make_pair(c.start, c.end));
+    }
+    // The last paragraph has no line break to include.
+    ASSERT_TRUE(field->Find(context, 0, 4, QVSTR("as"), 1));
+    ASSERT_TRUE(field->GetFoundRange(true, true, start, end));
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(14, 18));
+    field->Close();
+}
+
+TEST_F(FieldTextTest, AListShowsASelectedRangeAsItsWholeLines) {
+    SetText("a\nb\nc\nd\ne");
+    field->SetFlags(true, kQVFieldFlagListBehavior);
+    (void)field->Open();
+    const uint32_t lines[] = {2, 3, 5};
+    field->SetHilitedLines(lines, 3);
+    const struct {
+        int32_t start, end;
+        std::vector<uint32_t> hilited;
+    } cases[] = {
+        {2, 5, {2, 3}},  // from line 2 into line 3: both whole, the others unhilited
+        {6, 6, {4}},     // a cursor hilites its line
+        {0, 100, {1, 2, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.end));
+        field->SelectRange(c.start, c.end);
+        EXPECT_EQ(field->GetHilitedLines(), c.hilited);
+        EXPECT_EQ(field->GetFirstHilitedLine(), c.hilited.front());
+    }
+    field->SelectRange(2, 3);
+    QVAutoStringRef text;
+    ASSERT_TRUE(field->GetSelectedChunk(text.Out()));
+    EXPECT_EQ(Utf8(text), "char 3 to 3 of field 1");
+    field->Close();
 }

@@ -45,6 +45,9 @@ set(ZQ_SCRIPTRUN_OBJECT_CASES
     # What a player without a movie answers of its platform player's properties, and the
     # clamps of the balances and the pan.
     "players_answers|players|--to|0|Movies/C/B|answers"
+    # Graphic gradients: keys with their limits, errors leaving the gradient as it was, removal
+    # by colours and empty values, whole arrays, and the points following the rectangle.
+    "gradients|gradients|--to|0|Gr/C/B|settingKeys|--to|Gr/C/B|failing|--to|Gr/C/B|removal|--to|Gr/C/B|resizing"
     # Graphic effects: limits, defaults of a new effect, keys an effect does not have, removal.
     "effects|effects|--to|0|Fx/C/B|limits|--to|Fx/C/B|defaults|--to|Fx/C/B|wrongKeys|--to|Fx/C/B|removal"
     "path_through_groups|path|--to|0|Main/One/Upper/Go|tap"
