@@ -115,6 +115,9 @@ void* QVThemeGetClass(uint32_t theme_class);
                                       QVRectangle& x_size);
 [[nodiscard]] bool QVThemeGetContentRect(void* theme, int32_t part, int32_t state,
                                          const QVRectangle& rect, QVRectangle& x_content);
+// Gives the tip's native window the region of the tooltip class's background over the
+// rectangle (stack coordinates, scaled to device pixels); false when the styles give none.
+[[nodiscard]] bool QVThemeShapeTooltipWindow(void* window, const QVRectangle& rect);
 // Whether the platform is Windows 6.0 or later (the menu class, option menus, tooltips).
 [[nodiscard]] bool QVThemeIsRecentPlatform(void);
 // The theme colour for a control type, part, state and colour index; false without a theme.

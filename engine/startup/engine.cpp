@@ -324,20 +324,19 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     gQVSystemFileSelector = gQVDisplay->HasPlatformFeature(1);
     gQVSystemColorSelector = gQVDisplay->HasPlatformFeature(2);
     gQVSystemPrintSelector = gQVDisplay->HasPlatformFeature(3);
-    // 25: the platform's theme decides the look and feel; when its styles do not load the
-    // controls draw the "Windows 95" look it stands for.
-    // STAND-IN(native-theme): a platform with no theme keeps the stored look, as its option
-    // menus' goldens still expect the Motif placement.
+    // 25: the platform's theme decides the look and feel; where it has none or its styles do
+    // not load the controls draw the "Windows 95" look it stands for.
     if (gQVTheme == nullptr) {
         QVTheme* theme = QVThemeCreateNative();
         if (theme != nullptr && theme->Load()) {
             gQVTheme = theme;
             gQVLookAndFeel = theme->GetLookAndFeel();
-        } else if (theme != nullptr) {
+        } else {
             delete theme;
             gQVLookAndFeel = kLookAndFeelWindows95;
         }
     }
+    if (QVTooltip* tip = QVTooltipGet()) tip->SetTheme(gQVTheme);
     // 26-27: the printer and the widget event manager.
     if (gQVSystemPrinter == nullptr && (gQVSystemPrinter = gQVDisplay->CreatePrinter()) != nullptr)
         gQVSystemPrinter->Initialize();

@@ -7,6 +7,7 @@
 
 #include "engine/objects/control.h"
 #include "engine/platform/theme.h"
+#include "engine/stacks/tooltip.h"
 #include "foundation/value.h"
 
 class QVContext;
@@ -86,9 +87,9 @@ struct QVScrollbarThemeValues {
     double line_increment;
 };
 
-class QVTheme {
+class QVTheme : public QVTooltipTheme {
 public:
-    virtual ~QVTheme() = default;
+    ~QVTheme() override = default;
     [[nodiscard]] virtual bool Load() { return false; }
     virtual void Unload() {}
     virtual uint16_t GetId() const { return 0; }
@@ -110,12 +111,12 @@ public:
     [[nodiscard]] virtual bool GetPopupListColor(const QVThemeDrawInfo&, uint32_t,
                                                  QVStringRef& r_color);
     virtual uint32_t GetPartRecordSize() const { return 0; }
-    [[nodiscard]] virtual bool SetTooltipShape(void*, const QVRectangle&) { return false; }
-    [[nodiscard]] virtual bool DrawTooltipBackground(QVContext&, const QVRectangle&) {
+    [[nodiscard]] bool SetTooltipShape(void*, const QVRectangle&) override { return false; }
+    [[nodiscard]] bool DrawTooltipBackground(QVContext&, const QVRectangle&) override {
         return false;
     }
-    [[nodiscard]] virtual bool SetTooltipTextColor(QVContext&) { return false; }
-    virtual uint16_t GetTooltipExtraHeight() const { return 0; }
+    [[nodiscard]] bool SetTooltipTextColor(QVContext&) override { return false; }
+    uint16_t GetTooltipExtraHeight() const override { return 0; }
     [[nodiscard]] virtual bool DrawMenuBackground(QVContext&, const QVRectangle&,
                                                   const QVRectangle&, bool) {
         return false;

@@ -59,6 +59,10 @@ bool QVThemeIsRecentPlatform(void) {
     return false;
 }
 
+bool QVThemeShapeTooltipWindow(void*, const QVRectangle&) {
+    return false;
+}
+
 bool QVWindowsGetThemeColor(uint32_t, uint32_t, uint32_t, uint32_t, QVColor&) {
     return false;
 }

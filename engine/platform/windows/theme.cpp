@@ -335,6 +335,28 @@ bool QVThemeGetContentRect(void* theme, int32_t part, int32_t state, const QVRec
     return true;
 }
 
+bool QVThemeShapeTooltipWindow(void* window, const QVRectangle& rect) {
+    void* tooltip = QVThemeGetClass(kQVThemeClassTooltip);
+    if (window == nullptr || tooltip == nullptr || sStyles.calls.background_region == nullptr)
+        return false;
+    // Without a display the screen is not scaled.
+    QVWindowsDisplay* display = QVWindowsDisplay::Get();
+    QVRectangle device = display != nullptr ? display->LogicalToScreenRect(rect) : rect;
+    RECT bounds = {0, 0, device.width, device.height};
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr) return false;
+    HRGN region = nullptr;
+    HRESULT result = sStyles.calls.background_region(tooltip, screen, 1, 1, &bounds, &region);
+    ReleaseDC(nullptr, screen);
+    if (FAILED(result) || region == nullptr) return false;
+    // The window owns the region from here on.
+    if (SetWindowRgn(static_cast<HWND>(window), region, TRUE) == 0) {
+        DeleteObject(region);
+        return false;
+    }
+    return true;
+}
+
 bool QVThemeIsRecentPlatform(void) {
     return AtLeastVersion6();
 }

@@ -159,6 +159,61 @@ TEST_F(WindowsThemeTest, MenusDrawThroughTheMenuClass) {
     EXPECT_EQ(pixels[10 * 100 + 50], 0xFF0000FFu);  // the bar
 }
 
+// Regions asked of the stand-in: the class, part, state and bounds of each.
+std::vector<std::string> sRegions;
+
+HRESULT WINAPI RegionOf(void* theme, HDC, int part, int state, const RECT* rect, HRGN* r_region) {
+    sRegions.push_back(std::string(theme != nullptr ? "class " : "none ") + std::to_string(part) +
+                       " " + std::to_string(state) + " " + std::to_string(rect->left) + "," +
+                       std::to_string(rect->top) + "," + std::to_string(rect->right) + "," +
+                       std::to_string(rect->bottom));
+    *r_region = CreateRectRgn(1, 0, rect->right - 1, rect->bottom);
+    return S_OK;
+}
+
+TEST_F(WindowsThemeTest, TooltipsAreShapedDrawnAndColoured) {
+    ASSERT_TRUE(QVThemeIsRecentPlatform());
+    EXPECT_EQ(theme_.GetTooltipExtraHeight(), 3);
+    EXPECT_EQ(Draw({kQVThemeTypeTooltip, 0, 0, 0, 0, nullptr, nullptr}, {0, 0, 60, 20}),
+              std::vector<std::string>{"? 1 1 0,0,60,20 clip 0,0,60,20"});
+
+    // Without a region entry the window keeps its shape.
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 60, 20, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(theme_.SetTooltipShape(window, {100, 100, 60, 20}));
+    theme_.Unload();
+    QVWindowsThemeLibrary shaping = kStandInLibrary;
+    shaping.background_region = RegionOf;
+    QVWindowsThemeUseLibrary(&shaping);
+    ASSERT_TRUE(theme_.Load());
+    sRegions.clear();
+    EXPECT_FALSE(theme_.SetTooltipShape(nullptr, {100, 100, 60, 20}));
+    EXPECT_TRUE(theme_.SetTooltipShape(window, {100, 100, 60, 20}));
+    // The region of the window's own size, from its corner.
+    EXPECT_EQ(sRegions, std::vector<std::string>{"class 1 1 0,0,60,20"});
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetWindowRgn(window, region), SIMPLEREGION);
+    RECT box = {};
+    GetRgnBox(region, &box);
+    EXPECT_EQ(box.left, 1);
+    EXPECT_EQ(box.right, 59);
+    DeleteObject(region);
+    DestroyWindow(window);
+
+    std::vector<uint32_t> pixels(10 * 10, 0xFFFFFFFF);
+    QVGContextRef graphics = nullptr;
+    ASSERT_TRUE(QVGContextCreateWithPixels(10, 10, 40, pixels.data(), true, graphics));
+    {
+        QVContext context(graphics);
+        EXPECT_TRUE(theme_.SetTooltipTextColor(context));
+        QVColor expected = {0x0040, 0x0040, 0x0040};
+        EXPECT_EQ(context.GetForeground().red, expected.red);
+        EXPECT_EQ(context.GetForeground().blue, expected.blue);
+    }
+    QVGContextRelease(graphics);
+}
+
 TEST(WindowsThemeLoadTest, NoStylesNoTheme) {
     StandIn off;
     off.styles_on = false;

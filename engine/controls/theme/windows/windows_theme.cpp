@@ -489,6 +489,10 @@ bool QVWindowsTheme::GetPopupListColor(const QVThemeDrawInfo& info, uint32_t whi
     return QVStringCreateWithCString(kDefaults[which], r_color);
 }
 
+bool QVWindowsTheme::SetTooltipShape(void* window, const QVRectangle& rect) {
+    return QVThemeIsRecentPlatform() && QVThemeShapeTooltipWindow(window, rect);
+}
+
 bool QVWindowsTheme::DrawTooltipBackground(QVContext& context, const QVRectangle& rect) {
     if (!QVThemeIsRecentPlatform()) return false;
     QVThemeDrawInfo info = {kQVThemeTypeTooltip, 0, 0, 0, kQVThemeDataNone, nullptr, nullptr};

@@ -29,6 +29,7 @@ public:
     [[nodiscard]] bool GetPopupListColor(const QVThemeDrawInfo& info, uint32_t which,
                                          QVStringRef& r_color) override;
     uint32_t GetPartRecordSize() const override { return sizeof(QVThemePartRecord); }
+    [[nodiscard]] bool SetTooltipShape(void* window, const QVRectangle& rect) override;
     [[nodiscard]] bool DrawTooltipBackground(QVContext& context, const QVRectangle& rect) override;
     [[nodiscard]] bool SetTooltipTextColor(QVContext& context) override;
     uint16_t GetTooltipExtraHeight() const override;
