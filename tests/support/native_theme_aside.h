@@ -9,6 +9,7 @@
 #include "engine/controls/theme/theme.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/theme.h"
+#include "engine/stacks/tooltip.h"
 
 struct EngineOpenTheme {
     bool loaded = false;
@@ -24,6 +25,8 @@ inline EngineOpenTheme& LastEngineOpenTheme() {
 inline void SetNativeThemeAside() {
     LastEngineOpenTheme() = {QVThemeIsActive() && gQVTheme != nullptr, gQVLookAndFeel};
     if (gQVTheme != nullptr) gQVTheme->Unload();
+    // The tip asks the theme engine open gave it: it goes too.
+    if (QVTooltip* tip = QVTooltipGet()) tip->SetTheme(nullptr);
     delete gQVTheme;
     gQVTheme = nullptr;
     QVThemeUnload();

@@ -12,6 +12,7 @@
 #include "engine/exec/engine_settings.h"
 #include "engine/images/context.h"
 #include "foundation/string.h"
+#include "foundation/value.h"
 #include "graphics/context.h"
 #include "tests/engine/platform/theme_stand_in.h"
 
@@ -23,6 +24,8 @@ using theme_stand_in::StandIn;
 class WindowsThemeTest : public testing::Test {
 protected:
     void SetUp() override {
+        // The theme answers in strings.
+        ASSERT_TRUE(QVInitialize());
         theme_stand_in::sStandIn = &stand_in_;
         QVWindowsThemeUseLibrary(&kStandInLibrary);
         ASSERT_TRUE(theme_.Load());
@@ -31,6 +34,7 @@ protected:
         theme_.Unload();
         QVWindowsThemeUseLibrary(nullptr);
         theme_stand_in::sStandIn = nullptr;
+        QVFinalize();
     }
     // The parts drawn for the record over the rectangle into a white context.
     std::vector<std::string> Draw(const QVThemeDrawInfo& info, const QVRectangle& rect) {
@@ -66,14 +70,30 @@ TEST_F(WindowsThemeTest, AnswersOfTheStyles) {
         EXPECT_FALSE(theme_.IsWidgetSupported(type)) << type;
 }
 
+// The user's colour of the name as the list takes it ("r,g,b"), or the default without one.
+std::string UserColor(const wchar_t* name, const char* fallback) {
+    wchar_t text[64] = {};
+    DWORD size = sizeof(text);
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Colors", name, RRF_RT_REG_SZ, nullptr,
+                     text, &size) != ERROR_SUCCESS ||
+        text[0] == 0)
+        return fallback;
+    std::string color;
+    for (const wchar_t* c = text; *c != 0; ++c)
+        color.push_back(*c == L' ' ? ',' : char(*c));
+    return color;
+}
+
 TEST_F(WindowsThemeTest, PopupListColorsOnlyForFields) {
     QVThemeDrawInfo field = {kQVThemeTypeField, 0, 0, 0, 0, nullptr, nullptr};
-    const char* expected[] = {"0,0,0", "255,0,0", "255,255,0", "155,155,155"};
+    const std::string expected[] = {
+        UserColor(L"MenuText", "0,0,0"), UserColor(L"MenuHilight", "255,0,0"),
+        UserColor(L"Menu", "255,255,0"), UserColor(L"ButtonShadow", "155,155,155")};
     for (uint32_t which = 0; which < 4; ++which) {
         QVStringRef color = nullptr;
         ASSERT_TRUE(theme_.GetPopupListColor(field, which, color));
-        EXPECT_TRUE(QVStringIsEqualToCString(color, expected[which], kQVStringCompareExact))
-            << which;
+        EXPECT_TRUE(QVStringIsEqualToCString(color, expected[which].c_str(), kQVStringCompareExact))
+            << which << " " << expected[which];
         QVValueRelease(color);
     }
     QVThemeDrawInfo button = {kQVThemeTypePushButton, 0, 0, 0, 0, nullptr, nullptr};

@@ -5,7 +5,9 @@
 #include <new>
 
 #include "engine/images/context.h"
+#include "engine/platform/system.h"
 #include "engine/platform/theme.h"
+#include "foundation/auto_ref.h"
 #include "foundation/string.h"
 
 namespace {
@@ -232,15 +234,51 @@ QVWindowsTheme* QVWindowsTheme::Create() {
 }
 
 QVWindowsTheme::~QVWindowsTheme() {
-    QVThemeUnload();
+    Unload();
 }
 
 bool QVWindowsTheme::Load() {
-    return QVThemeLoad();
+    if (!QVThemeLoad()) return false;
+    ReadListColors();
+    return true;
 }
 
 void QVWindowsTheme::Unload() {
+    ReleaseListColors();
     QVThemeUnload();
+}
+
+void QVWindowsTheme::ReadListColors() {
+    static const char* const kPaths[] = {"HKEY_CURRENT_USER\\Control Panel\\Colors\\MenuText",
+                                         "HKEY_CURRENT_USER\\Control Panel\\Colors\\MenuHilight",
+                                         "HKEY_CURRENT_USER\\Control Panel\\Colors\\Menu",
+                                         "HKEY_CURRENT_USER\\Control Panel\\Colors\\ButtonShadow"};
+    ReleaseListColors();
+    for (uint32_t i = 0; i < 4; ++i) {
+        QVAutoStringRef path, type, error;
+        QVAutoValueRef value;
+        if (!QVStringCreateWithCString(kPaths[i], path.Out())) continue;
+        bool asked = QVSystemQueryRegistry(path, value.Out(), type.Out(), error.Out());
+        if (!asked || error != nullptr || value == nullptr ||
+            QVValueGetTypeCode(value) != kQVValueTypeCodeString ||
+            QVStringIsEmpty(static_cast<QVStringRef>(value.Get())))
+            continue;
+        // "r g b" becomes "r,g,b".
+        QVStringRef color = nullptr;
+        if (!QVStringMutableCopy(static_cast<QVStringRef>(value.Get()), color)) continue;
+        if (!QVStringFindAndReplaceChar(color, ' ', ',', kQVStringCompareExact)) {
+            QVValueRelease(color);
+            continue;
+        }
+        list_colors_[i] = color;
+    }
+}
+
+void QVWindowsTheme::ReleaseListColors() {
+    for (QVStringRef& color : list_colors_) {
+        if (color != nullptr) QVValueRelease(color);
+        color = nullptr;
+    }
 }
 
 int32_t QVWindowsTheme::GetMetric(uint32_t id) const {
@@ -481,11 +519,13 @@ uint32_t QVWindowsTheme::HitTestWidget(const QVThemeDrawInfo& info, int16_t x, i
 
 bool QVWindowsTheme::GetPopupListColor(const QVThemeDrawInfo& info, uint32_t which,
                                        QVStringRef& r_color) {
-    // STAND-IN(native-theme): the user's menu colours are not read from the registry yet, so
-    // a field's list always takes the defaults.
     static const char* const kDefaults[] = {"0,0,0", "255,0,0", "255,255,0", "155,155,155"};
     if (info.type != kQVThemeTypeField || which > 3)
         return QVTheme::GetPopupListColor(info, which, r_color);
+    if (list_colors_[which] != nullptr) {
+        r_color = QVValueRetain(list_colors_[which]);
+        return true;
+    }
     return QVStringCreateWithCString(kDefaults[which], r_color);
 }
 

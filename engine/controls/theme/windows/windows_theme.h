@@ -39,6 +39,12 @@ public:
                                              const QVRectangle& rect, bool active) override;
 
 private:
+    // The user's menu colours a field's list takes, read at load; none where the registry has
+    // none.
+    void ReadListColors();
+    void ReleaseListColors();
+    QVStringRef list_colors_[4] = {};
+
     // One part of a class handed to the context (draw type 9 widgets, 10 menus).
     bool DrawPart(QVContext& context, uint32_t draw_type, void* theme, int32_t part, int32_t state,
                   const QVRectangle& rect, const QVRectangle& clip, const QVRectangle* excluded);
