@@ -7,6 +7,7 @@
 #include <new>
 
 #include "engine/images/image_rep.h"
+#include "engine/platform/theme.h"
 #include "foundation/string.h"
 #include "graphics/paint.h"
 
@@ -967,10 +968,14 @@ void QVContext::AddLinkArea(QVStringRef text, const QVRectangle& rectangle) {
            unsigned(rectangle.height), shown);
 }
 
-bool QVContext::DrawTheme(uint32_t type, const QVThemePartRecord*) {
-    // No native theme draws here: the caller draws the part itself.
+// Widget (9) and menu (10) parts go to the platform's styles; false where none draw, and the
+// caller then draws the part itself.
+bool QVContext::DrawTheme(uint32_t type, const QVThemePartRecord* part) {
     Record("DrawTheme %u", unsigned(type));
-    return false;
+    if (part == nullptr || m_context == nullptr || (type != 9 && type != 10)) return false;
+    QVThemePart drawn = {part->part, part->state, part->rect, part->clip,
+                         part->exclude != 0 ? part->excluded : QVRectangle{0, 0, 0, 0}};
+    return QVThemeDrawClassPart(m_context, part->theme, drawn);
 }
 
 bool QVContext::LockGContext(QVGContextRef& r_context) {

@@ -150,6 +150,8 @@ constexpr uint32_t kBusyFrameCount = 8;
 constexpr uint32_t kImageCursorFallback = 29;
 constexpr uint32_t kBeepAttributeLoudness = 37;
 constexpr uint32_t kLookAndFeelNative = 1;
+// The look the visual styles emulate.
+constexpr uint32_t kLookAndFeelStyles = 5;
 constexpr uint32_t kCustomColorCount = 16;
 
 // ---- Engine state kept here ----------------------------------------------------------------
@@ -634,7 +636,7 @@ void SetLookAndFeel(QVExecContext&, void*, uint32_t value) {
     uint32_t stored = value;
     if (value == kLookAndFeelNative) {
         if (was_native || !QVThemeLoad()) return;
-        stored = QVWindowsTheme::kLookAndFeel;
+        stored = kLookAndFeelStyles;
     } else if (was_native) {
         QVThemeUnload();
     }

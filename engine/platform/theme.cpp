@@ -63,11 +63,3 @@ bool QVThemeWidgetPart(uint32_t widget_kind, bool disabled, const QVRectangle& c
 }
 
 }  // extern "C"
-
-QVWindowsTheme::~QVWindowsTheme() {
-    QVThemeUnload();
-}
-
-bool QVWindowsTheme::Load() {
-    return QVThemeLoad();
-}

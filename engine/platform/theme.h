@@ -20,6 +20,17 @@ struct QVThemePart {
     QVRectangle excluded = {0, 0, 0, 0};
 };
 
+// What a theme hands a context's DrawTheme: one part of one of its classes.
+struct QVThemePartRecord {
+    void* theme;
+    int32_t part;
+    int32_t state;
+    QVRectangle rect;
+    QVRectangle clip;
+    uint8_t exclude;
+    QVRectangle excluded;
+};
+
 // Widget kinds the styles may draw for a control: the group frames, plain (56) or holding the
 // background (57), each inside a bordered group (58, 59).
 enum : uint32_t {
@@ -72,36 +83,45 @@ QVThemePart QVThemeMenubarPart(const QVRectangle& clip, const QVRectangle& rect,
 [[nodiscard]] bool QVThemeDrawWidget(QVGContextRef context, uint32_t widget_kind, bool disabled,
                                      const QVRectangle& clip, const QVRectangle& rect,
                                      const QVRectangle& excluded);
+// The visual-styles classes a theme draws widgets with, each opened on its first use and kept
+// until the styles are unloaded.
+enum : uint32_t {
+    kQVThemeClassButton,
+    kQVThemeClassCombobox,
+    kQVThemeClassEdit,
+    kQVThemeClassTab,
+    kQVThemeClassSpin,
+    kQVThemeClassScrollbar,
+    kQVThemeClassHeader,
+    kQVThemeClassListview,
+    kQVThemeClassProgress,
+    kQVThemeClassTrackbar,
+    kQVThemeClassTooltip,
+    // A second handle of the spin class, for the parts named in a record.
+    kQVThemeClassSpinParts,
+    kQVThemeClassMenu,
+    kQVThemeClassCount,
+};
+// The class's handle; none when the styles are not loaded or the class does not open.
+void* QVThemeGetClass(uint32_t theme_class);
+// The part drawn by the class handle into the graphics context (QVWindowsThemeDrawPart); false
+// when nothing could be drawn.
+[[nodiscard]] bool QVThemeDrawClassPart(QVGContextRef context, void* theme,
+                                        const QVThemePart& part);
+// A part's size (kind 0 minimum, 1 true, 2 drawing) or its background's content rectangle;
+// false, leaving the output as it was, when the call is not bound or fails.
+[[nodiscard]] bool QVThemeGetPartSize(void* theme, int32_t part, int32_t state,
+                                      const QVRectangle& rect, int32_t size_kind,
+                                      QVRectangle& x_size);
+[[nodiscard]] bool QVThemeGetContentRect(void* theme, int32_t part, int32_t state,
+                                         const QVRectangle& rect, QVRectangle& x_content);
+// Gives the tip's native window the region of the tooltip class's background over the
+// rectangle (stack coordinates, scaled to device pixels); false when the styles give none.
+[[nodiscard]] bool QVThemeShapeTooltipWindow(void* window, const QVRectangle& rect);
+// Whether the platform is Windows 6.0 or later (the menu class, option menus, tooltips).
+[[nodiscard]] bool QVThemeIsRecentPlatform(void);
 // The theme colour for a control type, part, state and colour index; false without a theme.
 [[nodiscard]] bool QVWindowsGetThemeColor(uint32_t control_type, uint32_t part, uint32_t state,
                                           uint32_t property_index, QVColor& r_color);
 
 }  // extern "C"
-
-// The native theme object engine open makes: the platform's visual styles as a whole, with the
-// look and feel they stand for.
-class QVNativeStyles {
-public:
-    virtual ~QVNativeStyles() = default;
-    // Loads the styles; false when they cannot be loaded, and then nothing stays loaded.
-    [[nodiscard]] virtual bool Load() = 0;
-    // The kind of theme and the look and feel it emulates.
-    virtual uint32_t GetKind() const = 0;
-    virtual uint32_t GetLookAndFeel() const = 0;
-};
-
-// The visual-styles theme: kind 6, emulating the "Windows 95" look (5).
-class QVWindowsTheme : public QVNativeStyles {
-public:
-    static constexpr uint32_t kKind = 6;
-    static constexpr uint32_t kLookAndFeel = 5;
-
-    // The theme object where the platform has a visual-styles library, else none (the neutral
-    // platform has none); whether the styles are on is the load's question.
-    static QVWindowsTheme* Create();
-    // The styles go with the object.
-    ~QVWindowsTheme() override;
-    [[nodiscard]] bool Load() override;
-    uint32_t GetKind() const override { return kKind; }
-    uint32_t GetLookAndFeel() const override { return kLookAndFeel; }
-};

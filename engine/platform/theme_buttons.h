@@ -42,17 +42,7 @@ enum : uint32_t {
     kQVThemeTabLast = 0x400000,
 };
 
-// The visual-styles classes the parts belong to.
-enum : uint32_t {
-    kQVThemeClassButton = 0,
-    kQVThemeClassCombobox = 1,
-    kQVThemeClassEdit = 2,
-    kQVThemeClassTab = 3,
-    kQVThemeClassMenu = 4,
-    kQVThemeClassCount = 5,
-};
-
-// One part of a button widget and its class.
+// One part of a button widget and its class (kQVThemeClass…).
 struct QVThemeButtonPart {
     uint32_t theme_class;
     QVThemePart part;

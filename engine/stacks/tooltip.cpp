@@ -14,6 +14,8 @@
 #include "engine/objects/font.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
+#include "engine/platform/fonts.h"
+#include "engine/platform/theme.h"
 #include "engine/script/colors.h"
 #include "engine/script/object_handle.h"
 #include "foundation/auto_ref.h"
@@ -28,6 +30,7 @@ QVObjectHandle* gTooltip = nullptr;
 constexpr uint32_t kModePalette = 4;
 constexpr uint32_t kModeTooltip = 14;
 constexpr uint32_t kThemeTooltip = 20;
+constexpr uint32_t kThemeBackColor = 3;
 constexpr uint16_t kAnchorSize = 16;
 constexpr uint16_t kTextInset = 4;
 constexpr uint16_t kLineGap = 3;
@@ -182,17 +185,24 @@ void QVTooltip::Show() {
     if (QVDispatcher* dispatcher = QVDispatcherGet()) SetOwner(dispatcher);
     SetMinimumSize(1, 1);
 
-    // STAND-IN(native-theme): no native theme gives a tip colour or font, so the engine's apply.
+    // The theme's colour and font for tips, else the engine's.
     QVAutoStringRef colour;
     QVColor back = {0xFFFF, 0xFFFF, 0xCFCF};
-    if (gQVTooltipColor.Copy(colour.Out()) && QVDisplayParseColor(colour, back)) back_color_ = back;
+    if (theme_ != nullptr && QVWindowsGetThemeColor(kThemeTooltip, 0, 0, kThemeBackColor, back))
+        back_color_ = back;
+    else if (gQVTooltipColor.Copy(colour.Out()) && QVDisplayParseColor(colour, back))
+        back_color_ = back;
     QVAutoStringRef font_text;
     QVAutoNameRef font;
-    if (gQVTooltipFont.Copy(font_text.Out()) && QVNameCreate(font_text, font.Out())) {
+    uint16_t theme_size = 0;
+    bool themed_font = theme_ != nullptr &&
+                       QVWindowsGetThemeFont(kThemeTooltip, 0, 0, 0, font_text.Out(), theme_size);
+    if ((themed_font || gQVTooltipFont.Copy(font_text.Out())) &&
+        QVNameCreate(font_text, font.Out())) {
         if (font_name_ != nullptr) QVValueRelease(font_name_);
         font_name_ = font.Take();
     }
-    font_size_ = gQVTooltipFontSize;
+    font_size_ = themed_font ? theme_size : uint16_t(gQVTooltipFontSize);
     QVFont* record = nullptr;
     if (font_name_ != nullptr && QVFontCreate(font_name_, 0, font_size_, record)) {
         QVFontRelease(font_);
@@ -202,7 +212,7 @@ void QVTooltip::Show() {
     float ascent = 0, descent = 0;
     if (!measurer_->Metrics(font_name_, font_size_, ascent, descent)) return;
     line_height_ = uint16_t(std::clamp(std::trunc(ascent + descent), 0.0f, 4096.0f));
-    uint32_t width = 0, height = 0;
+    uint32_t width = 0, height = theme_ != nullptr ? theme_->GetTooltipExtraHeight() : 0;
     EachLine([&](QVStringRef line) {
         float measured = measurer_->Measure(line, font_name_, font_size_);
         width = std::max<uint32_t>(width, uint32_t(std::clamp(measured, 0.0f, 60000.0f)) + 8);
@@ -214,6 +224,9 @@ void QVTooltip::Show() {
     // The tip sends no open messages a script could fail; it shows or it does not.
     (void)OpenInMode(anchor, kModeTooltip, nullptr, 0, 0);
     shown_ = true;
+    // An unshaped window is still a tip.
+    if (theme_ != nullptr && GetWindow() != nullptr)
+        (void)theme_->SetTooltipShape(GetWindow(), rect_);
 }
 
 void QVTooltip::Hide() {
@@ -246,15 +259,20 @@ uint16_t QVTooltip::GetLineBaseline(uint32_t line) const {
 void QVTooltip::Render(QVContext* context, const QVRectangle&) {
     if (open_count_ == 0 || context == nullptr) return;
     QVRectangle whole = {0, 0, rect_.width, rect_.height};
-    context->SetForeground(back_color_);
-    context->FillRect(whole);
-    context->SetForeground(gQVDisplay != nullptr ? gQVDisplay->GetStandardColor(1)
-                                                 : QVContext::GetBlackColor());
+    bool themed = theme_ != nullptr && theme_->DrawTooltipBackground(*context, whole);
+    if (!themed) {
+        context->SetForeground(back_color_);
+        context->FillRect(whole);
+    }
+    if (!themed || !theme_->SetTooltipTextColor(*context))
+        context->SetForeground(gQVDisplay != nullptr ? gQVDisplay->GetStandardColor(1)
+                                                     : QVContext::GetBlackColor());
     uint32_t line = 0;
     EachLine([&](QVStringRef text) {
         DrawTextRun(*context, kTextInset, GetLineBaseline(line++), text, font_);
         return true;
     });
+    if (themed) return;
     context->SetLineAttributes(1, 0, 0, 0);
     context->DrawRect(whole, true);
 }

@@ -13,6 +13,7 @@
 #include "engine/controls/register_calls.h"
 #include "engine/controls/script_host.h"
 #include "engine/controls/scrollbar.h"
+#include "engine/controls/theme/theme.h"
 #include "engine/controls/widget_event_manager.h"
 #include "engine/exec/dates.h"
 #include "engine/exec/engine_settings.h"
@@ -73,7 +74,7 @@
 
 namespace {
 
-QVWindowsTheme* gTheme = nullptr;
+constexpr uint32_t kLookAndFeelWindows95 = 5;
 
 bool CreateNamed(QVEngineNameIndex name, QVVariable*& r_variable) {
     return r_variable != nullptr || QVVariableCreateWithName(QVEngineName(name), r_variable);
@@ -324,16 +325,19 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     gQVSystemFileSelector = gQVDisplay->HasPlatformFeature(1);
     gQVSystemColorSelector = gQVDisplay->HasPlatformFeature(2);
     gQVSystemPrintSelector = gQVDisplay->HasPlatformFeature(3);
-    // 25: the visual-styles theme decides the look and feel.
-    if (gTheme == nullptr && (gTheme = QVWindowsTheme::Create()) != nullptr) {
-        if (gTheme->Load()) {
-            gQVLookAndFeel = gTheme->GetLookAndFeel();
+    // 25: the platform's theme decides the look and feel; where it has none or its styles do
+    // not load the controls draw the "Windows 95" look it stands for.
+    if (gQVTheme == nullptr) {
+        QVTheme* theme = QVThemeCreateNative();
+        if (theme != nullptr && theme->Load()) {
+            gQVTheme = theme;
+            gQVLookAndFeel = theme->GetLookAndFeel();
         } else {
-            if (gTheme->GetLookAndFeel() == 5) gQVLookAndFeel = 5;
-            delete gTheme;
-            gTheme = nullptr;
+            delete theme;
+            gQVLookAndFeel = kLookAndFeelWindows95;
         }
     }
+    if (QVTooltip* tip = QVTooltipGet()) tip->SetTheme(gQVTheme);
     // 26-27: the printer and the widget event manager.
     if (gQVSystemPrinter == nullptr && (gQVSystemPrinter = gQVDisplay->CreatePrinter()) != nullptr)
         gQVSystemPrinter->Initialize();
@@ -433,8 +437,9 @@ int32_t QVEngineClose(void) {
     delete gQVWidgetEventManager;
     gQVWidgetEventManager = nullptr;
     QVCryptoGlobalsRelease();
-    delete gTheme;
-    gTheme = nullptr;
+    if (gQVTheme != nullptr) gQVTheme->Unload();
+    delete gQVTheme;
+    gQVTheme = nullptr;
     QVEngineReleaseEnvironment();
     QVObjectGlobalsReset();
     // 12: the proxy script, every socket (last first), then the display.

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
+#include "engine/controls/theme/theme.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/theme.h"
+#include "engine/stacks/tooltip.h"
 
 struct EngineOpenTheme {
     bool loaded = false;
@@ -21,7 +23,12 @@ inline EngineOpenTheme& LastEngineOpenTheme() {
 
 // Right after engine open: the styles are let go and the look is the stored default again.
 inline void SetNativeThemeAside() {
-    LastEngineOpenTheme() = {QVThemeIsActive(), gQVLookAndFeel};
+    LastEngineOpenTheme() = {QVThemeIsActive() && gQVTheme != nullptr, gQVLookAndFeel};
+    if (gQVTheme != nullptr) gQVTheme->Unload();
+    // The tip asks the theme engine open gave it: it goes too.
+    if (QVTooltip* tip = QVTooltipGet()) tip->SetTheme(nullptr);
+    delete gQVTheme;
+    gQVTheme = nullptr;
     QVThemeUnload();
     gQVLookAndFeel = 2;
 }

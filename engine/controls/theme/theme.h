@@ -6,20 +6,11 @@
 #include <cstdint>
 
 #include "engine/objects/control.h"
+#include "engine/platform/theme.h"
+#include "engine/stacks/tooltip.h"
 #include "foundation/value.h"
 
 class QVContext;
-
-// What a theme hands a context's DrawTheme: one part of one of its classes.
-struct QVThemePartRecord {
-    void* theme;
-    int32_t part;
-    int32_t state;
-    QVRectangle rect;
-    QVRectangle clip;
-    uint8_t exclude;
-    QVRectangle excluded;
-};
 
 // Widget types of the draw record.
 enum : uint32_t {
@@ -96,9 +87,9 @@ struct QVScrollbarThemeValues {
     double line_increment;
 };
 
-class QVTheme {
+class QVTheme : public QVTooltipTheme {
 public:
-    virtual ~QVTheme() = default;
+    ~QVTheme() override = default;
     [[nodiscard]] virtual bool Load() { return false; }
     virtual void Unload() {}
     virtual uint16_t GetId() const { return 0; }
@@ -120,12 +111,12 @@ public:
     [[nodiscard]] virtual bool GetPopupListColor(const QVThemeDrawInfo&, uint32_t,
                                                  QVStringRef& r_color);
     virtual uint32_t GetPartRecordSize() const { return 0; }
-    [[nodiscard]] virtual bool SetTooltipShape(void*, const QVRectangle&) { return false; }
-    [[nodiscard]] virtual bool DrawTooltipBackground(QVContext&, const QVRectangle&) {
+    [[nodiscard]] bool SetTooltipShape(void*, const QVRectangle&) override { return false; }
+    [[nodiscard]] bool DrawTooltipBackground(QVContext&, const QVRectangle&) override {
         return false;
     }
-    [[nodiscard]] virtual bool SetTooltipTextColor(QVContext&) { return false; }
-    virtual uint16_t GetTooltipExtraHeight() const { return 0; }
+    [[nodiscard]] bool SetTooltipTextColor(QVContext&) override { return false; }
+    uint16_t GetTooltipExtraHeight() const override { return 0; }
     [[nodiscard]] virtual bool DrawMenuBackground(QVContext&, const QVRectangle&,
                                                   const QVRectangle&, bool) {
         return false;
@@ -150,10 +141,10 @@ public:
     }
 };
 
-// The current theme, or none (the neutral platform never has one).
-// STAND-IN(native-theme): the Windows visual styles are not a QVTheme yet, so engine open sets
-// none and only the scrollbar asks; the other controls keep their classic looks.
+// The current theme, or none: engine open installs the platform's when its styles load.
 extern QVTheme* gQVTheme;
+// A new theme of the platform's visual styles, not loaded; none where the platform has none.
+QVTheme* QVThemeCreateNative();
 
 // Where the parts of a scroll bar (types 19 and 24), slider (49) or progress bar (44) lie, by
 // part code; the thumb's least length comes from the theme's true size of its thumb.

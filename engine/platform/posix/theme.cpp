@@ -39,12 +39,32 @@ bool QVThemeDrawWidget(QVGContextRef, uint32_t, bool, const QVRectangle&, const 
     return false;
 }
 
+void* QVThemeGetClass(uint32_t) {
+    return nullptr;
+}
+
+bool QVThemeDrawClassPart(QVGContextRef, void*, const QVThemePart&) {
+    return false;
+}
+
+bool QVThemeGetPartSize(void*, int32_t, int32_t, const QVRectangle&, int32_t, QVRectangle&) {
+    return false;
+}
+
+bool QVThemeGetContentRect(void*, int32_t, int32_t, const QVRectangle&, QVRectangle&) {
+    return false;
+}
+
+bool QVThemeIsRecentPlatform(void) {
+    return false;
+}
+
+bool QVThemeShapeTooltipWindow(void*, const QVRectangle&) {
+    return false;
+}
+
 bool QVWindowsGetThemeColor(uint32_t, uint32_t, uint32_t, uint32_t, QVColor&) {
     return false;
 }
 
 }  // extern "C"
-
-QVWindowsTheme* QVWindowsTheme::Create() {
-    return nullptr;
-}

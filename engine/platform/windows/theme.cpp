@@ -62,6 +62,9 @@ struct Styles {
     QVWindowsThemeLibrary calls = {};
     void* button = nullptr;
     void* menu = nullptr;
+    // The other classes, opened on first use; the button and menu handles are kept above.
+    void* classes[kQVThemeClassCount] = {};
+    bool tried[kQVThemeClassCount] = {};
 };
 
 Styles sStyles;
@@ -148,10 +151,6 @@ void PaintPart(HDC context, void* data) {
 
 }  // namespace
 
-QVWindowsTheme* QVWindowsTheme::Create() {
-    return new (std::nothrow) QVWindowsTheme;
-}
-
 void QVWindowsThemeUseLibrary(const QVWindowsThemeLibrary* stand_in) {
     QVThemeUnload();
     sStyles.use_stand_in = stand_in != nullptr;
@@ -226,7 +225,10 @@ bool QVThemeLoad(void) {
 }
 
 void QVThemeUnload(void) {
-    QVWindowsThemeCloseButtonClasses();
+    for (uint32_t i = 0; i < kQVThemeClassCount; ++i) {
+        CloseClass(sStyles.classes[i]);
+        sStyles.tried[i] = false;
+    }
     CloseClass(sStyles.menu);
     CloseClass(sStyles.button);
     if (sStyles.module != nullptr) FreeLibrary(sStyles.module);
@@ -282,6 +284,81 @@ bool QVThemeDrawWidget(QVGContextRef context, uint32_t widget_kind, bool disable
         return false;
     (void)QVWindowsThemeDrawPart(context, sStyles.button, part);  // the part is left out
     return true;
+}
+
+void* QVThemeGetClass(uint32_t theme_class) {
+    if (!QVThemeIsActive() || theme_class >= kQVThemeClassCount) return nullptr;
+    if (theme_class == kQVThemeClassButton) return sStyles.button;
+    if (theme_class == kQVThemeClassMenu) return sStyles.menu;
+    static const wchar_t* const kNames[kQVThemeClassCount] = {
+        L"Button",   L"Combobox", L"Edit",     L"Tab",     L"Spin", L"Scrollbar", L"Header",
+        L"Listview", L"Progress", L"Trackbar", L"Tooltip", L"Spin", L"Menu"};
+    if (!sStyles.tried[theme_class]) {
+        sStyles.tried[theme_class] = true;
+        sStyles.classes[theme_class] = OpenClass(kNames[theme_class]);
+    }
+    return sStyles.classes[theme_class];
+}
+
+bool QVThemeDrawClassPart(QVGContextRef context, void* theme, const QVThemePart& part) {
+    return QVWindowsThemeDrawPart(context, theme, part);
+}
+
+bool QVThemeGetPartSize(void* theme, int32_t part, int32_t state, const QVRectangle& rect,
+                        int32_t size_kind, QVRectangle& x_size) {
+    if (theme == nullptr || sStyles.calls.part_size == nullptr) return false;
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr) return false;
+    RECT bounds = {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
+    SIZE size = {};
+    HRESULT result = sStyles.calls.part_size(theme, screen, part, state, &bounds, size_kind, &size);
+    ReleaseDC(nullptr, screen);
+    if (FAILED(result)) return false;
+    x_size = {rect.x, rect.y, uint16_t(std::max<LONG>(0, size.cx)),
+              uint16_t(std::max<LONG>(0, size.cy))};
+    return true;
+}
+
+bool QVThemeGetContentRect(void* theme, int32_t part, int32_t state, const QVRectangle& rect,
+                           QVRectangle& x_content) {
+    if (theme == nullptr || sStyles.calls.content_rect == nullptr) return false;
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr) return false;
+    RECT bounds = {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
+    RECT content = {};
+    HRESULT result = sStyles.calls.content_rect(theme, screen, part, state, &bounds, &content);
+    ReleaseDC(nullptr, screen);
+    if (FAILED(result)) return false;
+    x_content = {int16_t(content.left), int16_t(content.top),
+                 uint16_t(std::max<LONG>(0, content.right - content.left)),
+                 uint16_t(std::max<LONG>(0, content.bottom - content.top))};
+    return true;
+}
+
+bool QVThemeShapeTooltipWindow(void* window, const QVRectangle& rect) {
+    void* tooltip = QVThemeGetClass(kQVThemeClassTooltip);
+    if (window == nullptr || tooltip == nullptr || sStyles.calls.background_region == nullptr)
+        return false;
+    // Without a display the screen is not scaled.
+    QVWindowsDisplay* display = QVWindowsDisplay::Get();
+    QVRectangle device = display != nullptr ? display->LogicalToScreenRect(rect) : rect;
+    RECT bounds = {0, 0, device.width, device.height};
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr) return false;
+    HRGN region = nullptr;
+    HRESULT result = sStyles.calls.background_region(tooltip, screen, 1, 1, &bounds, &region);
+    ReleaseDC(nullptr, screen);
+    if (FAILED(result) || region == nullptr) return false;
+    // The window owns the region from here on.
+    if (SetWindowRgn(static_cast<HWND>(window), region, TRUE) == 0) {
+        DeleteObject(region);
+        return false;
+    }
+    return true;
+}
+
+bool QVThemeIsRecentPlatform(void) {
+    return AtLeastVersion6();
 }
 
 bool QVWindowsGetThemeFont(uint32_t control_type, uint32_t part, uint32_t, uint32_t use_default,

@@ -32,5 +32,3 @@ void QVWindowsThemeUseLibrary(const QVWindowsThemeLibrary* stand_in);
 // The entries of the loaded styles, or none while none are loaded (the button parts open their
 // classes through them).
 const QVWindowsThemeLibrary* QVWindowsThemeLoadedCalls();
-// Closes the classes the button parts opened; the unload calls it.
-void QVWindowsThemeCloseButtonClasses();

@@ -1,31 +1,18 @@
-// The button parts drawn by the visual styles: each class opened on first use and kept until
-// the styles unload.
+// The button parts drawn by the visual styles, through the classes the styles keep open.
 #include "engine/platform/theme_buttons.h"
 #include "engine/platform/windows/theme.h"
 
 namespace {
 
-const wchar_t* const kClassNames[kQVThemeClassCount] = {L"Button", L"Combobox", L"Edit", L"Tab",
-                                                        L"Menu"};
-void* sClasses[kQVThemeClassCount] = {};
-bool sTried[kQVThemeClassCount] = {};
-
 bool AtLeastVersion6() {
     return LOBYTE(LOWORD(GetVersion())) >= 6;
 }
 
+// The classes are the styles' own, opened on first use and closed when they unload.
 void* ClassOf(uint32_t theme_class) {
     const QVWindowsThemeLibrary* calls = QVWindowsThemeLoadedCalls();
-    if (calls == nullptr || calls->open == nullptr || calls->draw_background == nullptr ||
-        theme_class >= kQVThemeClassCount)
-        return nullptr;
-    // Menus only on systems that have the class.
-    if (theme_class == kQVThemeClassMenu && !AtLeastVersion6()) return nullptr;
-    if (!sTried[theme_class]) {
-        sTried[theme_class] = true;
-        sClasses[theme_class] = calls->open(nullptr, kClassNames[theme_class]);
-    }
-    return sClasses[theme_class];
+    if (calls == nullptr || calls->draw_background == nullptr) return nullptr;
+    return QVThemeGetClass(theme_class);
 }
 
 bool DrawParts(QVGContextRef context, const QVThemeButtonPart* parts, uint32_t count) {
@@ -38,16 +25,6 @@ bool DrawParts(QVGContextRef context, const QVThemeButtonPart* parts, uint32_t c
 }
 
 }  // namespace
-
-void QVWindowsThemeCloseButtonClasses() {
-    const QVWindowsThemeLibrary* calls = QVWindowsThemeLoadedCalls();
-    for (uint32_t i = 0; i < kQVThemeClassCount; ++i) {
-        if (sClasses[i] != nullptr && calls != nullptr && calls->close != nullptr)
-            calls->close(sClasses[i]);
-        sClasses[i] = nullptr;
-        sTried[i] = false;
-    }
-}
 
 extern "C" {
 

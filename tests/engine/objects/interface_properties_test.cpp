@@ -280,7 +280,7 @@ TEST_F(InterfacePropertiesTest, TheNativeLookLoadsAndLetsGoOfTheStyles) {
     if (!LastEngineOpenTheme().loaded) GTEST_SKIP() << "no visual styles on this machine";
     EXPECT_EQ(Set("lookandfeel", "Appearance Manager"), 0);
     EXPECT_TRUE(QVThemeIsActive());
-    EXPECT_EQ(gQVLookAndFeel, QVWindowsTheme::kLookAndFeel);
+    EXPECT_EQ(gQVLookAndFeel, 5u);
     EXPECT_EQ(Set("lookandfeel", "appearance manager"), 0);
     EXPECT_EQ(Get("lookandfeel"), "Appearance Manager");
     EXPECT_EQ(Set("lookandfeel", "Motif"), 0);

@@ -254,4 +254,81 @@ TEST_F(TooltipShowTest, ATargetThatGoesHidesTheTip) {
     tip->Reset();
 }
 
+// A theme that draws tips, recording what the tip asks of it.
+class RecordingTipTheme final : public QVTooltipTheme {
+public:
+    uint16_t GetTooltipExtraHeight() const override { return 3; }
+    bool DrawTooltipBackground(QVContext&, const QVRectangle& rect) override {
+        backgrounds.push_back(rect);
+        return draws;
+    }
+    bool SetTooltipTextColor(QVContext& context) override {
+        context.SetForeground({0x0040, 0x0040, 0x0040});
+        return true;
+    }
+    bool SetTooltipShape(void* window, const QVRectangle& rect) override {
+        shaped_window = window;
+        shapes.push_back(rect);
+        return true;
+    }
+
+    bool draws = true;
+    std::vector<QVRectangle> backgrounds;
+    std::vector<QVRectangle> shapes;
+    void* shaped_window = nullptr;
+};
+
+TEST_F(TooltipShowTest, AThemeSizesShapesAndDrawsTheTip) {
+    RecordingTipTheme theme;
+    tip->SetTheme(&theme);
+    tip->SetText(Text("ab\nwxyz"));
+    tip->SetPosition(20, 20, button);
+    tip->Show();
+    ASSERT_TRUE(tip->IsShown());
+    // The theme's 3 over the two lines of 13 + 3.
+    EXPECT_EQ(tip->GetRect().height, 35);
+    EXPECT_EQ(tip->GetRect().width, 32);
+    // Shaped once it is open, over its own window and rectangle.
+    ASSERT_EQ(theme.shapes.size(), tip->GetWindow() != nullptr ? 1u : 0u);
+    if (!theme.shapes.empty()) {
+        EXPECT_EQ(theme.shaped_window, tip->GetWindow());
+        EXPECT_EQ(theme.shapes[0].height, 35);
+    }
+
+    std::vector<std::string> lines;
+    QVContext context(
+        [](void* user, const char* line) {
+            static_cast<std::vector<std::string>*>(user)->push_back(line);
+        },
+        &lines);
+    auto has_prefix = [&](const std::string& prefix) {
+        for (const std::string& line : lines)
+            if (line.rfind(prefix, 0) == 0) return true;
+        return false;
+    };
+    const struct {
+        const char* what;
+        bool draws;
+        bool filled_and_framed;
+    } cases[] = {{"the theme draws the background", true, false},
+                 {"the theme draws none", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        theme.draws = c.draws;
+        theme.backgrounds.clear();
+        lines.clear();
+        tip->Render(&context, {0, 0, tip->GetRect().width, tip->GetRect().height});
+        ASSERT_EQ(theme.backgrounds.size(), 1u);
+        EXPECT_EQ(theme.backgrounds[0].width, 32);
+        EXPECT_EQ(theme.backgrounds[0].height, 35);
+        EXPECT_EQ(has_prefix("FillRect 0,0,32,35"), c.filled_and_framed);
+        EXPECT_EQ(has_prefix("DrawRect 0,0,32,35"), c.filled_and_framed);
+        // The lines are drawn either way, on the same baselines.
+        EXPECT_TRUE(has_prefix("DrawText 4,13 ab"));
+        EXPECT_TRUE(has_prefix("DrawText 4,29 wxyz"));
+    }
+    tip->Hide();
+    tip->SetTheme(nullptr);
+}
+
 }  // namespace

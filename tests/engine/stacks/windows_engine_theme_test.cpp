@@ -66,7 +66,7 @@ TEST_F(WindowsEngineThemeTest, EngineOpenLoadsTheStylesThatDrawMenuPanels) {
     // aside, and they load again as they did.
     ASSERT_TRUE(SystemOpensClass(L"Button"));
     EXPECT_TRUE(LastEngineOpenTheme().loaded);
-    EXPECT_EQ(LastEngineOpenTheme().look, QVWindowsTheme::kLookAndFeel);
+    EXPECT_EQ(LastEngineOpenTheme().look, 5u);
     ASSERT_TRUE(QVThemeLoad());
     EXPECT_TRUE(QVThemeIsActive());
     ASSERT_EQ(QVThemeDrawsMenus(), SystemOpensClass(L"Menu"));

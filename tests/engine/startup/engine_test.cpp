@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/controls/theme/theme.h"
 #include "engine/controls/widget_event_manager.h"
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/environment.h"
@@ -261,13 +262,14 @@ TEST_F(EngineTest, OpenMakesTheWorldAndCloseReleasesItTwice) {
         EXPECT_EQ(gQVArcTable[90][0], 32767);
         EXPECT_EQ(gQVArcTable[60][1], 16383);
         // The visual-styles theme gives the look it emulates, whether its styles load or not;
-        // the neutral platform has no theme and the look stays Motif.
-#ifdef _WIN32
-        EXPECT_EQ(gQVLookAndFeel, QVWindowsTheme::kLookAndFeel);
-#else
-        EXPECT_EQ(QVWindowsTheme::Create(), nullptr);
-        EXPECT_EQ(gQVLookAndFeel, 2u);
+        // the neutral platform has no theme and draws the same look.
+        EXPECT_EQ(gQVLookAndFeel, 5u);
+#ifndef _WIN32
+        EXPECT_EQ(QVThemeCreateNative(), nullptr);
+        EXPECT_EQ(gQVTheme, nullptr);
 #endif
+        // The tip asks the theme engine open installed, or none.
+        EXPECT_EQ(QVTooltipGet()->GetTheme(), static_cast<QVTooltipTheme*>(gQVTheme));
         // The widget event manager's first positions are never near a press, and it keeps its
         // own copies of the double-click settings.
         ASSERT_NE(gQVWidgetEventManager, nullptr);
