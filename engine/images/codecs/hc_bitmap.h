@@ -28,17 +28,19 @@ public:
 };
 
 // A 1-bit plane, rows from the top, the most significant bit of a byte leftmost; set bits are
-// black (an image plane) or inside the picture (a mask plane). Freed with delete[].
+// black (an image plane) or inside the picture (a mask plane). The record that holds it frees
+// it (std::free).
 struct QVHcPlane {
     uint8_t* bits = nullptr;
     uint32_t row_bytes = 0;
     uint32_t rows = 0;
 };
 
-// Decodes the encoded data of width × height pixels into a new zero-filled plane of rows of
-// ⌈width ÷ 32⌉ × 4 bytes (64 spare rows take an overrun and stay in the plane). Reading stops
-// at the end of the data; an unknown opcode, an overrun and data that end early are reported
-// and leave the rows written so far. False only when the plane cannot be allocated (none then).
+// Decodes the encoded data of width × height pixels into a new zero-filled plane of height rows
+// of ⌈width ÷ 32⌉ × 4 bytes, which the caller frees (std::free). Writes past the image are
+// dropped and reading stops at the end of the data; an unknown opcode, an overrun and data that
+// end early are reported and leave the rows written so far. The pattern table is the state's.
+// False only when the plane cannot be allocated (none then).
 [[nodiscard]] bool QVHcDecodeBitmap(const uint8_t* data, uint32_t size, uint32_t width,
                                     uint32_t height, QVHcBitmapState& x_state, QVHcReportSink* sink,
                                     QVHcPlane& r_plane);
