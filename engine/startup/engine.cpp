@@ -24,6 +24,7 @@
 #include "engine/exec/regex.h"
 #include "engine/exec/register_calls.h"
 #include "engine/images/pattern_cache.h"
+#include "engine/import/hc_stack_import.h"
 #include "engine/media/media.h"
 #include "engine/media/printing/printer.h"
 #include "engine/objects/card.h"
@@ -207,6 +208,8 @@ void DeleteVariable(QVVariable*& x_variable) {
 
 // What the script core asks of the layers above it.
 QVEngineScriptHost sScriptHost;
+// The reader of HyperCard stacks, with the bitmap decoder's state it keeps between imports.
+QVHcStackImporter sHyperCardImporter;
 
 }  // namespace
 
@@ -303,6 +306,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     }
     QVDispatcherGet()->SetImageMaker(QVControlsImageMaker());
     QVDispatcherGet()->SetStackService(QVStacksGetService());
+    QVStackFileInstallImporter(&sHyperCardImporter);
     // 19-21: pixel scaling and the display (a display installed before the open is kept).
     QVPixelScalingSetup();
     if (gQVDisplay != nullptr) {
