@@ -323,8 +323,12 @@ TEST(HcParse, BlockErrors) {
         SCOPED_TRACE(c.name);
         QVHcImport import;
         EXPECT_EQ(import.ParseFile(c.file.data(), c.file.size()), c.parses);
-        if (!c.parses) EXPECT_FALSE(import.report.empty());
-        if (c.line != nullptr) EXPECT_EQ(import.report, std::vector<std::string>{c.line});
+        if (!c.parses) {
+            EXPECT_FALSE(import.report.empty());
+        }
+        if (c.line != nullptr) {
+            EXPECT_EQ(import.report, std::vector<std::string>{c.line});
+        }
     }
 }
 
