@@ -447,7 +447,7 @@ bool QVHcBitmap::BuildBitmap(QVImageBitmap*& r_bitmap) {
         }
         // The planes cover the rectangle: the decoder and the parsers made them of its size.
         if (planes && image.rows >= image_rect.height &&
-            image.row_bytes >= RowBytes(image_rect.width) &&
+            image.row_bytes >= (image_rect.width + 7u) / 8 &&
             QVImageBitmapCreate(image_rect.width, image_rect.height, bitmap)) {
             QVImageBitmapPaintPlane(bitmap, image.bits, image.row_bytes, 0xFF000000);
             if (white.bits != nullptr)
