@@ -321,6 +321,22 @@ TEST_F(HcBitmapTest, MaskLargerThanImage) {
     EXPECT_TRUE(lines.lines.empty());
 }
 
+// Rectangles at opposite corners of the coordinate range: no bitmap holds their union, and the
+// planes are not placed into one.
+TEST_F(HcBitmapTest, UnionTooLargeGivesNoImage) {
+    Bytes block =
+        BmapBlock({-32000, -32000, -31999, -31968}, {32000, 32000, 32001, 32032}, {0x82}, {0x82});
+    QVHcBitmap bitmap;
+    ASSERT_TRUE(bitmap.ParseBmap(block.data(), uint32_t(block.size()), 2, state, &lines));
+    ASSERT_NE(bitmap.mask.bits, nullptr);
+    ASSERT_NE(bitmap.image.bits, nullptr);
+    QVImageBitmap* pixels = nullptr;
+    EXPECT_FALSE(bitmap.BuildBitmap(pixels));
+    EXPECT_EQ(pixels, nullptr);
+    EXPECT_EQ(bitmap.image.bits, nullptr);
+    EXPECT_EQ(bitmap.mask.bits, nullptr);
+}
+
 QVNameRef Name(const char* text) {
     QVNameRef name = nullptr;
     EXPECT_TRUE(QVNameCreateWithNativeChars(text, std::char_traits<char>::length(text), name));
