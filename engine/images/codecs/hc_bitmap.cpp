@@ -419,49 +419,47 @@ bool QVHcBitmap::ParseCursor(uint32_t cursor_id, QVNameRef cursor_name, const ui
 
 bool QVHcBitmap::BuildBitmap(QVImageBitmap*& r_bitmap) {
     QVHcPlane white;
-    bool built = false;
     QVImageBitmap* bitmap = nullptr;
-    if (image.bits != nullptr) {
-        bool planes = true;
-        if (mask.bits != nullptr) {
-            QVRectangle u = QVRectUnion(mask_rect, image_rect);
-            for (auto [plane, rect] : {std::pair{&mask, &mask_rect}, {&image, &image_rect}}) {
-                if (!planes || SameRectangle(*rect, u)) continue;
-                QVHcPlane placed;
-                planes = PlaceInUnion(*plane, *rect, u, placed);
-                if (!planes) break;
-                FreePlane(*plane);
-                *plane = placed;
-                *rect = u;
-            }
-            size_t bytes = size_t{image.row_bytes} * image.rows;
-            planes = planes && mask.row_bytes == image.row_bytes && mask.rows == image.rows &&
-                     AllocatePlane(image.row_bytes, image.rows, white);
-            for (size_t i = 0; planes && i < bytes; ++i) {
-                mask.bits[i] |= image.bits[i];
-                white.bits[i] = mask.bits[i] ^ image.bits[i];
-            }
-        } else {
-            mask_rect = image_rect;
-            planes = CopyPlane(image.bits, image.row_bytes, image.rows, mask);
+    // The bitmap first: a union too large for one leaves the planes unplaced.
+    QVRectangle u = mask.bits != nullptr ? QVRectUnion(mask_rect, image_rect) : image_rect;
+    bool planes = image.bits != nullptr && QVImageBitmapCreate(u.width, u.height, bitmap);
+    if (planes && mask.bits != nullptr) {
+        for (auto [plane, rect] : {std::pair{&mask, &mask_rect}, {&image, &image_rect}}) {
+            if (SameRectangle(*rect, u)) continue;
+            QVHcPlane placed;
+            planes = PlaceInUnion(*plane, *rect, u, placed);
+            if (!planes) break;
+            FreePlane(*plane);
+            *plane = placed;
+            *rect = u;
         }
-        // The planes cover the rectangle: the decoder and the parsers made them of its size.
-        if (planes && image.rows >= image_rect.height &&
-            image.row_bytes >= RowBytes(image_rect.width) &&
-            QVImageBitmapCreate(image_rect.width, image_rect.height, bitmap)) {
-            QVImageBitmapPaintPlane(bitmap, image.bits, image.row_bytes, 0xFF000000);
-            if (white.bits != nullptr)
-                QVImageBitmapPaintPlane(bitmap, white.bits, white.row_bytes, 0xFFFFFFFF);
-            QVImageBitmapApplyMask(bitmap, mask.bits, mask.row_bytes);
-            QVImageBitmapCheckTransparency(bitmap);
-            r_bitmap = bitmap;
-            built = true;
+        size_t bytes = size_t{image.row_bytes} * image.rows;
+        planes = planes && mask.row_bytes == image.row_bytes && mask.rows == image.rows &&
+                 AllocatePlane(image.row_bytes, image.rows, white);
+        for (size_t i = 0; planes && i < bytes; ++i) {
+            mask.bits[i] |= image.bits[i];
+            white.bits[i] = mask.bits[i] ^ image.bits[i];
         }
+    } else if (planes) {
+        mask_rect = image_rect;
+        planes = CopyPlane(image.bits, image.row_bytes, image.rows, mask);
+    }
+    // The planes cover the rectangle: the decoder and the parsers made them of its size.
+    planes = planes && image.rows >= u.height && image.row_bytes >= (u.width + 7u) / 8;
+    if (planes) {
+        QVImageBitmapPaintPlane(bitmap, image.bits, image.row_bytes, 0xFF000000);
+        if (white.bits != nullptr)
+            QVImageBitmapPaintPlane(bitmap, white.bits, white.row_bytes, 0xFFFFFFFF);
+        QVImageBitmapApplyMask(bitmap, mask.bits, mask.row_bytes);
+        QVImageBitmapCheckTransparency(bitmap);
+        r_bitmap = bitmap;
+    } else if (bitmap != nullptr) {
+        QVImageBitmapDestroy(bitmap);
     }
     FreePlane(white);
     FreePlane(mask);
     FreePlane(image);
-    return built;
+    return planes;
 }
 
 bool QVHcBitmap::BuildImage(bool dither, QVHcImageContent& r_content) {
