@@ -67,7 +67,7 @@ void SetAltId(QVObject* object, uint16_t id) {
     QVExecContext context;
     QVAutoNumberRef number;
     if (!QVNumberCreateWithUnsignedInteger(id, number.Out())) return;
-    (void)object->SetPropertyToValue(context, 0, kQVPropertyAltId, false, number.Get());
+    (void)object->SetPropertyToAnyValue(context, 0, kQVPropertyAltId, false, number.Get());
 }
 
 QVRectangle RectOf(const QVHcPart& part) {
@@ -489,7 +489,6 @@ QVCard* QVHcBuilder::BuildCard(QVHcCard& record) {
                 Show(card, image);
             }
         }
-    HandOutContents(record.contents, &record, FindBackgroundRecord(record.background_id));
     BuildParts(record, stack_, card);
     return card;
 }
@@ -555,7 +554,12 @@ QVStack* QVHcBuilder::Build() {
     stack->SetRect(QVRectangle{0, 0, import_.card_width, import_.card_height});
     (void)SetFont(stack, "helvetica", 12, 85);
     SetTextHeight(stack, 16);
-    // The backgrounds first, so that each card can show its own.
+    // The cards' texts go to their parts first, the backgrounds' parts among them; then the
+    // backgrounds are built, so that each card can show its own.
+    for (QVHcCard& record : import_.cards)
+        if (std::find(import_.card_ids.begin(), import_.card_ids.end(), record.id) !=
+            import_.card_ids.end())
+            HandOutContents(record.contents, &record, FindBackgroundRecord(record.background_id));
     for (QVHcCard& record : import_.backgrounds)
         if (QVControl* group = BuildBackground(record)) {
             stack->AppendControl(group);

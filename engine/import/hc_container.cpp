@@ -9,6 +9,9 @@ uint32_t Be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
+// A BinHex text's runs may not make more than this (a stack file is far smaller).
+constexpr size_t kLargestDecoded = 256u * 1024 * 1024;
+
 constexpr char kBinHexAlphabet[] =
     "!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr";
 
@@ -70,6 +73,9 @@ bool DecodeBinHex(const uint8_t* text, size_t count, std::vector<uint8_t>& r_byt
             r_bytes.push_back(last);
         } else if (!have_last) {
             r_error = "Error: BinHex run has nothing to repeat";
+            return false;
+        } else if (r_bytes.size() + repeat > kLargestDecoded) {
+            r_error = "Error: BinHex data is too large";
             return false;
         } else {
             r_bytes.insert(r_bytes.end(), repeat - 1u, last);

@@ -110,6 +110,8 @@ void QVHcImport::ParseResourceFork(const uint8_t* bytes, size_t count) {
                 picture.id = uint32_t(uint16_t(id));
                 picture.name = name;
                 picture.bytes.assign(resource.At(0), resource.At(0) + resource.Size());
+                // Its image keeps the id, which later ids must follow.
+                if (picture.id > highest_id) highest_id = picture.id;
                 (type[0] == 'I' ? icons : cursors).push_back(std::move(picture));
             } else if (std::memcmp(type, "snd ", 4) == 0) {
                 QVHcSound sound;

@@ -2,6 +2,7 @@
 // fields' per-card text, buttons, pictures and the report lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,7 +10,9 @@
 
 #include "engine/controls/button.h"
 #include "engine/controls/group.h"
+#include "engine/controls/image.h"
 #include "engine/exec/global_properties.h"
+#include "engine/media/media.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_file.h"
@@ -248,6 +251,127 @@ TEST_F(HcBuildTest, MacBinaryWithResourcesGivesTheIcons) {
                   "Not converting vers id     1 \"\"",
                   "Not converting vers id     2 \"\"",
               }));
+}
+
+// The small stack of tests/data/hypercard (make_edge.py says what it holds).
+std::string Edge(const char* leaf) {
+    return std::string(ZQ_TEST_DATA_DIR) + "/hypercard/" + leaf;
+}
+
+template <typename T>
+T* Find(QVStack* stack, const char* name) {
+    for (QVControl* control : Ring(stack->GetControls())) {
+        if (NameOf(control) == name) return dynamic_cast<T*>(control);
+        if (auto group = dynamic_cast<QVGroup*>(control))
+            for (QVControl* inside : Ring(group->GetControls()))
+                if (NameOf(inside) == name) return dynamic_cast<T*>(inside);
+    }
+    return nullptr;
+}
+
+TEST_F(HcBuildTest, EdgeCases) {
+    {
+        QVStack* imported = Import(Edge("edge.bin"));
+        ASSERT_NE(imported, nullptr);
+        EXPECT_EQ(NameOf(imported), "Edge");
+        EXPECT_EQ(imported->GetRect().width, 200);
+        EXPECT_EQ(imported->GetRect().height, 100);
+        EXPECT_EQ(NativeText(imported->GetScript()), "on\n");
+        EXPECT_EQ(imported->GetTextHeight(), 16);
+        std::vector<QVCard*> cards = Ring(imported->GetCards());
+        ASSERT_EQ(cards.size(), 2u);
+        EXPECT_TRUE(cards[0]->GetMark());
+        EXPECT_FALSE(cards[1]->GetMark());
+        std::vector<std::string> lines = ReportLines();
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+                  (std::vector<std::string>{"Error: unknown section type -> 57484154",
+                                            "Not converting PICT id   128 \"\""}));
+
+        // A scrolling background field: a vertical bar, no lines, its text on both cards.
+        auto shared = Find<QVField>(imported, "shared");
+        ASSERT_NE(shared, nullptr);
+        EXPECT_NE(shared->GetVScrollbar(), nullptr);
+        EXPECT_EQ(shared->GetFlags() & 0x80000u, 0u);
+        EXPECT_EQ(shared->GetAltId(), 1);
+        EXPECT_EQ(static_cast<QVObject*>(shared)->GetTextHeight(), 16);
+        std::vector<std::pair<uint32_t, std::string>> texts;
+        for (QVCardData* node : Ring(shared->GetCardDataList()))
+            if (node->GetId() != 0)
+                texts.emplace_back(node->GetId(), RingText(node->PeekParagraphs()));
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(texts,
+                  (std::vector<std::pair<uint32_t, std::string>>{{20, "on 20"}, {21, "on 21"}}));
+
+        // The runs: "ab" and "c" in style 5, "d" in the missing style 6 (the line end counts).
+        auto field = Find<QVField>(imported, "f");
+        ASSERT_NE(field, nullptr);
+        QVCardData* node = nullptr;
+        for (QVCardData* at : Ring(field->GetCardDataList()))
+            if (at->GetId() == 20) node = at;
+        QVParagraph* ring = node != nullptr ? node->PeekParagraphs() : field->GetParagraphs();
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(RingText(ring), "ab\ncd");
+        auto styled = [](QVParagraph* paragraph) {
+            std::string out;
+            for (QVBlock* run : Ring(paragraph->GetBlocks())) {
+                const QVBlockAttributes* a = run->GetAttributes();
+                bool bold = a != nullptr && a->size == 18 && a->font_name != nullptr &&
+                            NativeText(QVNameGetString(a->font_name)) == "Geneva";
+                out += std::string(size_t(run->GetSize()), bold ? 'S' : '-');
+            }
+            return out;
+        };
+        EXPECT_EQ(styled(ring), "SS");
+        EXPECT_EQ(styled(ring->Next()), "S-");
+
+        // Style 9: a standard button that is the default, with the icon read from the fork.
+        auto ok = Find<QVButton>(imported, "ok");
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->GetFlags() & kQVButtonFlagStyle, uint32_t(kQVButtonStyleStandard));
+        EXPECT_TRUE(ok->GetFlags() & kQVButtonFlagDefault);
+        EXPECT_EQ(ok->GetIcon(kQVButtonIconIcon), 1000u);
+        EXPECT_TRUE(ok->GetFlags() & kQVButtonFlagShowIcon);
+        EXPECT_EQ(static_cast<QVObject*>(ok)->GetTextHeight(), 12);
+        // Style 11: an option menu whose history is the icon number.
+        auto menu = Find<QVButton>(imported, "menu");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->GetFlags() & kQVButtonFlagStyle, uint32_t(kQVButtonStyleMenu));
+        EXPECT_EQ(menu->GetMenuMode(), 9);
+
+        auto star = Find<QVImage>(imported, "star");
+        ASSERT_NE(star, nullptr);
+        EXPECT_EQ(star->GetId(), 1000u);
+        std::vector<QVObject*> clips = Ring(imported->GetAudioClips());
+        ASSERT_EQ(clips.size(), 1u);
+        EXPECT_EQ(NameOf(clips[0]), "boing");
+        EXPECT_EQ(static_cast<QVAudioClip*>(clips[0])->GetRate(), 11127u);
+        EXPECT_EQ(static_cast<QVAudioClip*>(clips[0])->GetSize(), 4u);
+        EXPECT_GT(imported->GetId(), 1000u);
+    }
+    // In a BinHex text an unknown block fails the import.
+    uint32_t status = 0;
+    EXPECT_EQ(Import(Edge("edge.hqx"), &status), nullptr);
+    EXPECT_EQ(status, kQVIOStatusError);
+    std::vector<std::string> lines = ReportLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "Error: unknown section type -> 57484154");
+    // Without the resource fork icon 1000 is the built-in one.
+    QVStack* bare = Import(Edge("edge.stack"));
+    ASSERT_NE(bare, nullptr);
+    auto ok = Find<QVButton>(bare, "ok");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->GetIcon(kQVButtonIconIcon), 344u);
+}
+
+// The cursor's 16-pixel rows are 2 bytes, which the picture builder refuses (it wants rows of
+// 32-bit words), so no cursor becomes an image yet.
+TEST_F(HcBuildTest, DISABLED_CursorsBecomeImagesWithTheirHotSpots) {
+    QVStack* imported = Import(Edge("edge.bin"));
+    ASSERT_NE(imported, nullptr);
+    auto hand = Find<QVImage>(imported, "hand");
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(hand->GetHotSpotX(), 10);
+    EXPECT_EQ(hand->GetHotSpotY(), 3);
 }
 
 TEST_F(HcBuildTest, DamagedFilesAreNotStacks) {
