@@ -263,26 +263,25 @@ public:
     }
 
     // The card order: the pages the list names in its order, then the others in file order.
+    // Without pages, or without the entry size to read them by, every card in file order.
     void OrderCards() {
-        if (pages_.empty()) return;
-        std::vector<bool> walked(pages_.size(), false);
-        if (have_list_ && entry_size_ >= 5) {
-            for (const Reference& reference : references_)
-                for (size_t i = 0; i < pages_.size(); ++i)
-                    if (!walked[i] && pages_[i].id == reference.page) {
-                        walked[i] = true;
-                        WalkPage(pages_[i].bytes, reference.cards);
-                        break;
-                    }
-            for (size_t i = 0; i < pages_.size(); ++i)
-                if (!walked[i]) WalkPage(pages_[i].bytes, UINT32_MAX);
-        } else {
-            // Without the entry size no page can be read: every card in file order.
+        if (pages_.empty() || !have_list_ || entry_size_ < 5) {
             for (const QVHcCard& card : import_.cards) {
                 import_.card_ids.push_back(card.id);
                 import_.card_marks.push_back(0);
             }
+            return;
         }
+        std::vector<bool> walked(pages_.size(), false);
+        for (const Reference& reference : references_)
+            for (size_t i = 0; i < pages_.size(); ++i)
+                if (!walked[i] && pages_[i].id == reference.page) {
+                    walked[i] = true;
+                    WalkPage(pages_[i].bytes, reference.cards);
+                    break;
+                }
+        for (size_t i = 0; i < pages_.size(); ++i)
+            if (!walked[i]) WalkPage(pages_[i].bytes, UINT32_MAX);
     }
 
     bool Damaged(bool is_card) { return Damaged(is_card ? "card" : "background"); }

@@ -19,7 +19,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 std::string Stack(const char* name) {
-    return std::string(ZQ_HYPERCARD_DATA) + "/" + name;
+    return std::string(ZQ_HYPERCARD_DATA_DIR) + "/" + name;
 }
 
 std::string Container(const char* name) {
@@ -268,13 +268,18 @@ TEST(HcParse, CardOrderFollowsThePageList) {
     EXPECT_EQ(import.stack_script, "on\n");
 }
 
-TEST(HcParse, PagesWithoutAListTakeTheCardsInFileOrder) {
-    std::vector<uint8_t> file = Join({StackBlock(2, 640, 480), PageBlock(20, {2, 1}, 0),
-                                      CardBlock(1), CardBlock(2), Block("TAIL", 0, {})});
-    QVHcImport import;
-    ASSERT_TRUE(import.ParseFile(file.data(), file.size()));
-    EXPECT_EQ(import.card_ids, (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(import.card_width, 640);
+TEST(HcParse, WithoutAListOrPagesTheCardsComeInFileOrder) {
+    for (bool page : {true, false}) {
+        SCOPED_TRACE(page);
+        std::vector<uint8_t> file = Join({StackBlock(2, 640, 480),
+                                          page ? PageBlock(20, {2, 1}, 0x10) : Block("FREE", 9, {}),
+                                          CardBlock(1), CardBlock(2), Block("TAIL", 0, {})});
+        QVHcImport import;
+        ASSERT_TRUE(import.ParseFile(file.data(), file.size()));
+        EXPECT_EQ(import.card_ids, (std::vector<uint32_t>{1, 2}));
+        EXPECT_EQ(import.card_marks, (std::vector<uint8_t>{0, 0}));
+        EXPECT_EQ(import.card_width, 640);
+    }
 }
 
 TEST(HcParse, BlockErrors) {
