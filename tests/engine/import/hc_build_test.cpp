@@ -13,7 +13,9 @@
 #include "engine/controls/image.h"
 #include "engine/exec/global_properties.h"
 #include "engine/media/media.h"
+#include "engine/objects/message_path.h"
 #include "engine/objects/object_pointer.h"
+#include "engine/script/object_handle.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_file.h"
 #include "engine/text/field.h"
@@ -97,7 +99,7 @@ protected:
 };
 
 std::string Stack(const char* name) {
-    return std::string(ZQ_HYPERCARD_DATA) + "/" + name;
+    return std::string(ZQ_HYPERCARD_DATA_DIR) + "/" + name;
 }
 
 #define IMPORT_OR_SKIP(stack, path)                               \
@@ -372,6 +374,35 @@ TEST_F(HcBuildTest, DISABLED_CursorsBecomeImagesWithTheirHotSpots) {
     ASSERT_NE(hand, nullptr);
     EXPECT_EQ(hand->GetHotSpotX(), 10);
     EXPECT_EQ(hand->GetHotSpotY(), 3);
+}
+
+// With lines beyond the loading line and error dialogs not locked, the new stack and the status
+// stack open; locked, neither does; without the status stack nothing opens.
+TEST_F(HcBuildTest, TheStatusStackShowsTheReport) {
+    const struct {
+        bool locked;
+        bool status_stack;
+        bool opens;
+    } cases[] = {{false, true, true}, {true, true, false}, {false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locked);
+        SCOPED_TRACE(c.status_stack);
+        QVStack* status = c.status_stack ? NewMainStack("HyperCard Import Status") : nullptr;
+        QVObjectHandleAssign(gQVDefaultStack, stack);
+        gQVLockErrorDialogs = c.locked;
+        QVStack* imported = Import(Edge("edge.bin"));
+        gQVLockErrorDialogs = false;
+        ASSERT_NE(imported, nullptr);
+        EXPECT_EQ(imported->GetMode() != 0, c.opens);
+        if (status != nullptr) {
+            EXPECT_EQ(status->GetMode(), c.opens ? 3u : 0u);
+            ASSERT_TRUE(status->SetNameCString("done"));
+            status->Close();
+        }
+        // The next import makes a stack of its own.
+        imported->Close();
+        ASSERT_TRUE(imported->SetNameCString("imported"));
+    }
 }
 
 TEST_F(HcBuildTest, DamagedFilesAreNotStacks) {
