@@ -13,6 +13,7 @@
 #include "engine/controls/image.h"
 #include "engine/exec/global_properties.h"
 #include "engine/media/media.h"
+#include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/script/object_handle.h"
@@ -403,6 +404,26 @@ TEST_F(HcBuildTest, TheStatusStackShowsTheReport) {
         imported->Close();
         ASSERT_TRUE(imported->SetNameCString("imported"));
     }
+}
+
+// Every real stack builds, with messages locked (Home's stack script copies itself into other
+// stacks); none reports damaged data or a picture the decoder could not read.
+TEST_F(HcBuildTest, RealStacksBuildWithoutDamage) {
+    gQVLockMessages = true;
+    for (const char* name : {"Resources.stak", "TestBitmap.stack", "TestFieldProperties.stack",
+                             "TestBackgroundProperties.stack", "TestVersion.stack",
+                             "TestButtonProperties.stack", "Home.stack"}) {
+        SCOPED_TRACE(name);
+        if (ReadBytes(Stack(name)).empty()) continue;
+        QVStack* imported = Import(Stack(name));
+        ASSERT_NE(imported, nullptr);
+        EXPECT_NE(imported->GetCards(), nullptr);
+        for (const std::string& line : ReportLines()) {
+            EXPECT_EQ(line.find("damaged"), std::string::npos) << line;
+            EXPECT_EQ(line.find("BMAP"), std::string::npos) << line;
+        }
+    }
+    gQVLockMessages = false;
 }
 
 TEST_F(HcBuildTest, DamagedFilesAreNotStacks) {
