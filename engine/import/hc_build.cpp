@@ -367,6 +367,7 @@ QVControl* QVHcBuilder::BuildButton(QVHcPart& part, QVObject* owner, uint32_t) {
             button->SetMenuMode(9);
             (void)button->SetMenuHistory(uint16_t(part.icon));
             button->SetLabelWidth(part.title_width);
+            (void)button->UpdateLabelFromHistory();
             keeps_align = keeps_icon = false;
             break;
         default:

@@ -340,6 +340,7 @@ TEST_F(HcBuildTest, EdgeCases) {
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->GetFlags() & kQVButtonFlagStyle, uint32_t(kQVButtonStyleMenu));
         EXPECT_EQ(menu->GetMenuMode(), 9);
+        EXPECT_TRUE(menu->GetFlags() & kQVButtonFlagSharedHilite);
 
         auto star = Find<QVImage>(imported, "star");
         ASSERT_NE(star, nullptr);
