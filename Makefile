@@ -88,6 +88,7 @@ bench: build
 	build/bin/image_bench
 	build/bin/image_object_bench
 	build/bin/codec_bench
+	build/bin/hc_bitmap_bench
 	build/bin/font_bench
 	build/bin/file_url_bench
 	[ ! -x build/bin/player_bench ] || build/bin/player_bench

@@ -731,10 +731,16 @@ bool QVStringCreateWithCStringAndRelease(char* cstring, QVStringRef& r_string) {
     return true;
 }
 
-bool QVStringCreateWithPascalString(const unsigned char* pstring, QVStringRef& r_string) {
-    if (pstring != nullptr && pstring[0] != 0) return false;
-    r_string = EmptyString();
-    return true;
+bool QVStringCreateWithPascalString(const unsigned char* pstring, size_t available,
+                                    QVStringRef& r_string) {
+    if (pstring == nullptr || available == 0) {
+        r_string = EmptyString();
+        return pstring == nullptr;
+    }
+    size_t count = pstring[0];
+    if (count > available - 1) return false;
+    return QVStringCreateWithNativeChars(reinterpret_cast<const char*>(pstring + 1), count,
+                                         r_string);
 }
 
 bool QVStringCreateWithBSTR(const char16_t* bstr, QVStringRef& r_string) {

@@ -86,8 +86,9 @@ extern QVStringRef kQVNulString;
 [[nodiscard]] bool QVStringCreateWithCString(const char* cstring, QVStringRef& r_string);
 // The C string is freed with delete[] (it was made with new char[]).
 [[nodiscard]] bool QVStringCreateWithCStringAndRelease(char* cstring, QVStringRef& r_string);
-// One length byte, then the characters; only the empty one is accepted.
-[[nodiscard]] bool QVStringCreateWithPascalString(const unsigned char* pstring,
+// One length byte, then that many native characters, all within the available bytes; false
+// when the length runs past them.
+[[nodiscard]] bool QVStringCreateWithPascalString(const unsigned char* pstring, size_t available,
                                                   QVStringRef& r_string);
 // A COM BSTR: UTF-16 units preceded by their 32-bit byte length; null is the empty string.
 [[nodiscard]] bool QVStringCreateWithBSTR(const char16_t* bstr, QVStringRef& r_string);

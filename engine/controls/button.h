@@ -198,6 +198,12 @@ public:
     // with alt held.
     bool KeyDown(QVStringRef text, uint32_t key) override;
     uint16_t GetFamily() const { return family_; }
+    // A stack being built sets these without a message or a redraw.
+    void SetFamily(uint16_t family) { family_ = family; }
+    void SetLabelWidth(uint16_t width) {
+        label_width_ = width;
+        SetFlags(width != 0, kQVButtonFlagHasLabelWidth);
+    }
     // Whether the button is hilited on the card (0: the current card).
     bool IsHilited(uint32_t card_id) const;
     // 0 off, 1 on, 2 mixed (kept as on) on the card (0: the current card); with a family the

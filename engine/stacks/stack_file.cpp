@@ -26,6 +26,7 @@
 #include "engine/stacks/protected_stack.h"
 #include "engine/stacks/script_only.h"
 #include "engine/stacks/stack.h"
+#include "engine/stacks/stack_import.h"
 #include "engine/stacks/stack_loading.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
@@ -137,10 +138,13 @@ bool ReadWhole(QVIOHandle* handle, void*& r_bytes, uint32_t& r_count) {
     return true;
 }
 
-QVIOStatus ImportHyperCardStack(QVIOHandle*, QVStringRef, QVStack*& r_stack) {
-    // STAND-IN(stack-import): the HyperCard importer reads no stack until it is built.
+// The importer engine open installed; none before it (and in programs without one).
+QVStackImporter* sImporter = nullptr;
+
+QVIOStatus ImportStack(QVIOHandle* handle, QVStringRef file_name, QVStack*& r_stack) {
     r_stack = nullptr;
-    return kQVIOStatusError;
+    if (sImporter == nullptr) return kQVIOStatusError;
+    return sImporter->Import(file_name, handle, r_stack);
 }
 
 // A process started on a text file runs it as the script of its one main stack.
@@ -202,7 +206,7 @@ uint32_t ReadWithoutHeader(QVIOHandle* handle, QVStringRef file_name, QVStack*& 
         return kQVIOStatusError;
     }
     if (dispatcher->GetStacks() != nullptr) {
-        if (ImportHyperCardStack(handle, file_name, stack) != kQVIOStatusOk) {
+        if (ImportStack(handle, file_name, stack) != kQVIOStatusOk) {
             SetResult("file is not a stack");
             return kQVIOStatusError;
         }
@@ -257,6 +261,10 @@ bool SameFile(QVStringRef open, QVStringRef read) {
 }
 
 }  // namespace
+
+void QVStackFileInstallImporter(QVStackImporter* importer) {
+    sImporter = importer;
+}
 
 // ---- The stack record ------------------------------------------------------------------------
 

@@ -26,6 +26,7 @@
 #include "engine/exec/register_calls.h"
 #include "engine/images/image_rep.h"
 #include "engine/images/pattern_cache.h"
+#include "engine/import/hc_stack_import.h"
 #include "engine/media/media.h"
 #include "engine/media/printing/printer.h"
 #include "engine/objects/card.h"
@@ -209,6 +210,8 @@ void DeleteVariable(QVVariable*& x_variable) {
 
 // What the script core asks of the layers above it.
 QVEngineScriptHost sScriptHost;
+// The reader of HyperCard stacks, with the bitmap decoder's state it keeps between imports.
+QVHcStackImporter sHyperCardImporter;
 
 }  // namespace
 
@@ -305,6 +308,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     }
     QVDispatcherGet()->SetImageMaker(QVControlsImageMaker());
     QVDispatcherGet()->SetStackService(QVStacksGetService());
+    QVStackFileInstallImporter(&sHyperCardImporter);
     // 19-21: pixel scaling and the display (a display installed before the open is kept).
     QVPixelScalingSetup();
     if (gQVDisplay != nullptr) {

@@ -154,7 +154,7 @@ TEST_F(StringStorageTest, ConstantsAndEmptyCreators) {
     ASSERT_TRUE(QVStringCreateWithCString(nullptr, made[3]));
     ASSERT_TRUE(QVStringCreateWithWString(u"", made[4]));
     const unsigned char pascal[] = {0};
-    ASSERT_TRUE(QVStringCreateWithPascalString(pascal, made[5]));
+    ASSERT_TRUE(QVStringCreateWithPascalString(pascal, sizeof pascal, made[5]));
     ASSERT_TRUE(QVStringCreateWithBSTR(nullptr, made[6]));
     ASSERT_TRUE(QVStringCreateWithStrings(made[7], kQVEmptyString, kQVEmptyString));
     const QVStringPiece nothing[] = {{kQVEmptyString, nullptr, 0}, {nullptr, "x", 0}};
@@ -164,9 +164,35 @@ TEST_F(StringStorageTest, ConstantsAndEmptyCreators) {
         EXPECT_EQ(string, kQVEmptyString);
         QVValueRelease(string);
     }
-    const unsigned char long_pascal[] = {2, 'a', 'b'};
-    QVStringRef refused = nullptr;
-    EXPECT_FALSE(QVStringCreateWithPascalString(long_pascal, refused));
+}
+
+TEST_F(StringStorageTest, PascalStringsKeepTheirCharacters) {
+    // The length byte counts the characters; a length past the bytes given is refused.
+    const unsigned char named[] = {8, 'F', 'o', 'n', 't', 'E', 'x', 'i', 's', 'x'};
+    const struct {
+        size_t available;
+        bool made;
+        std::u16string text;
+    } cases[] = {
+        {sizeof named, true, u"FontExis"},
+        {9, true, u"FontExis"},
+        {8, false, u""},
+        {1, false, u""},
+        {0, false, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.available);
+        QVStringRef string = nullptr;
+        ASSERT_EQ(QVStringCreateWithPascalString(named, c.available, string), c.made);
+        if (!c.made) continue;
+        EXPECT_EQ(Units(string), c.text);
+        QVValueRelease(string);
+    }
+    const unsigned char high[] = {2, 0xA5, 'a'};
+    QVStringRef string = nullptr;
+    ASSERT_TRUE(QVStringCreateWithPascalString(high, sizeof high, string));
+    EXPECT_EQ(QVStringGetLength(string), 2u);
+    QVValueRelease(string);
 }
 
 TEST_F(StringStorageTest, OtherCreators) {
