@@ -68,6 +68,17 @@ void FreePlane(QVHcPlane& x_plane) {
     return true;
 }
 
+// A resource's rows are as wide as its pixels; the bitmap's painters take rows of whole words.
+[[nodiscard]] bool CopyRowsToPlane(const uint8_t* bytes, uint32_t width, uint32_t rows,
+                                   QVHcPlane& r_plane) {
+    uint32_t source_bytes = (width + 7) / 8;
+    if (!AllocatePlane(RowBytes(width), rows, r_plane)) return false;
+    for (uint32_t row = 0; row < rows; ++row)
+        std::memcpy(r_plane.bits + size_t{row} * r_plane.row_bytes,
+                    bytes + size_t{row} * source_bytes, source_bytes);
+    return true;
+}
+
 // The decoder's plane: every write is clipped to it, every read of a row before the first
 // sees white, so that no opcode reaches outside.
 class Decoder {
@@ -389,7 +400,7 @@ bool QVHcBitmap::ParseIcon(uint32_t icon_id, QVNameRef icon_name, const uint8_t*
         x_state.icon_x = 0;
         x_state.icon_y = uint16_t(x_state.icon_y + 32);
     }
-    if (!CopyPlane(bytes, 4, 32, image)) image = {};
+    if (!CopyRowsToPlane(bytes, 32, 32, image)) image = {};
     return true;
 }
 
@@ -412,8 +423,8 @@ bool QVHcBitmap::ParseCursor(uint32_t cursor_id, QVNameRef cursor_name, const ui
         x_state.cursor_x = 0;
         x_state.cursor_y = uint16_t(x_state.cursor_y + 16);
     }
-    if (!CopyPlane(bytes, 2, 16, image)) image = {};
-    if (!CopyPlane(bytes + 32, 2, 16, mask)) mask = {};
+    if (!CopyRowsToPlane(bytes, 16, 16, image)) image = {};
+    if (!CopyRowsToPlane(bytes + 32, 16, 16, mask)) mask = {};
     return true;
 }
 

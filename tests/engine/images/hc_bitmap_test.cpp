@@ -398,7 +398,7 @@ TEST_F(HcBitmapTest, CursorsWithMaskAndHotSpot) {
     EXPECT_EQ(cursors[32].mask_rect.y, 16);
     EXPECT_EQ(cursors[32].x_hot, 10);
     EXPECT_EQ(cursors[32].y_hot, 3);
-    EXPECT_EQ(cursors[32].image.row_bytes, 2u);
+    EXPECT_EQ(cursors[32].image.row_bytes, 4u);  // rows of whole words
 
     QVImageBitmap* pixels = nullptr;
     ASSERT_TRUE(cursors[0].BuildBitmap(pixels));

@@ -369,7 +369,7 @@ TEST_F(HcBuildTest, EdgeCases) {
 
 // The cursor's 16-pixel rows are 2 bytes, which the picture builder refuses (it wants rows of
 // 32-bit words), so no cursor becomes an image yet.
-TEST_F(HcBuildTest, DISABLED_CursorsBecomeImagesWithTheirHotSpots) {
+TEST_F(HcBuildTest, CursorsBecomeImagesWithTheirHotSpots) {
     QVStack* imported = Import(Edge("edge.bin"));
     ASSERT_NE(imported, nullptr);
     auto hand = Find<QVImage>(imported, "hand");
