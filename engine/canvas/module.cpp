@@ -710,8 +710,12 @@ bool QVCanvasConstantsInitialize(void) {
 }
 
 bool QVCanvasModuleInitialize(void) {
-    return QVCanvasErrorsInitialize() && QVCanvasNamesInitialize() && QVCanvasTypesInitialize() &&
-           QVCanvasConstantsInitialize();
+    if (QVCanvasErrorsInitialize() && QVCanvasNamesInitialize() && QVCanvasTypesInitialize() &&
+        QVCanvasConstantsInitialize())
+        return true;
+    // The next try clears the slots before it fills them: what this one made goes now.
+    QVCanvasModuleFinalize();
+    return false;
 }
 
 void QVCanvasModuleFinalize(void) {
