@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/controls/button.h"
+#include "engine/controls/color_palette.h"
 #include "engine/controls/graphic.h"
 #include "engine/controls/group.h"
 #include "engine/controls/image.h"
@@ -144,6 +145,7 @@ extern "C" {
 void QVControlsRegisterCalls(void) {
     gQVPlatformClients.display = &sDisplayClient;
     QVButtonRegisterRecordClass();
+    QVColorPaletteRegisterRecordClass();
     QVGraphicRegisterRecordClass();
     QVGroupRegisterRecordClass();
     QVImageRegisterRecordClass();
