@@ -9,6 +9,7 @@
 #include "engine/controls/group.h"
 #include "engine/controls/image.h"
 #include "engine/controls/interface.h"
+#include "engine/controls/magnifier.h"
 #include "engine/controls/scrollbar.h"
 #include "engine/controls/widget.h"
 #include "engine/images/image_bitmap.h"
@@ -149,6 +150,7 @@ void QVControlsRegisterCalls(void) {
     QVGraphicRegisterRecordClass();
     QVGroupRegisterRecordClass();
     QVImageRegisterRecordClass();
+    QVMagnifierRegisterRecordClass();
     QVScrollbarRegisterRecordClass();
     QVWidgetRegisterRecordClass();
 }
