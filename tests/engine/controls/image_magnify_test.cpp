@@ -9,6 +9,7 @@
 
 #include "engine/controls/image.h"
 #include "engine/controls/magnifier.h"
+#include "engine/exec/engine_settings.h"
 #include "engine/images/context.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/objects/globals.h"
@@ -540,6 +541,36 @@ TEST_F(ImageMagnifyTest, TheMagnifierHandsItsMouseToTheImage) {
     EXPECT_EQ(magnify->GetOpenCount(), magnify_open);
     // Gone, it hands nothing on.
     EXPECT_FALSE(magnifier->MouseMove(17, 9));
+    gQVCurrentTool = 1;
+}
+
+// A pencil press through the magnifier paints the image's pixel under it.
+TEST_F(ImageMagnifyTest, APencilPressInTheMagnifierPaintsTheImage) {
+    OpenForEditing();
+    ShowPixels();
+    auto* magnifier = Place(card, new QVMagnifier, "M");
+    magnifier->ApplyRect({150, 0, 24, 16});
+    (void)magnifier->Open();
+    image->StartMagnify(1, 1);
+    QVColor pen = gQVPenColor;
+    bool grid = gQVGrid;
+    gQVPenColor = {0, 0xFFFF, 0};
+    gQVGrid = false;
+    Choose(15, 0);
+    // Magnifier point (17, 9) is pixel (2, 1) of the image.
+    EXPECT_TRUE(magnifier->MouseMove(17, 9));
+    (void)magnifier->MouseDown(1);
+    (void)magnifier->MouseUp(1, false);
+    ASSERT_TRUE(image->IsEditable());
+    const QVImageBitmap* bitmap = static_cast<QVImageRepMutable*>(image->GetRep())->GetBitmap();
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 3; ++x)
+            EXPECT_EQ(QVImageBitmapGetPixel(bitmap, x, y),
+                      x == 2 && y == 1 ? 0xFF00FF00u : kPixels[y * 3 + x])
+                << x << "," << y;
+    gQVPenColor = pen;
+    gQVGrid = grid;
+    magnifier->Close();
     gQVCurrentTool = 1;
 }
 
