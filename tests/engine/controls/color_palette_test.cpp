@@ -8,6 +8,7 @@
 
 #include "engine/controls/color_palette.h"
 #include "engine/images/context.h"
+#include "engine/objects/custom_properties.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
 #include "engine/script/object_kinds.h"
@@ -180,8 +181,12 @@ TEST_F(ColorPaletteTest, ItCountsAsAPaletteAndAsAControl) {
     EXPECT_FALSE(palette->CountOfType(kQVObjectKindColorPalette, nullptr, counter));
 }
 
-// Tag 17 with the common record: read back through the registry; a short record is refused.
+// Tag 17 with the common record and the property sets: read back through the registry; a
+// short record is refused.
 TEST_F(ColorPaletteTest, TheRecordIsReadBackAndATruncatedOneRefused) {
+    QVCustomPropertySet* set = nullptr;
+    ASSERT_TRUE(palette->FindOrCreateCustomPropertySet(QVNAME("s"), false, set));
+    ASSERT_TRUE(QVCustomPropertySetStore(set, true, QVNAME("a"), QVSTR("1")));
     ASSERT_TRUE(palette->MouseMove(90, 10));
     ASSERT_TRUE(palette->MouseDown(1));
     ASSERT_TRUE(palette->MouseUp(1, false));
@@ -203,6 +208,14 @@ TEST_F(ColorPaletteTest, TheRecordIsReadBackAndATruncatedOneRefused) {
         EXPECT_STREQ(control->GetTypeName(), "colorPalette");
         EXPECT_EQ(RectText(control->GetRect()), "10,10,160,160");
         EXPECT_EQ(control->GetId(), palette->GetId());
+        QVCustomPropertySet* read_set = nullptr;
+        ASSERT_TRUE(control->FindCustomPropertySet(QVNAME("s"), false, read_set));
+        ASSERT_NE(read_set, nullptr);
+        QVValueRef value = nullptr;
+        ASSERT_TRUE(QVCustomPropertySetFetch(read_set, true, QVNAME("a"), value));
+        EXPECT_TRUE(
+            QVStringIsEqualTo(static_cast<QVStringRef>(value), QVSTR("1"), kQVStringCompareExact));
+        QVValueRelease(value);
         // The colour chosen is not kept.
         EXPECT_EQ(static_cast<QVColorPalette*>(control)->GetSelectedColor(), 0u);
         delete control;
