@@ -4,10 +4,12 @@
 #include <new>
 
 #include "engine/controls/button.h"
+#include "engine/controls/color_palette.h"
 #include "engine/controls/graphic.h"
 #include "engine/controls/group.h"
 #include "engine/controls/image.h"
 #include "engine/controls/interface.h"
+#include "engine/controls/magnifier.h"
 #include "engine/controls/scrollbar.h"
 #include "engine/controls/widget.h"
 #include "engine/images/image_bitmap.h"
@@ -144,9 +146,11 @@ extern "C" {
 void QVControlsRegisterCalls(void) {
     gQVPlatformClients.display = &sDisplayClient;
     QVButtonRegisterRecordClass();
+    QVColorPaletteRegisterRecordClass();
     QVGraphicRegisterRecordClass();
     QVGroupRegisterRecordClass();
     QVImageRegisterRecordClass();
+    QVMagnifierRegisterRecordClass();
     QVScrollbarRegisterRecordClass();
     QVWidgetRegisterRecordClass();
 }

@@ -8,13 +8,18 @@
 #include <vector>
 
 #include "engine/controls/image.h"
+#include "engine/controls/magnifier.h"
+#include "engine/exec/engine_settings.h"
 #include "engine/images/context.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/object_record.h"
+#include "engine/objects/record_state.h"
 #include "engine/platform/display.h"
 #include "engine/script/static_names.h"
 #include "graphics/context.h"
 #include "tests/engine/objects/card_fixture.h"
+#include "tests/engine/objects/stream_vectors.h"
 
 namespace {
 
@@ -464,6 +469,144 @@ TEST_F(ImageMagnifyTest, ACropResizeShowsAndKeepsPartOfThePixels) {
             EXPECT_EQ(kept->data[x], expected(test.resized.x + x))
                 << "kept at " << x << " " << RectText(test.resized);
         QVImageBitmapDestroy(kept);
+    }
+}
+
+// ---- The magnifier control ----
+
+// Without an image in magnify mode the magnifier takes no mouse and draws nothing.
+TEST_F(ImageMagnifyTest, AMagnifierWithoutAnImageIgnoresTheMouse) {
+    auto* magnifier = Place(card, new QVMagnifier, "M");
+    magnifier->ApplyRect({150, 0, 24, 16});
+    (void)magnifier->Open();
+    EXPECT_EQ(QVImageGetMagnifySettings().magnifier->Get(), magnifier);
+    EXPECT_FALSE(magnifier->MouseMove(3, 3));
+    EXPECT_FALSE(magnifier->MouseDown(1));
+    EXPECT_FALSE(magnifier->MouseUp(1, false));
+    EXPECT_FALSE(magnifier->DoubleDown(1));
+    EXPECT_FALSE(magnifier->DoubleUp(1));
+    EXPECT_FALSE(magnifier->FocusNext(true));
+    EXPECT_FALSE(magnifier->FocusPrevious(true));
+    std::vector<std::string> lines;
+    QVContext context(
+        [](void* data, const char* line) {
+            static_cast<std::vector<std::string>*>(data)->push_back(line);
+        },
+        &lines);
+    magnifier->Draw(context, {0, 0, 24, 16}, false, false);
+    EXPECT_TRUE(lines.empty());
+    magnifier->Close();
+}
+
+// The magnifier's points are the image's pixels, its presses the image's, and it draws the
+// enlarged pixels; closing it ends magnify mode and leaves the "Magnify" stack to its owner.
+TEST_F(ImageMagnifyTest, TheMagnifierHandsItsMouseToTheImage) {
+    OpenForEditing();
+    ShowPixels();
+    auto* magnifier = Place(card, new QVMagnifier, "M");
+    magnifier->ApplyRect({150, 0, 24, 16});
+    (void)magnifier->Open();
+    image->StartMagnify(1, 1);
+    ASSERT_TRUE(image->IsMagnified());
+    ASSERT_EQ(RectText(QVImageGetMagnifySettings().area), "0,0,3,2");
+
+    EXPECT_TRUE(magnifier->MouseMove(17, 9));
+    EXPECT_EQ(image->GetMouseX(), 10 + 2);
+    EXPECT_EQ(image->GetMouseY(), 10 + 1);
+    Choose(16, 0);
+    EXPECT_TRUE(magnifier->MouseDown(1));
+    EXPECT_NE(image->GetState() & kQVControlStatePressed, 0u);
+    EXPECT_FALSE(magnifier->MouseDown(1));
+    EXPECT_FALSE(magnifier->MouseUp(1, false));
+    EXPECT_EQ(image->GetState() & kQVControlStatePressed, 0u);
+    EXPECT_FALSE(magnifier->DoubleDown(1));
+
+    QVGContextRef graphics = nullptr;
+    ASSERT_TRUE(QVGContextCreate(24, 16, true, graphics));
+    {
+        QVContext context(graphics);
+        magnifier->Draw(context, {0, 0, 24, 16}, false, false);
+    }
+    const uint32_t* pixels = static_cast<const uint32_t*>(QVGContextGetPixels(graphics));
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 24; ++x)
+            EXPECT_EQ(pixels[y * 24 + x], kPixels[(y / 8) * 3 + x / 8]) << x << "," << y;
+    QVGContextRelease(graphics);
+
+    uint32_t magnify_open = magnify->GetOpenCount();
+    magnifier->Close();
+    EXPECT_FALSE(image->IsMagnified());
+    EXPECT_EQ(QVImageGetMagnified(), nullptr);
+    EXPECT_EQ(QVImageGetMagnifySettings().magnifier, nullptr);
+    EXPECT_EQ(magnify->GetOpenCount(), magnify_open);
+    // Gone, it hands nothing on.
+    EXPECT_FALSE(magnifier->MouseMove(17, 9));
+    gQVCurrentTool = 1;
+}
+
+// A pencil press through the magnifier paints the image's pixel under it.
+TEST_F(ImageMagnifyTest, APencilPressInTheMagnifierPaintsTheImage) {
+    OpenForEditing();
+    ShowPixels();
+    auto* magnifier = Place(card, new QVMagnifier, "M");
+    magnifier->ApplyRect({150, 0, 24, 16});
+    (void)magnifier->Open();
+    image->StartMagnify(1, 1);
+    QVColor pen = gQVPenColor;
+    bool grid = gQVGrid;
+    gQVPenColor = {0, 0xFFFF, 0};
+    gQVGrid = false;
+    Choose(15, 0);
+    // Magnifier point (17, 9) is pixel (2, 1) of the image.
+    EXPECT_TRUE(magnifier->MouseMove(17, 9));
+    (void)magnifier->MouseDown(1);
+    (void)magnifier->MouseUp(1, false);
+    ASSERT_TRUE(image->IsEditable());
+    const QVImageBitmap* bitmap = static_cast<QVImageRepMutable*>(image->GetRep())->GetBitmap();
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 3; ++x)
+            EXPECT_EQ(QVImageBitmapGetPixel(bitmap, x, y),
+                      x == 2 && y == 1 ? 0xFF00FF00u : kPixels[y * 3 + x])
+                << x << "," << y;
+    gQVPenColor = pen;
+    gQVGrid = grid;
+    magnifier->Close();
+    gQVCurrentTool = 1;
+}
+
+// Tag 16 with the common record alone, read back through the registry; a short one refused.
+TEST_F(ImageMagnifyTest, TheMagnifierRecordIsReadBackAndATruncatedOneRefused) {
+    QVMagnifier magnifier;
+    magnifier.SetId(7);
+    magnifier.ApplyRect({0, 0, 256, 128});
+    MemoryWriter out;
+    QVStackWriteState writing;
+    ASSERT_EQ(magnifier.Save(out.Get(), 0, false, 8100, writing), kQVIOStatusOk);
+    std::string bytes = out.Bytes();
+    ASSERT_EQ(uint8_t(bytes[0]), kQVRecordTagMagnifier);
+    bytes = bytes.substr(1);
+    {
+        MemoryReader in(bytes + std::string(1, '\0'));
+        QVStackReadState reading;
+        QVControl* control = nullptr;
+        ASSERT_EQ(
+            QVObjectRecordLoadControl(kQVRecordTagMagnifier, in.Get(), 8100, reading, control),
+            kQVIOStatusOk);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->GetType(), uint32_t(kQVObjectKindMagnifier));
+        EXPECT_EQ(control->GetId(), 7u);
+        EXPECT_EQ(RectText(control->GetRect()), "0,0,256,128");
+        delete control;
+    }
+    for (size_t cut : {size_t(0), bytes.size() / 2, bytes.size() - 1}) {
+        SCOPED_TRACE(cut);
+        MemoryReader in(bytes.substr(0, cut));
+        QVStackReadState reading;
+        QVControl* control = nullptr;
+        EXPECT_NE(
+            QVObjectRecordLoadControl(kQVRecordTagMagnifier, in.Get(), 8100, reading, control),
+            kQVIOStatusOk);
+        delete control;
     }
 }
 
