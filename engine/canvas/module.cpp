@@ -710,12 +710,8 @@ bool QVCanvasConstantsInitialize(void) {
 }
 
 bool QVCanvasModuleInitialize(void) {
-    if (QVCanvasErrorsInitialize() && QVCanvasNamesInitialize() && QVCanvasTypesInitialize() &&
-        QVCanvasConstantsInitialize())
-        return true;
-    // The next try clears the slots before it fills them: what this one made goes now.
-    QVCanvasModuleFinalize();
-    return false;
+    return QVCanvasErrorsInitialize() && QVCanvasNamesInitialize() && QVCanvasTypesInitialize() &&
+           QVCanvasConstantsInitialize();
 }
 
 void QVCanvasModuleFinalize(void) {
