@@ -328,14 +328,17 @@ bool MakeUsable(QVScriptModule* module) {
     if (!IndicesFit(module->record)) return ThrowMalformed(module);
     if (!MakeDependenciesUsable(module)) return false;
     if (module->initialize != nullptr && !module->initialize()) {
+        // What it made before it failed goes now: the next try fills its slots afresh.
+        if (module->finalize != nullptr) module->finalize();
         if (!QVErrorIsPending())
             QVErrorThrowGenericWithMessage(QVSTR("%{name} not usable - initialisation failed"),
                                            "name", module->record.name, nullptr);
         return false;
     }
-    if (!MakeTypes(module)) return false;
-    if (!QVScriptValidateModule(module)) return ThrowMalformed(module);
-    return true;
+    bool usable = MakeTypes(module) && (QVScriptValidateModule(module) || ThrowMalformed(module));
+    // Likewise an initialised module that did not become usable.
+    if (!usable && module->finalize != nullptr) module->finalize();
+    return usable;
 }
 
 // ---- Validation ----

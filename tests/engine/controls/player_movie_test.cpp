@@ -776,7 +776,8 @@ protected:
     }
     void TearDown() override {
         gQVCurrentTool = kQVToolBrowse;
-        stack->Close();
+        // None when the engine could not open.
+        if (stack != nullptr) stack->Close();
         PlayerMessagesTest::TearDown();
     }
 };

@@ -1322,7 +1322,7 @@ TEST_F(FieldTextTest, WhatLiesAtAPointOfTheLaidOutText) {
     gQVDisplay->SetMousePosition({0, 0});
     QVAutoStringRef text;
     auto read = [&](bool (QVField::*lookup)(bool, QVStringRef&)) {
-        EXPECT_TRUE((field->*lookup)(true, text.Out()));
+        EXPECT_TRUE(std::invoke(lookup, field, true, text.Out()));
         return Utf8(text);
     };
     for (const auto& c : cases) {
@@ -1378,7 +1378,7 @@ TEST_F(FieldTextTest, TheFoundRangeItsTextChunkLineAndLocation) {
     SetText("abc\nxyz found\nlast");
     QVAutoStringRef text;
     auto read = [&](bool (QVField::*reader)(QVStringRef&)) {
-        EXPECT_TRUE((field->*reader)(text.Out()));
+        EXPECT_TRUE(std::invoke(reader, field, text.Out()));
         return Utf8(text);
     };
     int32_t start = 0, end = 0;
