@@ -353,7 +353,7 @@ bool QVHcImport::ParseFile(const uint8_t* bytes, size_t count) {
         uint32_t type = rest.U32(4);
         if (type == 0xFFFF5354) size = 512;
         if (size < 12 || size > rest.Size()) {
-            Report("Error: damaged block at offset %zu", at);
+            Report("Error: damaged block at offset %u", uint32_t(at));
             return false;
         }
         Bytes block(rest.At(0), size);
