@@ -733,10 +733,12 @@ bool QVStringCreateWithCStringAndRelease(char* cstring, QVStringRef& r_string) {
 
 bool QVStringCreateWithPascalString(const unsigned char* pstring, size_t available,
                                     QVStringRef& r_string) {
-    if (pstring == nullptr || available == 0) {
+    if (pstring == nullptr) {
         r_string = EmptyString();
-        return pstring == nullptr;
+        return true;
     }
+    // Not even the length byte: refused, with nothing handed out.
+    if (available == 0) return false;
     size_t count = pstring[0];
     if (count > available - 1) return false;
     return QVStringCreateWithNativeChars(reinterpret_cast<const char*>(pstring + 1), count,
