@@ -495,7 +495,8 @@ protected:
         one->Open();
     }
     void TearDown() override {
-        one->Close();
+        // None when the engine could not open.
+        if (one != nullptr) one->Close();
         WatchedStack::Reset();
         GroupTest::TearDown();
     }
