@@ -362,7 +362,9 @@ bool QVGradientParseRamp(QVStringRef text, QVGradientStop*& r_ramp, uint32_t& r_
         uint32_t green = uint32_t(ScanInteger(at, length, r_success));
         uint32_t blue = uint32_t(ScanInteger(at, length, r_success));
         uint32_t alpha = 255;
-        if (length != 0 && at[-1] != '\n') alpha = uint32_t(ScanInteger(at, length, r_success));
+        // A line that ends after blue keeps the stop opaque; nothing read yet ends no line.
+        if (length != 0 && (at == chars || at[-1] != '\n'))
+            alpha = uint32_t(ScanInteger(at, length, r_success));
         while (length != 0 &&
                !(std::isdigit(static_cast<unsigned char>(*at)) || *at == '+' || *at == '-'))
             ++at, --length;

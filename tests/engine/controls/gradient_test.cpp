@@ -107,6 +107,21 @@ TEST_F(GradientRamp, AWordFailsTheTextButTheStopsReadStay) {
     EXPECT_EQ(ramp.stops[0].color, 0xff010203u);
 }
 
+// A text that starts with a word has read nothing when alpha is asked for: the scan looks at
+// no character before the text (the fuzz target found it reading one).
+// A Unicode text is scanned in a native copy of its own, so the sanitizers see such a read.
+TEST_F(GradientRamp, AWordFirstFailsWithoutReadingBeforeTheText) {
+    QVAutoStringRef text;
+    ASSERT_TRUE(QVStringCreateWithChars(u"x\u00e9", 2, text.Out()));
+    QVGradientStop* stops = nullptr;
+    uint32_t count = 0;
+    bool success = true;
+    ASSERT_TRUE(QVGradientParseRamp(text.Get(), stops, count, success));
+    EXPECT_FALSE(success);
+    EXPECT_EQ(count, 1u);
+    delete[] stops;
+}
+
 TEST_F(GradientRamp, AtMost255StopsAreKept) {
     std::string text;
     for (int i = 0; i < 256; ++i)
