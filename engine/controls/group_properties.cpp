@@ -7,6 +7,7 @@
 
 #include "engine/controls/button.h"
 #include "engine/controls/group.h"
+#include "engine/controls/group_children.h"
 #include "engine/exec/rectangles.h"
 #include "engine/objects/card.h"
 #include "engine/objects/property_access.h"
@@ -28,17 +29,6 @@ constexpr uint32_t kGroupErrorShare = 721;
 constexpr uint32_t kGroupErrorUnshare = 722;
 // The margin every control starts with; a group writes its margins once one differs.
 constexpr int16_t kDefaultMargin = 4;
-
-template <typename Operation>
-void EachChild(QVControl* head, Operation operation) {
-    if (head == nullptr) return;
-    QVControl* child = head;
-    do {
-        QVControl* next = static_cast<QVControl*>(child->next);
-        operation(child);
-        child = next;
-    } while (child != head);
-}
 
 bool SameRect(const QVRectangle& a, const QVRectangle& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
@@ -97,7 +87,7 @@ void QVGroup::SetDisabled(QVExecContext& context, bool value) {
 
 void QVGroup::PropagateDisabled(QVExecContext& context, bool value) {
     QVRedrawLockScreen();
-    EachChild(controls_, [&](QVControl* child) {
+    QVGroupEachChild(controls_, [&](QVControl* child) {
         child->SetDisabled(context, value);
         child->SignalChanged(value ? kQVPropertyDisabled : kQVPropertyEnabled);
     });
@@ -291,7 +281,7 @@ struct QVGroupPropertyAccess {
     // The button children in list order, radio buttons or not.
     template <typename Each>
     static void EachButton(QVGroup* group, Each each) {
-        EachChild(group->controls_, [&](QVControl* child) {
+        QVGroupEachChild(group->controls_, [&](QVControl* child) {
             if (child->GetType() == kQVObjectKindButton) each(static_cast<QVButton*>(child));
         });
     }

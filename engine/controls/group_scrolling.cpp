@@ -8,6 +8,7 @@
 
 #include "engine/controls/button.h"
 #include "engine/controls/group.h"
+#include "engine/controls/group_children.h"
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
 #include "engine/objects/font.h"
@@ -33,17 +34,6 @@ constexpr uint32_t kBorderIndex = 3;
 constexpr uint32_t kTopIndex = 4;
 constexpr uint32_t kBottomIndex = 5;
 constexpr uint16_t kDefaultLineStep = 8;
-
-template <typename Operation>
-void EachChild(QVControl* head, Operation operation) {
-    if (head == nullptr) return;
-    QVControl* child = head;
-    do {
-        QVControl* next = static_cast<QVControl*>(child->next);
-        operation(child);
-        child = next;
-    } while (child != head);
-}
 
 QVRectangle Shrunk(QVRectangle r, int32_t dw, int32_t dh) {
     r.width = uint16_t(std::max<int32_t>(0, int32_t(r.width) - dw));
@@ -81,7 +71,7 @@ QVRectangle QVGroup::GetViewRect() const {
 QVRectangle QVGroup::GetBoundingRect() const {
     if ((flags_ & kQVGroupFlagRectLocked) != 0) return bounding_rect_;
     QVRectangle box = {int16_t(rect_.x + left_margin_), int16_t(rect_.y + top_margin_), 0, 0};
-    EachChild(controls_, [&](QVControl* child) {
+    QVGroupEachChild(controls_, [&](QVControl* child) {
         if (!child->IsVisible(false)) return;
         box = box.width == 0 ? child->GetRect() : QVRectUnion(box, child->GetRect());
     });
@@ -121,7 +111,7 @@ void QVGroup::SetRect(const QVRectangle& rectangle) {
         Scroll(false, -v, false);
         QVControl::SetRect(rectangle);
         int32_t dx = rectangle.x - old.x, dy = rectangle.y - old.y;
-        EachChild(controls_, [&](QVControl* child) {
+        QVGroupEachChild(controls_, [&](QVControl* child) {
             MoveControl(child, dx, dy);
             child->SignalChanged(kLocationProperty);
         });
@@ -148,7 +138,7 @@ void QVGroup::ClampContentOrigin() {
     int32_t dx = std::max<int32_t>(0, bounds.x - rect_.x);
     int32_t dy = std::max<int32_t>(0, bounds.y - rect_.y);
     if (dx == 0 && dy == 0) return;
-    EachChild(controls_, [&](QVControl* child) { MoveControl(child, -dx, -dy); });
+    QVGroupEachChild(controls_, [&](QVControl* child) { MoveControl(child, -dx, -dy); });
     // The thumbs measure the content where it now lies.
     UpdateScrollbarRanges();
 }
@@ -173,7 +163,7 @@ bool QVGroup::Scroll(bool horizontal, int32_t amount, bool redraw) {
     if (value == offset) return true;
     int32_t delta = value - offset;
     offset = value;
-    EachChild(controls_, [&](QVControl* child) {
+    QVGroupEachChild(controls_, [&](QVControl* child) {
         MoveControl(child, horizontal ? -delta : 0, horizontal ? 0 : -delta);
     });
     if ((flags_ & kQVGroupFlagRectLocked) != 0)
@@ -302,7 +292,7 @@ void QVGroup::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
     if (clip.width != 0 && clip.height != 0) {
         context.Save();
         context.ClipToRect(clip);
-        EachChild(controls_, [&](QVControl* child) { child->DrawClipped(context, clip); });
+        QVGroupEachChild(controls_, [&](QVControl* child) { child->DrawClipped(context, clip); });
         context.Restore();
     }
     QVRectangle own = QVRectIntersect(area, rect_);
@@ -372,7 +362,7 @@ bool QVGroup::DrawThemedBorder(QVContext& context, const QVRectangle& clip, bool
 
 void QVGroup::DrawSelection(QVContext& context) {
     // The card draws the handles of its own controls only; grouped ones come from here.
-    EachChild(controls_, [&](QVControl* child) {
+    QVGroupEachChild(controls_, [&](QVControl* child) {
         if (child->GetOpenCount() != 0 && child->IsShownForRedraw()) child->DrawSelection(context);
     });
     QVControl::DrawSelection(context);

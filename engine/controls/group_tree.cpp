@@ -1,6 +1,7 @@
 // Groups pass what concerns every control of a card down to their children: references being
 // cleared, the tool, the view and the window, fonts and accelerators.
 #include "engine/controls/group.h"
+#include "engine/controls/group_children.h"
 
 #include <utility>
 
@@ -46,52 +47,41 @@ private:
     ChildCardData* entries_ = nullptr;
 };
 
-template <typename Operation>
-void ForEachChild(QVControl* head, Operation operation) {
-    if (head == nullptr) return;
-    QVControl* child = head;
-    do {
-        QVControl* next = static_cast<QVControl*>(child->next);
-        operation(child);
-        child = next;
-    } while (child != head);
-}
-
 }  // namespace
 
 void QVGroup::ClearReferences() {
-    ForEachChild(controls_, [](QVControl* child) { child->ClearReferences(); });
+    QVGroupEachChild(controls_, [](QVControl* child) { child->ClearReferences(); });
     QVControl::ClearReferences();
 }
 
 void QVGroup::Recompute() {
-    ForEachChild(controls_, [](QVControl* child) { child->Recompute(); });
+    QVGroupEachChild(controls_, [](QVControl* child) { child->Recompute(); });
 }
 
 void QVGroup::ToolChanged(uint32_t tool) {
     QVControl::ToolChanged(tool);
-    ForEachChild(controls_, [tool](QVControl* child) { child->ToolChanged(tool); });
+    QVGroupEachChild(controls_, [tool](QVControl* child) { child->ToolChanged(tool); });
 }
 
 void QVGroup::ViewTransformChanged() {
     QVControl::ViewTransformChanged();
-    ForEachChild(controls_, [](QVControl* child) { child->ViewTransformChanged(); });
+    QVGroupEachChild(controls_, [](QVControl* child) { child->ViewTransformChanged(); });
 }
 
 void QVGroup::StackWindowCreated() {
     QVControl::StackWindowCreated();
-    ForEachChild(controls_, [](QVControl* child) { child->StackWindowCreated(); });
+    QVGroupEachChild(controls_, [](QVControl* child) { child->StackWindowCreated(); });
 }
 
 void QVGroup::StackWindowDestroyed() {
-    ForEachChild(controls_, [](QVControl* child) { child->StackWindowDestroyed(); });
+    QVGroupEachChild(controls_, [](QVControl* child) { child->StackWindowDestroyed(); });
     QVControl::StackWindowDestroyed();
 }
 
 bool QVGroup::RecomputeFonts(QVFont* parent_font, bool force) {
     if (!QVControl::RecomputeFonts(parent_font, force)) return false;
     bool changed = false;
-    ForEachChild(controls_, [&](QVControl* child) {
+    QVGroupEachChild(controls_, [&](QVControl* child) {
         if (child->RecomputeFonts(font_, force)) changed = true;
     });
     // A shown label is measured with the group's font.
@@ -100,21 +90,21 @@ bool QVGroup::RecomputeFonts(QVFont* parent_font, bool force) {
 }
 
 void QVGroup::InstallAccelerator(QVObject* stack) {
-    ForEachChild(controls_, [stack](QVControl* child) { child->InstallAccelerator(stack); });
+    QVGroupEachChild(controls_, [stack](QVControl* child) { child->InstallAccelerator(stack); });
 }
 
 void QVGroup::RemoveAccelerator(QVObject* stack) {
-    ForEachChild(controls_, [stack](QVControl* child) { child->RemoveAccelerator(stack); });
+    QVGroupEachChild(controls_, [stack](QVControl* child) { child->RemoveAccelerator(stack); });
 }
 
 void QVGroup::CollapseCardData() {
-    ForEachChild(controls_, [](QVControl* child) { child->CollapseCardData(); });
+    QVGroupEachChild(controls_, [](QVControl* child) { child->CollapseCardData(); });
 }
 
 void* QVGroup::GetCardData(uint32_t card_id, bool take) {
     auto collected = new (std::nothrow) GroupCardData;
     if (collected == nullptr) return nullptr;
-    ForEachChild(controls_, [&](QVControl* child) {
+    QVGroupEachChild(controls_, [&](QVControl* child) {
         void* data = child->GetCardData(card_id, take);
         if (data == nullptr) return;
         auto entry = new (std::nothrow) ChildCardData(child->GetId(), data);
@@ -131,7 +121,7 @@ void* QVGroup::GetCardData(uint32_t card_id, bool take) {
 void QVGroup::SetCardData(uint32_t card_id, void* data) {
     auto collected = static_cast<GroupCardData*>(data);
     if (collected == nullptr) return;
-    ForEachChild(controls_, [&](QVControl* child) {
+    QVGroupEachChild(controls_, [&](QVControl* child) {
         ChildCardData* entry = collected->TakeFor(child->GetId());
         if (entry == nullptr) return;
         child->SetCardData(card_id, entry->Take());
@@ -154,5 +144,5 @@ void QVGroup::GeometryChanged(const QVRectangle& rectangle) {
 void QVGroup::ViewportChanged(const QVRectangle& viewport) {
     QVControl::ViewportChanged(viewport);
     QVRectangle shown = QVRectIntersect(rect_, viewport);
-    ForEachChild(controls_, [&](QVControl* child) { child->ViewportChanged(shown); });
+    QVGroupEachChild(controls_, [&](QVControl* child) { child->ViewportChanged(shown); });
 }
