@@ -7,6 +7,7 @@
 #include "engine/images/context.h"
 #include "engine/platform/system.h"
 #include "engine/platform/theme.h"
+#include "engine/platform/theme_buttons.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
 
@@ -282,22 +283,7 @@ void QVWindowsTheme::ReleaseListColors() {
 }
 
 int32_t QVWindowsTheme::GetMetric(uint32_t id) const {
-    switch (id) {
-        case 0:
-        case 5:
-            return -1;
-        case 1:
-            return 12;
-        case 2:
-            return 11;
-        case 3:
-        case 4:
-            return 2;
-        case 12:
-            return 20;
-        default:
-            return 0;
-    }
+    return QVThemeButtonMetric(id);
 }
 
 bool QVWindowsTheme::IsWidgetSupported(uint32_t type) {
