@@ -191,8 +191,12 @@ void QVPopupWidgetStack::Close() {
 }
 
 bool QVPopupWidgetStack::MouseDown(uint16_t button) {
+    // The popup owns the menus, so presses in the other stacks' windows come here too: their
+    // points are in those stacks' coordinates and are outside whatever they are.
+    QVPoint unused;
+    QVObject* over = gQVDisplay != nullptr ? gQVDisplay->GetMouseStackAndLocation(unused) : nullptr;
     QVPoint mouse = QVMousePosition();
-    if (control_ != nullptr) {
+    if (control_ != nullptr && over == this) {
         const QVRectangle& rect = control_->GetRect();
         if (mouse.x >= rect.x && mouse.y >= rect.y && mouse.x < rect.x + rect.width &&
             mouse.y < rect.y + rect.height)

@@ -381,7 +381,18 @@ void QVExecContext::ReportMessageBoxChange(QVStringRef text) {
         if (!parameters.AddValue(HandlerName(*this)) || !parameters.AddNumber(GetLine())) return;
         bool locked = QVHost().SetMessagesLocked(false);
         QVExecContextStackScope recorded(*this);
+        // The send clears "the result" as any the engine makes; the script that put the text
+        // goes on with its own.
+        QVAutoValueRef result;
+        if (gQVResultVariable != nullptr && !gQVResultVariable->CopyValue(result.Out()))
+            result.Reset();
         status = QVHost().SendDebuggerMessage(target, gQVNameMsgchanged, parameters.Get());
+        if (gQVResultVariable != nullptr) {
+            if (result)
+                gQVResultVariable->SetValue(result);
+            else
+                gQVResultVariable->ClearValue();
+        }
         (void)QVHost().SetMessagesLocked(locked);
     }
     if (status != kQVExecStatusPass && status != kQVExecStatusNotHandled) return;

@@ -651,6 +651,34 @@ TEST_F(WidgetPopupTest, ClosingFromOutside) {
     EXPECT_TRUE(pokes.empty());
 }
 
+// Presses reach the popup from every stack's window while it owns the menus: one in its own
+// window inside the control goes to the stack and leaves it open; one in the host's window
+// closes it, though that window's point lies inside the control's rectangle too.
+TEST_F(WidgetPopupTest, PressesInOtherWindowsAreOutside) {
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    ASSERT_NE(dispatcher, nullptr);
+    bool open_after_inside = false;
+    auto press = [&](QVObject* in) {
+        gQVDisplay->SetMouseStackAndLocation(in, QVPoint{5, 5});
+        dispatcher->MouseDownInStack(in, 1);
+        if (Popup() != nullptr) dispatcher->MouseUpInStack(in, 1);
+    };
+    Poke({[&] {
+              ASSERT_NE(Popup(), nullptr);
+              press(Popup());
+              open_after_inside = Popup() != nullptr;
+          },
+          [&] { press(stack); },
+          // Should the press not close it, this ends the loop rather than hanging.
+          [] {
+              if (Popup() != nullptr) PressOutside();
+          }});
+    EXPECT_EQ(Run(Properties({{"Closes", QVValueRetain(kQVFalse)}})), "null");
+    EXPECT_TRUE(open_after_inside);
+    EXPECT_EQ(pokes.size(), 1u);
+    gQVDisplay->SetMouseStackAndLocation(nullptr, QVPoint{0, 0});
+}
+
 // A popup opened by a popup's handler returns first, and the outer one is the running popup
 // again afterwards; a local of the widget type keeps its value through the inner loop.
 TEST_F(WidgetPopupTest, NestedPopups) {

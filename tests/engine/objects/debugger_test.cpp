@@ -268,6 +268,19 @@ TEST_F(DebuggerTest, TheTracePropertiesReadBack) {
     gQVExecErrors->Clear();
 }
 
+TEST_F(DebuggerTest, MsgchangedLeavesTheResultOfThePuttingScript) {
+    SetScript(debugger, std::string(kDebugger) +
+                            "on msgChanged\n  global gLog\n  put msg & \"|\" after gLog\nend "
+                            "msgChanged\n");
+    SetScript(go,
+              "on tap\n  global gOut\n  answerKept\n  put \"one\" into msg\n"
+              "  put the result into gOut\nend tap\non answerKept\n  return \"kept\"\nend "
+              "answerKept\n");
+    EXPECT_EQ(Tap(), 1u) << ErrorText();
+    EXPECT_EQ(Log(), "one|");
+    EXPECT_EQ(TextOf(Global("gOut")), "kept");
+}
+
 TEST_F(DebuggerTest, WithoutAUserInterfaceTheMessageBoxPrintsOneLineFeed) {
     struct Case {
         const char* script;
