@@ -505,15 +505,15 @@ public:
     void BreakWaits();
 
     // ---- Colours ----
-    // The pixel of the window's picture in memory when it has one, else a 1 x 1 snapshot's
-    // colour (black without one); none: into the brush colour with Control down, else the pen
-    // colour.
     // The screen area under the point: the display's monitors, else the neutral screen.
     QVRectangle GetScreenRectAt(int16_t x, int16_t y);
     // The window given the input focus last.
     QVWindow* GetFocusedWindow() const { return focused_window_; }
     // The window the neutral display holds the pointer for, none when it holds none.
     QVWindow* GetPointerGrab() const { return pointer_grab_; }
+    // The pixel of the window's picture in memory when it has one, else a 1 x 1 snapshot's
+    // colour (black without one); none: into the brush colour with Control down, else the pen
+    // colour.
     void PickScreenColor(QVWindow* window, int16_t x, int16_t y, QVColor* r_color);
 
     // ---- Timed messages ----
