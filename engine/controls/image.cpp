@@ -876,6 +876,9 @@ bool QVImage::SelectAll() {
     ChooseSelectTool();
     Editable()->SelectAll();
     MarchSelectionFrame(double(gQVRepeatRate));
+    TakeSelectionFromOthers();
+    // Undo after select all takes back what is done to the selection.
+    BeginPaintUndoStep();
     RedrawAll();
     return true;
 }
@@ -902,7 +905,7 @@ bool QVImage::PasteImage(QVImage& source) {
     ChooseSelectTool();
     bool pasted = Editable()->PasteBitmap(straight);
     source.UnlockBitmap(straight);
-    if (pasted) RedrawAll();
+    if (pasted) HoldPastedSelection();
     return pasted;
 }
 
@@ -917,8 +920,21 @@ bool QVImage::Paste(QVDataRef data) {
     if (decoded) ChooseSelectTool();
     bool pasted = decoded && Editable()->PasteBitmap(frames[0].bitmap);
     if (decoded) QVImageFramesFree(frames, count);
-    if (pasted) RedrawAll();
+    if (pasted) HoldPastedSelection();
     return pasted;
+}
+
+void QVImage::TakeSelectionFromOthers() {
+    if (QVImage* edited = QVImageGetEdited(); edited != nullptr && edited != this)
+        edited->EndSelection();
+    (void)StartEditing();
+}
+
+void QVImage::HoldPastedSelection() {
+    // The pasted pixels float in a marching frame.
+    MarchSelectionFrame(double(gQVMoveSpeed));
+    TakeSelectionFromOthers();
+    RedrawAll();
 }
 
 bool QVImage::RotateBitmap(int32_t angle) {

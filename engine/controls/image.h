@@ -350,6 +350,8 @@ public:
     bool PaintMouseDown(uint16_t button);
     bool PaintMouseUp(uint16_t button);
     void EndPaintAction() override;
+    // The edited bitmap as it is now is what undo brings back (select all's step).
+    void BeginPaintUndoStep();
     // Paint steps change the bitmap with the one before the last action.
     void Undo(QVUndoRecord* record) override;
     void FreeUndo(QVUndoRecord* record) override;
@@ -444,6 +446,10 @@ private:
     QVRectangle m_pending_selection = {0, 0, 0, 0};
     // Posts "internal" with the current frame's duration; nothing when it cannot be had.
     void PostFrameTimer();
+    // This image holds the engine's one selection: another image's is dropped.
+    void TakeSelectionFromOthers();
+    // After a paste: the image holds the selection, whose frame marches.
+    void HoldPastedSelection();
 
     bool m_has_transform = false;
     // An "internal" message of the animation is pending.

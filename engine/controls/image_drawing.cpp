@@ -7,6 +7,7 @@
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
 #include "engine/images/image_rep.h"
+#include "engine/objects/input_state.h"
 #include "graphics/drawing.h"
 #include "graphics/paint.h"
 
@@ -69,7 +70,9 @@ void QVImage::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
     if (focused) DrawFocusBorder(context, dirty);
     if (isolated) return;
     if (layer) context.End();
-    if (QVImageRepMutable* editable = Editable(); editable != nullptr && editable->HasSelection())
+    // A scripted drag shows neither the floating pixels nor the frame on its way.
+    if (QVImageRepMutable* editable = Editable();
+        editable != nullptr && editable->HasSelection() && !gQVHideSelectionHandles)
         editable->Draw(context, rect_.x, rect_.y, uint16_t(QVImageGetMagnifySettings().dash_phase));
     if (IsMagnified()) DrawMagnifyFrame(context);
 }

@@ -3,10 +3,13 @@
 #include "engine/exec/rectangles.h"
 #include "engine/exec/watch_cursor.h"
 #include "engine/images/paint/paint_tools.h"
+#include "engine/objects/input_state.h"
 #include "engine/objects/interface_properties.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/object_handle.h"
 #include "engine/script/static_names.h"
 
 namespace {
@@ -106,6 +109,18 @@ public:
             QVHideWatchCursor(nullptr);
     }
     void HoldPaintSelection() override { image_.MarchSelectionFrame(double(gQVMoveSpeed)); }
+    void GrabPaintPointer(bool grab) override {
+        if (gQVDisplay == nullptr) return;
+        if (!grab) {
+            gQVDisplay->UngrabPointer();
+            return;
+        }
+        QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(image_.GetStackHandle());
+        QVStackBase* own = QVAsStack(stack.Get());
+        if (own != nullptr) gQVDisplay->GrabPointer(own->GetInputWindow());
+    }
+    // The drag command hides the selection handles for as long as it moves the mouse.
+    bool IsScriptDragging() override { return gQVHideSelectionHandles; }
     void RestorePaintTool(uint32_t tool) override {
         QVExecContext context(&image_, nullptr, nullptr);
         context.ChooseTool(nullptr, tool);
@@ -167,6 +182,13 @@ void QVImage::EndPaintAction() {
     if (QVImageRepMutable* editable = Editable()) {
         QVImagePaintClient client(*this, GetEffectiveTool());
         editable->EndToolIfTracking(client);
+    }
+}
+
+void QVImage::BeginPaintUndoStep() {
+    if (QVImageRepMutable* editable = Editable()) {
+        QVImagePaintClient client(*this, GetEffectiveTool());
+        editable->BeginUndoStep(client);
     }
 }
 

@@ -685,6 +685,8 @@ bool QVImageRepMutable::RotateSelection(int32_t angle, bool bilinear, bool keep_
         }
         QVImageBitmapDestroy(m_bitmap);
         m_bitmap = sized;
+        // A bitmap of the old size cannot be exchanged with this one.
+        FreeUndo();
     }
     QVImageBitmapCopyRectAt(turned, bounds, m_bitmap, 0, 0);
     QVImageBitmapCheckTransparency(m_bitmap);

@@ -206,6 +206,10 @@ public:
     virtual void HoldPaintSelection() {}
     // The watch cursor shown or hidden around a long step.
     virtual void ShowPaintWatch(bool) {}
+    // The pointer held for the stack's window while a polygon gathers its points, and let go.
+    virtual void GrabPaintPointer(bool) {}
+    // A drag of the script's drag command runs: no preview is drawn on the way.
+    virtual bool IsScriptDragging() { return false; }
 };
 
 // The bitmap of an image being edited: premultiplied and owned, never on the cache list. Its
@@ -274,6 +278,9 @@ public:
     bool DoubleUp(QVPaintClient& client, uint16_t button);
     // Finishes an action in progress (the tool changes).
     void EndToolIfTracking(QVPaintClient& client);
+    // A step that undo can take back begins: the engine's undo list starts again with this
+    // image and the bitmap before the step is kept.
+    void BeginUndoStep(QVPaintClient& client);
     [[nodiscard]] bool IsTracking() const { return m_tracking; }
     [[nodiscard]] bool IsModified() const { return m_modified; }
     // The bitmap and the one before the last action change places, so a second undo redoes.
@@ -300,7 +307,9 @@ private:
     // The shape of the tool between the anchor and the pointer, its last preview erased; the
     // changed area relative to the image. The polygon's rubber band is a line from its last
     // vertex.
-    QVRectangle DrawShape(QVPaintClient& client, uint32_t tool, bool polygon_band);
+    // The last drawing, at the release, is drawn also while a scripted drag runs.
+    QVRectangle DrawShape(QVPaintClient& client, uint32_t tool, bool polygon_band,
+                          bool last = false);
     QVRectangle PencilSegment();
     // The select tool: a press inside the selection drags it (lifting its pixels, or copying
     // them with Control), outside starts a new one; moves drag or size it.

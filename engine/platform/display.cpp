@@ -258,8 +258,14 @@ void QVDisplay::ApplyCursor(QVWindow* window, QVCursor* cursor) {
     window->cursor = cursor;
     window->cursor_applications += 1;
 }
-void QVDisplay::GrabPointer(QVWindow*) {}
-void QVDisplay::UngrabPointer() {}
+// Without a screen the grab changes nothing but is kept, so that its end can be seen.
+void QVDisplay::GrabPointer(QVWindow* window) {
+    pointer_grab_ = window;
+    if (window != nullptr) window->grabs += 1;
+}
+void QVDisplay::UngrabPointer() {
+    pointer_grab_ = nullptr;
+}
 uint16_t QVDisplay::GetWidthMM() {
     return 1;
 }
@@ -362,6 +368,7 @@ void QVDisplay::HideWindow(QVWindow* window) {
 void QVDisplay::DeleteWindow(QVWindow*& x_window) {
     if (x_window == nullptr) return;
     if (focused_window_ == x_window) focused_window_ = nullptr;
+    if (pointer_grab_ == x_window) pointer_grab_ = nullptr;
     if (x_window->title != nullptr) QVValueRelease(x_window->title);
     delete x_window;
     x_window = nullptr;
@@ -810,6 +817,19 @@ void QVDisplay::BreakWaits() {
 // ---- Colours ----------------------------------------------------------------------------------
 
 void QVDisplay::PickScreenColor(QVWindow* window, int16_t x, int16_t y, QVColor* r_color) {
+    QVColor color{0, 0, 0};
+    const QVImageBitmap* surface = window != nullptr ? window->surface : nullptr;
+    if (surface != nullptr) {
+        // A point off the picture is black, as the screen beyond a window would be unknown.
+        if (x >= 0 && y >= 0 && uint32_t(x) < surface->width && uint32_t(y) < surface->height) {
+            uint32_t pixel = reinterpret_cast<const uint32_t*>(
+                reinterpret_cast<const uint8_t*>(surface->data) + size_t(y) * surface->stride)[x];
+            color = QVColor{uint16_t(((pixel >> 16) & 0xFF) * 257),
+                            uint16_t(((pixel >> 8) & 0xFF) * 257), uint16_t((pixel & 0xFF) * 257)};
+        }
+        StorePickedColor(color, r_color);
+        return;
+    }
     QVRectangle area{x, y, 1, 1};
     if (window != nullptr) {
         QVRectangle frame;
@@ -818,13 +838,16 @@ void QVDisplay::PickScreenColor(QVWindow* window, int16_t x, int16_t y, QVColor*
             area.y = int16_t(area.y + frame.y);
         }
     }
-    QVColor color{0, 0, 0};
     if (uint32_t* pixels = Snapshot(area, window, nullptr, QVPoint{1, 1})) {
         uint32_t pixel = pixels[0];
         color = QVColor{uint16_t(((pixel >> 16) & 0xFF) * 257),
                         uint16_t(((pixel >> 8) & 0xFF) * 257), uint16_t((pixel & 0xFF) * 257)};
         delete[] pixels;
     }
+    StorePickedColor(color, r_color);
+}
+
+void QVDisplay::StorePickedColor(const QVColor& color, QVColor* r_color) {
     if (r_color != nullptr)
         *r_color = color;
     else if ((gQVModifierState & 2) != 0)

@@ -11,6 +11,7 @@
 #include "engine/platform/color_space.h"
 #include "engine/platform/cursors.h"
 #include "engine/platform/geometry.h"
+#include "engine/platform/pixel_bitmap.h"
 #include "engine/platform/stack_window.h"
 #include "foundation/value.h"
 #include "graphics/geometry.h"
@@ -199,6 +200,11 @@ struct QVWindow {
     // The bounds of what was marked invalid (device pixels), and how often.
     QVRectangle invalid = {0, 0, 0, 0};
     uint32_t invalidations = 0;
+    // How often the pointer was grabbed for the window.
+    uint32_t grabs = 0;
+    // The window's picture in memory (window coordinates, premultiplied), which a colour pick
+    // reads; not owned, none when nothing painted one.
+    const QVImageBitmap* surface = nullptr;
 };
 
 // The one screen of the neutral platform unless others are set.
@@ -499,12 +505,15 @@ public:
     void BreakWaits();
 
     // ---- Colours ----
-    // A 1 x 1 snapshot's colour (black without one); none: into the brush colour with Control
-    // down, else the pen colour.
     // The screen area under the point: the display's monitors, else the neutral screen.
     QVRectangle GetScreenRectAt(int16_t x, int16_t y);
     // The window given the input focus last.
     QVWindow* GetFocusedWindow() const { return focused_window_; }
+    // The window the neutral display holds the pointer for, none when it holds none.
+    QVWindow* GetPointerGrab() const { return pointer_grab_; }
+    // The pixel of the window's picture in memory when it has one, else a 1 x 1 snapshot's
+    // colour (black without one); none: into the brush colour with Control down, else the pen
+    // colour.
     void PickScreenColor(QVWindow* window, int16_t x, int16_t y, QVColor* r_color);
 
     // ---- Timed messages ----
@@ -605,6 +614,8 @@ protected:
     PixelChannel green_channel_{8, 8};
 
 private:
+    // Where a pick puts its colour.
+    static void StorePickedColor(const QVColor& color, QVColor* r_color);
     void RemoveAt(uint32_t index);
     // The entry at the index taken out, its references handed to the caller.
     QVPendingMessage TakeAt(uint32_t index);
@@ -633,6 +644,7 @@ private:
     QVRunloopAction* runloop_actions_ = nullptr;
     double runloop_wake_ = 0;  // 0: no run-loop action asked for a turn
     QVWindow* focused_window_ = nullptr;
+    QVWindow* pointer_grab_ = nullptr;
     struct WaitBreakObserver;
     WaitBreakObserver* wait_break_observers_ = nullptr;
     const char* beep_sound_ = nullptr;

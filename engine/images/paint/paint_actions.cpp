@@ -220,9 +220,7 @@ bool QVImageRepMutable::MouseDown(QVPaintClient& client, uint16_t button) {
     return true;
 }
 
-void QVImageRepMutable::BeginTool(QVPaintClient& client, uint32_t tool) {
-    PaintState& state = State();
-    m_tool = tool;
+void QVImageRepMutable::BeginUndoStep(QVPaintClient& client) {
     m_modified = true;
     // The undo record says the bitmap is busy while it is pushed.
     m_recording_undo = true;
@@ -233,6 +231,14 @@ void QVImageRepMutable::BeginTool(QVPaintClient& client, uint32_t tool) {
         QVImageBitmapDestroy(m_undo);
         m_undo = before;
     }
+}
+
+void QVImageRepMutable::BeginTool(QVPaintClient& client, uint32_t tool) {
+    PaintState& state = State();
+    // The polygon's clicks may fall outside the image: they still come here.
+    if (tool == kQVPaintToolPolygon) client.GrabPaintPointer(true);
+    m_tool = tool;
+    BeginUndoStep(client);
     m_anchor_x = m_x;
     m_anchor_y = m_y;
     QVRectangle changed = {0, 0, 0, 0};
@@ -267,7 +273,10 @@ void QVImageRepMutable::BeginTool(QVPaintClient& client, uint32_t tool) {
             QVPoint* points = state.points;
             if (points == nullptr)
                 points = static_cast<QVPoint*>(std::malloc(kPointCapacity * sizeof(QVPoint)));
-            if (points == nullptr) return;
+            if (points == nullptr) {
+                if (tool == kQVPaintToolPolygon) client.GrabPaintPointer(false);
+                return;
+            }
             state.points = points;
             if (tool == kQVPaintToolPolygon) {
                 BeginShape(client);
@@ -387,14 +396,17 @@ void QVImageRepMutable::EndTool(QVPaintClient& client, uint32_t tool) {
     }
     if (IsShape(tool)) {
         // The last position drawn for good (a line in erase mode leaves nothing).
-        RedrawRelative(client, DrawShape(client, tool, false));
+        RedrawRelative(client, DrawShape(client, tool, false, true));
         QVImageBitmapDestroy(m_preview);
         m_preview = nullptr;
         return;
     }
     if (tool == kQVPaintToolPolygon) {
+        // The edge to where it ended stays, drawn now when a scripted drag drew no band.
+        RedrawRelative(client, DrawShape(client, tool, true, true));
         QVImageBitmapDestroy(m_preview);
         m_preview = nullptr;
+        client.GrabPaintPointer(false);
     }
     if (tool == kQVPaintToolPolygon || tool == kQVPaintToolCurve) FinishPoints(client);
     if (tool == kQVPaintToolSelect) EndSelect(client);
@@ -595,6 +607,8 @@ void QVImageRepMutable::BeginShape(QVPaintClient& client) {
     m_anchor_x = m_x;
     m_anchor_y = m_y;
     State().working = {int16_t(m_x - m_rect.x), int16_t(m_y - m_rect.y), 1, 1};
+    // A scripted drag draws no preview, so nothing is there to erase.
+    if (client.IsScriptDragging()) return;
     QVImageBitmap* snapshot = nullptr;
     if (QVImageBitmapCopy(m_bitmap, snapshot)) {
         QVImageBitmapDestroy(m_preview);
@@ -611,7 +625,8 @@ void QVImageRepMutable::RestorePreview(const QVRectangle& area) {
     QVImageBitmapCopyRegion(m_preview, m_bitmap, left, top, left, top, right - left, bottom - top);
 }
 
-QVRectangle QVImageRepMutable::DrawShape(QVPaintClient& client, uint32_t tool, bool polygon_band) {
+QVRectangle QVImageRepMutable::DrawShape(QVPaintClient& client, uint32_t tool, bool polygon_band,
+                                         bool last) {
     PaintState& state = State();
     client.SnapPaintPoint(m_x, m_y);
     int32_t ax = m_anchor_x - m_rect.x, ay = m_anchor_y - m_rect.y;
@@ -666,6 +681,9 @@ QVRectangle QVImageRepMutable::DrawShape(QVPaintClient& client, uint32_t tool, b
         preview.width = uint16_t(preview.width + 1);
         preview.height = uint16_t(preview.height + 1);
     }
+    // Without a snapshot every preview of a scripted drag would stay in the picture: only the
+    // release draws; the area drawn last is kept for it to erase.
+    if (!last && client.IsScriptDragging()) return {0, 0, 0, 0};
     state.working = working;
     RestorePreview(preview);
     if (state.erase) return preview;

@@ -114,6 +114,10 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_paint_tools.events|-e|report" .txt
     "events_paint_tools|paint_tools||0")
+# A floating selection turned, mirrored and flipped by keys, then dropped by a move with the brush.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_paint_selection.events|-e|report" .txt
+    "events_paint_selection|paint_selection||0")
 # A player clicked and released away in the browse tool, right-clicked, and pressed with the
 # pointer.
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}

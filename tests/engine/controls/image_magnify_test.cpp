@@ -574,6 +574,38 @@ TEST_F(ImageMagnifyTest, APencilPressInTheMagnifierPaintsTheImage) {
     gQVCurrentTool = 1;
 }
 
+// The dropper in the magnifier takes the colour under the magnifier's mouse from its window,
+// here the picture the neutral display keeps of it.
+TEST_F(ImageMagnifyTest, TheDropperInTheMagnifierPicksFromItsWindow) {
+    OpenForEditing();
+    ASSERT_EQ(stack->OpenInMode({0, 0, 200, 100}, 1, nullptr, 0, 0), 1u);
+    ShowPixels();
+    auto* magnifier = Place(card, new QVMagnifier, "M");
+    magnifier->ApplyRect({150, 0, 24, 16});
+    (void)magnifier->Open();
+    image->StartMagnify(1, 1);
+    QVWindow* window = stack->GetInputWindow();
+    ASSERT_NE(window, nullptr);
+    std::vector<uint32_t> pixels(200 * 100, 0xFFFFFFFF);
+    pixels[9 * 200 + 17] = 0xFF123456;
+    QVImageBitmap picture = {200, 100, 800, pixels.data(), false, false, false};
+    window->surface = &picture;
+    QVColor brush = gQVBrushColor;
+    Choose(6, 0);
+    // The card keeps the point of the control under the mouse.
+    magnifier->SetMousePosition(17, 9);
+    EXPECT_TRUE(magnifier->MouseMove(17, 9));
+    EXPECT_TRUE(magnifier->MouseDown(1));
+    EXPECT_EQ(Messages(), "colorChanged");
+    EXPECT_EQ(gQVBrushColor.red, 0x1212);
+    EXPECT_EQ(gQVBrushColor.green, 0x3434);
+    EXPECT_EQ(gQVBrushColor.blue, 0x5656);
+    window->surface = nullptr;
+    gQVBrushColor = brush;
+    magnifier->Close();
+    gQVCurrentTool = 1;
+}
+
 // Tag 16 with the common record alone, read back through the registry; a short one refused.
 TEST_F(ImageMagnifyTest, TheMagnifierRecordIsReadBackAndATruncatedOneRefused) {
     QVMagnifier magnifier;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/controls/image.h"
 #include "engine/exec/engine_settings.h"
+#include "engine/images/context.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/input_state.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/display.h"
 #include "tests/engine/objects/card_fixture.h"
@@ -116,6 +119,75 @@ TEST_F(ImagePaintTest, OneImageHoldsTheSelection) {
     Drag(second, {{41, 10}, {45, 13}});
     EXPECT_TRUE(second->HasSelection());
     EXPECT_FALSE(first->HasSelection());
+}
+
+// The polygon's clicks go to the image even off it: the neutral display holds the pointer for
+// the stack's window from the first press to the double click that ends it.
+TEST_F(ImagePaintTest, APolygonHoldsThePointerForItsWindow) {
+    ASSERT_EQ(stack->OpenInMode({0, 0, 200, 100}, 1, nullptr, 0, 0), 1u);
+    gQVCurrentTool = 17;
+    QVWindow* window = stack->GetInputWindow();
+    ASSERT_NE(window, nullptr);
+    first->SetMousePosition(11, 11);
+    (void)first->MouseMove(11, 11);
+    (void)first->MouseDown(1);
+    (void)first->MouseUp(1, false);
+    EXPECT_EQ(gQVDisplay->GetPointerGrab(), window);
+    EXPECT_EQ(window->grabs, 1u);
+    (void)first->MouseMove(15, 11);
+    (void)first->DoubleDown(1);
+    (void)first->DoubleUp(1);
+    EXPECT_EQ(gQVDisplay->GetPointerGrab(), nullptr);
+    EXPECT_EQ(Pixel(first, 4, 1), 0xFF00FF00u);
+}
+
+// The selection's frame around its pixels, left out while the drag command moves the mouse.
+TEST_F(ImagePaintTest, TheFrameIsNotDrawnDuringAScriptedDrag) {
+    gQVCurrentTool = 24;
+    Drag(first, {{11, 10}, {15, 13}});
+    ASSERT_TRUE(first->HasSelection());
+    for (bool dragging : {false, true}) {
+        gQVHideSelectionHandles = dragging;
+        std::vector<std::string> lines;
+        QVContext context(
+            [](void* data, const char* line) {
+                static_cast<std::vector<std::string>*>(data)->push_back(line);
+            },
+            &lines);
+        first->Draw(context, {0, 0, 200, 100}, false, false);
+        gQVHideSelectionHandles = false;
+        bool framed = false;
+        for (const std::string& line : lines)
+            framed = framed || line == "DrawRect 11,10,5,4";
+        EXPECT_EQ(framed, !dragging) << dragging;
+    }
+}
+
+// Pasted pixels float in this image's marching frame, and only this image holds a selection.
+TEST_F(ImagePaintTest, APasteFloatsInAMarchingFrame) {
+    gQVCurrentTool = 24;
+    Drag(second, {{41, 10}, {45, 13}});
+    ASSERT_TRUE(second->HasSelection());
+    gQVCurrentTool = 15;
+    ASSERT_TRUE(first->PasteImage(*second));
+    EXPECT_EQ(gQVCurrentTool, 24u);
+    EXPECT_TRUE(first->HasSelection());
+    EXPECT_FALSE(second->HasSelection());
+    EXPECT_NE(first->GetState() & kQVImageStatePaintSelection, 0u);
+}
+
+// Select all is a step of its own: what is done to the selection undoes to the picture before.
+TEST_F(ImagePaintTest, UndoAfterSelectAllBringsThePictureBack) {
+    gQVCurrentTool = 15;
+    Drag(first, {{11, 11}, {14, 11}});
+    ASSERT_EQ(Pixel(first, 1, 1), 0xFF00FF00u);
+    ASSERT_TRUE(first->SelectAll());
+    EXPECT_EQ(QVUndoListGetFirstObject(gQVUndoList), first);
+    ASSERT_TRUE(first->ClearSelection());
+    EXPECT_EQ(Pixel(first, 1, 1), 0u);
+    ASSERT_TRUE(QVUndoListUndoAll(gQVUndoList));
+    EXPECT_EQ(Pixel(first, 1, 1), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(first, 5, 1), kGrey);
 }
 
 }  // namespace

@@ -50,8 +50,16 @@ public:
     void RedrawPaintArea(const QVRectangle& area) override { redraws.push_back(area); }
     void SnapPaintPoint(int16_t&, int16_t&) override {}
     QVPattern* GetPaintPattern(bool pen) override { return pen ? nullptr : brush_pattern; }
+    void GrabPaintPointer(bool grab) override {
+        grabs += grab ? 1 : 0;
+        grabbed = grab;
+    }
+    bool IsScriptDragging() override { return script_dragging; }
 
     uint32_t tool = kQVPaintToolBrush;
+    bool script_dragging = false;
+    uint32_t grabs = 0;
+    bool grabbed = false;
     QVPattern* brush_pattern = nullptr;
     const TestStamp* stamp = nullptr;
     uint32_t undo_pushes = 0;
@@ -573,6 +581,93 @@ TEST(PaintToolsTest, ADoubleClickFinishesAPolygon) {
                                       "............", "............"}));
 }
 
+// The polygon holds the pointer from its first press until it is finished, however that
+// comes.
+TEST(PaintToolsTest, APolygonHoldsThePointerUntilItEnds) {
+    struct Case {
+        const char* what;
+        std::vector<Event> finish;
+    };
+    const Case cases[] = {
+        {"a click on the first point", {{'m', 1, 1}, {'d', 1, 1}, {'u', 1, 1}}},
+        {"a double click", {{'m', 6, 3}, {'D', 6, 3}, {'U', 6, 3}}},
+        {"the other button", {{'m', 6, 3}, {'d', 6, 3, 3}, {'u', 6, 3, 3}}},
+    };
+    for (const Case& c : cases) {
+        PaintSettings settings;
+        EditableBitmap bitmap;
+        FakeClient client;
+        client.tool = kQVPaintToolPolygon;
+        bitmap.Run(client, {{'d', 1, 1}, {'u', 1, 1}, {'m', 6, 1}, {'d', 6, 1}, {'u', 6, 1}});
+        EXPECT_TRUE(client.grabbed) << c.what;
+        EXPECT_EQ(client.grabs, 1u) << c.what;
+        bitmap.Run(client, c.finish);
+        EXPECT_FALSE(bitmap.rep->IsTracking()) << c.what;
+        EXPECT_FALSE(client.grabbed) << c.what;
+    }
+    // A tool change in the middle lets the pointer go too; other tools never hold it.
+    PaintSettings settings;
+    EditableBitmap bitmap;
+    FakeClient client;
+    client.tool = kQVPaintToolPolygon;
+    bitmap.Run(client, {{'d', 1, 1}, {'u', 1, 1}});
+    bitmap.rep->EndToolIfTracking(client);
+    EXPECT_FALSE(client.grabbed);
+    client.tool = kQVPaintToolLine;
+    client.grabs = 0;
+    bitmap.Run(client, {{'d', 1, 1}, {'m', 4, 1}, {'u', 4, 1}});
+    EXPECT_EQ(client.grabs, 0u);
+}
+
+// The drag command takes no snapshot to erase previews with: the moves on its way leave no
+// mark and the release draws the shape once, the picture a drag by hand leaves.
+TEST(PaintToolsTest, AScriptedDragLeavesWhatADragByHandLeaves) {
+    struct Case {
+        const char* what;
+        uint32_t tool;
+        std::vector<Event> events;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"rectangle",
+         kQVPaintToolRectangle,
+         {{'d', 1, 1}, {'m', 9, 4}, {'m', 6, 3}, {'m', 4, 3}, {'u', 4, 3}},
+         Rows({"............", ".####.......", ".#..#.......", ".####.......", "............"})},
+        {"line",
+         kQVPaintToolLine,
+         {{'d', 1, 0}, {'m', 10, 4}, {'m', 10, 0}, {'m', 7, 2}, {'u', 7, 2}},
+         Rows({".##.........", "...###......", "......##....", "............", "............"})},
+        {"polygon",
+         kQVPaintToolPolygon,
+         {{'d', 1, 1},
+          {'u', 1, 1},
+          {'m', 10, 4},
+          {'m', 6, 1},
+          {'d', 6, 1},
+          {'u', 6, 1},
+          {'m', 2, 4},
+          {'m', 6, 3},
+          {'D', 6, 3},
+          {'U', 6, 3}},
+         Rows({"............", ".######.....", "......#.....", "......#.....", "............"})},
+    };
+    for (const Case& c : cases) {
+        std::string pictures[2];
+        for (int scripted = 0; scripted < 2; ++scripted) {
+            PaintSettings settings;
+            EditableBitmap bitmap;
+            FakeClient client;
+            client.tool = c.tool;
+            client.script_dragging = scripted != 0;
+            bitmap.Run(client, c.events);
+            EXPECT_FALSE(bitmap.rep->IsTracking()) << c.what;
+            pictures[scripted] = bitmap.Picture();
+        }
+        EXPECT_EQ(pictures[0], c.expected) << c.what << " by hand";
+        EXPECT_EQ(pictures[1], c.expected) << c.what << " scripted";
+    }
+}
+
 // Undo changes the bitmap with the one before the last action; a second undo redoes it.
 TEST(PaintToolsTest, UndoExchangesTheBitmaps) {
     PaintSettings settings;
@@ -716,6 +811,59 @@ TEST(SelectToolTest, APressOutsideSelectAllRestoresTheTool) {
     EXPECT_EQ(client.restored, kQVPaintToolBrush);
     EXPECT_FALSE(bitmap.rep->HasSelection());
     EXPECT_EQ(QVImageRepMutable::GetToolToRestore(), 0u);
+}
+
+// A lifted selection turns and flips on its own: the rest of the picture stays, and dropping
+// it (a move with another tool) lays the turned pixels where they float.
+TEST(SelectToolTest, AFloatingSelectionTurnsAndFlips) {
+    struct Case {
+        const char* what;
+        int32_t angle;  // 0: a flip
+        bool horizontal;
+        std::string expected;
+    };
+    // The selection holds a short L of paint in the top-left 3 x 3 ("###", "#..", "..."),
+    // moved 4 right: at 4, 0.
+    const Case cases[] = {
+        {"mirrored", 0, true,
+         Rows({"   .###.....", "   ...#.....", "   .........", "............", "............"})},
+        {"upside down", 0, false,
+         Rows({"   .........", "   .#.......", "   .###.....", "............", "............"})},
+        {"turned a quarter", 90, false,
+         Rows({"   .#.......", "   .#.......", "   .##......", "............", "............"})},
+        {"turned half", 180, false,
+         Rows({"   .........", "   ...#.....", "   .###.....", "............", "............"})},
+    };
+    for (const Case& c : cases) {
+        PaintSettings settings;
+        EditableBitmap bitmap;
+        QVImageBitmap* pixels = bitmap.rep->GetBitmap();
+        for (uint32_t i = 0; i < 3; ++i)
+            QVImageBitmapSetPixel(pixels, i, 0, kPaint);
+        QVImageBitmapSetPixel(pixels, 0, 1, kPaint);
+        SelectClient client;
+        bitmap.Run(client, {{'d', 0, 0}, {'m', 2, 2}, {'u', 2, 2}});
+        bitmap.Run(client, {{'d', 1, 1}, {'m', 5, 1}, {'u', 5, 1}});
+        ASSERT_TRUE(bitmap.rep->IsFloating()) << c.what;
+        if (c.angle == 0) {
+            ASSERT_TRUE(bitmap.rep->FlipSelection(c.horizontal)) << c.what;
+        } else {
+            uint32_t width = 0, height = 0;
+            ASSERT_TRUE(bitmap.rep->RotateSelection(c.angle, false, false, width, height))
+                << c.what;
+            // A floating selection leaves the image its size.
+            EXPECT_EQ(width, kImageRect.width) << c.what;
+            EXPECT_EQ(height, kImageRect.height) << c.what;
+        }
+        EXPECT_TRUE(bitmap.rep->IsFloating()) << c.what;
+        const QVRectangle& selection = bitmap.rep->GetSelection();
+        EXPECT_EQ(selection.x, 4) << c.what;
+        EXPECT_EQ(selection.y, 0) << c.what;
+        client.tool = kQVPaintToolPencil;
+        bitmap.Run(client, {{'m', 11, 4}});
+        EXPECT_FALSE(bitmap.rep->HasSelection()) << c.what;
+        EXPECT_EQ(bitmap.Picture(), c.expected) << c.what;
+    }
 }
 
 // A selection dragged against an edge stays inside the image.

@@ -438,6 +438,46 @@ TEST_F(DisplayTest, MoveWithoutLength) {
 
 // ---- The base answers -------------------------------------------------------------------------
 
+// Without a screen a pick reads the picture a window was painted into in memory, and a grab of
+// the pointer is only kept, to be seen and let go.
+TEST_F(DisplayTest, PicksFromAWindowsPictureAndKeepsTheGrab) {
+    uint32_t pixels[2 * 3] = {0xFF102030, 0xFF405060, 0xFF708090,
+                              0xFFA0B0C0, 0xFFD0E0F0, 0xFF010203};
+    QVImageBitmap picture = {3, 2, 12, pixels, false, false, false};
+    auto* window = new QVWindow;
+    window->rect = {100, 50, 3, 2};
+    window->surface = &picture;
+    struct Case {
+        int16_t x, y;
+        uint32_t expected;
+    } cases[] = {{0, 0, 0x102030},
+                 {1, 1, 0xD0E0F0},
+                 {2, 1, 0x010203},
+                 // Off the picture: black.
+                 {3, 0, 0},
+                 {0, 2, 0},
+                 {-1, 0, 0}};
+    for (const Case& c : cases) {
+        QVColor color{1, 1, 1};
+        display.PickScreenColor(window, c.x, c.y, &color);
+        EXPECT_EQ(uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 |
+                      uint32_t(color.blue >> 8),
+                  c.expected)
+            << c.x << "," << c.y;
+        EXPECT_EQ(color.red % 257, 0) << c.x << "," << c.y;
+    }
+    display.GrabPointer(window);
+    EXPECT_EQ(display.GetPointerGrab(), window);
+    EXPECT_EQ(window->grabs, 1u);
+    display.UngrabPointer();
+    EXPECT_EQ(display.GetPointerGrab(), nullptr);
+    // A window that goes takes its grab along.
+    display.GrabPointer(window);
+    QVWindow* deleted = window;
+    display.DeleteWindow(deleted);
+    EXPECT_EQ(display.GetPointerGrab(), nullptr);
+}
+
 TEST_F(DisplayTest, KeyCodesBeepAndColours) {
     struct Case {
         uint32_t code, lowered;
