@@ -436,4 +436,369 @@ TEST_F(HcBuildTest, DamagedFilesAreNotStacks) {
     EXPECT_GE(ReportLines().size(), 2u);
 }
 
+// ---- The part tables of TestButtonProperties and TestFieldProperties ----
+
+// The stack's parts by background id and part number (the altId), in file order.
+struct ImportedPart {
+    uint32_t background;
+    QVControl* control;
+};
+
+std::vector<ImportedPart> PartsOf(QVStack* stack) {
+    std::vector<ImportedPart> parts;
+    for (QVControl* control : Ring(stack->GetControls()))
+        if (auto group = dynamic_cast<QVGroup*>(control))
+            for (QVControl* inside : Ring(group->GetControls()))
+                if (inside->GetType() != kQVObjectKindImage)
+                    parts.push_back({group->GetId(), inside});
+    return parts;
+}
+
+template <typename T>
+T* PartOf(const std::vector<ImportedPart>& parts, uint32_t background, uint16_t number) {
+    for (const ImportedPart& part : parts)
+        if (part.background == background && part.control->GetAltId() == number)
+            return dynamic_cast<T*>(part.control);
+    return nullptr;
+}
+
+std::string OwnFont(QVObject* object) {
+    const QVObjectTextAttributes* a = object->GetTextAttributes();
+    return a != nullptr && a->font_name != nullptr ? NativeText(QVNameGetString(a->font_name)) : "";
+}
+
+struct TextRow {
+    const char* font = "Charcoal";
+    uint16_t size = 12;
+    uint16_t style = 85;
+    uint16_t height = 16;
+};
+
+void ExpectText(QVObject* object, const TextRow& expected) {
+    EXPECT_EQ(OwnFont(object), expected.font);
+    const QVObjectTextAttributes* a = object->GetTextAttributes();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text_size, expected.size);
+    EXPECT_EQ(a->text_style, expected.style);
+    EXPECT_EQ(object->GetTextHeight(), expected.height);
+}
+
+constexpr uint32_t kCentred = 0x200, kRight = 0x400;
+
+// What each button of TestButtonProperties is after the import; a row names what differs from
+// an opaque round rectangle in 12-point Charcoal with its name shown and a shared hilite.
+struct ButtonRow {
+    uint32_t background;
+    uint16_t part;
+    uint8_t hc_style = 3;
+    uint32_t style = kQVButtonStyleRoundRect;
+    uint32_t look =
+        uint32_t(kQVObjectFlagOpaque) | kQVObjectFlagShowBorder | kQVButtonFlagHiliteFill;
+    bool three_d = false;  // threeD is checked where the style sets it
+    uint32_t align = kCentred;
+    uint16_t family = 0;
+    bool visible = true;
+    bool disabled = false;
+    bool show_name = true;
+    bool auto_hilite = false;
+    bool shared_hilite = true;
+    bool hilited = false;
+    uint32_t icon = 0;
+    TextRow text = {};
+    const char* name = "New Button";
+    const char* script = "";
+    const char* menu = "";
+    bool is_default = false;
+    uint8_t menu_mode = 0;
+    uint16_t menu_history = 0;  // a menu has no line 0: 1 stands for it
+};
+
+constexpr uint32_t kStandardLook = uint32_t(kQVObjectFlagOpaque) | kQVObjectFlagShowBorder |
+                                   kQVButtonFlagArmBorder | kQVButtonFlagHiliteFill |
+                                   kQVButtonFlagHiliteBorder;
+constexpr uint32_t kMenuLook =
+    uint32_t(kQVObjectFlagOpaque) | kQVObjectFlagShowBorder | kQVButtonFlagArmBorder;
+
+const ButtonRow kButtonRows[] = {
+    // Flags and names.
+    {.background = 2670, .part = 1},
+    {.background = 2670, .part = 2, .disabled = true},
+    {.background = 2670, .part = 3, .visible = false},
+    {.background = 2670, .part = 5, .family = 6, .auto_hilite = true},
+    {.background = 2670, .part = 6, .shared_hilite = false},
+    {.background = 2670, .part = 7, .auto_hilite = true},
+    {.background = 2670, .part = 8, .hilited = true},
+    {.background = 2670, .part = 9, .show_name = false},
+    // An icon number without an ICON resource and not in the built-in table.
+    {.background = 2670, .part = 10, .icon = 330, .text = {"textfont", 9, 85, 12}},
+    {.background = 2670, .part = 11, .name = "some button name"},
+    {.background = 2670, .part = 12, .script = "-- some button script"},
+    {.background = 2670,
+     .part = 13,
+     .script = "-- some button script",
+     .menu = "some button content"},
+    // Styles.
+    {.background = 4294,
+     .part = 1,
+     .hc_style = 0,
+     .style = kQVButtonStyleRectangle,
+     .look = 0,
+     .three_d = true},
+    {.background = 4294,
+     .part = 2,
+     .hc_style = 1,
+     .style = kQVButtonStyleRectangle,
+     .look = uint32_t(kQVObjectFlagOpaque) | kQVButtonFlagHiliteFill,
+     .three_d = true},
+    {.background = 4294,
+     .part = 3,
+     .hc_style = 2,
+     .style = kQVButtonStyleRectangle,
+     .look = kStandardLook,
+     .three_d = true},
+    {.background = 4294,
+     .part = 4,
+     .hc_style = 4,
+     .style = kQVButtonStyleRectangle,
+     .look = uint32_t(kQVObjectFlagShadow) | kQVObjectFlagOpaque | kQVObjectFlagShowBorder |
+             kQVButtonFlagHiliteFill | kQVButtonFlagHiliteBorder},
+    // Check boxes and radio buttons keep no alignment.
+    {.background = 4294,
+     .part = 5,
+     .hc_style = 5,
+     .style = kQVButtonStyleCheckBox,
+     .look = 0,
+     .three_d = true,
+     .align = 0},
+    {.background = 4294,
+     .part = 6,
+     .hc_style = 6,
+     .style = kQVButtonStyleRadioButton,
+     .look = 0,
+     .three_d = true,
+     .align = 0},
+    {.background = 4294,
+     .part = 7,
+     .hc_style = 8,
+     .style = kQVButtonStyleStandard,
+     .look = kStandardLook,
+     .three_d = true},
+    {.background = 4294,
+     .part = 8,
+     .hc_style = 9,
+     .style = kQVButtonStyleStandard,
+     .look = kStandardLook,
+     .three_d = true,
+     .is_default = true},
+    {.background = 4294,
+     .part = 9,
+     .hc_style = 10,
+     .style = kQVButtonStyleOval,
+     .look = kQVButtonFlagHiliteFill},
+    {.background = 4294,
+     .part = 10,
+     .hc_style = 11,
+     .style = kQVButtonStyleMenu,
+     .look = kMenuLook,
+     .three_d = true,
+     .menu_mode = 9,
+     .menu_history = 1},
+    {.background = 4294, .part = 12},
+    // Popups: the history is the icon number, the menu the background's text.
+    {.background = 3770,
+     .part = 2,
+     .hc_style = 11,
+     .style = kQVButtonStyleMenu,
+     .look = kMenuLook,
+     .three_d = true,
+     .menu = "1\n2\n3\n4\n5",
+     .menu_mode = 9,
+     .menu_history = 4},
+    {.background = 3770,
+     .part = 3,
+     .hc_style = 11,
+     .style = kQVButtonStyleMenu,
+     .look = kMenuLook,
+     .three_d = true,
+     .menu_mode = 9,
+     .menu_history = 1},
+    // Text style (bold, underline, shadow, extend: the last two dropped), font, size, alignment.
+    {.background = 5133, .part = 1, .text = {"Charcoal", 12, 0x1057, 16}},
+    {.background = 5133, .part = 3, .text = {"Geneva", 12, 85, 16}},
+    {.background = 5133, .part = 4, .text = {"Charcoal", 17, 85, 22}},
+    {.background = 5133, .part = 6, .align = 0},
+    {.background = 5133, .part = 7},
+    {.background = 5133, .part = 8, .align = kRight},
+};
+
+TEST_F(HcBuildTest, ButtonPropertiesOneByOne) {
+    IMPORT_OR_SKIP(imported, Stack("TestButtonProperties.stack"));
+    std::vector<ImportedPart> parts = PartsOf(imported);
+    constexpr uint32_t kLook = uint32_t(kQVObjectFlagOpaque) | kQVObjectFlagShowBorder |
+                               kQVObjectFlagShadow | kQVButtonFlagArmFill | kQVButtonFlagArmBorder |
+                               kQVButtonFlagHiliteFill | kQVButtonFlagHiliteBorder;
+    size_t buttons = 0;
+    for (const ImportedPart& part : parts)
+        buttons += part.control->GetType() == kQVObjectKindButton;
+    EXPECT_EQ(buttons, std::size(kButtonRows) + 1);  // 2670's fourth is as its first
+    for (const ButtonRow& row : kButtonRows) {
+        SCOPED_TRACE(testing::Message() << "background " << row.background << " button " << row.part
+                                        << " (style " << int(row.hc_style) << ")");
+        auto button = PartOf<QVButton>(parts, row.background, row.part);
+        ASSERT_NE(button, nullptr);
+        uint32_t flags = button->GetFlags();
+        EXPECT_EQ(flags & kQVButtonFlagStyle, row.style);
+        EXPECT_EQ(flags & kLook, row.look);
+        if (row.three_d) {
+            EXPECT_TRUE(flags & kQVObjectFlagThreeD);
+        }
+        EXPECT_EQ(flags & kQVObjectFlagTextAlign, row.align);
+        EXPECT_EQ(button->GetFamily(), row.family);
+        EXPECT_EQ((flags & kQVObjectFlagVisible) != 0, row.visible);
+        EXPECT_EQ((flags & kQVObjectFlagDisabled) != 0, row.disabled);
+        EXPECT_EQ((flags & kQVButtonFlagShowName) != 0, row.show_name);
+        EXPECT_EQ((flags & kQVButtonFlagAutoHilite) != 0, row.auto_hilite);
+        EXPECT_EQ((flags & kQVButtonFlagSharedHilite) != 0, row.shared_hilite);
+        EXPECT_EQ((flags & kQVButtonFlagDefault) != 0, row.is_default);
+        EXPECT_EQ(button->IsHilited(imported->GetCards()->GetId()), row.hilited);
+        EXPECT_EQ(button->GetIcon(kQVButtonIconIcon), row.icon);
+        EXPECT_EQ((flags & kQVButtonFlagShowIcon) != 0, row.icon != 0);
+        ExpectText(button, row.text);
+        EXPECT_EQ(NameOf(button), row.name);
+        EXPECT_EQ(NativeText(button->GetScript()), row.script);
+        EXPECT_EQ(NativeText(button->GetMenuText()), row.menu);
+        if (row.style == kQVButtonStyleMenu) {
+            EXPECT_EQ(button->GetMenuMode(), row.menu_mode);
+            EXPECT_EQ(button->GetMenuHistory(), row.menu_history);
+        }
+    }
+}
+
+// What each field of TestFieldProperties is after the import; a row names what differs from a
+// rectangle field in 12-point Geneva with a line height of 16 and ordinary margins.
+struct FieldRow {
+    uint32_t background;
+    uint16_t part;
+    uint8_t hc_style = 2;
+    uint32_t set = kQVObjectFlagOpaque | kQVObjectFlagShowBorder | kQVObjectFlagThreeD |
+                   kQVFieldFlagTraversalOn | kQVObjectFlagVisible;
+    uint32_t align = 0;
+    int16_t margin = 8;
+    TextRow text = {"Geneva", 12, 85, 16};
+    bool white = false;  // the outline style's white foreColor
+    const char* name = "";
+    const char* script = "";
+    const char* shared = nullptr;  // the background's own text
+};
+
+constexpr uint32_t kFieldLook = uint32_t(kQVObjectFlagOpaque) | kQVObjectFlagShowBorder |
+                                kQVObjectFlagThreeD | kQVFieldFlagTraversalOn |
+                                kQVObjectFlagVisible;
+constexpr uint32_t kAutoTab = 0x4000, kShowLines = 0x80000, kMultipleHilites = 0x1000000;
+
+const FieldRow kFieldRows[] = {
+    {.background = 2627, .part = 5},
+    // lockText without listBehavior leaves traversal.
+    {.background = 2627,
+     .part = 6,
+     .set = (kFieldLook & ~uint32_t(kQVFieldFlagTraversalOn)) | kQVFieldFlagLockText},
+    {.background = 2627, .part = 7, .set = kFieldLook | kAutoTab},
+    // The second flags byte's 0x04 clear: the line height is fixed.
+    {.background = 2627, .part = 8, .set = kFieldLook | kQVFieldFlagFixedLineHeight},
+    {.background = 2627,
+     .part = 9,
+     .set = kFieldLook | kQVFieldFlagSharedText | kQVFieldFlagLockText},
+    {.background = 2627, .part = 10, .set = kFieldLook | kQVFieldFlagDontSearch},
+    {.background = 2627, .part = 11, .set = kFieldLook | kQVFieldFlagDontWrap},
+    {.background = 2627, .part = 12, .set = kFieldLook & ~uint32_t(kQVObjectFlagVisible)},
+    {.background = 2627, .part = 13},
+    {.background = 2627,
+     .part = 14,
+     .set = kFieldLook | kQVFieldFlagDontWrap | kQVFieldFlagListBehavior | kMultipleHilites},
+    {.background = 3816, .part = 1, .margin = 14},
+    {.background = 3816, .part = 2, .set = kFieldLook | kShowLines | kQVFieldFlagFixedLineHeight},
+    {.background = 3816,
+     .part = 3,
+     .set = kFieldLook | kQVFieldFlagDontWrap | kQVFieldFlagListBehavior},
+    // A locked list keeps its traversal; its shared text holds nine lines.
+    {.background = 3816,
+     .part = 4,
+     .set = kFieldLook | kQVFieldFlagLockText | kQVFieldFlagSharedText | kQVFieldFlagDontWrap |
+            kQVFieldFlagListBehavior | kMultipleHilites | kQVFieldFlagFixedLineHeight,
+     .shared = "1\n2\n3\n4\n5\n6\n7\n8\n9\n"},
+    {.background = 3816, .part = 6, .name = "some field name"},
+    {.background = 3816, .part = 7, .script = "-- some field script"},
+    // Italic, outline, condense and group: italic and group stay, outline turns the text white.
+    {.background = 4378, .part = 1, .text = {"Geneva", 12, 0x4155, 16}, .white = true},
+    {.background = 4378, .part = 2, .text = {"Palatino", 12, 85, 16}},
+    {.background = 4378, .part = 3, .text = {"Geneva", 17, 85, 22}},
+    {.background = 4378, .part = 4},
+    {.background = 4378, .part = 5, .align = kCentred},
+    {.background = 4378, .part = 6, .align = kRight},
+    {.background = 4378, .part = 7, .text = {"Geneva", 12, 85, 21}},
+    // Styles: transparent, opaque, rectangle, shadow, scrolling.
+    {.background = 5056,
+     .part = 1,
+     .hc_style = 0,
+     .set = uint32_t(kQVObjectFlagThreeD) | kQVFieldFlagTraversalOn | kQVObjectFlagVisible},
+    {.background = 5056,
+     .part = 2,
+     .hc_style = 1,
+     .set = kQVObjectFlagThreeD | kQVObjectFlagOpaque | kQVFieldFlagTraversalOn |
+            kQVObjectFlagVisible},
+    {.background = 5056, .part = 3},
+    {.background = 5056,
+     .part = 4,
+     .hc_style = 4,
+     .set = kQVObjectFlagShadow | kQVObjectFlagOpaque | kQVObjectFlagShowBorder |
+            kQVFieldFlagTraversalOn | kQVObjectFlagVisible},
+    {.background = 5056, .part = 5, .hc_style = 7, .set = kFieldLook | kQVFieldFlagVScrollbar},
+};
+
+TEST_F(HcBuildTest, FieldPropertiesOneByOne) {
+    IMPORT_OR_SKIP(imported, Stack("TestFieldProperties.stack"));
+    std::vector<ImportedPart> parts = PartsOf(imported);
+    // threeD is the template's where a style does not set it.
+    constexpr uint32_t kChecked =
+        uint32_t(kQVObjectFlagOpaque) | kQVObjectFlagShowBorder | kQVObjectFlagShadow |
+        kQVFieldFlagTraversalOn | kQVObjectFlagVisible | kQVFieldFlagLockText | kAutoTab |
+        kQVFieldFlagFixedLineHeight | kQVFieldFlagSharedText | kQVFieldFlagDontSearch |
+        kQVFieldFlagDontWrap | kQVFieldFlagListBehavior | kMultipleHilites | kShowLines |
+        kQVFieldFlagVScrollbar;
+    size_t fields = 0;
+    for (const ImportedPart& part : parts)
+        fields += part.control->GetType() == kQVObjectKindField;
+    EXPECT_EQ(fields, std::size(kFieldRows));
+    for (const FieldRow& row : kFieldRows) {
+        SCOPED_TRACE(testing::Message() << "background " << row.background << " field " << row.part
+                                        << " (style " << int(row.hc_style) << ")");
+        auto field = PartOf<QVField>(parts, row.background, row.part);
+        ASSERT_NE(field, nullptr);
+        uint32_t flags = field->GetFlags();
+        EXPECT_EQ(flags & kChecked, row.set & kChecked);
+        if (row.set & kQVObjectFlagThreeD) {
+            EXPECT_TRUE(flags & kQVObjectFlagThreeD);
+        }
+        EXPECT_EQ(flags & kQVObjectFlagTextAlign, row.align);
+        EXPECT_EQ(field->GetVScrollbar() != nullptr, (row.set & kQVFieldFlagVScrollbar) != 0);
+        for (int16_t margin : {field->GetLeftMargin(), field->GetTopMargin(),
+                               field->GetRightMargin(), field->GetBottomMargin()})
+            EXPECT_EQ(margin, row.margin);
+        ExpectText(field, row.text);
+        QVColor fore{};
+        bool has_fore = field->GetColor(0, fore);
+        EXPECT_EQ(has_fore, row.white);
+        if (row.white) {
+            EXPECT_EQ(fore.red, 65535);
+            EXPECT_EQ(fore.green, 65535);
+            EXPECT_EQ(fore.blue, 65535);
+        }
+        EXPECT_EQ(NameOf(field), row.name);
+        EXPECT_EQ(NativeText(field->GetScript()), row.script);
+        if (row.shared != nullptr) {
+            EXPECT_EQ(RingText(field->GetParagraphs()), row.shared);
+        }
+    }
+}
+
 }  // namespace
