@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +14,7 @@
 #include "engine/controls/group.h"
 #include "engine/controls/image.h"
 #include "engine/exec/global_properties.h"
+#include "engine/images/image_bitmap.h"
 #include "engine/media/media.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
@@ -217,19 +220,74 @@ TEST_F(HcBuildTest, ButtonStyles) {
         EXPECT_NE(std::find(styles.begin(), styles.end(), style), styles.end()) << style;
 }
 
-TEST_F(HcBuildTest, PicturesBecomeImages) {
-    IMPORT_OR_SKIP(imported, Stack("TestBitmap.stack"));
-    size_t images = 0;
-    auto count = [&](QVControl* control) {
-        if (control->GetType() == kQVObjectKindImage) ++images;
-    };
-    for (QVControl* control : Ring(imported->GetControls())) {
-        count(control);
+// The picture images of a stack, each with the group it lies in (0 for the stack's own).
+std::vector<std::pair<uint32_t, QVImage*>> PicturesOf(QVStack* stack) {
+    std::vector<std::pair<uint32_t, QVImage*>> images;
+    for (QVControl* control : Ring(stack->GetControls())) {
+        if (auto image = dynamic_cast<QVImage*>(control)) images.emplace_back(0, image);
         if (auto group = dynamic_cast<QVGroup*>(control))
             for (QVControl* inside : Ring(group->GetControls()))
-                count(inside);
+                if (auto image = dynamic_cast<QVImage*>(inside))
+                    images.emplace_back(group->GetId(), image);
     }
-    EXPECT_EQ(images, 2u);
+    return images;
+}
+
+// TestBitmap's background hides its picture (flags 0x20), so what the card shows is its own
+// picture alone: the visible images laid on white equal the card as the other reader renders
+// it, pixel for pixel. The hidden background picture is still there, first in its group.
+TEST_F(HcBuildTest, PicturesBecomeImages) {
+    IMPORT_OR_SKIP(imported, Stack("TestBitmap.stack"));
+    std::vector<std::pair<uint32_t, QVImage*>> images = PicturesOf(imported);
+    ASSERT_EQ(images.size(), 2u);
+    std::sort(images.begin(), images.end(),
+              [](const auto& a, const auto& b) { return a.second->GetId() < b.second->GetId(); });
+    QVImage* card_picture = images[0].second;
+    QVImage* background_picture = images[1].second;
+    EXPECT_EQ(card_picture->GetId(), 3701u);
+    EXPECT_EQ(images[0].first, 0u);
+    EXPECT_TRUE(ShowsId(imported->GetCards(), 3701));
+    EXPECT_TRUE(card_picture->GetFlags() & kQVObjectFlagVisible);
+    EXPECT_EQ(background_picture->GetId(), 3920u);
+    EXPECT_EQ(images[1].first, 2681u);
+    EXPECT_FALSE(background_picture->GetFlags() & kQVObjectFlagVisible);
+    for (const std::string& line : ReportLines())
+        EXPECT_EQ(line.find("BMAP"), std::string::npos) << line;
+
+    if (std::system("command -v giftopnm >/dev/null 2>&1") != 0) GTEST_SKIP() << "no netpbm";
+    std::string pbm = ::testing::TempDir() + "hc_build_test_card.pbm";
+    std::string command =
+        "giftopnm '" + Stack("TestBitmap 1.gif") + "' > '" + pbm + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<uint8_t> reference = ReadBytes(pbm);
+    std::remove(pbm.c_str());
+    const std::string head = "P4\n512 342\n";
+    ASSERT_GE(reference.size(), head.size() + 64 * 342);
+    ASSERT_EQ(std::string(reference.begin(), reference.begin() + head.size()), head);
+
+    std::vector<bool> shown(512 * 342, false);
+    for (const auto& [group, image] : images) {
+        if ((image->GetFlags() & kQVObjectFlagVisible) == 0) continue;
+        QVImageBitmap* pixels = nullptr;
+        ASSERT_TRUE(image->CopyBitmap(false, pixels));
+        QVRectangle at = image->GetRect();
+        for (uint32_t y = 0; y < pixels->height; ++y)
+            for (uint32_t x = 0; x < pixels->width; ++x) {
+                uint32_t pixel = QVImageBitmapGetPixel(pixels, x, y);
+                uint32_t cx = at.x + x, cy = at.y + y;
+                // Opaque black covers, opaque white clears, transparent shows what lies below.
+                if ((pixel >> 24) == 0 || cx >= 512 || cy >= 342) continue;
+                shown[cy * 512 + cx] = (pixel & 0xFFFFFF) == 0;
+            }
+        QVImageBitmapDestroy(pixels);
+    }
+    uint32_t differs = 0;
+    for (uint32_t y = 0; y < 342; ++y)
+        for (uint32_t x = 0; x < 512; ++x) {
+            bool black = (reference[head.size() + y * 64 + x / 8] & (0x80 >> (x % 8))) != 0;
+            differs += shown[y * 512 + x] != black;
+        }
+    EXPECT_EQ(differs, 0u);
 }
 
 TEST_F(HcBuildTest, MacBinaryWithResourcesGivesTheIcons) {
