@@ -290,28 +290,34 @@ TEST_F(HcBuildTest, PicturesBecomeImages) {
     EXPECT_EQ(differs, 0u);
 }
 
+// TestCardsBackgrounds with Home's resource fork as a MacBinary file and as a BinHex text.
 TEST_F(HcBuildTest, MacBinaryWithResourcesGivesTheIcons) {
-    std::string path = std::string(ZQ_HC_CONTAINERS) + "/stack.bin";
-    IMPORT_OR_SKIP(imported, path);
-    EXPECT_EQ(NameOf(imported), "Cards and Backgrounds");
-    ExpectCardsAndBackgrounds(imported);
-    QVGroup* icons = nullptr;
-    for (QVControl* control : Ring(imported->GetControls()))
-        if (control->GetType() == kQVObjectKindGroup && NameOf(control) == "HC Icons")
-            icons = static_cast<QVGroup*>(control);
-    ASSERT_NE(icons, nullptr);
-    std::vector<QVControl*> images = Ring(icons->GetControls());
-    EXPECT_EQ(images.size(), 9u);
-    for (QVControl* image : images)
-        EXPECT_FALSE(NameOf(image).empty()) << image->GetId();
-    std::vector<std::string> lines = ReportLines();
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
-              (std::vector<std::string>{
-                  "Not converting XFCN id   500 \"FontExists\"",
-                  "Not converting ftag id     0 \"\"",
-                  "Not converting vers id     1 \"\"",
-                  "Not converting vers id     2 \"\"",
-              }));
+    for (const char* leaf : {"stack.bin", "stack.hqx"}) {
+        SCOPED_TRACE(leaf);
+        std::string path = std::string(ZQ_HC_CONTAINERS) + "/" + leaf;
+        IMPORT_OR_SKIP(imported, path);
+        EXPECT_EQ(NameOf(imported), "Cards and Backgrounds");
+        ExpectCardsAndBackgrounds(imported);
+        QVGroup* icons = nullptr;
+        for (QVControl* control : Ring(imported->GetControls()))
+            if (control->GetType() == kQVObjectKindGroup && NameOf(control) == "HC Icons")
+                icons = static_cast<QVGroup*>(control);
+        ASSERT_NE(icons, nullptr);
+        std::vector<QVControl*> images = Ring(icons->GetControls());
+        EXPECT_EQ(images.size(), 9u);
+        for (QVControl* image : images)
+            EXPECT_FALSE(NameOf(image).empty()) << image->GetId();
+        std::vector<std::string> lines = ReportLines();
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+                  (std::vector<std::string>{
+                      "Not converting XFCN id   500 \"FontExists\"",
+                      "Not converting ftag id     0 \"\"",
+                      "Not converting vers id     1 \"\"",
+                      "Not converting vers id     2 \"\"",
+                  }));
+        // The next import makes a stack of its own name.
+        ASSERT_TRUE(imported->SetNameCString(leaf));
+    }
 }
 
 // The small stack of tests/data/hypercard (make_edge.py says what it holds).
@@ -425,8 +431,7 @@ TEST_F(HcBuildTest, EdgeCases) {
     EXPECT_EQ(ok->GetIcon(kQVButtonIconIcon), 344u);
 }
 
-// The cursor's 16-pixel rows are 2 bytes, which the picture builder refuses (it wants rows of
-// 32-bit words), so no cursor becomes an image yet.
+// A cursor becomes an image of the "HC cursors" group with the hot spot of its resource.
 TEST_F(HcBuildTest, CursorsBecomeImagesWithTheirHotSpots) {
     QVStack* imported = Import(Edge("edge.bin"));
     ASSERT_NE(imported, nullptr);
@@ -434,6 +439,11 @@ TEST_F(HcBuildTest, CursorsBecomeImagesWithTheirHotSpots) {
     ASSERT_NE(hand, nullptr);
     EXPECT_EQ(hand->GetHotSpotX(), 10);
     EXPECT_EQ(hand->GetHotSpotY(), 3);
+    EXPECT_EQ(hand->GetRect().width, 16);
+    EXPECT_EQ(hand->GetRect().height, 16);
+    auto cursors = Find<QVGroup>(imported, "HC cursors");
+    ASSERT_NE(cursors, nullptr);
+    EXPECT_EQ(hand->GetOwner(), cursors);
 }
 
 // With lines beyond the loading line and error dialogs not locked, the new stack and the status
@@ -469,9 +479,12 @@ TEST_F(HcBuildTest, TheStatusStackShowsTheReport) {
 // stacks); none reports damaged data or a picture the decoder could not read.
 TEST_F(HcBuildTest, RealStacksBuildWithoutDamage) {
     gQVLockMessages = true;
-    for (const char* name : {"Resources.stak", "TestBitmap.stack", "TestFieldProperties.stack",
-                             "TestBackgroundProperties.stack", "TestVersion.stack",
-                             "TestButtonProperties.stack", "Home.stack"}) {
+    for (const char* name :
+         {"Resources.stak", "TestBitmap.stack", "TestFieldProperties.stack",
+          "TestBackgroundProperties.stack", "TestVersion.stack", "TestButtonProperties.stack",
+          "Home.stack", "TestCantAbort.stack", "TestCantDelete.stack", "TestCantModify.stack",
+          "TestCantPeek.stack", "TestPassword.stack", "TestPrivateAccess.stack",
+          "TestUserLevel1.stack", "TestUserLevel5.stack"}) {
         SCOPED_TRACE(name);
         if (ReadBytes(Stack(name)).empty()) continue;
         QVStack* imported = Import(Stack(name));
@@ -485,13 +498,18 @@ TEST_F(HcBuildTest, RealStacksBuildWithoutDamage) {
     gQVLockMessages = false;
 }
 
+// Damaged containers give no stack, status 2 and a line after the loading line.
 TEST_F(HcBuildTest, DamagedFilesAreNotStacks) {
-    std::string path = std::string(ZQ_HC_CONTAINERS) + "/not-stak.bin";
-    if (ReadBytes(path).empty()) GTEST_SKIP() << "no " << path;
-    uint32_t status = 0;
-    EXPECT_EQ(Import(path, &status), nullptr);
-    EXPECT_EQ(status, kQVIOStatusError);
-    EXPECT_GE(ReportLines().size(), 2u);
+    for (const char* leaf : {"not-stak.bin", "short-data.bin", "short-resources.bin", "no-name.hqx",
+                             "no-colon.hqx", "no-end.hqx", "short-data.hqx", "not-stak.hqx"}) {
+        SCOPED_TRACE(leaf);
+        std::string path = std::string(ZQ_HC_CONTAINERS) + "/" + leaf;
+        if (ReadBytes(path).empty()) continue;
+        uint32_t status = 0;
+        EXPECT_EQ(Import(path, &status), nullptr);
+        EXPECT_EQ(status, kQVIOStatusError);
+        EXPECT_GE(ReportLines().size(), 2u);
+    }
 }
 
 // ---- The part tables of TestButtonProperties and TestFieldProperties ----

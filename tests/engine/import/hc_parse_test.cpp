@@ -129,9 +129,12 @@ TEST(HcParse, CardAndSharedContents) {
 }
 
 TEST(HcParse, RealStacksReadWithoutDamage) {
-    for (const char* name : {"Resources.stak", "TestBitmap.stack", "TestButtonProperties.stack",
-                             "TestFieldProperties.stack", "TestBackgroundProperties.stack",
-                             "TestVersion.stack", "Home.stack"}) {
+    for (const char* name :
+         {"Resources.stak", "TestBitmap.stack", "TestButtonProperties.stack",
+          "TestFieldProperties.stack", "TestBackgroundProperties.stack", "TestVersion.stack",
+          "Home.stack", "TestCantAbort.stack", "TestCantDelete.stack", "TestCantModify.stack",
+          "TestCantPeek.stack", "TestPassword.stack", "TestPrivateAccess.stack",
+          "TestUserLevel1.stack", "TestUserLevel5.stack"}) {
         SCOPED_TRACE(name);
         std::vector<uint8_t> bytes = ReadFile(Stack(name));
         if (bytes.empty()) GTEST_SKIP() << "no " << name;
