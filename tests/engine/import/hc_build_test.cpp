@@ -196,9 +196,24 @@ TEST_F(HcBuildTest, CardAndSharedFieldText) {
 
 TEST_F(HcBuildTest, VersionOneStack) {
     IMPORT_OR_SKIP(imported, Stack("TestV1.stack"));
-    EXPECT_EQ(Ring(imported->GetCards()).size(), 9u);
+    std::vector<QVCard*> cards = Ring(imported->GetCards());
+    EXPECT_EQ(cards.size(), 9u);
     EXPECT_EQ(imported->GetRect().width, 512);
     EXPECT_EQ(imported->GetRect().height, 342);
+    // The second card's text of a field of its background.
+    ASSERT_GE(cards.size(), 2u);
+    uint32_t second = cards[1]->GetId();
+    bool found = false;
+    for (QVControl* control : Ring(imported->GetControls()))
+        if (auto group = dynamic_cast<QVGroup*>(control);
+            group != nullptr && ShowsId(cards[1], group->GetId()))
+            for (QVControl* inside : Ring(group->GetControls()))
+                if (auto field = dynamic_cast<QVField*>(inside))
+                    for (QVCardData* node : Ring(field->GetCardDataList()))
+                        if (node->GetId() == second && RingText(node->PeekParagraphs()) ==
+                                                           "First, Previous, Next, Last, Return")
+                            found = true;
+    EXPECT_TRUE(found);
 }
 
 TEST_F(HcBuildTest, ButtonStyles) {
