@@ -16,6 +16,7 @@
 #include "engine/exec/global_properties.h"
 #include "engine/images/image_bitmap.h"
 #include "engine/media/media.h"
+#include "engine/objects/card.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/object_pointer.h"
@@ -192,6 +193,68 @@ TEST_F(HcBuildTest, CardAndSharedFieldText) {
     }
     EXPECT_TRUE(card_text);
     EXPECT_TRUE(shared_text);
+}
+
+// TestContents' hilites: a background button's own on each card, a shared one on both, and a
+// card button's.
+TEST_F(HcBuildTest, PerCardAndSharedHilites) {
+    IMPORT_OR_SKIP(imported, Stack("TestContents.stack"));
+    std::vector<QVCard*> cards = Ring(imported->GetCards());
+    ASSERT_EQ(cards.size(), 2u);
+    std::vector<QVButton*> background, card;
+    for (QVControl* control : Ring(imported->GetControls())) {
+        if (auto button = dynamic_cast<QVButton*>(control)) card.push_back(button);
+        if (auto group = dynamic_cast<QVGroup*>(control))
+            for (QVControl* inside : Ring(group->GetControls()))
+                if (auto button = dynamic_cast<QVButton*>(inside)) background.push_back(button);
+    }
+    ASSERT_EQ(background.size(), 2u);
+    ASSERT_EQ(card.size(), 1u);
+    EXPECT_FALSE(background[0]->GetFlags() & kQVButtonFlagSharedHilite);
+    EXPECT_TRUE(background[0]->IsHilited(cards[0]->GetId()));
+    EXPECT_FALSE(background[0]->IsHilited(cards[1]->GetId()));
+    EXPECT_TRUE(background[1]->GetFlags() & kQVButtonFlagSharedHilite);
+    EXPECT_TRUE(background[1]->IsHilited(cards[0]->GetId()));
+    EXPECT_TRUE(background[1]->IsHilited(cards[1]->GetId()));
+    EXPECT_TRUE(card[0]->IsHilited(cards[0]->GetId()));
+}
+
+// TestBackgroundProperties: cantDelete, a hidden picture (there is none), dontSearch, a name and
+// a script, one background each.
+TEST_F(HcBuildTest, BackgroundProperties) {
+    IMPORT_OR_SKIP(imported, Stack("TestBackgroundProperties.stack"));
+    constexpr uint32_t kDontSearch = 0x20000;
+    const struct {
+        uint32_t id;
+        uint32_t flags;
+        const char* name;
+        const char* script;
+    } rows[] = {
+        {2563, kQVGroupFlagCantDelete, "", ""},
+        {3768, 0, "", ""},
+        {4130, kDontSearch, "", ""},
+        {4698, 0, "some background name", ""},
+        {5335, 0, "", "-- background script"},
+    };
+    std::vector<QVGroup*> groups;
+    for (QVControl* control : Ring(imported->GetControls()))
+        if (auto group = dynamic_cast<QVGroup*>(control)) groups.push_back(group);
+    ASSERT_EQ(groups.size(), std::size(rows));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        QVGroup* group = nullptr;
+        for (QVGroup* at : groups)
+            if (at->GetId() == row.id) group = at;
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->GetFlags() & (kQVGroupFlagCantDelete | kDontSearch), row.flags);
+        EXPECT_TRUE(QVControlIsBackgroundGroup(group));
+        EXPECT_TRUE(group->GetFlags() & kQVObjectFlagSharedBehavior);
+        EXPECT_EQ(group->GetControls(), nullptr);
+        EXPECT_EQ(NameOf(group), row.name);
+        EXPECT_EQ(NativeText(group->GetScript()), row.script);
+        EXPECT_EQ(group->GetRect().width, 512);
+        EXPECT_EQ(group->GetRect().height, 342);
+    }
 }
 
 TEST_F(HcBuildTest, VersionOneStack) {
