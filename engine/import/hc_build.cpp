@@ -204,7 +204,7 @@ private:
 
     QVParagraph* BuildText(const QVHcContents& contents, QVField* field);
     QVControl* BuildField(QVHcPart& part, QVObject* owner);
-    QVControl* BuildButton(QVHcPart& part, QVObject* owner, uint32_t default_card);
+    QVControl* BuildButton(QVHcPart& part, QVObject* owner);
     QVControl* BuildPicture(QVHcPicture& picture, bool is_bmap, bool is_cursor, QVObject* owner);
     QVCard* BuildCard(QVHcCard& card);
     QVControl* BuildBackground(QVHcCard& background);
@@ -336,7 +336,7 @@ QVControl* QVHcBuilder::BuildField(QVHcPart& part, QVObject* owner) {
     return field;
 }
 
-QVControl* QVHcBuilder::BuildButton(QVHcPart& part, QVObject* owner, uint32_t) {
+QVControl* QVHcBuilder::BuildButton(QVHcPart& part, QVObject* owner) {
     auto source = static_cast<QVControl*>(QVTemplateGet(kQVTemplateButton));
     QVControl* control = source != nullptr ? source->Clone(owner) : nullptr;
     auto button = dynamic_cast<QVButton*>(control);
@@ -378,8 +378,7 @@ QVControl* QVHcBuilder::BuildButton(QVHcPart& part, QVObject* owner, uint32_t) {
         if (row.hc_style == part.style) style = &row;
     // The style bits alone: the style property's looks would bring their own flags.
     if (style != nullptr) button->SetFlags(true, style->bits | style->flags);
-    bool keeps_align = style == nullptr || style->keeps_align_and_icon;
-    bool keeps_icon = keeps_align;
+    bool keeps_align_and_icon = style == nullptr || style->keeps_align_and_icon;
     if (part.style == kDefaultStyle) button->SetDefault(true);
     if (part.style == kPopupStyle) {
         button->SetMenuMode(9);
@@ -387,8 +386,8 @@ QVControl* QVHcBuilder::BuildButton(QVHcPart& part, QVObject* owner, uint32_t) {
         button->SetLabelWidth(part.title_width);
         (void)button->UpdateLabelFromHistory();
     }
-    if (keeps_align) button->SetFlags(true, AlignmentBits(part.text_align));
-    uint32_t icon = keeps_icon ? import_.MapIconId(part.icon) : 0;
+    if (keeps_align_and_icon) button->SetFlags(true, AlignmentBits(part.text_align));
+    uint32_t icon = keeps_align_and_icon ? import_.MapIconId(part.icon) : 0;
     if (icon != 0) {
         button->SetIcon(kQVButtonIconIcon, icon);
         button->SetFlags(true, kQVButtonFlagShowIcon);
@@ -471,7 +470,7 @@ void QVHcBuilder::BuildParts(QVHcCard& record, QVObject* owner, QVCard* card) {
         if (part.type == kQVHcPartField)
             control = BuildField(part, owner);
         else if (part.type == kQVHcPartButton)
-            control = BuildButton(part, owner, record.id);
+            control = BuildButton(part, owner);
         if (control == nullptr) continue;
         if (card != nullptr) {
             stack_->AppendControl(control);
