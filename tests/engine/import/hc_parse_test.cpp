@@ -434,6 +434,24 @@ TEST(HcParse, ResourceForkItems) {
     EXPECT_EQ(import.sounds[0].samples, (std::vector<int8_t>{0, 127, -128}));
 }
 
+// The rate scaled by the base note and truncated: an octave up halves it, an octave down
+// doubles it, and far lower notes no longer fit 16 bits.
+TEST(HcParse, SoundRatesFollowTheBaseNote) {
+    const struct {
+        int8_t base_note;
+        uint16_t rate, expected;
+    } cases[] = {{60, 22254, 22254}, {72, 22254, 11127}, {48, 11127, 22253},
+                 {0, 22254, 65535},  {-128, 1, 52015},   {-128, 2, 65535}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.base_note));
+        QVHcImport import;
+        std::vector<uint8_t> fork = ResourceFork({{"snd ", Sound(c.base_note, c.rate, {128})}});
+        import.ParseResourceFork(fork.data(), fork.size());
+        ASSERT_EQ(import.sounds.size(), 1u);
+        EXPECT_EQ(import.sounds[0].rate, c.expected);
+    }
+}
+
 TEST(HcParse, DamagedResourcesAreSkipped) {
     std::vector<uint8_t> fork = ResourceFork({{"snd ", Sound(60, 100, {1, 2})}});
     // The sound's length runs past the fork.
