@@ -665,6 +665,7 @@ struct ButtonRow {
     bool is_default = false;
     uint8_t menu_mode = 0;
     uint16_t menu_history = 0;  // a menu has no line 0: 1 stands for it
+    const char* label = "";     // an option menu's, from its history
 };
 
 constexpr uint32_t kStandardLook = uint32_t(kQVObjectFlagOpaque) | kQVObjectFlagShowBorder |
@@ -767,7 +768,8 @@ const ButtonRow kButtonRows[] = {
      .three_d = true,
      .menu = "1\n2\n3\n4\n5",
      .menu_mode = 9,
-     .menu_history = 4},
+     .menu_history = 4,
+     .label = "4"},
     {.background = 3770,
      .part = 3,
      .hc_style = 11,
@@ -824,6 +826,7 @@ TEST_F(HcBuildTest, ButtonPropertiesOneByOne) {
         if (row.style == kQVButtonStyleMenu) {
             EXPECT_EQ(button->GetMenuMode(), row.menu_mode);
             EXPECT_EQ(button->GetMenuHistory(), row.menu_history);
+            EXPECT_EQ(NativeText(button->GetOwnLabel()), row.label);
         }
     }
 }
