@@ -1,6 +1,7 @@
 // Building a stack of ours from the records of a HyperCard stack.
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "engine/controls/button.h"
 #include "engine/controls/group.h"
@@ -28,6 +29,96 @@ constexpr uint32_t kFieldFlagShowLines = 0x80000;
 constexpr uint32_t kFieldFlagMultipleHilites = 0x01000000;
 constexpr uint32_t kAlignCentre = 0x200;
 constexpr uint32_t kAlignRight = 0x400;
+
+// A bit of a part's flags word (its first flags byte high, its second low) and the flags of
+// ours it sets and clears.
+struct FlagRule {
+    uint16_t hc_bit;
+    uint32_t set;
+    uint32_t clear;
+};
+
+constexpr FlagRule kFieldFlagRules[] = {
+    {0x0010, kFieldFlagMultipleHilites, 0},
+    {0x0040, kFieldFlagShowLines, 0},
+    {0x0080, kQVFieldFlagListBehavior | kQVFieldFlagTraversalOn, 0},
+    {0x0100, kQVFieldFlagLockText, 0},
+    {0x0200, kFieldFlagAutoTab, 0},
+    {0x0400, 0, kQVFieldFlagFixedLineHeight},
+    {0x0800, kQVFieldFlagSharedText | kQVFieldFlagLockText, 0},
+    {0x1000, kQVFieldFlagDontSearch, 0},
+    {0x2000, kQVFieldFlagDontWrap, 0},
+    {0x8000, 0, kQVObjectFlagVisible},
+};
+
+constexpr FlagRule kButtonFlagRules[] = {
+    {0x0080, kQVButtonFlagShowName, 0},
+    {0x0100, kQVObjectFlagDisabled, 0},
+    {0x8000, 0, kQVObjectFlagVisible},
+};
+
+void ApplyFlagRules(QVObject* object, uint16_t flags, std::span<const FlagRule> rules) {
+    for (const FlagRule& rule : rules) {
+        if ((flags & rule.hc_bit) == 0) continue;
+        if (rule.set != 0) object->SetFlags(true, rule.set);
+        if (rule.clear != 0) object->SetFlags(false, rule.clear);
+    }
+}
+
+// 1 centres, 0xFF aligns right, anything else is left.
+uint32_t AlignmentBits(uint8_t align) {
+    return align == 1 ? kAlignCentre : align == 0xFF ? kAlignRight : 0;
+}
+
+constexpr uint32_t kThreeD = kQVObjectFlagThreeD;
+constexpr uint32_t kOpaque = kQVObjectFlagOpaque;
+constexpr uint32_t kBorder = kQVObjectFlagShowBorder;
+constexpr uint32_t kShadow = kQVObjectFlagShadow;
+
+struct FieldStyle {
+    uint8_t hc_style;
+    uint32_t flags;
+};
+
+constexpr uint8_t kScrollingStyle = 7;
+
+// Transparent, opaque, rectangle, shadow and scrolling; the other styles set nothing.
+constexpr FieldStyle kFieldStyles[] = {
+    {0, kThreeD},
+    {1, kThreeD | kOpaque},
+    {2, kThreeD | kOpaque | kBorder},
+    {4, kBorder | kOpaque | kShadow},
+    {kScrollingStyle, kThreeD | kOpaque | kBorder},
+};
+
+struct ButtonStyle {
+    uint8_t hc_style;
+    uint32_t bits;  // our style
+    uint32_t flags;
+    bool keeps_align_and_icon;
+};
+
+constexpr uint8_t kDefaultStyle = 9, kPopupStyle = 11;
+constexpr uint32_t kArmBorder = kQVButtonFlagArmBorder;
+constexpr uint32_t kHiliteFill = kQVButtonFlagHiliteFill;
+constexpr uint32_t kHiliteBorder = kQVButtonFlagHiliteBorder;
+constexpr uint32_t kStandardLook =
+    kThreeD | kOpaque | kBorder | kArmBorder | kHiliteFill | kHiliteBorder;
+
+constexpr ButtonStyle kButtonStyles[] = {
+    {0, kQVButtonStyleRectangle, kThreeD, true},
+    {1, kQVButtonStyleRectangle, kThreeD | kOpaque | kHiliteFill, true},
+    {2, kQVButtonStyleRectangle, kStandardLook, true},
+    {3, kQVButtonStyleRoundRect, kOpaque | kBorder | kHiliteFill, true},
+    {4, kQVButtonStyleRectangle, kShadow | kOpaque | kBorder | kHiliteFill | kHiliteBorder, true},
+    {5, kQVButtonStyleCheckBox, kThreeD, false},
+    {6, kQVButtonStyleRadioButton, kThreeD, false},
+    {8, kQVButtonStyleStandard, kStandardLook, true},
+    {kDefaultStyle, kQVButtonStyleStandard, kStandardLook, true},
+    {10, kQVButtonStyleOval, kHiliteFill, true},
+    {kPopupStyle, kQVButtonStyleMenu, kThreeD | kOpaque | kBorder | kArmBorder | kAlignCentre,
+     false},
+};
 
 bool MakeString(const std::string& text, QVStringRef& r_string) {
     return QVStringCreateWithNativeChars(text.data(), text.size(), r_string);
@@ -113,7 +204,7 @@ private:
 
     QVParagraph* BuildText(const QVHcContents& contents, QVField* field);
     QVControl* BuildField(QVHcPart& part, QVObject* owner);
-    QVControl* BuildButton(QVHcPart& part, QVObject* owner, uint32_t default_card);
+    QVControl* BuildButton(QVHcPart& part, QVObject* owner);
     QVControl* BuildPicture(QVHcPicture& picture, bool is_bmap, bool is_cursor, QVObject* owner);
     QVCard* BuildCard(QVHcCard& card);
     QVControl* BuildBackground(QVHcCard& background);
@@ -216,46 +307,16 @@ QVControl* QVHcBuilder::BuildField(QVHcPart& part, QVObject* owner) {
     int16_t margin = (part.flags & 0x20) != 0 ? 14 : 8;
     QVExecContext context;
     field->SetMargins(context, QVMarginsValue{1, margin, margin, margin, margin});
-    uint16_t flags = part.flags;
-    if (flags & 0x0010) field->SetFlags(true, kFieldFlagMultipleHilites);
-    if (flags & 0x0080) field->SetFlags(true, kQVFieldFlagListBehavior | kQVFieldFlagTraversalOn);
-    if (flags & 0x0040) field->SetFlags(true, kFieldFlagShowLines);
-    if (flags & 0x0100) {
-        field->SetFlags(true, kQVFieldFlagLockText);
-        if ((flags & 0x0080) == 0) field->SetFlags(false, kQVFieldFlagTraversalOn);
-    }
-    if (flags & 0x0200) field->SetFlags(true, kFieldFlagAutoTab);
-    if (flags & 0x0400) field->SetFlags(false, kQVFieldFlagFixedLineHeight);
-    if (flags & 0x0800) field->SetFlags(true, kQVFieldFlagSharedText | kQVFieldFlagLockText);
-    if (flags & 0x1000) field->SetFlags(true, kQVFieldFlagDontSearch);
-    if (flags & 0x2000) field->SetFlags(true, kQVFieldFlagDontWrap);
-    if (flags & 0x8000) field->SetFlags(false, kQVObjectFlagVisible);
+    ApplyFlagRules(field, part.flags, kFieldFlagRules);
+    // A locked field is passed over by the tab key unless it is a list.
+    if ((part.flags & 0x0180) == 0x0100) field->SetFlags(false, kQVFieldFlagTraversalOn);
     field->SetFlags(false, kQVObjectFlagTextAlign);
-    if (part.text_align == 1) field->SetFlags(true, kAlignCentre);
-    if (part.text_align == 0xFF) field->SetFlags(true, kAlignRight);
-    switch (part.style) {
-        case 0:
-            field->SetFlags(true, kQVObjectFlagThreeD);
-            break;
-        case 1:
-            field->SetFlags(true, kQVObjectFlagThreeD | kQVObjectFlagOpaque);
-            break;
-        case 2:
-            field->SetFlags(true,
-                            kQVObjectFlagThreeD | kQVObjectFlagOpaque | kQVObjectFlagShowBorder);
-            break;
-        case 4:
-            field->SetFlags(true,
-                            kQVObjectFlagShowBorder | kQVObjectFlagOpaque | kQVObjectFlagShadow);
-            break;
-        case 7:
-            field->SetFlags(true,
-                            kQVObjectFlagThreeD | kQVObjectFlagOpaque | kQVObjectFlagShowBorder);
-            field->SetFlags(false, kFieldFlagShowLines);
-            if (field->GetVScrollbar() == nullptr) field->SetOwnScrollbar(false, true);
-            break;
-        default:
-            break;
+    field->SetFlags(true, AlignmentBits(part.text_align));
+    for (const FieldStyle& style : kFieldStyles)
+        if (style.hc_style == part.style) field->SetFlags(true, style.flags);
+    if (part.style == kScrollingStyle) {
+        field->SetFlags(false, kFieldFlagShowLines);
+        if (field->GetVScrollbar() == nullptr) field->SetOwnScrollbar(false, true);
     }
     SetOutline(field, part);
     for (const QVHcContents& contents : part.contents) {
@@ -275,7 +336,7 @@ QVControl* QVHcBuilder::BuildField(QVHcPart& part, QVObject* owner) {
     return field;
 }
 
-QVControl* QVHcBuilder::BuildButton(QVHcPart& part, QVObject* owner, uint32_t) {
+QVControl* QVHcBuilder::BuildButton(QVHcPart& part, QVObject* owner) {
     auto source = static_cast<QVControl*>(QVTemplateGet(kQVTemplateButton));
     QVControl* control = source != nullptr ? source->Clone(owner) : nullptr;
     auto button = dynamic_cast<QVButton*>(control);
@@ -297,11 +358,9 @@ QVControl* QVHcBuilder::BuildButton(QVHcPart& part, QVObject* owner, uint32_t) {
     uint8_t second = uint8_t(part.flags);
     uint16_t family = second & 0x0F;
     button->SetFamily(family);
+    ApplyFlagRules(button, part.flags, kButtonFlagRules);
     if ((second & 0x10) == 0) button->SetFlags(true, kQVButtonFlagSharedHilite);
-    if (second & 0x80) button->SetFlags(true, kQVButtonFlagShowName);
     if ((second & 0x20) != 0 || family != 0) button->SetFlags(true, kQVButtonFlagAutoHilite);
-    if (part.flags & 0x8000) button->SetFlags(false, kQVObjectFlagVisible);
-    if (part.flags & 0x0100) button->SetFlags(true, kQVObjectFlagDisabled);
     bool shared = (button->GetFlags() & kQVButtonFlagSharedHilite) != 0;
     for (const QVHcContents& contents : part.contents) {
         if (shared || contents.card_id == 0) {
@@ -314,70 +373,21 @@ QVControl* QVHcBuilder::BuildButton(QVHcPart& part, QVObject* owner, uint32_t) {
         node->SetState(!contents.text.empty() && contents.text[0] == '1');
         button->SetCardData(contents.card_id, node);
     }
-    constexpr uint32_t kStandardLook = uint32_t(kQVObjectFlagThreeD) | kQVObjectFlagOpaque |
-                                       kQVObjectFlagShowBorder | kQVButtonFlagArmBorder |
-                                       kQVButtonFlagHiliteFill | kQVButtonFlagHiliteBorder;
-    bool keeps_align = true, keeps_icon = true;
-    switch (part.style) {
-        case 0:
-            button->SetStyle(kQVButtonStyleRectangle);
-            button->SetFlags(true, kQVObjectFlagThreeD);
-            break;
-        case 1:
-            button->SetStyle(kQVButtonStyleRectangle);
-            button->SetFlags(true,
-                             kQVObjectFlagThreeD | kQVObjectFlagOpaque | kQVButtonFlagHiliteFill);
-            break;
-        case 2:
-            button->SetStyle(kQVButtonStyleRectangle);
-            button->SetFlags(true, kStandardLook);
-            break;
-        case 3:
-            button->SetStyle(kQVButtonStyleRoundRect);
-            button->SetFlags(
-                true, kQVObjectFlagOpaque | kQVObjectFlagShowBorder | kQVButtonFlagHiliteFill);
-            break;
-        case 4:
-            button->SetStyle(kQVButtonStyleRectangle);
-            button->SetFlags(true, kQVObjectFlagShadow | kQVObjectFlagOpaque |
-                                       kQVObjectFlagShowBorder | kQVButtonFlagHiliteFill |
-                                       kQVButtonFlagHiliteBorder);
-            break;
-        case 5:
-        case 6:
-            button->SetStyle(part.style == 5 ? kQVButtonStyleCheckBox : kQVButtonStyleRadioButton);
-            button->SetFlags(true, kQVObjectFlagThreeD);
-            keeps_align = keeps_icon = false;
-            break;
-        case 8:
-        case 9:
-            button->SetStyle(kQVButtonStyleStandard);
-            button->SetFlags(true, kStandardLook);
-            if (part.style == 9) button->SetDefault(true);
-            break;
-        case 10:
-            button->SetStyle(kQVButtonStyleOval);
-            button->SetFlags(true, kQVButtonFlagHiliteFill);
-            break;
-        case 11:
-            button->SetStyle(kQVButtonStyleMenu);
-            button->SetFlags(true, kQVObjectFlagThreeD | kQVObjectFlagOpaque |
-                                       kQVObjectFlagShowBorder | uint32_t(kQVButtonFlagArmBorder) |
-                                       kAlignCentre);
-            button->SetMenuMode(9);
-            (void)button->SetMenuHistory(uint16_t(part.icon));
-            button->SetLabelWidth(part.title_width);
-            (void)button->UpdateLabelFromHistory();
-            keeps_align = keeps_icon = false;
-            break;
-        default:
-            break;
+    const ButtonStyle* style = nullptr;
+    for (const ButtonStyle& row : kButtonStyles)
+        if (row.hc_style == part.style) style = &row;
+    // The style bits alone: the style property's looks would bring their own flags.
+    if (style != nullptr) button->SetFlags(true, style->bits | style->flags);
+    bool keeps_align_and_icon = style == nullptr || style->keeps_align_and_icon;
+    if (part.style == kDefaultStyle) button->SetDefault(true);
+    if (part.style == kPopupStyle) {
+        button->SetMenuMode(9);
+        (void)button->SetMenuHistory(uint16_t(part.icon));
+        button->SetLabelWidth(part.title_width);
+        (void)button->UpdateLabelFromHistory();
     }
-    if (keeps_align) {
-        if (part.text_align == 1) button->SetFlags(true, kAlignCentre);
-        if (part.text_align == 0xFF) button->SetFlags(true, kAlignRight);
-    }
-    uint32_t icon = keeps_icon ? import_.MapIconId(part.icon) : 0;
+    if (keeps_align_and_icon) button->SetFlags(true, AlignmentBits(part.text_align));
+    uint32_t icon = keeps_align_and_icon ? import_.MapIconId(part.icon) : 0;
     if (icon != 0) {
         button->SetIcon(kQVButtonIconIcon, icon);
         button->SetFlags(true, kQVButtonFlagShowIcon);
@@ -460,7 +470,7 @@ void QVHcBuilder::BuildParts(QVHcCard& record, QVObject* owner, QVCard* card) {
         if (part.type == kQVHcPartField)
             control = BuildField(part, owner);
         else if (part.type == kQVHcPartButton)
-            control = BuildButton(part, owner, record.id);
+            control = BuildButton(part, owner);
         if (control == nullptr) continue;
         if (card != nullptr) {
             stack_->AppendControl(control);

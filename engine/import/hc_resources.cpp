@@ -52,7 +52,9 @@ bool ParseSound(const Fork& data, QVHcSound& r_sound) {
     const uint8_t* samples = data.At(header + 22);
     for (uint32_t i = 0; i < count; ++i)
         r_sound.samples[i] = int8_t(samples[i] - 128);
-    r_sound.rate = uint16_t(std::trunc(rate / std::pow(1.05946309434, base_note - 60)));
+    // A base note far below middle C asks for more than 16 bits hold: the fastest rate then.
+    double scaled = std::trunc(rate / std::pow(1.05946309434, base_note - 60));
+    r_sound.rate = scaled < 65535.0 ? uint16_t(scaled) : uint16_t(65535);
     return true;
 }
 

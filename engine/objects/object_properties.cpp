@@ -96,6 +96,21 @@ bool IsControl(const QVObject* object) {
     return object->GetType() >= kQVObjectKindGroup;
 }
 
+bool UsesHCAddressing(QVObject* object) {
+    QVStackBase* stack = QVAsStack(StackOf(object));
+    return stack != nullptr && stack->UsesHCAddressing();
+}
+
+// The card layer a control lies in: the background's when a background group holds it.
+uint32_t LayerOf(QVObject* control) {
+    QVObject* top = control;
+    for (QVObject* owner = top->GetOwner(); owner != nullptr && IsControl(owner);
+         owner = owner->GetOwner())
+        top = owner;
+    return top != control && QVControlIsBackgroundGroup(top) ? kQVCardLayerBackground
+                                                             : kQVCardLayerCard;
+}
+
 }  // namespace
 
 // The adapters between the table rows and the object: one per distinct accessor, shared by
@@ -177,6 +192,9 @@ struct QVObjectPropertyAccess {
         uint32_t layers = 0;
         if (IsEditingBackground(object))
             layers = object->GetOwner() == card ? kQVCardLayerCard : kQVCardLayerBackground;
+        // As lookups count with HyperCard addressing: among the card's or the background's.
+        else if (UsesHCAddressing(object))
+            layers = LayerOf(object);
         uint32_t count = 0;
         r_value = card != nullptr && IsControl(object) &&
                           card->CountObjects(object->GetType(), layers, object, count, false)

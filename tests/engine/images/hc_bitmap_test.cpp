@@ -508,7 +508,8 @@ void ReadPictures(const Bytes& stack, QVHcBitmapState& state, Lines& lines,
 
 // TestBitmap's card picture equals the card as the other reader renders it, pixel for pixel.
 // Its background picture (342 pattern rows) comes first in the file; with the table's first
-// contents it is a 50% grey, which shows through the card picture's transparent pixels.
+// contents it is a 50% grey. The rendering is white there because the background hides its
+// picture (the importer's test checks that); laid together, the two are the OR of both.
 TEST_F(HcBitmapTest, TestBitmapStackMatchesItsRendering) {
     std::string dir = ZQ_HYPERCARD_DATA_DIR;
     Bytes stack = ReadFile(dir + "/TestBitmap.stack");

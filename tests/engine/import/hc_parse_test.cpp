@@ -129,9 +129,12 @@ TEST(HcParse, CardAndSharedContents) {
 }
 
 TEST(HcParse, RealStacksReadWithoutDamage) {
-    for (const char* name : {"Resources.stak", "TestBitmap.stack", "TestButtonProperties.stack",
-                             "TestFieldProperties.stack", "TestBackgroundProperties.stack",
-                             "TestVersion.stack", "Home.stack"}) {
+    for (const char* name :
+         {"Resources.stak", "TestBitmap.stack", "TestButtonProperties.stack",
+          "TestFieldProperties.stack", "TestBackgroundProperties.stack", "TestVersion.stack",
+          "Home.stack", "TestCantAbort.stack", "TestCantDelete.stack", "TestCantModify.stack",
+          "TestCantPeek.stack", "TestPassword.stack", "TestPrivateAccess.stack",
+          "TestUserLevel1.stack", "TestUserLevel5.stack"}) {
         SCOPED_TRACE(name);
         std::vector<uint8_t> bytes = ReadFile(Stack(name));
         if (bytes.empty()) GTEST_SKIP() << "no " << name;
@@ -429,6 +432,24 @@ TEST(HcParse, ResourceForkItems) {
     ASSERT_EQ(import.sounds.size(), 1u);
     EXPECT_EQ(import.sounds[0].rate, 11127);
     EXPECT_EQ(import.sounds[0].samples, (std::vector<int8_t>{0, 127, -128}));
+}
+
+// The rate scaled by the base note and truncated: an octave up halves it, an octave down
+// doubles it, and far lower notes no longer fit 16 bits.
+TEST(HcParse, SoundRatesFollowTheBaseNote) {
+    const struct {
+        int8_t base_note;
+        uint16_t rate, expected;
+    } cases[] = {{60, 22254, 22254}, {72, 22254, 11127}, {48, 11127, 22253},
+                 {0, 22254, 65535},  {-128, 1, 52015},   {-128, 2, 65535}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.base_note));
+        QVHcImport import;
+        std::vector<uint8_t> fork = ResourceFork({{"snd ", Sound(c.base_note, c.rate, {128})}});
+        import.ParseResourceFork(fork.data(), fork.size());
+        ASSERT_EQ(import.sounds.size(), 1u);
+        EXPECT_EQ(import.sounds[0].rate, c.expected);
+    }
 }
 
 TEST(HcParse, DamagedResourcesAreSkipped) {

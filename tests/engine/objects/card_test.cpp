@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/script/layer_calls.h"
+#include "engine/script/property.h"
 #include "tests/engine/objects/card_fixture.h"
 
 namespace {
@@ -91,6 +92,31 @@ TEST_F(CardLookupTest, ByNumberThroughTheLayerFilter) {
             << "kind " << c.kind << " layer " << c.layer << " hc " << c.hc << " number "
             << c.number;
     }
+}
+
+// A control's number counts where lookups by number look: with HyperCard addressing among the
+// controls of its own layer, so that field 2 is the field whose number is 2.
+TEST_F(CardLookupTest, NumberCountsInTheLayerLookupsUse) {
+    struct Case {
+        QVControl* control;
+        uint32_t kind;
+        const char* plain;
+        const char* hc;
+    } cases[] = {
+        {f1, kQVObjectKindField, "1", "1"},  {f2, kQVObjectKindField, "2", "1"},
+        {f3, kQVObjectKindField, "3", "2"},  {f4, kQVObjectKindField, "4", "2"},
+        {b1, kQVObjectKindButton, "1", "1"}, {b2, kQVObjectKindButton, "2", "1"},
+        {b3, kQVObjectKindButton, "3", "2"}, {b4, kQVObjectKindButton, "4", "3"},
+    };
+    for (bool hc : {false, true}) {
+        stack->SetFlags(hc, kQVStackFlagHCAddressing);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << Name(c.control) << " hc " << hc);
+            EXPECT_EQ(Get(c.control, kQVPropertyNumber), hc ? c.hc : c.plain);
+        }
+    }
+    // Background field 2 is f4 both ways.
+    EXPECT_EQ(Name(card->FindControlByNumber(2, kQVObjectKindField, 0)), "f4");
 }
 
 TEST_F(CardLookupTest, ByOrdinal) {
