@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "externals/sdk/platform/device.h"
+#include "externals/sdk/platform/health.h"
 #include "externals/sdk/platform/runloop.h"
 #include "externals/sdk/platform/simulator.h"
 #include "externals/sdk/platform/views.h"
@@ -82,6 +83,32 @@ TEST(ScenarioTest, BadLinesAreLeftOutWithTheirNumber) {
         {"at 100 swipe 1 2", "line 1: at: unknown event \"swipe\""},
         {"at 100 tap 1", "line 1: at tap: a point X Y"},
         {"at 100 tap 1 2 3", "line 1: at tap: a point X Y only"},
+        {"set health.available maybe", "line 1: set health.available: true or false"},
+        {"set health.birth soon", "line 1: set health.birth: seconds"},
+        {"set health.status HKQuantityTypeIdentifierHeight granted",
+         "line 1: set health.status: a type and notdetermined, denied or authorized"},
+        {"set health.colour blue", "line 1: set health.colour: unknown fact"},
+        {"set gamecenter.player P1|Alice",
+         "line 1: set gamecenter.player: ID|ALIAS|UNDERAGE|DISPLAYNAME or none"},
+        {"set gamecenter.challenge turn|P2|1|x",
+         "line 1: set gamecenter.challenge: score|PLAYER|DATE|CATEGORY|VALUE|CONTEXT or "
+         "achievement|PLAYER|DATE|ID|PERCENT"},
+        {"set peers.self |Me", "line 1: set peers.self: ID|NAME"},
+        {"set media.item title", "line 1: set media.item: KEY=VALUE|..."},
+        {"answer healthauth maybe", "line 1: answer healthauth: ok or error TEXT"},
+        {"answer healthauth error", "line 1: answer healthauth: ok or error TEXT"},
+        {"answer gamecenter done", "line 1: answer gamecenter: unknown choice \"done\""},
+        {"at 5 gamecenter select 0", "line 1: at gamecenter: select N"},
+        {"at 5 gamecenter player P1",
+         "line 1: at gamecenter: select N, or player ID|ALIAS|UNDERAGE|DISPLAYNAME or none"},
+        {"at 5 peer P1 request", "line 1: at peer: ID|NAME and an event"},
+        {"at 5 peer P1|Bo state gone",
+         "line 1: at peer: state available, unavailable, connected, disconnected or connecting"},
+        {"at 5 peer P1|Bo data 4G", "line 1: at peer: data HEX"},
+        {"at 5 peer P1|Bo data ABC", "line 1: at peer: data HEX"},
+        {"at 5 peer P1|Bo request now", "line 1: at peer: request takes nothing more"},
+        {"at 5 peer P1|Bo wave", "line 1: at peer: state, request, data or connectfail"},
+        {"at 5 session fail", "line 1: at session: fail TEXT"},
     };
     for (const Case& c : cases) {
         ZPScenario scenario = ZPScenario::Parse(c.line);
@@ -132,6 +159,74 @@ TEST(ScenarioTest, FieldsWithSpacesEndAtABar) {
     ASSERT_EQ(scenario.events.size(), 2u);
     EXPECT_EQ(scenario.events[0].at, 100u);
     EXPECT_EQ(scenario.events[1].numbers, (std::vector<double>{3, 4}));
+}
+
+// The stores' facts keep the rest of the line, bars and all, and the repeated ones gather.
+TEST(ScenarioTest, StoreFactsAndServiceEvents) {
+    ZPScenario scenario = ZPScenario::Parse(
+        "set gamecenter.player P1|Alice|false|Alice A.\n"
+        "set gamecenter.score board|P1|10|0|100|10 points\n"
+        "set gamecenter.score board|P2|20|0|100|20 points  \n"
+        "set health.status HKQuantityTypeIdentifierHeight denied\n"
+        "answer healthauth error Not now, thanks\n"
+        "answer gamecenter close\n"
+        "at 30 peer P2|Bob data 0aFF\n"
+        "at 20 peer P2|Bob connectfail Timed out | really\n"
+        "at 10 gamecenter player none\n"
+        "at 40 session fail The network went away\n");
+    EXPECT_TRUE(scenario.errors.empty()) << scenario.errors[0];
+    EXPECT_EQ(scenario.Fact("gamecenter.player"), "P1|Alice|false|Alice A.");
+    EXPECT_EQ(scenario.Fact("gamecenter.score"),
+              "board|P1|10|0|100|10 points\nboard|P2|20|0|100|20 points");
+    EXPECT_EQ(Steps(scenario.answers["healthauth"][0]), "choose [error Not now, thanks]");
+    ASSERT_EQ(scenario.events.size(), 4u);
+    EXPECT_EQ(scenario.events[0].words, (std::vector<std::string>{"player", "none"}));
+    EXPECT_EQ(scenario.events[1].words,
+              (std::vector<std::string>{"P2", "Bob", "connectfail", "Timed out | really"}));
+    EXPECT_EQ(scenario.events[2].words, (std::vector<std::string>{"P2", "Bob", "data", "0aFF"}));
+    EXPECT_EQ(scenario.events[3].words,
+              (std::vector<std::string>{"fail", "The network went away"}));
+}
+
+// Units convert through their dimension's base unit with the exact factors.
+TEST(HealthUnitTest, ConversionsAndCompatibility) {
+    struct Case {
+        const char* from;
+        double value;
+        const char* to;
+        double expected;
+    } cases[] = {
+        {"lb", 1, "kg", 0.45359237},
+        {"g", 2500, "kg", 2.5},
+        {"mi", 1, "m", 1609.344},
+        {"ft", 10, "cm", 304.8},
+        {"km", 1.5, "m", 1500},
+        {"kcal", 1, "kJ", 4.184},
+        {"cal", 1000, "kcal", 1},
+        {"degF", 212, "degC", 100},
+        {"degC", -40, "degF", -40},
+        {"degF", 32, "degC", 0},
+        {"count/min", 72, "count/min", 72},
+    };
+    for (const Case& c : cases) {
+        ZPHealthUnit from, to;
+        ASSERT_TRUE(ZPHealthUnit::FromString(c.from, from)) << c.from;
+        ASSERT_TRUE(ZPHealthUnit::FromString(c.to, to)) << c.to;
+        EXPECT_NEAR(to.FromBase(from.ToBase(c.value)), c.expected, 1e-9) << c.from << " " << c.to;
+    }
+    ZPHealthUnit unit;
+    EXPECT_FALSE(ZPHealthUnit::FromString("stone", unit));
+    EXPECT_FALSE(ZPHealthUnit::FromString("KG", unit));
+    ZPHealthQuantityType mass, temperature;
+    ASSERT_TRUE(ZPHealthQuantityType::WithIdentifier("HKQuantityTypeIdentifierBodyMass", mass));
+    ASSERT_TRUE(ZPHealthQuantityType::WithIdentifier("HKQuantityTypeIdentifierBodyTemperature",
+                                                     temperature));
+    EXPECT_EQ(mass.preferred_unit, "kg");
+    EXPECT_EQ(temperature.preferred_unit, "degC");
+    ASSERT_TRUE(ZPHealthUnit::FromString("lb", unit));
+    EXPECT_TRUE(mass.IsCompatible(unit));
+    EXPECT_FALSE(temperature.IsCompatible(unit));
+    EXPECT_FALSE(ZPHealthQuantityType::WithIdentifier("HKQuantityTypeIdentifierWingspan", mass));
 }
 
 class SimulatorTest : public ::testing::Test {

@@ -1,0 +1,4 @@
+#include "externals/sdk/platform/gamecenter.h"
+
+void ZPGameCenterEvent(const ZPEvent&) {}
+void ZPGameCenterReset() {}

@@ -1,0 +1,3 @@
+#include "externals/sdk/platform/media.h"
+
+void ZPMediaLibraryReset() {}

@@ -1,0 +1,3 @@
+#include "externals/sdk/platform/peers.h"
+
+void ZPPeerSessionEvent(const ZPEvent&) {}
