@@ -2,6 +2,7 @@
 // sample queries answered by message, and saving quantity samples and workouts (the script waits
 // for the store's answer).
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -404,9 +405,12 @@ int32_t tambHKSampleQuery(const char* pIdentifier, int32_t pStartDate, int32_t p
     return id;
 }
 
-void tambHKStopQuery(int32_t pQueryID) {
+void tambHKStopQuery(ZPNumber* pQueryID) {
+    // Ids are whole numbers: any other number names no query.
+    double number = pQueryID != nullptr ? pQueryID->Real() : 0;
+    if (number != std::trunc(number) || number < INT32_MIN || number > INT32_MAX) return;
     HealthState& state = State();
-    auto found = state.sQueries.find(pQueryID);
+    auto found = state.sQueries.find(static_cast<int32_t>(number));
     if (found == state.sQueries.end()) return;
     ZPHealthQuery* query = found->second;
     state.sQueries.erase(found);
@@ -588,7 +592,7 @@ const XJParam kQueryParams[] = {
     OPTIONAL_INT("pLimit"),
     OPTIONAL_TEXT("pSortIdentifier", "HKSampleSortIdentifierEndDate"),
     {"pSortDirection", XJParamType::kEnum, true, 0, nullptr, &kDirections}};
-const XJParam kStopParams[] = {INT("pQueryID")};
+const XJParam kStopParams[] = {NUMBER("pQueryID", false)};
 const XJParam kSampleParams[] = {TEXT("pIdentifier"),
                                  INT("pStartDate"),
                                  INT("pEndDate"),
@@ -647,7 +651,7 @@ BODY(tambHKFitzpatrickSkinType, kSkin, 0, integer, tambHKFitzpatrickSkinType())
 BODY(tambHKSampleQuery, kQuery, 6, integer,
      tambHKSampleQuery(args[0].text, args[1].integer, args[2].integer, args[3].integer,
                        args[4].text, args[5].integer))
-COMMAND(tambHKStopQuery, kStop, 1, tambHKStopQuery(args[0].integer))
+COMMAND(tambHKStopQuery, kStop, 1, tambHKStopQuery(NUM(0)))
 BODY(tambHKAddQuantitySample, kSample, 7, text,
      tambHKAddQuantitySample(args[0].text, args[1].integer, args[2].integer, NUM(3), args[4].text,
                              args[5].text, DICT(6)))
