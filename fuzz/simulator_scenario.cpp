@@ -19,7 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             !event.words[1].empty() &&
             ((event.words[0] == "attach" && event.words.size() == 3 && !event.words[2].empty()) ||
              (event.words[0] == "detach" && event.words.size() == 2));
-        if (!tap && !device) std::abort();
+        // A game-centre, peer or session event: its words, the peer's identifier and name first.
+        bool service =
+            event.numbers.empty() && ((event.verb == "gamecenter" && event.words.size() == 2) ||
+                                      (event.verb == "session" && event.words.size() == 2 &&
+                                       event.words[0] == "fail" && !event.words[1].empty()) ||
+                                      (event.verb == "peer" && event.words.size() >= 3 &&
+                                       !event.words[0].empty() && !event.words[1].empty()));
+        if (!tap && !device && !service) std::abort();
     }
     return 0;
 }

@@ -2,10 +2,15 @@
 // the test's own, the record, and the views and controllers the externals present.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "externals/sdk/platform/device.h"
+#include "externals/sdk/platform/gamecenter.h"
+#include "externals/sdk/platform/health.h"
+#include "externals/sdk/platform/media.h"
+#include "externals/sdk/platform/peers.h"
 #include "externals/sdk/platform/runloop.h"
 #include "externals/sdk/platform/simulator.h"
 #include "externals/sdk/platform/views.h"
@@ -82,6 +87,32 @@ TEST(ScenarioTest, BadLinesAreLeftOutWithTheirNumber) {
         {"at 100 swipe 1 2", "line 1: at: unknown event \"swipe\""},
         {"at 100 tap 1", "line 1: at tap: a point X Y"},
         {"at 100 tap 1 2 3", "line 1: at tap: a point X Y only"},
+        {"set health.available maybe", "line 1: set health.available: true or false"},
+        {"set health.birth soon", "line 1: set health.birth: seconds"},
+        {"set health.status HKQuantityTypeIdentifierHeight granted",
+         "line 1: set health.status: a type and notdetermined, denied or authorized"},
+        {"set health.colour blue", "line 1: set health.colour: unknown fact"},
+        {"set gamecenter.player P1|Alice",
+         "line 1: set gamecenter.player: ID|ALIAS|UNDERAGE|DISPLAYNAME or none"},
+        {"set gamecenter.challenge turn|P2|1|x",
+         "line 1: set gamecenter.challenge: score|PLAYER|DATE|CATEGORY|VALUE|CONTEXT or "
+         "achievement|PLAYER|DATE|ID|PERCENT"},
+        {"set peers.self |Me", "line 1: set peers.self: ID|NAME"},
+        {"set media.item title", "line 1: set media.item: KEY=VALUE|..."},
+        {"answer healthauth maybe", "line 1: answer healthauth: ok or error TEXT"},
+        {"answer healthauth error", "line 1: answer healthauth: ok or error TEXT"},
+        {"answer gamecenter done", "line 1: answer gamecenter: unknown choice \"done\""},
+        {"at 5 gamecenter select 0", "line 1: at gamecenter: select N"},
+        {"at 5 gamecenter player P1",
+         "line 1: at gamecenter: select N, or player ID|ALIAS|UNDERAGE|DISPLAYNAME or none"},
+        {"at 5 peer P1 request", "line 1: at peer: ID|NAME and an event"},
+        {"at 5 peer P1|Bo state gone",
+         "line 1: at peer: state available, unavailable, connected, disconnected or connecting"},
+        {"at 5 peer P1|Bo data 4G", "line 1: at peer: data HEX"},
+        {"at 5 peer P1|Bo data ABC", "line 1: at peer: data HEX"},
+        {"at 5 peer P1|Bo request now", "line 1: at peer: request takes nothing more"},
+        {"at 5 peer P1|Bo wave", "line 1: at peer: state, request, data or connectfail"},
+        {"at 5 session fail", "line 1: at session: fail TEXT"},
     };
     for (const Case& c : cases) {
         ZPScenario scenario = ZPScenario::Parse(c.line);
@@ -132,6 +163,74 @@ TEST(ScenarioTest, FieldsWithSpacesEndAtABar) {
     ASSERT_EQ(scenario.events.size(), 2u);
     EXPECT_EQ(scenario.events[0].at, 100u);
     EXPECT_EQ(scenario.events[1].numbers, (std::vector<double>{3, 4}));
+}
+
+// The stores' facts keep the rest of the line, bars and all, and the repeated ones gather.
+TEST(ScenarioTest, StoreFactsAndServiceEvents) {
+    ZPScenario scenario = ZPScenario::Parse(
+        "set gamecenter.player P1|Alice|false|Alice A.\n"
+        "set gamecenter.score board|P1|10|0|100|10 points\n"
+        "set gamecenter.score board|P2|20|0|100|20 points  \n"
+        "set health.status HKQuantityTypeIdentifierHeight denied\n"
+        "answer healthauth error Not now, thanks\n"
+        "answer gamecenter close\n"
+        "at 30 peer P2|Bob data 0aFF\n"
+        "at 20 peer P2|Bob connectfail Timed out | really\n"
+        "at 10 gamecenter player none\n"
+        "at 40 session fail The network went away\n");
+    EXPECT_TRUE(scenario.errors.empty()) << scenario.errors[0];
+    EXPECT_EQ(scenario.Fact("gamecenter.player"), "P1|Alice|false|Alice A.");
+    EXPECT_EQ(scenario.Fact("gamecenter.score"),
+              "board|P1|10|0|100|10 points\nboard|P2|20|0|100|20 points");
+    EXPECT_EQ(Steps(scenario.answers["healthauth"][0]), "choose [error Not now, thanks]");
+    ASSERT_EQ(scenario.events.size(), 4u);
+    EXPECT_EQ(scenario.events[0].words, (std::vector<std::string>{"player", "none"}));
+    EXPECT_EQ(scenario.events[1].words,
+              (std::vector<std::string>{"P2", "Bob", "connectfail", "Timed out | really"}));
+    EXPECT_EQ(scenario.events[2].words, (std::vector<std::string>{"P2", "Bob", "data", "0aFF"}));
+    EXPECT_EQ(scenario.events[3].words,
+              (std::vector<std::string>{"fail", "The network went away"}));
+}
+
+// Units convert through their dimension's base unit with the exact factors.
+TEST(HealthUnitTest, ConversionsAndCompatibility) {
+    struct Case {
+        const char* from;
+        double value;
+        const char* to;
+        double expected;
+    } cases[] = {
+        {"lb", 1, "kg", 0.45359237},
+        {"g", 2500, "kg", 2.5},
+        {"mi", 1, "m", 1609.344},
+        {"ft", 10, "cm", 304.8},
+        {"km", 1.5, "m", 1500},
+        {"kcal", 1, "kJ", 4.184},
+        {"cal", 1000, "kcal", 1},
+        {"degF", 212, "degC", 100},
+        {"degC", -40, "degF", -40},
+        {"degF", 32, "degC", 0},
+        {"count/min", 72, "count/min", 72},
+    };
+    for (const Case& c : cases) {
+        ZPHealthUnit from, to;
+        ASSERT_TRUE(ZPHealthUnit::FromString(c.from, from)) << c.from;
+        ASSERT_TRUE(ZPHealthUnit::FromString(c.to, to)) << c.to;
+        EXPECT_NEAR(to.FromBase(from.ToBase(c.value)), c.expected, 1e-9) << c.from << " " << c.to;
+    }
+    ZPHealthUnit unit;
+    EXPECT_FALSE(ZPHealthUnit::FromString("stone", unit));
+    EXPECT_FALSE(ZPHealthUnit::FromString("KG", unit));
+    ZPHealthQuantityType mass, temperature;
+    ASSERT_TRUE(ZPHealthQuantityType::WithIdentifier("HKQuantityTypeIdentifierBodyMass", mass));
+    ASSERT_TRUE(ZPHealthQuantityType::WithIdentifier("HKQuantityTypeIdentifierBodyTemperature",
+                                                     temperature));
+    EXPECT_EQ(mass.preferred_unit, "kg");
+    EXPECT_EQ(temperature.preferred_unit, "degC");
+    ASSERT_TRUE(ZPHealthUnit::FromString("lb", unit));
+    EXPECT_TRUE(mass.IsCompatible(unit));
+    EXPECT_FALSE(temperature.IsCompatible(unit));
+    EXPECT_FALSE(ZPHealthQuantityType::WithIdentifier("HKQuantityTypeIdentifierWingspan", mass));
 }
 
 class SimulatorTest : public ::testing::Test {
@@ -387,3 +486,250 @@ TEST_F(SimulatorTest, TheScreenAndDeviceAreTheScenario) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stores' simulations on the test's clock, each starting from nothing.
+class StoresTest : public SimulatorTest {
+protected:
+    StoresTest() {
+        ZPHealthStoreReset();
+        ZPGameCenterReset();
+        ZPMediaLibraryReset();
+    }
+    ~StoresTest() override {
+        ZPHealthStoreReset();
+        ZPGameCenterReset();
+        ZPMediaLibraryReset();
+    }
+};
+
+ZPHealthSampleRef Mass(double start, double end, double kg) {
+    auto sample = std::make_shared<ZPHealthSample>();
+    sample->type = "HKQuantityTypeIdentifierBodyMass";
+    sample->start = start;
+    sample->end = end;
+    sample->quantity = kg;
+    return sample;
+}
+
+}  // namespace
+
+TEST_F(StoresTest, HealthQueriesFindOverlappingSamplesSortedAndLimited) {
+    Use("");
+    ZPHealthStore* store = ZPHealthStore::Make();
+    for (auto sample : {Mass(100, 200, 1), Mass(300, 400, 2), Mass(500, 600, 3)})
+        store->Save(sample, [](bool saved) { EXPECT_TRUE(saved); });
+    time_.Advance(1);
+    struct Case {
+        double start, end;
+        uint32_t limit;
+        const char* sort;
+        bool ascending;
+        std::vector<double> found;
+    } cases[] = {
+        {0, 1000, 0, "HKSampleSortIdentifierEndDate", false, {3, 2, 1}},
+        {0, 1000, 2, "HKSampleSortIdentifierStartDate", true, {1, 2}},
+        // A sample ending at the range's start is in it; one starting at its end is not.
+        {200, 500, 0, "HKSampleSortIdentifierEndDate", true, {1, 2}},
+        {410, 490, 0, "HKSampleSortIdentifierEndDate", true, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> found;
+        ZPHealthQuery* query = ZPHealthQuery::MakeForDates(
+            "HKQuantityTypeIdentifierBodyMass", c.start, c.end, c.limit, c.sort, c.ascending,
+            [&](const std::vector<ZPHealthSampleRef>* samples, const std::string& error) {
+                ASSERT_NE(samples, nullptr);
+                EXPECT_EQ(error, "");
+                for (const auto& sample : *samples)
+                    found.push_back(sample->quantity);
+            });
+        store->Execute(query);
+        time_.Advance(1);
+        EXPECT_EQ(found, c.found) << c.start << " " << c.end;
+        query->Release();
+    }
+    // A stopped query delivers nothing.
+    bool delivered = false;
+    ZPHealthQuery* stopped = ZPHealthQuery::MakeForDates(
+        "HKQuantityTypeIdentifierBodyMass", 0, 1000, 0, "", false,
+        [&](const std::vector<ZPHealthSampleRef>*, const std::string&) { delivered = true; });
+    store->Execute(stopped);
+    store->Stop(stopped);
+    time_.Advance(1);
+    EXPECT_FALSE(delivered);
+    stopped->Release();
+    store->Release();
+}
+
+TEST_F(StoresTest, HealthSavesGiveVersionFourUUIDsOrFail) {
+    Use("");
+    ZPHealthStore* store = ZPHealthStore::Make();
+    ZPHealthSampleRef first = Mass(1, 2, 3), second = Mass(1, 2, 3);
+    store->Save(first, [](bool) {});
+    store->Save(second, [](bool) {});
+    time_.Advance(1);
+    for (const auto& sample : {first, second}) {
+        ASSERT_EQ(sample->uuid.size(), 36u);
+        EXPECT_EQ(sample->uuid[14], '4');
+        EXPECT_NE(std::string("89AB").find(sample->uuid[19]), std::string::npos);
+    }
+    EXPECT_NE(first->uuid, second->uuid);
+    Use("set health.saves fail");
+    bool saved = true;
+    ZPHealthSampleRef refused = Mass(1, 2, 3);
+    store->Save(refused, [&](bool success) { saved = success; });
+    time_.Advance(1);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(refused->uuid, "");
+    store->Release();
+}
+
+TEST_F(StoresTest, LeaderboardsRankTheBestScoreOfEachPlayer) {
+    Use("set gamecenter.player G:1|me|false|Me\n"
+        "set gamecenter.friends G:2\n"
+        "set gamecenter.score b|G:2|50|0|10|50\n"
+        "set gamecenter.score b|G:3|70|0|10|70\n"
+        "set gamecenter.score b|G:2|90|0|10|90\n"
+        "set gamecenter.score other|G:4|999|0|10|999\n");
+    ZPGameCenter::Authenticate([](const std::string&) {});
+    time_.Advance(ZPSimulator::kUserDelay);
+    ASSERT_TRUE(ZPGameCenter::IsAuthenticated());
+    ZPGKScore mine;
+    mine.category = "b";
+    mine.value = 80;
+    ZPGameCenter::ReportScore(mine, false, [](const std::string&) {});
+    time_.Advance(1);
+    auto load = [&](ZPGKLeaderboardRequest request) {
+        std::string out;
+        ZPGameCenter::LoadScores(request,
+                                 [&](const std::vector<ZPGKScore>* scores, const std::string&) {
+                                     for (const ZPGKScore& score : *scores)
+                                         out += std::to_string(score.rank) + ":" + score.player_id +
+                                                "=" + std::to_string(score.value) + " ";
+                                 });
+        time_.Advance(1);
+        return out;
+    };
+    ZPGKLeaderboardRequest all;
+    all.category = "b";
+    EXPECT_EQ(load(all), "1:G:2=90 2:G:1=80 3:G:3=70 ");
+    ZPGKLeaderboardRequest range = all;
+    range.location = 2;
+    range.length = 1;
+    EXPECT_EQ(load(range), "2:G:1=80 ");
+    ZPGKLeaderboardRequest friends = all;
+    friends.player_scope = 1;
+    EXPECT_EQ(load(friends), "1:G:2=90 2:G:1=80 ");
+    // The scenario's dates are long past: today has only what the run reported.
+    ZPGKLeaderboardRequest today = all;
+    today.time_scope = 0;
+    EXPECT_EQ(load(today), "1:G:1=80 ");
+    ZPGameCenter::ForgetAuthenticationHandler();
+}
+
+namespace {
+
+class PeerLog final : public ZPGKSessionDelegate {
+public:
+    void PeerDidChangeState(ZPGKSession&, const std::string& peer, int32_t state) override {
+        seen.push_back(peer + " state " + std::to_string(state));
+    }
+    void DidReceiveConnectionRequest(ZPGKSession& session, const std::string& peer) override {
+        seen.push_back(peer + " request");
+        if (accept) (void)session.AcceptConnectionFromPeer(peer);
+    }
+    void ConnectionWithPeerFailed(ZPGKSession&, const std::string& peer,
+                                  const std::string& error) override {
+        seen.push_back(peer + " failed " + error);
+    }
+    void DidFail(ZPGKSession&, const std::string& error) override {
+        seen.push_back("session " + error);
+    }
+    bool accept = true;
+    std::vector<std::string> seen;
+};
+
+ZPEvent PeerEvent(std::vector<std::string> words) {
+    ZPEvent event;
+    event.verb = "peer";
+    event.words = std::move(words);
+    return event;
+}
+
+}  // namespace
+
+TEST_F(StoresTest, PeerSessionsConnectAcceptAndTimeOut) {
+    Use("set peers.self P:0|Me");
+    ZPGKSession* session = ZPGKSession::Make(nullptr, nullptr, ZPGKSession::kModePeer);
+    PeerLog log;
+    session->SetDelegate(&log);
+    // Events reach a session only once it is available.
+    ZPPeerSessionEvent(PeerEvent({"P:1", "Ann", "state", "available"}));
+    EXPECT_TRUE(log.seen.empty());
+    session->SetAvailable(true);
+    ZPPeerSessionEvent(PeerEvent({"P:1", "Ann", "state", "available"}));
+    ZPPeerSessionEvent(PeerEvent({"P:2", "Ben", "request"}));
+    session->ConnectToPeer("P:1", 10.0);
+    session->ConnectToPeer("P:9", 10.0);
+    time_.Advance(100);
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"P:1 state 0", "P:2 request", "P:2 state 2",
+                                                  "P:1 state 2"}));
+    EXPECT_EQ(session->PeersWithConnectionState(kZPGKPeerConnected),
+              (std::vector<std::string>{"P:1", "P:2"}));
+    // A peer nobody has seen does not answer: the attempt fails at its time-out.
+    time_.Advance(9899);
+    EXPECT_EQ(log.seen.size(), 4u);
+    time_.Advance(1);
+    EXPECT_EQ(log.seen.back(), "P:9 failed The operation timed out.");
+    EXPECT_EQ(session->DisplayNameForPeer("P:0"), "Me");
+    EXPECT_EQ(session->DisplayNameForPeer("P:2"), "Ben");
+    EXPECT_TRUE(session->SendData("x", {"P:1", "P:2"}, 0));
+    EXPECT_FALSE(session->SendData("x", {"P:1", "P:9"}, 0));
+    EXPECT_EQ(output_.records.back(), "peer send P:1,P:9 78");
+    session->DisconnectFromAllPeers();
+    EXPECT_TRUE(session->PeersWithConnectionState(kZPGKPeerConnected).empty());
+    session->SetDelegate(nullptr);
+    session->Release();
+}
+
+TEST_F(StoresTest, MediaCollectionsGroupInOrderOfFirstAppearance) {
+    Use("set media.item title=A|album=Two|mediatype=1|playlist=P,Q\n"
+        "set media.item title=B|album=One|mediatype=2|playlist=Q\n"
+        "set media.item title=C|album=Two|mediatype=1024\n"
+        "set media.item title=D|mediatype=3\n");
+    auto titles = [](ZPMediaQuery* query) {
+        std::string out;
+        ZPPoolPush();
+        for (ZPMediaItemCollection* collection : query->Collections()) {
+            out += "[";
+            for (ZPMediaItem* item : collection->Items())
+                out += static_cast<ZPString*>(item->ValueForProperty("MPMediaItemPropertyTitle"))
+                           ->Utf8();
+            out += "]";
+        }
+        ZPPoolPop();
+        return out;
+    };
+    ZPMediaQuery* query = ZPMediaQuery::Make();
+    EXPECT_EQ(titles(query), "[A][B][C][D]");
+    query->SetGroupingType(kZPMediaGroupingAlbum);
+    // An item without the grouping's value has a collection of its own kind: the empty one.
+    EXPECT_EQ(titles(query), "[AC][B][D]");
+    query->SetGroupingType(kZPMediaGroupingPlaylist);
+    EXPECT_EQ(titles(query), "[A][AB]");
+    query->SetGroupingType(kZPMediaGroupingTitle);
+    // The media type matches a shared bit.
+    ZPNumber* audio = ZPNumber::MakeInteger(kZPMediaTypeMusic | kZPMediaTypePodcast);
+    ZPMediaPropertyPredicate* predicate =
+        ZPMediaPropertyPredicate::Make(audio, "MPMediaItemPropertyMediaType");
+    query->AddFilterPredicate(predicate);
+    EXPECT_EQ(titles(query), "[A][B][D]");
+    ZPString* two = ZPString::MakeUtf8("Two", 3);
+    ZPMediaPropertyPredicate* album =
+        ZPMediaPropertyPredicate::Make(two, "MPMediaItemPropertyAlbumTitle");
+    query->AddFilterPredicate(album);
+    EXPECT_EQ(titles(query), "[A]");
+    for (ZPObject* object : std::initializer_list<ZPObject*>{audio, predicate, two, album, query})
+        object->Release();
+}

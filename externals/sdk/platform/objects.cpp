@@ -1,5 +1,6 @@
 #include "externals/sdk/platform/objects.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +120,14 @@ ZPNumber* ZPNumber::False() {
 
 double ZPNumber::Real() const {
     return form_ == Form::kReal ? real_ : static_cast<double>(integer_);
+}
+
+int64_t ZPNumber::Integer() const {
+    if (form_ != Form::kReal) return integer_;
+    // Out of range reals saturate rather than overflow.
+    if (!(real_ > -9.2e18)) return INT64_MIN;
+    if (!(real_ < 9.2e18)) return INT64_MAX;
+    return static_cast<int64_t>(real_);
 }
 
 std::string ZPNumber::Description() const {

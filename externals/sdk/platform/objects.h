@@ -61,6 +61,8 @@ public:
     std::string Description() const override;
     Form GetForm() const { return form_; }
     double Real() const;
+    // The integer itself (64 bits kept); a real's value truncated.
+    int64_t Integer() const;
     bool IsBooleanConstant() const { return form_ == Form::kBoolean; }
 
 protected:

@@ -1,15 +1,21 @@
 #include "externals/sdk/platform/simulator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
 
 #include "externals/sdk/platform/device.h"
+#include "externals/sdk/platform/gamecenter.h"
+#include "externals/sdk/platform/health.h"
+#include "externals/sdk/platform/media.h"
+#include "externals/sdk/platform/peers.h"
 #include "externals/sdk/platform/runloop.h"
 
 namespace {
@@ -57,6 +63,15 @@ struct Cursor {
         }
         return text;
     }
+    // The rest of the line, its trailing blanks dropped ("|" is text here).
+    std::string Rest() {
+        SkipBlanks();
+        std::string text = line.substr(at);
+        at = line.size();
+        while (!text.empty() && IsBlank(text.back()))
+            text.pop_back();
+        return text;
+    }
 };
 
 [[nodiscard]] bool ParseNumber(const std::string& word, double& r_value) {
@@ -89,6 +104,69 @@ bool OneOf(const std::string& word, std::initializer_list<const char*> words) {
     for (const char* candidate : words)
         if (word == candidate) return true;
     return false;
+}
+
+// The facts of the phone's stores and services (health, game centre, peers, media library),
+// whose values are the rest of the line; false when the key is none of theirs.
+bool IsStoreKey(const std::string& key) {
+    for (const char* prefix : {"health.", "gamecenter.", "peers.", "media."})
+        if (key.compare(0, strlen(prefix), prefix) == 0) return true;
+    return false;
+}
+
+// The facts given once a line and kept together, one a line.
+bool IsListFact(const std::string& key) {
+    return OneOf(key, {"doc.icons", "health.status", "gamecenter.score", "gamecenter.known",
+                       "gamecenter.achievement", "gamecenter.challenge", "media.item"});
+}
+
+size_t CountBars(const std::string& value) {
+    return static_cast<size_t>(std::count(value.begin(), value.end(), '|'));
+}
+
+bool PhoneStoreFact(const std::string& key, const std::string& value,
+                    const std::vector<std::string>& words, std::string& r_fault) {
+    if (!IsStoreKey(key)) return false;
+    double number = 0;
+    r_fault = "";
+    if (key == "health.available") {
+        if (!OneOf(value, {"true", "false"})) r_fault = "true or false";
+    } else if (OneOf(key, {"health.sex", "health.blood", "health.skin"})) {
+        if (words.size() != 1) r_fault = "one word";
+    } else if (key == "health.birth") {
+        if (!ParseNumber(value, number)) r_fault = "seconds";
+    } else if (key == "health.saves") {
+        if (value != "fail") r_fault = "fail";
+    } else if (key == "health.status") {
+        if (words.size() != 2 || !OneOf(words[1], {"notdetermined", "denied", "authorized"}))
+            r_fault = "a type and notdetermined, denied or authorized";
+    } else if (key == "gamecenter.player") {
+        if (value != "none" && CountBars(value) != 3)
+            r_fault = "ID|ALIAS|UNDERAGE|DISPLAYNAME or none";
+    } else if (key == "gamecenter.error" || key == "gamecenter.friends") {
+        if (value.empty()) r_fault = "a text";
+    } else if (key == "gamecenter.known") {
+        if (CountBars(value) != 3) r_fault = "ID|ALIAS|ISFRIEND|DISPLAYNAME";
+    } else if (key == "gamecenter.score") {
+        if (CountBars(value) != 5) r_fault = "CATEGORY|PLAYER|VALUE|CONTEXT|DATE|FORMATTED";
+    } else if (key == "gamecenter.achievement") {
+        if (CountBars(value) != 2) r_fault = "ID|PERCENT|DATE";
+    } else if (key == "gamecenter.challenge") {
+        bool score = value.compare(0, 6, "score|") == 0 && CountBars(value) == 5;
+        bool achievement = value.compare(0, 12, "achievement|") == 0 && CountBars(value) == 4;
+        if (!score && !achievement)
+            r_fault =
+                "score|PLAYER|DATE|CATEGORY|VALUE|CONTEXT or achievement|PLAYER|DATE|ID|PERCENT";
+    } else if (key == "gamecenter.challenges") {
+        if (value != "absent") r_fault = "absent";
+    } else if (key == "peers.self") {
+        if (CountBars(value) != 1 || value.front() == '|') r_fault = "ID|NAME";
+    } else if (key == "media.item") {
+        if (value.find('=') == std::string::npos) r_fault = "KEY=VALUE|...";
+    } else {
+        r_fault = "unknown fact";
+    }
+    return true;
 }
 
 // The fact's value as written, or a reason it is refused.
@@ -132,6 +210,7 @@ std::string CheckFact(const std::string& key, const std::string& value) {
         return good ? "" : "an extension and sizes W,H";
     }
     if (key == "menu.visible") return value == "true" ? "" : "true";
+    if (std::string fault; PhoneStoreFact(key, value, words, fault)) return fault;
     // A device's pairing, by its identifier.
     auto device_fact = [&](const char* suffix) {
         std::string tail = suffix;
@@ -156,6 +235,8 @@ const std::map<std::string, std::set<std::string>>& ChoiceKinds() {
         {"openin", {"close", "options"}},
         {"options", {"close", "preview"}},
         {"install", {"ok", "codesign", "fail", "transferfail"}},
+        {"healthauth", {}},
+        {"gamecenter", {"close"}},
     };
     return kinds;
 }
@@ -188,6 +269,59 @@ std::string ParseSteps(Cursor& cursor, ZPAnswer& answer) {
     }
 }
 
+// The words of a game-centre, peer or session event; a reason when refused.
+//   gamecenter select N | gamecenter player ID|ALIAS|UNDERAGE|DISPLAYNAME | gamecenter player none
+//   peer ID|NAME state WORD | request | data HEX | connectfail TEXT;  session fail TEXT
+std::string ParseServiceEvent(Cursor& cursor, ZPEvent& event) {
+    if (event.verb == "gamecenter") {
+        std::string what = cursor.Word(false);
+        if (what == "select") {
+            double number = 0;
+            std::string n = cursor.Word(false);
+            if (!ParseNumber(n, number) || number < 1 || number != std::floor(number) ||
+                !cursor.AtEnd())
+                return "select N";
+            event.words = {what, n};
+            return "";
+        }
+        std::string player = what == "player" ? cursor.Rest() : "";
+        if (player != "none" && CountBars(player) != 3)
+            return "select N, or player ID|ALIAS|UNDERAGE|DISPLAYNAME or none";
+        event.words = {what, player};
+        return "";
+    }
+    if (event.verb == "session") {
+        std::string what = cursor.Word(false);
+        std::string text = cursor.Rest();
+        if (what != "fail" || text.empty()) return "fail TEXT";
+        event.words = {what, text};
+        return "";
+    }
+    std::string peer = cursor.Word(false);
+    size_t bar = peer.find('|');
+    if (bar == std::string::npos || bar == 0 || bar + 1 == peer.size())
+        return "ID|NAME and an event";
+    std::string what = cursor.Word(false);
+    event.words = {peer.substr(0, bar), peer.substr(bar + 1), what};
+    if (what == "request") return cursor.AtEnd() ? "" : "request takes nothing more";
+    std::string rest = cursor.Rest();
+    if (what == "state") {
+        if (!OneOf(rest, {"available", "unavailable", "connected", "disconnected", "connecting"}))
+            return "state available, unavailable, connected, disconnected or connecting";
+    } else if (what == "data") {
+        bool hex = !rest.empty() && rest.size() % 2 == 0;
+        for (char c : rest)
+            hex = hex && isxdigit(static_cast<unsigned char>(c)) != 0;
+        if (!hex) return "data HEX";
+    } else if (what == "connectfail") {
+        if (rest.empty()) return "connectfail TEXT";
+    } else {
+        return "state, request, data or connectfail";
+    }
+    event.words.push_back(rest);
+    return "";
+}
+
 // One line into the scenario; a reason when it is refused.
 std::string ParseLine(const std::string& line, ZPScenario& scenario) {
     Cursor cursor{line};
@@ -195,10 +329,10 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
     std::string directive = cursor.Word(false);
     if (directive == "set") {
         std::string key = cursor.Word(false);
-        std::string value = cursor.Field();
+        std::string value = IsStoreKey(key) ? cursor.Rest() : cursor.Field();
         std::string fault = CheckFact(key, value);
         if (!fault.empty()) return "set " + key + ": " + fault;
-        if (key == "doc.icons" && scenario.facts.count(key) != 0)
+        if (IsListFact(key) && scenario.facts.count(key) != 0)
             scenario.facts[key] += "\n" + value;
         else
             scenario.facts[key] = value;
@@ -213,8 +347,12 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
         } else {
             auto found = ChoiceKinds().find(kind);
             if (found == ChoiceKinds().end()) return "unknown answer kind \"" + kind + "\"";
-            ZPStep step{"choose", {}, cursor.Field()};
+            ZPStep step{"choose", {}, kind == "healthauth" ? cursor.Rest() : cursor.Field()};
             if (step.text.empty()) return "answer " + kind + ": no choice";
+            // The health store's answer: "ok", or "error" and the error's text.
+            if (kind == "healthauth" && step.text != "ok" &&
+                (step.text.compare(0, 6, "error ") != 0 || step.text.size() < 7))
+                return "answer healthauth: ok or error TEXT";
             if (!found->second.empty() && found->second.count(step.text) == 0)
                 return "answer " + kind + ": unknown choice \"" + step.text + "\"";
             if (!cursor.AtEnd()) return "answer " + kind + ": one choice only";
@@ -239,6 +377,12 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
                 event.words.push_back(name);
             }
             if (!cursor.AtEnd()) return "at device: words after the event";
+            scenario.events.push_back(std::move(event));
+            return "";
+        }
+        if (OneOf(event.verb, {"gamecenter", "peer", "session"})) {
+            std::string fault = ParseServiceEvent(cursor, event);
+            if (!fault.empty()) return "at " + event.verb + ": " + fault;
             scenario.events.push_back(std::move(event));
             return "";
         }
@@ -431,6 +575,8 @@ void ZPSimulatorStart() {
     TheRunning() = running;
     running->simulator->ScheduleEvents([](const ZPEvent& event) {
         if (event.verb == "device") return ZPDeviceFrameworkEvent(event);
+        if (event.verb == "gamecenter") return ZPGameCenterEvent(event);
+        if (event.verb == "peer" || event.verb == "session") return ZPPeerSessionEvent(event);
         Running* current = TheRunning();
         if (current != nullptr && current->sink) current->sink(event);
     });
@@ -438,6 +584,9 @@ void ZPSimulatorStart() {
 
 void ZPSimulatorStop() {
     ZPDeviceFrameworkReset();
+    ZPHealthStoreReset();
+    ZPGameCenterReset();
+    ZPMediaLibraryReset();
     delete TheRunning();
     TheRunning() = nullptr;
 }
