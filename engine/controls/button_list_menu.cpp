@@ -5,6 +5,7 @@
 
 #include "engine/controls/button.h"
 #include "engine/controls/menu_text.h"
+#include "engine/controls/theme/theme.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/templates.h"
@@ -148,8 +149,19 @@ void QVButton::DeleteEntryField() {
 
 void QVButton::PlaceEntryField() {
     if (entry_ == nullptr) return;
-    // STAND-IN(native-theme): no theme draws combo boxes here, so the field fills the button
-    // within its border, less the arrow's square at the right.
+    if (gQVTheme != nullptr && gQVTheme->IsWidgetSupported(kQVThemeTypeComboBox)) {
+        // The theme's text area, centred in the button's height.
+        QVThemeDrawInfo info = {};
+        FillThemeInfo(info);
+        info.type = kQVThemeTypeComboText;
+        info.part = kQVThemePartComboText;
+        QVRectangle area = {rect_.x, rect_.y, 0, 0};
+        gQVTheme->GetWidgetRect(info, kQVThemeRectContent, rect_, area);
+        area.y = int16_t(rect_.y + (int32_t(rect_.height) - int32_t(area.height)) / 2);
+        entry_->SetRect(area);
+        return;
+    }
+    // The field fills the button within its border, less the arrow's square at the right.
     int32_t border = GetBorderWidth();
     int32_t height = int32_t(rect_.height) - 2 * border;
     int32_t width = int32_t(rect_.width) - 2 * border - int32_t(rect_.height);

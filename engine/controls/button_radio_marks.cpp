@@ -7,6 +7,7 @@
 #include "engine/controls/image.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/native_theme.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ QVImage* QVButtonGetRadioMark(uint32_t which) {
     if (which >= kQVRadioMarkCount) return nullptr;
     if (gMarks[which] != nullptr) return gMarks[which];
     QVDispatcher* dispatcher = QVDispatcherGet();
-    // STAND-IN(native-theme): no native theme draws radio buttons here, so the Macintosh look
-    // alone asks for the marks.
-    if (gQVLookAndFeel != kLookMacintosh || dispatcher == nullptr) return nullptr;
+    // The marks are the Macintosh look's own; a native theme draws its radio buttons.
+    if (gQVLookAndFeel != kLookMacintosh || gQVTheme != nullptr || dispatcher == nullptr)
+        return nullptr;
     for (uint32_t i = 0; i < kQVRadioMarkCount; ++i) {
         if (gMarks[i] != nullptr) continue;
         auto image = new (std::nothrow) QVImage;

@@ -80,6 +80,7 @@ public:
     [[nodiscard]] bool EvalTextQuery(QVExecContext& context, uint32_t function_id,
                                      QVStringRef& r_text) override;
     uint32_t ScreenDepth() override;
+    [[nodiscard]] bool ChangeNativeTheme(bool native) override;
     uint32_t WaitDepth() override;
     [[nodiscard]] bool ScreenRects(QVExecContext& context, bool all, bool working, bool effective,
                                    QVStringRef& r_text) override;

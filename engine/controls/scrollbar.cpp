@@ -211,7 +211,7 @@ bool QVScrollbar::MouseMove(int16_t x, int16_t y) {
             MoveThumbTo(start_value_ + fraction * (end_value_ - start_value_ - thumb_size_));
         }
     }
-    if (gQVThemeTracksScrollbarHover()) SetHotPart(GetPartAt(x, y));
+    if (QVThemeTracksHover()) SetHotPart(GetPartAt(x, y));
     if (!IsOwnBar()) return QVControl::MouseMove(x, y);
     mouse_x_ = x;
     mouse_y_ = y;

@@ -421,9 +421,6 @@ private:
 
 // The thickness new own scroll bars of groups start with.
 extern uint16_t gQVScrollbarWidth;
-// Whether the native theme shows the part of a scroll bar under the pointer (its hover look),
-// so that the bars get the moves over them; the platform's theme answers.
-extern bool (*gQVThemeTracksScrollbarHover)();
 
 extern "C" {
 

@@ -5,14 +5,13 @@
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/native_theme.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/stack_base.h"
 #include "engine/objects/templates.h"
-#include "engine/platform/theme.h"
 #include "engine/script/static_names.h"
 
 uint16_t gQVScrollbarWidth = 20;
-bool (*gQVThemeTracksScrollbarHover)() = QVThemeIsActive;
 
 namespace {
 
@@ -77,7 +76,7 @@ bool QVControl::ScrollbarsMouseMove(int16_t x, int16_t y, QVControl* h, QVContro
         if (v != nullptr) v->LoseMouseFocus();
         return false;
     }
-    if (gQVThemeTracksScrollbarHover()) {
+    if (QVThemeTracksHover()) {
         // The bar under the point shows its hovered part; the other one none.
         QVControl* under = (flags_ & kFlagHScrollbar) != 0 && Contains(h, x, y) ? h : v;
         QVControl* other = under == h ? v : h;

@@ -7,11 +7,14 @@
 #include "engine/objects/deferred_actions.h"
 #include "engine/objects/event_queue.h"
 #include "engine/objects/input_state.h"
+#include "engine/objects/native_theme.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/stack_base.h"
 #include "engine/objects/templates.h"
 #include "engine/objects/visual_effects.h"
 #include "engine/script/layer_calls.h"
+
+QVTheme* gQVTheme = nullptr;
 
 extern "C" {
 QVObject* gQVTemplates[kQVTemplateCount] = {};

@@ -12,6 +12,7 @@
 #include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/image_base.h"
+#include "engine/objects/native_theme.h"
 #include "engine/objects/object.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/redraw.h"
@@ -23,7 +24,6 @@
 #include "engine/platform/pixel_scale.h"
 #include "engine/platform/platform_clients.h"
 #include "engine/platform/system.h"
-#include "engine/platform/theme.h"
 #include "engine/script/chunk.h"
 #include "engine/script/colors.h"
 #include "engine/script/exec_context.h"
@@ -32,6 +32,7 @@
 #include "engine/script/object_handle.h"
 #include "engine/script/object_kinds.h"
 #include "engine/script/property_ids.h"
+#include "engine/script/script_host.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
@@ -150,8 +151,6 @@ constexpr uint32_t kBusyFrameCount = 8;
 constexpr uint32_t kImageCursorFallback = 29;
 constexpr uint32_t kBeepAttributeLoudness = 37;
 constexpr uint32_t kLookAndFeelNative = 1;
-// The look the visual styles emulate.
-constexpr uint32_t kLookAndFeelStyles = 5;
 constexpr uint32_t kCustomColorCount = 16;
 
 // ---- Engine state kept here ----------------------------------------------------------------
@@ -623,25 +622,24 @@ void GetSystemAppearance(QVExecContext&, void*, uint32_t& r_value) {
     r_value = appearance == 1 ? 1 : 0;
 }
 
-// A loaded native theme stands for the look it draws ("Appearance Manager").
+// A native theme stands for the look it draws ("Appearance Manager").
 void GetLookAndFeel(QVExecContext&, void*, uint32_t& r_value) {
-    r_value = QVThemeIsActive() ? kLookAndFeelNative : gQVLookAndFeel;
+    r_value = gQVTheme != nullptr ? kLookAndFeelNative : gQVLookAndFeel;
 }
 
-// Asking for the native look loads the platform's visual styles (kept when already loaded, the
-// old look kept when they do not load) and stores the look they emulate; any other look lets
-// loaded styles go.
+// Asking for the native look keeps the theme there is, or has the controls make the platform's
+// (the old look kept when its styles do not load), which stores the look it draws; any other
+// look lets the theme go.
 void SetLookAndFeel(QVExecContext&, void*, uint32_t value) {
-    bool was_native = QVThemeIsActive();
-    uint32_t stored = value;
+    bool had_theme = gQVTheme != nullptr;
+    uint32_t old_look = gQVLookAndFeel;
     if (value == kLookAndFeelNative) {
-        if (was_native || !QVThemeLoad()) return;
-        stored = kLookAndFeelStyles;
-    } else if (was_native) {
-        QVThemeUnload();
+        if (had_theme || !QVHost().ChangeNativeTheme(true)) return;
+    } else {
+        if (had_theme) (void)QVHost().ChangeNativeTheme(false);
+        gQVLookAndFeel = value;
     }
-    if (stored == gQVLookAndFeel && was_native == QVThemeIsActive()) return;
-    gQVLookAndFeel = stored;
+    if (gQVLookAndFeel == old_look && had_theme == (gQVTheme != nullptr)) return;
     RedrawOpenStacks();
 }
 

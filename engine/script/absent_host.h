@@ -435,6 +435,7 @@ public:
     }
     bool EvalTextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text) override;
     uint32_t ScreenDepth() override;
+    bool ChangeNativeTheme(bool native) override;
     uint32_t WaitDepth() override;
     bool ScreenRects(QVExecContext& context, bool all, bool working, bool effective,
                      QVStringRef& r_text) override;

@@ -295,6 +295,12 @@ uint32_t QVAbsentScriptHost::ScreenDepth() {
     return NoDepth();
 }
 
+// Without controls there is no theme to make.
+bool QVAbsentScriptHost::ChangeNativeTheme(bool) {
+    QVAbsentCall();
+    return false;
+}
+
 uint32_t QVAbsentScriptHost::WaitDepth() {
     QVAbsentCall();
     return NoDepth();

@@ -150,6 +150,10 @@ public:
                                              QVStringRef& r_text) = 0;
     // The screen's depth in bits and the number of waits running.
     virtual uint32_t ScreenDepth() = 0;
+    // The controls' native theme. Asked for, a current theme stays, else the platform's is made
+    // and loaded and the look and feel becomes the one it draws; false, nothing changed, when
+    // none loads. Not asked for, the current theme is let go (the look is left to the caller).
+    [[nodiscard]] virtual bool ChangeNativeTheme(bool native) = 0;
     virtual uint32_t WaitDepth() = 0;
     // The viewports, or with working the working areas, of the first screen or (all) of every
     // screen, from the effective layout when asked; "%d,%d,%d,%d" lines.

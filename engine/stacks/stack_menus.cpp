@@ -5,6 +5,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/native_theme.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/platform/display.h"
 #include "engine/script/error_list.h"
@@ -16,6 +17,10 @@
 namespace {
 
 constexpr uint32_t kModeCascade = 10;
+constexpr uint32_t kLookMotif = 2;
+constexpr uint32_t kLookMacintosh = 4;
+// The kind of theme the visual styles make.
+constexpr uint16_t kThemeKindStyles = 6;
 // A cascade of menus is searched no deeper than this.
 constexpr uint32_t kMenuDepthLimit = 32;
 
@@ -30,11 +35,47 @@ enum : uint32_t {
     kPropertyBorderWidth = 275,
 };
 
+// The record type the theme gives a field's list colours for.
+constexpr uint32_t kThemeRecordField = 60;
+
 // Sets a property from its text; a row the object has not is no error of the menu.
 void SetQuietly(QVObject* object, uint32_t property, const char* text) {
     ++gQVSuppressErrors;
     (void)object->SetPropertyInNewContext(0, property, false, QVSTR(text));
     --gQVSuppressErrors;
+}
+
+// A menu of buttons takes the colours the theme gives a field's list, each where the stack's
+// owner sets neither that colour nor its pattern.
+void TakeThemeMenuColors(QVObject* stack) {
+    struct Taken {
+        uint32_t owner_index;
+        uint32_t property;
+        uint32_t which;
+    };
+    static constexpr Taken kTaken[] = {
+        {1, kPropertyBackgroundColor, 2},
+        {3, kPropertyBorderColor, 3},
+        {0, kPropertyForegroundColor, 0},
+        {2, kPropertyHiliteColor, 1},
+    };
+    QVObject* owner = stack->GetOwner();
+    QVThemeDrawInfo info = {};
+    info.type = kThemeRecordField;
+    info.control = owner;
+    for (const Taken& taken : kTaken) {
+        uint32_t slot = 0;
+        if (owner != nullptr && (owner->FindColor(taken.owner_index, slot) ||
+                                 owner->FindPattern(taken.owner_index, slot)))
+            continue;
+        QVAutoStringRef color;
+        if (!gQVTheme->GetPopupListColor(info, taken.which, color.Out()) ||
+            color.Get() == nullptr || QVStringIsEmpty(color))
+            continue;
+        ++gQVSuppressErrors;
+        (void)stack->SetPropertyInNewContext(0, taken.property, false, color);
+        --gQVSuppressErrors;
+    }
 }
 
 // The label and facts of a button; false for anything else.
@@ -84,12 +125,16 @@ void QVStack::SetupAsMenu(QVControl* controls, uint16_t width, uint16_t height) 
     auto first_is_field = [&] {
         return controls_ != nullptr && controls_->GetType() == kQVObjectKindField;
     };
-    // STAND-IN(native-theme): no native theme exists on this platform, so only the look and feel
-    // decides the border of the menu's card.
-    if ((first_is_field() && gQVLookAndFeel != 2) || gQVLookAndFeel == 4) {
+    // A theme of the visual styles' kind, or one drawing the Macintosh look, frames the menu
+    // thinly and flat.
+    const bool styles = gQVTheme != nullptr && gQVTheme->GetId() == kThemeKindStyles;
+    const bool mac = gQVLookAndFeel == kLookMacintosh ||
+                     (gQVTheme != nullptr && gQVTheme->GetLookAndFeel() == kLookMacintosh);
+    if ((first_is_field() && gQVLookAndFeel != kLookMotif) || mac || styles) {
         SetQuietly(card, kPropertyBorderWidth, "1");
-        if (gQVLookAndFeel == 4 || first_is_field()) SetQuietly(card, kPropertyThreeD, "false");
+        if (mac || first_is_field() || styles) SetQuietly(card, kPropertyThreeD, "false");
     }
+    if (!first_is_field() && styles) TakeThemeMenuColors(this);
     card->SetOwner(this);
     ApplyCardRect();
     QVRingListEach(controls_, [&](QVControl* control) {

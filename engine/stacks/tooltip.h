@@ -3,6 +3,7 @@
 // display time. It never receives messages and is never on the message path.
 #pragma once
 
+#include "engine/objects/native_theme.h"
 #include "engine/platform/geometry.h"
 #include "engine/stacks/stack.h"
 
@@ -17,20 +18,6 @@ public:
     [[nodiscard]] virtual bool Metrics(QVNameRef font, uint16_t size, float& r_ascent,
                                        float& r_descent) = 0;
     virtual float Measure(QVStringRef line, QVNameRef font, uint16_t size) = 0;
-};
-
-// What the native theme gives the tip: the extra height of its window, its background, its text
-// colour and the window's shape. The engine gives the tip the controls' theme while one exists.
-class QVTooltipTheme {
-public:
-    virtual ~QVTooltipTheme() = default;
-    virtual uint16_t GetTooltipExtraHeight() const = 0;
-    // False: the theme draws no tip, and the tip fills and frames itself.
-    [[nodiscard]] virtual bool DrawTooltipBackground(QVContext& context,
-                                                     const QVRectangle& rect) = 0;
-    [[nodiscard]] virtual bool SetTooltipTextColor(QVContext& context) = 0;
-    // The native window of the open tip, whose screen rectangle is given.
-    [[nodiscard]] virtual bool SetTooltipShape(void* window, const QVRectangle& rect) = 0;
 };
 
 class QVTooltip : public QVStack {
@@ -72,8 +59,8 @@ public:
     QVTooltipMeasurer* SetMeasurer(QVTooltipMeasurer* measurer);
     // The theme the tip asks (none: the engine's colours and a plain frame); the caller keeps
     // it alive while it is in place.
-    void SetTheme(QVTooltipTheme* theme) { theme_ = theme; }
-    QVTooltipTheme* GetTheme() const { return theme_; }
+    void SetTheme(QVTheme* theme) { theme_ = theme; }
+    QVTheme* GetTheme() const { return theme_; }
 
 private:
     bool IsUp() const;
@@ -96,7 +83,7 @@ private:
     uint16_t line_height_ = 0;
     QVColor back_color_ = {0xFFFF, 0xFFFF, 0xCFCF};
     QVTooltipMeasurer* measurer_;
-    QVTooltipTheme* theme_ = nullptr;
+    QVTheme* theme_ = nullptr;
 };
 
 // The engine's tool-tip stack, or none outside engine open and close.

@@ -331,16 +331,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     gQVSystemPrintSelector = gQVDisplay->HasPlatformFeature(3);
     // 25: the platform's theme decides the look and feel; where it has none or its styles do
     // not load the controls draw the "Windows 95" look it stands for.
-    if (gQVTheme == nullptr) {
-        QVTheme* theme = QVThemeCreateNative();
-        if (theme != nullptr && theme->Load()) {
-            gQVTheme = theme;
-            gQVLookAndFeel = theme->GetLookAndFeel();
-        } else {
-            delete theme;
-            gQVLookAndFeel = kLookAndFeelWindows95;
-        }
-    }
+    if (gQVTheme == nullptr && !QVThemeMakeNative()) gQVLookAndFeel = kLookAndFeelWindows95;
     if (QVTooltip* tip = QVTooltipGet()) tip->SetTheme(gQVTheme);
     // 26-27: the printer and the widget event manager.
     if (gQVSystemPrinter == nullptr && (gQVSystemPrinter = gQVDisplay->CreatePrinter()) != nullptr)
@@ -441,9 +432,7 @@ int32_t QVEngineClose(void) {
     delete gQVWidgetEventManager;
     gQVWidgetEventManager = nullptr;
     QVCryptoGlobalsRelease();
-    if (gQVTheme != nullptr) gQVTheme->Unload();
-    delete gQVTheme;
-    gQVTheme = nullptr;
+    QVThemeRemove();
     QVEngineReleaseEnvironment();
     QVObjectGlobalsReset();
     // 12: the proxy script, every socket (last first), then the display.

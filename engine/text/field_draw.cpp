@@ -5,7 +5,7 @@
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
 #include "engine/objects/globals.h"
-#include "engine/platform/theme.h"
+#include "engine/objects/native_theme.h"
 #include "engine/text/field.h"
 #include "engine/text/line.h"
 #include "engine/text/paragraph.h"
@@ -24,6 +24,22 @@ struct Offsets {
     int32_t start = 2147483647;
     int32_t end = 2147483647;
 };
+
+// A theme draws the 3-D frame of fields whose border is this wide.
+constexpr uint16_t kThemedFrameWidth = 2;
+// The theme's kinds of a field's frame: any field's, and a list field's where the theme has it.
+constexpr uint32_t kThemeFieldFrame = 17;
+constexpr uint32_t kThemeListFrame = 40;
+
+// False when there is no theme or it draws no field frames.
+bool DrawThemedFrame(QVField& field, QVContext& context, const QVRectangle& frame, bool list) {
+    if (gQVTheme == nullptr || !gQVTheme->IsWidgetSupported(kThemeFieldFrame)) return false;
+    QVThemeDrawInfo info = {};
+    field.FillThemeInfo(info);
+    info.type =
+        list && gQVTheme->IsWidgetSupported(kThemeListFrame) ? kThemeListFrame : kThemeFieldFrame;
+    return gQVTheme->DrawWidget(context, info, frame);
+}
 
 }  // namespace
 
@@ -71,12 +87,13 @@ void QVField::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
         if ((flags_ & kQVFieldFlagVScrollbar) != 0 && scroll_bars_.v != nullptr &&
             scrollbar_width_ < frame.width)
             frame.width = uint16_t(frame.width + grow);
-        if ((flags_ & kQVObjectFlagThreeD) != 0)
-            // STAND-IN(native-theme): no theme draws the frames of fields (kinds 17 and 40), so
-            // the 3-D border stands for them under a native theme too.
-            Draw3DBorder(context, frame, 2, border_width_);
-        else
+        if ((flags_ & kQVObjectFlagThreeD) != 0) {
+            if (border_width_ != kThemedFrameWidth ||
+                !DrawThemedFrame(*this, context, frame, (flags_ & kQVFieldFlagListBehavior) != 0))
+                Draw3DBorder(context, frame, 2, border_width_);
+        } else {
             DrawBorder(context, frame, border_width_);
+        }
     }
     context.Restore();
     DrawContent(context, dirty);

@@ -1,15 +1,40 @@
 // The layouts every theme shares: the parts of scroll bars, sliders and progress bars, their hit
-// test, the combo box's arrow box; and the base theme's empty answers.
+// test, the combo box's arrow box.
 #include "engine/controls/theme/theme.h"
 
 #include <cmath>
 
+#include "engine/controls/script_host.h"
 #include "engine/exec/engine_settings.h"
+#include "engine/objects/globals.h"
 
-QVTheme* gQVTheme = nullptr;
+bool QVThemeMakeNative() {
+    if (gQVTheme != nullptr) return true;
+    QVTheme* theme = QVThemeCreateNative();
+    if (theme == nullptr || !theme->Load()) {
+        delete theme;
+        return false;
+    }
+    gQVTheme = theme;
+    gQVLookAndFeel = theme->GetLookAndFeel();
+    if (QVTooltip* tip = QVTooltipGet()) tip->SetTheme(theme);
+    return true;
+}
 
-bool QVTheme::GetPopupListColor(const QVThemeDrawInfo&, uint32_t, QVStringRef& r_color) {
-    r_color = QVValueRetain(kQVEmptyString);
+void QVThemeRemove() {
+    QVTheme* theme = gQVTheme;
+    if (theme == nullptr) return;
+    // Nothing may ask the theme while it goes.
+    gQVTheme = nullptr;
+    if (QVTooltip* tip = QVTooltipGet(); tip != nullptr && tip->GetTheme() == theme)
+        tip->SetTheme(nullptr);
+    theme->Unload();
+    delete theme;
+}
+
+bool QVEngineScriptHost::ChangeNativeTheme(bool native) {
+    if (native) return QVThemeMakeNative();
+    QVThemeRemove();
     return true;
 }
 

@@ -1,11 +1,12 @@
 // The native theme controls ask before drawing themselves: whether it draws a widget type, and
 // then its drawing, measuring and hit testing, with the layouts of scroll bars, sliders, progress
-// bars and combo boxes that every theme shares. The base answers false, 0 or nothing to all.
+// bars and combo boxes that every theme shares.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/objects/control.h"
+#include "engine/objects/native_theme.h"
 #include "engine/platform/theme.h"
 #include "engine/stacks/tooltip.h"
 #include "foundation/value.h"
@@ -87,64 +88,13 @@ struct QVScrollbarThemeValues {
     double line_increment;
 };
 
-class QVTheme : public QVTooltipTheme {
-public:
-    ~QVTheme() override = default;
-    [[nodiscard]] virtual bool Load() { return false; }
-    virtual void Unload() {}
-    virtual uint16_t GetId() const { return 0; }
-    virtual uint16_t GetLookAndFeel() const { return 0; }
-    virtual int32_t GetMetric(uint32_t) const { return 0; }
-    virtual bool IsWidgetSupported(uint32_t) { return false; }
-    virtual int32_t Reserved() { return 0; }
-    // The rectangle asked for; r_rect is left as it was when the theme has none.
-    virtual void GetWidgetRect(const QVThemeDrawInfo&, uint32_t, const QVRectangle&, QVRectangle&) {
-    }
-    [[nodiscard]] virtual bool DrawWidget(QVContext&, const QVThemeDrawInfo&, const QVRectangle&) {
-        return false;
-    }
-    virtual uint32_t HitTestWidget(const QVThemeDrawInfo&, int16_t, int16_t, const QVRectangle&) {
-        return kQVThemePartNone;
-    }
-    virtual bool HasFeature(uint32_t) const { return false; }
-    // The colour text of a field's list (0 text, 1 hilite, 2 back, 3 border); empty here.
-    [[nodiscard]] virtual bool GetPopupListColor(const QVThemeDrawInfo&, uint32_t,
-                                                 QVStringRef& r_color);
-    virtual uint32_t GetPartRecordSize() const { return 0; }
-    [[nodiscard]] bool SetTooltipShape(void*, const QVRectangle&) override { return false; }
-    [[nodiscard]] bool DrawTooltipBackground(QVContext&, const QVRectangle&) override {
-        return false;
-    }
-    [[nodiscard]] bool SetTooltipTextColor(QVContext&) override { return false; }
-    uint16_t GetTooltipExtraHeight() const override { return 0; }
-    [[nodiscard]] virtual bool DrawMenuBackground(QVContext&, const QVRectangle&,
-                                                  const QVRectangle&, bool) {
-        return false;
-    }
-    [[nodiscard]] virtual bool DrawMenuBarBackground(QVContext&, const QVRectangle&,
-                                                     const QVRectangle&, bool) {
-        return false;
-    }
-    [[nodiscard]] virtual bool DrawMenuBarItem(QVContext&, const QVRectangle&, QVObject*) {
-        return false;
-    }
-    [[nodiscard]] virtual bool DrawMenuItem(QVContext&, const QVRectangle&, QVObject*) {
-        return false;
-    }
-    [[nodiscard]] virtual bool DrawFocusRect(QVContext&, const QVRectangle&, const QVRectangle&,
-                                             QVRectangle&) {
-        return false;
-    }
-    [[nodiscard]] virtual bool DrawObjectBackground(QVContext&, const QVRectangle&,
-                                                    const QVRectangle&, QVObject*) {
-        return false;
-    }
-};
-
-// The current theme, or none: engine open installs the platform's when its styles load.
-extern QVTheme* gQVTheme;
 // A new theme of the platform's visual styles, not loaded; none where the platform has none.
 QVTheme* QVThemeCreateNative();
+// Makes the platform's theme current when none is, the look and feel becoming the one it draws
+// and the tool tip asking it; false, nothing changed, when it does not load.
+[[nodiscard]] bool QVThemeMakeNative();
+// Unloads and deletes the current theme; the tool tip no longer asks it.
+void QVThemeRemove();
 
 // Where the parts of a scroll bar (types 19 and 24), slider (49) or progress bar (44) lie, by
 // part code; the thumb's least length comes from the theme's true size of its thumb.

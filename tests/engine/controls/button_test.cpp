@@ -11,6 +11,7 @@
 
 #include "engine/controls/image.h"
 #include "engine/controls/menu_text.h"
+#include "engine/controls/theme/theme.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/io_primitives.h"
@@ -1099,6 +1100,12 @@ TEST_F(ButtonTest, TheMacintoshLookHasFourRadioMarks) {
     EXPECT_EQ(QVButtonGetRadioMark(kQVRadioMarkOff), marks[kQVRadioMarkOff]);
     EXPECT_EQ(QVButtonGetRadioMark(kQVRadioMarkCount), nullptr);
     QVButtonFreeRadioMarks();
+    // A native theme draws its own radio buttons: no marks are made under it.
+    QVTheme theme;
+    QVTheme* saved_theme = gQVTheme;
+    gQVTheme = &theme;
+    EXPECT_EQ(QVButtonGetRadioMark(kQVRadioMarkOn), nullptr);
+    gQVTheme = saved_theme;
     gQVLookAndFeel = saved_look;
 }
 
@@ -1845,6 +1852,47 @@ TEST_F(ButtonTest, TheEntryFieldTakesTheSettingsOfItsComboBox) {
         EXPECT_EQ(Get(a->GetEntryField(), c.property), Get(a, c.property));
         EXPECT_EQ(Get(a->GetEntryField(), c.property), c.value);
     }
+}
+
+// Draws combo boxes, with a text area of its own choosing; records what it was asked for.
+class ComboTheme : public QVTheme {
+public:
+    bool IsWidgetSupported(uint32_t type) override { return type == kQVThemeTypeComboBox; }
+    void GetWidgetRect(const QVThemeDrawInfo& info, uint32_t which, const QVRectangle& rect,
+                       QVRectangle& r_rect) override {
+        asked.push_back(std::to_string(info.type) + " part " + std::to_string(info.part) +
+                        " which " + std::to_string(which));
+        r_rect = {int16_t(rect.x + 3), int16_t(rect.y + 1), 60, 12};
+    }
+    std::vector<std::string> asked;
+};
+
+// Under a theme that draws combo boxes the entry field lies in the theme's text area, centred
+// in the button's height; without it the field fills the button less the arrow.
+TEST_F(ButtonTest, AThemePlacesTheEntryFieldOfAComboBox) {
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    a->SetRect(QVRectangle{10, 10, 100, 20});
+    QVTheme* saved = gQVTheme;
+    ComboTheme theme;
+    gQVTheme = &theme;
+    EXPECT_EQ(Set(a, kMenuMode, "combobox"), "");
+    QVField* entry = a->GetEntryField();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_FALSE(theme.asked.empty());
+    EXPECT_EQ(theme.asked.back(), "11 part 8 which 9");
+    QVRectangle rect = entry->GetRect();
+    EXPECT_EQ(rect.x, 13);
+    EXPECT_EQ(rect.y, 14);
+    EXPECT_EQ(rect.width, 60);
+    EXPECT_EQ(rect.height, 12);
+    // A theme that draws no combo boxes leaves the field its own place.
+    QVTheme plain;
+    gQVTheme = &plain;
+    a->SetRect(QVRectangle{10, 10, 100, 20});
+    rect = entry->GetRect();
+    EXPECT_EQ(rect.x, 12);
+    EXPECT_EQ(rect.height, 16);
+    gQVTheme = saved;
 }
 
 // A combo box edits its label in an entry field of its own, placed inside it by the look; the

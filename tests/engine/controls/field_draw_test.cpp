@@ -14,6 +14,7 @@
 #include "engine/images/context.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
+#include "engine/objects/native_theme.h"
 #include "engine/objects/record_state.h"
 #include "engine/script/exec_context.h"
 #include "engine/text/field.h"
@@ -304,6 +305,69 @@ TEST_F(FieldDrawTest, DrawLogByKindOfField) {
         for (const std::string& call : c.absent)
             EXPECT_FALSE(Has(calls, call)) << call << "\n" << Joined(calls);
     }
+}
+
+// Draws the frame kinds it is given and records them with their rectangles and states.
+class FrameTheme : public QVTheme {
+public:
+    bool IsWidgetSupported(uint32_t type) override {
+        return (type == 17 && frames) || (type == 40 && list_frames);
+    }
+    bool DrawWidget(QVContext&, const QVThemeDrawInfo& info, const QVRectangle& rect) override {
+        drawn.push_back(std::to_string(info.type) + " " + std::to_string(rect.x) + "," +
+                        std::to_string(rect.y) + "," + std::to_string(rect.width) + "," +
+                        std::to_string(rect.height) + " state " + std::to_string(info.state));
+        return true;
+    }
+    bool frames = true;
+    bool list_frames = false;
+    std::vector<std::string> drawn;
+};
+
+// A native theme draws the 3-D frame of a field 2 wide, kind 40 for a list where it has that
+// kind; other frames, and a theme without field frames, leave the field its own border.
+TEST_F(FieldDrawTest, AThemeDrawsTheThreeDFrameOfTwoPixels) {
+    struct Case {
+        const char* what;
+        bool three_d;
+        const char* border;
+        bool list;
+        bool frames;
+        bool list_frames;
+        bool locked;
+        const char* drawn;  // empty: the theme draws nothing
+    } cases[] = {
+        {"3-D, 2 wide", true, "2", false, true, false, false, "17 10,150,200,100 state 0"},
+        {"a locked list with the list kind", true, "2", true, true, true, true,
+         "40 10,150,200,100 state 64"},
+        {"a list without the list kind", true, "2", true, true, false, false,
+         "17 10,150,200,100 state 0"},
+        {"3-D, 3 wide", true, "3", false, true, true, false, ""},
+        {"flat", false, "2", false, true, true, false, ""},
+        {"a theme without field frames", true, "2", false, false, true, false, ""},
+    };
+    QVTheme* saved = gQVTheme;
+    FrameTheme theme;
+    gQVTheme = &theme;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewField();
+        field->SetFlags(c.three_d, kQVObjectFlagThreeD);
+        field->SetFlags(c.list, kQVFieldFlagListBehavior);
+        field->SetFlags(c.locked, kQVFieldFlagLockText);
+        EXPECT_EQ(Set(field, kBorderWidth, c.border), "");
+        theme.frames = c.frames;
+        theme.list_frames = c.list_frames;
+        theme.drawn.clear();
+        std::vector<std::string> calls = DrawAll();
+        std::string drawn = theme.drawn.empty() ? "" : theme.drawn[0];
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_LE(theme.drawn.size(), 1u);
+        // The field's own border: the 3-D bevels, or the plain outline.
+        bool own = Has(calls, "FillPolygon 10,150 ") || Has(calls, "DrawRect 10,150,");
+        EXPECT_EQ(own, c.drawn[0] == '\0') << Joined(calls);
+    }
+    gQVTheme = saved;
 }
 
 // The entry field of a combo box centres its one line: half the room left, less the line's

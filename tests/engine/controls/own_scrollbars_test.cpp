@@ -9,6 +9,7 @@
 #include "engine/controls/group.h"
 #include "engine/controls/scrollbar.h"
 #include "engine/images/context.h"
+#include "engine/objects/native_theme.h"
 #include "engine/objects/redraw.h"
 #include "engine/stacks/object_pickle.h"
 #include "engine/text/field.h"
@@ -55,6 +56,13 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 std::vector<std::string>* sDirty = nullptr;
 
+// Draws nothing itself; shows the part under the pointer while it tracks.
+class HoverTheme : public QVTheme {
+public:
+    bool HasFeature(uint32_t id) const override { return tracks && id == 0; }
+    bool tracks = false;
+};
+
 // The current card holds a group g without a border that keeps its place at 10,10 200 by 100
 // with a tall painted button inside, and a field f at 10,150 200 by 100 with a bordered text area.
 class OwnScrollbarsTest : public ControlTest {
@@ -62,7 +70,8 @@ protected:
     void SetUp() override {
         ControlTest::SetUp();
         if (HasFatalFailure()) return;
-        saved_hover = gQVThemeTracksScrollbarHover;
+        saved_theme = gQVTheme;
+        gQVTheme = &hover_theme;
         WatchedStack::watch_redraw = [](const QVRectangle& rectangle) {
             if (sDirty != nullptr) sDirty->push_back(RectText(rectangle));
         };
@@ -82,7 +91,7 @@ protected:
         card->Open();
     }
     void TearDown() override {
-        gQVThemeTracksScrollbarHover = saved_hover;
+        gQVTheme = saved_theme;
         WatchedStack::Reset();
         sDirty = nullptr;
         ControlTest::TearDown();
@@ -101,7 +110,8 @@ protected:
         return values;
     }
 
-    bool (*saved_hover)() = nullptr;
+    QVTheme* saved_theme = nullptr;
+    HoverTheme hover_theme;
     Recorded<QVGroup>* group = nullptr;
     PaintedButton* inner = nullptr;
     Recorded<QVField>* field = nullptr;
@@ -502,10 +512,7 @@ TEST_F(OwnScrollbarsTest, HoveredPartsUnderATheme) {
     uint32_t hovered = kQVScrollbarPartNone;
     for (const Case& c : cases) {
         std::string what = std::to_string(c.x) + "," + std::to_string(c.y);
-        if (c.theme)
-            gQVThemeTracksScrollbarHover = [] { return true; };
-        else
-            gQVThemeTracksScrollbarHover = [] { return false; };
+        hover_theme.tracks = c.theme;
         dirty.clear();
         group->MouseMove(c.x, c.y);
         EXPECT_EQ(bar->GetHotPart(), c.part) << what;
@@ -528,7 +535,7 @@ TEST_F(OwnScrollbarsTest, HoveredPartsUnderATheme) {
         }
     }
     // A held arrow draws pressed in its record; the hover ends when the group loses the mouse.
-    gQVThemeTracksScrollbarHover = [] { return true; };
+    hover_theme.tracks = true;
     group->MouseMove(200, 105);
     group->MouseDown(1);
     QVThemeDrawInfo held = {};

@@ -12,13 +12,20 @@
 #include "engine/exec/global_properties.h"
 #include "engine/images/pattern_cache.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/native_theme.h"
 #include "engine/platform/cursors.h"
 #include "engine/platform/file_dialogs.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/keywords.h"
 #include "engine/stacks/platform_clients.h"
+#include "engine/stacks/tooltip.h"
 #include "tests/engine/objects/object_fixture.h"
 #include "tests/support/native_theme_aside.h"
+
+#ifdef _WIN32
+#include "engine/platform/windows/theme.h"
+#include "tests/engine/platform/theme_stand_in.h"
+#endif
 
 namespace {
 
@@ -281,11 +288,100 @@ TEST_F(InterfacePropertiesTest, TheNativeLookLoadsAndLetsGoOfTheStyles) {
     EXPECT_EQ(Set("lookandfeel", "Appearance Manager"), 0);
     EXPECT_TRUE(QVThemeIsActive());
     EXPECT_EQ(gQVLookAndFeel, 5u);
+    // The theme object is made with the styles, and the tip asks it.
+    QVTheme* made = gQVTheme;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(QVTooltipGet()->GetTheme(), made);
     EXPECT_EQ(Set("lookandfeel", "appearance manager"), 0);
+    EXPECT_EQ(gQVTheme, made);
     EXPECT_EQ(Get("lookandfeel"), "Appearance Manager");
     EXPECT_EQ(Set("lookandfeel", "Motif"), 0);
     EXPECT_FALSE(QVThemeIsActive());
+    EXPECT_EQ(gQVTheme, nullptr);
+    EXPECT_EQ(QVTooltipGet()->GetTheme(), nullptr);
     EXPECT_EQ(Get("lookandfeel"), "Motif");
+}
+
+#ifdef _WIN32
+// An engine open that found no styles leaves no theme; styles that load later make one when the
+// native look is asked for, and another look closes every class it opened.
+TEST_F(InterfacePropertiesTest, TheNativeLookMakesATheme) {
+    ASSERT_EQ(gQVTheme, nullptr);
+    theme_stand_in::StandIn stand_in;
+    theme_stand_in::sStandIn = &stand_in;
+    QVWindowsThemeUseLibrary(&theme_stand_in::kStandInLibrary);
+    EXPECT_EQ(Set("lookandfeel", "Appearance Manager"), 0);
+    ASSERT_NE(gQVTheme, nullptr);
+    EXPECT_EQ(gQVTheme->GetId(), 6);
+    EXPECT_EQ(gQVLookAndFeel, 5u);
+    EXPECT_EQ(QVTooltipGet()->GetTheme(), gQVTheme);
+    EXPECT_EQ(Get("lookandfeel"), "Appearance Manager");
+    EXPECT_EQ(Set("lookandfeel", "Windows 95"), 0);
+    EXPECT_EQ(gQVTheme, nullptr);
+    EXPECT_EQ(Get("lookandfeel"), "Windows 95");
+    EXPECT_EQ(stand_in.open_handles, 0);
+    QVWindowsThemeUseLibrary(nullptr);
+    theme_stand_in::sStandIn = nullptr;
+}
+#endif
+
+// Tells whether it was unloaded and deleted.
+struct ThemeLife {
+    bool unloaded = false;
+    bool deleted = false;
+};
+
+class LifeTheme : public QVTheme {
+public:
+    explicit LifeTheme(ThemeLife& life) : life_(life) {}
+    ~LifeTheme() override { life_.deleted = true; }
+    void Unload() override { life_.unloaded = true; }
+    uint16_t GetLookAndFeel() const override { return 5; }
+
+private:
+    ThemeLife& life_;
+};
+
+// While a theme object exists the look reads "Appearance Manager" and asking for it keeps the
+// object; another look unloads and deletes it, so the tip no longer asks it, and is stored. The
+// native look then comes back only where the platform's styles load.
+TEST_F(InterfacePropertiesTest, TheThemeObjectFollowsTheLook) {
+    ThemeLife life;
+    auto theme = new LifeTheme(life);
+    QVTheme* saved = gQVTheme;
+    gQVTheme = theme;
+    gQVLookAndFeel = 5;
+    QVTooltip* tip = QVTooltipGet();
+    ASSERT_NE(tip, nullptr);
+    tip->SetTheme(theme);
+    EXPECT_EQ(Get("lookandfeel"), "Appearance Manager");
+    EXPECT_EQ(Set("lookandfeel", "Appearance Manager"), 0);
+    EXPECT_EQ(gQVTheme, theme);
+    EXPECT_FALSE(life.unloaded);
+    EXPECT_EQ(Set("lookandfeel", "Macintosh"), 0);
+    EXPECT_TRUE(life.unloaded);
+    EXPECT_TRUE(life.deleted);
+    EXPECT_EQ(gQVTheme, nullptr);
+    EXPECT_EQ(tip->GetTheme(), nullptr);
+    EXPECT_EQ(gQVLookAndFeel, 4u);
+    EXPECT_EQ(Get("lookandfeel"), "Macintosh");
+    // Refused: an unknown look leaves the look as it was.
+    EXPECT_EQ(Set("lookandfeel", "Aqua"), 855);
+    EXPECT_EQ(Get("lookandfeel"), "Macintosh");
+    EXPECT_EQ(Set("lookandfeel", "Appearance Manager"), 0);
+    if (LastEngineOpenTheme().loaded) {
+        ASSERT_NE(gQVTheme, nullptr);
+        EXPECT_EQ(tip->GetTheme(), gQVTheme);
+        EXPECT_EQ(gQVLookAndFeel, 5u);
+        EXPECT_EQ(Get("lookandfeel"), "Appearance Manager");
+        EXPECT_EQ(Set("lookandfeel", "Motif"), 0);
+    } else {
+        // No styles: nothing is made and the look stays.
+        EXPECT_EQ(gQVTheme, nullptr);
+        EXPECT_EQ(Get("lookandfeel"), "Macintosh");
+    }
+    EXPECT_EQ(gQVTheme, nullptr);
+    gQVTheme = saved;
 }
 
 TEST_F(InterfacePropertiesTest, ReadOnlyRowsRefuseASet) {

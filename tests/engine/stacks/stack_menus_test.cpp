@@ -9,6 +9,7 @@
 #include "engine/images/context.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/input_state.h"
+#include "engine/objects/native_theme.h"
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
 #include "engine/platform/theme.h"
@@ -71,8 +72,9 @@ protected:
 
     // A menu stack of buttons (one per fact), each 20 high, one below the other.
     QVStack* Menu(const char* name, const std::vector<Facts>& items,
-                  std::vector<QVControl*>* r_buttons = nullptr) {
+                  std::vector<QVControl*>* r_buttons = nullptr, QVObject* owner = nullptr) {
         QVStack* menu = NewMainStack(name);
+        if (owner != nullptr) menu->SetOwner(owner);
         QVControl* ring = nullptr;
         int16_t y = 0;
         for (const Facts& facts : items) {
@@ -123,6 +125,71 @@ TEST_F(StackMenusTest, MakingAMenu) {
     for (QVObject* quiet : {static_cast<QVObject*>(menu), static_cast<QVObject*>(card)})
         EXPECT_NE(quiet->GetState() & kQVObjectStateNoMessages, 0u);
     EXPECT_FALSE(stack->IsMenuStack());
+}
+
+// A theme of a chosen kind and look whose list colours tell which one was asked.
+class MenuTheme : public QVTheme {
+public:
+    uint16_t GetId() const override { return id; }
+    uint16_t GetLookAndFeel() const override { return look; }
+    bool GetPopupListColor(const QVThemeDrawInfo& info, uint32_t which,
+                           QVStringRef& r_color) override {
+        static const char* const kColors[] = {"1,1,1", "2,2,2", "3,3,3", "4,4,4"};
+        return QVStringCreateWithCString(info.type == 60 && which < 4 ? kColors[which] : "",
+                                         r_color);
+    }
+    uint16_t id = 6;
+    uint16_t look = 5;
+};
+
+// Under a theme of the visual styles' kind (6), or one drawing the Macintosh look, a menu's
+// card is framed 1 wide and flat; a menu of buttons takes the theme's list colours where its
+// owner has none of its own.
+TEST_F(StackMenusTest, AThemeFramesAndColoursTheMenu) {
+    constexpr uint32_t kForeground = 239, kBackground = 240, kHilite = 241, kBorder = 242;
+    constexpr uint32_t kBorderWidth = 275, kThreeD = 268;
+    struct Case {
+        const char* what;
+        bool theme;
+        uint16_t id;
+        uint16_t look;
+        bool owner_back;  // the owner sets its own background colour
+        const char* border_width;
+        const char* three_d;
+        const char* colors;  // fore, back, hilite, border of the stack
+    } cases[] = {
+        {"no theme", false, 0, 0, false, "2", "true", ",,,"},
+        {"the styles' kind", true, 6, 5, false, "1", "false", "1,1,1,3,3,3,2,2,2,4,4,4"},
+        {"the owner's own back colour stays its own", true, 6, 5, true, "1", "false",
+         "1,1,1,,2,2,2,4,4,4"},
+        {"another kind drawing the Macintosh look", true, 7, 4, false, "1", "false", ",,,"},
+        {"another kind", true, 7, 5, false, "2", "true", ",,,"},
+    };
+    QVTheme* saved = gQVTheme;
+    MenuTheme theme;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        theme.id = c.id;
+        theme.look = c.look;
+        gQVTheme = c.theme ? &theme : nullptr;
+        auto owner = new FactsButton;
+        owner->SetOwner(stack->GetCurrentCard());
+        if (c.owner_back) {
+            EXPECT_EQ(Set(owner, kBackground, "9,9,9"), "");
+        }
+        QVStack* menu = Menu("M", {{"One"}, {"Two"}}, nullptr, owner);
+        QVCard* card = menu->GetCurrentCard();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(Get(card, kBorderWidth), c.border_width);
+        EXPECT_EQ(Get(card, kThreeD), c.three_d);
+        std::string colors = Get(menu, kForeground);
+        for (uint32_t property : {kBackground, kHilite, kBorder})
+            colors += "," + Get(menu, property);
+        EXPECT_EQ(colors, c.colors);
+        menu->SetOwner(nullptr);
+        delete owner;
+    }
+    gQVTheme = saved;
 }
 
 TEST_F(StackMenusTest, PickingWithTheMouse) {

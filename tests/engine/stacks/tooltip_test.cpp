@@ -255,7 +255,7 @@ TEST_F(TooltipShowTest, ATargetThatGoesHidesTheTip) {
 }
 
 // A theme that draws tips, recording what the tip asks of it.
-class RecordingTipTheme final : public QVTooltipTheme {
+class RecordingTipTheme final : public QVTheme {
 public:
     uint16_t GetTooltipExtraHeight() const override { return 3; }
     bool DrawTooltipBackground(QVContext&, const QVRectangle& rect) override {

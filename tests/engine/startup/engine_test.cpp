@@ -269,7 +269,7 @@ TEST_F(EngineTest, OpenMakesTheWorldAndCloseReleasesItTwice) {
         EXPECT_EQ(gQVTheme, nullptr);
 #endif
         // The tip asks the theme engine open installed, or none.
-        EXPECT_EQ(QVTooltipGet()->GetTheme(), static_cast<QVTooltipTheme*>(gQVTheme));
+        EXPECT_EQ(QVTooltipGet()->GetTheme(), gQVTheme);
         // The widget event manager's first positions are never near a press, and it keeps its
         // own copies of the double-click settings.
         ASSERT_NE(gQVWidgetEventManager, nullptr);
