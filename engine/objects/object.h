@@ -938,8 +938,10 @@ private:
 
     // The form's type word ("button", "card button", "bkgnd") into the buffer.
     void FormatTypeWord(uint32_t form, bool as_owner, char* buffer, size_t size) const;
-    [[nodiscard]] bool FormatOwned(uint32_t form, QVStringRef& r_text);
-    [[nodiscard]] bool FormatStack(uint32_t form, QVStringRef& r_text);
+    // The long forms are appended to one growing text, the object's words before its owner's.
+    [[nodiscard]] bool AppendNameOrId(uint32_t form, QVStringRef x_text);
+    [[nodiscard]] bool AppendOwned(uint32_t form, QVStringRef x_text);
+    [[nodiscard]] bool AppendStack(uint32_t form, QVStringRef x_text);
     void ReleaseHandle();
     void FreeAppearance();
     // The ids of the object's own patterns: one record per set mask bit from 8 up.
