@@ -125,6 +125,8 @@ public:
     ~QVControl() override;
 
     const QVPropertyTable* GetPropertyTable() const override;
+    QVControl* AsControl() override { return this; }
+    const QVControl* AsControl() const override { return this; }
     // Controls take the base path: their own script, then their owners.
     QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish) override {
         return GetOwnDirectHandler(kind, name, r_finish);

@@ -201,10 +201,13 @@ void QVControl::PlaceNew(uint32_t mode, bool invisible) {
 
 void QVControl::SendNewMessage() {
     QVHeldObjectHandle self(GetHandle());
-    QVAutoStringRef text;
+    // "new" and the type name, made without a format: every control created sends it.
+    char text[64] = "new";
+    size_t length = 3;
+    for (const char* type = GetTypeName(); *type != '\0' && length + 1 < sizeof text; ++type)
+        text[length++] = *type;
     QVAutoNameRef name;
-    if (QVStringFormat(text.Out(), "new%s", GetTypeName()) && QVNameCreate(text, name.Out()))
-        SendMessage(name, nullptr);
+    if (QVNameCreateWithNativeChars(text, length, name.Out())) SendMessage(name, nullptr);
     if (GetType() == kQVObjectKindGroup && self.IsLive())
         SendMessage(gQVNameNewBackground, nullptr);
 }

@@ -57,7 +57,22 @@ void FreeWiped(void* block, size_t size) {
     QVMemoryDeallocate(block);
 }
 
+// Native text of ASCII characters alone is its own UTF-8.
+bool IsASCII(const char* chars, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (uint8_t(chars[i]) >= 0x80) return false;
+    return true;
+}
+
 QVIOStatus WriteUTF8(QVStringRef string, QVIOHandle* handle) {
+    const char* native = string != nullptr ? QVStringGetNativeCharPtr(string) : nullptr;
+    if (native != nullptr) {
+        uint32_t length = QVStringGetLength(string);
+        if (length <= 0x7FFFFFFF && IsASCII(native, length)) {
+            QVIOStatus status = QVIOWriteCompactLength(length, handle);
+            return status == kQVIOStatusOk ? QVIOWriteScrambled(native, length, handle) : status;
+        }
+    }
     char* bytes = nullptr;
     size_t count = 0;
     if (!QVStringConvertToUTF8(string, bytes, count)) return kQVIOStatusError;

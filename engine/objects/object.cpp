@@ -3,6 +3,7 @@
 #include "engine/objects/object.h"
 #include "engine/objects/selection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -243,12 +244,29 @@ void QVObject::SetOwner(QVObject* owner) {
     QVObjectHandleAssign(owner_, owner);
 }
 
+namespace {
+
+// The words joined by a space into the buffer, cut to its size (made for every long id, where
+// a general format costs more than the rest of the name).
+void JoinWords(char* buffer, size_t size, const char* first, const char* second) {
+    size_t at = 0;
+    for (const char* word : {first, second}) {
+        if (word == nullptr) continue;
+        if (word != first && at + 1 < size) buffer[at++] = ' ';
+        for (; *word != '\0' && at + 1 < size; ++word)
+            buffer[at++] = *word;
+    }
+    if (size != 0) buffer[at] = '\0';
+}
+
+}  // namespace
+
 void QVObject::FormatTypeWord(uint32_t, bool as_owner, char* buffer, size_t size) const {
     const char* type = GetTypeName();
     QVObject* owner = GetOwner();
     if (as_owner && GetType() == kQVObjectKindGroup && owner != nullptr &&
         owner->GetType() == kQVObjectKindStack) {
-        std::snprintf(buffer, size, "bkgnd");
+        JoinWords(buffer, size, "bkgnd", nullptr);
         return;
     }
     if (GetType() >= kQVObjectKindButton && owner != nullptr) {
@@ -257,12 +275,12 @@ void QVObject::FormatTypeWord(uint32_t, bool as_owner, char* buffer, size_t size
         bool hc = as_stack != nullptr && as_stack->UsesHCAddressing();
         if (stack != nullptr) stack->Release();
         if (hc) {
-            std::snprintf(buffer, size, "%s %s",
-                          owner->GetType() == kQVObjectKindGroup ? "bkgnd" : "card", type);
+            JoinWords(buffer, size, owner->GetType() == kQVObjectKindGroup ? "bkgnd" : "card",
+                      type);
             return;
         }
     }
-    std::snprintf(buffer, size, "%s", type);
+    JoinWords(buffer, size, type, nullptr);
 }
 
 bool QVObject::FormatNameOrId(uint32_t form, QVStringRef& r_text) {
@@ -285,33 +303,62 @@ bool QVObject::FormatNameOrId(uint32_t form, QVStringRef& r_text) {
             return QVStringFormat(r_text, "%s id %d", type, int32_t(id_));
         case kQVNameFormLongName:
         case kQVNameFormLongId:
-        case kQVNameFormLongNameByStackName:
-            if (GetType() == kQVObjectKindStack) return FormatStack(form, r_text);
-            return FormatOwned(form, r_text);
+        case kQVNameFormLongNameByStackName: {
+            // Room for "button id 1234 of card id 1002 of stack" and a short path.
+            QVStringRef text;
+            if (!QVStringCreateMutable(96, text)) return false;
+            if (!AppendNameOrId(form, text) || !QVStringCopyAndRelease(text, r_text)) {
+                QVValueRelease(text);
+                return false;
+            }
+            return true;
+        }
         default:
             return false;
     }
 }
 
-bool QVObject::FormatStack(uint32_t form, QVStringRef& r_text) {
+bool QVObject::AppendNameOrId(uint32_t form, QVStringRef x_text) {
+    if (form == kQVNameFormLongName || form == kQVNameFormLongId ||
+        form == kQVNameFormLongNameByStackName)
+        return GetType() == kQVObjectKindStack ? AppendStack(form, x_text)
+                                               : AppendOwned(form, x_text);
+    QVStringRef text;
+    if (!FormatNameOrId(form, text)) return false;
+    bool ok = QVStringAppend(x_text, text);
+    QVValueRelease(text);
+    return ok;
+}
+
+namespace {
+
+// The name's text as the formats insert a value: "(null)" for none.
+bool AppendNameText(QVStringRef x_text, QVNameRef name) {
+    if (name == nullptr) return QVStringAppendNativeChars(x_text, "(null)", 6);
+    return QVStringAppend(x_text, QVNameGetString(name));
+}
+
+}  // namespace
+
+bool QVObject::AppendStack(uint32_t form, QVStringRef x_text) {
     QVStringRef file_name;
     QVStackBase* as_stack = QVAsStack(this);
     if (form != kQVNameFormLongNameByStackName && as_stack != nullptr &&
         as_stack->CopyFileName(file_name)) {
-        bool ok = QVStringFormat(r_text, "stack \"%@\"", file_name);
+        bool ok = QVStringAppendNativeChars(x_text, "stack \"", 7) &&
+                  QVStringAppend(x_text, file_name) && QVStringAppendNativeChar(x_text, '"');
         QVValueRelease(file_name);
         return ok;
     }
     if (as_stack != nullptr && as_stack->IsMainStack())
-        return QVStringFormat(r_text, "stack \"%@\"", GetName());
-    if (QVNameIsEmpty(GetName())) {
-        r_text = QVValueRetain(kQVEmptyString);
-        return true;
-    }
-    return FormatOwned(kQVNameFormLongName, r_text);
+        return QVStringAppendNativeChars(x_text, "stack \"", 7) &&
+               AppendNameText(x_text, GetName()) && QVStringAppendNativeChar(x_text, '"');
+    // An unnamed stack that is no main stack adds nothing.
+    if (QVNameIsEmpty(GetName())) return true;
+    return AppendOwned(kQVNameFormLongName, x_text);
 }
 
-bool QVObject::FormatOwned(uint32_t form, QVStringRef& r_text) {
+bool QVObject::AppendOwned(uint32_t form, QVStringRef x_text) {
     // The by-stack-name form names the stack so even past an unnamed object.
     uint32_t owner_form = form;
     if (form != kQVNameFormLongId && QVNameIsEmpty(GetName())) {
@@ -321,17 +368,36 @@ bool QVObject::FormatOwned(uint32_t form, QVStringRef& r_text) {
     char type[64];
     FormatTypeWord(form, true, type, sizeof type);
     QVObject* owner = GetOwner();
+    char words[96];
     if (owner == nullptr) {
         char first = type[0] >= 'a' && type[0] <= 'z' ? char(type[0] - 'a' + 'A') : type[0];
-        return QVStringFormat(r_text, "the template%c%s", first, type[0] != '\0' ? type + 1 : "");
+        int count = std::snprintf(words, sizeof words, "the template%c%s", first,
+                                  type[0] != '\0' ? type + 1 : "");
+        return count >= 0 &&
+               QVStringAppendNativeChars(x_text, words, std::min(size_t(count), sizeof words - 1));
     }
-    QVStringRef owner_text;
-    if (!owner->FormatNameOrId(owner_form, owner_text)) return false;
-    bool ok = form == kQVNameFormLongId
-                  ? QVStringFormat(r_text, "%s id %d of %@", type, int32_t(id_), owner_text)
-                  : QVStringFormat(r_text, "%s \"%@\" of %@", type, GetName(), owner_text);
-    QVValueRelease(owner_text);
-    return ok;
+    if (form == kQVNameFormLongId) {
+        // The id as "%d" writes it: a signed decimal.
+        char digits[16];
+        char* p = digits + sizeof digits;
+        int64_t id = int32_t(id_);
+        uint64_t magnitude = id < 0 ? uint64_t(-id) : uint64_t(id);
+        do {
+            *--p = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (id < 0) *--p = '-';
+        if (!QVStringAppendNativeChars(x_text, type, std::strlen(type)) ||
+            !QVStringAppendNativeChars(x_text, " id ", 4) ||
+            !QVStringAppendNativeChars(x_text, p, size_t(digits + sizeof digits - p)) ||
+            !QVStringAppendNativeChars(x_text, " of ", 4))
+            return false;
+    } else if (!QVStringAppendNativeChars(x_text, type, std::strlen(type)) ||
+               !QVStringAppendNativeChars(x_text, " \"", 2) || !AppendNameText(x_text, GetName()) ||
+               !QVStringAppendNativeChars(x_text, "\" of ", 5)) {
+        return false;
+    }
+    return owner->AppendNameOrId(owner_form, x_text);
 }
 
 // ---- Geometry -----------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 #include "foundation/value.h"
 #include "graphics/geometry.h"
 
+class QVControl;
+class QVStackBase;
 class QVExecContext;
 class QVHandler;
 class QVHandlerList;
@@ -408,6 +410,11 @@ public:
     // Takes the table read in that case (new[]), none when it was empty.
     virtual void TakeRecordColorTable(QVColor* colors, uint32_t) { delete[] colors; }
     virtual uint32_t GetMinimumFileVersion() const;
+    // The object as a control or a stack class, none otherwise: every record saved and read
+    // asks, and a cast costs a walk of the class names.
+    virtual QVControl* AsControl() { return nullptr; }
+    virtual const QVControl* AsControl() const { return nullptr; }
+    virtual QVStackBase* AsStackBase() { return nullptr; }
 #define QV_OBJECT_SETTER(name, type) virtual void name(QVExecContext& context, type value);
     QV_OBJECT_SETTERS(QV_OBJECT_SETTER, QV_OBJECT_SETTER)
 #undef QV_OBJECT_SETTER
@@ -931,8 +938,10 @@ private:
 
     // The form's type word ("button", "card button", "bkgnd") into the buffer.
     void FormatTypeWord(uint32_t form, bool as_owner, char* buffer, size_t size) const;
-    [[nodiscard]] bool FormatOwned(uint32_t form, QVStringRef& r_text);
-    [[nodiscard]] bool FormatStack(uint32_t form, QVStringRef& r_text);
+    // The long forms are appended to one growing text, the object's words before its owner's.
+    [[nodiscard]] bool AppendNameOrId(uint32_t form, QVStringRef x_text);
+    [[nodiscard]] bool AppendOwned(uint32_t form, QVStringRef x_text);
+    [[nodiscard]] bool AppendStack(uint32_t form, QVStringRef x_text);
     void ReleaseHandle();
     void FreeAppearance();
     // The ids of the object's own patterns: one record per set mask bit from 8 up.

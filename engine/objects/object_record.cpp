@@ -53,13 +53,13 @@ uint32_t EnumValue(const QVExecEnumDescriptor& type, QVStringRef name) {
 
 // The layer mode a control asks for; 0 for every other object.
 uint8_t LayerModeOf(const QVObject* object) {
-    auto control = dynamic_cast<const QVControl*>(object);
+    const QVControl* control = object->AsControl();
     return control != nullptr ? control->GetLayerModeHint() : 0;
 }
 
 // A control's graphic effects; none for every other object.
 const QVBitmapEffects* EffectsOf(const QVObject* object) {
-    auto control = dynamic_cast<const QVControl*>(object);
+    const QVControl* control = object->AsControl();
     return control != nullptr ? control->GetEffects() : nullptr;
 }
 
@@ -653,7 +653,7 @@ QVIOStatus QVObject::LoadExtendedData(QVObjectInputStream& stream, uint32_t vers
         }
         QVBitmapEffects* effects = nullptr;
         if (!QVBitmapEffectsLoad(block, kept, effects)) return kQVIOStatusError;
-        if (auto control = dynamic_cast<QVControl*>(this))
+        if (QVControl* control = AsControl())
             control->AdoptEffects(effects);
         else
             QVBitmapEffectsFree(effects);
@@ -661,7 +661,7 @@ QVIOStatus QVObject::LoadExtendedData(QVObjectInputStream& stream, uint32_t vers
     if ((kinds & kQVBaseBlockLayerMode) != 0) {
         uint8_t mode;
         QV_TRY(stream.ReadUInt8(mode));
-        if (auto control = dynamic_cast<QVControl*>(this)) control->SetLayerModeHint(mode);
+        if (QVControl* control = AsControl()) control->SetLayerModeHint(mode);
     }
     if ((kinds & kQVBaseBlockTextBits) != 0) QV_TRY(stream.ReadUInt8(text_bits_));
     if ((kinds & kQVBaseBlockTheme) != 0) {

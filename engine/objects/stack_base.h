@@ -19,6 +19,7 @@ struct QVWindow;
 
 class QVStackBase : public QVObject {
 public:
+    QVStackBase* AsStackBase() override { return this; }
     // Whether the stack names its controls with the "card" and "bkgnd" words.
     [[nodiscard]] virtual bool UsesHCAddressing() const = 0;
     // The stack's file name (a new reference), false when it has none.
@@ -172,9 +173,8 @@ protected:
 // The object as a stack: none for other kinds and for objects of the stack kind that are no
 // stack class (hosts and tests make some).
 inline QVStackBase* QVAsStack(QVObject* object) {
-    return object != nullptr && object->GetType() == kQVObjectKindStack
-               ? dynamic_cast<QVStackBase*>(object)
-               : nullptr;
+    return object != nullptr && object->GetType() == kQVObjectKindStack ? object->AsStackBase()
+                                                                        : nullptr;
 }
 
 // What the model asks of the stacks as a whole, not of one stack; the stacks layer installs

@@ -145,6 +145,26 @@ bool QVBufferedIOHandle::Drop() {
 }
 
 bool QVBufferedIOHandle::Read(void* buffer, uint32_t count, uint32_t& r_read) {
+    // The usual read: a field of a few bytes from the bytes buffered.
+    if (!dirty_ && count <= fill_ - at_) {
+        auto out = static_cast<uint8_t*>(buffer);
+        const uint8_t* in = buffer_ + at_;
+        if (count <= 8) {
+            for (uint32_t i = 0; i < count; ++i)
+                out[i] = in[i];
+        } else {
+            std::memcpy(out, in, count);
+        }
+        at_ += count;
+        r_read = count;
+        exhausted_ = false;
+        return true;
+    }
+    return ReadThrough(buffer, count, r_read);
+}
+
+[[gnu::noinline]] bool QVBufferedIOHandle::ReadThrough(void* buffer, uint32_t count,
+                                                       uint32_t& r_read) {
     r_read = 0;
     if (!Spill()) return false;
     auto out = static_cast<uint8_t*>(buffer);
@@ -179,8 +199,27 @@ bool QVBufferedIOHandle::Read(void* buffer, uint32_t count, uint32_t& r_read) {
 }
 
 bool QVBufferedIOHandle::Write(const void* bytes, uint32_t count) {
-    if (failed_) return false;
     auto in = static_cast<const uint8_t*>(bytes);
+    // The usual write: a field of a few bytes more into a buffer already being written (dirty
+    // only while nothing failed), copied here rather than through a call.
+    if (dirty_ && count <= kCapacity - at_) {
+        uint8_t* out = buffer_ + at_;
+        if (count <= 8) {
+            for (uint32_t i = 0; i < count; ++i)
+                out[i] = in[i];
+        } else {
+            std::memcpy(out, in, count);
+        }
+        at_ += count;
+        if (at_ > fill_) fill_ = at_;
+        if (base_ + fill_ > length_) length_ = base_ + fill_;
+        return true;
+    }
+    return WriteThrough(in, count);
+}
+
+[[gnu::noinline]] bool QVBufferedIOHandle::WriteThrough(const uint8_t* in, uint32_t count) {
+    if (failed_) return false;
     if (!dirty_) {
         if (at_ == fill_) {
             // At the end of what was read: the buffer starts again here.

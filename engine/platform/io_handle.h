@@ -110,6 +110,10 @@ private:
     [[nodiscard]] bool Spill();
     // Spills and empties the buffer, the handle below at the position.
     [[nodiscard]] bool Drop();
+    // A read that needs the handle below; a write that starts the buffer, fills it or passes
+    // it by.
+    [[nodiscard]] bool ReadThrough(void* buffer, uint32_t count, uint32_t& r_read);
+    [[nodiscard]] bool WriteThrough(const uint8_t* in, uint32_t count);
 
     QVIOHandle* below_;
     // The offset of the buffer's first byte. Clean, the handle below is at base_ + fill_;

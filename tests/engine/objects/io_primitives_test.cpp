@@ -141,6 +141,28 @@ TEST_F(IOPrimitivesTest, StringFormsRoundTrip) {
     EXPECT_TRUE(QVStringIsEmpty(back));
 }
 
+TEST_F(IOPrimitivesTest, UnicodeFormIsTheUTF8OfEveryStorage) {
+    // Native ASCII goes out as it is stored; a native high byte and UTF-16 text are converted.
+    // Each is a compact length and the UTF-8 bytes.
+    struct Case {
+        const char* label;
+        QVAutoStringRef text;
+        std::string utf8;
+    } cases[] = {
+        {"ascii", Native("plain name 12"), "plain name 12"},
+        {"empty", Native(""), ""},
+        {"native-high", Native("caf\xE9"), "caf\xC3\xA9"},
+        {"wide", Utf8("\xE4\xB8\xAD x"), "\xE4\xB8\xAD x"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes =
+            Written([&](QVIOHandle* h) { return QVIOWriteString(c.text, h, true, 2); });
+        std::string length = Written(
+            [&](QVIOHandle* h) { return QVIOWriteCompactLength(uint32_t(c.utf8.size()), h); });
+        EXPECT_EQ(Hex(bytes), Hex(length + c.utf8)) << c.label;
+    }
+}
+
 TEST_F(IOPrimitivesTest, NativeTextReadWithMappingComesFromTheMacSet) {
     // Mac 0x8E is e acute; the native set has it at 0xE9.
     std::string bytes("\x00\x03\x8E\x41\x00", 5);
