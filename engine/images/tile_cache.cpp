@@ -198,10 +198,11 @@ QVTileCache::Range QVTileCache::OuterTiles(const QVGIntegerRectangle& rectangle)
 QVTileCache::Range QVTileCache::InnerTiles(const QVGIntegerRectangle& rectangle) const {
     int64_t s = tile_size_ == 0 ? 1 : tile_size_;
     int64_t x = rectangle.x, y = rectangle.y;
-    Range range = {int32_t(std::clamp<int64_t>(CeilDiv(x, s), 0, grid_width_)),
-                   int32_t(std::clamp<int64_t>(CeilDiv(y, s), 0, grid_height_)),
-                   int32_t(std::clamp<int64_t>(FloorDiv(x + rectangle.width, s), 0, grid_width_)),
-                   int32_t(std::clamp<int64_t>(FloorDiv(y + rectangle.height, s), 0, grid_height_))};
+    Range range = {
+        int32_t(std::clamp<int64_t>(CeilDiv(x, s), 0, grid_width_)),
+        int32_t(std::clamp<int64_t>(CeilDiv(y, s), 0, grid_height_)),
+        int32_t(std::clamp<int64_t>(FloorDiv(x + rectangle.width, s), 0, grid_width_)),
+        int32_t(std::clamp<int64_t>(FloorDiv(y + rectangle.height, s), 0, grid_height_))};
     return range;
 }
 
@@ -266,7 +267,8 @@ void QVTileCache::SetViewport(const QVGIntegerRectangle& viewport) {
     if (SameRect(viewport, viewport_)) return;
     QV_ASSERT(IsEmpty(viewport) || (viewport.x == 0 && viewport.y == 0));
     int64_t s = tile_size_ == 0 ? 1 : tile_size_;
-    int32_t columns = int32_t(CeilDiv(viewport.width, s)), rows = int32_t(CeilDiv(viewport.height, s));
+    int32_t columns = int32_t(CeilDiv(viewport.width, s)),
+            rows = int32_t(CeilDiv(viewport.height, s));
     std::vector<std::vector<uint16_t>> grid;
     if (!Guarded([&] {
             grid.resize(size_t(columns) * size_t(rows));
@@ -276,7 +278,8 @@ void QVTileCache::SetViewport(const QVGIntegerRectangle& viewport) {
         return;
     }
     bool same_origin = viewport.x == viewport_.x && viewport.y == viewport_.y;
-    int32_t keep_columns = same_origin ? std::min<int32_t>(int32_t(viewport_.width / s), columns) : 0;
+    int32_t keep_columns =
+        same_origin ? std::min<int32_t>(int32_t(viewport_.width / s), columns) : 0;
     int32_t keep_rows = same_origin ? std::min<int32_t>(int32_t(viewport_.height / s), rows) : 0;
     for (int32_t row = 0; row < grid_height_; ++row)
         for (int32_t column = 0; column < grid_width_; ++column) {
@@ -310,6 +313,7 @@ void QVTileCache::Flush() {
     display_.clear();
     new_scenery_.clear();
     new_sprites_.clear();
+    frame_ready_ = false;
     valid_ = true;
     flushed_ = true;
     flushes_ += 1;
@@ -345,6 +349,7 @@ void QVTileCache::BeginFrame() {
     new_sprites_.clear();
     layers_.clear();
     new_cells_made_ = 0;
+    frame_ready_ = false;
     in_frame_ = true;
 }
 
@@ -430,7 +435,8 @@ bool QVTileCache::GrowSpriteTiles(uint32_t number, Range& x_needed) {
     uint32_t map_width = uint32_t(sprite.right - sprite.left);
     for (size_t i = 0; i < sprite.map.size(); ++i) {
         if (sprite.map[i] == 0) continue;
-        int32_t column = sprite.left + int32_t(i % map_width), row = sprite.top + int32_t(i / map_width);
+        int32_t column = sprite.left + int32_t(i % map_width),
+                row = sprite.top + int32_t(i / map_width);
         wanted.left = std::min(wanted.left, column);
         wanted.top = std::min(wanted.top, row);
         wanted.right = std::max(wanted.right, column + 1);
@@ -534,9 +540,10 @@ void QVTileCache::RenderSprite(QVTileCacheLayer& x_layer) {
         uint32_t number = x_layer.id;
         Sprite& sprite = sprites_[number - 1];
         // A callback is what marks the slot taken.
-        sprite.callback = x_layer.callback != nullptr ? x_layer.callback
-                                                      : +[](void*, QVGContextRef,
-                                                           const QVGIntegerRectangle&) { return true; };
+        sprite.callback =
+            x_layer.callback != nullptr
+                ? x_layer.callback
+                : +[](void*, QVGContextRef, const QVGIntegerRectangle&) { return true; };
         sprite.context = x_layer.context;
         QVGIntegerRectangle visible = QVGIntegerRectangleIntersection(
             QVGIntegerRectangleIntersection(x_layer.region, x_layer.clip), viewport_);
@@ -559,7 +566,8 @@ void QVTileCache::RenderSprite(QVTileCacheLayer& x_layer) {
         if (!GrowSpriteTiles(number, needed)) return false;
         Sprite& grown = sprites_[number - 1];
         bool any = false;
-        int64_t last_column = std::max(grid_width_ - 1, 0), last_row = std::max(grid_height_ - 1, 0);
+        int64_t last_column = std::max(grid_width_ - 1, 0),
+                last_row = std::max(grid_height_ - 1, 0);
         for (int32_t row = needed.top; row < needed.bottom && valid_; ++row)
             for (int32_t column = needed.left; column < needed.right && valid_; ++column) {
                 int64_t x = int64_t(x_layer.region.x) - grown.offset_x + int64_t(column) * s;
@@ -703,9 +711,9 @@ void QVTileCache::RenderSpriteCells() {
         bool made = true;
         for (size_t i = at; i < end && made; ++i) {
             const Cell& cell = cells_[new_sprites_[i]];
-            made = QVGRegionAddRect(region, {int32_t(cell.column * s - sprite->offset_x),
-                                             int32_t(cell.row * s - sprite->offset_y),
-                                             uint32_t(s), uint32_t(s)});
+            made = QVGRegionAddRect(
+                region, {int32_t(cell.column * s - sprite->offset_x),
+                         int32_t(cell.row * s - sprite->offset_y), uint32_t(s), uint32_t(s)});
         }
         if (!made || !bitmap.Make(region) ||
             !DrawLayer(sprite->callback, sprite->context, bitmap.graphics_, bitmap.bounds_)) {
@@ -746,8 +754,9 @@ void QVTileCache::RenderSceneryCells() {
         bool made = true;
         for (uint16_t id : new_scenery_) {
             const Cell& cell = cells_[id];
-            made = made && QVGRegionAddRect(region, {int32_t(cell.column * s), int32_t(cell.row * s),
-                                                     uint32_t(s), uint32_t(s)});
+            made =
+                made && QVGRegionAddRect(region, {int32_t(cell.column * s), int32_t(cell.row * s),
+                                                  uint32_t(s), uint32_t(s)});
             left = std::min<int32_t>(left, cell.column);
             top = std::min<int32_t>(top, cell.row);
             right = std::max<int32_t>(right, cell.column + 1);
@@ -769,7 +778,8 @@ void QVTileCache::RenderSceneryCells() {
                 uint8_t& state = states[size_t(cell.row - top) * box_width + (cell.column - left)];
                 if (state < 2) {
                     uint32_t* pixels = bitmap.MutablePixels();
-                    int64_t x = cell.column * s - bitmap.bounds_.x, y = cell.row * s - bitmap.bounds_.y;
+                    int64_t x = cell.column * s - bitmap.bounds_.x,
+                            y = cell.row * s - bitmap.bounds_.y;
                     for (int64_t row = 0; row < s; ++row)
                         std::fill_n(pixels + size_t(y + row) * bitmap.bounds_.width + size_t(x),
                                     size_t(s), 0u);
@@ -837,6 +847,7 @@ void QVTileCache::EndFrame() {
         if (!done) valid_ = false;
     }
     previous_layer_count_ = uint32_t(layers_.size());
+    frame_ready_ = valid_;
     flushed_ = false;
     frames_ += 1;
 }
@@ -870,8 +881,9 @@ bool QVTileCache::CompositeDisplayList() {
         if (k < 13) return false;
         base_x = int32_t(word(k - 2));
         base_y = int32_t(word(k - 4));
-        QVRectangle clip = {ClampCoordinate(int32_t(word(k - 6))), ClampCoordinate(int32_t(word(k - 8))),
-                            ClampExtent(word(k - 10)), ClampExtent(word(k - 12))};
+        QVRectangle clip = {ClampCoordinate(int32_t(word(k - 6))),
+                            ClampCoordinate(int32_t(word(k - 8))), ClampExtent(word(k - 10)),
+                            ClampExtent(word(k - 12))};
         uint16_t attributes = display_[k - 13];
         k -= 13;
         if (!compositor_->BeginLayer(clip, uint8_t(attributes >> 8), attributes & 0xFF))
@@ -882,7 +894,7 @@ bool QVTileCache::CompositeDisplayList() {
 }
 
 bool QVTileCache::Composite(QVStackSurface& surface, QVGRegionRef region) {
-    if (!valid_ || compositor_ == nullptr) return false;
+    if (!valid_ || !frame_ready_ || compositor_ == nullptr) return false;
     QVGIntegerRectangle bounds = QVGRegionGetBounds(region);
     if (IsEmpty(bounds)) return true;
     if (!compositor_->BeginFrame(surface, bounds)) return false;
@@ -893,7 +905,8 @@ bool QVTileCache::Composite(QVStackSurface& surface, QVGRegionRef region) {
 }
 
 bool QVTileCache::Snapshot(const QVGIntegerRectangle& rectangle, QVGImageRef& r_image) {
-    if (!valid_ || compositor_ == nullptr || !compositor_->HasSnapshots() || IsEmpty(rectangle))
+    if (!valid_ || !frame_ready_ || compositor_ == nullptr || !compositor_->HasSnapshots() ||
+        IsEmpty(rectangle))
         return false;
     std::vector<uint32_t> pixels;
     if (!Guarded([&] {
@@ -931,7 +944,8 @@ void QVTileCache::OrphanSceneryIn(const QVGIntegerRectangle& rectangle, Test tes
 }
 
 void QVTileCache::UpdateScenery(uint32_t n, const QVGIntegerRectangle& rectangle) {
-    OrphanSceneryIn(rectangle, [n](const Cell& cell) { return cell.lower <= n && n <= cell.upper; });
+    OrphanSceneryIn(rectangle,
+                    [n](const Cell& cell) { return cell.lower <= n && n <= cell.upper; });
 }
 
 void QVTileCache::InsertScenery(uint32_t n, const QVGIntegerRectangle& rectangle) {
@@ -964,7 +978,8 @@ void QVTileCache::InvalidateSpriteRect(uint32_t number, const QVGIntegerRectangl
     Sprite* sprite = SpriteOf(number);
     if (sprite == nullptr || IsEmpty(rectangle)) return;
     int64_t s = tile_size_;
-    int64_t x = int64_t(rectangle.x) + sprite->offset_x, y = int64_t(rectangle.y) + sprite->offset_y;
+    int64_t x = int64_t(rectangle.x) + sprite->offset_x,
+            y = int64_t(rectangle.y) + sprite->offset_y;
     int64_t left = std::max<int64_t>(FloorDiv(x, s), sprite->left);
     int64_t top = std::max<int64_t>(FloorDiv(y, s), sprite->top);
     int64_t right = std::min<int64_t>(CeilDiv(x + rectangle.width, s), sprite->right);

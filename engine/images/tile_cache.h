@@ -85,8 +85,8 @@ public:
     // Evicts every cell the last frame did not use.
     void Compact();
 
-    // The display list blended onto the surface within the region's bounds; false when the
-    // compositor could not lock the surface or a callback failed.
+    // The display list blended onto the surface within the region's bounds; false without a
+    // whole frame, when the compositor could not lock the surface or a callback failed.
     [[nodiscard]] bool Composite(QVStackSurface& surface, QVGRegionRef region);
     // The rectangle composited into a new image; false without the compositor's snapshots.
     [[nodiscard]] bool Snapshot(const QVGIntegerRectangle& rectangle, QVGImageRef& r_image);
@@ -195,8 +195,8 @@ private:
     void EmitSceneryCell(uint32_t tile, bool known_opaque);
     void EmitSpriteCell(uint32_t sprite, uint32_t column, uint32_t row, bool opaque);
     [[nodiscard]] bool GrowSpriteTiles(uint32_t sprite, Range& x_needed);
-    void StoreCellPixels(uint16_t id, const uint32_t* bitmap, uint32_t bitmap_width,
-                         int32_t x, int32_t y);
+    void StoreCellPixels(uint16_t id, const uint32_t* bitmap, uint32_t bitmap_width, int32_t x,
+                         int32_t y);
     void RenderSpriteCells();
     void RenderSceneryCells();
     [[nodiscard]] bool CompositeDisplayList();
@@ -235,6 +235,8 @@ private:
     std::vector<uint16_t> new_sprites_;
     std::vector<FrameTile> frame_tiles_;
     bool in_frame_ = false;
+    // The display list holds a whole frame built since the last flush.
+    bool frame_ready_ = false;
     uint32_t frames_ = 0;
     uint32_t flushes_ = 0;
     uint32_t new_cells_made_ = 0;

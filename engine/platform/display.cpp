@@ -12,6 +12,7 @@
 #include "engine/platform/platform_clients.h"
 #include "engine/platform/script_environment.h"
 #include "engine/platform/system.h"
+#include "engine/platform/system_text.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 
@@ -509,6 +510,25 @@ void QVDisplay::UpdateWindowRegion(QVWindow* window, QVGRegionRef region) {
                                   int16_t(std::clamp<int32_t>(bounds.y, -32768, 32767)),
                                   uint16_t(std::min<uint32_t>(bounds.width, 65535)),
                                   uint16_t(std::min<uint32_t>(bounds.height, 65535))});
+}
+
+bool QVDisplay::GetWindowPixels(QVWindow* window, uint32_t width, uint32_t height,
+                                QVGRaster& r_raster) {
+    if (!keeps_window_pixels_ || window == nullptr || width == 0 || height == 0) return false;
+    if (window->pixel_width != width || window->pixel_height != height) {
+        if (!qv_system::Guarded([&] {
+                window->pixels.assign(size_t(width) * height, 0xFF000000);
+                return true;
+            })) {
+            window->pixels.clear();
+            window->pixel_width = window->pixel_height = 0;
+            return false;
+        }
+        window->pixel_width = width;
+        window->pixel_height = height;
+    }
+    r_raster = {kQVGRasterFormatOpaque, width, height, width * 4, window->pixels.data()};
+    return true;
 }
 
 QVRectangle QVDisplay::GetScreenRectAt(int16_t x, int16_t y) {
