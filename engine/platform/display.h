@@ -410,12 +410,8 @@ public:
     virtual void UpdateWindowRegion(QVWindow* window, QVGRegionRef region);
     // Windows get pixels of their own in memory, which each update paints as a windowing
     // display paints its windows; off by default, so windows are records without pixels.
-    void SetKeepsWindowPixels(bool keeps) {
-        keeps_window_pixels_ = keeps;
-    }
-    [[nodiscard]] bool KeepsWindowPixels() const {
-        return keeps_window_pixels_;
-    }
+    void SetKeepsWindowPixels(bool keeps) { keeps_window_pixels_ = keeps; }
+    [[nodiscard]] bool KeepsWindowPixels() const { return keeps_window_pixels_; }
     // The window's pixels at the device size, made (cleared to black) when the size changes;
     // false when windows keep none or memory runs out.
     [[nodiscard]] bool GetWindowPixels(QVWindow* window, uint32_t width, uint32_t height,

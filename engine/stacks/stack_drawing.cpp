@@ -51,6 +51,12 @@ void QVStack::DirtyAll() {
         if (QVControl* control = pointer->Get()) control->ResetLayer();
         return true;
     });
+    // The card's own layers (its colours, its pattern) changed everywhere as well.
+    if (tile_cache_ != nullptr) {
+        QVGIntegerRectangle everything = tile_cache_->GetViewport();
+        tile_cache_->UpdateScenery(current_card_->GetForegroundLayerId(), everything);
+        tile_cache_->UpdateScenery(current_card_->GetBackgroundLayerId(), everything);
+    }
     QVRectangle visible = GetVisibleRect();
     AddDirtyWindowRect(QVRectApplyAffineTransform(visible, GetViewTransform()));
 }
