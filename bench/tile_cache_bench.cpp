@@ -59,8 +59,8 @@ bool DrawFill(void* context, QVGContextRef graphics, const QVGIntegerRectangle&)
 struct Scene {
     Scene(uint32_t w, uint32_t h, bool striped, uint32_t limit = 33554432)
         : window(w, h), background{{0, 0, w, h}, striped, 0.2f}, ball{{0, 0, 200, 200}, true, 1} {
-        ZQ_BENCH_CHECK(QVInitialize());
-        ZQ_BENCH_CHECK(QVGInitialize());
+        static bool initialized = QVInitialize() && QVGInitialize();
+        ZQ_BENCH_CHECK(initialized);
         ZQ_BENCH_CHECK(QVTileCache::Create(kTile, limit, cache));
         ZQ_BENCH_CHECK(cache->SetCompositor(kQVCompositorSoftware));
         cache->SetViewport({0, 0, w, h});
@@ -139,8 +139,9 @@ void BM_SolidCells(benchmark::State& state) {
 }
 BENCHMARK(BM_SolidCells)->Unit(benchmark::kMillisecond);
 
-// A 3840 × 2160 window holds 32,400 tiles, four times what 32 MiB keeps: the share of tiles a
-// steady frame finds cached is printed for judging the limit.
+// A 3840 × 2160 window is 120 × 68 tiles, 8,160 of the 8,192 non-solid tiles that 32 MiB
+// keeps: the share of tiles a steady frame finds cached, and the bytes held, are printed for
+// judging the limit.
 void BM_HitRate4K(benchmark::State& state) {
     Scene scene(3840, 2160, true);
     scene.Frame(false, 0);
@@ -163,11 +164,14 @@ void BM_HitRate4K(benchmark::State& state) {
         made = scene.cache->GetNewCellCount();
         valid = scene.cache->IsValid();
     }
-    double tiles = (3840.0 / kTile) * (2160.0 / kTile);
+    double tiles = double((3840 + kTile - 1) / kTile) * double((2160 + kTile - 1) / kTile);
     state.counters["hit_rate"] = valid ? 1 - made / tiles : 0;
     state.counters["limit_tiles"] = double(33554432 / (kTile * kTile * 4));
-    std::printf("tile cache at 3840 x 2160: %s, %u of %.0f tiles made in a steady frame\n",
-                valid ? "valid" : "over its limit (drawn without the cache)", made, tiles);
+    std::printf(
+        "tile cache at 3840 x 2160: %s, %u of %.0f tiles made in a steady frame, %u bytes "
+        "held\n",
+        valid ? "valid" : "over its limit (drawn without the cache)", made, tiles,
+        scene.cache->GetCacheUsage());
 }
 BENCHMARK(BM_HitRate4K)->Unit(benchmark::kMillisecond)->Iterations(3);
 
