@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "graphics/legacy_inks.h"
 
@@ -113,6 +114,16 @@ void SourceOverOnSource(uint32_t* destination, int32_t destination_stride, const
     for (uint32_t row = 0; row < height; ++row) {
         uint32_t* out = destination + int64_t(row) * out_step;
         const uint32_t* in = source + size_t(row) * in_step;
+        if (opacity == 255) {
+            // A row of opaque pixels (a cached tile, mostly) is a copy.
+            uint32_t all = 0xFFFFFFFF;
+            for (uint32_t x = 0; x < width; ++x)
+                all &= in[x];
+            if ((all >> 24) == 0xFF) {
+                std::memcpy(out, in, size_t(width) * 4);
+                continue;
+            }
+        }
         for (uint32_t x = 0; x < width; ++x) {
             uint32_t s = in[x];
             if (s == 0) continue;
