@@ -429,6 +429,49 @@ TEST_F(TileCacheTest, TheLeastRecentlyUsedCellsGoFirst) {
     EXPECT_EQ(compositor->live, 0);
 }
 
+TEST_F(TileCacheTest, CompactKeepsOnlyWhatTheLastFrameUsed) {
+    Paint first{0xFFFF0000, true}, second{0xFF00FF00, true};
+    SceneLayer& layer = Add(first, {0, 0, 128, 96});
+    Frame();
+    layer.drawn.paint = &second;
+    layer.id = 0;
+    Frame();
+    EXPECT_EQ(cache->GetUsedCellCount(), 24u);
+    uint32_t flushes = compositor->flushes;
+    cache->Compact();
+    EXPECT_EQ(cache->GetUsedCellCount(), 12u);
+    EXPECT_EQ(compositor->freed, 12u);
+    EXPECT_EQ(compositor->flushes, flushes + 1);
+    Frame();
+    EXPECT_EQ(made_last, 0u);
+}
+
+// Ids are 16 bits and 0 is none: a frame of 65,536 cells cannot be built.
+TEST_F(TileCacheTest, TheCellIdsRunOutAt65535) {
+    Paint plain{0xFF336699};
+    cache->SetTileSize(16);
+    struct Case {
+        uint32_t height;
+        bool valid;
+    } cases[] = {{4080, true}, {4096, false}};
+    for (const Case& c : cases) {
+        cache->Flush();
+        cache->SetViewport({0, 0, 4096, c.height});
+        scene.clear();
+        rectangles.clear();
+        Add(plain, {0, 0, 4096, c.height});
+        cache->BeginFrame();
+        QVTileCacheLayer record = {
+            0, rectangles[0], 1, rectangles[0], 255, 29, DrawRectangle, &scene[0]->drawn};
+        cache->RenderScenery(record);
+        cache->EndFrame();
+        EXPECT_EQ(cache->IsValid(), c.valid) << c.height;
+        if (c.valid) {
+            EXPECT_EQ(cache->GetSolidCellCount(), 65280u);
+        }
+    }
+}
+
 TEST_F(TileCacheTest, TileSizeAndViewportChanges) {
     Paint back{0xFF0000FF, true};
     // Large enough to close every tile at any tile size.
