@@ -86,6 +86,14 @@ uint32_t Target(uint32_t ink, uint32_t s, uint32_t d) {
 
 }  // namespace
 
+uint32_t QVGLegacyInkStraight(uint32_t pixel) {
+    return Straight(pixel);
+}
+
+uint32_t QVGLegacyInkTarget(uint32_t ink, uint32_t straight_source, uint32_t straight_destination) {
+    return Target(ink, straight_source, straight_destination);
+}
+
 uint32_t QVGLegacyInkCombine(QVGBlendMode mode, uint32_t source, uint32_t destination) {
     if (mode == 52) return source;
     if (mode == 53 || !QVGBlendModeIsLegacy(mode)) return destination;

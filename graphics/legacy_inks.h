@@ -28,6 +28,14 @@ inline uint32_t QVGDivide255(uint32_t x) {
 // colour; in it the ink's target colour shows.
 uint32_t QVGLegacyInkCombine(QVGBlendMode mode, uint32_t source, uint32_t destination);
 
+// The straight colour of a premultiplied pixel: each colour channel times 255 over the alpha,
+// kept to its low 8 bits, and alpha 0 unless the pixel is opaque (then the pixel itself).
+uint32_t QVGLegacyInkStraight(uint32_t pixel);
+
+// The colour an ink (0 to 25 but 3, 16 and 17) gives where the straight source meets the
+// straight destination; only the low 24 bits count.
+uint32_t QVGLegacyInkTarget(uint32_t ink, uint32_t straight_source, uint32_t straight_destination);
+
 // The combined pixel at a coverage or opacity (0..255) over the destination.
 inline uint32_t QVGLegacyInkCombineAt(QVGBlendMode mode, uint32_t source, uint32_t destination,
                                       uint32_t coverage) {

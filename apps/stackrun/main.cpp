@@ -1,4 +1,5 @@
-// stackrun [--record-printing] [--events EVENTS] [-e STATEMENTS]... FILE [HANDLER [ARG...]]:
+// stackrun [--record-printing] [--window-image IMAGE] [--events EVENTS] [-e STATEMENTS]... FILE
+// [HANDLER [ARG...]]:
 // runs a whole stack as a standalone would, without a project. Engine open's start-up makes a blank
 // main stack named "stackrun", reads FILE as a stack file is read while a main stack is open (a
 // binary stack file or a script-only stack), makes its stack the default stack and opens it. Each
@@ -7,7 +8,10 @@
 // card with the arguments as parameters (as a function call when the stack's script defines HANDLER
 // as a function, whose value is printed). What goes into the message box is written to the standard
 // output. With --record-printing the system printer writes each document, page, card (with its
-// drawing) and mark it prints to the standard output instead of failing every job.
+// drawing) and mark it prints to the standard output instead of failing every job. With
+// --window-image the stack's window keeps its pixels in memory, painted as each update paints
+// a window on screen, and after the run they are written to IMAGE as a PNG file (exit status 2
+// when that fails).
 //
 // Errors in the open messages print the engine's error line and leave the exit status alone; a
 // stack script or STATEMENTS that do not parse print the parse errors and exit with 2; a
@@ -21,11 +25,14 @@
 #include "apps/common/engine_session.h"
 #include "apps/stackrun/events.h"
 #include "engine/exec/engine_settings.h"
+#include "engine/images/codecs/png_codec.h"
 #include "engine/media/printing/recording_printer.h"
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
+#include "engine/platform/pixel_bitmap.h"
+#include "engine/platform/system.h"
 #include "engine/script/debugger.h"
 #include "engine/script/error_list.h"
 #include "engine/script/exec_context.h"
@@ -40,6 +47,7 @@ namespace {
 struct Options {
     std::vector<const char*> statements;
     const char* events = nullptr;
+    const char* window_image = nullptr;
     bool record_printing = false;
     const char* file = nullptr;
     const char* handler = nullptr;
@@ -52,6 +60,11 @@ bool ParseOptions(int argc, char** argv, Options& r_options) {
     if (at < argc && std::string(argv[at]) == "--record-printing") {
         r_options.record_printing = true;
         ++at;
+    }
+    if (at < argc && std::string(argv[at]) == "--window-image") {
+        if (at + 1 >= argc) return false;
+        r_options.window_image = argv[at + 1];
+        at += 2;
     }
     while (at < argc && (std::string(argv[at]) == "-e" || std::string(argv[at]) == "--events")) {
         if (at + 1 >= argc) return false;
@@ -116,6 +129,8 @@ int32_t StackrunStartup(QVObject* root) {
         return 0;
     }
     QVHeldObjectHandle held(gStack->GetHandle());
+    if (gOptions.window_image != nullptr && gQVDisplay != nullptr)
+        gQVDisplay->SetKeepsWindowPixels(true);
     gQVMessageBoxObserver = ShowMessageBox;
     // The open messages' failures were reported as they happened.
     (void)gStack->OpenInMode(gStack->GetRect(), kQVStackModeOwn, nullptr, 0, 0);
@@ -196,6 +211,35 @@ int SendHandler() {
     return exit_status;
 }
 
+// The default stack's window brought up to date and its pixels written as an opaque PNG file.
+bool WriteWindowImage(const char* file) {
+    QVStack* stack = DefaultStack();
+    if (stack == nullptr) return false;
+    stack->DirtyAll();
+    stack->ApplyPendingViewUpdates();
+    auto* window = static_cast<QVWindow*>(stack->GetWindowRecord());
+    if (window == nullptr || window->pixels.empty()) return false;
+    std::vector<uint32_t> pixels(window->pixels);
+    // The alpha byte of an opaque surface means nothing.
+    for (uint32_t& pixel : pixels)
+        pixel |= 0xFF000000;
+    QVImageBitmap bitmap = {window->pixel_width,
+                            window->pixel_height,
+                            window->pixel_width * 4,
+                            pixels.data(),
+                            false,
+                            false,
+                            false};
+    QVAutoStringRef path;
+    if (!CreateUtf8String(file, path)) return false;
+    QVIOHandle* stream = QVIOOpenFile(path, kQVOpenModeWrite, false, false, 0);
+    if (stream == nullptr) return false;
+    uint32_t count = 0;
+    bool written = QVImageBitmapExportPNG(&bitmap, nullptr, stream, count);
+    stream->Close();
+    return written;
+}
+
 int Run() {
     if (gStartupStatus != 0) return gStartupStatus;
     if (gOptions.events != nullptr && gQVQuitting == 0)
@@ -215,8 +259,8 @@ int main(int argc, char** argv) {
     gAppProgramName = "stackrun";
     if (!ParseOptions(argc, argv, gOptions)) {
         std::fputs(
-            "usage: stackrun [--record-printing] [--events EVENTS] [-e STATEMENTS]... FILE "
-            "[HANDLER [ARG...]]\n",
+            "usage: stackrun [--record-printing] [--window-image IMAGE] [--events EVENTS] "
+            "[-e STATEMENTS]... FILE [HANDLER [ARG...]]\n",
             stderr);
         return 2;
     }
@@ -228,6 +272,11 @@ int main(int argc, char** argv) {
     int status = Run();
     // A stack that quit gives the exit code it asked for.
     if (gQVQuitting != 0) status = gQVExitCode;
+    if (gOptions.window_image != nullptr && gStartupStatus == 0 &&
+        !WriteWindowImage(gOptions.window_image)) {
+        std::fprintf(stderr, "stackrun: cannot write the window image %s\n", gOptions.window_image);
+        if (status == 0) status = 2;
+    }
     StopEngine();
     return OutOfMemoryStatus(status);
 }

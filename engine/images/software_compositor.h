@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/images/stack_surface.h"
+#include "engine/images/surface_combiners.h"
 #include "engine/platform/geometry.h"
 #include "graphics/geometry.h"
 
@@ -23,25 +24,26 @@ public:
     [[nodiscard]] virtual bool BeginFrame(QVStackSurface& surface,
                                           const QVGIntegerRectangle& region_bounds) = 0;
     virtual void EndFrame(QVStackSurface& surface) = 0;
-    virtual void BeginLayer(const QVRectangle& clip, uint8_t opacity, uint32_t ink) = 0;
-    virtual void EndLayer() = 0;
+    [[nodiscard]] virtual bool BeginLayer(const QVRectangle& clip, uint8_t opacity,
+                                          uint32_t ink) = 0;
+    [[nodiscard]] virtual bool EndLayer() = 0;
     // The tile square at (x, y) blended inside the layer clip; a square outside draws nothing.
     [[nodiscard]] virtual bool CompositeTile(int32_t x, int32_t y, void* tile) = 0;
     // The square at (x, y) filled with the premultiplied colour inside the layer clip.
     [[nodiscard]] virtual bool FillTile(int32_t x, int32_t y, uint32_t color) = 0;
+    // What a compositor may leave out: these answer as an absent callback does.
+    virtual void Flush() {}
+    [[nodiscard]] virtual bool BeginTiling() { return true; }
+    [[nodiscard]] virtual bool EndTiling() { return true; }
+    // Snapshots need both; without them a snapshot fails.
+    [[nodiscard]] virtual bool HasSnapshots() const { return false; }
+    [[nodiscard]] virtual bool BeginSnapshot(const QVGIntegerRectangle&, QVCompositorRaster&) {
+        return false;
+    }
+    [[nodiscard]] virtual bool EndSnapshot(const QVGIntegerRectangle&, QVCompositorRaster&) {
+        return false;
+    }
 };
-
-// Blends width x height pixels of the source into the destination by the ink at the opacity.
-void QVPixelCombine(uint32_t ink, uint8_t* destination, int32_t destination_stride,
-                    const uint8_t* source, int32_t source_stride, uint32_t width, uint32_t height,
-                    uint8_t opacity);
-
-// Source over for a source whose colour is not premultiplied, onto premultiplied pixels: the
-// source's alpha (scaled by the opacity below 255) weighs its colour against the destination's,
-// and the result's alpha is that of a premultiplied source over. Pixels of alpha 0 are skipped.
-void QVSurfaceCombineStraightOver(uint32_t* destination, int32_t destination_stride,
-                                  const uint32_t* source, uint32_t source_stride, uint32_t width,
-                                  uint32_t height, uint8_t opacity);
 
 class QVSoftwareCompositor : public QVTileCompositor {
 public:
@@ -56,8 +58,8 @@ public:
     [[nodiscard]] bool BeginFrame(QVStackSurface& surface,
                                   const QVGIntegerRectangle& region_bounds) override;
     void EndFrame(QVStackSurface& surface) override;
-    void BeginLayer(const QVRectangle& clip, uint8_t opacity, uint32_t ink) override;
-    void EndLayer() override;
+    [[nodiscard]] bool BeginLayer(const QVRectangle& clip, uint8_t opacity, uint32_t ink) override;
+    [[nodiscard]] bool EndLayer() override;
     [[nodiscard]] bool CompositeTile(int32_t x, int32_t y, void* tile) override;
     [[nodiscard]] bool FillTile(int32_t x, int32_t y, uint32_t color) override;
 
@@ -75,7 +77,7 @@ private:
     QVRectangle frame_ = {0, 0, 0, 0};
     QVCompositorRaster raster_ = {0, 0, 0, nullptr};
     QVRectangle clip_ = {0, 0, 0, 0};
-    uint32_t ink_ = 3;
+    QVSurfaceCombiner combiner_ = kQVSurfaceCombinersOpaque[3];
     uint8_t opacity_ = 255;
     uint32_t* solid_row_ = nullptr;
     uint32_t solid_width_ = 0;

@@ -12,6 +12,7 @@
 #include "engine/platform/platform_clients.h"
 #include "engine/platform/script_environment.h"
 #include "engine/platform/system.h"
+#include "engine/platform/system_text.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 
@@ -518,6 +519,25 @@ void QVDisplay::UpdateWindowRegion(QVWindow* window, QVGRegionRef region) {
                                   uint16_t(std::min<uint32_t>(bounds.height, 65535))});
 }
 
+bool QVDisplay::GetWindowPixels(QVWindow* window, uint32_t width, uint32_t height,
+                                QVGRaster& r_raster) {
+    if (!keeps_window_pixels_ || window == nullptr || width == 0 || height == 0) return false;
+    if (window->pixel_width != width || window->pixel_height != height) {
+        if (!qv_system::Guarded([&] {
+                window->pixels.assign(size_t(width) * height, 0xFF000000);
+                return true;
+            })) {
+            window->pixels.clear();
+            window->pixel_width = window->pixel_height = 0;
+            return false;
+        }
+        window->pixel_width = width;
+        window->pixel_height = height;
+    }
+    r_raster = {kQVGRasterFormatOpaque, width, height, width * 4, window->pixels.data()};
+    return true;
+}
+
 QVRectangle QVDisplay::GetScreenRectAt(int16_t x, int16_t y) {
     const QVDisplayInfo* displays = nullptr;
     uint32_t count = GetDisplays(displays, true);
@@ -824,6 +844,17 @@ void QVDisplay::PickScreenColor(QVWindow* window, int16_t x, int16_t y, QVColor*
         if (x >= 0 && y >= 0 && uint32_t(x) < surface->width && uint32_t(y) < surface->height) {
             uint32_t pixel = reinterpret_cast<const uint32_t*>(
                 reinterpret_cast<const uint8_t*>(surface->data) + size_t(y) * surface->stride)[x];
+            color = QVColor{uint16_t(((pixel >> 16) & 0xFF) * 257),
+                            uint16_t(((pixel >> 8) & 0xFF) * 257), uint16_t((pixel & 0xFF) * 257)};
+        }
+        StorePickedColor(color, r_color);
+        return;
+    }
+    // A window whose pixels the display keeps is read there, black off its edges.
+    if (window != nullptr && !window->pixels.empty()) {
+        if (x >= 0 && y >= 0 && uint32_t(x) < window->pixel_width &&
+            uint32_t(y) < window->pixel_height) {
+            uint32_t pixel = window->pixels[size_t(y) * window->pixel_width + uint32_t(x)];
             color = QVColor{uint16_t(((pixel >> 16) & 0xFF) * 257),
                             uint16_t(((pixel >> 8) & 0xFF) * 257), uint16_t((pixel & 0xFF) * 257)};
         }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "engine/platform/color_space.h"
 #include "engine/platform/cursors.h"
@@ -205,6 +206,10 @@ struct QVWindow {
     // The window's picture in memory (window coordinates, premultiplied), which a colour pick
     // reads; not owned, none when nothing painted one.
     const QVImageBitmap* surface = nullptr;
+    // The window's own pixels (opaque 32-bit, device size) while the display keeps them.
+    std::vector<uint32_t> pixels;
+    uint32_t pixel_width = 0;
+    uint32_t pixel_height = 0;
 };
 
 // The one screen of the neutral platform unless others are set.
@@ -409,6 +414,14 @@ public:
                                uint32_t height, uint32_t stride);
     // The region (device pixels of the window) is drawn again at once.
     virtual void UpdateWindowRegion(QVWindow* window, QVGRegionRef region);
+    // Windows get pixels of their own in memory, which each update paints as a windowing
+    // display paints its windows; off by default, so windows are records without pixels.
+    void SetKeepsWindowPixels(bool keeps) { keeps_window_pixels_ = keeps; }
+    [[nodiscard]] bool KeepsWindowPixels() const { return keeps_window_pixels_; }
+    // The window's pixels at the device size, made (cleared to black) when the size changes;
+    // false when windows keep none or memory runs out.
+    [[nodiscard]] bool GetWindowPixels(QVWindow* window, uint32_t width, uint32_t height,
+                                       QVGRaster& r_raster);
     // A platform region of the pixels whose alpha is not 0, none when the display has no
     // regions (the neutral one) or it cannot be made; freed with DestroyRegion.
     virtual void* CreateRegionFromImage(const QVGRaster& image);
@@ -616,6 +629,8 @@ protected:
 private:
     // Where a pick puts its colour.
     static void StorePickedColor(const QVColor& color, QVColor* r_color);
+    bool keeps_window_pixels_ = false;
+
     void RemoveAt(uint32_t index);
     // The entry at the index taken out, its references handed to the caller.
     QVPendingMessage TakeAt(uint32_t index);

@@ -795,6 +795,16 @@ public:
     // the callback is forgotten afterwards.
     void UpdatePlatformWindowWithCallback(QVGRegionRef region, RenderCallback callback,
                                           void* context);
+    // Draws onto the window's surface in place of the stack (the region in device pixels).
+    typedef void (*SurfaceCallback)(QVStackSurface* surface, QVGRegionRef region, void* data);
+    // The region (window coordinates) of the window drawn again at once through the callback,
+    // then pushed to the screen; the callback is forgotten afterwards.
+    void UpdateWindowWithCallback(QVGRegionRef region, SurfaceCallback callback, void* data);
+    // The region (device pixels) onto the surface: through a callback given for this update,
+    // else the stack's own drawing.
+    void PaintSurfaceRegion(QVStackSurface& surface, QVGRegionRef region);
+    // The window's pixels in memory painted within the region (device pixels).
+    void PaintMemoryWindow(const QVGRaster& raster, QVGRegionRef region);
     // A paint of the window: the region (device pixels) through the context, which is clipped
     // to it.
     void PaintWindow(QVGContextRef graphics, QVGRegionRef region);
@@ -1090,6 +1100,8 @@ private:
     void* window_ = nullptr;
     RenderCallback render_callback_ = nullptr;
     void* render_callback_context_ = nullptr;
+    SurfaceCallback surface_callback_ = nullptr;
+    void* surface_callback_data_ = nullptr;
     QVTileCache* tile_cache_ = nullptr;
     QVStack* substacks_ = nullptr;
     QVCard* cards_ = nullptr;

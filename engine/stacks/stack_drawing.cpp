@@ -7,6 +7,8 @@
 #include "engine/images/context.h"
 #include "engine/images/image.h"
 #include "engine/images/pattern_cache.h"
+#include "engine/images/stack_surface.h"
+#include "engine/images/tile_cache.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
@@ -49,6 +51,12 @@ void QVStack::DirtyAll() {
         if (QVControl* control = pointer->Get()) control->ResetLayer();
         return true;
     });
+    // The card's own layers (its colours, its pattern) changed everywhere as well.
+    if (tile_cache_ != nullptr) {
+        QVGIntegerRectangle everything = tile_cache_->GetViewport();
+        tile_cache_->UpdateScenery(current_card_->GetForegroundLayerId(), everything);
+        tile_cache_->UpdateScenery(current_card_->GetBackgroundLayerId(), everything);
+    }
     QVRectangle visible = GetVisibleRect();
     AddDirtyWindowRect(QVRectApplyAffineTransform(visible, GetViewTransform()));
 }
@@ -112,23 +120,113 @@ void QVStack::ApplyPendingViewUpdates() {
 
 void QVStack::InvalidateWindowRegion(QVGRegionRef region) {
     if (window_ == nullptr || gQVDisplay == nullptr || QVGRegionIsEmpty(region)) return;
-    if (pixel_scale_ == 1) {
-        gQVDisplay->UpdateWindowRegion(WindowOf(window_), region);
-        return;
-    }
-    QVGRegionRef scaled = nullptr;
-    if (!QVGRegionCopyWithTransform(region, QVGAffineTransformMakeScale(pixel_scale_, pixel_scale_),
+    QVGRegionRef scaled = region;
+    if (pixel_scale_ != 1 &&
+        !QVGRegionCopyWithTransform(region, QVGAffineTransformMakeScale(pixel_scale_, pixel_scale_),
                                     scaled))
         return;
     gQVDisplay->UpdateWindowRegion(WindowOf(window_), scaled);
-    QVGRegionDestroy(scaled);
+    // A window with pixels in memory is painted at once, as a windowing display paints.
+    QVRectangle window = GetPlatformWindowRect();
+    QVRectangle device = QVRectScale({0, 0, window.width, window.height}, pixel_scale_);
+    QVGRaster raster;
+    if (gQVDisplay->GetWindowPixels(WindowOf(window_), device.width, device.height, raster))
+        PaintMemoryWindow(raster, scaled);
+    if (scaled != region) QVGRegionDestroy(scaled);
 }
 
 // ---- Painting ---------------------------------------------------------------------------------
 
+namespace {
+
+// The paint's context, lent to the stack's drawing; its pixels when it draws into memory at
+// whole pixels.
+class PaintSurface : public QVStackSurface {
+public:
+    explicit PaintSurface(QVGContextRef graphics) : graphics_(graphics) {}
+    bool LockGraphics(QVGIntegerRectangle, QVContext*& r_context) override {
+        auto* context = new (std::nothrow) QVContext(graphics_);
+        if (context == nullptr) return false;
+        r_context = context;
+        return true;
+    }
+    void UnlockGraphics(QVContext* context) override { delete context; }
+    bool LockPixels(const QVGIntegerRectangle& area, QVCompositorRaster& r_raster,
+                    QVGIntegerRectangle& r_locked) override {
+        QVGAffineTransform device = QVGContextGetDeviceTransform(graphics_);
+        if (device.a != 1 || device.b != 0 || device.c != 0 || device.d != 1 ||
+            device.tx != float(int32_t(device.tx)) || device.ty != float(int32_t(device.ty)))
+            return false;
+        auto* pixels = static_cast<uint8_t*>(QVGContextGetPixels(graphics_));
+        if (pixels == nullptr) return false;
+        int32_t dx = int32_t(device.tx), dy = int32_t(device.ty);
+        uint32_t width = QVGContextGetWidth(graphics_), height = QVGContextGetHeight(graphics_);
+        QVGIntegerRectangle part = QVGIntegerRectangleIntersection(
+            {area.x + dx, area.y + dy, area.width, area.height}, {0, 0, width, height});
+        if (part.width == 0 || part.height == 0) return false;
+        int32_t stride = int32_t(width * 4);
+        r_raster = {part.width, part.height, stride,
+                    pixels + int64_t(part.y) * stride + int64_t(part.x) * 4};
+        r_locked = {part.x - dx, part.y - dy, part.width, part.height};
+        return true;
+    }
+
+private:
+    QVGContextRef graphics_;
+};
+
+// A window's pixels in memory, the whole window from (0, 0), painted within a region.
+class MemorySurface : public QVStackSurface {
+public:
+    MemorySurface(const QVGRaster& raster, QVGRegionRef region)
+        : raster_(raster), region_(region) {}
+    ~MemorySurface() override { QVGContextRelease(graphics_); }
+    bool LockGraphics(QVGIntegerRectangle, QVContext*& r_context) override {
+        if (graphics_ == nullptr) {
+            if (!QVGContextCreateWithRaster(raster_, graphics_)) return false;
+            QVGContextClipToRegion(graphics_, region_);
+        }
+        auto* context = new (std::nothrow) QVContext(graphics_);
+        if (context == nullptr) return false;
+        r_context = context;
+        return true;
+    }
+    void UnlockGraphics(QVContext* context) override {
+        delete context;
+        // Drawing through the context reaches the pixels before anything reads them.
+        (void)QVGContextGetPixels(graphics_);
+    }
+    bool LockPixels(const QVGIntegerRectangle& area, QVCompositorRaster& r_raster,
+                    QVGIntegerRectangle& r_locked) override {
+        QVGIntegerRectangle part =
+            QVGIntegerRectangleIntersection(area, {0, 0, raster_.width, raster_.height});
+        if (part.width == 0 || part.height == 0) return false;
+        auto* pixels = static_cast<uint8_t*>(raster_.pixels);
+        r_raster = {part.width, part.height, int32_t(raster_.stride),
+                    pixels + size_t(part.y) * raster_.stride + size_t(part.x) * 4};
+        r_locked = part;
+        return true;
+    }
+
+private:
+    QVGRaster raster_;
+    QVGRegionRef region_;
+    QVGContextRef graphics_ = nullptr;
+};
+
+}  // namespace
+
+void QVStack::PaintMemoryWindow(const QVGRaster& raster, QVGRegionRef region) {
+    MemorySurface surface(raster, region);
+    PaintSurfaceRegion(surface, region);
+}
+
 void QVStack::UpdateWindowContents(QVStackSurface* surface, QVGRegionRef region) {
-    // STAND-IN(tile-cache): the tile cache composites no tiles, so every paint draws the card.
     if (surface == nullptr || QVGRegionIsEmpty(region)) return;
+    // The cache composites while it holds a whole frame; otherwise the card is drawn.
+    if (tile_cache_ != nullptr && tile_cache_->IsValid() &&
+        tile_cache_->Composite(*surface, region))
+        return;
     QVGIntegerRectangle bounds = QVGRegionGetBounds(region);
     QVContext* context = nullptr;
     if (!surface->LockGraphics(bounds, context) || context == nullptr) return;
@@ -161,44 +259,33 @@ void QVStack::Render(QVContext* context, const QVRectangle& rectangle) {
         current_card_->Draw(*context, dirty);
 }
 
-namespace {
-
-// The paint's context, lent to the stack's drawing.
-class PaintSurface : public QVStackSurface {
-public:
-    explicit PaintSurface(QVGContextRef graphics) : graphics_(graphics) {}
-    bool LockGraphics(QVGIntegerRectangle, QVContext*& r_context) override {
-        auto* context = new (std::nothrow) QVContext(graphics_);
-        if (context == nullptr) return false;
-        r_context = context;
-        return true;
+void QVStack::PaintSurfaceRegion(QVStackSurface& surface, QVGRegionRef region) {
+    if (surface_callback_ != nullptr) {
+        surface_callback_(&surface, region, surface_callback_data_);
+        return;
     }
-    void UnlockGraphics(QVContext* context) override { delete context; }
-
-private:
-    QVGContextRef graphics_;
-};
-
-}  // namespace
-
-void QVStack::PaintWindow(QVGContextRef graphics, QVGRegionRef region) {
-    if (graphics == nullptr || region == nullptr || QVGRegionIsEmpty(region)) return;
-    PaintSurface surface(graphics);
     if (render_callback_ == nullptr) {
         UpdateWindowContents(&surface, region);
         return;
     }
     QVContext* context = nullptr;
     QVGIntegerRectangle bounds = QVGRegionGetBounds(region);
-    if (!surface.LockGraphics(bounds, context)) return;
+    if (!surface.LockGraphics(bounds, context) || context == nullptr) return;
     QVRectangle window_area = QVRectFromGRectangle(
         {float(bounds.x) / pixel_scale_, float(bounds.y) / pixel_scale_,
          float(bounds.width) / pixel_scale_, float(bounds.height) / pixel_scale_});
+    QVGContextRef graphics = context->GetGraphicsContext();
     QVGContextSave(graphics);
     QVGContextScaleCTM(graphics, pixel_scale_, pixel_scale_);
     render_callback_(render_callback_context_, context, window_area);
     QVGContextRestore(graphics);
     surface.UnlockGraphics(context);
+}
+
+void QVStack::PaintWindow(QVGContextRef graphics, QVGRegionRef region) {
+    if (graphics == nullptr || region == nullptr || QVGRegionIsEmpty(region)) return;
+    PaintSurface surface(graphics);
+    PaintSurfaceRegion(surface, region);
 }
 
 void QVStack::UpdatePlatformWindowWithCallback(QVGRegionRef region, RenderCallback callback,
@@ -208,6 +295,15 @@ void QVStack::UpdatePlatformWindowWithCallback(QVGRegionRef region, RenderCallba
     InvalidateRegion(region);
     render_callback_ = nullptr;
     render_callback_context_ = nullptr;
+}
+
+void QVStack::UpdateWindowWithCallback(QVGRegionRef region, SurfaceCallback callback, void* data) {
+    surface_callback_ = callback;
+    surface_callback_data_ = data;
+    InvalidateWindowRegion(region);
+    surface_callback_ = nullptr;
+    surface_callback_data_ = nullptr;
+    if (window_ != nullptr && gQVDisplay != nullptr) gQVDisplay->Flush(WindowOf(window_));
 }
 
 // ---- Snapshots --------------------------------------------------------------------------------
@@ -226,7 +322,15 @@ void QVStack::TakeSnapshot(const QVRectangle& rectangle) {
         QVRectSet(card.x, scroll_, card.width, int32_t(card.height) - scroll_);
     QVRectangle area = QVRectIntersect(below_scroll, rectangle);
     if (IsEmpty(area)) return;
-    // STAND-IN(tile-cache): no tile cache can make the snapshot, so it is drawn.
+    // A cache without snapshots (the software compositor's) leaves the card to be drawn, so
+    // the visual effects still have what was shown.
+    if (tile_cache_ != nullptr && tile_cache_->IsValid()) {
+        QVGImageRef image = nullptr;
+        if (SnapshotTileCache(area, image)) {
+            snapshot_ = image;
+            return;
+        }
+    }
     const QVRectangle& window = WindowOf(window_)->rect;
     QVRectangle in_window =
         QVRectIntersect(QVRectApplyAffineTransform(area, GetStackToWindowTransform()),

@@ -110,6 +110,29 @@ TEST_F(SoftwareCompositorTest, AHalfOpaqueLayerBlendsHalfway) {
     EXPECT_EQ(surface.pixels[0], 0xFF80007Fu);
 }
 
+// Inks come from stack files: one past the table draws as "srcCopy" instead of reading past it.
+TEST_F(SoftwareCompositorTest, LayersBlendByTheirInk) {
+    struct Case {
+        uint32_t ink;
+        uint32_t result;
+    } cases[] = {{3, 0xFF80007F},
+                 {60, 0xFF80007F},
+                 {0xFFFFFFFF, 0xFF80007F},
+                 // blendMultiply of red over blue: the red's share of blue is gone.
+                 {39, 0xFF000000},
+                 {26, 0}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(compositor->BeginFrame(surface, QVGIntegerRectangle{0, 0, kSize, kSize}));
+        EXPECT_TRUE(compositor->FillTile(0, 0, 0xFF0000FF));
+        EXPECT_TRUE(compositor->BeginLayer(QVRectangle{0, 0, kTile, kTile},
+                                           c.ink == 39 || c.ink == 26 ? 255 : 128, c.ink));
+        EXPECT_TRUE(compositor->FillTile(0, 0, 0xFFFF0000));
+        EXPECT_TRUE(compositor->EndLayer());
+        compositor->EndFrame(surface);
+        EXPECT_EQ(surface.pixels[0], c.result) << c.ink;
+    }
+}
+
 TEST_F(SoftwareCompositorTest, FillsReuseTheirRowWhileTheColourStays) {
     ASSERT_TRUE(compositor->BeginFrame(surface, QVGIntegerRectangle{0, 0, kSize, kSize}));
     EXPECT_TRUE(compositor->FillTile(0, 0, 0xFF102030));

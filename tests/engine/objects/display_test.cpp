@@ -466,6 +466,20 @@ TEST_F(DisplayTest, PicksFromAWindowsPictureAndKeepsTheGrab) {
             << c.x << "," << c.y;
         EXPECT_EQ(color.red % 257, 0) << c.x << "," << c.y;
     }
+    // The same pixels kept by the display as the window's own read the same.
+    window->surface = nullptr;
+    window->pixels.assign(pixels, pixels + 6);
+    window->pixel_width = 3;
+    window->pixel_height = 2;
+    for (const Case& c : cases) {
+        QVColor color{1, 1, 1};
+        display.PickScreenColor(window, c.x, c.y, &color);
+        EXPECT_EQ(uint32_t(color.red >> 8) << 16 | uint32_t(color.green >> 8) << 8 |
+                      uint32_t(color.blue >> 8),
+                  c.expected)
+            << c.x << "," << c.y;
+        EXPECT_EQ(color.red % 257, 0) << c.x << "," << c.y;
+    }
     display.GrabPointer(window);
     EXPECT_EQ(display.GetPointerGrab(), window);
     EXPECT_EQ(window->grabs, 1u);

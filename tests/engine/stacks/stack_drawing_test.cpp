@@ -8,6 +8,8 @@
 #include "engine/controls/image.h"
 #include "engine/images/image.h"
 #include "engine/images/image_bitmap.h"
+#include "engine/images/stack_surface.h"
+#include "engine/images/tile_cache.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/platform/display.h"
 #include "graphics/context.h"
@@ -168,6 +170,66 @@ TEST_F(StackDrawingTest, APaintDrawsTheCardIntoTheRegionOnly) {
     EXPECT_EQ(pixels[9 * 40 + 9], 0xFFFF0000u);
     EXPECT_EQ(pixels[10 * 40 + 10], 0xFF00FF00u);
     EXPECT_EQ(pixels[22 * 40 + 22], 0xFF00FF00u);
+}
+
+// The neutral display keeps a window's pixels only when asked; an update paints them at once,
+// the same through the tile cache as by drawing the card, and a callback can draw instead.
+TEST_F(StackDrawingTest, MemorySurfaces) {
+    Open();
+    doc->DirtyAll();
+    doc->ApplyPendingViewUpdates();
+    EXPECT_TRUE(Window()->pixels.empty());
+
+    gQVDisplay->SetKeepsWindowPixels(true);
+    auto paint = [&](uint16_t red, uint16_t blue) {
+        EXPECT_TRUE(doc->SetColor(1, {red, 0, blue}, nullptr));
+        doc->DirtyAll();
+        doc->ApplyPendingViewUpdates();
+        return Window()->pixels;
+    };
+    std::vector<uint32_t> drawn = paint(0xFFFF, 0);
+    ASSERT_EQ(drawn.size(), 400u * 300u);
+    EXPECT_EQ(Window()->pixel_width, 400u);
+    EXPECT_EQ(drawn[0] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(drawn[299 * 400 + 399] & 0xFFFFFF, 0xFF0000u);
+    std::vector<uint32_t> blue_drawn = paint(0, 0xFFFF);
+
+    doc->SetAcceleratedRendering(true);
+    ASSERT_TRUE(doc->HasTileCache());
+    std::vector<uint32_t> cached = paint(0xFFFF, 0);
+    std::vector<uint32_t> blue_cached = paint(0, 0xFFFF);
+    ASSERT_TRUE(doc->GetTileCache()->IsValid());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        ASSERT_EQ(cached[i] & 0xFFFFFF, drawn[i] & 0xFFFFFF) << i;
+        ASSERT_EQ(blue_cached[i] & 0xFFFFFF, blue_drawn[i] & 0xFFFFFF) << i;
+    }
+
+    // A callback draws onto the surface in place of the stack, within the region.
+    struct Seen {
+        std::string bounds;
+        bool locked = false;
+    } seen;
+    QVGRegionRef region = nullptr;
+    ASSERT_TRUE(QVGRegionCreate(region));
+    EXPECT_TRUE(QVGRegionAddRect(region, {10, 20, 30, 40}));
+    doc->UpdateWindowWithCallback(
+        region,
+        [](QVStackSurface* surface, QVGRegionRef area, void* data) {
+            auto* seen = static_cast<Seen*>(data);
+            seen->bounds = Describe(QVGRegionGetBounds(area));
+            QVCompositorRaster raster;
+            QVGIntegerRectangle locked;
+            seen->locked = surface->LockPixels(QVGRegionGetBounds(area), raster, locked);
+            if (!seen->locked) return;
+            reinterpret_cast<uint32_t*>(raster.pixels)[0] = 0xFF123456;
+            surface->UnlockPixels(locked, raster);
+        },
+        &seen);
+    QVGRegionDestroy(region);
+    EXPECT_EQ(seen.bounds, "10,20,30,40");
+    EXPECT_TRUE(seen.locked);
+    EXPECT_EQ(Window()->pixels[20 * 400 + 10], 0xFF123456u);
+    gQVDisplay->SetKeepsWindowPixels(false);
 }
 
 TEST_F(StackDrawingTest, Snapshots) {

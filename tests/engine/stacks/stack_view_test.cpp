@@ -325,13 +325,16 @@ TEST_F(StackViewTest, TileCacheFrames) {
     EXPECT_EQ(doc->GetBackdropLayerId(), id);
     EXPECT_EQ(cache->GetFrameCount(), 2u);
 
-    // A snapshot is cut to the window and taken in device pixels.
+    // The software compositor makes no snapshots, so the visual effects get the card drawn
+    // (in device pixels) rather than nothing.
     QVGImageRef image = nullptr;
-    ASSERT_TRUE(doc->SnapshotTileCache({350, 0, 100, 20}, image));
-    EXPECT_EQ(QVGImageGetWidth(image), 100u);
-    EXPECT_EQ(QVGImageGetHeight(image), 40u);
-    QVGImageRelease(image);
-    EXPECT_FALSE(doc->SnapshotTileCache({500, 500, 10, 10}, image));
+    EXPECT_FALSE(doc->SnapshotTileCache({350, 0, 100, 20}, image));
+    EXPECT_EQ(image, nullptr);
+    doc->TakeSnapshot({0, 0, 100, 20});
+    ASSERT_NE(doc->GetSnapshot(), nullptr);
+    EXPECT_EQ(QVGImageGetWidth(doc->GetSnapshot()), 200u);
+    EXPECT_EQ(QVGImageGetHeight(doc->GetSnapshot()), 40u);
+    doc->ReleaseSnapshot();
 
     // A new pixel scale flushes and renders again.
     uint32_t flushes = cache->GetFlushCount();
