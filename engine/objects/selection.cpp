@@ -606,6 +606,18 @@ QVUndoRecord* QVUndoListGetFirstRecord(QVUndoList* list) {
     return list != nullptr && list->nodes != nullptr ? list->nodes->record : nullptr;
 }
 
+QVObject* QVUndoListLastObject(QVUndoList* list) {
+    return list != nullptr && list->nodes != nullptr
+               ? static_cast<QVUndoNode*>(list->nodes->prev)->object
+               : nullptr;
+}
+
+QVUndoRecord* QVUndoListLastRecord(QVUndoList* list) {
+    return list != nullptr && list->nodes != nullptr
+               ? static_cast<QVUndoNode*>(list->nodes->prev)->record
+               : nullptr;
+}
+
 void QVUndoListClear(void) {
     DeleteSteps(gQVUndoList);
 }

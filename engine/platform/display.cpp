@@ -596,6 +596,7 @@ void QVDisplay::CancelComposition(QVWindow*) {}
 void QVDisplay::EndCompositionForAll(QVValueRef, QVValueRef) {}
 void QVDisplay::Reserved3() {}
 void QVDisplay::SetTextInputActive(bool) {}
+void QVDisplay::HidePointerWhileTyping() {}
 void QVDisplay::Reserved4() {}
 void QVDisplay::SetApplicationIcon(QVValueRef) {}
 void QVDisplay::SetIconMenu(QVValueRef) {}

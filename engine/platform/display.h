@@ -356,6 +356,8 @@ public:
     virtual void EndCompositionForAll(QVValueRef first, QVValueRef second);
     virtual void Reserved3();
     virtual void SetTextInputActive(bool active);
+    // Typing hides the pointer where the system does so; nothing on the platforms here.
+    virtual void HidePointerWhileTyping();
     virtual void Reserved4();
     virtual void SetApplicationIcon(QVValueRef value);
     virtual void SetIconMenu(QVValueRef value);

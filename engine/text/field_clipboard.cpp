@@ -37,11 +37,18 @@ bool QVField::CopySelection() {
 }
 
 bool QVField::CutSelection() {
-    if (!HasSelection()) return true;
-    if (!CopySelection()) return false;
-    DeleteSelection();
-    SendMessage(QVNAME("textChanged"), nullptr);
-    return true;
+    // Even with nothing selected the field counts as changed, as a cut by key tells.
+    QVHeldObjectHandle self(GetHandle());
+    const bool copied = CopySelection();
+    if (copied) {
+        HideCursor();
+        (void)DeleteSelection();
+        RelayoutEdited();
+        UpdateCursor(true, true);
+    }
+    state_ |= kQVFieldStateChanged;
+    if (self.IsLive()) SendMessage(QVNAME("textChanged"), nullptr);
+    return copied;
 }
 
 bool QVField::CopyTextRange(uint32_t, int32_t start, int32_t end) {

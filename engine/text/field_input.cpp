@@ -49,8 +49,10 @@ void QVField::InsertText(QVStringRef text) {
         gQVComposition.length = s1 - s0;
         return;
     }
-    // STAND-IN(field-editing): typing joins no undo record until the engine's undo list takes text
-    // edits.
+    state_ |= kQVFieldStateChanged;
+    RecordTyping(s0, s1 - s0);
+    RelayoutEdited();
+    UpdateCursor(true, true);
     SendMessage(QVNAME("textChanged"), nullptr);
 }
 
@@ -108,11 +110,6 @@ bool QVField::GetCompositionRect(QVRectangle& r_rect, int32_t offset) const {
 
 // ---- What window input and drops ask ----
 
-bool QVField::KeyDown(QVStringRef text, uint32_t key) {
-    if (importing_) return false;
-    return QVControl::KeyDown(text, key);
-}
-
 void QVField::UnselectIfActive() {
     if (gQVActiveField != nullptr && gQVActiveField->Get() == this) Unselect();
 }
@@ -121,8 +118,7 @@ void QVField::ReplaceSelection(QVDataRef styled_text) {
     if (importing_) return;
     QVParagraph* head = nullptr;
     if (!QVStyledTextUnpickle(styled_text, this, head)) return;
-    QVParagraphRing ring(head);
-    (void)InsertParagraphs(ring.Get());
+    (void)PasteParagraphs(head, true);
 }
 
 void QVField::MoveSelection(int32_t index) {
@@ -131,18 +127,15 @@ void QVField::MoveSelection(int32_t index) {
     GetSelectedRange(start, end);
     if (index >= start && index <= end) return;
     QVParagraph* copied = nullptr;
-    if (!CopySelectedParagraphs(copied)) return;
-    QVParagraphRing moved(copied);
-    DeleteSelection();
-    if (index > end) index -= end - start;
-    SelectRange(index, index);
-    (void)InsertParagraphs(moved.Get());
-    int32_t after, unused;
-    GetSelectedRange(after, unused);
-    SelectRange(index, after);
+    if (!CopySelectedParagraphs(copied) || copied == nullptr) return;
+    const int32_t length = RingLength(copied);
+    MoveDroppedParagraphs(copied, index);
+    // The moved text stays selected where it went.
+    int32_t at, unused;
+    GetSelectedRange(at, unused);
+    SelectRange(at - length, at);
 }
 
 void QVField::DeleteRange(int32_t start, int32_t end) {
-    SelectRange(start, end);
-    DeleteSelection();
+    DeleteRangeWithUndo(start, end);
 }
