@@ -583,7 +583,7 @@ void QVDisplay::UpdateMenubar() {
     gQVPlatformClients.display->UpdateMenubar();
 }
 bool QVDisplay::WasDoubleClick() {
-    return false;
+    return third_click_;
 }
 QVStringRef QVDisplay::GetKeysDown() {
     // The caller owns the list, as the Windows display's.

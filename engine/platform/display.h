@@ -496,6 +496,8 @@ public:
     void SetMousePosition(QVPoint point) { mouse_position_ = point; }
     QVPoint GetClickPosition() const { return click_position_; }
     void SetClickPosition(QVPoint point) { click_position_ = point; }
+    // The press being delivered is the third click of a triple click (WasDoubleClick).
+    void NoteThirdClick(bool third) { third_click_ = third; }
 
     // ---- Wait-break observers ----
     void BreakWaits();
@@ -654,6 +656,7 @@ private:
     QVPoint mouse_position_{0, 0};
     QVObjectHandle* click_stack_ = nullptr;
     QVPoint click_position_{0, 0};
+    bool third_click_ = false;
 
     QVCursor standard_cursors_[kQVStandardCursorCount];
 };

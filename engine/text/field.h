@@ -341,6 +341,26 @@ public:
     // Gives up the selection: with clear_always the field stops being the active one.
     void Unselect(bool clear_always, bool give_up_clipboard);
 
+    // ---- The pointer (field_pointer.cpp): what the field does after its own bars ----
+    bool PointerMove(int16_t x, int16_t y);
+    bool PointerDown(uint16_t button);
+    bool PointerUp(uint16_t button, bool release);
+    bool PointerDoubleDown(uint16_t button);
+    bool PointerDoubleUp(uint16_t button);
+    // "internal" blinks the cursor, "internal2" scrolls a mouse selection outside the text.
+    void Timer(QVNameRef message, QVParameter* parameters) override;
+    // Starts a mouse selection at a point of the card (by words with word), extending it with
+    // shift; a list hilites the line.
+    void PressAt(int32_t x, int32_t y, bool word);
+    void MoveSelectionTo(int32_t x, int32_t y);
+    void DragSelectTo(int32_t x, int32_t y);
+    void EndMouseSelection();
+    // Each run of the pressed link gets the link hilite or loses it (then visited with
+    // visit), and the link is redrawn.
+    void HiliteLink(bool on, bool visit);
+    // The pointer left: no selection, pressed link or press flags go on.
+    void EndPointerTracking();
+
     // ---- Undo records and drops (field_edit.cpp) ----
     // Reverts a text record (kinds 4 to 7) so that the next undo reverts that again.
     void Undo(QVUndoRecord* record) override;
@@ -861,6 +881,21 @@ struct QVTextCursor {
     QVRectangle rectangles[2] = {};
     // The x Up and Down moves keep to.
     int16_t goal_x = 0;
+    // The press of a mouse selection: it extends the selection, selects words or (the third
+    // click) lines, or toggles a list's line (normal_press false); where it began.
+    bool extend = false;
+    bool word = false;
+    bool triple = false;
+    bool normal_press = true;
+    int32_t anchor_start = 0;
+    int32_t anchor_end = 0;
+    // The link a press in a locked field went down on: its first and last run and where it
+    // lies on the card; none when no link is pressed.
+    QVBlock* link_first = nullptr;
+    QVBlock* link_last = nullptr;
+    QVRectangle link_rect{};
+    int32_t click_start = 0;
+    int32_t click_end = 0;
 };
 
 extern QVTextCursor gQVTextCursor;

@@ -213,32 +213,33 @@ void QVField::Close() {
 bool QVField::MouseMove(int16_t x, int16_t y) {
     if (importing_) return false;
     if (ScrollbarsMouseMove(x, y, scroll_bars_.h, scroll_bars_.v)) return true;
-    return QVControl::MouseMove(x, y);
+    return PointerMove(x, y);
 }
 
 bool QVField::MouseDown(uint16_t button) {
     if (ScrollbarsMouseDown(button, scroll_bars_.h, scroll_bars_.v)) return true;
-    return QVControl::MouseDown(button);
+    return PointerDown(button);
 }
 
 bool QVField::MouseUp(uint16_t button, bool release) {
     if (ScrollbarsMouseUp(button, scroll_bars_.h, scroll_bars_.v)) return true;
-    return QVControl::MouseUp(button, release);
+    return PointerUp(button, release);
 }
 
 bool QVField::DoubleDown(uint16_t button) {
     if (ScrollbarsDoubleDown(button, scroll_bars_.h, scroll_bars_.v)) return true;
-    return QVControl::DoubleDown(button);
+    return PointerDoubleDown(button);
 }
 
 bool QVField::DoubleUp(uint16_t button) {
     if (ScrollbarsDoubleUp(button, scroll_bars_.h, scroll_bars_.v)) return true;
-    return QVControl::DoubleUp(button);
+    return PointerDoubleUp(button);
 }
 
 void QVField::LoseMouseFocus() {
     for (QVControl* bar : {scroll_bars_.h, scroll_bars_.v})
         if (bar != nullptr) bar->LoseMouseFocus();
+    EndPointerTracking();
     QVControl::LoseMouseFocus();
 }
 
