@@ -374,6 +374,9 @@ public:
     void DeleteRangeWithUndo(int32_t start, int32_t end);
     // The length of a ring's text, a line break between paragraphs.
     static int32_t RingLength(const QVRingListNode* ring);
+    // A drag from the field: "dragStart" for a locked field or a press inside the selection,
+    // which unless handled puts the selection on the drag board to be copied or moved.
+    void DragStart() override;
     // Only while the field is the active one.
     void UnselectIfActive() override;
     // Styled text that cannot be read leaves the selection alone.

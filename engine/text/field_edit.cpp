@@ -2,14 +2,19 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/exec/engine_settings.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/stack_base.h"
+#include "engine/platform/clipboard.h"
+#include "engine/script/exec_context.h"
 #include "engine/script/object_handle.h"
 #include "engine/stacks/stack.h"
 #include "engine/text/field.h"
+#include "foundation/auto_ref.h"
+#include "foundation/name.h"
 
 namespace {
 
@@ -276,4 +281,21 @@ void QVField::DeleteRangeWithUndo(int32_t start, int32_t end) {
     selection_start_ = selection_end_ = PositionOf(start);
     state_ |= kQVFieldStateChanged;
     RelayoutEdited();
+}
+
+void QVField::DragStart() {
+    QVHeldObjectHandle self(GetHandle());
+    const bool in_selection = (state_ & kQVControlStateTextDrag) != 0;
+    uint32_t status = kQVExecStatusNotHandled;
+    if ((flags_ & kQVFieldFlagLockText) != 0 || in_selection)
+        status = SendMessage(QVNAME("dragStart"), nullptr);
+    if (!self.IsLive()) return;
+    QVObjectHandleAssign(gQVDragSourceCandidate, this);
+    if (status == kQVExecStatusNormal || !in_selection) return;
+    QVAutoDataRef styled;
+    if (!GetSelectionAsStyledData(styled.Out())) return;
+    // Copied or moved; nothing when the drag board will not take the text.
+    gQVAllowableDragActions = 3;
+    if (gQVDragboard == nullptr || !gQVDragboard->Clear() || !gQVDragboard->AddStyledText(styled))
+        gQVAllowableDragActions = 0;
 }

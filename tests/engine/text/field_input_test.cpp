@@ -488,4 +488,89 @@ TEST_F(FieldInputTest, TheWheelScrollsWithABarAndShiftTurnsItSideways) {
     EXPECT_EQ(field->GetHScroll(), field->GetContentRect().width * 15 / 100);
 }
 
+// ---- The pointer ----
+
+class FieldPointerTest : public FieldInputTest {
+protected:
+    void SetUp() override {
+        FieldInputTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_NE(gQVDisplay, nullptr);
+    }
+    void TearDown() override {
+        if (gQVDisplay != nullptr) gQVDisplay->NoteThirdClick(false);
+        FieldInputTest::TearDown();
+    }
+    // The mouse over the start of the first line.
+    void MouseAtStart() {
+        QVPoint at{int16_t(field->GetTextOriginX() + 1),
+                   int16_t(field->GetTextOriginY() + field->GetParagraphTop(0) + 2)};
+        gQVDisplay->SetMousePosition(at);
+        gQVDisplay->SetClickPosition(at);
+    }
+    void Click() {
+        EXPECT_TRUE(field->MouseDown(1));
+        EXPECT_TRUE(field->MouseUp(1, false));
+    }
+};
+
+TEST_F(FieldPointerTest, AClickPlacesTheCursorAndEndsTheUndoOfTyping) {
+    Focus("hello world", 11, 11);
+    TypeKeys("!");
+    EXPECT_EQ(UndoSteps(), 1u);
+    MouseAtStart();
+    Click();
+    EXPECT_EQ(Marked(), "|hello world!");
+    EXPECT_EQ(Count("selectionChanged"), 1u);
+    EXPECT_EQ(Count("mouseDown"), 0u) << "an editable field sends no mouse messages";
+    EXPECT_EQ(Count("mouseUp"), 0u);
+    EXPECT_EQ(UndoSteps(), 0u) << "the end of a mouse selection clears the undo list";
+}
+
+TEST_F(FieldPointerTest, APressInsideTheSelectionKeepsItUntilTheRelease) {
+    Focus("hello world", 0, 5);
+    MouseAtStart();
+    EXPECT_TRUE(field->MouseDown(1));
+    EXPECT_EQ(Marked(), "[hello] world") << "a drag of it may follow";
+    EXPECT_NE(field->GetState() & kQVControlStateTextDrag, 0u);
+    EXPECT_TRUE(field->MouseUp(1, false));
+    EXPECT_EQ(Marked(), "|hello world");
+    EXPECT_EQ(field->GetState() & kQVControlStateTextDrag, 0u);
+}
+
+TEST_F(FieldPointerTest, DoubleAndTripleClicksSelectAWordAndALine) {
+    Focus("hello world\nnext", 3, 3);
+    MouseAtStart();
+    Click();
+    EXPECT_TRUE(field->DoubleDown(1));
+    EXPECT_TRUE(field->DoubleUp(1));
+    EXPECT_EQ(Marked(), "[hello] world\nnext");
+    gQVDisplay->NoteThirdClick(true);
+    EXPECT_TRUE(field->MouseDown(1));
+    gQVDisplay->NoteThirdClick(false);
+    EXPECT_TRUE(field->MouseUp(1, false));
+    EXPECT_EQ(Marked(), "[hello world\n]next") << "the line with its break";
+}
+
+TEST_F(FieldPointerTest, WithoutAutoHiliteAPressLeavesTheSelection) {
+    Focus("hello world", 6, 11);
+    field->SetFlags(true, kQVFieldFlagNoAutoHilite);
+    MouseAtStart();
+    Click();
+    EXPECT_EQ(Marked(), "hello [world]");
+}
+
+TEST_F(FieldPointerTest, ALockedFieldSendsTheMouseMessages) {
+    SetText(field, "words");
+    field->SetFlags(true, kQVFieldFlagLockText);
+    card->messages.clear();
+    MouseAtStart();
+    Click();
+    EXPECT_EQ(Count("mouseDown"), 1u);
+    EXPECT_EQ(Count("mouseUp"), 1u);
+    EXPECT_TRUE(field->MouseDown(1));
+    EXPECT_TRUE(field->MouseUp(1, true));
+    EXPECT_EQ(Count("mouseRelease"), 1u) << "a release that completes no click";
+}
+
 }  // namespace
