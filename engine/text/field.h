@@ -464,6 +464,9 @@ public:
     bool DeleteSelection();
     // The field's text laid out again after an edit and redrawn while open.
     void RelayoutEdited();
+    // Only the paragraph an edit changed laid out again, its old height given; the text's
+    // extents follow it.
+    void RelayoutParagraph(int32_t index, int32_t old_height);
     // The code-unit offset of the text at a point of the card (the nearest line).
     int32_t OffsetAtPoint(int32_t x, int32_t y) const;
     // Replaces the selection by copies of the ring's paragraphs; the cursor goes after them.

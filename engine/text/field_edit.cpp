@@ -80,6 +80,22 @@ void QVField::RelayoutEdited() {
     RedrawAll();
 }
 
+void QVField::RelayoutParagraph(int32_t index, int32_t old_height) {
+    QVParagraph* paragraph = ParagraphAt(index);
+    bool failed = false;
+    if (open_count_ == 0 || given_extent_.set || paragraph == nullptr || !paragraph->IsOpen() ||
+        (paragraph->Layout(true, false, failed), failed)) {
+        RelayoutEdited();
+        return;
+    }
+    const int32_t height = paragraph->GetHeight(line_height_);
+    text_height_ += height - old_height;
+    text_width_ = std::max<int32_t>(text_width_, paragraph->GetWidth());
+    ForgetParagraphTops();
+    if (height != old_height) UpdateScrollbarRanges(false);
+    RedrawAll();
+}
+
 int32_t QVField::OffsetAtPoint(int32_t x, int32_t y) const {
     QVParagraph* first = GetParagraphs();
     if (first == nullptr) return 0;

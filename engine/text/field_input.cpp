@@ -31,6 +31,8 @@ void QVField::InsertText(QVStringRef text) {
     // Typed text takes the style of the run at the cursor; line breaks start new paragraphs.
     QVParagraph* paragraph = ParagraphAt(selection_end_.paragraph);
     paragraph->SetCursor(selection_end_.offset);
+    const int32_t typed_in = selection_end_.paragraph;
+    const int32_t old_height = paragraph->GetHeight(line_height_);
     bool split = false;
     if (!paragraph->InsertText(text, split)) return;
     TextPosition at = selection_end_;
@@ -51,7 +53,11 @@ void QVField::InsertText(QVStringRef text) {
     }
     state_ |= kQVFieldStateChanged;
     RecordTyping(s0, s1 - s0);
-    RelayoutEdited();
+    // Text without line breaks changes one paragraph: only that one is laid out again.
+    if (split)
+        RelayoutEdited();
+    else
+        RelayoutParagraph(typed_in, old_height);
     UpdateCursor(true, true);
     SendMessage(QVNAME("textChanged"), nullptr);
 }
