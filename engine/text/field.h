@@ -328,6 +328,10 @@ public:
     // Actions 1 to 9: the selection, else a unit around the cursor (joining paragraphs at
     // their edges), with a deletion undo record.
     void DeleteKey(uint8_t action);
+    // Text that came without key presses (the transient selection): under 32 characters each
+    // goes through "keyDown" and "keyUp" as if typed.
+    void InsertTypedText(QVStringRef text);
+    bool IsVisualCursorMovement() const { return cursor_movement_ == 1; }
     void TabKey(QVStringRef text);
     void FocusKey(uint8_t action);
     // Splits the paragraph at the cursor; with autoTab on the last visible line the focus

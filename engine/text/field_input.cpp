@@ -117,7 +117,7 @@ bool QVField::GetCompositionRect(QVRectangle& r_rect, int32_t offset) const {
 // ---- What window input and drops ask ----
 
 void QVField::UnselectIfActive() {
-    if (gQVActiveField != nullptr && gQVActiveField->Get() == this) Unselect();
+    if (gQVActiveField != nullptr && gQVActiveField->Get() == this) Unselect(true, true);
 }
 
 void QVField::ReplaceSelection(QVDataRef styled_text) {

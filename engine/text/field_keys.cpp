@@ -2,6 +2,7 @@
 #include "engine/text/field_keys.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/global_properties.h"
@@ -79,6 +80,10 @@ bool Shift() {
 
 bool IsWheel(uint32_t key) {
     return key >= kQVFieldKeyWheelFirst && key <= kQVFieldKeyWheelLast;
+}
+
+bool IsActive(const QVField* field) {
+    return gQVActiveField != nullptr && gQVActiveField->Get() == field;
 }
 
 bool IsArrow(uint32_t key) {
@@ -310,6 +315,30 @@ void QVField::TypeText(QVStringRef text) {
     HideCursor();
     InsertText(text);
     QVRedrawUnlockScreen();
+}
+
+void QVField::InsertTypedText(QVStringRef text) {
+    if (text == nullptr || QVStringIsEmpty(text)) return;
+    QVHeldObjectHandle self(GetHandle());
+    if (IsActive(this)) Unselect(false, true);
+    const uint32_t length = QVStringGetLength(text);
+    std::u16string kept;
+    if (length < 32) {
+        for (uint32_t i = 0; i < length; ++i) {
+            char16_t unit = QVStringGetCharAtIndex(text, i);
+            QVAutoStringRef one;
+            if (!QVStringCreateWithChars(&unit, 1, one.Out())) return;
+            if (SendMessageWithValue(QVNAME("keyDown"), one) != kQVExecStatusNormal) kept += unit;
+            if (!self.IsLive()) return;
+            SendMessageWithValue(QVNAME("keyUp"), one);
+            if (!self.IsLive()) return;
+        }
+        QVAutoStringRef typed;
+        if (!QVStringCreateWithChars(kept.data(), kept.size(), typed.Out())) return;
+        TypeText(typed);
+    } else {
+        TypeText(text);
+    }
 }
 
 void QVField::DeleteKey(uint8_t action) {

@@ -28,10 +28,15 @@ constexpr uint32_t kScrollbarWidthProperty = 570;
 // ---- The bars follow the field ------------------------------------------------------------
 
 void QVField::SetRect(const QVRectangle& rectangle) {
+    const uint16_t width = rect_.width;
     QVControl::SetRect(rectangle);
     if (scroll_bars_.h != nullptr || scroll_bars_.v != nullptr) LayoutScrollbars();
     // Dragged in edit mode: laid out as it is next drawn, not at every step of the drag.
-    if ((state_ & kQVObjectStateDragging) != 0) relayout_pending_ = true;
+    if ((state_ & kQVObjectStateDragging) != 0)
+        relayout_pending_ = true;
+    else if (width != rect_.width)
+        ComputeExtents(true);
+    if (gQVTextCursor.field == this && gQVTextCursor.shown) UpdateCursor(false, false);
 }
 
 void QVField::SetShowBorder(QVExecContext& context, bool value) {

@@ -488,6 +488,38 @@ TEST_F(FieldInputTest, TheWheelScrollsWithABarAndShiftTurnsItSideways) {
     EXPECT_EQ(field->GetHScroll(), field->GetContentRect().width * 15 / 100);
 }
 
+TEST_F(FieldInputTest, TextWithoutKeysIsTypedThroughKeyMessagesOnlyWhenShort) {
+    struct Case {
+        size_t length;
+        size_t key_messages;
+    } cases[] = {{3, 3}, {31, 31}, {32, 0}, {40, 0}};
+    for (const Case& c : cases) {
+        Focus("", 0, 0);
+        QVAutoStringRef text;
+        ASSERT_TRUE(QVStringCreateWithCString(std::string(c.length, 'k').c_str(), text.Out()));
+        field->InsertTypedText(text);
+        EXPECT_EQ(Count("keyDown"), c.key_messages) << c.length;
+        EXPECT_EQ(Count("keyUp"), c.key_messages) << c.length;
+        EXPECT_EQ(Marked(), std::string(c.length, 'k') + "|") << c.length;
+    }
+}
+
+TEST_F(FieldInputTest, SelectingAnObjectTakesTheTextSelectionAway) {
+    Focus("abc", 0, 2);
+    QVField* other = Place(card, new QVField, "g");
+    gQVSelection.Add(other, false);
+    EXPECT_FALSE(field->HasSelection());
+    EXPECT_EQ(gQVActiveField == nullptr ? nullptr : gQVActiveField->Get(), nullptr);
+    gQVSelection.Clear(false);
+}
+
+TEST_F(FieldInputTest, ANarrowerFieldWrapsItsTextAgain) {
+    Focus("one two three four five six seven eight nine ten", 0, 0);
+    const int32_t height = field->GetTextHeight();
+    field->SetRect(QVRectangle{10, 20, 60, 100});
+    EXPECT_GT(field->GetTextHeight(), height);
+}
+
 // ---- The pointer ----
 
 class FieldPointerTest : public FieldInputTest {
