@@ -454,6 +454,12 @@ public:
                                         bool any_field) const;
     // The characters before a code-unit offset of the shown text, each line break one.
     int32_t CharsBefore(int32_t offset) const;
+    // The characters (grapheme clusters, each paragraph end one) of [start, end) of the card's
+    // text in code units (0: the shown text).
+    int32_t CountCharsInRange(uint32_t card_id, int32_t start, int32_t end);
+    // Code units in, character numbers out: start the characters before it, end start plus
+    // those of the range.
+    void UnitsToChars(uint32_t card_id, int32_t& x_start, int32_t& x_end);
     TextPosition GetSelectionStart() const { return selection_start_; }
     TextPosition GetSelectionEnd() const { return selection_end_; }
     bool HasSelection() const;

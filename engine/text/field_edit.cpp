@@ -228,9 +228,9 @@ QVParagraph* QVField::PasteParagraphs(QVParagraph* ring, bool free_ring) {
         QVUndoRecord* record =
             QVUndoListLastObject(gQVUndoList) == this ? QVUndoListLastRecord(gQVUndoList) : nullptr;
         if (record == nullptr) {
+            // Where the paste goes, so that undo takes out what it put in.
             int32_t start = 0, end = 0;
-            if (gQVActiveField != nullptr && gQVActiveField->Get() == this)
-                GetSelectedRange(start, end);
+            GetSelectedRange(start, end);
             record = NewTextRecord(kQVUndoTextInserted, start, nullptr);
             if (record != nullptr && !QVUndoListPush(gQVUndoList, this, record)) record = nullptr;
         }

@@ -157,7 +157,8 @@ protected:
     void SetText(QVField* target, const std::string& text) {
         QVParagraph* paragraphs = nullptr;
         QVAutoStringRef string;
-        ASSERT_TRUE(QVStringCreateWithCString(text.c_str(), string.Out()));
+        QVAutoDataRef bytes(MakeData(text));
+        ASSERT_TRUE(QVStringDecode(bytes, kQVStringEncodingUTF8, false, string.Out()));
         ASSERT_TRUE(target->ParagraphsFromText(string, paragraphs));
         target->SetParagraphs(paragraphs);
     }
@@ -417,6 +418,20 @@ TEST_F(FieldInputTest, PastesAndDropsUndoAndRedo) {
     EXPECT_EQ(Marked(), "def [abc ]ghi");
 }
 
+TEST_F(FieldInputTest, APasteIntoAFieldThatIsNotActiveUndoesWhereItWent) {
+    // The record keeps where the text went, not the start of the text.
+    Focus("abcd", 2, 2);
+    QVObjectHandleClear(gQVActiveField);
+    QVAutoStringRef text;
+    ASSERT_TRUE(QVStringCreateWithCString("XY", text.Out()));
+    QVParagraph* ring = nullptr;
+    ASSERT_TRUE(field->ParagraphsFromText(text, ring));
+    (void)field->PasteParagraphs(ring, true);
+    EXPECT_EQ(Marked(), "abXY|cd");
+    Undo();
+    EXPECT_EQ(Marked(), "ab|cd");
+}
+
 TEST_F(FieldInputTest, PastesIntoALockedFieldOrACantModifyStackDoNothing) {
     QVAutoStringRef text;
     ASSERT_TRUE(QVStringCreateWithCString("new", text.Out()));
@@ -518,6 +533,23 @@ TEST_F(FieldInputTest, ANarrowerFieldWrapsItsTextAgain) {
     const int32_t height = field->GetTextHeight();
     field->SetRect(QVRectangle{10, 20, 60, 100});
     EXPECT_GT(field->GetTextHeight(), height);
+}
+
+TEST_F(FieldInputTest, CodeUnitsCountAsCharactersByGraphemesAndParagraphEnds) {
+    // "e" with a combining accent is one character of two code units.
+    SetText(field,
+            "ae\xCC\x81"
+            "b\ncd");
+    struct Case {
+        int32_t start, end;
+        int32_t count;
+    } cases[] = {{0, 4, 3}, {0, 5, 4}, {1, 3, 1}, {4, 7, 3}, {5, 7, 2}, {3, 3, 0}, {0, 100, 7}};
+    for (const Case& c : cases)
+        EXPECT_EQ(field->CountCharsInRange(0, c.start, c.end), c.count) << c.start << "-" << c.end;
+    int32_t start = 3, end = 6;
+    field->UnitsToChars(0, start, end);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, 5);
 }
 
 // ---- The pointer ----
