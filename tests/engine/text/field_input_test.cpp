@@ -12,6 +12,8 @@
 #include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/platform/local_clipboard.h"
+#include "engine/platform/platform_clients.h"
+#include "engine/platform/window_input.h"
 #include "engine/stacks/stack.h"
 #include "engine/text/field.h"
 #include "engine/text/field_keys.h"
@@ -550,6 +552,20 @@ TEST_F(FieldInputTest, CodeUnitsCountAsCharactersByGraphemesAndParagraphEnds) {
     field->UnitsToChars(0, start, end);
     EXPECT_EQ(start, 2);
     EXPECT_EQ(end, 5);
+}
+
+TEST_F(FieldInputTest, ACommittedCompositionLeavesOneTypingRecord) {
+    Focus("ab", 1, 1);
+    // Started, updated twice and committed through the window's input-method text.
+    ASSERT_TRUE(gQVPlatformClients.window_input->Compose(2, nullptr, QVSTR("k")));
+    ASSERT_TRUE(gQVPlatformClients.window_input->Compose(4, nullptr, QVSTR("ka")));
+    EXPECT_EQ(UndoSteps(), 0u) << "text being composed is no typing yet";
+    ASSERT_TRUE(gQVPlatformClients.window_input->Compose(0, QVSTR("KA"), QVSTR("")));
+    EXPECT_EQ(Marked(), "aKA|b");
+    EXPECT_EQ(UndoSteps(), 1u);
+    EXPECT_EQ(Count("textChanged"), 1u);
+    Undo();
+    EXPECT_EQ(Marked(), "a|b");
 }
 
 // ---- The pointer ----
