@@ -362,6 +362,8 @@ public:
     // Each run of the pressed link gets the link hilite or loses it (then visited with
     // visit), and the link is redrawn.
     void HiliteLink(bool on, bool visit);
+    // Whether the runs of the pressed link are still in the text (forgotten when not).
+    bool HoldsPressedLink();
     // The pointer left: no selection, pressed link or press flags go on.
     void EndPointerTracking();
 

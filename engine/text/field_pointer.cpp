@@ -184,7 +184,23 @@ void QVField::EndMouseSelection() {
     ResetPress();
 }
 
+bool QVField::HoldsPressedLink() {
+    // A handler may have changed the text since the press: the runs must still be there.
+    if (gQVTextCursor.link_first == nullptr || GetParagraphs() == nullptr) return false;
+    QVParagraph* paragraph = ParagraphAt(PositionOf(gQVTextCursor.click_start).paragraph);
+    bool first = false, last = false;
+    (void)QVRingListEach(paragraph->GetBlocks(), [&](QVBlock* block) {
+        first = first || block == gQVTextCursor.link_first;
+        last = last || block == gQVTextCursor.link_last;
+        return true;
+    });
+    if (first && last) return true;
+    gQVTextCursor.link_first = gQVTextCursor.link_last = nullptr;
+    return false;
+}
+
 void QVField::HiliteLink(bool on, bool visit) {
+    if (!HoldsPressedLink()) return;
     QVBlock* block = gQVTextCursor.link_first;
     while (block != nullptr) {
         block->SetLinkHilite(on);
@@ -328,7 +344,7 @@ bool QVField::PointerUp(uint16_t button, bool release) {
         const bool below = list && mouse.y - rect_.y > top_margin_ + text_height_ - vscroll_;
         if (inside && (empty || below)) {
             SendMessageWithNumber(QVNAME("mouseRelease"), 1);
-        } else if (inside && gQVTextCursor.link_first != nullptr &&
+        } else if (inside && HoldsPressedLink() &&
                    gQVTextCursor.link_first->HasFlag(kQVBlockFlagLinkHilite)) {
             QVStringRef own = gQVTextCursor.link_first->GetLinkText();
             QVAutoStringRef text(own != nullptr ? QVValueRetain(own) : nullptr);
@@ -386,7 +402,7 @@ bool QVField::PointerMove(int16_t x, int16_t y) {
         if (!locked) return true;
     }
     const bool handled = QVControl::MouseMove(x, y);
-    if (locked && gQVTextCursor.link_first != nullptr && (state_ & kQVControlStatePressed) != 0) {
+    if (locked && (state_ & kQVControlStatePressed) != 0 && HoldsPressedLink()) {
         // The link shows pressed only while the pointer is over it.
         const bool over = QVRectContainsPoint(gQVTextCursor.link_rect, QVPoint{x, y});
         if (over != gQVTextCursor.link_first->HasFlag(kQVBlockFlagLinkHilite))
