@@ -88,10 +88,12 @@ bool ParseReplayLine(const std::string& line, ReplayEvent& r_event) {
         r_event.kind = ReplayEvent::kMove;
         read = ReadNumber(in, INT16_MIN, INT16_MAX, r_event.first) &&
                ReadNumber(in, INT16_MIN, INT16_MAX, r_event.second);
-    } else if (word == "down" || word == "up" || word == "doubledown" || word == "doubleup") {
+    } else if (word == "down" || word == "up" || word == "doubledown" || word == "doubleup" ||
+               word == "tripledown") {
         r_event.kind = word == "down"         ? ReplayEvent::kDown
                        : word == "up"         ? ReplayEvent::kUp
                        : word == "doubledown" ? ReplayEvent::kDoubleDown
+                       : word == "tripledown" ? ReplayEvent::kTripleDown
                                               : ReplayEvent::kDoubleUp;
         read = ReadNumber(in, 1, 16, r_event.first);
     } else if (word == "key" || word == "keyup") {
@@ -174,6 +176,15 @@ int Replay(const ReplayEvent& event, QVObjectHandle* held) {
                 dispatcher->MouseDown(window, uint16_t(event.first));
             else
                 dispatcher->DoubleDown(window, uint16_t(event.first));
+            break;
+        case ReplayEvent::kTripleDown:
+            SetButton(event.first, true);
+            if (gQVDisplay != nullptr) {
+                gQVDisplay->SetClickPosition(gQVDisplay->GetMousePosition());
+                gQVDisplay->NoteThirdClick(true);
+            }
+            dispatcher->MouseDown(window, uint16_t(event.first));
+            if (gQVDisplay != nullptr) gQVDisplay->NoteThirdClick(false);
             break;
         case ReplayEvent::kUp:
         case ReplayEvent::kDoubleUp:

@@ -30,6 +30,8 @@ struct ReplayEvent {
         kAbortKey,
         // A wheel step as the key code the platform turns it into (65308 to 65311).
         kWheel,
+        // A press that is the third click of a triple click.
+        kTripleDown,
     };
     Kind kind = kNone;
     int32_t first = 0;

@@ -8,9 +8,11 @@
 #include "engine/images/image_bitmap.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
+#include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/group_base.h"
 #include "engine/objects/image_base.h"
+#include "engine/objects/input_state.h"
 #include "engine/objects/object.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/stack_base.h"
@@ -161,7 +163,9 @@ void QVSelectionList::Add(QVObject* object, bool notify) {
         QVObject* first = Get(0);
         if (first->GetType() < kQVObjectKindGroup || !SameStack(first, object)) Clear(false);
     }
-    // STAND-IN(field-editing): a field holding the text selection gives it up once fields exist.
+    // A field holding the text selection gives it up to the selected object.
+    if (gQVActiveField != nullptr)
+        if (QVFieldBase* field = QVAsField(gQVActiveField->Get())) field->UnselectIfActive();
     QVObjectHandle* handle = object->GetHandle();
     if (handle == nullptr || !Grow()) return;
     handle->Retain();
@@ -604,6 +608,18 @@ QVObject* QVUndoListGetFirstObject(QVUndoList* list) {
 
 QVUndoRecord* QVUndoListGetFirstRecord(QVUndoList* list) {
     return list != nullptr && list->nodes != nullptr ? list->nodes->record : nullptr;
+}
+
+QVObject* QVUndoListLastObject(QVUndoList* list) {
+    return list != nullptr && list->nodes != nullptr
+               ? static_cast<QVUndoNode*>(list->nodes->prev)->object
+               : nullptr;
+}
+
+QVUndoRecord* QVUndoListLastRecord(QVUndoList* list) {
+    return list != nullptr && list->nodes != nullptr
+               ? static_cast<QVUndoNode*>(list->nodes->prev)->record
+               : nullptr;
 }
 
 void QVUndoListClear(void) {

@@ -161,6 +161,9 @@ void QVUndoListRemoveObject(QVUndoList* list, QVObject* object);
 // The first step's object and record, or none.
 QVObject* QVUndoListGetFirstObject(QVUndoList* list);
 QVUndoRecord* QVUndoListGetFirstRecord(QVUndoList* list);
+// The last step's object and record (the step an edit may continue), or none.
+QVObject* QVUndoListLastObject(QVUndoList* list);
+QVUndoRecord* QVUndoListLastRecord(QVUndoList* list);
 // Forgets every step of the engine's list.
 void QVUndoListClear(void);
 // Rounds the coordinate to the nearest multiple of the grid size while the grid is on.

@@ -610,7 +610,7 @@ void QVDisplay::UpdateMenubar() {
     gQVPlatformClients.display->UpdateMenubar();
 }
 bool QVDisplay::WasDoubleClick() {
-    return false;
+    return third_click_;
 }
 QVStringRef QVDisplay::GetKeysDown() {
     // The caller owns the list, as the Windows display's.
@@ -623,6 +623,7 @@ void QVDisplay::CancelComposition(QVWindow*) {}
 void QVDisplay::EndCompositionForAll(QVValueRef, QVValueRef) {}
 void QVDisplay::Reserved3() {}
 void QVDisplay::SetTextInputActive(bool) {}
+void QVDisplay::HidePointerWhileTyping() {}
 void QVDisplay::Reserved4() {}
 void QVDisplay::SetApplicationIcon(QVValueRef) {}
 void QVDisplay::SetIconMenu(QVValueRef) {}

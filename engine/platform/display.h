@@ -367,6 +367,8 @@ public:
     virtual void EndCompositionForAll(QVValueRef first, QVValueRef second);
     virtual void Reserved3();
     virtual void SetTextInputActive(bool active);
+    // Typing hides the pointer where the system does so; nothing on the platforms here.
+    virtual void HidePointerWhileTyping();
     virtual void Reserved4();
     virtual void SetApplicationIcon(QVValueRef value);
     virtual void SetIconMenu(QVValueRef value);
@@ -513,6 +515,8 @@ public:
     void SetMousePosition(QVPoint point) { mouse_position_ = point; }
     QVPoint GetClickPosition() const { return click_position_; }
     void SetClickPosition(QVPoint point) { click_position_ = point; }
+    // The press being delivered is the third click of a triple click (WasDoubleClick).
+    void NoteThirdClick(bool third) { third_click_ = third; }
 
     // ---- Wait-break observers ----
     void BreakWaits();
@@ -679,6 +683,7 @@ private:
     QVPoint mouse_position_{0, 0};
     QVObjectHandle* click_stack_ = nullptr;
     QVPoint click_position_{0, 0};
+    bool third_click_ = false;
 
     QVCursor standard_cursors_[kQVStandardCursorCount];
 };

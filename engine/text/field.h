@@ -54,6 +54,23 @@ enum : uint32_t {
     kQVFieldStateSendingTextChanged = 0x04000000,
     // The field is the list a button shows as its menu.
     kQVFieldStateMenuList = 0x01000000,
+    // A mouse selection or a shift-extension is in progress.
+    kQVFieldStateSelecting = 0x2000,
+    // The text changed since the field took the focus.
+    kQVFieldStateChanged = 0x00020000,
+    // A click is giving the field the focus.
+    kQVFieldStateFocusingByClick = 0x00400000,
+    // The pointer is over the text and shows the text cursor.
+    kQVFieldStatePointerInText = 0x00800000,
+};
+// Flags of the field's behaviour with keys and the mouse.
+enum : uint32_t {
+    kQVFieldFlagAutoTab = 0x4000,
+    kQVFieldFlagMultipleHilites = 0x01000000,
+    kQVFieldFlagNonContiguousHilites = 0x02000000,
+    kQVFieldFlagNoAutoHilite = 0x10000000,
+    kQVFieldFlagToggleHilites = 0x20000000,
+    kQVFieldFlagAutoArm = 0x80000000,
 };
 constexpr int16_t kQVFieldMargin = 8;
 
@@ -293,9 +310,79 @@ public:
     // The full relayout after a setter, while the field is open.
     void RelayoutAfterSetter();
 
-    // ---- What window input and drops ask (field_input.cpp) ----
-    // Keys are not the field's while a structured import replaces its text.
+    // ---- Keys and the focus (field_keys.cpp) ----
+    // Focus in sends "openField" (a locked or list field "focusIn") and starts the blink; a
+    // focus taken by keys selects the whole text with autoTab.
+    void KeyFocusIn() override;
+    // "closeField" after a change, else "exitField" (a locked or list field "focusOut").
+    void KeyFocusOut() override;
+    // Keys are not the field's while a structured import replaces its text; the key tables
+    // give the action of the others.
     bool KeyDown(QVStringRef text, uint32_t key) override;
+    uint16_t GetFocusBorderWidth() const override;
+    // Carries out a key action; false when the key is not the field's.
+    bool DoKeyAction(uint8_t action, QVStringRef text, uint32_t key);
+    // Typed text at the cursor over the selection, joined to the typing undo record it
+    // continues; "textChanged" after it.
+    void TypeText(QVStringRef text);
+    // Actions 1 to 9: the selection, else a unit around the cursor (joining paragraphs at
+    // their edges), with a deletion undo record.
+    void DeleteKey(uint8_t action);
+    // Text that came without key presses (the transient selection): under 32 characters each
+    // goes through "keyDown" and "keyUp" as if typed.
+    void InsertTypedText(QVStringRef text);
+    bool IsVisualCursorMovement() const { return cursor_movement_ == 1; }
+    void TabKey(QVStringRef text);
+    void FocusKey(uint8_t action);
+    // Splits the paragraph at the cursor; with autoTab on the last visible line the focus
+    // moves on instead.
+    void ReturnKey();
+    void CentreCursorLine();
+    // Actions 23 to 46: moves of the cursor, extending the selection with shift.
+    void MoveKey(uint8_t action);
+    // Actions 49 to 52: the wheel, 15 per cent of the visible text, "scrollbarDrag" after.
+    void ScrollKey(uint8_t action);
+    // Gives up the selection: with clear_always the field stops being the active one.
+    void Unselect(bool clear_always, bool give_up_clipboard);
+
+    // ---- The pointer (field_pointer.cpp): what the field does after its own bars ----
+    bool PointerMove(int16_t x, int16_t y);
+    bool PointerDown(uint16_t button);
+    bool PointerUp(uint16_t button, bool release);
+    bool PointerDoubleDown(uint16_t button);
+    bool PointerDoubleUp(uint16_t button);
+    // "internal" blinks the cursor, "internal2" scrolls a mouse selection outside the text.
+    void Timer(QVNameRef message, QVParameter* parameters) override;
+    // Starts a mouse selection at a point of the card (by words with word), extending it with
+    // shift; a list hilites the line.
+    void PressAt(int32_t x, int32_t y, bool word);
+    void MoveSelectionTo(int32_t x, int32_t y);
+    void DragSelectTo(int32_t x, int32_t y);
+    void EndMouseSelection();
+    // Each run of the pressed link gets the link hilite or loses it (then visited with
+    // visit), and the link is redrawn.
+    void HiliteLink(bool on, bool visit);
+    // Whether the runs of the pressed link are still in the text (forgotten when not).
+    bool HoldsPressedLink();
+    // The pointer left: no selection, pressed link or press flags go on.
+    void EndPointerTracking();
+
+    // ---- Undo records and drops (field_edit.cpp) ----
+    // Reverts a text record (kinds 4 to 7) so that the next undo reverts that again.
+    void Undo(QVUndoRecord* record) override;
+    // Copies of the ring at the selection, as one typing record with what they replaced;
+    // nothing in a locked field, a cantModify stack or a closed field. The ring is freed
+    // with free_ring, else handed back.
+    QVParagraph* PasteParagraphs(QVParagraph* ring, bool free_ring);
+    // Text dropped inside its own field: the selection moves to the drop offset, one record.
+    void MoveDroppedParagraphs(QVParagraph* ring, int32_t offset);
+    // The source side of a move to another object, recorded without clearing the list.
+    void DeleteRangeWithUndo(int32_t start, int32_t end);
+    // The length of a ring's text, a line break between paragraphs.
+    static int32_t RingLength(const QVRingListNode* ring);
+    // A drag from the field: "dragStart" for a locked field or a press inside the selection,
+    // which unless handled puts the selection on the drag board to be copied or moved.
+    void DragStart() override;
     // Only while the field is the active one.
     void UnselectIfActive() override;
     // Styled text that cannot be read leaves the selection alone.
@@ -369,6 +456,12 @@ public:
                                         bool any_field) const;
     // The characters before a code-unit offset of the shown text, each line break one.
     int32_t CharsBefore(int32_t offset) const;
+    // The characters (grapheme clusters, each paragraph end one) of [start, end) of the card's
+    // text in code units (0: the shown text).
+    int32_t CountCharsInRange(uint32_t card_id, int32_t start, int32_t end);
+    // Code units in, character numbers out: start the characters before it, end start plus
+    // those of the range.
+    void UnitsToChars(uint32_t card_id, int32_t& x_start, int32_t& x_end);
     TextPosition GetSelectionStart() const { return selection_start_; }
     TextPosition GetSelectionEnd() const { return selection_end_; }
     bool HasSelection() const;
@@ -378,9 +471,16 @@ public:
                                              QVParagraph*& r_ring) const;
     // None without a selection.
     [[nodiscard]] bool CopySelectedParagraphs(QVParagraph*& r_ring) const;
-    // Deletes the selected text, leaving the cursor where it began; false when none was (or
-    // memory ran out, the text then as it was).
+    // Deletes the selected text, leaving the cursor where it began, as the one deletion record
+    // of the undo list; false when none was (or memory ran out, the text then as it was).
     bool DeleteSelection();
+    // The field's text laid out again after an edit and redrawn while open.
+    void RelayoutEdited();
+    // Only the paragraph an edit changed laid out again, its old height given; the text's
+    // extents follow it.
+    void RelayoutParagraph(int32_t index, int32_t old_height);
+    // The code-unit offset of the text at a point of the card (the nearest line).
+    int32_t OffsetAtPoint(int32_t x, int32_t y) const;
     // Replaces the selection by copies of the ring's paragraphs; the cursor goes after them.
     // False when memory runs out.
     [[nodiscard]] bool InsertParagraphs(const QVParagraph* ring);
@@ -583,6 +683,10 @@ private:
     // In text order; equal for a bare cursor.
     TextPosition selection_start_;
     TextPosition selection_end_;
+    // Keys extend the selection from its end unless it was extended backwards.
+    bool selection_backward_ = false;
+    // The typing record's offset a typed text continues, after a push of its own.
+    void RecordTyping(int32_t start, int32_t added);
     // A list field's hilited lines from 1, ascending; the shown text changing clears them.
     std::vector<uint32_t> hilited_lines_;
     bool importing_ = false;
@@ -795,6 +899,21 @@ struct QVTextCursor {
     QVRectangle rectangles[2] = {};
     // The x Up and Down moves keep to.
     int16_t goal_x = 0;
+    // The press of a mouse selection: it extends the selection, selects words or (the third
+    // click) lines, or toggles a list's line (normal_press false); where it began.
+    bool extend = false;
+    bool word = false;
+    bool triple = false;
+    bool normal_press = true;
+    int32_t anchor_start = 0;
+    int32_t anchor_end = 0;
+    // The link a press in a locked field went down on: its first and last run and where it
+    // lies on the card; none when no link is pressed.
+    QVBlock* link_first = nullptr;
+    QVBlock* link_last = nullptr;
+    QVRectangle link_rect{};
+    int32_t click_start = 0;
+    int32_t click_end = 0;
 };
 
 extern QVTextCursor gQVTextCursor;

@@ -37,11 +37,18 @@ bool QVField::CopySelection() {
 }
 
 bool QVField::CutSelection() {
-    if (!HasSelection()) return true;
-    if (!CopySelection()) return false;
-    DeleteSelection();
-    SendMessage(QVNAME("textChanged"), nullptr);
-    return true;
+    // Even with nothing selected the field counts as changed, as a cut by key tells.
+    QVHeldObjectHandle self(GetHandle());
+    const bool copied = CopySelection();
+    if (copied) {
+        HideCursor();
+        (void)DeleteSelection();
+        RelayoutEdited();
+        UpdateCursor(true, true);
+    }
+    state_ |= kQVFieldStateChanged;
+    if (self.IsLive()) SendMessage(QVNAME("textChanged"), nullptr);
+    return copied;
 }
 
 bool QVField::CopyTextRange(uint32_t, int32_t start, int32_t end) {
@@ -82,6 +89,35 @@ int32_t QVField::CharsBefore(int32_t offset) const {
     // An offset past the last paragraph's end counts its line break too.
     if (offset > count - 1) chars += 1;
     return int32_t(chars);
+}
+
+int32_t QVField::CountCharsInRange(uint32_t card_id, int32_t start, int32_t end) {
+    QVParagraph* first = GetParagraphsForCard(card_id);
+    if (first == nullptr || end <= start) return 0;
+    int64_t chars = 0, base = 0;
+    QVParagraph* paragraph = first;
+    do {
+        const int64_t length = paragraph->GetLength();
+        const int64_t from = std::max<int64_t>(start - base, 0);
+        const int64_t to = std::min<int64_t>(end - base, length);
+        if (to > from) {
+            QVRange mapped{0, uint32_t(to - from)};
+            (void)QVStringUnmapIndices(paragraph->GetText(), kQVStringIndexGraphemes,
+                                       QVRange{uint32_t(from), uint32_t(to - from)}, mapped);
+            chars += mapped.length;
+        }
+        // The paragraph's end is one character when the range takes it in.
+        if (start <= base + length && end > base + length) chars += 1;
+        base += length + 1;
+        paragraph = paragraph->Next();
+    } while (paragraph != first && base < end);
+    return int32_t(std::min<int64_t>(chars, INT32_MAX));
+}
+
+void QVField::UnitsToChars(uint32_t card_id, int32_t& x_start, int32_t& x_end) {
+    const int32_t before = CountCharsInRange(card_id, 0, x_start);
+    x_end = before + CountCharsInRange(card_id, x_start, x_end);
+    x_start = before;
 }
 
 bool QVField::DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text, bool in_chars) {

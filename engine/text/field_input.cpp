@@ -31,6 +31,8 @@ void QVField::InsertText(QVStringRef text) {
     // Typed text takes the style of the run at the cursor; line breaks start new paragraphs.
     QVParagraph* paragraph = ParagraphAt(selection_end_.paragraph);
     paragraph->SetCursor(selection_end_.offset);
+    const int32_t typed_in = selection_end_.paragraph;
+    const int32_t old_height = paragraph->GetHeight(line_height_);
     bool split = false;
     if (!paragraph->InsertText(text, split)) return;
     TextPosition at = selection_end_;
@@ -49,8 +51,14 @@ void QVField::InsertText(QVStringRef text) {
         gQVComposition.length = s1 - s0;
         return;
     }
-    // STAND-IN(field-editing): typing joins no undo record until the engine's undo list takes text
-    // edits.
+    state_ |= kQVFieldStateChanged;
+    RecordTyping(s0, s1 - s0);
+    // Text without line breaks changes one paragraph: only that one is laid out again.
+    if (split)
+        RelayoutEdited();
+    else
+        RelayoutParagraph(typed_in, old_height);
+    UpdateCursor(true, true);
     SendMessage(QVNAME("textChanged"), nullptr);
 }
 
@@ -108,21 +116,15 @@ bool QVField::GetCompositionRect(QVRectangle& r_rect, int32_t offset) const {
 
 // ---- What window input and drops ask ----
 
-bool QVField::KeyDown(QVStringRef text, uint32_t key) {
-    if (importing_) return false;
-    return QVControl::KeyDown(text, key);
-}
-
 void QVField::UnselectIfActive() {
-    if (gQVActiveField != nullptr && gQVActiveField->Get() == this) Unselect();
+    if (gQVActiveField != nullptr && gQVActiveField->Get() == this) Unselect(true, true);
 }
 
 void QVField::ReplaceSelection(QVDataRef styled_text) {
     if (importing_) return;
     QVParagraph* head = nullptr;
     if (!QVStyledTextUnpickle(styled_text, this, head)) return;
-    QVParagraphRing ring(head);
-    (void)InsertParagraphs(ring.Get());
+    (void)PasteParagraphs(head, true);
 }
 
 void QVField::MoveSelection(int32_t index) {
@@ -131,18 +133,15 @@ void QVField::MoveSelection(int32_t index) {
     GetSelectedRange(start, end);
     if (index >= start && index <= end) return;
     QVParagraph* copied = nullptr;
-    if (!CopySelectedParagraphs(copied)) return;
-    QVParagraphRing moved(copied);
-    DeleteSelection();
-    if (index > end) index -= end - start;
-    SelectRange(index, index);
-    (void)InsertParagraphs(moved.Get());
-    int32_t after, unused;
-    GetSelectedRange(after, unused);
-    SelectRange(index, after);
+    if (!CopySelectedParagraphs(copied) || copied == nullptr) return;
+    const int32_t length = RingLength(copied);
+    MoveDroppedParagraphs(copied, index);
+    // The moved text stays selected where it went.
+    int32_t at, unused;
+    GetSelectedRange(at, unused);
+    SelectRange(at - length, at);
 }
 
 void QVField::DeleteRange(int32_t start, int32_t end) {
-    SelectRange(start, end);
-    DeleteSelection();
+    DeleteRangeWithUndo(start, end);
 }

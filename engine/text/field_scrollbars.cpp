@@ -28,10 +28,15 @@ constexpr uint32_t kScrollbarWidthProperty = 570;
 // ---- The bars follow the field ------------------------------------------------------------
 
 void QVField::SetRect(const QVRectangle& rectangle) {
+    const uint16_t width = rect_.width;
     QVControl::SetRect(rectangle);
     if (scroll_bars_.h != nullptr || scroll_bars_.v != nullptr) LayoutScrollbars();
     // Dragged in edit mode: laid out as it is next drawn, not at every step of the drag.
-    if ((state_ & kQVObjectStateDragging) != 0) relayout_pending_ = true;
+    if ((state_ & kQVObjectStateDragging) != 0)
+        relayout_pending_ = true;
+    else if (width != rect_.width)
+        ComputeExtents(true);
+    if (gQVTextCursor.field == this && gQVTextCursor.shown) UpdateCursor(false, false);
 }
 
 void QVField::SetShowBorder(QVExecContext& context, bool value) {
@@ -213,32 +218,33 @@ void QVField::Close() {
 bool QVField::MouseMove(int16_t x, int16_t y) {
     if (importing_) return false;
     if (ScrollbarsMouseMove(x, y, scroll_bars_.h, scroll_bars_.v)) return true;
-    return QVControl::MouseMove(x, y);
+    return PointerMove(x, y);
 }
 
 bool QVField::MouseDown(uint16_t button) {
     if (ScrollbarsMouseDown(button, scroll_bars_.h, scroll_bars_.v)) return true;
-    return QVControl::MouseDown(button);
+    return PointerDown(button);
 }
 
 bool QVField::MouseUp(uint16_t button, bool release) {
     if (ScrollbarsMouseUp(button, scroll_bars_.h, scroll_bars_.v)) return true;
-    return QVControl::MouseUp(button, release);
+    return PointerUp(button, release);
 }
 
 bool QVField::DoubleDown(uint16_t button) {
     if (ScrollbarsDoubleDown(button, scroll_bars_.h, scroll_bars_.v)) return true;
-    return QVControl::DoubleDown(button);
+    return PointerDoubleDown(button);
 }
 
 bool QVField::DoubleUp(uint16_t button) {
     if (ScrollbarsDoubleUp(button, scroll_bars_.h, scroll_bars_.v)) return true;
-    return QVControl::DoubleUp(button);
+    return PointerDoubleUp(button);
 }
 
 void QVField::LoseMouseFocus() {
     for (QVControl* bar : {scroll_bars_.h, scroll_bars_.v})
         if (bar != nullptr) bar->LoseMouseFocus();
+    EndPointerTracking();
     QVControl::LoseMouseFocus();
 }
 

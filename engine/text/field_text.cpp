@@ -8,6 +8,7 @@
 #include "engine/objects/input_state.h"
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/property_types.h"
+#include "engine/objects/selection.h"
 #include "engine/objects/stack_base.h"
 #include "engine/objects/text_style.h"
 #include "engine/script/colors.h"
@@ -271,9 +272,24 @@ bool QVField::DeleteSelection() {
     if (!HasSelection()) return false;
     int32_t start, end;
     GetSelectedRange(start, end);
-    // STAND-IN(field-editing): no undo record is kept until the engine's undo list takes text
-    // edits.
+    // The deletion becomes the one step of the undo list; without memory for its copy the
+    // text is deleted all the same, without a step.
+    QVParagraph* removed = nullptr;
+    if (!CopyRangeAsParagraphs(start, end, removed)) removed = nullptr;
+    QVUndoListClear();
+    if (removed != nullptr) {
+        auto* record = new (std::nothrow) QVUndoRecord{kQVUndoTextRemoved, 0, 0, {}, 0};
+        if (record != nullptr) {
+            record->offset = start;
+            record->paragraphs = removed;
+            (void)QVUndoListPush(gQVUndoList, this, record);
+        } else {
+            QVRingListDeleteAll(removed);
+        }
+    }
     if (!DeleteTextRange(start, end)) return false;
+    selection_backward_ = false;
+    state_ |= kQVFieldStateChanged;
     EnsureText();
     selection_start_ = selection_end_ = PositionOf(start);
     return true;

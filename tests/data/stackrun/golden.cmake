@@ -101,6 +101,11 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_pointer.events|-e|report" .txt
     "events_pointer|pointer||0")
+# Text fields clicked, typed into, selected by double and triple clicks and a dragged
+# auto-scroll, a list's hilites, a locked field's link and the wheel.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/events_fields.events|-e|report" .txt
+    "events_fields|fields||0")
 # The objects the pointer tool selected, by long id.
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_selecting.events|-e|report" .txt

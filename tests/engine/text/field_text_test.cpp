@@ -790,6 +790,8 @@ TEST_F(FieldTextTest, CutAndCopyOfRangesAndTheSelection) {
 }
 
 TEST_F(FieldTextTest, PasteAndDropsReachTheFieldThroughWindowInput) {
+    // Only an open field takes pasted or dropped text.
+    (void)field->Open();
     SetText("one two");
     field->SelectRange(3, 7);
     ASSERT_TRUE(field->CopySelection());
@@ -814,6 +816,7 @@ TEST_F(FieldTextTest, PasteAndDropsReachTheFieldThroughWindowInput) {
     QVAutoDataRef junk(MakeData("junk"));
     base->ReplaceSelection(junk);
     EXPECT_EQ(Marked(), "|two two");
+    field->Close();
 }
 
 TEST_F(FieldTextTest, TheEditCommandsReachTheFieldThatHoldsTheSelection) {
@@ -1099,6 +1102,7 @@ TEST_F(FieldTextTest, AnHtmlSetWhileTheFieldImportsChangesNothing) {
 }
 
 TEST_F(FieldTextTest, WhileTheFieldImportsItTakesNoKeysTypingCompositionOrPastes) {
+    (void)field->Open();
     SetText("kept");
     field->SelectRange(0, 4);
     ASSERT_TRUE(field->CopySelection());
@@ -1119,6 +1123,7 @@ TEST_F(FieldTextTest, WhileTheFieldImportsItTakesNoKeysTypingCompositionOrPastes
     field->ReplaceSelection(styled);
     EXPECT_TRUE(gQVPlatformClients.window_input->Compose(0, QVSTR("y"), nullptr));
     EXPECT_EQ(Marked(), "keptxkepty|");
+    field->Close();
 }
 
 TEST_F(FieldTextTest, WhileTheFieldImportsTheMouseMovingOverItIsNotHandled) {
