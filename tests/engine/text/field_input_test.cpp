@@ -133,6 +133,7 @@ protected:
         field = Place(card, new QVField, "f");
         field->SetRect(QVRectangle{10, 20, 200, 100});
         saved_ = gQVClipboard;
+        swapped_ = true;
         gQVClipboard = QVClipboard::Create(new QVLocalClipboard, false);
         ASSERT_NE(gQVClipboard, nullptr);
         ASSERT_TRUE(stack->SetCurrentCard(card, false, false));
@@ -145,11 +146,14 @@ protected:
     void TearDown() override {
         gQVModifierState = 0;
         QVUndoListClear();
-        card->SetFocusPointers(nullptr, nullptr, nullptr);
-        card->Close();
-        stack->Close();
-        if (saved_ != nullptr) {
-            gQVClipboard->Release();
+        // A set-up stopped by a failed allocation may have made no card.
+        if (card != nullptr) {
+            card->SetFocusPointers(nullptr, nullptr, nullptr);
+            card->Close();
+        }
+        if (stack != nullptr) stack->Close();
+        if (swapped_) {
+            if (gQVClipboard != nullptr) gQVClipboard->Release();
             gQVClipboard = saved_;
         }
         gQVComposition = QVComposition{};
@@ -213,6 +217,7 @@ protected:
 
 private:
     QVClipboard* saved_ = nullptr;
+    bool swapped_ = false;
 };
 
 TEST_F(FieldInputTest, EditingKeysChangeTheTextAndTellIt) {
