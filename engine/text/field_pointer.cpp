@@ -65,7 +65,8 @@ void QVField::PressAt(int32_t x, int32_t y, bool word) {
         // The end away from the press stays.
         const int32_t at = OffsetAtPoint(x, y);
         const bool before = at < (start + end) / 2 || (start == end && at < start);
-        gQVTextCursor.anchor_start = gQVTextCursor.anchor_end = before ? end : start;
+        gQVTextCursor.anchor_start = gQVTextCursor.anchor_end = selection_backward_ ? end : start;
+        if (before != selection_backward_) SwapSelectionAnchors();
         state_ |= kQVFieldStateSelecting;
         MoveSelectionTo(x, y);
     } else if (list) {
@@ -166,6 +167,13 @@ void QVField::MoveSelectionTo(int32_t x, int32_t y) {
     SetSelection(start, end);
     selection_backward_ = backward;
     if (open_count_ > 0) RedrawAll();
+}
+
+void QVField::SwapSelectionAnchors() {
+    int32_t start = 0, end = 0;
+    GetSelectedRange(start, end);
+    selection_backward_ = !selection_backward_;
+    gQVTextCursor.anchor_start = gQVTextCursor.anchor_end = selection_backward_ ? end : start;
 }
 
 void QVField::DragSelectTo(int32_t x, int32_t y) {
