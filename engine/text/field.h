@@ -469,6 +469,9 @@ public:
                       int32_t& r_end);
     // The end of the selection that stays while it is extended goes to its other end.
     void SwapSelectionAnchors();
+    // While a drop hovers: the cursor shows where the text would go, and the drag action
+    // becomes move or copy by the modifiers and the actions the source allows.
+    void ShowDropCursor();
     TextPosition GetSelectionStart() const { return selection_start_; }
     TextPosition GetSelectionEnd() const { return selection_end_; }
     bool HasSelection() const;

@@ -5,6 +5,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/rectangles.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/selection.h"
@@ -21,6 +22,9 @@ namespace {
 
 constexpr uint32_t kModifierShift = 1;
 constexpr uint32_t kModifierControl = 2;
+constexpr uint32_t kModifierOption = 4;
+constexpr uint32_t kDragActionMove = 1;
+constexpr uint32_t kDragActionCopy = 2;
 constexpr uint32_t kHilitedLinesProperty = 584;
 
 bool Control() {
@@ -174,6 +178,25 @@ void QVField::SwapSelectionAnchors() {
     GetSelectedRange(start, end);
     selection_backward_ = !selection_backward_;
     gQVTextCursor.anchor_start = gQVTextCursor.anchor_end = selection_backward_ ? end : start;
+}
+
+void QVField::ShowDropCursor() {
+    HideCursor();
+    if (open_count_ == 0 || GetParagraphs() == nullptr) return;
+    const TextPosition at = PositionOf(GetIndexAtMouse());
+    QVRectangle rectangle{};
+    if (ParagraphAt(at.paragraph)
+            ->GetCursorRect(rectangle, at.offset, line_height_,
+                            (flags_ & kQVFieldFlagListBehavior) != 0, 0))
+        PlaceCursor(true, false, rectangle, GetParagraphTop(at.paragraph), true);
+    // During a drag and drop control copies; otherwise option moves.
+    const bool dragging =
+        gQVDispatcher != nullptr && static_cast<QVDispatcher*>(gQVDispatcher)->IsDragging();
+    const bool option = (gQVModifierState & kModifierOption) != 0;
+    gQVDragAction = kDragActionCopy;
+    if ((dragging && !Control()) || (!dragging && option))
+        gQVDragAction =
+            (gQVAllowableDragActions & kDragActionMove) != 0 ? kDragActionMove : kDragActionCopy;
 }
 
 void QVField::DragSelectTo(int32_t x, int32_t y) {
@@ -416,6 +439,8 @@ bool QVField::PointerMove(int16_t x, int16_t y) {
         if (over != gQVTextCursor.link_first->HasFlag(kQVBlockFlagLinkHilite))
             HiliteLink(over, false);
     }
+    if (!locked && tool == kQVToolBrowse && (state_ & kQVControlStateTextDrop) != 0)
+        ShowDropCursor();
     if (!locked && tool == kQVToolBrowse) {
         const bool over = QVRectContainsPoint(GetContentRect(), QVPoint{x, y});
         if (over)

@@ -699,6 +699,30 @@ protected:
     }
 };
 
+TEST_F(FieldPointerTest, AHoveringDropShowsTheCursorAndChoosesTheAction) {
+    SetText(field, "abcdef");
+    field->SetStateFlags(true, kQVControlStateTextDrop);
+    MouseAtStart();
+    const uint32_t saved_action = gQVDragAction, saved_allowed = gQVAllowableDragActions;
+    struct Case {
+        uint32_t modifiers, allowed;
+        uint32_t action;
+    } cases[] = {{0, 3, 2}, {kControl, 3, 2}, {kOption, 3, 1}, {kOption, 2, 2}, {kOption, 1, 1}};
+    for (const Case& c : cases) {
+        gQVDragAction = 0;
+        gQVAllowableDragActions = c.allowed;
+        gQVModifierState = c.modifiers;
+        field->ShowDropCursor();
+        EXPECT_EQ(gQVDragAction, c.action) << c.modifiers << " " << c.allowed;
+        EXPECT_TRUE(gQVTextCursor.shown && gQVTextCursor.field == field);
+    }
+    gQVModifierState = 0;
+    EXPECT_EQ(Marked(), "|abcdef") << "the selection stays while the drop hovers";
+    gQVDragAction = saved_action;
+    gQVAllowableDragActions = saved_allowed;
+    field->SetStateFlags(false, kQVControlStateTextDrop);
+}
+
 TEST_F(FieldPointerTest, AClickPlacesTheCursorAndEndsTheUndoOfTyping) {
     Focus("hello world", 11, 11);
     TypeKeys("!");
