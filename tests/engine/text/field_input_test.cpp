@@ -723,6 +723,31 @@ TEST_F(FieldPointerTest, AHoveringDropShowsTheCursorAndChoosesTheAction) {
     field->SetStateFlags(false, kQVControlStateTextDrop);
 }
 
+TEST_F(FieldPointerTest, AnArmedListFocusesTheLineAfterTheFirstInViewOnABarRelease) {
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    SetText(field, text);
+    field->SetFlags(
+        true, uint32_t(kQVFieldFlagListBehavior) | kQVFieldFlagAutoArm | kQVFieldFlagLockText);
+    field->SetOwnScrollbar(false, true);
+    ASSERT_NE(field->GetVScrollbar(), nullptr);
+    (void)field->ScrollVertically(50, false);
+    const QVRectangle bar = field->GetVScrollbar()->GetRect();
+    const QVPoint at{int16_t(bar.x + bar.width / 2), int16_t(bar.y + bar.height - 20)};
+    gQVDisplay->SetMousePosition(at);
+    gQVDisplay->SetClickPosition(at);
+    (void)field->MouseMove(at.x, at.y);
+    ASSERT_TRUE(field->MouseDown(1));
+    ASSERT_TRUE(field->MouseUp(1, false));
+    ASSERT_GT(field->GetVScroll(), 0);
+    int32_t index = 0, above = 0;
+    const int32_t top = field->GetContentRect().y -
+                        (field->GetTextOriginY() + field->GetTopMargin() - field->GetVScroll());
+    ASSERT_NE(field->FindParagraphAtHeight(top, index, above), nullptr);
+    EXPECT_EQ(field->GetSelectionStart().paragraph, index + 1);
+}
+
 TEST_F(FieldPointerTest, AClickPlacesTheCursorAndEndsTheUndoOfTyping) {
     Focus("hello world", 11, 11);
     TypeKeys("!");
