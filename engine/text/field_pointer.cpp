@@ -432,7 +432,18 @@ bool QVField::PointerMove(int16_t x, int16_t y) {
         }
         if (!locked) return true;
     }
-    const bool handled = QVControl::MouseMove(x, y);
+    // The square where the two bars meet belongs to neither the bars nor the text.
+    const QVControl* h = scroll_bars_.h;
+    const QVControl* v = scroll_bars_.v;
+    const bool corner = tool == kQVToolBrowse && h != nullptr && v != nullptr &&
+                        (state_ & kQVControlStatePressed) == 0 && x >= v->GetRect().x &&
+                        x < v->GetRect().x + v->GetRect().width && y >= h->GetRect().y &&
+                        y < h->GetRect().y + h->GetRect().height;
+    if (corner) {
+        mouse_x_ = x;
+        mouse_y_ = y;
+    }
+    const bool handled = !corner && QVControl::MouseMove(x, y);
     if (locked && (state_ & kQVControlStatePressed) != 0 && HoldsPressedLink()) {
         // The link shows pressed only while the pointer is over it.
         const bool over = QVRectContainsPoint(gQVTextCursor.link_rect, QVPoint{x, y});

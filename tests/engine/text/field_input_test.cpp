@@ -748,6 +748,18 @@ TEST_F(FieldPointerTest, AnArmedListFocusesTheLineAfterTheFirstInViewOnABarRelea
     EXPECT_EQ(field->GetSelectionStart().paragraph, index + 1);
 }
 
+TEST_F(FieldPointerTest, TheSquareBetweenTwoBarsIsOutsideTheField) {
+    field->SetOwnScrollbar(false, true);
+    field->SetOwnScrollbar(true, true);
+    ASSERT_NE(field->GetVScrollbar(), nullptr);
+    const QVRectangle v = field->GetVScrollbar()->GetRect();
+    const QVRectangle inside = field->GetContentRect();
+    EXPECT_TRUE(field->MouseMove(int16_t(inside.x + 2), int16_t(inside.y + 2)));
+    const int16_t corner_x = int16_t(v.x + v.width / 2);
+    const int16_t corner_y = int16_t(field->GetRect().y + field->GetRect().height - 4);
+    EXPECT_FALSE(field->MouseMove(corner_x, corner_y));
+}
+
 TEST_F(FieldPointerTest, AClickPlacesTheCursorAndEndsTheUndoOfTyping) {
     Focus("hello world", 11, 11);
     TypeKeys("!");
