@@ -462,6 +462,16 @@ public:
     // Code units in, character numbers out: start the characters before it, end start plus
     // those of the range.
     void UnitsToChars(uint32_t card_id, int32_t& x_start, int32_t& x_end);
+    // Characters in, code units out: count characters from character first (from 0) of the
+    // card's text become the units from r_start to r_end, each paragraph end one; both 0 for
+    // a card without text, and clamped at the text's end.
+    void MapCharRange(uint32_t card_id, int32_t first, int32_t count, int32_t& r_start,
+                      int32_t& r_end);
+    // The end of the selection that stays while it is extended goes to its other end.
+    void SwapSelectionAnchors();
+    // While a drop hovers: the cursor shows where the text would go, and the drag action
+    // becomes move or copy by the modifiers and the actions the source allows.
+    void ShowDropCursor();
     TextPosition GetSelectionStart() const { return selection_start_; }
     TextPosition GetSelectionEnd() const { return selection_end_; }
     bool HasSelection() const;

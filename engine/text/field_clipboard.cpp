@@ -120,6 +120,23 @@ void QVField::UnitsToChars(uint32_t card_id, int32_t& x_start, int32_t& x_end) {
     x_start = before;
 }
 
+void QVField::MapCharRange(uint32_t card_id, int32_t first, int32_t count, int32_t& r_start,
+                           int32_t& r_end) {
+    r_start = r_end = 0;
+    QVParagraph* ring = GetParagraphsForCard(card_id);
+    QVAutoStringRef text;
+    if (ring == nullptr || !GetTextOfParagraphs(ring, 0, INT32_MAX, text.Out())) return;
+    const uint32_t length = QVStringGetLength(text);
+    QVRange units{0, 0};
+    if (!QVStringMapIndices(text, kQVStringIndexGraphemes,
+                            QVRange{uint32_t(std::max(first, 0)), uint32_t(std::max(count, 0))},
+                            units))
+        return;
+    // The last paragraph's end lies past the text.
+    r_start = int32_t(std::min<uint64_t>(units.offset, length));
+    r_end = int32_t(std::min<uint64_t>(uint64_t(units.offset) + units.length, length));
+}
+
 bool QVField::DescribeCharRange(int32_t start, int32_t end, QVStringRef& r_text, bool in_chars) {
     if (!in_chars) {
         start = CharsBefore(start);

@@ -5,6 +5,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/rectangles.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/selection.h"
@@ -21,6 +22,9 @@ namespace {
 
 constexpr uint32_t kModifierShift = 1;
 constexpr uint32_t kModifierControl = 2;
+constexpr uint32_t kModifierOption = 4;
+constexpr uint32_t kDragActionMove = 1;
+constexpr uint32_t kDragActionCopy = 2;
 constexpr uint32_t kHilitedLinesProperty = 584;
 
 bool Control() {
@@ -65,7 +69,8 @@ void QVField::PressAt(int32_t x, int32_t y, bool word) {
         // The end away from the press stays.
         const int32_t at = OffsetAtPoint(x, y);
         const bool before = at < (start + end) / 2 || (start == end && at < start);
-        gQVTextCursor.anchor_start = gQVTextCursor.anchor_end = before ? end : start;
+        gQVTextCursor.anchor_start = gQVTextCursor.anchor_end = selection_backward_ ? end : start;
+        if (before != selection_backward_) SwapSelectionAnchors();
         state_ |= kQVFieldStateSelecting;
         MoveSelectionTo(x, y);
     } else if (list) {
@@ -166,6 +171,32 @@ void QVField::MoveSelectionTo(int32_t x, int32_t y) {
     SetSelection(start, end);
     selection_backward_ = backward;
     if (open_count_ > 0) RedrawAll();
+}
+
+void QVField::SwapSelectionAnchors() {
+    int32_t start = 0, end = 0;
+    GetSelectedRange(start, end);
+    selection_backward_ = !selection_backward_;
+    gQVTextCursor.anchor_start = gQVTextCursor.anchor_end = selection_backward_ ? end : start;
+}
+
+void QVField::ShowDropCursor() {
+    HideCursor();
+    if (open_count_ == 0 || GetParagraphs() == nullptr) return;
+    const TextPosition at = PositionOf(GetIndexAtMouse());
+    QVRectangle rectangle{};
+    if (ParagraphAt(at.paragraph)
+            ->GetCursorRect(rectangle, at.offset, line_height_,
+                            (flags_ & kQVFieldFlagListBehavior) != 0, 0))
+        PlaceCursor(true, false, rectangle, GetParagraphTop(at.paragraph), true);
+    // During a drag and drop control copies; otherwise option moves.
+    const bool dragging =
+        gQVDispatcher != nullptr && static_cast<QVDispatcher*>(gQVDispatcher)->IsDragging();
+    const bool option = (gQVModifierState & kModifierOption) != 0;
+    gQVDragAction = kDragActionCopy;
+    if ((dragging && !Control()) || (!dragging && option))
+        gQVDragAction =
+            (gQVAllowableDragActions & kDragActionMove) != 0 ? kDragActionMove : kDragActionCopy;
 }
 
 void QVField::DragSelectTo(int32_t x, int32_t y) {
@@ -401,13 +432,26 @@ bool QVField::PointerMove(int16_t x, int16_t y) {
         }
         if (!locked) return true;
     }
-    const bool handled = QVControl::MouseMove(x, y);
+    // The square where the two bars meet belongs to neither the bars nor the text.
+    const QVControl* h = scroll_bars_.h;
+    const QVControl* v = scroll_bars_.v;
+    const bool corner = tool == kQVToolBrowse && h != nullptr && v != nullptr &&
+                        (state_ & kQVControlStatePressed) == 0 && x >= v->GetRect().x &&
+                        x < v->GetRect().x + v->GetRect().width && y >= h->GetRect().y &&
+                        y < h->GetRect().y + h->GetRect().height;
+    if (corner) {
+        mouse_x_ = x;
+        mouse_y_ = y;
+    }
+    const bool handled = !corner && QVControl::MouseMove(x, y);
     if (locked && (state_ & kQVControlStatePressed) != 0 && HoldsPressedLink()) {
         // The link shows pressed only while the pointer is over it.
         const bool over = QVRectContainsPoint(gQVTextCursor.link_rect, QVPoint{x, y});
         if (over != gQVTextCursor.link_first->HasFlag(kQVBlockFlagLinkHilite))
             HiliteLink(over, false);
     }
+    if (!locked && tool == kQVToolBrowse && (state_ & kQVControlStateTextDrop) != 0)
+        ShowDropCursor();
     if (!locked && tool == kQVToolBrowse) {
         const bool over = QVRectContainsPoint(GetContentRect(), QVPoint{x, y});
         if (over)

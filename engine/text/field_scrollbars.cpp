@@ -227,7 +227,20 @@ bool QVField::MouseDown(uint16_t button) {
 }
 
 bool QVField::MouseUp(uint16_t button, bool release) {
-    if (ScrollbarsMouseUp(button, scroll_bars_.h, scroll_bars_.v)) return true;
+    if (ScrollbarsMouseUp(button, scroll_bars_.h, scroll_bars_.v)) {
+        const uint32_t armed =
+            uint32_t(kQVFieldFlagListBehavior) | kQVFieldFlagAutoArm | kQVFieldFlagLockText;
+        if ((flags_ & armed) == armed && GetEffectiveTool() == kQVToolBrowse &&
+            GetParagraphs() != nullptr) {
+            // The menu's focus follows the scroll: the line after the first one in view.
+            const int32_t top = GetContentRect().y - (GetTextOriginY() + top_margin_ - vscroll_);
+            int32_t index = 0, above = 0;
+            QVParagraph* first = FindParagraphAtHeight(std::max(0, top), index, above);
+            if (first != nullptr && first->Next() != GetParagraphs()) ++index;
+            selection_start_ = selection_end_ = TextPosition{index, 0};
+        }
+        return true;
+    }
     return PointerUp(button, release);
 }
 

@@ -245,6 +245,28 @@ bool QVField::CopyRangeAsParagraphs(int32_t start, int32_t end, QVParagraph*& r_
 
 bool QVField::CopySelectedParagraphs(QVParagraph*& r_ring) const {
     r_ring = nullptr;
+    if ((flags_ & kQVFieldFlagListBehavior) != 0) {
+        // A list copies its hilited lines whole, those apart as well.
+        QVParagraph* ring = nullptr;
+        const QVParagraph* first = GetParagraphs();
+        const QVParagraph* paragraph = first;
+        uint32_t line = 1;
+        for (uint32_t hilited : hilited_lines_) {
+            while (paragraph != nullptr && line < hilited) {
+                paragraph = paragraph->Next() != first ? paragraph->Next() : nullptr;
+                ++line;
+            }
+            if (paragraph == nullptr) break;
+            QVParagraph* piece = paragraph->CopyRange(0, paragraph->GetLength());
+            if (piece == nullptr) {
+                QVRingListDeleteAll(ring);
+                return false;
+            }
+            QVRingListAppend(piece, ring);
+        }
+        r_ring = ring;
+        return true;
+    }
     if (!HasSelection()) return true;
     int32_t start, end;
     GetSelectedRange(start, end);

@@ -7,6 +7,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/global_properties.h"
+#include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/selection.h"
 #include "engine/platform/clipboard.h"
@@ -559,6 +560,110 @@ TEST_F(FieldInputTest, CodeUnitsCountAsCharactersByGraphemesAndParagraphEnds) {
     EXPECT_EQ(end, 5);
 }
 
+TEST_F(FieldInputTest, CharacterRangesMapToCodeUnits) {
+    SetText(field,
+            "ae\xCC\x81"
+            "b\ncd");
+    struct Case {
+        int32_t first, count;
+        int32_t start, end;
+    } cases[] = {{0, 2, 0, 3},
+                 {1, 1, 1, 3},
+                 {2, 3, 3, 6},
+                 {0, 0, 0, 0},
+                 // Past the text both ends stop at its end.
+                 {4, 10, 5, 7},
+                 {9, 2, 7, 7}};
+    for (const Case& c : cases) {
+        int32_t start = -1, end = -1;
+        field->MapCharRange(0, c.first, c.count, start, end);
+        EXPECT_EQ(start, c.start) << c.first << "+" << c.count;
+        EXPECT_EQ(end, c.end) << c.first << "+" << c.count;
+    }
+}
+
+TEST_F(FieldInputTest, SwappedAnchorsExtendTheOtherEnd) {
+    Focus("abcdef", 1, 3);
+    EXPECT_TRUE(Key(kRight, "", kShift));
+    EXPECT_EQ(Marked(), "a[bcd]ef");
+    field->SwapSelectionAnchors();
+    EXPECT_TRUE(Key(kRight, "", kShift));
+    EXPECT_EQ(Marked(), "ab[cd]ef");
+    field->SwapSelectionAnchors();
+    EXPECT_TRUE(Key(kRight, "", kShift));
+    EXPECT_EQ(Marked(), "ab[cde]f");
+}
+
+TEST_F(FieldInputTest, AListCopiesItsHilitedLinesWhole) {
+    SetText(field, "one\ntwo\nthree\nfour");
+    field->SetFlags(true, uint32_t(kQVFieldFlagListBehavior) | kQVFieldFlagMultipleHilites |
+                              kQVFieldFlagNonContiguousHilites);
+    auto copied = [&]() {
+        std::vector<std::string> texts;
+        QVParagraph* ring = nullptr;
+        EXPECT_TRUE(field->CopySelectedParagraphs(ring));
+        (void)QVRingListEach(ring, [&](QVParagraph* paragraph) {
+            texts.push_back(Utf8(paragraph->GetText()));
+            return true;
+        });
+        QVRingListDeleteAll(ring);
+        return texts;
+    };
+    EXPECT_TRUE(copied().empty()) << "nothing hilited";
+    const uint32_t lines[] = {1, 3};
+    field->SetHilitedLines(lines, 2);
+    EXPECT_EQ(copied(), (std::vector<std::string>{"one", "three"}));
+    const uint32_t last = 4;
+    field->SetHilitedLines(&last, 1);
+    EXPECT_EQ(copied(), (std::vector<std::string>{"four"}));
+}
+
+size_t Lines(QVField* field) {
+    size_t count = 0;
+    (void)QVRingListEach(field->GetParagraphs(), [&](QVParagraph*) { return ++count != 0; });
+    return count;
+}
+
+TEST_F(FieldInputTest, FieldsThatServeButtonsTakeTheirSettings) {
+    QVField* bare = Place(card, new QVField, "bare");
+    bare->SetupAsMenuList(QVSTR("red"), 17, false);
+    EXPECT_EQ(bare->GetFlags(), 0x80372960u);
+    // The scroll bar adds its own flag to the list's.
+    QVField* list = Place(card, new QVField, "list");
+    list->SetupAsMenuList(QVSTR("red\ngreen\nblue"), 17, true);
+    EXPECT_EQ(list->GetFlags() & 0x80372960u, 0x80372960u);
+    EXPECT_NE(list->GetFlags(), 0x80372960u);
+    EXPECT_EQ(list->GetTopMargin(), 6);
+    EXPECT_EQ(list->GetBottomMargin(), 6);
+    EXPECT_EQ(list->GetBorderWidth(), 0u);
+    EXPECT_EQ(list->QVObject::GetTextHeight(), 17u);
+    EXPECT_NE(list->GetState() & kQVFieldStateMenuList, 0u);
+    EXPECT_EQ(Lines(list), 3u);
+
+    const uint32_t saved = gQVLookAndFeel;
+    struct Case {
+        uint32_t look;
+        int16_t top, left;
+    } cases[] = {{5, -1, 4}, {1, 6, -1}, {3, 6, -1}};
+    for (const Case& c : cases) {
+        gQVLookAndFeel = c.look;
+        QVField* entry = Place(card, new QVField, "entry");
+        const int16_t left = entry->GetLeftMargin();
+        entry->SetupAsComboEntry(*field, QVSTR("label"));
+        EXPECT_EQ(entry->GetFlags(), 0x00136960u) << c.look;
+        EXPECT_EQ(entry->GetOwner(), field) << c.look;
+        EXPECT_EQ(entry->GetId(), field->GetId()) << c.look;
+        EXPECT_EQ(entry->GetName(), field->GetName()) << c.look;
+        EXPECT_EQ(entry->GetBorderWidth(), 0u) << c.look;
+        EXPECT_EQ(entry->GetLeftMargin(), c.left < 0 ? left : c.left) << c.look;
+        // The Windows look sets the text by the ascent of the button's font.
+        const int16_t top = c.top >= 0 ? c.top : (-field->MeasureText(QVSTR("")).y < 11 ? 9 : 5);
+        EXPECT_EQ(entry->GetTopMargin(), top) << c.look;
+        EXPECT_EQ(Lines(entry), 1u) << c.look;
+    }
+    gQVLookAndFeel = saved;
+}
+
 TEST_F(FieldInputTest, ACommittedCompositionLeavesOneTypingRecord) {
     Focus("ab", 1, 1);
     // Started, updated twice and committed through the window's input-method text.
@@ -598,6 +703,67 @@ protected:
         EXPECT_TRUE(field->MouseUp(1, false));
     }
 };
+
+TEST_F(FieldPointerTest, AHoveringDropShowsTheCursorAndChoosesTheAction) {
+    SetText(field, "abcdef");
+    field->SetStateFlags(true, kQVControlStateTextDrop);
+    MouseAtStart();
+    const uint32_t saved_action = gQVDragAction, saved_allowed = gQVAllowableDragActions;
+    struct Case {
+        uint32_t modifiers, allowed;
+        uint32_t action;
+    } cases[] = {{0, 3, 2}, {kControl, 3, 2}, {kOption, 3, 1}, {kOption, 2, 2}, {kOption, 1, 1}};
+    for (const Case& c : cases) {
+        gQVDragAction = 0;
+        gQVAllowableDragActions = c.allowed;
+        gQVModifierState = c.modifiers;
+        field->ShowDropCursor();
+        EXPECT_EQ(gQVDragAction, c.action) << c.modifiers << " " << c.allowed;
+        EXPECT_TRUE(gQVTextCursor.shown && gQVTextCursor.field == field);
+    }
+    gQVModifierState = 0;
+    EXPECT_EQ(Marked(), "|abcdef") << "the selection stays while the drop hovers";
+    gQVDragAction = saved_action;
+    gQVAllowableDragActions = saved_allowed;
+    field->SetStateFlags(false, kQVControlStateTextDrop);
+}
+
+TEST_F(FieldPointerTest, AnArmedListFocusesTheLineAfterTheFirstInViewOnABarRelease) {
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    SetText(field, text);
+    field->SetFlags(
+        true, uint32_t(kQVFieldFlagListBehavior) | kQVFieldFlagAutoArm | kQVFieldFlagLockText);
+    field->SetOwnScrollbar(false, true);
+    ASSERT_NE(field->GetVScrollbar(), nullptr);
+    (void)field->ScrollVertically(50, false);
+    const QVRectangle bar = field->GetVScrollbar()->GetRect();
+    const QVPoint at{int16_t(bar.x + bar.width / 2), int16_t(bar.y + bar.height - 20)};
+    gQVDisplay->SetMousePosition(at);
+    gQVDisplay->SetClickPosition(at);
+    (void)field->MouseMove(at.x, at.y);
+    ASSERT_TRUE(field->MouseDown(1));
+    ASSERT_TRUE(field->MouseUp(1, false));
+    ASSERT_GT(field->GetVScroll(), 0);
+    int32_t index = 0, above = 0;
+    const int32_t top = field->GetContentRect().y -
+                        (field->GetTextOriginY() + field->GetTopMargin() - field->GetVScroll());
+    ASSERT_NE(field->FindParagraphAtHeight(top, index, above), nullptr);
+    EXPECT_EQ(field->GetSelectionStart().paragraph, index + 1);
+}
+
+TEST_F(FieldPointerTest, TheSquareBetweenTwoBarsIsOutsideTheField) {
+    field->SetOwnScrollbar(false, true);
+    field->SetOwnScrollbar(true, true);
+    ASSERT_NE(field->GetVScrollbar(), nullptr);
+    const QVRectangle v = field->GetVScrollbar()->GetRect();
+    const QVRectangle inside = field->GetContentRect();
+    EXPECT_TRUE(field->MouseMove(int16_t(inside.x + 2), int16_t(inside.y + 2)));
+    const int16_t corner_x = int16_t(v.x + v.width / 2);
+    const int16_t corner_y = int16_t(field->GetRect().y + field->GetRect().height - 4);
+    EXPECT_FALSE(field->MouseMove(corner_x, corner_y));
+}
 
 TEST_F(FieldPointerTest, AClickPlacesTheCursorAndEndsTheUndoOfTyping) {
     Focus("hello world", 11, 11);
