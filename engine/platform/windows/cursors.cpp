@@ -172,6 +172,7 @@ void QVWindowsDisplay::FreeCursor(QVCursor* cursor) {
 }
 
 void QVWindowsDisplay::GrabPointer(QVWindow* window) {
+    QVDisplay::GrabPointer(window);  // the record every display keeps
     if (hidden_window_ == nullptr) return;
     if (window != nullptr && window->native != nullptr)
         SetCapture(static_cast<HWND>(window->native));
@@ -179,6 +180,7 @@ void QVWindowsDisplay::GrabPointer(QVWindow* window) {
 }
 
 void QVWindowsDisplay::UngrabPointer() {
+    QVDisplay::UngrabPointer();
     pointer_grabbed_ = false;
     ReleaseCapture();
 }

@@ -278,14 +278,15 @@ void ZPGameCenter::LoadAchievements(
                     {row[0], strtod(row[1].c_str(), nullptr), strtod(row[2].c_str(), nullptr)});
         std::lock_guard<std::mutex> hold(TheCentre().lock);
         // A reported achievement replaces the scenario's of the same identifier.
-        for (const auto& [identifier, achievement] : TheCentre().achievements) {
+        for (const auto& entry : TheCentre().achievements) {
+            const std::string& identifier = entry.first;
             auto found = std::find_if(list.begin(), list.end(), [&](const ZPGKAchievement& a) {
                 return a.identifier == identifier;
             });
             if (found != list.end())
-                *found = achievement;
+                *found = entry.second;
             else
-                list.push_back(achievement);
+                list.push_back(entry.second);
         }
         done(&list, "");
     });

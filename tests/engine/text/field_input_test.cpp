@@ -188,6 +188,11 @@ protected:
         ASSERT_NE(field->GetState() & kQVObjectStateFocused, 0u);
         card->messages.clear();
     }
+    // Headless Wine has no fonts: text measures 0 wide and places nothing by its width.
+    bool Unmeasured() {
+        field->ComputeExtents(false);
+        return field->GetTextWidth() == 0;
+    }
     bool Key(uint32_t key, const std::string& text = "", uint32_t modifiers = 0) {
         gQVModifierState = modifiers;
         QVAutoStringRef string;
@@ -497,6 +502,7 @@ TEST_F(FieldInputTest, TheWheelScrollsWithABarAndShiftTurnsItSideways) {
     for (int i = 0; i < 60; ++i)
         lines += std::string(i == 3 ? 200 : 4, 'w') + "\n";
     Focus(lines, 0, 0);
+    if (Unmeasured()) GTEST_SKIP() << "text measures 0 without a platform font system";
     EXPECT_TRUE(Key(65308));
     EXPECT_EQ(field->GetVScroll(), 0) << "no vertical bar";
     field->SetOwnScrollbar(false, true);
@@ -538,6 +544,7 @@ TEST_F(FieldInputTest, SelectingAnObjectTakesTheTextSelectionAway) {
 
 TEST_F(FieldInputTest, ANarrowerFieldWrapsItsTextAgain) {
     Focus("one two three four five six seven eight nine ten", 0, 0);
+    if (Unmeasured()) GTEST_SKIP() << "text measures 0 without a platform font system";
     const int32_t height = field->GetTextHeight();
     field->SetRect(QVRectangle{10, 20, 60, 100});
     EXPECT_GT(field->GetTextHeight(), height);
@@ -767,6 +774,7 @@ TEST_F(FieldPointerTest, TheSquareBetweenTwoBarsIsOutsideTheField) {
 
 TEST_F(FieldPointerTest, AClickPlacesTheCursorAndEndsTheUndoOfTyping) {
     Focus("hello world", 11, 11);
+    if (Unmeasured()) GTEST_SKIP() << "text measures 0 without a platform font system";
     TypeKeys("!");
     EXPECT_EQ(UndoSteps(), 1u);
     MouseAtStart();
@@ -780,6 +788,7 @@ TEST_F(FieldPointerTest, AClickPlacesTheCursorAndEndsTheUndoOfTyping) {
 
 TEST_F(FieldPointerTest, APressInsideTheSelectionKeepsItUntilTheRelease) {
     Focus("hello world", 0, 5);
+    if (Unmeasured()) GTEST_SKIP() << "text measures 0 without a platform font system";
     MouseAtStart();
     EXPECT_TRUE(field->MouseDown(1));
     EXPECT_EQ(Marked(), "[hello] world") << "a drag of it may follow";
@@ -791,6 +800,7 @@ TEST_F(FieldPointerTest, APressInsideTheSelectionKeepsItUntilTheRelease) {
 
 TEST_F(FieldPointerTest, DoubleAndTripleClicksSelectAWordAndALine) {
     Focus("hello world\nnext", 3, 3);
+    if (Unmeasured()) GTEST_SKIP() << "text measures 0 without a platform font system";
     MouseAtStart();
     Click();
     EXPECT_TRUE(field->DoubleDown(1));
