@@ -147,12 +147,15 @@ inline QVStringRef MakeText(const char* text) {
 }
 
 inline QVSocket* NewSocket(QVObject* object, QVSocketHandle handle) {
+    // The empty name is made on first use, which can fail like any allocation.
+    QVNameTag* empty = QVNAME("");
+    if (empty == nullptr) return nullptr;
     auto* socket = new (std::nothrow) QVSocket;
     if (socket == nullptr) return nullptr;
     socket->object = HandleOf(object);
     socket->handle = handle;
     socket->connect_deadline = Now() + QVSocketTimeoutInterval();
-    socket->endpoint_name = QVValueRetain(QVNAME(""));
+    socket->endpoint_name = QVValueRetain(empty);
     return socket;
 }
 
