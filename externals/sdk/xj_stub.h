@@ -111,6 +111,24 @@ void XJStubEnd(XJStubCall& call, const XJHandlerDecl& decl, XJArg* args, const X
 #define XJ_EXPORT __attribute__((visibility("default")))
 #endif
 
+// One handler's stub: the arguments read by the declaration, the call, and the result (a
+// command has none) handed back.
+#define XJ_STUB_BODY(NAME, DECL, COUNT, FIELD, CALL) \
+    void do_handler__##NAME(XJStubCall* call) {      \
+        XJArg args[COUNT + 1];                       \
+        if (!XJStubBegin(*call, DECL, args)) return; \
+        XJArg value;                                 \
+        value.FIELD = CALL;                          \
+        XJStubEnd(*call, DECL, args, &value);        \
+    }
+#define XJ_STUB_COMMAND(NAME, DECL, COUNT, CALL)     \
+    void do_handler__##NAME(XJStubCall* call) {      \
+        XJArg args[COUNT + 1];                       \
+        if (!XJStubBegin(*call, DECL, args)) return; \
+        CALL;                                        \
+        XJStubEnd(*call, DECL, args, nullptr);       \
+    }
+
 // The three exports: the describe record, and initialise and finalise running NAMEStartup and
 // NAMEShutdown.
 #define XJ_DEFINE_EXTERNAL(NAME, HANDLERS)                                                 \

@@ -183,19 +183,13 @@ const XJHandlerDecl kCanOpen = {kPathParams, 1, XJResultType::kBool, nullptr};
 const XJHandlerDecl kIconSizes = {kPathParams, 1, XJResultType::kCString, nullptr};
 const XJHandlerDecl kIcon = {kIconParams, 2, XJResultType::kNone, nullptr};
 
-#define BODY(NAME, DECL, COUNT, FIELD, CALL)         \
-    void do_handler__##NAME(XJStubCall* call) {      \
-        XJArg args[COUNT + 1];                       \
-        if (!XJStubBegin(*call, DECL, args)) return; \
-        XJArg value;                                 \
-        value.FIELD = CALL;                          \
-        XJStubEnd(*call, DECL, args, &value);        \
-    }
-BODY(tambDocShowPreview, kPreview, 1, text, tambDocShowPreview(args[0].text))
-BODY(tambDocShowOpenInMenu, kMenu, 2, text, tambDocShowOpenInMenu(args[0].text, args[1].text))
-BODY(tambDocShowOptionsMenu, kMenu, 2, text, tambDocShowOptionsMenu(args[0].text, args[1].text))
-BODY(tambDocCanOpen, kCanOpen, 1, boolean, tambDocCanOpen(args[0].text))
-BODY(tambDocIconSizes, kIconSizes, 1, text, tambDocIconSizes(args[0].text))
+XJ_STUB_BODY(tambDocShowPreview, kPreview, 1, text, tambDocShowPreview(args[0].text))
+XJ_STUB_BODY(tambDocShowOpenInMenu, kMenu, 2, text,
+             tambDocShowOpenInMenu(args[0].text, args[1].text))
+XJ_STUB_BODY(tambDocShowOptionsMenu, kMenu, 2, text,
+             tambDocShowOptionsMenu(args[0].text, args[1].text))
+XJ_STUB_BODY(tambDocCanOpen, kCanOpen, 1, boolean, tambDocCanOpen(args[0].text))
+XJ_STUB_BODY(tambDocIconSizes, kIconSizes, 1, text, tambDocIconSizes(args[0].text))
 
 // A binary result: the PNG bytes stored once the handler has not failed.
 void do_handler__tambDocIcon(XJStubCall* call) {

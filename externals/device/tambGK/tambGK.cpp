@@ -635,13 +635,6 @@ const XJHandlerDecl kPeer = {kPeerParams, 1, XJResultType::kNone, nullptr};
 const XJHandlerDecl kGetPeers = {kStateParams, 1, XJResultType::kCString, nullptr};
 const XJHandlerDecl kDisplayName = {kPeerParams, 1, XJResultType::kCString, nullptr};
 
-#define COMMAND(NAME, DECL, COUNT, CALL)             \
-    void do_handler__##NAME(XJStubCall* call) {      \
-        XJArg args[COUNT + 1];                       \
-        if (!XJStubBegin(*call, DECL, args)) return; \
-        CALL;                                        \
-        XJStubEnd(*call, DECL, args, nullptr);       \
-    }
 // A string result is heap memory the stub frees.
 #define TEXT_FUNCTION(NAME, DECL, COUNT, CALL)       \
     void do_handler__##NAME(XJStubCall* call) {      \
@@ -660,28 +653,28 @@ void do_handler__tambGKIsGameCenterAvailable(XJStubCall* call) {
     value.boolean = tambGKIsGameCenterAvailable();
     XJStubEnd(*call, kAvailable, args, &value);
 }
-COMMAND(tambGKAuthenticateLocalPlayer, kNone, 0, tambGKAuthenticateLocalPlayer())
-COMMAND(tambGKLoadFriends, kNone, 0, tambGKLoadFriends())
-COMMAND(tambGKLoadPlayers, kPlayers, 1, tambGKLoadPlayers(args[0].text))
-COMMAND(tambGKPostScore, kPostScore, 4,
-        tambGKPostScore(args[0].text, args[1].integer, args[2].integer, args[3].integer))
-COMMAND(tambGKShowLeaderboard, kLeaderboard, 2,
-        tambGKShowLeaderboard(args[0].text, args[1].integer))
-COMMAND(tambGKLoadScores, kScores, 6,
-        tambGKLoadScores(args[0].text, args[1].integer, args[2].integer, args[3].integer,
-                         args[4].integer, args[5].text))
-COMMAND(tambGKPostAchievement, kAchievement, 3,
-        tambGKPostAchievement(args[0].text, static_cast<ZPNumber*>(args[1].object),
-                              args[2].integer))
-COMMAND(tambGKShowAchievements, kNone, 0, tambGKShowAchievements())
-COMMAND(tambGKLoadAchievements, kNone, 0, tambGKLoadAchievements())
-COMMAND(tambGKLoadChallenges, kNone, 0, tambGKLoadChallenges())
-COMMAND(tambGKShowBanner, kBanner, 2, tambGKShowBanner(args[0].text, args[1].text))
-COMMAND(tambGKStartPeer, kNone, 0, tambGKStartPeer())
-COMMAND(tambGKSendToPeers, kSend, 2, tambGKSendToPeers(args[0].text, DATA_ARG(1)))
-COMMAND(tambGKSendToAllPeers, kSendAll, 1, tambGKSendToAllPeers(DATA_ARG(0)))
-COMMAND(tambGKConnectToPeer, kPeer, 1, tambGKConnectToPeer(args[0].text))
-COMMAND(tambGKStopPeer, kNone, 0, tambGKStopPeer())
+XJ_STUB_COMMAND(tambGKAuthenticateLocalPlayer, kNone, 0, tambGKAuthenticateLocalPlayer())
+XJ_STUB_COMMAND(tambGKLoadFriends, kNone, 0, tambGKLoadFriends())
+XJ_STUB_COMMAND(tambGKLoadPlayers, kPlayers, 1, tambGKLoadPlayers(args[0].text))
+XJ_STUB_COMMAND(tambGKPostScore, kPostScore, 4,
+                tambGKPostScore(args[0].text, args[1].integer, args[2].integer, args[3].integer))
+XJ_STUB_COMMAND(tambGKShowLeaderboard, kLeaderboard, 2,
+                tambGKShowLeaderboard(args[0].text, args[1].integer))
+XJ_STUB_COMMAND(tambGKLoadScores, kScores, 6,
+                tambGKLoadScores(args[0].text, args[1].integer, args[2].integer, args[3].integer,
+                                 args[4].integer, args[5].text))
+XJ_STUB_COMMAND(tambGKPostAchievement, kAchievement, 3,
+                tambGKPostAchievement(args[0].text, static_cast<ZPNumber*>(args[1].object),
+                                      args[2].integer))
+XJ_STUB_COMMAND(tambGKShowAchievements, kNone, 0, tambGKShowAchievements())
+XJ_STUB_COMMAND(tambGKLoadAchievements, kNone, 0, tambGKLoadAchievements())
+XJ_STUB_COMMAND(tambGKLoadChallenges, kNone, 0, tambGKLoadChallenges())
+XJ_STUB_COMMAND(tambGKShowBanner, kBanner, 2, tambGKShowBanner(args[0].text, args[1].text))
+XJ_STUB_COMMAND(tambGKStartPeer, kNone, 0, tambGKStartPeer())
+XJ_STUB_COMMAND(tambGKSendToPeers, kSend, 2, tambGKSendToPeers(args[0].text, DATA_ARG(1)))
+XJ_STUB_COMMAND(tambGKSendToAllPeers, kSendAll, 1, tambGKSendToAllPeers(DATA_ARG(0)))
+XJ_STUB_COMMAND(tambGKConnectToPeer, kPeer, 1, tambGKConnectToPeer(args[0].text))
+XJ_STUB_COMMAND(tambGKStopPeer, kNone, 0, tambGKStopPeer())
 TEXT_FUNCTION(tambGKGetPeers, kGetPeers, 1, tambGKGetPeers(args[0].integer))
 TEXT_FUNCTION(tambGKDisplayNameForPeer, kDisplayName, 1, tambGKDisplayNameForPeer(args[0].text))
 

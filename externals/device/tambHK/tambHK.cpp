@@ -622,42 +622,27 @@ const XJHandlerDecl kStop = {kStopParams, 1, XJResultType::kNone, nullptr};
 const XJHandlerDecl kSample = {kSampleParams, 7, XJResultType::kCString, nullptr};
 const XJHandlerDecl kWorkout = {kWorkoutParams, 8, XJResultType::kCString, nullptr};
 
-#define BODY(NAME, DECL, COUNT, FIELD, CALL)         \
-    void do_handler__##NAME(XJStubCall* call) {      \
-        XJArg args[COUNT + 1];                       \
-        if (!XJStubBegin(*call, DECL, args)) return; \
-        XJArg value;                                 \
-        value.FIELD = CALL;                          \
-        XJStubEnd(*call, DECL, args, &value);        \
-    }
-#define COMMAND(NAME, DECL, COUNT, CALL)             \
-    void do_handler__##NAME(XJStubCall* call) {      \
-        XJArg args[COUNT + 1];                       \
-        if (!XJStubBegin(*call, DECL, args)) return; \
-        CALL;                                        \
-        XJStubEnd(*call, DECL, args, nullptr);       \
-    }
 #define NUM(i) static_cast<ZPNumber*>(args[i].object)
 #define DICT(i) static_cast<ZPDictionary*>(args[i].object)
 
-BODY(tambHKIsHealthDataAvailable, kAvailable, 0, boolean, tambHKIsHealthDataAvailable())
-COMMAND(tambHKRequestAuthorization, kAuthorize, 2,
-        tambHKRequestAuthorization(args[0].text, args[1].text))
-BODY(tambHKCheckAuthorization, kCheck, 1, integer, tambHKCheckAuthorization(args[0].text))
-BODY(tambHKBiologicalSex, kSex, 0, integer, tambHKBiologicalSex())
-BODY(tambHKBloodType, kBlood, 0, integer, tambHKBloodType())
-BODY(tambHKDateOfBirth, kBirth, 0, integer, tambHKDateOfBirth())
-BODY(tambHKFitzpatrickSkinType, kSkin, 0, integer, tambHKFitzpatrickSkinType())
-BODY(tambHKSampleQuery, kQuery, 6, integer,
-     tambHKSampleQuery(args[0].text, args[1].integer, args[2].integer, args[3].integer,
-                       args[4].text, args[5].integer))
-COMMAND(tambHKStopQuery, kStop, 1, tambHKStopQuery(NUM(0)))
-BODY(tambHKAddQuantitySample, kSample, 7, text,
-     tambHKAddQuantitySample(args[0].text, args[1].integer, args[2].integer, NUM(3), args[4].text,
-                             args[5].text, DICT(6)))
-BODY(tambHKAddWorkout, kWorkout, 8, text,
-     tambHKAddWorkout(args[0].integer, args[1].integer, args[2].integer, NUM(3), args[4].text,
-                      NUM(5), args[6].text, DICT(7)))
+XJ_STUB_BODY(tambHKIsHealthDataAvailable, kAvailable, 0, boolean, tambHKIsHealthDataAvailable())
+XJ_STUB_COMMAND(tambHKRequestAuthorization, kAuthorize, 2,
+                tambHKRequestAuthorization(args[0].text, args[1].text))
+XJ_STUB_BODY(tambHKCheckAuthorization, kCheck, 1, integer, tambHKCheckAuthorization(args[0].text))
+XJ_STUB_BODY(tambHKBiologicalSex, kSex, 0, integer, tambHKBiologicalSex())
+XJ_STUB_BODY(tambHKBloodType, kBlood, 0, integer, tambHKBloodType())
+XJ_STUB_BODY(tambHKDateOfBirth, kBirth, 0, integer, tambHKDateOfBirth())
+XJ_STUB_BODY(tambHKFitzpatrickSkinType, kSkin, 0, integer, tambHKFitzpatrickSkinType())
+XJ_STUB_BODY(tambHKSampleQuery, kQuery, 6, integer,
+             tambHKSampleQuery(args[0].text, args[1].integer, args[2].integer, args[3].integer,
+                               args[4].text, args[5].integer))
+XJ_STUB_COMMAND(tambHKStopQuery, kStop, 1, tambHKStopQuery(NUM(0)))
+XJ_STUB_BODY(tambHKAddQuantitySample, kSample, 7, text,
+             tambHKAddQuantitySample(args[0].text, args[1].integer, args[2].integer, NUM(3),
+                                     args[4].text, args[5].text, DICT(6)))
+XJ_STUB_BODY(tambHKAddWorkout, kWorkout, 8, text,
+             tambHKAddWorkout(args[0].integer, args[1].integer, args[2].integer, NUM(3),
+                              args[4].text, NUM(5), args[6].text, DICT(7)))
 
 #define STUB(NAME, SYSTEM_THREAD)                                                    \
     bool handler__##NAME(__QVVariable** argv, uint32_t argc, __QVVariable* result) { \

@@ -399,35 +399,20 @@ const XJHandlerDecl kTitle = {kCollectionParams, 2, XJResultType::kCString, null
 const XJHandlerDecl kArtwork = {kArtworkParams, 4, XJResultType::kNone, nullptr};
 const XJHandlerDecl kItem = {kItemParams, 4, XJResultType::kCString, nullptr};
 
-#define BODY(NAME, DECL, COUNT, FIELD, CALL)         \
-    void do_handler__##NAME(XJStubCall* call) {      \
-        XJArg args[COUNT + 1];                       \
-        if (!XJStubBegin(*call, DECL, args)) return; \
-        XJArg value;                                 \
-        value.FIELD = CALL;                          \
-        XJStubEnd(*call, DECL, args, &value);        \
-    }
-#define COMMAND(NAME, DECL, COUNT, CALL)             \
-    void do_handler__##NAME(XJStubCall* call) {      \
-        XJArg args[COUNT + 1];                       \
-        if (!XJStubBegin(*call, DECL, args)) return; \
-        CALL;                                        \
-        XJStubEnd(*call, DECL, args, nullptr);       \
-    }
-
-BODY(tambMPQueryCreate, kCreate, 0, text, tambMPQueryCreate())
-COMMAND(tambMPQueryRelease, kRelease, 1, tambMPQueryRelease(args[0].text))
-COMMAND(tambMPQueryAddPredicate, kPredicate, 3,
-        tambMPQueryAddPredicate(args[0].text, args[1].integer, args[2].text))
-COMMAND(tambMPQuerySetGroupingType, kGrouping, 2,
-        tambMPQuerySetGroupingType(args[0].text, args[1].integer))
-BODY(tambMPQueryCollectionCount, kCount, 1, integer, tambMPQueryCollectionCount(args[0].text))
-BODY(tambMPQueryCollectionItemCount, kItemCount, 2, integer,
-     tambMPQueryCollectionItemCount(args[0].text, args[1].integer))
-BODY(tambMPQueryCollectionTitle, kTitle, 2, text,
-     tambMPQueryCollectionTitle(args[0].text, args[1].integer))
-BODY(tambMPItemGet, kItem, 4, text,
-     tambMPItemGet(args[0].text, args[1].integer, args[2].integer, args[3].integer))
+XJ_STUB_BODY(tambMPQueryCreate, kCreate, 0, text, tambMPQueryCreate())
+XJ_STUB_COMMAND(tambMPQueryRelease, kRelease, 1, tambMPQueryRelease(args[0].text))
+XJ_STUB_COMMAND(tambMPQueryAddPredicate, kPredicate, 3,
+                tambMPQueryAddPredicate(args[0].text, args[1].integer, args[2].text))
+XJ_STUB_COMMAND(tambMPQuerySetGroupingType, kGrouping, 2,
+                tambMPQuerySetGroupingType(args[0].text, args[1].integer))
+XJ_STUB_BODY(tambMPQueryCollectionCount, kCount, 1, integer,
+             tambMPQueryCollectionCount(args[0].text))
+XJ_STUB_BODY(tambMPQueryCollectionItemCount, kItemCount, 2, integer,
+             tambMPQueryCollectionItemCount(args[0].text, args[1].integer))
+XJ_STUB_BODY(tambMPQueryCollectionTitle, kTitle, 2, text,
+             tambMPQueryCollectionTitle(args[0].text, args[1].integer))
+XJ_STUB_BODY(tambMPItemGet, kItem, 4, text,
+             tambMPItemGet(args[0].text, args[1].integer, args[2].integer, args[3].integer))
 
 // A binary result: the PNG bytes stored once the handler has not failed.
 void do_handler__tambMPItemArtwork(XJStubCall* call) {

@@ -301,27 +301,22 @@ const XJHandlerDecl kMac = {kInterfaceParams, 1, XJResultType::kCString, nullptr
 const XJHandlerDecl kCount = {kCountParams, 2, XJResultType::kInt, nullptr};
 const XJHandlerDecl kInfo = {kInfoParams, 4, XJResultType::kCString, nullptr};
 
-#define BODY(NAME, DECL, COUNT, FIELD, CALL)         \
-    void do_handler__##NAME(XJStubCall* call) {      \
-        XJArg args[COUNT + 1];                       \
-        if (!XJStubBegin(*call, DECL, args)) return; \
-        XJArg value;                                 \
-        value.FIELD = CALL;                          \
-        XJStubEnd(*call, DECL, args, &value);        \
-    }
-BODY(tambNICis3GConnected, kQuestion, 0, text, strdup(Truth(NICInfoSummary().is3GConnected())))
-BODY(tambNICisBluetoothConnected, kQuestion, 0, text,
-     strdup(Truth(NICInfoSummary().isBluetoothConnected())))
-BODY(tambNICisPersonalHotspotActivated, kQuestion, 0, text,
-     strdup(Truth(NICInfoSummary().isPersonalHotspotActivated())))
-BODY(tambNICisWifiConnected, kQuestion, 0, text, strdup(Truth(NICInfoSummary().isWifiConnected())))
-BODY(tambNICisWifiConnectedToNAT, kQuestion, 0, text,
-     strdup(Truth(NICInfoSummary().isWifiConnectedToNAT())))
-BODY(tambNICInterfaces, kQuestion, 0, text, strdup(tambNICInterfaces().c_str()))
-BODY(tambNICMacAddress, kMac, 1, text, strdup(tambNICMacAddress(args[0].text).c_str()))
-BODY(tambNICIPCount, kCount, 2, integer, tambNICIPCount(args[0].text, args[1].integer))
-BODY(tambNICIPInfo, kInfo, 4, text,
-     strdup(tambNICIPInfo(args[0].text, args[1].integer, args[2].integer, args[3].integer).c_str()))
+XJ_STUB_BODY(tambNICis3GConnected, kQuestion, 0, text,
+             strdup(Truth(NICInfoSummary().is3GConnected())))
+XJ_STUB_BODY(tambNICisBluetoothConnected, kQuestion, 0, text,
+             strdup(Truth(NICInfoSummary().isBluetoothConnected())))
+XJ_STUB_BODY(tambNICisPersonalHotspotActivated, kQuestion, 0, text,
+             strdup(Truth(NICInfoSummary().isPersonalHotspotActivated())))
+XJ_STUB_BODY(tambNICisWifiConnected, kQuestion, 0, text,
+             strdup(Truth(NICInfoSummary().isWifiConnected())))
+XJ_STUB_BODY(tambNICisWifiConnectedToNAT, kQuestion, 0, text,
+             strdup(Truth(NICInfoSummary().isWifiConnectedToNAT())))
+XJ_STUB_BODY(tambNICInterfaces, kQuestion, 0, text, strdup(tambNICInterfaces().c_str()))
+XJ_STUB_BODY(tambNICMacAddress, kMac, 1, text, strdup(tambNICMacAddress(args[0].text).c_str()))
+XJ_STUB_BODY(tambNICIPCount, kCount, 2, integer, tambNICIPCount(args[0].text, args[1].integer))
+XJ_STUB_BODY(
+    tambNICIPInfo, kInfo, 4, text,
+    strdup(tambNICIPInfo(args[0].text, args[1].integer, args[2].integer, args[3].integer).c_str()))
 
 #define STUB(NAME)                                                                   \
     bool handler__##NAME(__QVVariable** argv, uint32_t argc, __QVVariable* result) { \

@@ -209,21 +209,13 @@ const XJHandlerDecl kAvailable = {kAvailableParams, 1, XJResultType::kBool, null
 const XJHandlerDecl kTweet = {kTweetParams, 3, XJResultType::kCString, nullptr};
 const XJHandlerDecl kCanSend = {nullptr, 0, XJResultType::kBool, nullptr};
 
-#define BODY(NAME, DECL, COUNT, FIELD, CALL)         \
-    void do_handler__##NAME(XJStubCall* call) {      \
-        XJArg args[COUNT + 1];                       \
-        if (!XJStubBegin(*call, DECL, args)) return; \
-        XJArg value;                                 \
-        value.FIELD = CALL;                          \
-        XJStubEnd(*call, DECL, args, &value);        \
-    }
-BODY(tambSocial, kSocial, 4, text,
-     strdup(tambSocial(args[0].integer, args[1].text, args[2].text, args[3].text).c_str()))
-BODY(tambSocialIsAvailableForServiceType, kAvailable, 1, boolean,
-     tambSocialIsAvailableForServiceType(args[0].integer))
-BODY(tambTweet, kTweet, 3, text,
-     strdup(tambTweet(args[0].text, args[1].text, args[2].text).c_str()))
-BODY(tambTweetCanSend, kCanSend, 0, boolean, tambTweetCanSend())
+XJ_STUB_BODY(tambSocial, kSocial, 4, text,
+             strdup(tambSocial(args[0].integer, args[1].text, args[2].text, args[3].text).c_str()))
+XJ_STUB_BODY(tambSocialIsAvailableForServiceType, kAvailable, 1, boolean,
+             tambSocialIsAvailableForServiceType(args[0].integer))
+XJ_STUB_BODY(tambTweet, kTweet, 3, text,
+             strdup(tambTweet(args[0].text, args[1].text, args[2].text).c_str()))
+XJ_STUB_BODY(tambTweetCanSend, kCanSend, 0, boolean, tambTweetCanSend())
 
 #define STUB(NAME, SYSTEM_THREAD)                                                    \
     bool handler__##NAME(__QVVariable** argv, uint32_t argc, __QVVariable* result) { \
