@@ -10,7 +10,7 @@ set(ZQ_OOM_RUNS 40)
 # of them runs here, in shards that stay under the time limit, and every one in
 # make test-oom-full.
 set(ZQ_OOM_START_RUNS 4000)
-set(ZQ_OOM_START_SHARDS 12)
+set(ZQ_OOM_START_SHARDS 16)
 
 foreach(row ${ZQ_SCRIPTRUN_CASES})
     string(REPLACE "|" ";" fields "${row}")
@@ -24,20 +24,26 @@ foreach(row ${ZQ_SCRIPTRUN_CASES})
         continue()
     endif()
     # Three runs at a time: some cases wait on timers. (The outline cases below stay one at a
-    # time: their sockets' timing changes on a busy machine.)
+    # time where they use sockets; see below.)
     add_test(NAME scriptrun_out_of_memory_${name}
              COMMAND ${ZQ_OOM_CHECK} --runs ${ZQ_OOM_RUNS} --jobs 3 -- $<TARGET_FILE:scriptrun>
                      ${script}.script ${handler} ${fields})
     set_tests_properties(scriptrun_out_of_memory_${name} PROPERTIES LABELS out_of_memory)
 endforeach()
 
-# The object outline cases the same way: the outline is built, then the steps run.
+# The object outline cases the same way: the outline is built, then the steps run. Two runs
+# at a time (some outlines take seconds a run under the sanitizers), but the socket outline one
+# at a time: its sockets' timing changes on a busy machine.
 foreach(row ${ZQ_SCRIPTRUN_OBJECT_CASES})
     string(REPLACE "|" ";" fields "${row}")
     list(POP_FRONT fields name outline step status)
+    set(jobs 2)
+    if(outline STREQUAL "network")
+        set(jobs 1)
+    endif()
     add_test(NAME scriptrun_objects_out_of_memory_${name}
-             COMMAND ${ZQ_OOM_CHECK} --runs ${ZQ_OOM_RUNS} -- $<TARGET_FILE:scriptrun> --objects
-                     ${CMAKE_CURRENT_LIST_DIR}/objects/${outline}.outline ${step} ${fields})
+             COMMAND ${ZQ_OOM_CHECK} --runs ${ZQ_OOM_RUNS} --jobs ${jobs} -- $<TARGET_FILE:scriptrun>
+                     --objects ${CMAKE_CURRENT_LIST_DIR}/objects/${outline}.outline ${step} ${fields})
     set_tests_properties(scriptrun_objects_out_of_memory_${name} PROPERTIES LABELS out_of_memory)
 endforeach()
 
