@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 
+#include "externals/sdk/platform/bluetooth.h"
 #include "externals/sdk/platform/device.h"
 #include "externals/sdk/platform/gamecenter.h"
 #include "externals/sdk/platform/health.h"
@@ -329,6 +330,15 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
     std::string directive = cursor.Word(false);
     if (directive == "set") {
         std::string key = cursor.Word(false);
+        // The radios' facts: the rest of the line, one fact a line kept together.
+        if (ZPBluetoothIsFact(key)) {
+            std::string value = cursor.Rest();
+            std::string fault = ZPBluetoothCheckFact(key, value);
+            if (!fault.empty()) return "set " + key + ": " + fault;
+            std::string& kept = scenario.facts[key];
+            kept = kept.empty() || key == "bluetooth.state" ? value : kept + "\n" + value;
+            return "";
+        }
         std::string value = IsStoreKey(key) ? cursor.Rest() : cursor.Field();
         std::string fault = CheckFact(key, value);
         if (!fault.empty()) return "set " + key + ": " + fault;
@@ -377,6 +387,12 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
                 event.words.push_back(name);
             }
             if (!cursor.AtEnd()) return "at device: words after the event";
+            scenario.events.push_back(std::move(event));
+            return "";
+        }
+        if (ZPBluetoothIsEvent(event.verb)) {
+            std::string fault = ZPBluetoothParseEvent(cursor.Rest(), event);
+            if (!fault.empty()) return "at " + event.verb + ": " + fault;
             scenario.events.push_back(std::move(event));
             return "";
         }
@@ -577,6 +593,7 @@ void ZPSimulatorStart() {
         if (event.verb == "device") return ZPDeviceFrameworkEvent(event);
         if (event.verb == "gamecenter") return ZPGameCenterEvent(event);
         if (event.verb == "peer" || event.verb == "session") return ZPPeerSessionEvent(event);
+        if (ZPBluetoothIsEvent(event.verb)) return ZPBluetoothEvent(event);
         Running* current = TheRunning();
         if (current != nullptr && current->sink) current->sink(event);
     });
@@ -587,6 +604,7 @@ void ZPSimulatorStop() {
     ZPHealthStoreReset();
     ZPGameCenterReset();
     ZPMediaLibraryReset();
+    ZPBluetoothReset();
     delete TheRunning();
     TheRunning() = nullptr;
 }
