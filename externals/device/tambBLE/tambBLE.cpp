@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "externals/device/tambBLE/requests.h"
 #include "externals/sdk/platform/bluetooth.h"
 #include "externals/sdk/platform/device.h"
 #include "externals/sdk/platform/encodings.h"
@@ -303,7 +304,8 @@ public:
     }
     void DidReceiveRead(ZPBTATTRequest& request) override {
         ZPLog("didReceiveReadRequest");
-        int32_t code = AnswerRead(FindCharacteristicWithUUID(request.characteristic), request);
+        int32_t code =
+            tamb_ble::AnswerRead(FindCharacteristicWithUUID(request.characteristic).get(), request);
         peripheralManager->RespondToRequest(request, code, true);
     }
     void DidReceiveWrites(std::vector<ZPBTATTRequest>& requests) override {
@@ -315,7 +317,7 @@ public:
         for (ZPBTATTRequest& request : requests) {
             ZPBTCharacteristicRef characteristic =
                 FindCharacteristicWithUUID(request.characteristic);
-            int32_t code = AnswerWrite(characteristic, request);
+            int32_t code = tamb_ble::AnswerWrite(characteristic.get(), request);
             if (code == kZPBTSuccess) {
                 ZPLog("value <" + ZPHexOf(characteristic->value) + ">, " +
                       MacRoman(characteristic->value));
@@ -326,29 +328,6 @@ public:
             }
             peripheralManager->RespondToRequest(request, code, false);
         }
-    }
-
-    // The answer to a read of the characteristic (none: not found), the value put in the
-    // request on success.
-    static int32_t AnswerRead(const ZPBTCharacteristicRef& characteristic,
-                              ZPBTATTRequest& request) {
-        if (characteristic == nullptr) return kZPBTAttributeNotFound;
-        if (request.offset > characteristic->value.size()) return kZPBTInvalidOffset;
-        request.value = characteristic->value.substr(request.offset);
-        return kZPBTSuccess;
-    }
-    // A write beyond the end of the value is refused as a read there is, the value unchanged.
-    static int32_t AnswerWrite(const ZPBTCharacteristicRef& characteristic,
-                               const ZPBTATTRequest& request) {
-        if (characteristic == nullptr) return kZPBTAttributeNotFound;
-        if (!characteristic->has_value) {
-            characteristic->value = request.value;
-        } else {
-            if (request.offset > characteristic->value.size()) return kZPBTInvalidOffset;
-            characteristic->value = characteristic->value.substr(0, request.offset) + request.value;
-        }
-        characteristic->has_value = true;
-        return kZPBTSuccess;
     }
 
 private:
@@ -611,16 +590,6 @@ void tambBLEDeleteService(const char* pUUID) {
     delegate->services.erase(found);
 }
 
-// The permissions the flags give a local characteristic.
-uint32_t Permissions(bool read, bool write_without_response, bool write, bool encrypted) {
-    uint32_t permissions = 0;
-    if (read) permissions |= kZPBTPermissionReadable;
-    if (write || write_without_response) permissions |= kZPBTPermissionWriteable;
-    if (encrypted && read) permissions |= kZPBTPermissionReadEncryptionRequired;
-    if (encrypted && write) permissions |= kZPBTPermissionWriteEncryptionRequired;
-    return permissions;
-}
-
 void tambBLEAddCharacteristicToService(const char* pUUID, const char* pCharacteristic, bool pRead,
                                        bool pWriteWithoutResponse, bool pWrite, bool pNotify,
                                        bool pIndicate, bool pAuthenticatedSignedWrites,
@@ -639,8 +608,9 @@ void tambBLEAddCharacteristicToService(const char* pUUID, const char* pCharacter
         (pAuthenticatedSignedWrites ? kZPBTPropertyAuthenticatedSignedWrites : 0) |
         (pNotifyEncryptionRequired ? kZPBTPropertyNotifyEncryptionRequired : 0) |
         (pIndicateEncryptionRequired ? kZPBTPropertyIndicateEncryptionRequired : 0);
-    uint32_t permissions = Permissions(pRead, pWriteWithoutResponse, pWrite,
-                                       pNotifyEncryptionRequired || pIndicateEncryptionRequired);
+    uint32_t permissions =
+        tamb_ble::Permissions(pRead, pWriteWithoutResponse, pWrite,
+                              pNotifyEncryptionRequired || pIndicateEncryptionRequired);
     ZPBTUUID uuid;
     if (!ParseUUID(pCharacteristic, uuid)) return;
     ZPBTServiceRef service = found->second;
