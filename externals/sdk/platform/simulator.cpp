@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 
+#include "externals/sdk/platform/accessories.h"
 #include "externals/sdk/platform/bluetooth.h"
 #include "externals/sdk/platform/device.h"
 #include "externals/sdk/platform/gamecenter.h"
@@ -331,9 +332,10 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
     if (directive == "set") {
         std::string key = cursor.Word(false);
         // The radios' facts: the rest of the line, one fact a line kept together.
-        if (ZPBluetoothIsFact(key)) {
+        if (ZPBluetoothIsFact(key) || key == "accessory") {
             std::string value = cursor.Rest();
-            std::string fault = ZPBluetoothCheckFact(key, value);
+            std::string fault =
+                key == "accessory" ? ZPAccessoryCheckFact(value) : ZPBluetoothCheckFact(key, value);
             if (!fault.empty()) return "set " + key + ": " + fault;
             std::string& kept = scenario.facts[key];
             kept = kept.empty() || key == "bluetooth.state" ? value : kept + "\n" + value;
@@ -390,8 +392,10 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
             scenario.events.push_back(std::move(event));
             return "";
         }
-        if (ZPBluetoothIsEvent(event.verb)) {
-            std::string fault = ZPBluetoothParseEvent(cursor.Rest(), event);
+        if (ZPBluetoothIsEvent(event.verb) || event.verb == "accessory") {
+            std::string fault = event.verb == "accessory"
+                                    ? ZPAccessoryParseEvent(cursor.Rest(), event)
+                                    : ZPBluetoothParseEvent(cursor.Rest(), event);
             if (!fault.empty()) return "at " + event.verb + ": " + fault;
             scenario.events.push_back(std::move(event));
             return "";
@@ -594,6 +598,7 @@ void ZPSimulatorStart() {
         if (event.verb == "gamecenter") return ZPGameCenterEvent(event);
         if (event.verb == "peer" || event.verb == "session") return ZPPeerSessionEvent(event);
         if (ZPBluetoothIsEvent(event.verb)) return ZPBluetoothEvent(event);
+        if (event.verb == "accessory") return ZPAccessoryEvent(event);
         Running* current = TheRunning();
         if (current != nullptr && current->sink) current->sink(event);
     });
@@ -605,6 +610,7 @@ void ZPSimulatorStop() {
     ZPGameCenterReset();
     ZPMediaLibraryReset();
     ZPBluetoothReset();
+    ZPAccessoryReset();
     delete TheRunning();
     TheRunning() = nullptr;
 }
