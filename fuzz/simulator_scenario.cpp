@@ -30,11 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // An accessory event: what happens and to which accessory or session.
         bool accessory =
             event.verb == "accessory" && event.words.size() >= 2 && !event.words[1].empty();
+        // A microphone event: the encoding error's text.
+        bool microphone = event.verb == "microphone" && event.words.size() == 2 &&
+                          event.words[0] == "error" && !event.words[1].empty();
         // A radio event: a peripheral's identifier and its fields, or a central's words.
         bool radio = ZPBluetoothIsEvent(event.verb) && event.numbers.empty() &&
                      !event.words.empty() && !event.words[0].empty() &&
                      (event.verb != "central" || event.words.size() >= 3);
-        if (!tap && !device && !service && !radio && !accessory) std::abort();
+        if (!tap && !device && !service && !radio && !accessory && !microphone) std::abort();
     }
     return 0;
 }

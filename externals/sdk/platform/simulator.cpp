@@ -12,6 +12,7 @@
 #include <set>
 
 #include "externals/sdk/platform/accessories.h"
+#include "externals/sdk/platform/audio.h"
 #include "externals/sdk/platform/bluetooth.h"
 #include "externals/sdk/platform/device.h"
 #include "externals/sdk/platform/gamecenter.h"
@@ -212,6 +213,8 @@ std::string CheckFact(const std::string& key, const std::string& value) {
         return good ? "" : "an extension and sizes W,H";
     }
     if (key == "menu.visible") return value == "true" ? "" : "true";
+    if (OneOf(key, {"microphone.available", "microphone.signal"}))
+        return ZPAudioCheckFact(key, value);
     if (std::string fault; PhoneStoreFact(key, value, words, fault)) return fault;
     // A device's pairing, by its identifier.
     auto device_fact = [&](const char* suffix) {
@@ -392,10 +395,12 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
             scenario.events.push_back(std::move(event));
             return "";
         }
-        if (ZPBluetoothIsEvent(event.verb) || event.verb == "accessory") {
-            std::string fault = event.verb == "accessory"
-                                    ? ZPAccessoryParseEvent(cursor.Rest(), event)
-                                    : ZPBluetoothParseEvent(cursor.Rest(), event);
+        if (ZPBluetoothIsEvent(event.verb) || event.verb == "accessory" ||
+            event.verb == "microphone") {
+            std::string fault =
+                event.verb == "accessory"    ? ZPAccessoryParseEvent(cursor.Rest(), event)
+                : event.verb == "microphone" ? ZPAudioParseEvent(cursor.Rest(), event)
+                                             : ZPBluetoothParseEvent(cursor.Rest(), event);
             if (!fault.empty()) return "at " + event.verb + ": " + fault;
             scenario.events.push_back(std::move(event));
             return "";
@@ -599,6 +604,7 @@ void ZPSimulatorStart() {
         if (event.verb == "peer" || event.verb == "session") return ZPPeerSessionEvent(event);
         if (ZPBluetoothIsEvent(event.verb)) return ZPBluetoothEvent(event);
         if (event.verb == "accessory") return ZPAccessoryEvent(event);
+        if (event.verb == "microphone") return ZPAudioEvent(event);
         Running* current = TheRunning();
         if (current != nullptr && current->sink) current->sink(event);
     });
@@ -611,6 +617,7 @@ void ZPSimulatorStop() {
     ZPMediaLibraryReset();
     ZPBluetoothReset();
     ZPAccessoryReset();
+    ZPAudioReset();
     delete TheRunning();
     TheRunning() = nullptr;
 }
