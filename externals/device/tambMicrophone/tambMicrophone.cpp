@@ -347,7 +347,12 @@ bool tambMicrophoneStartup(void) {
 
 // A recording still running when the external goes keeps what it recorded: the file is ended.
 void tambMicrophoneShutdown(void) {
-    State().s_microphone_recorder.reset();
+    MicrophoneState& state = State();
+    if (state.s_microphone_recorder == nullptr) return;
+    auto* delegate = static_cast<MicrophoneDelegate*>(state.s_microphone_recorder->Delegate());
+    state.s_microphone_recorder->SetDelegate(nullptr);
+    state.s_microphone_recorder.reset();
+    delete delegate;
 }
 
 XJ_DEFINE_EXTERNAL(tambMicrophone, kQVExternalHandlers)

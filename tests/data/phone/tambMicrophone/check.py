@@ -1,5 +1,6 @@
 """Reads the recordings back as other programs do: the WAV's header and levels with sox and
-Python's wave module, the CAF's description with sox, and the file an encoding error ended."""
+Python's wave module, the CAF's description with sox, the file an encoding error ended and the one the program quit
+during."""
 
 import math
 import os
@@ -71,6 +72,14 @@ if data[52:56] != b"data" or size != len(data) - 64:
 # The recording an encoding error ended is complete up to the error: about a second.
 with wave.open(os.path.join(work, "broken.wav"), "rb") as file:
     near("broken.wav frames", file.getnframes(), 9000, 4000)
+
+# The recording the program quit during is a whole file: its header counts every byte.
+left = os.path.join(work, "left.wav")
+with wave.open(left, "rb") as file:
+    frames = file.getnframes()
+    near("left.wav frames", frames, 800, 400)
+if os.path.getsize(left) != 44 + frames * 2:
+    faults.append(f"left.wav: {os.path.getsize(left)} bytes for {frames} frames")
 
 if faults:
     print("\n".join(faults))
