@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "externals/sdk/platform/bluetooth.h"
 #include "externals/sdk/platform/simulator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,7 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                        event.words[0] == "fail" && !event.words[1].empty()) ||
                                       (event.verb == "peer" && event.words.size() >= 3 &&
                                        !event.words[0].empty() && !event.words[1].empty()));
-        if (!tap && !device && !service) std::abort();
+        // An accessory event: what happens and to which accessory or session.
+        bool accessory =
+            event.verb == "accessory" && event.words.size() >= 2 && !event.words[1].empty();
+        // A microphone event: the encoding error's text.
+        bool microphone = event.verb == "microphone" && event.words.size() == 2 &&
+                          event.words[0] == "error" && !event.words[1].empty();
+        // A radio event: a peripheral's identifier and its fields, or a central's words.
+        bool radio = ZPBluetoothIsEvent(event.verb) && event.numbers.empty() &&
+                     !event.words.empty() && !event.words[0].empty() &&
+                     (event.verb != "central" || event.words.size() >= 3);
+        if (!tap && !device && !service && !radio && !accessory && !microphone) std::abort();
     }
     return 0;
 }

@@ -346,6 +346,9 @@ void XJStubEnd(XJStubCall& call, const XJHandlerDecl& decl, XJArg* args, const X
             case XJResultType::kObjcNumber:
                 stored = store__objc(call.result, kXJTypeObjcNumber, value->object);
                 break;
+            case XJResultType::kObjcData:
+                stored = store__objc(call.result, kXJTypeObjcData, value->object);
+                break;
         }
     }
     if (decl.result == XJResultType::kCString && value != nullptr) free(value->text);

@@ -59,7 +59,16 @@ union XJArg {
     void* object;
 };
 
-enum class XJResultType : uint8_t { kNone, kBool, kInt, kCString, kEnum, kObjcString, kObjcNumber };
+enum class XJResultType : uint8_t {
+    kNone,
+    kBool,
+    kInt,
+    kCString,
+    kEnum,
+    kObjcString,
+    kObjcNumber,
+    kObjcData,
+};
 
 struct XJStubCall {
     __QVVariable** argv;

@@ -11,6 +11,9 @@
 #include <mutex>
 #include <set>
 
+#include "externals/sdk/platform/accessories.h"
+#include "externals/sdk/platform/audio.h"
+#include "externals/sdk/platform/bluetooth.h"
 #include "externals/sdk/platform/device.h"
 #include "externals/sdk/platform/gamecenter.h"
 #include "externals/sdk/platform/health.h"
@@ -210,6 +213,8 @@ std::string CheckFact(const std::string& key, const std::string& value) {
         return good ? "" : "an extension and sizes W,H";
     }
     if (key == "menu.visible") return value == "true" ? "" : "true";
+    if (OneOf(key, {"microphone.available", "microphone.signal"}))
+        return ZPAudioCheckFact(key, value);
     if (std::string fault; PhoneStoreFact(key, value, words, fault)) return fault;
     // A device's pairing, by its identifier.
     auto device_fact = [&](const char* suffix) {
@@ -329,6 +334,16 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
     std::string directive = cursor.Word(false);
     if (directive == "set") {
         std::string key = cursor.Word(false);
+        // The radios' facts: the rest of the line, one fact a line kept together.
+        if (ZPBluetoothIsFact(key) || key == "accessory") {
+            std::string value = cursor.Rest();
+            std::string fault =
+                key == "accessory" ? ZPAccessoryCheckFact(value) : ZPBluetoothCheckFact(key, value);
+            if (!fault.empty()) return "set " + key + ": " + fault;
+            std::string& kept = scenario.facts[key];
+            kept = kept.empty() || key == "bluetooth.state" ? value : kept + "\n" + value;
+            return "";
+        }
         std::string value = IsStoreKey(key) ? cursor.Rest() : cursor.Field();
         std::string fault = CheckFact(key, value);
         if (!fault.empty()) return "set " + key + ": " + fault;
@@ -377,6 +392,16 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
                 event.words.push_back(name);
             }
             if (!cursor.AtEnd()) return "at device: words after the event";
+            scenario.events.push_back(std::move(event));
+            return "";
+        }
+        if (ZPBluetoothIsEvent(event.verb) || event.verb == "accessory" ||
+            event.verb == "microphone") {
+            std::string fault =
+                event.verb == "accessory"    ? ZPAccessoryParseEvent(cursor.Rest(), event)
+                : event.verb == "microphone" ? ZPAudioParseEvent(cursor.Rest(), event)
+                                             : ZPBluetoothParseEvent(cursor.Rest(), event);
+            if (!fault.empty()) return "at " + event.verb + ": " + fault;
             scenario.events.push_back(std::move(event));
             return "";
         }
@@ -577,6 +602,9 @@ void ZPSimulatorStart() {
         if (event.verb == "device") return ZPDeviceFrameworkEvent(event);
         if (event.verb == "gamecenter") return ZPGameCenterEvent(event);
         if (event.verb == "peer" || event.verb == "session") return ZPPeerSessionEvent(event);
+        if (ZPBluetoothIsEvent(event.verb)) return ZPBluetoothEvent(event);
+        if (event.verb == "accessory") return ZPAccessoryEvent(event);
+        if (event.verb == "microphone") return ZPAudioEvent(event);
         Running* current = TheRunning();
         if (current != nullptr && current->sink) current->sink(event);
     });
@@ -587,6 +615,9 @@ void ZPSimulatorStop() {
     ZPHealthStoreReset();
     ZPGameCenterReset();
     ZPMediaLibraryReset();
+    ZPBluetoothReset();
+    ZPAccessoryReset();
+    ZPAudioReset();
     delete TheRunning();
     TheRunning() = nullptr;
 }
