@@ -588,9 +588,9 @@ void QVStack::ReleaseObjectScriptData(QVDataRef data) {
     ReleaseIfAny(data);
 }
 
-// ---- Observers ----------------------------------------------------------------------------
+// ---- Attachments --------------------------------------------------------------------------
 
-bool QVStack::AddObserver(void* user_data, QVStackObserverCallback callback) {
+bool QVStack::AddAttachment(void* user_data, QVStackAttachmentCallback callback) {
     for (Observer* observer = observers_; observer != nullptr; observer = observer->next)
         if (observer->user_data == user_data && observer->callback == callback) return true;
     auto observer = new (std::nothrow) Observer{observers_, user_data, callback};
@@ -600,7 +600,7 @@ bool QVStack::AddObserver(void* user_data, QVStackObserverCallback callback) {
     return true;
 }
 
-void QVStack::RemoveObserver(void* user_data, QVStackObserverCallback callback) {
+void QVStack::RemoveAttachment(void* user_data, QVStackAttachmentCallback callback) {
     for (Observer** link = &observers_; *link != nullptr; link = &(*link)->next) {
         Observer* observer = *link;
         if (observer->user_data == user_data && observer->callback == callback) {
@@ -611,7 +611,7 @@ void QVStack::RemoveObserver(void* user_data, QVStackObserverCallback callback) 
     }
 }
 
-void QVStack::NotifyObservers(uint32_t event) {
+void QVStack::NotifyAttachments(uint32_t event) {
     for (Observer* observer = observers_; observer != nullptr;) {
         Observer* next = observer->next;
         observer->callback(observer->user_data, this, event);
@@ -620,7 +620,7 @@ void QVStack::NotifyObservers(uint32_t event) {
 }
 
 void QVStack::WindowAttached() {
-    NotifyObservers(kQVStackEventWindowAttached);
+    NotifyAttachments(kQVStackEventWindowAttached);
     if (QVStringIsEmpty(externals_) || externals_registry_ != nullptr ||
         (gQVSecureModeMask & kQVSecurityExternal) != 0)
         return;
@@ -651,7 +651,7 @@ void QVStack::WindowAttached() {
 }
 
 void QVStack::WindowDetached() {
-    NotifyObservers(kQVStackEventWindowDetached);
+    NotifyAttachments(kQVStackEventWindowDetached);
     delete externals_registry_;
     externals_registry_ = nullptr;
 }
@@ -718,7 +718,7 @@ bool QVStack::Delete() {
     }
     QVCard* card = current_card_ != nullptr ? current_card_ : cards_;
     if (card != nullptr) card->SendMessage(gQVNameDeleteStack, nullptr);
-    NotifyObservers(kQVStackEventDeleted);
+    NotifyAttachments(kQVStackEventDeleted);
     if (window_ != nullptr) WindowDetached();
     FreeWindowRecord();
     ClearReferences();
