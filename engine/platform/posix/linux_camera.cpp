@@ -178,7 +178,7 @@ void QVLinuxCamera::ListTestDevices(bool video, std::vector<QVLinuxCameraDevice>
     if (video) {
         device.name = "Test camera";
         device.caps = "video/x-raw,width=320,height=240,framerate=30/1";
-        device.description = "videotestsrc is-live=true ! " + device.caps;
+        device.description = "videotestsrc is-live=true ! capsfilter caps=\"" + device.caps + "\"";
     } else {
         device.name = "Test microphone";
         device.description = "audiotestsrc is-live=true wave=sine";
@@ -480,7 +480,8 @@ bool QVLinuxCamera::RunPipeline(const char* record_path) {
             g_object_set(rgb, "caps", caps, nullptr);
             gst_caps_unref(caps);
             g_object_set(grabber, "max-buffers", guint(1), "drop", TRUE, "sync", FALSE,
-                         "enable-last-sample", TRUE, "emit-signals", FALSE, nullptr);
+                         "enable-last-sample", TRUE, "emit-signals", FALSE, "wait-on-eos", FALSE,
+                         nullptr);
             built = gst_element_link_many(source, convert, scale, format, tee, queue, to_rgb, rgb,
                                           grabber, nullptr);
         }
