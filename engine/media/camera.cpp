@@ -318,9 +318,8 @@ bool ToNative(QVExecContext& context, QVValueRef value, uint32_t type, NativeVal
     const QVExecEnumDescriptor* set = SetOfType(type);
     if (set == nullptr) return false;
     QVExecValue exec = QVExecValueEmpty();
-    QVValueRef copy = QVValueRetain(value);
-    exec.kind = kQVExecValueKindValueRef;
-    exec.valueref_value = copy;
+    if (!context.ConvertToString(value, exec.stringref_value)) return false;
+    exec.kind = kQVExecValueKindStringRef;
     bool parsed = context.ParseSetValue(*set, exec, r_native.natural);
     QVExecValueRelease(exec);
     return parsed;
