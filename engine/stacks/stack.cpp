@@ -185,6 +185,9 @@ void QVStack::NameCopy() {
 }
 
 QVStack::~QVStack() {
+    // A stack destroyed without being deleted still tells its attachments it goes, so that
+    // none keeps it (a camera control would remove itself from a freed stack).
+    if ((state_ & kQVStackStateDeleted) == 0) NotifyAttachments(kQVStackEventDeleted);
     AbandonBackgroundEditing();
     FreeLinkColors();
     state_ |= kQVStackStateDeleted;
@@ -224,7 +227,7 @@ QVStack::~QVStack() {
     ReleaseIfAny(file_name_);
     ReleaseIfAny(menubar_);
     ReleaseIfAny(document_file_name_);
-    // The externals go; only a stack with a window tells its observers the window goes.
+    // The externals go; only a stack with a window tells its attachments the window goes.
     if (window_ != nullptr) WindowDetached();
     delete externals_registry_;
     externals_registry_ = nullptr;

@@ -240,6 +240,17 @@ TEST_F(StackTest, Observers) {
     EXPECT_EQ(log.events.size(), 1u);
 }
 
+// A stack destroyed without being deleted still tells its attachments it goes, once.
+TEST_F(StackTest, AttachmentsHearOfTheEndOnce) {
+    ObserverLog log;
+    QVStack* gone;
+    ASSERT_TRUE(QVStackCreate(gone));
+    ASSERT_TRUE(gone->AddAttachment(&log, ObserverLog::Record));
+    delete gone;
+    using Events = std::vector<std::pair<QVStack*, uint32_t>>;
+    EXPECT_EQ(log.events, (Events{{gone, kQVStackEventDeleted}}));
+}
+
 // An external "one" that handles "hello"; no other name loads.
 uint32_t HelloExternal(QVObject*, uint32_t, QVNameRef name, QVParameter*) {
     return QVNameIsEqualToCaseless(name, QVNAME("hello")) ? kQVExecStatusNormal
