@@ -151,10 +151,13 @@ void AttachmentEvent(void* user_data, QVStack* stack, uint32_t event) {
     switch (event) {
         case kQVStackEventDeleted:
             QVPlatformCameraDetach(control->camera);
+            // Forgotten on both sides: a stack kept after its deletion (an undo) must not
+            // tell a control that may be gone by then.
+            stack->RemoveAttachment(control, AttachmentEvent);
             control->owner = nullptr;
             break;
         case kQVStackEventWindowAttached:
-            QVPlatformCameraAttach(control->camera, stack->GetWindowRecord());
+            QVPlatformCameraAttach(control->camera, stack->GetNativeWindowHandle());
             break;
         case kQVStackEventWindowDetached:
             QVPlatformCameraDetach(control->camera);
@@ -359,7 +362,9 @@ bool ToScript(QVExecContext& context, uint32_t type, NativeValue& x_native, QVVa
 
 bool Create(QVExecContext& context, QVParameter* parameters) {
     Argument arguments[1];
-    if (!ParseParameters(context, parameters, "n", arguments)) return false;
+    // Without a parameter the control is the one of the empty name.
+    if (parameters != nullptr && !ParseParameters(context, parameters, "n", arguments))
+        return false;
     QVNameRef name = arguments[0].present ? arguments[0].name.Get() : kQVEmptyName;
     if (FindControl(name) != nullptr) return true;
     auto control = new (std::nothrow) CameraControl;
