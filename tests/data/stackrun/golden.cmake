@@ -216,6 +216,13 @@ if(zq_sound_definitions AND "ZQ_HAVE_GSTREAMER" IN_LIST zq_sound_definitions)
         "camera_test_camera|camera|testCamera|0"
         "camera_no_devices|camera|noDevices|0"
         "camera_secure_recording|camera|secureRecording|0")
+elseif(WIN32)
+    # DirectShow under Wine has no capture device; Wine's sound driver stays off, as its probe
+    # of the host's sound writes to the standard error.
+    zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
+        "camera_no_devices|camera|noDevices|0")
+    set_tests_properties(stackrun_camera_no_devices PROPERTIES
+        ENVIRONMENT "ZQ_WINE_DLL_OVERRIDES=winealsa.drv=d")
 endif()
 # Presses on a group's children in the browse tool: radio buttons stay exclusive even when the
 # pressed one handles "mouseUp" itself; gaps and hidden children are the card's.
