@@ -353,20 +353,20 @@ uint32_t QVMessageSendAtPathEnd(QVExternalRegistry* externals, uint32_t kind, QV
 
 // ---- Command hooks --------------------------------------------------------------------------
 
-bool QVCommandHookRegister(int32_t kind, const QVCommandHookCalls* calls) {
+bool QVEngineRegisterHook(int32_t kind, const QVCommandHookCalls* calls) {
     auto hook = new (std::nothrow) CommandHook{s_hooks, kind, calls};
     if (hook == nullptr) return false;
     s_hooks = hook;
     return true;
 }
 
-bool QVCommandHookHandlesName(QVNameRef name) {
+bool QVEngineHookHasHandler(QVNameRef name) {
     for (CommandHook* hook = s_hooks; hook != nullptr; hook = hook->next)
         if (hook->kind == 0 && hook->calls->handles(name)) return true;
     return false;
 }
 
-bool QVCommandHookExecute(QVNameRef name, QVParameter* parameters, uint32_t& r_status) {
+bool QVEngineHookHandle(QVNameRef name, QVParameter* parameters, uint32_t& r_status) {
     for (CommandHook* hook = s_hooks; hook != nullptr; hook = hook->next)
         if (hook->kind == 0 && hook->calls->execute(name, parameters, r_status)) return true;
     return false;

@@ -134,10 +134,9 @@ QVObject* QVLibraryStacksGet(uint32_t index);
 
 // ---- Command hooks ----
 
-[[nodiscard]] bool QVCommandHookRegister(int32_t kind, const QVCommandHookCalls* calls);
-bool QVCommandHookHandlesName(QVNameRef name);
-[[nodiscard]] bool QVCommandHookExecute(QVNameRef name, QVParameter* parameters,
-                                        uint32_t& r_status);
+[[nodiscard]] bool QVEngineRegisterHook(int32_t kind, const QVCommandHookCalls* calls);
+bool QVEngineHookHasHandler(QVNameRef name);
+[[nodiscard]] bool QVEngineHookHandle(QVNameRef name, QVParameter* parameters, uint32_t& r_status);
 
 // ---- The end of the path ----
 

@@ -53,12 +53,12 @@ uint32_t QVModelScriptHost::FinishDirectCall(QVObject* object, QVHandler* handle
 }
 
 bool QVModelScriptHost::CommandHookHandles(QVNameRef name) {
-    return QVCommandHookHandlesName(name);
+    return QVEngineHookHasHandler(name);
 }
 
 bool QVModelScriptHost::CommandHookExecute(QVNameRef name, QVParameter* parameters,
                                            uint32_t& r_status) {
-    return QVCommandHookExecute(name, parameters, r_status);
+    return QVEngineHookHandle(name, parameters, r_status);
 }
 
 void QVModelScriptHost::RunDeferredActions(uint32_t mask) {

@@ -185,6 +185,9 @@ void QVStack::NameCopy() {
 }
 
 QVStack::~QVStack() {
+    // A stack destroyed without being deleted still tells its attachments it goes, so that
+    // none keeps it (a camera control would remove itself from a freed stack).
+    if ((state_ & kQVStackStateDeleted) == 0) NotifyAttachments(kQVStackEventDeleted);
     AbandonBackgroundEditing();
     FreeLinkColors();
     state_ |= kQVStackStateDeleted;
@@ -224,7 +227,7 @@ QVStack::~QVStack() {
     ReleaseIfAny(file_name_);
     ReleaseIfAny(menubar_);
     ReleaseIfAny(document_file_name_);
-    // The externals go; only a stack with a window tells its observers the window goes.
+    // The externals go; only a stack with a window tells its attachments the window goes.
     if (window_ != nullptr) WindowDetached();
     delete externals_registry_;
     externals_registry_ = nullptr;
@@ -588,9 +591,9 @@ void QVStack::ReleaseObjectScriptData(QVDataRef data) {
     ReleaseIfAny(data);
 }
 
-// ---- Observers ----------------------------------------------------------------------------
+// ---- Attachments --------------------------------------------------------------------------
 
-bool QVStack::AddObserver(void* user_data, QVStackObserverCallback callback) {
+bool QVStack::AddAttachment(void* user_data, QVStackAttachmentCallback callback) {
     for (Observer* observer = observers_; observer != nullptr; observer = observer->next)
         if (observer->user_data == user_data && observer->callback == callback) return true;
     auto observer = new (std::nothrow) Observer{observers_, user_data, callback};
@@ -600,7 +603,7 @@ bool QVStack::AddObserver(void* user_data, QVStackObserverCallback callback) {
     return true;
 }
 
-void QVStack::RemoveObserver(void* user_data, QVStackObserverCallback callback) {
+void QVStack::RemoveAttachment(void* user_data, QVStackAttachmentCallback callback) {
     for (Observer** link = &observers_; *link != nullptr; link = &(*link)->next) {
         Observer* observer = *link;
         if (observer->user_data == user_data && observer->callback == callback) {
@@ -611,7 +614,7 @@ void QVStack::RemoveObserver(void* user_data, QVStackObserverCallback callback) 
     }
 }
 
-void QVStack::NotifyObservers(uint32_t event) {
+void QVStack::NotifyAttachments(uint32_t event) {
     for (Observer* observer = observers_; observer != nullptr;) {
         Observer* next = observer->next;
         observer->callback(observer->user_data, this, event);
@@ -620,7 +623,7 @@ void QVStack::NotifyObservers(uint32_t event) {
 }
 
 void QVStack::WindowAttached() {
-    NotifyObservers(kQVStackEventWindowAttached);
+    NotifyAttachments(kQVStackEventWindowAttached);
     if (QVStringIsEmpty(externals_) || externals_registry_ != nullptr ||
         (gQVSecureModeMask & kQVSecurityExternal) != 0)
         return;
@@ -651,7 +654,7 @@ void QVStack::WindowAttached() {
 }
 
 void QVStack::WindowDetached() {
-    NotifyObservers(kQVStackEventWindowDetached);
+    NotifyAttachments(kQVStackEventWindowDetached);
     delete externals_registry_;
     externals_registry_ = nullptr;
 }
@@ -718,7 +721,7 @@ bool QVStack::Delete() {
     }
     QVCard* card = current_card_ != nullptr ? current_card_ : cards_;
     if (card != nullptr) card->SendMessage(gQVNameDeleteStack, nullptr);
-    NotifyObservers(kQVStackEventDeleted);
+    NotifyAttachments(kQVStackEventDeleted);
     if (window_ != nullptr) WindowDetached();
     FreeWindowRecord();
     ClearReferences();

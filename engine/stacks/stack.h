@@ -139,7 +139,7 @@ struct QVFindItems {
 
 class QVStack;
 
-typedef void (*QVStackObserverCallback)(void* user_data, QVStack* stack, uint32_t event);
+typedef void (*QVStackAttachmentCallback)(void* user_data, QVStack* stack, uint32_t event);
 typedef void (*QVStackIdleCallback)(QVStack* stack);
 typedef bool (*QVStackVisitCallback)(QVStack* stack, void* data);
 
@@ -515,11 +515,11 @@ public:
         SyncWindowRect(true);
     }
 
-    // ---- Observers ----
+    // ---- Attachments: who is told of the window, the tool and the end ----
     // False only when memory runs out; a pair already registered stays once.
-    [[nodiscard]] bool AddObserver(void* user_data, QVStackObserverCallback callback);
-    void RemoveObserver(void* user_data, QVStackObserverCallback callback);
-    void NotifyObservers(uint32_t event);
+    [[nodiscard]] bool AddAttachment(void* user_data, QVStackAttachmentCallback callback);
+    void RemoveAttachment(void* user_data, QVStackAttachmentCallback callback);
+    void NotifyAttachments(uint32_t event);
     void WindowAttached();
     void WindowDetached();
     // ---- Opening and the window ----
@@ -1033,7 +1033,7 @@ private:
     struct Observer {
         Observer* next;
         void* user_data;
-        QVStackObserverCallback callback;
+        QVStackAttachmentCallback callback;
     };
 
     uint32_t ResolveMode(uint32_t mode) const;

@@ -138,7 +138,7 @@ void QVStack::CancelQueuedDestroy() {
 }
 
 void QVStack::NotifyToolChanged() {
-    NotifyObservers(kQVStackEventToolChanged);
+    NotifyAttachments(kQVStackEventToolChanged);
 }
 
 void QVStack::ChooseMenuItemByKey(QVStringRef text, uint32_t key) {

@@ -27,6 +27,7 @@
 #include "engine/images/image_rep.h"
 #include "engine/images/pattern_cache.h"
 #include "engine/import/hc_stack_import.h"
+#include "engine/media/camera.h"
 #include "engine/media/media.h"
 #include "engine/media/printing/printer.h"
 #include "engine/objects/card.h"
@@ -373,6 +374,8 @@ int32_t QVEngineClose(void) {
     QVImageReleasePaintImages();
     QVPaintFreePoints();
     QVButtonFreeRadioMarks();
+    // The cameras go before their stacks, which would only detach them.
+    QVCameraControlsDeleteAll();
     // 8: the dispatcher with every main stack, while everything they may reach still exists.
     if (gQVDispatcher != nullptr) {
         while (gQVDispatcher->GetOpenCount() != 0)

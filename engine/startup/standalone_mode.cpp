@@ -14,7 +14,7 @@ void QVStandaloneModeInitialize(void) {
     // No key is the empty key.
     QVScriptUnscrambleSetOn(true);
     // Without memory the camera commands stay unhandled, as without the media layer.
-    (void)QVCommandHookRegister(0, &QVCameraControlCommands);
+    (void)QVEngineRegisterHook(0, &QVCameraControlCommands);
 }
 
 }  // extern "C"

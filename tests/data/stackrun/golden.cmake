@@ -66,6 +66,8 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "printing_settings|printing_settings|settings|0"
     # What scripts see of the sound and movie commands, the play and record settings.
     "sounds_results|sounds|results|0"
+    # The camera commands' records, unknown names, missing paths and failed conversions.
+    "camera_commands|camera|commands|0"
     "parse_error|parse_error|good|2"
     "not_a_stack|not_a_stack||2"
     "missing_file|no_such_stack||2")
@@ -208,7 +210,19 @@ endif()
 # Clip players of video clips, where the platform player plays.
 if(zq_sound_definitions AND "ZQ_HAVE_GSTREAMER" IN_LIST zq_sound_definitions)
     zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
-        "sounds_clip_players|sounds|clips|0")
+        "sounds_clip_players|sounds|clips|0"
+        # Cameras of GStreamer: the test camera's properties, presets, pictures and recordings,
+        # no devices at all, and recordings refused in secure mode.
+        "camera_test_camera|camera|testCamera|0"
+        "camera_no_devices|camera|noDevices|0"
+        "camera_secure_recording|camera|secureRecording|0")
+elseif(WIN32)
+    # DirectShow under Wine has no capture device; Wine's sound driver stays off, as its probe
+    # of the host's sound writes to the standard error.
+    zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
+        "camera_no_devices|camera|noDevices|0")
+    set_tests_properties(stackrun_camera_no_devices PROPERTIES
+        ENVIRONMENT "ZQ_WINE_DLL_OVERRIDES=winealsa.drv=d")
 endif()
 # Presses on a group's children in the browse tool: radio buttons stay exclusive even when the
 # pressed one handles "mouseUp" itself; gaps and hidden children are the card's.

@@ -70,7 +70,7 @@ protected:
         direct_stack_ = MakeDirect(kQVObjectKindStack, "Direct", 0, root_.get());
         direct_card_ = MakeDirect(kQVObjectKindCard, "Two", 2002, direct_stack_);
         direct_button_ = MakeDirect(kQVObjectKindButton, "Own", 2004, direct_card_);
-        ASSERT_TRUE(QVCommandHookRegister(0, &kDropTarget));
+        ASSERT_TRUE(QVEngineRegisterHook(0, &kDropTarget));
     }
 
     DirectObject* MakeDirect(uint32_t kind, const char* name, uint32_t id, KindObject* owner) {

@@ -92,7 +92,7 @@ const QVCommandHookCalls kProbe = {
 };
 
 TEST_F(PathTest, TargetAndDefaultStackAreSetForTheSendAndRestored) {
-    ASSERT_TRUE(QVCommandHookRegister(0, &kProbe));
+    ASSERT_TRUE(QVEngineRegisterHook(0, &kProbe));
     KindObject* other = Make(kQVObjectKindStack, "Other", 0, root_.get());
     QVObjectHandleAssign(gQVDefaultStack, other);
     gQVTarget.Assign(card_, 7);
@@ -121,7 +121,7 @@ const QVCommandHookCalls kZapTarget = {
 };
 
 TEST_F(PathTest, AHandlerThatDeletesTheTargetEndsThePath) {
-    ASSERT_TRUE(QVCommandHookRegister(0, &kZapTarget));
+    ASSERT_TRUE(QVEngineRegisterHook(0, &kZapTarget));
     SetScript(button_, "on tap\n  zapTarget\n  pass tap\nend tap\n");
     SetScript(card_, LogHandler("tap", "card"));
     ClearLog();
@@ -390,9 +390,9 @@ const QVCommandHookCalls kCamera = {
 };
 
 TEST_F(PathTest, AHookRunsOnlyWhatNoHandlerTook) {
-    ASSERT_TRUE(QVCommandHookRegister(0, &kCamera));
-    EXPECT_TRUE(QVCommandHookHandlesName(QVNAME("CAMON")));
-    EXPECT_FALSE(QVCommandHookHandlesName(QVNAME("camOff")));
+    ASSERT_TRUE(QVEngineRegisterHook(0, &kCamera));
+    EXPECT_TRUE(QVEngineHookHasHandler(QVNAME("CAMON")));
+    EXPECT_FALSE(QVEngineHookHasHandler(QVNAME("camOff")));
     SetScript(button_, "on tap\n  camOn\nend tap\n");
     s_hook_log.clear();
     EXPECT_EQ(button_->SendMessage(QVNAME("tap"), nullptr, true, false, false), 1u);

@@ -92,7 +92,7 @@ TEST_F(ModeAnswersTest, DialogsHaveNoParentWithoutWindows) {
 TEST_F(ModeAnswersTest, TheModeIsSetUpAtEngineOpen) {
     EXPECT_TRUE(QVScriptUnscrambleIsOn());
     EXPECT_FALSE(QVScriptKeyIsSet());
-    EXPECT_FALSE(QVCommandHookHandlesName(QVNAME("cameraControl")));
+    EXPECT_FALSE(QVEngineHookHasHandler(QVNAME("cameraControl")));
     uint32_t status = 0;
     EXPECT_FALSE(QVCameraControlCommands.execute(QVNAME("anything"), nullptr, status));
     EXPECT_EQ(status, 10u);

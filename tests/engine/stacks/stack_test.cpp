@@ -215,9 +215,9 @@ struct ObserverLog {
 
 TEST_F(StackTest, Observers) {
     ObserverLog log;
-    ASSERT_TRUE(stack->AddObserver(&log, ObserverLog::Record));
-    ASSERT_TRUE(stack->AddObserver(&log, ObserverLog::Record));
-    ASSERT_TRUE(stack->AddObserver(&log, ObserverLog::Other));
+    ASSERT_TRUE(stack->AddAttachment(&log, ObserverLog::Record));
+    ASSERT_TRUE(stack->AddAttachment(&log, ObserverLog::Record));
+    ASSERT_TRUE(stack->AddAttachment(&log, ObserverLog::Other));
     EXPECT_TRUE(log.events.empty());
     stack->SetWindow(&log);
     stack->WindowAttached();
@@ -227,17 +227,28 @@ TEST_F(StackTest, Observers) {
     log.events.clear();
     // A pair registered while there is a window hears of it at once.
     ObserverLog late;
-    ASSERT_TRUE(stack->AddObserver(&late, ObserverLog::Record));
+    ASSERT_TRUE(stack->AddAttachment(&late, ObserverLog::Record));
     EXPECT_EQ(late.events, (Events{{stack, 1}}));
-    stack->RemoveObserver(&log, ObserverLog::Other);
+    stack->RemoveAttachment(&log, ObserverLog::Other);
     stack->WindowDetached();
     EXPECT_EQ(log.events, (Events{{stack, 2}}));
     EXPECT_FALSE(stack->HasExternals());
     stack->SetWindow(nullptr);
-    stack->RemoveObserver(&log, ObserverLog::Record);
-    stack->RemoveObserver(&late, ObserverLog::Record);
-    stack->NotifyObservers(kQVStackEventToolChanged);
+    stack->RemoveAttachment(&log, ObserverLog::Record);
+    stack->RemoveAttachment(&late, ObserverLog::Record);
+    stack->NotifyAttachments(kQVStackEventToolChanged);
     EXPECT_EQ(log.events.size(), 1u);
+}
+
+// A stack destroyed without being deleted still tells its attachments it goes, once.
+TEST_F(StackTest, AttachmentsHearOfTheEndOnce) {
+    ObserverLog log;
+    QVStack* gone;
+    ASSERT_TRUE(QVStackCreate(gone));
+    ASSERT_TRUE(gone->AddAttachment(&log, ObserverLog::Record));
+    delete gone;
+    using Events = std::vector<std::pair<QVStack*, uint32_t>>;
+    EXPECT_EQ(log.events, (Events{{gone, kQVStackEventDeleted}}));
 }
 
 // An external "one" that handles "hello"; no other name loads.
@@ -362,7 +373,7 @@ TEST_F(StackTest, DeletionAndPaste) {
     QVObjectHandle* sub_handle = sub->GetHandle();
     sub_handle->Retain();
     ObserverLog log;
-    ASSERT_TRUE(second->AddObserver(&log, ObserverLog::Record));
+    ASSERT_TRUE(second->AddAttachment(&log, ObserverLog::Record));
     QVObjectHandleAssign(gQVDefaultStack, second);
     QVObjectHandleAssign(gQVPersistentDefaultStack, second);
     QVObjectHandleAssign(gQVTopStack, second);

@@ -1,0 +1,152 @@
+// The Windows platform camera over DirectShow capture: the system's video and audio input
+// devices, a preview in a child window of the stack window drawn by the graph's video window,
+// a sample grabber that keeps the latest 24-bit frame for pictures, the device's focus,
+// exposure and white-balance modes, and recordings into an ASF file through a Windows Media
+// profile made by the runtime in "wmvcore.dll".
+#pragma once
+
+#include <windows.h>
+// The display's own CreateWindow is no Windows call.
+#undef CreateWindow
+#include <dshow.h>
+#include <qedit.h>
+#include <wmsdkidl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/platform/platform_camera.h"
+
+// One COM reference, released when replaced or destroyed.
+template <typename T>
+class QVComRef {
+public:
+    QVComRef() = default;
+    QVComRef(const QVComRef&) = delete;
+    QVComRef& operator=(const QVComRef&) = delete;
+    QVComRef(QVComRef&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
+    QVComRef& operator=(QVComRef&& other) noexcept {
+        if (this != &other) {
+            Reset(other.object_);
+            other.object_ = nullptr;
+        }
+        return *this;
+    }
+    ~QVComRef() { Reset(); }
+
+    void Reset(T* object = nullptr) {
+        if (object_ != nullptr) object_->Release();
+        object_ = object;
+    }
+    // Adds a reference of its own.
+    void Assign(T* object) {
+        if (object != nullptr) object->AddRef();
+        Reset(object);
+    }
+    T** Out() {
+        Reset();
+        return &object_;
+    }
+    void** OutVoid() { return reinterpret_cast<void**>(Out()); }
+    T* Get() const { return object_; }
+    T* operator->() const { return object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+
+private:
+    T* object_ = nullptr;
+};
+
+// A property bag value as a device identifier: numbers (VT_I4) and strings (VT_BSTR); any
+// other type fails.
+[[nodiscard]] bool QVDSCameraFormatBagValue(const VARIANT& value, std::u16string& r_text);
+
+// The profile manager of the Windows Media Format runtime, its maker looked up in
+// "wmvcore.dll" on first use; a load that failed is tried again on the next call. E_FAIL when
+// the library has no maker.
+HRESULT QVDSCameraCreateProfileManager(IWMProfileManager** r_manager);
+
+class QVDSCamera : public QVPlatformCamera {
+public:
+    // None when COM cannot start on this thread.
+    static QVDSCamera* Create();
+    ~QVDSCamera() override;
+
+    void Open() override;
+    void Close() override;
+    void Attach(void* window) override;
+    void Detach() override;
+    bool GetNativeView(void*& r_view) override;
+    bool SetProperty(uint32_t property, uint32_t type, void* value) override;
+    bool GetProperty(uint32_t property, uint32_t type, void* r_value) override;
+    bool StartRecording(const char* path) override;
+    bool StopRecording() override;
+    bool TakePicture(const QVImageBitmap*& r_picture) override;
+
+    bool IsPreviewing() const { return previewing_; }
+    bool IsRecording() const { return recording_; }
+
+private:
+    struct Device {
+        QVComRef<IMoniker> moniker;
+        std::u16string identifier;
+        std::u16string name;
+    };
+
+    explicit QVDSCamera(bool uninitialize) : uninitialize_com_(uninitialize) {}
+
+    // With names false only the monikers are read.
+    static bool ListDevices(bool video, bool names, std::vector<Device>& r_devices);
+    bool HasAnyDevice();
+    bool DeviceList(bool video, std::u16string& r_text);
+    bool SelectDevice(bool video, const std::u16string& text);
+    bool SetDevice(uint32_t device);
+    bool SetRectangle(const QVRectangle& rectangle);
+
+    bool BindVideoFilter();
+    // The mode and modes of camera control c (or the white balance when amplifier is set).
+    bool Modes(bool amplifier, LONG control, uint32_t& r_modes);
+    bool Mode(bool amplifier, LONG control, uint32_t& r_mode);
+    bool SetMode(bool amplifier, LONG control, uint32_t modes);
+
+    bool EnsureGraph();
+    bool FindStreamConfig(QVComRef<IAMStreamConfig>& r_config);
+    bool Presets(std::string& r_text);
+    bool CurrentPreset(std::string& r_text);
+    bool ConfigureCaptureFormat();
+    bool BuildPreviewGraph();
+    void StartPreview();
+    void StopPreview();
+    void ReleaseGraph();
+    bool BuildRecordingBranch(const char16_t* path);
+    bool MakeProfile(bool video, bool audio, QVComRef<IWMProfile>& r_profile);
+
+    bool uninitialize_com_;
+    uint32_t device_ = kQVCameraDeviceDefault;
+    QVRectangle rectangle_{};
+    bool visible_ = false;
+    bool previewing_ = false;
+    bool recording_ = false;
+    int32_t capture_width_ = 0;
+    int32_t capture_height_ = 0;
+    int64_t capture_frame_duration_ = 0;
+    bool capture_bottom_up_ = true;
+    HWND parent_ = nullptr;
+    bool preset_set_ = false;
+    QVCameraPreset preset_{};
+    QVComRef<IMoniker> video_device_;
+    QVComRef<IMoniker> audio_device_;
+    QVComRef<IBaseFilter> video_filter_;
+    QVComRef<IBaseFilter> audio_filter_;
+    QVComRef<ISampleGrabber> grabber_;
+    QVComRef<IBaseFilter> grabber_filter_;
+    QVComRef<IGraphBuilder> graph_;
+    QVComRef<ICaptureGraphBuilder2> builder_;
+    QVComRef<IMediaControl> control_;
+    QVComRef<IVideoWindow> video_window_;
+    QVComRef<IBaseFilter> writer_;
+    QVComRef<IFileSinkFilter> sink_;
+    HWND preview_ = nullptr;
+    QVImageBitmap picture_{};
+    std::vector<uint32_t> picture_pixels_;
+};
