@@ -517,6 +517,27 @@ TEST_F(FieldInputTest, TheWheelScrollsWithABarAndShiftTurnsItSideways) {
     EXPECT_EQ(field->GetHScroll(), field->GetContentRect().width * 15 / 100);
 }
 
+TEST_F(FieldInputTest, TheCursorScrollsUpToTheTopMarginOrToItsLine) {
+    std::string lines;
+    for (int i = 0; i < 60; ++i)
+        lines += "wwww\n";
+    Focus(lines, 0, 0);
+    if (Unmeasured()) GTEST_SKIP() << "text measures 0 without a platform font system";
+    field->SetOwnScrollbar(false, true);
+    EXPECT_TRUE(Key(kEnd, "", kControl));
+    const int32_t bottom = field->GetVScroll();
+    ASSERT_GT(bottom, 0);
+    EXPECT_TRUE(Key(kHome, "", kControl));
+    EXPECT_EQ(field->GetVScroll(), 0) << "the first line shows with its margin";
+    EXPECT_EQ(Marked().substr(0, 5), "|wwww");
+    // The second line is shown by its own top, not by a scroll to the text's top.
+    EXPECT_TRUE(Key(kEnd, "", kControl));
+    field->SelectRange(5, 5, true, false);
+    field->UpdateCursor(true, false);
+    EXPECT_GT(field->GetVScroll(), 0);
+    EXPECT_LT(field->GetVScroll(), bottom);
+}
+
 TEST_F(FieldInputTest, TextWithoutKeysIsTypedThroughKeyMessagesOnlyWhenShort) {
     struct Case {
         size_t length;
@@ -832,6 +853,65 @@ TEST_F(FieldPointerTest, ALockedFieldSendsTheMouseMessages) {
     EXPECT_TRUE(field->MouseDown(1));
     EXPECT_TRUE(field->MouseUp(1, true));
     EXPECT_EQ(Count("mouseRelease"), 1u) << "a release that completes no click";
+}
+
+}  // namespace
+
+namespace {
+
+// The pointer over a field sets the cursor of the stack's window: the text cursor over editable
+// text, the arrow over the active field's selection, the tool's again outside the text.
+class FieldPointerShapeTest : public FieldPointerTest {
+protected:
+    void SetUp() override {
+        FieldPointerTest::SetUp();
+        if (HasFatalFailure()) return;
+        card->Close();
+        stack->Close();
+        ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+        ASSERT_NE(stack->GetWindowRecord(), nullptr);
+        ASSERT_NE(field->GetOpenCount(), 0u);
+    }
+    QVCursor* Shown() { return static_cast<QVWindow*>(stack->GetWindowRecord())->cursor; }
+    QVCursor* Standard(uint32_t index) { return gQVDisplay->GetStandardCursor(index); }
+    // The pointer over the first line at a part of the text's width.
+    void MoveTo(double part) {
+        field->ComputeExtents(false);
+        const QVPoint at{int16_t(field->GetTextOriginX() + field->GetTextWidth() * part),
+                         int16_t(field->GetTextOriginY() + field->GetParagraphTop(0) + 2)};
+        gQVDisplay->SetMousePosition(at);
+        (void)field->MouseMove(at.x, at.y);
+    }
+};
+
+TEST_F(FieldPointerShapeTest, ThePointerShapeFollowsTheTextAndTheSelection) {
+    Focus("hello world", 6, 11);
+    if (Unmeasured()) GTEST_SKIP() << "text measures 0 without a platform font system";
+    const QVCursor* tool = stack->GetToolCursor();
+    ASSERT_NE(tool, Standard(kQVCursorIBeam));
+    MoveTo(0.2);
+    EXPECT_EQ(Shown(), Standard(kQVCursorIBeam)) << "beside the selection";
+    MoveTo(0.8);
+    EXPECT_EQ(Shown(), Standard(kQVCursorArrow)) << "over the selection";
+    EXPECT_TRUE(stack->ShowsSelectionPointer());
+    MoveTo(0.3);
+    EXPECT_EQ(Shown(), Standard(kQVCursorIBeam));
+    EXPECT_FALSE(stack->ShowsSelectionPointer());
+    // Outside the text the count of fields under the pointer is back to none.
+    (void)field->MouseMove(int16_t(field->GetRect().x - 5), int16_t(field->GetRect().y - 5));
+    EXPECT_EQ(Shown(), stack->GetToolCursor());
+    EXPECT_EQ(Shown(), tool);
+    // A locked field keeps the tool's cursor over its text.
+    field->SetFlags(true, kQVFieldFlagLockText);
+    MoveTo(0.2);
+    EXPECT_EQ(Shown(), tool);
+    field->SetFlags(false, kQVFieldFlagLockText);
+    // Closing the field under the pointer gives the tool's cursor back.
+    MoveTo(0.2);
+    EXPECT_EQ(Shown(), Standard(kQVCursorIBeam));
+    card->Close();
+    EXPECT_EQ(Shown(), tool);
+    ASSERT_EQ(card->Open(), 1u);
 }
 
 }  // namespace
