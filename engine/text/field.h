@@ -396,8 +396,9 @@ public:
     void DeleteRange(int32_t start, int32_t end) override;
     // The offset in the text nearest the mouse (field_cursor.cpp); 0 while closed.
     int32_t GetIndexAtMouse() override;
-    // STAND-IN(field-editing): no drag of a field's text keeps state to end yet.
-    void EndTextDrag() override {}
+    // The press inside the selection is over; the cursor a hovering drop showed goes from a
+    // field without the focus (field_edit.cpp).
+    void EndTextDrag() override;
     // The cursor at the selection's end, scrolled into view (field_cursor.cpp).
     void ShowSelection() override;
     void ComposeText(bool ongoing, int32_t cursor, QVStringRef text) override;

@@ -753,7 +753,12 @@ TEST_F(FieldPointerTest, AHoveringDropShowsTheCursorAndChoosesTheAction) {
     EXPECT_EQ(Marked(), "|abcdef") << "the selection stays while the drop hovers";
     gQVDragAction = saved_action;
     gQVAllowableDragActions = saved_allowed;
+    // The drop ends: a field without the focus no longer shows where the text would go.
     field->SetStateFlags(false, kQVControlStateTextDrop);
+    field->SetStateFlags(true, kQVControlStateTextDrag);
+    field->EndTextDrag();
+    EXPECT_EQ(field->GetState() & kQVControlStateTextDrag, 0u);
+    EXPECT_FALSE(gQVTextCursor.shown && gQVTextCursor.field == field);
 }
 
 TEST_F(FieldPointerTest, AnArmedListFocusesTheLineAfterTheFirstInViewOnABarRelease) {
