@@ -399,6 +399,7 @@ public:
     // The press inside the selection is over; the cursor a hovering drop showed goes from a
     // field without the focus (field_edit.cpp).
     void EndTextDrag() override;
+    void ShowDropPosition(bool show) override;
     // The cursor at the selection's end, scrolled into view (field_cursor.cpp).
     void ShowSelection() override;
     void ComposeText(bool ongoing, int32_t cursor, QVStringRef text) override;

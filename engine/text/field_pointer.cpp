@@ -214,6 +214,16 @@ void QVField::ShowDropCursor() {
             (gQVAllowableDragActions & kDragActionMove) != 0 ? kDragActionMove : kDragActionCopy;
 }
 
+void QVField::ShowDropPosition(bool show) {
+    if (show) {
+        ShowDropCursor();
+        return;
+    }
+    HideCursor();
+    // A focused field's own cursor comes back where its text cursor stands.
+    if ((state_ & kQVObjectStateFocused) != 0 && open_count_ != 0) UpdateCursor(false, false);
+}
+
 void QVField::DragSelectTo(int32_t x, int32_t y) {
     if ((flags_ & kQVFieldFlagNoAutoHilite) != 0) return;
     HideCursor();
@@ -571,9 +581,11 @@ void QVField::Timer(QVNameRef message, QVParameter* parameters) {
         const bool dropping = (state_ & kQVControlStateTextDrop) != 0;
         if (!selecting && !dropping) return;
         const QVPoint mouse = QVMousePosition();
-        // Outside the text the selection follows the pointer, which scrolls.
-        if (selecting && !QVRectContainsPoint(GetContentRect(), mouse))
-            DragSelectTo(mouse.x, mouse.y);
+        // Outside the text the selection, or the drop cursor, follows the pointer, which
+        // scrolls.
+        const bool outside = !QVRectContainsPoint(GetContentRect(), mouse);
+        if (selecting && outside) DragSelectTo(mouse.x, mouse.y);
+        if (dropping && outside && (state_ & kQVControlStateTextDrop) != 0) ShowDropCursor();
         QueueTimer(this, "internal2", gQVSyncRate);
         return;
     }

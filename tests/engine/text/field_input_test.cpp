@@ -7,6 +7,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/global_properties.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/selection.h"
@@ -759,6 +760,73 @@ TEST_F(FieldPointerTest, AHoveringDropShowsTheCursorAndChoosesTheAction) {
     field->EndTextDrag();
     EXPECT_EQ(field->GetState() & kQVControlStateTextDrag, 0u);
     EXPECT_FALSE(gQVTextCursor.shown && gQVTextCursor.field == field);
+}
+
+// A drag and drop entering a field: an editable one that no handler takes the drop from
+// shows where the text would go and scrolls on its timer while the drop hovers below its text;
+// leaving hides the cursor and ends the timer.
+TEST_F(FieldPointerTest, ADropEnteringAFieldHoversAndScrollsOnItsTimer) {
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    SetText(field, text);
+    field->SetOwnScrollbar(false, true);
+    QVClipboard* saved_board = gQVDragboard;
+    gQVDragboard = QVClipboard::Create(new QVLocalClipboard, true);
+    ASSERT_NE(gQVDragboard, nullptr);
+    QVScopeExit restore([&] {
+        if (gQVDragboard != nullptr) gQVDragboard->Release();
+        gQVDragboard = saved_board;
+    });
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    ASSERT_NE(dispatcher, nullptr);
+    struct Case {
+        const char* what;
+        bool text, locked, handled;
+        bool hovers;
+    } cases[] = {
+        {"text on the board", true, false, false, true},
+        {"nothing on the board", false, false, false, false},
+        {"a locked field", true, true, false, false},
+        {"a dragEnter handler that takes it", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        (void)gQVDragboard->Clear();
+        if (c.text) {
+            ASSERT_TRUE(gQVDragboard->AddText(QVSTR("dropped"))) << c.what;
+        }
+        field->SetFlags(c.locked, kQVFieldFlagLockText);
+        field->SetScriptString(QVSTR(c.handled ? "on dragEnter\nend dragEnter\n" : ""));
+        (void)field->ScrollVertically(-field->GetVScroll(), false);
+        MouseAtStart();
+        dispatcher->DragEnter(nullptr);
+        field->Enter();
+        EXPECT_EQ((field->GetState() & kQVControlStateTextDrop) != 0, c.hovers) << c.what;
+        if (c.hovers) {
+            EXPECT_EQ(gQVDragAction, 2u) << c.what;
+            EXPECT_TRUE(gQVTextCursor.shown && gQVTextCursor.field == field) << c.what;
+            // Below the text the timer brings the next lines into view, as often as it runs.
+            const QVRectangle content = field->GetContentRect();
+            gQVDisplay->SetMousePosition(
+                QVPoint{int16_t(content.x + 4), int16_t(content.y + content.height + 10)});
+            const int32_t before = field->GetVScroll();
+            field->Timer(QVNAME("internal2"), nullptr);
+            const int32_t once = field->GetVScroll();
+            field->Timer(QVNAME("internal2"), nullptr);
+            EXPECT_GT(once, before) << c.what;
+            EXPECT_GT(field->GetVScroll(), once) << c.what;
+        }
+        field->Leave();
+        dispatcher->DragLeave(nullptr);
+        EXPECT_EQ(field->GetState() & kQVControlStateTextDrop, 0u) << c.what;
+        EXPECT_FALSE(gQVTextCursor.shown && gQVTextCursor.field == field) << c.what;
+        // Without the drop the timer scrolls no more.
+        const int32_t after = field->GetVScroll();
+        field->Timer(QVNAME("internal2"), nullptr);
+        EXPECT_EQ(field->GetVScroll(), after) << c.what;
+    }
+    field->SetScriptString(QVSTR(""));
+    field->SetFlags(false, kQVFieldFlagLockText);
 }
 
 TEST_F(FieldPointerTest, AnArmedListFocusesTheLineAfterTheFirstInViewOnABarRelease) {
