@@ -177,13 +177,13 @@ inline QVStackBase* QVAsStack(QVObject* object) {
                                                                         : nullptr;
 }
 
-// What the model asks of the stacks as a whole, not of one stack; the stacks layer installs
-// it in the dispatcher at engine open.
 // What a field asks of its stack's cursor: the text cursor while the pointer is over editable
 // text and the tool's again when it leaves; the arrow over the selection and the text cursor
 // beside it.
 enum class QVTextPointer : uint8_t { kEnterText, kLeaveText, kOverSelection, kBesideSelection };
 
+// What the model asks of the stacks as a whole, not of one stack; the stacks layer installs
+// it in the dispatcher at engine open.
 class QVStackService {
 public:
     virtual ~QVStackService() = default;
