@@ -8,6 +8,7 @@
 #include "engine/controls/theme/theme.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/input_state.h"
 #include "engine/objects/templates.h"
 #include "engine/script/object_handle.h"
 #include "engine/stacks/stack.h"
@@ -84,28 +85,15 @@ bool QVButton::BuildListMenu() {
 }
 
 void QVButton::TrackListMenu(QVField& list, QVPoint at) {
-    uint32_t lines = CountMenuLines();
-    int32_t line_height = GetEffectiveTextHeight();
-    if (lines == 0 || line_height == 0) return;
-    QVRectangle area = list.GetRect();
-    if (!Inside(area, at)) {
-        // A press held beside the list scrolls it a line a move: up above the button's bottom.
-        if ((state_ & kQVControlStatePressed) != 0 && (state_ & kQVButtonStateListScrolls) != 0) {
-            int32_t bottom = int32_t(rect_.y) + int32_t(rect_.height);
-            static_cast<void>(
-                list.ScrollVertically(mouse_y_ < bottom ? -line_height : line_height, true));
-        }
-        return;
+    // The list, an armed one, hilites the line under the pointer itself.
+    const int32_t line_height = GetEffectiveTextHeight();
+    if (CountMenuLines() == 0 || line_height == 0 || Inside(list.GetRect(), at)) return;
+    // A press held beside the list scrolls it a line a move: up above the button's bottom.
+    if ((state_ & kQVControlStatePressed) != 0 && (state_ & kQVButtonStateListScrolls) != 0) {
+        int32_t bottom = int32_t(rect_.y) + int32_t(rect_.height);
+        static_cast<void>(
+            list.ScrollVertically(mouse_y_ < bottom ? -line_height : line_height, true));
     }
-    // STAND-IN(field-editing): the list menu hilites the line under the pointer itself until
-    // list fields follow the pointer on their own.
-    int32_t top = list.GetTextOriginY() + list.GetTopMargin() - list.GetVScroll();
-    int32_t below = at.y - top;
-    uint32_t number = below < 0 ? 1 : uint32_t(below / line_height) + 1;
-    if (number > lines) number = lines;
-    std::vector<uint32_t> hilited = list.GetHilitedLines();
-    if (hilited.size() == 1 && hilited[0] == number) return;
-    list.SetHilitedLines(&number, 1);
 }
 
 bool QVButton::ListMenuChoice(QVStringRef& r_pick, uint16_t& r_number) const {
@@ -183,15 +171,14 @@ void QVButton::TakeLabelFromEntry() {
 }
 
 bool QVButton::EntryKeyDown(QVStringRef text, uint32_t key) {
-    QVHeldObjectHandle held(entry_->GetHandle());
-    if (entry_->KeyDown(text, key) || !held.IsLive() || entry_ == nullptr) return true;
-    // STAND-IN(field-editing): the entry field types the characters it is given until fields
-    // take keys themselves; other keys do nothing.
-    if (key >= 0x20 && key < 0xFF00 && text != nullptr && !QVStringIsEmpty(text) &&
-        QVStringGetCharAtIndex(text, 0) >= 0x20) {
-        entry_->InsertText(text);
-        if (GetOpenCount() != 0) RedrawAll();
+    // The field edits only while it holds the text selection, which the button's focus gives.
+    const QVObject* active = gQVActiveField != nullptr ? gQVActiveField->Get() : nullptr;
+    if (active != entry_ && (entry_->GetState() & kQVObjectStateFocused) != 0) {
+        int32_t start = 0, end = 0;
+        entry_->GetSelectedRange(start, end);
+        entry_->SelectRange(start, end);
     }
+    static_cast<void>(entry_->KeyDown(text, key));
     return true;
 }
 

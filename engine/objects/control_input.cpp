@@ -4,9 +4,11 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/objects/dispatcher.h"
+#include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/stack_base.h"
+#include "engine/platform/clipboard.h"
 #include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/layer_calls.h"
@@ -37,8 +39,18 @@ bool IsDropTargetActive() {
 }
 
 constexpr uint32_t kDragActionNone = 0;
+constexpr uint32_t kDragActionCopy = 2;
+// A field's lockText flag: its text takes no drops.
+constexpr uint32_t kFieldFlagLockText = 0x40000;
 // A field's state while it shows where dropped text goes.
 constexpr uint32_t kFieldDropStates = kQVControlStateTextDrop | 0x10000;
+
+// Plain text, or styled text in any of its forms.
+bool DragboardHoldsText() {
+    if (gQVDragboard == nullptr) return false;
+    QVClipboardLock lock(gQVDragboard);
+    return gQVDragboard->HasText() || gQVDragboard->HasStyledTextOrCompatible();
+}
 
 bool IsHovered(const QVObject* object) {
     return gQVHoverControl != nullptr && gQVHoverControl->Get() == object;
@@ -105,7 +117,22 @@ void QVControl::Enter() {
     if (IsDropTargetActive()) {
         gQVDragAction = kDragActionNone;
         QVObjectHandleAssign(gQVDropTarget, this);
-        SendMessage(gQVNameDragEnter, nullptr);
+        const uint32_t status = SendMessage(gQVNameDragEnter, nullptr);
+        if (!self.IsLive()) return;
+        // An editable field that no handler took the drop from takes dragged text at the
+        // pointer; its timer scrolls while the drop hovers outside its text.
+        QVFieldBase* field = QVAsField(this);
+        if (status != kQVExecStatusNormal && field != nullptr &&
+            (flags_ & kFieldFlagLockText) == 0 && DragboardHoldsText()) {
+            state_ = (state_ & ~kQVControlStatePressed) | kQVControlStateTextDrop;
+            gQVDragAction = kDragActionCopy;
+            field->ShowDropPosition(true);
+            if (!self.IsLive()) return;
+            if (gQVDisplay != nullptr)
+                // A timer that cannot be queued leaves the text unscrolled.
+                (void)gQVDisplay->ReplacePendingMessage(this, QVNAME("internal2"),
+                                                        double(gQVSyncRate));
+        }
     } else {
         SendMessage(gQVNameMouseEnter, nullptr);
     }
@@ -123,8 +150,12 @@ void QVControl::Leave() {
     if (IsDropTargetActive()) {
         QVObject* hovered = hover.Get();
         if (hovered != nullptr && hovered->GetType() == kQVObjectKindField &&
-            (hovered->GetState() & kQVControlStateTextDrop) != 0)
-            hovered->SetStateFlags(false, kFieldDropStates);
+            (hovered->GetState() & kQVControlStateTextDrop) != 0) {
+            QVToField(hovered)->ShowDropPosition(false);
+            QVHeldObjectHandle stack = QVHeldObjectHandle::Adopt(GetStackHandle());
+            if (stack.Get() != nullptr) QVStackResetCursor(stack.Get(), false);
+            if ((hovered = hover.Get()) != nullptr) hovered->SetStateFlags(false, kFieldDropStates);
+        }
         if ((hovered = hover.Get()) != nullptr) hovered->SendMessage(gQVNameDragLeave, nullptr);
         gQVDragAction = kDragActionNone;
         QVObjectHandleClear(gQVDropTarget);

@@ -70,6 +70,9 @@ public:
     virtual int32_t GetIndexAtMouse() = 0;
     // A drag of the selected text ended.
     virtual void EndTextDrag() = 0;
+    // While dropped text may land in the field, the cursor shows where (and chooses the drag
+    // action); hidden again when the drop leaves.
+    virtual void ShowDropPosition(bool show) = 0;
     // Scrolls the selection into view.
     virtual void ShowSelection() = 0;
     // Input-method text: still being composed (the cursor inside it), or committed and typed.

@@ -40,6 +40,10 @@ void QVStackResetCursor(QVObject* object, bool forget_built_in) {
     if (QVStackBase* stack = QVAsStack(object)) stack->ApplyToolCursor(forget_built_in);
 }
 
+void QVStackSetTextPointer(QVObject* stack, QVTextPointer pointer) {
+    if (QVStackService* service = QVStackServiceGet()) service->SetTextPointer(stack, pointer);
+}
+
 void QVStackSetTooltipText(QVStringRef text) {
     if (QVStackService* service = QVStackServiceGet()) service->SetTooltipText(text);
 }

@@ -177,6 +177,11 @@ inline QVStackBase* QVAsStack(QVObject* object) {
                                                                         : nullptr;
 }
 
+// What a field asks of its stack's cursor: the text cursor while the pointer is over editable
+// text and the tool's again when it leaves; the arrow over the selection and the text cursor
+// beside it.
+enum class QVTextPointer : uint8_t { kEnterText, kLeaveText, kOverSelection, kBesideSelection };
+
 // What the model asks of the stacks as a whole, not of one stack; the stacks layer installs
 // it in the dispatcher at engine open.
 class QVStackService {
@@ -212,6 +217,8 @@ public:
     virtual QVObjectPickle* CreatePickle(bool old_format) = 0;
     virtual void AddToPickle(QVObjectPickle* pickle, QVObject* object, uint32_t part_id) = 0;
     virtual void FinishPickle(QVObjectPickle* pickle, QVDataRef& r_data) = 0;
+    // The stack's cursor over a field's text (nothing for another kind of object).
+    virtual void SetTextPointer(QVObject* stack, QVTextPointer pointer) = 0;
 };
 
 // The dispatcher's stack service, or none (no dispatcher, or no stacks layer).
@@ -228,6 +235,8 @@ bool QVStackShowsInvisibleObjects(QVObject* object);
 // Applies the stack's tool cursor anew (none: the stack under the mouse, else the default
 // stack).
 void QVStackResetCursor(QVObject* stack, bool forget_built_in);
+// The stack's cursor over a field's text (nothing without stacks).
+void QVStackSetTextPointer(QVObject* stack, QVTextPointer pointer);
 // Hands the engine's tool tip its text (nothing without a tool tip).
 void QVStackSetTooltipText(QVStringRef text);
 // The open stacks front to back: the first after none, none after the last (none without

@@ -847,6 +847,12 @@ public:
     void ResetCursor(bool force);
     void RaiseTextCursorCount();
     void RefreshCursor();
+    // What a field's text asks of the cursor; the stack notes whether the arrow over the
+    // selection shows.
+    void SetTextPointer(QVTextPointer pointer);
+    bool ShowsSelectionPointer() const {
+        return selection_pointer_;
+    }
     // The display is about to rebuild its standard cursors.
     void ForgetStandardCursor();
     QVCursor* GetCursor() const {
@@ -1169,6 +1175,7 @@ private:
     QVGImageRef snapshot_ = nullptr;
     QVWindowShape* window_shape_record_ = nullptr;
     QVCursor* cursor_ = nullptr;
+    bool selection_pointer_ = false;
     QVControl* edited_background_ = nullptr;
     QVCard* saved_cards_ = nullptr;
     QVCard* saved_current_card_ = nullptr;

@@ -76,6 +76,25 @@ void QVStack::RefreshCursor() {
     ResetCursor(true);
 }
 
+void QVStack::SetTextPointer(QVTextPointer pointer) {
+    switch (pointer) {
+        case QVTextPointer::kEnterText:
+            RaiseTextCursorCount();
+            break;
+        case QVTextPointer::kLeaveText:
+            RefreshCursor();
+            break;
+        case QVTextPointer::kOverSelection:
+        case QVTextPointer::kBesideSelection:
+            selection_pointer_ = pointer == QVTextPointer::kOverSelection;
+            if (gQVDisplay != nullptr)
+                SetCursor(gQVDisplay->GetStandardCursor(selection_pointer_ ? kQVCursorArrow
+                                                                           : kQVCursorIBeam),
+                          false);
+            break;
+    }
+}
+
 void QVStack::ForgetStandardCursor() {
     if (gQVDisplay != nullptr && gQVDisplay->IsStandardCursor(cursor_)) cursor_ = nullptr;
 }

@@ -68,6 +68,10 @@ public:
     void FinishPickle(QVObjectPickle* pickle, QVDataRef& r_data) override {
         QVObjectPickleFinish(pickle, r_data);
     }
+    void SetTextPointer(QVObject* object, QVTextPointer pointer) override {
+        if (object == nullptr || object->GetType() != kQVObjectKindStack) return;
+        static_cast<QVStack*>(object)->SetTextPointer(pointer);
+    }
 };
 
 StacksService sService;

@@ -359,6 +359,8 @@ public:
     void MoveSelectionTo(int32_t x, int32_t y);
     void DragSelectTo(int32_t x, int32_t y);
     void EndMouseSelection();
+    // The stack's cursor: the arrow over the selection, the text cursor beside it.
+    void UpdatePointerShape();
     // Each run of the pressed link gets the link hilite or loses it (then visited with
     // visit), and the link is redrawn.
     void HiliteLink(bool on, bool visit);
@@ -366,6 +368,8 @@ public:
     bool HoldsPressedLink();
     // The pointer left: no selection, pressed link or press flags go on.
     void EndPointerTracking();
+    // The pointer no longer over the text: the stack's cursor is the tool's again.
+    void LeaveText();
 
     // ---- Undo records and drops (field_edit.cpp) ----
     // Reverts a text record (kinds 4 to 7) so that the next undo reverts that again.
@@ -392,8 +396,10 @@ public:
     void DeleteRange(int32_t start, int32_t end) override;
     // The offset in the text nearest the mouse (field_cursor.cpp); 0 while closed.
     int32_t GetIndexAtMouse() override;
-    // STAND-IN(field-editing): no drag of a field's text keeps state to end yet.
-    void EndTextDrag() override {}
+    // The press inside the selection is over; the cursor a hovering drop showed goes from a
+    // field without the focus (field_edit.cpp).
+    void EndTextDrag() override;
+    void ShowDropPosition(bool show) override;
     // The cursor at the selection's end, scrolled into view (field_cursor.cpp).
     void ShowSelection() override;
     void ComposeText(bool ongoing, int32_t cursor, QVStringRef text) override;
@@ -518,7 +524,8 @@ public:
     [[nodiscard]] bool CopySelection();
     // Copies, then deletes the selection.
     [[nodiscard]] bool CutSelection();
-    // Selects the range of the card's text (0: the current card) and copies or cuts it.
+    // Selects the range of the card's text (0: the current card) and copies or cuts it; the
+    // text of a card not shown is copied or cut where it lies, leaving the selection.
     [[nodiscard]] bool CopyTextRange(uint32_t part_id, int32_t start, int32_t end);
     [[nodiscard]] bool CutTextRange(uint32_t part_id, int32_t start, int32_t end);
 
@@ -656,6 +663,8 @@ private:
     [[nodiscard]] bool DeleteTextRange(int32_t start, int32_t end);
     // The id of the card the field's stack shows, 0 without one.
     uint32_t CurrentCardId() const;
+    // Whether the field's text is the card's (0: the current card) as it shows.
+    bool ShowsCardText(uint32_t card_id) const;
     // The card whose text shows: 0 with sharedText, else the current card.
     uint32_t ShownCardId() const { return IsSharedText() ? 0 : CurrentCardId(); }
     // An open shows the current card's text; a close of the card being left gives it back.

@@ -51,16 +51,69 @@ bool QVField::CutSelection() {
     return copied;
 }
 
-bool QVField::CopyTextRange(uint32_t, int32_t start, int32_t end) {
-    // STAND-IN(field-text): the range is the shown text's; another card's text is copied once
-    // field chunks select a card's range without showing it.
-    SelectRange(start, end);
-    return CopySelection();
+namespace {
+
+// Copies of the pieces of the ring that [start, end) covers, as the shown text's are copied.
+bool CopyRingRange(QVParagraph* first, int32_t start, int32_t end, QVParagraph*& r_ring) {
+    r_ring = nullptr;
+    if (first == nullptr || end <= start) return true;
+    start = std::max(start, 0);
+    QVParagraph* ring = nullptr;
+    QVParagraph* paragraph = first;
+    int64_t base = 0;
+    do {
+        const int64_t length = paragraph->GetLength();
+        const bool last = paragraph->Next() == first;
+        if (start <= base + length || last) {
+            const int32_t from = int32_t(std::clamp<int64_t>(start - base, 0, length));
+            const int32_t to = int32_t(std::clamp<int64_t>(end - base, 0, length));
+            QVParagraph* piece = paragraph->CopyRange(from, to);
+            if (piece == nullptr) {
+                QVRingListDeleteAll(ring);
+                return false;
+            }
+            QVRingListAppend(piece, ring);
+        }
+        base += length + 1;
+        paragraph = paragraph->Next();
+    } while (paragraph != first && base <= end);
+    r_ring = ring;
+    return true;
 }
 
-bool QVField::CutTextRange(uint32_t, int32_t start, int32_t end) {
-    SelectRange(start, end);
-    return CutSelection();
+}  // namespace
+
+bool QVField::ShowsCardText(uint32_t card_id) const {
+    return card_id == 0 || IsSharedText() || card_id == CurrentCardId();
+}
+
+bool QVField::CopyTextRange(uint32_t card_id, int32_t start, int32_t end) {
+    if (ShowsCardText(card_id)) {
+        SelectRange(start, end);
+        return CopySelection();
+    }
+    // Another card's text is copied where it lies, selecting nothing.
+    if (end <= start) return true;
+    QVParagraph* copied = nullptr;
+    if (gQVClipboard == nullptr ||
+        !CopyRingRange(GetParagraphsForCard(card_id), start, end, copied))
+        return false;
+    if (copied == nullptr) return true;
+    QVParagraphRing pieces(copied);
+    QVAutoDataRef styled;
+    if (!QVStyledTextPickle(pieces.Get(), styled.Out())) return false;
+    QVClipboardLock lock(gQVClipboard);
+    return gQVClipboard->Clear() && gQVClipboard->AddStyledText(styled);
+}
+
+bool QVField::CutTextRange(uint32_t card_id, int32_t start, int32_t end) {
+    if (ShowsCardText(card_id)) {
+        SelectRange(start, end);
+        return CutSelection();
+    }
+    // Never the shown text for another card's range: that card's text loses it.
+    if (!CopyTextRange(card_id, start, end)) return false;
+    return end <= start || ReplaceText(card_id, start, end, kQVEmptyString, kQVDeleteModeNothing);
 }
 
 // ---- Chunk descriptions -------------------------------------------------------------------

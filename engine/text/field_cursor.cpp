@@ -185,10 +185,15 @@ void QVField::PlaceCursor(bool scroll, bool remember_x, QVRectangle rectangle,
     if (scroll) {
         const int32_t bottom = content.y + int32_t(content.height);
         int32_t before = vscroll_;
-        if (y < content.y + 1 && bottom - (content.y + 1) > 0)
-            (void)ScrollVertically(y - (content.y + 1), true);
-        else if (y + height > bottom)
+        if (y < content.y + 1 && bottom - (content.y + 1) > 0) {
+            // The cursor stands below its line's top: a scroll that would hide no more than
+            // the top margin goes to the top, else the first line never shows its margin.
+            int32_t amount = y - (content.y + 1);
+            if (vscroll_ + amount <= top_margin_) amount = -vscroll_;
+            (void)ScrollVertically(amount, true);
+        } else if (y + height > bottom) {
             (void)ScrollVertically(y + height - bottom, true);
+        }
         y -= vscroll_ - before;
         if (!list) {
             const int32_t left = content.x + left_margin_ - 2;

@@ -299,6 +299,11 @@ void QVField::DeleteRangeWithUndo(int32_t start, int32_t end) {
     RelayoutEdited();
 }
 
+void QVField::EndTextDrag() {
+    state_ &= ~kQVControlStateTextDrag;
+    if ((state_ & kQVObjectStateFocused) == 0) HideCursor();
+}
+
 void QVField::DragStart() {
     QVHeldObjectHandle self(GetHandle());
     const bool in_selection = (state_ & kQVControlStateTextDrag) != 0;

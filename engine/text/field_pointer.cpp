@@ -41,6 +41,21 @@ void QueueTimer(QVObject* object, const char* name, uint32_t delay) {
         (void)gQVDisplay->ReplacePendingMessage(object, QVNAME(name), double(delay));
 }
 
+// The stack the field lies on, whose cursor the pointer over its text sets.
+void SetStackPointer(QVObject& object, QVTextPointer pointer) {
+    QVObjectHandle* handle = object.GetStackHandle();
+    if (handle == nullptr) return;
+    QVStackSetTextPointer(handle->Get(), pointer);
+    handle->Release();
+}
+
+void ResetStackCursor(QVObject& object) {
+    QVObjectHandle* handle = object.GetStackHandle();
+    if (handle == nullptr) return;
+    if (QVObject* stack = handle->Get()) QVStackResetCursor(stack, false);
+    handle->Release();
+}
+
 void ResetPress() {
     gQVTextCursor.extend = gQVTextCursor.word = gQVTextCursor.triple = false;
     gQVTextCursor.normal_press = true;
@@ -199,6 +214,16 @@ void QVField::ShowDropCursor() {
             (gQVAllowableDragActions & kDragActionMove) != 0 ? kDragActionMove : kDragActionCopy;
 }
 
+void QVField::ShowDropPosition(bool show) {
+    if (show) {
+        ShowDropCursor();
+        return;
+    }
+    HideCursor();
+    // A focused field's own cursor comes back where its text cursor stands.
+    if ((state_ & kQVObjectStateFocused) != 0 && open_count_ != 0) UpdateCursor(false, false);
+}
+
 void QVField::DragSelectTo(int32_t x, int32_t y) {
     if ((flags_ & kQVFieldFlagNoAutoHilite) != 0) return;
     HideCursor();
@@ -213,6 +238,22 @@ void QVField::EndMouseSelection() {
     state_ &= ~kQVFieldStateSelecting;
     // A triple click's line already takes its break: the selection reaches the next line.
     ResetPress();
+    if ((flags_ & kQVFieldFlagLockText) == 0 && QVRectContainsPoint(GetRect(), QVMousePosition()))
+        UpdatePointerShape();
+}
+
+void QVField::UpdatePointerShape() {
+    const int32_t at = GetIndexAtMouse();
+    int32_t start = 0, end = 0;
+    GetSelectedRange(start, end);
+    SetStackPointer(*this, at >= start && at < end ? QVTextPointer::kOverSelection
+                                                   : QVTextPointer::kBesideSelection);
+}
+
+void QVField::LeaveText() {
+    if ((state_ & kQVFieldStatePointerInText) == 0) return;
+    state_ &= ~kQVFieldStatePointerInText;
+    SetStackPointer(*this, QVTextPointer::kLeaveText);
 }
 
 bool QVField::HoldsPressedLink() {
@@ -243,7 +284,8 @@ void QVField::HiliteLink(bool on, bool visit) {
 }
 
 void QVField::EndPointerTracking() {
-    state_ &= ~(uint32_t(kQVFieldStateSelecting) | kQVFieldStatePointerInText);
+    LeaveText();
+    state_ &= ~kQVFieldStateSelecting;
     gQVTextCursor.link_first = gQVTextCursor.link_last = nullptr;
     ResetPress();
 }
@@ -450,15 +492,26 @@ bool QVField::PointerMove(int16_t x, int16_t y) {
         if (over != gQVTextCursor.link_first->HasFlag(kQVBlockFlagLinkHilite))
             HiliteLink(over, false);
     }
-    if (!locked && tool == kQVToolBrowse && (state_ & kQVControlStateTextDrop) != 0)
-        ShowDropCursor();
-    if (!locked && tool == kQVToolBrowse) {
-        const bool over = QVRectContainsPoint(GetContentRect(), QVPoint{x, y});
-        if (over)
-            state_ |= kQVFieldStatePointerInText;
-        else
-            state_ &= ~kQVFieldStatePointerInText;
+    if (locked) return handled;
+    // Over the text the stack shows the text cursor; over an active field's selection, the
+    // arrow that tells it can be dragged.
+    const bool over =
+        tool == kQVToolBrowse && !corner && QVRectContainsPoint(GetContentRect(), QVPoint{x, y});
+    bool shaped = false;
+    if (over && (state_ & kQVFieldStatePointerInText) == 0) {
+        state_ |= kQVFieldStatePointerInText;
+        SetStackPointer(*this, QVTextPointer::kEnterText);
+        shaped = true;
+    } else if (!over && (state_ & kQVFieldStatePointerInText) != 0) {
+        LeaveText();
+        shaped = true;
     }
+    if (tool == kQVToolBrowse && (state_ & kQVControlStateTextDrop) != 0) ShowDropCursor();
+    if (over && IsActive(this) && HasSelection()) {
+        UpdatePointerShape();
+        shaped = true;
+    }
+    if (!shaped) ResetStackCursor(*this);
     return handled;
 }
 
@@ -528,9 +581,11 @@ void QVField::Timer(QVNameRef message, QVParameter* parameters) {
         const bool dropping = (state_ & kQVControlStateTextDrop) != 0;
         if (!selecting && !dropping) return;
         const QVPoint mouse = QVMousePosition();
-        // Outside the text the selection follows the pointer, which scrolls.
-        if (selecting && !QVRectContainsPoint(GetContentRect(), mouse))
-            DragSelectTo(mouse.x, mouse.y);
+        // Outside the text the selection, or the drop cursor, follows the pointer, which
+        // scrolls.
+        const bool outside = !QVRectContainsPoint(GetContentRect(), mouse);
+        if (selecting && outside) DragSelectTo(mouse.x, mouse.y);
+        if (dropping && outside && (state_ & kQVControlStateTextDrop) != 0) ShowDropCursor();
         QueueTimer(this, "internal2", gQVSyncRate);
         return;
     }

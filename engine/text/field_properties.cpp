@@ -442,6 +442,7 @@ struct QVFieldPropertyAccess {
         if (list) value = true;
         if (((field->GetFlags() & kQVFieldFlagLockText) != 0) == value && !list) return;
         field->SetFlags(value, kQVFieldFlagLockText);
+        field->LeaveText();
         for (QVControl* bar : {field->GetHScrollbar(), field->GetVScrollbar()})
             if (bar != nullptr) bar->SetFlags(false, kQVObjectFlagTraversalOn);
         RelayoutLight(field);
@@ -451,6 +452,7 @@ struct QVFieldPropertyAccess {
         bool list = (field->GetFlags() & kQVFieldFlagListBehavior) != 0;
         if (((field->GetFlags() & kQVObjectFlagTraversalOn) != 0) == value && !list) return;
         field->SetFlags(value, kQVObjectFlagTraversalOn);
+        field->LeaveText();
         // A field that can no longer take the focus gives up its selection.
         if (!value && (field->GetState() & kQVObjectStateFocused) != 0) field->Unselect();
         for (QVControl* bar : {field->GetHScrollbar(), field->GetVScrollbar()})

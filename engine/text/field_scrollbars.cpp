@@ -206,6 +206,7 @@ uint32_t QVField::Open() {
 
 void QVField::Close() {
     if (open_count_ == 0) return;
+    if (open_count_ == 1) LeaveText();
     HideCursor();
     if (gQVTextCursor.field == this) gQVTextCursor = QVTextCursor{};
     ForgetParagraphTops();
@@ -217,7 +218,10 @@ void QVField::Close() {
 
 bool QVField::MouseMove(int16_t x, int16_t y) {
     if (importing_) return false;
-    if (ScrollbarsMouseMove(x, y, scroll_bars_.h, scroll_bars_.v)) return true;
+    if (ScrollbarsMouseMove(x, y, scroll_bars_.h, scroll_bars_.v)) {
+        LeaveText();
+        return true;
+    }
     return PointerMove(x, y);
 }
 

@@ -1774,6 +1774,32 @@ TEST_F(ButtonTest, AListMenuChoosesTheLineUnderThePointer) {
     stack->Close();
 }
 
+// A focused combo box gives every key to its entry field, which edits by its key tables.
+TEST_F(ButtonTest, AFocusedComboBoxEditsItsEntryByKeys) {
+    EXPECT_EQ(Set(a, kQVPropertyStyle, "menu"), "");
+    EXPECT_EQ(Set(a, kMenuMode, "combobox"), "");
+    EXPECT_EQ(Set(a, kQVPropertyText, "abc\ndef"), "");
+    a->SetRect(QVRectangle{10, 10, 100, 20});
+    ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+    QVField* entry = a->GetEntryField();
+    ASSERT_NE(entry, nullptr);
+    a->KeyFocusIn();
+    ASSERT_NE(entry->GetState() & kQVObjectStateFocused, 0u);
+    struct Case {
+        uint32_t key;
+        const char* typed;
+        const char* text;
+    } cases[] = {{65367, "", "abc"}, {'x', "x", "abcx"}, {65288, "", "abc"},
+                 {65360, "", "abc"}, {'y', "y", "yabc"}, {65535, "", "ybc"}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(a->KeyDown(QVSTR(c.typed), c.key)) << c.key;
+        EXPECT_EQ(FieldText(entry), c.text) << c.key;
+    }
+    a->KeyFocusOut();
+    EXPECT_EQ(Get(a, kLabel), "ybc") << "the typed text becomes the label";
+    stack->Close();
+}
+
 // The entry field is a copy of the template field, set up as the combo box's.
 TEST_F(ButtonTest, TheEntryFieldIsMadeFromTheTemplateField) {
     auto model = new QVField;
@@ -1945,7 +1971,11 @@ TEST_F(ButtonTest, TheEntryFieldOfAComboBoxHoldsTheLabel) {
     }
     gQVLookAndFeel = saved_look;
 
+    // Keys reach the field while the combo box has the focus.
+    a->Open();
+    a->KeyFocusIn();
     EXPECT_TRUE(a->KeyDown(QVSTR("x"), 'x'));
+    a->KeyFocusOut();
     EXPECT_EQ(FieldText(a->GetEntryField()), "xabc");
     EXPECT_EQ(Get(a, kLabel), "xabc");
     // The record holds what the field holds.

@@ -139,7 +139,7 @@ TEST_F(FieldCursorTest, WhenNotShown) {
 
 // With the scroll flag the text scrolls until the cursor is inside the content (152 to 248):
 // down until its bottom is the content's bottom, up until its top is one below the content's
-// top; each move tells "scrollbarDrag".
+// top (or to the top when only the margin would be hidden); each move tells "scrollbarDrag".
 TEST_F(FieldCursorTest, ScrollsIntoView) {
     Focus(true);
     PutCursorAt(20);
@@ -152,20 +152,21 @@ TEST_F(FieldCursorTest, ScrollsIntoView) {
     EXPECT_EQ(gQVTextCursor.rectangles[1].y + gQVTextCursor.rectangles[1].height, 248);
     EXPECT_EQ(Take(), std::vector<std::string>{"f:scrollbarDrag " + std::to_string(v)});
 
-    // Up: the lower half is placed first and brought in, then the upper half; the first line's
-    // cursor at 155 - vScroll comes to 153.
+    // Up: the lower half is placed first and brought in, then the upper half. The first line's
+    // cursor at 155 - vScroll would come to 153 at vScroll 2, hiding part of the top margin only:
+    // the text goes to the top instead, the cursor at 155.
     PutCursorAt(0);
     field->UpdateCursor(true, false);
-    EXPECT_EQ(field->GetVScroll(), 2);
-    EXPECT_EQ(gQVTextCursor.rectangles[0].y, 153);
+    EXPECT_EQ(field->GetVScroll(), 0);
+    EXPECT_EQ(gQVTextCursor.rectangles[0].y, 155);
     const int32_t half = (h - 2) / 2;
     EXPECT_EQ(Take(), (std::vector<std::string>{"f:scrollbarDrag " + std::to_string(2 + half),
-                                                "f:scrollbarDrag 2"}));
+                                                "f:scrollbarDrag 0"}));
 
     // A cursor already in view moves nothing.
     PutCursorAt(1);
     field->UpdateCursor(true, false);
-    EXPECT_EQ(field->GetVScroll(), 2);
+    EXPECT_EQ(field->GetVScroll(), 0);
     EXPECT_TRUE(Take().empty());
 }
 

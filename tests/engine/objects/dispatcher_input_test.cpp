@@ -55,6 +55,7 @@ public:
     }
     int32_t GetIndexAtMouse() override { return sIndexAtMouse; }
     void EndTextDrag() override { Note(this, "end drag"); }
+    void ShowDropPosition(bool show) override { Note(this, show ? "show drop" : "hide drop"); }
     void ShowSelection() override {}
     void ComposeText(bool, int32_t, QVStringRef) override {}
 };

@@ -266,6 +266,7 @@ TEST_F(EventQueueTest, CompositionTextIsCopiedAndTooLongRefused) {
         void DeleteRange(int32_t, int32_t) override {}
         int32_t GetIndexAtMouse() override { return 0; }
         void EndTextDrag() override {}
+        void ShowDropPosition(bool) override {}
         void ShowSelection() override {}
         void ComposeText(bool ongoing, int32_t cursor, QVStringRef text) override {
             composed = TextOf(text) + (ongoing ? "+" : "-") + std::to_string(cursor);

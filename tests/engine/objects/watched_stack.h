@@ -81,4 +81,7 @@ public:
     void FinishPickle(QVObjectPickle* pickle, QVDataRef& r_data) override {
         QVStacksGetService()->FinishPickle(pickle, r_data);
     }
+    void SetTextPointer(QVObject* stack, QVTextPointer pointer) override {
+        QVStacksGetService()->SetTextPointer(stack, pointer);
+    }
 };

@@ -7,6 +7,7 @@
 
 #include "engine/exec/engine_settings.h"
 #include "engine/exec/global_properties.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
 #include "engine/objects/selection.h"
@@ -517,6 +518,27 @@ TEST_F(FieldInputTest, TheWheelScrollsWithABarAndShiftTurnsItSideways) {
     EXPECT_EQ(field->GetHScroll(), field->GetContentRect().width * 15 / 100);
 }
 
+TEST_F(FieldInputTest, TheCursorScrollsUpToTheTopMarginOrToItsLine) {
+    std::string lines;
+    for (int i = 0; i < 60; ++i)
+        lines += "wwww\n";
+    Focus(lines, 0, 0);
+    if (Unmeasured()) GTEST_SKIP() << "text measures 0 without a platform font system";
+    field->SetOwnScrollbar(false, true);
+    EXPECT_TRUE(Key(kEnd, "", kControl));
+    const int32_t bottom = field->GetVScroll();
+    ASSERT_GT(bottom, 0);
+    EXPECT_TRUE(Key(kHome, "", kControl));
+    EXPECT_EQ(field->GetVScroll(), 0) << "the first line shows with its margin";
+    EXPECT_EQ(Marked().substr(0, 5), "|wwww");
+    // The second line is shown by its own top, not by a scroll to the text's top.
+    EXPECT_TRUE(Key(kEnd, "", kControl));
+    field->SelectRange(5, 5, true, false);
+    field->UpdateCursor(true, false);
+    EXPECT_GT(field->GetVScroll(), 0);
+    EXPECT_LT(field->GetVScroll(), bottom);
+}
+
 TEST_F(FieldInputTest, TextWithoutKeysIsTypedThroughKeyMessagesOnlyWhenShort) {
     struct Case {
         size_t length;
@@ -732,7 +754,79 @@ TEST_F(FieldPointerTest, AHoveringDropShowsTheCursorAndChoosesTheAction) {
     EXPECT_EQ(Marked(), "|abcdef") << "the selection stays while the drop hovers";
     gQVDragAction = saved_action;
     gQVAllowableDragActions = saved_allowed;
+    // The drop ends: a field without the focus no longer shows where the text would go.
     field->SetStateFlags(false, kQVControlStateTextDrop);
+    field->SetStateFlags(true, kQVControlStateTextDrag);
+    field->EndTextDrag();
+    EXPECT_EQ(field->GetState() & kQVControlStateTextDrag, 0u);
+    EXPECT_FALSE(gQVTextCursor.shown && gQVTextCursor.field == field);
+}
+
+// A drag and drop entering a field: an editable one that no handler takes the drop from
+// shows where the text would go and scrolls on its timer while the drop hovers below its text;
+// leaving hides the cursor and ends the timer.
+TEST_F(FieldPointerTest, ADropEnteringAFieldHoversAndScrollsOnItsTimer) {
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    SetText(field, text);
+    field->SetOwnScrollbar(false, true);
+    QVClipboard* saved_board = gQVDragboard;
+    gQVDragboard = QVClipboard::Create(new QVLocalClipboard, true);
+    ASSERT_NE(gQVDragboard, nullptr);
+    QVScopeExit restore([&] {
+        if (gQVDragboard != nullptr) gQVDragboard->Release();
+        gQVDragboard = saved_board;
+    });
+    QVDispatcher* dispatcher = QVDispatcherGet();
+    ASSERT_NE(dispatcher, nullptr);
+    struct Case {
+        const char* what;
+        bool text, locked, handled;
+        bool hovers;
+    } cases[] = {
+        {"text on the board", true, false, false, true},
+        {"nothing on the board", false, false, false, false},
+        {"a locked field", true, true, false, false},
+        {"a dragEnter handler that takes it", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        (void)gQVDragboard->Clear();
+        if (c.text) {
+            ASSERT_TRUE(gQVDragboard->AddText(QVSTR("dropped"))) << c.what;
+        }
+        field->SetFlags(c.locked, kQVFieldFlagLockText);
+        field->SetScriptString(QVSTR(c.handled ? "on dragEnter\nend dragEnter\n" : ""));
+        (void)field->ScrollVertically(-field->GetVScroll(), false);
+        MouseAtStart();
+        dispatcher->DragEnter(nullptr);
+        field->Enter();
+        EXPECT_EQ((field->GetState() & kQVControlStateTextDrop) != 0, c.hovers) << c.what;
+        if (c.hovers) {
+            EXPECT_EQ(gQVDragAction, 2u) << c.what;
+            EXPECT_TRUE(gQVTextCursor.shown && gQVTextCursor.field == field) << c.what;
+            // Below the text the timer brings the next lines into view, as often as it runs.
+            const QVRectangle content = field->GetContentRect();
+            gQVDisplay->SetMousePosition(
+                QVPoint{int16_t(content.x + 4), int16_t(content.y + content.height + 10)});
+            const int32_t before = field->GetVScroll();
+            field->Timer(QVNAME("internal2"), nullptr);
+            const int32_t once = field->GetVScroll();
+            field->Timer(QVNAME("internal2"), nullptr);
+            EXPECT_GT(once, before) << c.what;
+            EXPECT_GT(field->GetVScroll(), once) << c.what;
+        }
+        field->Leave();
+        dispatcher->DragLeave(nullptr);
+        EXPECT_EQ(field->GetState() & kQVControlStateTextDrop, 0u) << c.what;
+        EXPECT_FALSE(gQVTextCursor.shown && gQVTextCursor.field == field) << c.what;
+        // Without the drop the timer scrolls no more.
+        const int32_t after = field->GetVScroll();
+        field->Timer(QVNAME("internal2"), nullptr);
+        EXPECT_EQ(field->GetVScroll(), after) << c.what;
+    }
+    field->SetScriptString(QVSTR(""));
+    field->SetFlags(false, kQVFieldFlagLockText);
 }
 
 TEST_F(FieldPointerTest, AnArmedListFocusesTheLineAfterTheFirstInViewOnABarRelease) {
@@ -832,6 +926,65 @@ TEST_F(FieldPointerTest, ALockedFieldSendsTheMouseMessages) {
     EXPECT_TRUE(field->MouseDown(1));
     EXPECT_TRUE(field->MouseUp(1, true));
     EXPECT_EQ(Count("mouseRelease"), 1u) << "a release that completes no click";
+}
+
+}  // namespace
+
+namespace {
+
+// The pointer over a field sets the cursor of the stack's window: the text cursor over editable
+// text, the arrow over the active field's selection, the tool's again outside the text.
+class FieldPointerShapeTest : public FieldPointerTest {
+protected:
+    void SetUp() override {
+        FieldPointerTest::SetUp();
+        if (HasFatalFailure()) return;
+        card->Close();
+        stack->Close();
+        ASSERT_EQ(stack->OpenInMode({0, 0, 400, 300}, 1, nullptr, 0, 0), 1u);
+        ASSERT_NE(stack->GetWindowRecord(), nullptr);
+        ASSERT_NE(field->GetOpenCount(), 0u);
+    }
+    QVCursor* Shown() { return static_cast<QVWindow*>(stack->GetWindowRecord())->cursor; }
+    QVCursor* Standard(uint32_t index) { return gQVDisplay->GetStandardCursor(index); }
+    // The pointer over the first line at a part of the text's width.
+    void MoveTo(double part) {
+        field->ComputeExtents(false);
+        const QVPoint at{int16_t(field->GetTextOriginX() + field->GetTextWidth() * part),
+                         int16_t(field->GetTextOriginY() + field->GetParagraphTop(0) + 2)};
+        gQVDisplay->SetMousePosition(at);
+        (void)field->MouseMove(at.x, at.y);
+    }
+};
+
+TEST_F(FieldPointerShapeTest, ThePointerShapeFollowsTheTextAndTheSelection) {
+    Focus("hello world", 6, 11);
+    if (Unmeasured()) GTEST_SKIP() << "text measures 0 without a platform font system";
+    const QVCursor* tool = stack->GetToolCursor();
+    ASSERT_NE(tool, Standard(kQVCursorIBeam));
+    MoveTo(0.2);
+    EXPECT_EQ(Shown(), Standard(kQVCursorIBeam)) << "beside the selection";
+    MoveTo(0.8);
+    EXPECT_EQ(Shown(), Standard(kQVCursorArrow)) << "over the selection";
+    EXPECT_TRUE(stack->ShowsSelectionPointer());
+    MoveTo(0.3);
+    EXPECT_EQ(Shown(), Standard(kQVCursorIBeam));
+    EXPECT_FALSE(stack->ShowsSelectionPointer());
+    // Outside the text the count of fields under the pointer is back to none.
+    (void)field->MouseMove(int16_t(field->GetRect().x - 5), int16_t(field->GetRect().y - 5));
+    EXPECT_EQ(Shown(), stack->GetToolCursor());
+    EXPECT_EQ(Shown(), tool);
+    // A locked field keeps the tool's cursor over its text.
+    field->SetFlags(true, kQVFieldFlagLockText);
+    MoveTo(0.2);
+    EXPECT_EQ(Shown(), tool);
+    field->SetFlags(false, kQVFieldFlagLockText);
+    // Closing the field under the pointer gives the tool's cursor back.
+    MoveTo(0.2);
+    EXPECT_EQ(Shown(), Standard(kQVCursorIBeam));
+    card->Close();
+    EXPECT_EQ(Shown(), tool);
+    ASSERT_EQ(card->Open(), 1u);
 }
 
 }  // namespace

@@ -1291,6 +1291,30 @@ TEST_F(FieldTextTest, ReplacingAnotherCardsTextLeavesTheShownTextAndSelection) {
     EXPECT_EQ(Utf8(other), "other");
 }
 
+TEST_F(FieldTextTest, AnotherCardsRangeIsCopiedAndCutFromItsOwnText) {
+    constexpr uint32_t kOtherCard = 4242;
+    SetText("shown text");
+    field->SelectRange(1, 3);
+    QVAutoStringRef text(Str("alpha\nbeta\ngamma"));
+    ASSERT_TRUE(field->ReplaceText(kOtherCard, 0, kWhole, text, kQVDeleteModeStyledBlock));
+    struct Case {
+        int32_t start, end;
+        const char* copied;
+    } cases[] = {{1, 3, "lp"}, {4, 7, "a\nb"}, {6, 10, "beta"}, {5, 6, "\n"}, {11, 99, "gamma"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(field->CopyTextRange(kOtherCard, c.start, c.end)) << c.start;
+        EXPECT_EQ(ClipboardText(), c.copied) << c.start << " " << c.end;
+    }
+    EXPECT_EQ(Marked(), "s[ho]wn text") << "the shown text keeps its selection";
+    ASSERT_TRUE(field->CutTextRange(kOtherCard, 4, 7));
+    EXPECT_EQ(ClipboardText(), "a\nb");
+    EXPECT_EQ(Marked(), "s[ho]wn text") << "the shown text loses nothing";
+    QVAutoStringRef other;
+    ASSERT_TRUE(field->GetTextOfParagraphs(field->GetParagraphsForCard(kOtherCard), 0, kWhole,
+                                           other.Out()));
+    EXPECT_EQ(Utf8(other), "alpheta\ngamma");
+}
+
 TEST_F(FieldTextTest, WhatLiesAtAPointOfTheLaidOutText) {
     SetText("alpha beta\nde\nlonger line");
     (void)field->Open();
