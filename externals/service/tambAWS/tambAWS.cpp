@@ -108,8 +108,12 @@ public:
     std::shared_ptr<zqaws::Request> servicerequest;
 
 protected:
+    // The second value is a count when sending, the announced length as text when receiving.
     virtual void PostProgress(const char* what, ZPObject* first, ZPObject* second) {
-        (void)XJObjectPost(me, "tambAWSProgress", "uSS", what, first, second);
+        (void)XJObjectPost(me, "tambAWSProgress", Letters(second, "").c_str(), what, first, second);
+    }
+    static std::string Letters(const ZPObject* second, const char* rest) {
+        return std::string("uN") + (second->Kind() == ZPKind::kNumber ? "N" : "S") + rest;
     }
     void Post(const char* message, const char* signature, ...) {
         va_list arguments;
@@ -193,8 +197,8 @@ public:
 
 protected:
     void PostProgress(const char* what, ZPObject* first, ZPObject* second) override {
-        (void)XJObjectPost(me, "tambAWSProgress", "uSSSS", what, first, second, Text(bucket),
-                           Text(key));
+        (void)XJObjectPost(me, "tambAWSProgress", Letters(second, "SS").c_str(), what, first,
+                           second, Text(bucket), Text(key));
     }
 
 private:

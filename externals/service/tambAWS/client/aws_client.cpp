@@ -503,6 +503,8 @@ struct Client::Worker {
 
 namespace {
 
+void NoteSent(const TransferRef& transfer, int64_t sent, int64_t total);
+
 // Work for the delegate on the main run loop, skipped once the request was cancelled or ended.
 void Deliver(const TransferRef& transfer, std::function<void(RequestDelegate&)> call) {
     ZPRunLoopPerform([transfer, call = std::move(call)] {
@@ -570,6 +572,13 @@ void Client::Worker::Finish(const TransferRef& transfer, CURLcode code) {
     if (transfer->cancelled.load()) return;
     long status = 0;
     curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    // The last send step, when the progress calls missed it.
+    curl_off_t sent = 0;
+    curl_easy_getinfo(transfer->easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+    if (code == CURLE_OK && sent > 0 && sent != transfer->last_sent) {
+        transfer->last_sent = sent;
+        NoteSent(transfer, static_cast<int64_t>(sent), static_cast<int64_t>(sent));
+    }
     if (code != CURLE_OK) {
         std::string text = transfer->error_buffer.c_str();
         if (text.empty()) text = curl_easy_strerror(code);
@@ -636,8 +645,8 @@ std::string Client::Masked(const HttpRequest& request) {
         }
         at = body.find("Signature=", at + 10);
     }
-    if (!body.empty() && request.body_file.empty() && request.Header("content-type") == nullptr)
-        line += " | body: " + body;
+    // Only the forms are text; uploads are not written out.
+    if (request.method == "POST") line += " | body: " + body;
     return line;
 }
 
@@ -912,6 +921,9 @@ bool Prepare(const TransferRef& transfer, const HttpRequest& http, double timeou
     std::string url = http.Url();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Not signed; local services read the region from its end, as from the services' own kits.
+    std::string agent = "zorquine-aws/1.0 region/" + Region();
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error_buffer.data());
     long seconds = timeout >= 1 ? static_cast<long>(timeout) : 1;
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, seconds);
