@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The spreadsheet feed service the tests run the spreadsheet client against: the JSON feeds of
 externals/service/tambGoogle/client/sheets_client.h for two accounts, each named by its bearer
-token. The spreadsheet "broken" answers its worksheets feed with an error.
+token. The spreadsheet "broken" answers its worksheets feed with an error, the spreadsheet
+"huge" with more than the client reads.
 
     sheets_service.py --port PORT --log FILE [--limit SECONDS]
 
@@ -15,6 +16,7 @@ import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LOCK = threading.Lock()
+HUGE = 65 * 1024 * 1024
 
 
 def sheet(sid, wid, title, cols, rows, cells):
@@ -36,6 +38,7 @@ ACCOUNTS = {
             sheet("s1", "w3", "Huge", 1000, 100000, [
                 {"row": 1, "col": 1, "input": "x", "value": "x"}])]},
         "broken": {"title": "Broken", "sheets": []},
+        "huge": {"title": "Huge", "sheets": []},
     },
     "tok-bob": {
         "s9": {"title": "Bob's list", "sheets": [sheet("s9", "w9", "Only", 1, 1, [])]},
@@ -85,6 +88,8 @@ class Handler(BaseHTTPRequestHandler):
             sid = parts[1]
             if sid == "broken":
                 return self.answer(500, {"error": "the feed is broken"})
+            if sid == "huge":
+                return self.answer(200, {"entries": [], "padding": " " * HUGE})
             sheets = account[sid]["sheets"]
             if len(parts) == 3 and method == "GET":
                 return self.answer(200, {"entries": [public(w) for w in sheets]})

@@ -3,7 +3,12 @@
 checked against botocore's own Version 2 signer with the keys it is given. It answers the
 actions the local S3 service lacks (BatchPutAttributes, BatchDeleteAttributes, Select) beside
 the domain and attribute calls, pages Select answers two items at a time, fails the domain
-"failing" with an error document and never answers for the domain "silent".
+"failing" with an error document, never answers for the domain "silent" and answers more than
+the client reads for the domain "huge".
+
+Beside it stands an object store that only counts: a PUT of /BUCKET/KEY reads the body and keeps
+its length, and a GET of /BUCKET lists what was kept, so an upload larger than the memory can
+be sent through it.
 
     simpledb_service.py --port PORT --keys ACCESS:SECRET[,ACCESS:SECRET] --log FILE [--limit S]
 
@@ -26,6 +31,9 @@ from botocore.credentials import Credentials
 PAGE = 2
 DOMAINS = {}
 LOCK = threading.Lock()
+# The object store's lengths by (bucket, key).
+OBJECTS = {}
+HUGE = 65 * 1024 * 1024
 
 
 def error(code, message, status=400):
@@ -75,6 +83,8 @@ def act(params):
         return error("NoSuchDomain", "The specified domain does not exist.")
     if domain == "silent":
         time.sleep(3600)
+    if domain == "huge":
+        return result(action, " " * HUGE)
     with LOCK:
         if action == "CreateDomain":
             DOMAINS.setdefault(domain, {})
@@ -140,6 +150,46 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *arguments):
         pass
 
+    def answer(self, status, body):
+        data = body.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_PUT(self):
+        bucket, _, key = urllib.parse.unquote(self.path.split("?")[0]).lstrip("/").partition("/")
+        if "AWS4-HMAC-SHA256 Credential=" not in self.headers.get("Authorization", ""):
+            self.answer(*error("AccessDenied", "Access Denied", 403))
+            return
+        left = int(self.headers.get("Content-Length", "0"))
+        total = 0
+        # One buffer read into again and again: 5 GiB pass in a few seconds.
+        buffer = memoryview(bytearray(4 << 20))
+        while left > 0:
+            count = self.rfile.readinto(buffer[:min(left, len(buffer))])
+            if not count:
+                break
+            total += count
+            left -= count
+        with LOCK:
+            OBJECTS[(bucket, key)] = total
+        self.answer(200, "")
+
+    def do_GET(self):
+        parts = urllib.parse.urlsplit(self.path)
+        bucket = urllib.parse.unquote(parts.path).strip("/")
+        prefix = urllib.parse.parse_qs(parts.query).get("prefix", [""])[0]
+        with LOCK:
+            kept = sorted((k, n) for (b, k), n in OBJECTS.items()
+                          if b == bucket and k.startswith(prefix))
+        inner = "".join("<Contents><Key>%s</Key><Size>%d</Size><LastModified>"
+                        "2026-01-01T00:00:00.000Z</LastModified></Contents>" % (esc(k), n)
+                        for k, n in kept)
+        self.answer(200, "<?xml version=\"1.0\"?><ListBucketResult><Name>%s</Name>%s"
+                    "</ListBucketResult>" % (esc(bucket), inner))
+
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         form = urllib.parse.parse_qs(self.rfile.read(length).decode("utf-8"),
@@ -160,12 +210,7 @@ class Handler(BaseHTTPRequestHandler):
                     with open(self.log, "a", encoding="utf-8") as file:
                         file.write(json.dumps({"key": access, "params": params}) + "\n")
                 status, body = act(params)
-        data = body.encode("utf-8")
-        self.send_response(status)
-        self.send_header("Content-Type", "text/xml")
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
+        self.answer(status, body)
 
 
 def main():

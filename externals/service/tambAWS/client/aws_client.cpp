@@ -422,6 +422,7 @@ struct Request::Transfer {
     std::string response;
     std::string error_buffer = std::string(CURL_ERROR_SIZE, '\0');
     bool responded = false;
+    bool too_large = false;
     curl_off_t last_sent = -1;
     std::atomic<bool> cancelled{false};
     // The callbacks' context (declared with them).
@@ -523,6 +524,12 @@ size_t OnWrite(char* data, size_t size, size_t count, void* context) {
     if (transfer->output != nullptr && !failing) {
         if (fwrite(data, 1, length, transfer->output) != length) return 0;
     } else {
+        // Only a download's body may be as long as the object; the rest is read as XML.
+        bool body = transfer->kind == AnswerKind::kGetObject && !failing;
+        if (!body && length > kMaxAnswerBytes - transfer->response.size()) {
+            transfer->too_large = true;
+            return 0;
+        }
         transfer->response.append(data, length);
     }
     return length;
@@ -578,6 +585,12 @@ void Client::Worker::Finish(const TransferRef& transfer, CURLcode code) {
     if (code == CURLE_OK && sent > 0 && sent != transfer->last_sent) {
         transfer->last_sent = sent;
         NoteSent(transfer, static_cast<int64_t>(sent), static_cast<int64_t>(sent));
+    }
+    if (transfer->too_large) {
+        Deliver(transfer, [](RequestDelegate& delegate) {
+            delegate.FailedWithError("the service's answer is too large");
+        });
+        return;
     }
     if (code != CURLE_OK) {
         std::string text = transfer->error_buffer.c_str();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -115,6 +116,9 @@ struct Answer {
     std::vector<Item> items;
     std::string next_token;
 };
+
+// Answers kept in memory to be read (all but a download's body) are refused past this length.
+constexpr size_t kMaxAnswerBytes = 64u << 20;
 
 // Reads a service's XML answer; false with `r_error` for an error document or unreadable text.
 [[nodiscard]] bool ParseAnswer(AnswerKind kind, const std::string& xml, Answer& r_answer,

@@ -14,8 +14,8 @@
 namespace zqsheets {
 
 const Json* Json::Member(const std::string& name) const {
-    for (const auto& [key, value] : members)
-        if (key == name) return &value;
+    for (size_t i = 0; i < member_names.size(); ++i)
+        if (member_names[i] == name) return &member_values[i];
     return nullptr;
 }
 
@@ -154,7 +154,8 @@ struct Reader {
                 ++at;
                 Json member;
                 if (!Value(member, depth + 1)) return false;
-                r_value.members.emplace_back(std::move(name), std::move(member));
+                r_value.member_names.push_back(std::move(name));
+                r_value.member_values.push_back(std::move(member));
                 Blank();
                 if (at < text.size() && text[at] == ',') {
                     ++at;
@@ -225,7 +226,10 @@ std::string Number(double value) {
 }
 
 size_t Collect(char* data, size_t size, size_t count, void* context) {
-    static_cast<std::string*>(context)->append(data, size * count);
+    auto* answer = static_cast<std::string*>(context);
+    // A feed larger than any sheet gives is refused before it fills the memory.
+    if (size * count > kMaxFeedBytes - answer->size()) return 0;
+    answer->append(data, size * count);
     return size * count;
 }
 
@@ -342,7 +346,10 @@ void Service::Send(const std::string& method, const std::string& address, const 
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Collect);
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
             CURLcode code = curl_easy_perform(easy);
-            if (code != CURLE_OK) error = curl_easy_strerror(code);
+            if (code == CURLE_WRITE_ERROR)
+                error = "the service's answer is too large";
+            else if (code != CURLE_OK)
+                error = curl_easy_strerror(code);
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
             curl_slist_free_all(headers);
             curl_easy_cleanup(easy);

@@ -18,6 +18,7 @@
 // with {"error": TEXT}. Callbacks run on the main run loop.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,13 +36,17 @@ struct Json {
     double number = 0;
     std::string text;
     std::vector<Json> elements;
-    std::vector<std::pair<std::string, Json>> members;
+    // Side by side, since a pair cannot hold the type being declared.
+    std::vector<std::string> member_names;
+    std::vector<Json> member_values;
 
     const Json* Member(const std::string& name) const;
 };
 
 // Nesting deeper than this is refused.
 constexpr int kMaxJsonDepth = 64;
+// Answers longer than this are refused.
+constexpr size_t kMaxFeedBytes = 64u << 20;
 [[nodiscard]] bool ParseJson(const std::string& text, Json& r_value, std::string& r_error);
 std::string Quoted(const std::string& text);
 
