@@ -1,6 +1,7 @@
 // tambAWS: the S3 object store and the SimpleDB table store. S3 requests answer a number at
 // once and report by message; SimpleDB requests report by message only; item lists live here and
 // are named in scripts by handles.
+#include <atomic>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -39,7 +40,28 @@ struct ClientController {
     // The live item lists by handle; handles come from a serial, so none is ever reused.
     std::map<std::string, ItemListRef> lists;
     uint64_t serial = 0;
+    // The presigned URLs' threads, joined before the external's code goes away.
+    struct Presigner {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Presigner> presigners;
 
+    ~ClientController() {
+        for (Presigner& presigner : presigners)
+            presigner.thread.join();
+    }
+    // Joins the threads that have ended.
+    void Reap() {
+        for (auto at = presigners.begin(); at != presigners.end();) {
+            if (!at->done->load()) {
+                ++at;
+                continue;
+            }
+            at->thread.join();
+            at = presigners.erase(at);
+        }
+    }
     void releaseObject(RequestDelegate* delegate);
 };
 
@@ -439,8 +461,11 @@ void tambAWSS3GetPresignedURL(const std::string& bucket, const std::string& key,
                               int32_t verb) {
     auto caller = std::make_shared<Caller>();
     if (!HasS3()) return;
-    zqaws::Keys keys = Controller()->S3Client->GetKeys();
-    std::thread([caller, keys, bucket, key, content_type, expiry, protocol, verb] {
+    ClientController& controller = *Controller();
+    controller.Reap();
+    zqaws::Keys keys = controller.S3Client->GetKeys();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([caller, keys, bucket, key, content_type, expiry, protocol, verb, done] {
         int64_t now = time(nullptr);
         std::string url, error;
         if (zqaws::PresignedUrl(keys, bucket, key, content_type, now, now + expiry, protocol, verb,
@@ -450,7 +475,9 @@ void tambAWSS3GetPresignedURL(const std::string& bucket, const std::string& key,
         else
             (void)XJObjectPost(caller->object, "tambAWSError", "u",
                                error.empty() ? "could not create url" : error.c_str());
-    }).detach();
+        done->store(true);
+    });
+    controller.presigners.push_back({std::move(thread), done});
 }
 
 ZPString* tambAWSS3Cancel(const ZPNumber* number) {
