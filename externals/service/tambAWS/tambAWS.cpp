@@ -29,6 +29,17 @@ using ItemListRef = std::shared_ptr<ItemList>;
 
 class RequestDelegate;
 
+// A posted message's target, released on the engine thread once the message has gone.
+struct Caller {
+    XJObjectRef object = nullptr;
+    Caller() { (void)XJContextMe(&object); }
+    ~Caller() {
+        if (object != nullptr) (void)XJObjectRelease(object);
+    }
+    Caller(const Caller&) = delete;
+    Caller& operator=(const Caller&) = delete;
+};
+
 struct ClientController {
     std::unique_ptr<zqaws::Client> SimpleDBClient;
     std::unique_ptr<zqaws::Client> S3Client;
@@ -44,6 +55,8 @@ struct ClientController {
     struct Presigner {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
+        // Released here, after the join: the engine takes releases on its own thread only.
+        std::unique_ptr<Caller> caller;
     };
     std::vector<Presigner> presigners;
 
@@ -445,39 +458,29 @@ ZPNumber* tambAWSS3DeleteObject(const std::string& bucket, const std::string& ke
     return Numbered(StartS3(request));
 }
 
-// A posted message's target, released once the message has gone.
-struct Caller {
-    XJObjectRef object = nullptr;
-    Caller() { (void)XJContextMe(&object); }
-    ~Caller() {
-        if (object != nullptr) (void)XJObjectRelease(object);
-    }
-    Caller(const Caller&) = delete;
-    Caller& operator=(const Caller&) = delete;
-};
-
 void tambAWSS3GetPresignedURL(const std::string& bucket, const std::string& key,
                               const std::string& content_type, int32_t expiry, int32_t protocol,
                               int32_t verb) {
-    auto caller = std::make_shared<Caller>();
+    auto caller = std::make_unique<Caller>();
     if (!HasS3()) return;
     ClientController& controller = *Controller();
     controller.Reap();
     zqaws::Keys keys = controller.S3Client->GetKeys();
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([caller, keys, bucket, key, content_type, expiry, protocol, verb, done] {
+    XJObjectRef target = caller->object;
+    std::thread thread([target, keys, bucket, key, content_type, expiry, protocol, verb, done] {
         int64_t now = time(nullptr);
         std::string url, error;
         if (zqaws::PresignedUrl(keys, bucket, key, content_type, now, now + expiry, protocol, verb,
                                 url, error))
-            (void)XJObjectPost(caller->object, "tambAWSS3PresignedURL", "uuu", bucket.c_str(),
-                               key.c_str(), url.c_str());
+            (void)XJObjectPost(target, "tambAWSS3PresignedURL", "uuu", bucket.c_str(), key.c_str(),
+                               url.c_str());
         else
-            (void)XJObjectPost(caller->object, "tambAWSError", "u",
+            (void)XJObjectPost(target, "tambAWSError", "u",
                                error.empty() ? "could not create url" : error.c_str());
         done->store(true);
     });
-    controller.presigners.push_back({std::move(thread), done});
+    controller.presigners.push_back({std::move(thread), done, std::move(caller)});
 }
 
 ZPString* tambAWSS3Cancel(const ZPNumber* number) {
