@@ -533,6 +533,16 @@ bool tambGoogleStartup(void) {
     return true;
 }
 
-void tambGoogleShutdown(void) {}
+// The delegate and the sign-ins live as long as the external; they go with it.
+void tambGoogleShutdown(void) {
+    GoogleState& state = State();
+    if (state.s_spreadsheet_delegate != nullptr) {
+        if (state.s_spreadsheet_delegate->me != nullptr)
+            (void)XJObjectRelease(state.s_spreadsheet_delegate->me);
+        delete state.s_spreadsheet_delegate;
+        state.s_spreadsheet_delegate = nullptr;
+    }
+    state.s_auth.reset();
+}
 
 XJ_DEFINE_EXTERNAL(tambGoogle, kQVExternalHandlers)
