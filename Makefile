@@ -145,6 +145,8 @@ bench: build
 	bench/recursion-depth --stackrun build/bin/stackrun
 	bench/image-ratios --imageconvert build/bin/imageconvert
 	[ ! -x build/bin/ftpkit_driver ] || bench/ftp-ratios --driver build/bin/ftpkit_driver
+	[ ! -x build/bin/aws_sign_bench ] || build/bin/aws_sign_bench
+	[ ! -x build/externals/tambAWS.so ] || bench/aws-ratios --build build
 
 format:
 	scripts/format

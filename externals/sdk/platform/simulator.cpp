@@ -183,6 +183,9 @@ std::string CheckFact(const std::string& key, const std::string& value) {
         return out;
     }();
     double number = 0;
+    // A stored sign-in of the spreadsheet client: the keychain item's name and its token.
+    if (key.compare(0, 9, "keychain.") == 0)
+        return key.size() > 9 && words.size() == 1 ? "" : "an item name and one token";
     if (key == "device.idiom") return OneOf(value, {"phone", "tablet"}) ? "" : "phone or tablet";
     if (key == "device.version") {
         bool good = !value.empty() && value.front() != '.' && value.back() != '.';
@@ -242,6 +245,7 @@ const std::map<std::string, std::set<std::string>>& ChoiceKinds() {
         {"install", {"ok", "codesign", "fail", "transferfail"}},
         {"healthauth", {}},
         {"gamecenter", {"close"}},
+        {"signin", {}},
     };
     return kinds;
 }
@@ -362,12 +366,19 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
         } else {
             auto found = ChoiceKinds().find(kind);
             if (found == ChoiceKinds().end()) return "unknown answer kind \"" + kind + "\"";
-            ZPStep step{"choose", {}, kind == "healthauth" ? cursor.Rest() : cursor.Field()};
+            bool whole = kind == "healthauth" || kind == "signin";
+            ZPStep step{"choose", {}, whole ? cursor.Rest() : cursor.Field()};
             if (step.text.empty()) return "answer " + kind + ": no choice";
             // The health store's answer: "ok", or "error" and the error's text.
             if (kind == "healthauth" && step.text != "ok" &&
                 (step.text.compare(0, 6, "error ") != 0 || step.text.size() < 7))
                 return "answer healthauth: ok or error TEXT";
+            // The sign-in window's answer: "grant TOKEN", "deny" or "error TEXT".
+            if (kind == "signin" && step.text != "deny" &&
+                !((step.text.compare(0, 6, "grant ") == 0 && step.text.size() > 6 &&
+                   step.text.find(' ', 6) == std::string::npos) ||
+                  (step.text.compare(0, 6, "error ") == 0 && step.text.size() > 6)))
+                return "answer signin: grant TOKEN, deny or error TEXT";
             if (!found->second.empty() && found->second.count(step.text) == 0)
                 return "answer " + kind + ": unknown choice \"" + step.text + "\"";
             if (!cursor.AtEnd()) return "answer " + kind + ": one choice only";
