@@ -616,6 +616,10 @@ bool QVWidget::VisitSelf(QVObjectVisitor& visitor) {
 }
 
 void QVWidget::Bind(QVNameRef kind, QVValueRef state) {
+    if (!TryBind(kind, state)) QVErrorReset();
+}
+
+bool QVWidget::TryBind(QVNameRef kind, QVValueRef state) {
     QVWidgetInstallCallHooks();
     gQVWidgetControlHost = &sWidgetControlHost;
     QVValueRef root = nullptr;
@@ -626,14 +630,22 @@ void QVWidget::Bind(QVNameRef kind, QVValueRef state) {
         gQVWidgetEventManager->WidgetOpened(this);
     QV_ASSERT(kind_ == nullptr);
     kind_ = static_cast<QVNameRef>(QVValueRetain(kind));
-    if (bound) return;
-    QVErrorReset();
+    if (bound) return true;
+    // The root's last release runs its module's handlers: the binding's error waits it out.
+    QVErrorRef error = nullptr;
+    bool caught = QVErrorCatch(error);
     if (root_ != nullptr) QVValueRelease(root_);
     root_ = nullptr;
+    QVErrorReset();
+    if (caught) {
+        QVErrorThrow(error);
+        QVValueRelease(error);
+    }
     if (state != nullptr) {
         if (saved_state_ != nullptr) QVValueRelease(saved_state_);
         saved_state_ = QVValueRetain(state);
     }
+    return false;
 }
 
 QVValueRef QVWidget::CopyStateToSave() {
@@ -999,7 +1011,12 @@ void QVExecCreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind
         return;
     }
     widget->SetOwner(owner);
-    widget->Bind(kind, nullptr);
+    // A kind no loaded module answers makes no widget: the binding says why.
+    if (!widget->TryBind(kind, nullptr)) {
+        delete widget;
+        QVExtensionReportCaughtError(context);
+        return;
+    }
     if (invisible) widget->SetFlags(false, kQVObjectFlagVisible);
     QVHeldObjectHandle held(widget->GetHandle());
     widget->PlaceNew(3, false);
