@@ -16,7 +16,6 @@
 #include "engine/script/object_kinds.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_file.h"
-#include "engine/vm/extensions.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
@@ -102,7 +101,7 @@ void QVExecImportWidget(QVExecContext& context, QVArrayRef array, QVObject* cont
     widget->SetOwner(owner);
     if (!widget->TryBind(kind, state)) {
         delete widget;
-        QVExtensionReportCaughtError(context);
+        QVWidgetReportBindError(context);
         return;
     }
     QVHeldObjectHandle held(widget->GetHandle());

@@ -990,6 +990,18 @@ void QVWidgetRegisterRecordClass() {
         kWidgetVersion});
 }
 
+void QVWidgetReportBindError(QVExecContext& context) {
+    QVErrorRef error = QVErrorPeek();
+    if (error == nullptr || QVErrorGetDepth(error) != 0) {
+        QVExtensionReportCaughtError(context);
+        return;
+    }
+    // Raised before any handler ran, it has no levels to report: its domain and message say it.
+    context.Throw(kQVExecErrorExtensionDomain, QVErrorGetDomain(error));
+    context.Throw(kQVExecErrorExtensionMessage, QVErrorGetMessage(error));
+    QVErrorReset();
+}
+
 void QVExecCreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind,
                         QVObject* container, bool invisible) {
     QVObject* stack =
@@ -1014,7 +1026,7 @@ void QVExecCreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind
     // A kind no loaded module answers makes no widget: the binding says why.
     if (!widget->TryBind(kind, nullptr)) {
         delete widget;
-        QVExtensionReportCaughtError(context);
+        QVWidgetReportBindError(context);
         return;
     }
     if (invisible) widget->SetFlags(false, kQVObjectFlagVisible);

@@ -846,11 +846,12 @@ void QVExtensionReportCaughtError(QVExecContext& context) {
         if (!context.HasError()) context.SetStatus(kQVExecStatusError);
         return;
     }
-    // An error raised outside any handler has no levels, but still its domain and message.
     uint32_t depth = QVErrorGetDepth(error);
-    context.Throw(kQVExecErrorExtensionDomain, QVErrorGetDomain(error));
-    context.Throw(kQVExecErrorExtensionMessage, QVErrorGetMessage(error));
     for (uint32_t level = 0; level < depth; ++level) {
+        if (level == 0) {
+            context.Throw(kQVExecErrorExtensionDomain, QVErrorGetDomain(error));
+            context.Throw(kQVExecErrorExtensionMessage, QVErrorGetMessage(error));
+        }
         context.Throw(kQVExecErrorExtensionTarget, QVErrorGetTargetAtLevel(error, level));
         context.ThrowWithNumber(kQVExecErrorExtensionRow, QVErrorGetRowAtLevel(error, level));
         context.ThrowWithNumber(kQVExecErrorExtensionColumn, QVErrorGetColumnAtLevel(error, level));
