@@ -240,8 +240,10 @@ add_test(NAME stackrun_import_files
 set_tests_properties(stackrun_import_files PROPERTIES FIXTURES_SETUP stackrun_import_files)
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "imports_clips|imports|clips|0|${zq_import_files}"
+    "imports_without_disk|imports|withoutDisk|0|${zq_import_files}"
     "imports_widgets|imports|widgets|0|${CMAKE_CURRENT_BINARY_DIR}/modules/widgets")
-set_tests_properties(stackrun_imports_clips PROPERTIES FIXTURES_REQUIRED stackrun_import_files)
+set_tests_properties(stackrun_imports_clips stackrun_imports_without_disk
+                     PROPERTIES FIXTURES_REQUIRED stackrun_import_files)
 if(zq_hypercard_data)
     zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
         "imports_hypercard|imports|hyperCardStacks|0|${zq_hypercard_data}|${zq_import_files}")
