@@ -32,9 +32,9 @@ enum : uint32_t {
     kFormatVideoClip = 10,
     kFormatRaw = 17,
     kFormatARGB = 18,
-    kFormatWidget = 28,
     kFormatBGRA = 21,
     kFormatIndexes = 26,
+    kFormatWidget = 28,
 };
 
 enum : uint32_t {
