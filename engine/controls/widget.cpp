@@ -625,7 +625,13 @@ bool QVWidget::TryBind(QVNameRef kind, QVValueRef state) {
     QVValueRef root = nullptr;
     bool bound = QVWidgetCreateRoot(this, kind, root);
     if (bound) root_ = root;
-    if (bound && state != nullptr) bound = QVWidgetLoad(root_, state);
+    if (bound && state != nullptr) {
+        // A state the module refuses fails the binding with the module's error, for the caller
+        // to report or drop, like a failing "OnCreate".
+        QVValueRef argument = QVValueRetain(state);
+        bound = QVWidgetCallPlainKeepingError(root_, QVNAME("OnLoad"), &argument, 1, nullptr);
+        QVValueRelease(argument);
+    }
     if (bound && GetOpenCount() != 0 && gQVWidgetEventManager != nullptr)
         gQVWidgetEventManager->WidgetOpened(this);
     QV_ASSERT(kind_ == nullptr);
