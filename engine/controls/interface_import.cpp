@@ -101,7 +101,7 @@ void QVExecImportWidget(QVExecContext& context, QVArrayRef array, QVObject* cont
     widget->SetOwner(owner);
     if (!widget->TryBind(kind, state)) {
         delete widget;
-        QVWidgetReportBindError(context);
+        QVWidgetReportPendingError(context);
         return;
     }
     QVHeldObjectHandle held(widget->GetHandle());

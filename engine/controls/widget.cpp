@@ -996,7 +996,7 @@ void QVWidgetRegisterRecordClass() {
         kWidgetVersion});
 }
 
-void QVWidgetReportBindError(QVExecContext& context) {
+void QVWidgetReportPendingError(QVExecContext& context) {
     QVErrorRef error = QVErrorPeek();
     if (error == nullptr || QVErrorGetDepth(error) != 0) {
         QVExtensionReportCaughtError(context);
@@ -1032,7 +1032,7 @@ void QVExecCreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind
     // A kind no loaded module answers makes no widget: the binding says why.
     if (!widget->TryBind(kind, nullptr)) {
         delete widget;
-        QVWidgetReportBindError(context);
+        QVWidgetReportPendingError(context);
         return;
     }
     if (invisible) widget->SetFlags(false, kQVObjectFlagVisible);

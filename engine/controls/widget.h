@@ -128,8 +128,9 @@ QVRectangle QVFrameToRect(const QVWidgetFrame& frame);
 void QVExecCreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind,
                         QVObject* container, bool invisible);
 
-// The binding's pending error as execution errors (863 and 864, then a level's), cleared.
-void QVWidgetReportBindError(QVExecContext& context);
+// The pending builder error as execution errors, cleared: 863 and 864, then a level's; one
+// raised outside any handler (an unknown kind, a malformed popup size) has only the two.
+void QVWidgetReportPendingError(QVExecContext& context);
 
 // The widget class in the registry of record classes (tag 28).
 void QVWidgetRegisterRecordClass();

@@ -636,6 +636,21 @@ TEST_F(WidgetPopupTest, PreferredSize) {
     }
 }
 
+// A kind no module has opens no popup: the call gives nothing and leaves the binding's error.
+TEST_F(WidgetPopupTest, AnUnknownKindOpensNothing) {
+    QVAutoRef<QVValueRef> point;
+    QVCanvasPointMake(5, 5, &point.Out());
+    QVValueRef result = nullptr;
+    As(root, [&] {
+        QVWidgetExecPopupAtLocationWithProperties(QVSTR("com.test.missing"), point.Get(), nullptr,
+                                                  &result);
+    });
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(PendingMessage(), "unknown module 'com.test.missing'");
+    EXPECT_EQ(Popup(), nullptr);
+    EXPECT_FALSE(RootIsPopup());
+}
+
 // A press outside the popup's control closes it without a result; a close asked by a widget
 // that is not the popup's changes nothing.
 TEST_F(WidgetPopupTest, ClosingFromOutside) {
