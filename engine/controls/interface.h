@@ -125,7 +125,7 @@ void QVExecSetStandardPalette(QVImagePaletteSettings& r_palette);
 void QVExecImportPicture(QVExecContext& context, const QVPictureRequest& request);
 // "import stack": after the disk check (679) the file (262 unopened) read by the stack importer
 // into a new main stack (263 when it is none), which opens.
-void QVExecImportHyperCardStack(QVExecContext& context, QVStringRef path);
+void QVEngineExecImportHyperCardStack(QVExecContext& context, QVStringRef path);
 // "import widget": in a stack that can be modified (134), a widget bound to the array's "$kind"
 // (a name) with its "$state" (an array; 873 without either), owned by the container or the
 // default stack's current card and placed centred, its long id in "it". A kind that cannot be

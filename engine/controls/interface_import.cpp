@@ -48,7 +48,7 @@ bool FetchKey(QVArrayRef array, QVNameRef key, QVValueRef& r_value) {
 
 }  // namespace
 
-void QVExecImportHyperCardStack(QVExecContext& context, QVStringRef path) {
+void QVEngineExecImportHyperCardStack(QVExecContext& context, QVStringRef path) {
     if (!context.EnsureDiskAccessIsAllowed()) return;
     QVStack* own = StackOfObject(context.GetObject());
     QVShowWatchCursor(own);
@@ -130,7 +130,7 @@ void QVExecExportWidget(QVExecContext& context, QVObject* object, QVArrayRef& r_
 }
 
 void QVEngineScriptHost::ImportStack(QVExecContext& context, QVStringRef path) {
-    QVExecImportHyperCardStack(context, path);
+    QVEngineExecImportHyperCardStack(context, path);
 }
 
 void QVEngineScriptHost::ImportWidget(QVExecContext& context, QVArrayRef array,

@@ -584,6 +584,7 @@ void QVExecControlLastVideoClip(QVExecContext& context, uint32_t action);
 // (264) before the file is opened (262); the whole file read as a clip (263, the clip gone,
 // when it is no clip of the kind), which joins the default stack with a new id and its
 // new-clip message. The watch cursor shows over the running object's stack meanwhile.
-void QVExecImportClip(QVExecContext& context, QVStringRef path, bool video);
+void QVExecImportAudioClip(QVExecContext& context, QVStringRef path);
+void QVExecImportVideoClip(QVExecContext& context, QVStringRef path);
 // Installs the media layer's answers to the sound and movie statements.
 void QVMediaHostRegister(void);

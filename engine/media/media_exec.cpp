@@ -242,7 +242,10 @@ public:
         return QVExecListMovies(context, r_list);
     }
     void ImportClip(QVExecContext& context, QVStringRef path, bool video) override {
-        QVExecImportClip(context, path, video);
+        if (video)
+            QVExecImportVideoClip(context, path);
+        else
+            QVExecImportAudioClip(context, path);
     }
 };
 
@@ -402,7 +405,9 @@ void QVExecStopPlayer(QVExecContext&, QVObject* object) {
         (void)player->PlayPause(true);
 }
 
-void QVExecImportClip(QVExecContext& context, QVStringRef path, bool video) {
+namespace {
+
+void ImportClip(QVExecContext& context, QVStringRef path, bool video) {
     QVObject* running = context.GetObject();
     QVObject* own = running != nullptr ? QVHost().GetStack(running) : nullptr;
     QVShowWatchCursor(own);
@@ -439,6 +444,16 @@ void QVExecImportClip(QVExecContext& context, QVStringRef path, bool video) {
         }
     }
     QVHideWatchCursor(own);
+}
+
+}  // namespace
+
+void QVExecImportAudioClip(QVExecContext& context, QVStringRef path) {
+    ImportClip(context, path, false);
+}
+
+void QVExecImportVideoClip(QVExecContext& context, QVStringRef path) {
+    ImportClip(context, path, true);
 }
 
 void QVMediaHostRegister(void) {
