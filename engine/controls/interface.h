@@ -123,6 +123,16 @@ void QVExecSetStandardPalette(QVImagePaletteSettings& r_palette);
 // A new image of a file (262 unopened, 263 no picture, 679, 264) or a snapshot (685, 264, 261,
 // 903, 636), placed centred with its long id in "it".
 void QVExecImportPicture(QVExecContext& context, const QVPictureRequest& request);
+// "import stack": after the disk check (679) the file (262 unopened) read by the stack importer
+// into a new main stack (263 when it is none), which opens.
+void QVEngineExecImportHyperCardStack(QVExecContext& context, QVStringRef path);
+// "import widget": in a stack that can be modified (134), a widget bound to the array's "$kind"
+// (a name) with its "$state" (an array; 873 without either), owned by the container or the
+// default stack's current card and placed centred, its long id in "it". A kind that cannot be
+// bound reports the binding's error and leaves no widget.
+void QVExecImportWidget(QVExecContext& context, QVArrayRef array, QVObject* container);
+// "export widget": "$kind" and "$state" of a widget, the empty array for another object.
+void QVExecExportWidget(QVExecContext& context, QVObject* object, QVArrayRef& r_array);
 // An image or snapshot (191, 192, 635) encoded (190) into the file (189, 679) or into r_data.
 void QVExecExportPicture(QVExecContext& context, const QVPictureRequest& request,
                          QVDataRef& r_data);

@@ -616,24 +616,42 @@ bool QVWidget::VisitSelf(QVObjectVisitor& visitor) {
 }
 
 void QVWidget::Bind(QVNameRef kind, QVValueRef state) {
+    if (!TryBind(kind, state)) QVErrorReset();
+}
+
+bool QVWidget::TryBind(QVNameRef kind, QVValueRef state) {
     QVWidgetInstallCallHooks();
     gQVWidgetControlHost = &sWidgetControlHost;
     QVValueRef root = nullptr;
     bool bound = QVWidgetCreateRoot(this, kind, root);
     if (bound) root_ = root;
-    if (bound && state != nullptr) bound = QVWidgetLoad(root_, state);
+    if (bound && state != nullptr) {
+        // A state the module refuses fails the binding with the module's error, for the caller
+        // to report or drop, like a failing "OnCreate".
+        QVValueRef argument = QVValueRetain(state);
+        bound = QVWidgetCallPlainKeepingError(root_, QVNAME("OnLoad"), &argument, 1, nullptr);
+        QVValueRelease(argument);
+    }
     if (bound && GetOpenCount() != 0 && gQVWidgetEventManager != nullptr)
         gQVWidgetEventManager->WidgetOpened(this);
     QV_ASSERT(kind_ == nullptr);
     kind_ = static_cast<QVNameRef>(QVValueRetain(kind));
-    if (bound) return;
-    QVErrorReset();
+    if (bound) return true;
+    // The root's last release runs its module's handlers: the binding's error waits it out.
+    QVErrorRef error = nullptr;
+    bool caught = QVErrorCatch(error);
     if (root_ != nullptr) QVValueRelease(root_);
     root_ = nullptr;
+    QVErrorReset();
+    if (caught) {
+        QVErrorThrow(error);
+        QVValueRelease(error);
+    }
     if (state != nullptr) {
         if (saved_state_ != nullptr) QVValueRelease(saved_state_);
         saved_state_ = QVValueRetain(state);
     }
+    return false;
 }
 
 QVValueRef QVWidget::CopyStateToSave() {
@@ -978,6 +996,18 @@ void QVWidgetRegisterRecordClass() {
         kWidgetVersion});
 }
 
+void QVWidgetReportPendingError(QVExecContext& context) {
+    QVErrorRef error = QVErrorPeek();
+    if (error == nullptr || QVErrorGetDepth(error) != 0) {
+        QVExtensionReportCaughtError(context);
+        return;
+    }
+    // Raised before any handler ran, it has no levels to report: its domain and message say it.
+    context.Throw(kQVExecErrorExtensionDomain, QVErrorGetDomain(error));
+    context.Throw(kQVExecErrorExtensionMessage, QVErrorGetMessage(error));
+    QVErrorReset();
+}
+
 void QVExecCreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind,
                         QVObject* container, bool invisible) {
     QVObject* stack =
@@ -999,7 +1029,12 @@ void QVExecCreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind
         return;
     }
     widget->SetOwner(owner);
-    widget->Bind(kind, nullptr);
+    // A kind no loaded module answers makes no widget: the binding says why.
+    if (!widget->TryBind(kind, nullptr)) {
+        delete widget;
+        QVWidgetReportPendingError(context);
+        return;
+    }
     if (invisible) widget->SetFlags(false, kQVObjectFlagVisible);
     QVHeldObjectHandle held(widget->GetHandle());
     widget->PlaceNew(3, false);

@@ -90,6 +90,8 @@ public:
     // given the state. Any failure leaves the control unbound, keeping the state; nothing is
     // reported.
     void Bind(QVNameRef kind, QVValueRef state);
+    // The same, the builder error of a failure left pending for the caller to report.
+    [[nodiscard]] bool TryBind(QVNameRef kind, QVValueRef state);
 
     // The root widget (not retained); none while unbound.
     QVValueRef GetWidget() const { return root_; }
@@ -122,8 +124,13 @@ QVRectangle QVFrameToRect(const QVWidgetFrame& frame);
 
 // "create widget": a widget control bound to the kind's module with no state, owned by the
 // container or the default stack's current card, placed as a new control; "it" is its long id.
+// A kind that cannot be bound reports the binding's error and leaves no widget.
 void QVExecCreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind,
                         QVObject* container, bool invisible);
+
+// The pending builder error as execution errors, cleared: 863 and 864, then a level's; one
+// raised outside any handler (an unknown kind, a malformed popup size) has only the two.
+void QVWidgetReportPendingError(QVExecContext& context);
 
 // The widget class in the registry of record classes (tag 28).
 void QVWidgetRegisterRecordClass();

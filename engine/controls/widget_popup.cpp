@@ -132,7 +132,12 @@ bool Open(QVPopupWidgetStack* stack, QVNameRef kind, QVArrayRef properties, QVPo
         return QVErrorThrowOutOfMemory();
     }
     control->SetOwner(card);
-    control->Bind(kind, nullptr);
+    // A kind that cannot be bound would open an empty window that takes the next press: the
+    // binding's error fails the opening instead.
+    if (!control->TryBind(kind, nullptr)) {
+        delete control;
+        return false;
+    }
     control->PlaceNew(0, false);
     stack->SetControl(control);
     QVAutoValueRef object;
@@ -286,7 +291,7 @@ void QVExecPopupWidget(QVExecContext& context, QVNameRef kind, const QVPoint* at
     QVAutoValueRef held(result);
     if (!ran || IsEmpty(result)) {
         // A popup dismissed without a result is no error; one that failed reports its own.
-        if (QVErrorIsPending()) QVExtensionReportCaughtError(context);
+        if (QVErrorIsPending()) QVWidgetReportPendingError(context);
         context.SetTheResultToStaticCString("Cancel");
         (void)context.SetItToEmpty();
         return;

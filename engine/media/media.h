@@ -580,5 +580,11 @@ void QVExecControlVideoClip(QVExecContext& context, const QVMediaTarget& target,
 void QVExecControlLastVideoClip(QVExecContext& context, uint32_t action);
 // The clip players' names, one a line; "done" for none.
 [[nodiscard]] bool QVExecListMovies(QVExecContext& context, QVStringRef& r_list);
+// "import audioclip" or "videoclip": disk access (679) and a default stack that can be modified
+// (264) before the file is opened (262); the whole file read as a clip (263, the clip gone,
+// when it is no clip of the kind), which joins the default stack with a new id and its
+// new-clip message. The watch cursor shows over the running object's stack meanwhile.
+void QVExecImportAudioClip(QVExecContext& context, QVStringRef path);
+void QVExecImportVideoClip(QVExecContext& context, QVStringRef path);
 // Installs the media layer's answers to the sound and movie statements.
 void QVMediaHostRegister(void);

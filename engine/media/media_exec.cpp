@@ -2,6 +2,7 @@
 // from, and what the script sees.
 #include <new>
 
+#include "engine/exec/watch_cursor.h"
 #include "engine/media/media.h"
 #include "engine/objects/card.h"
 #include "engine/objects/globals.h"
@@ -15,6 +16,7 @@
 #include "engine/script/media_host.h"
 #include "engine/script/number_scan.h"
 #include "engine/script/object_kinds.h"
+#include "engine/script/script_host.h"
 #include "engine/script/static_names.h"
 #include "engine/stacks/stack.h"
 #include "foundation/auto_ref.h"
@@ -239,6 +241,12 @@ public:
     bool ListMovies(QVExecContext& context, QVStringRef& r_list) override {
         return QVExecListMovies(context, r_list);
     }
+    void ImportClip(QVExecContext& context, QVStringRef path, bool video) override {
+        if (video)
+            QVExecImportVideoClip(context, path);
+        else
+            QVExecImportAudioClip(context, path);
+    }
 };
 
 constinit MediaHost sMediaHost;
@@ -395,6 +403,57 @@ void QVExecStopPlayer(QVExecContext&, QVObject* object) {
         (void)player->CloseMovie();
     else
         (void)player->PlayPause(true);
+}
+
+namespace {
+
+void ImportClip(QVExecContext& context, QVStringRef path, bool video) {
+    QVObject* running = context.GetObject();
+    QVObject* own = running != nullptr ? QVHost().GetStack(running) : nullptr;
+    QVShowWatchCursor(own);
+    // Neither check opens the file, so neither failure is followed by one of opening it.
+    QVObject* stack = gQVDefaultStack != nullptr ? gQVDefaultStack->Get() : nullptr;
+    QVIOHandle* file = nullptr;
+    if (!context.EnsureDiskAccessIsAllowed()) {
+    } else if (stack == nullptr || stack->GetType() != kQVObjectKindStack ||
+               static_cast<QVStack*>(stack)->GetCantModify()) {
+        context.Throw(kQVExecErrorImportCantModify);
+    } else if (path == nullptr ||
+               (file = QVIOOpenFile(path, kQVOpenModeRead, true, false, 0)) == nullptr) {
+        context.Throw(kQVExecErrorImportOpen);
+    } else {
+        QVObject* clip = nullptr;
+        bool read = false;
+        if (video) {
+            auto made = new (std::nothrow) QVVideoClip;
+            read = made != nullptr && made->ImportFromStream(path, file);
+            clip = made;
+        } else {
+            auto made = new (std::nothrow) QVAudioClip;
+            read = made != nullptr && made->ImportFromStream(path, file);
+            clip = made;
+        }
+        file->Close();
+        if (clip == nullptr) {
+            context.Throw(kQVExecErrorNoMemory);
+        } else if (!read) {
+            delete clip;
+            context.Throw(kQVExecErrorImportUnreadable);
+        } else {
+            (void)static_cast<QVStack*>(stack)->AddClip(clip);  // its message's status is not ours
+        }
+    }
+    QVHideWatchCursor(own);
+}
+
+}  // namespace
+
+void QVExecImportAudioClip(QVExecContext& context, QVStringRef path) {
+    ImportClip(context, path, false);
+}
+
+void QVExecImportVideoClip(QVExecContext& context, QVStringRef path) {
+    ImportClip(context, path, true);
 }
 
 void QVMediaHostRegister(void) {

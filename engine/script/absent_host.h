@@ -398,6 +398,9 @@ public:
     void ImportPicture(QVExecContext& context, const QVPictureRequest& request) override;
     void ExportPicture(QVExecContext& context, const QVPictureRequest& request,
                        QVDataRef& r_data) override;
+    void ImportStack(QVExecContext& context, QVStringRef path) override;
+    void ImportWidget(QVExecContext& context, QVArrayRef array, QVObject* container) override;
+    void ExportWidget(QVExecContext& context, QVObject* object, QVArrayRef& r_array) override;
 
     bool ResolveSpecial(QVExecContext& context, uint32_t source, uint32_t function_id,
                         QVObjectRef& r_ref) override;

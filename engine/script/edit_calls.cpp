@@ -229,3 +229,18 @@ void QVAbsentScriptHost::ExportPicture(QVExecContext& context, const QVPictureRe
     QVAbsentCall();
     Unbuilt(context);
 }
+
+void QVAbsentScriptHost::ImportStack(QVExecContext& context, QVStringRef) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::ImportWidget(QVExecContext& context, QVArrayRef, QVObject*) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::ExportWidget(QVExecContext& context, QVObject*, QVArrayRef&) {
+    QVAbsentCall();
+    Unbuilt(context);
+}

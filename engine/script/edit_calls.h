@@ -141,6 +141,14 @@ public:
     // The picture encoded into the file, or into r_data (the caller's) without one.
     virtual void ExportPicture(QVExecContext& context, const QVPictureRequest& request,
                                QVDataRef& r_data) = 0;
+    // A HyperCard stack file read into a new main stack, which opens.
+    virtual void ImportStack(QVExecContext& context, QVStringRef path) = 0;
+    // A new widget of the array's "$kind" given its "$state", in the container (a group or
+    // card; none: the default stack's current card), its long id in "it".
+    virtual void ImportWidget(QVExecContext& context, QVArrayRef array, QVObject* container) = 0;
+    // The widget's "$kind" and "$state" into r_array (the caller's); the empty array for
+    // another object.
+    virtual void ExportWidget(QVExecContext& context, QVObject* object, QVArrayRef& r_array) = 0;
 
 protected:
     ~QVEditHost() = default;

@@ -343,7 +343,7 @@ uint32_t QVStatement::Parse(QVTokenizer& tokenizer) {
     return 1;
 }
 
-// STAND-IN(image-object, field-editing, groups, playback, capture, widgets, loose-ends):
+// STAND-IN(image-object, field-editing, groups, playback, capture, loose-ends):
 // reached only by a command, or a form of one, whose class is not built yet (the factory's and
 // the statements' own stand-ins name each); the run fails cleanly.
 void QVStatement::Exec(QVExecContext& context) {

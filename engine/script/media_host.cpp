@@ -2,6 +2,7 @@
 #include "engine/script/media_host.h"
 
 #include "engine/platform/system.h"
+#include "engine/script/exec_context.h"
 #include "engine/script/script_host.h"
 #include "foundation/string.h"
 
@@ -29,6 +30,9 @@ void QVMediaHost::StartPlayer(QVExecContext&, QVObject*) {}
 void QVMediaHost::StopPlayer(QVExecContext&, QVObject*) {}
 bool QVMediaHost::ListMovies(QVExecContext&, QVStringRef& r_list) {
     return QVStringCreateWithCString("done", r_list);
+}
+void QVMediaHost::ImportClip(QVExecContext& context, QVStringRef, bool) {
+    context.Throw(kQVExecErrorImportUnreadable);
 }
 
 namespace {

@@ -20,6 +20,14 @@ enum : uint32_t {
     kQVMediaActionStop = 10,
 };
 
+// What importing a clip raises: the file does not open, it is no clip of that kind, the
+// default stack cannot be modified.
+enum : uint32_t {
+    kQVExecErrorImportOpen = 262,
+    kQVExecErrorImportUnreadable = 263,
+    kQVExecErrorImportCantModify = 264,
+};
+
 // A clip or player named by a play statement, its operands evaluated. Strings are lent.
 struct QVMediaTarget {
     // None: the default stack.
@@ -63,6 +71,9 @@ public:
     virtual void StopPlayer(QVExecContext& context, QVObject* object);
     // The names of the clip players, one a line; "done" when there are none.
     [[nodiscard]] virtual bool ListMovies(QVExecContext& context, QVStringRef& r_list);
+    // "import audioclip" and "import videoclip": the file read whole into a new clip of the
+    // default stack. The base makes no clips: every file is unreadable as one.
+    virtual void ImportClip(QVExecContext& context, QVStringRef path, bool video);
 };
 
 // The media layer's host, or the base when none is installed.

@@ -262,6 +262,13 @@ bool SameFile(QVStringRef open, QVStringRef read) {
 
 }  // namespace
 
+QVIOStatus QVStackFileImport(QVIOHandle* handle, QVStringRef file_name, QVStack*& r_stack) {
+    r_stack = nullptr;
+    if (QVIOSeekSet(0, handle) != kQVIOStatusOk) return kQVIOStatusError;
+    QVIOStatus status = ImportStack(handle, file_name, r_stack);
+    return status == kQVIOStatusOk && r_stack != nullptr ? kQVIOStatusOk : kQVIOStatusError;
+}
+
 void QVStackFileInstallImporter(QVStackImporter* importer) {
     sImporter = importer;
 }

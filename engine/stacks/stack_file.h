@@ -36,6 +36,11 @@ void QVStackFileHeaderForVersion(uint32_t version, const uint8_t*& r_bytes, uint
 [[nodiscard]] QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name,
                                               QVObject* parent, QVStack*& r_stack,
                                               const char*& r_message);
+// The file read from its start as a stack of another format by the importer engine open
+// installed: ok with the new stack (no main stack yet), else error (none installed, or the file
+// is none of its).
+[[nodiscard]] QVIOStatus QVStackFileImport(QVIOHandle* handle, QVStringRef file_name,
+                                           QVStack*& r_stack);
 // Reads a stack from an open handle, binary or script-only, and makes it a main stack (or gives
 // back the open one of its name): 0 with the stack, or 2 with the message in the result.
 [[nodiscard]] uint32_t QVDispatcherReadStackFromHandle(QVIOHandle* handle, QVStringRef file_name,

@@ -8,11 +8,13 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/exec_value.h"
 #include "engine/script/keywords.h"
+#include "engine/script/media_host.h"
 #include "engine/script/object_kinds.h"
 #include "engine/script/script_host.h"
 #include "engine/script/tokenizer.h"
 #include "engine/syntax/parse_words.h"
 #include "engine/syntax/statements.h"
+#include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 
@@ -32,10 +34,14 @@ enum : uint32_t {
     kFormatARGB = 18,
     kFormatBGRA = 21,
     kFormatIndexes = 26,
+    kFormatWidget = 28,
 };
 
 enum : uint32_t {
     kErrorImportTarget = 131,
+    kErrorExportWidgetFails = 191,
+    kErrorExportWidgetAbsent = 192,
+    kErrorImportWidgetArray = 872,
     kErrorExportName = 188,
     kErrorExportClause = 191,
     kErrorImportClause = 261,
@@ -164,12 +170,11 @@ QVImport::~QVImport() {
 uint32_t QVImport::Parse(QVTokenizer& tokenizer) {
     SetPosition(tokenizer);
     if (!QVSyntaxTokenFollows(tokenizer)) return QVSyntaxFail(tokenizer, kQVParseErrorImportEmpty);
-    if (QVSyntaxSkipWord(tokenizer, "widget")) {
-        // STAND-IN(widgets): widgets come in from arrays once they can be bound to a kind.
-        unbuilt_ = true;
-        return QVStatement::Parse(tokenizer);
-    }
-    if (!SkipFormat(tokenizer, format_)) return QVSyntaxFail(tokenizer, kQVParseErrorImportFormat);
+    bool widget = QVSyntaxSkipWord(tokenizer, "widget");
+    if (widget)
+        format_ = kFormatWidget;
+    else if (!SkipFormat(tokenizer, format_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorImportFormat);
     if (format_ == kFormatSnapshot) {
         if (!ParseSnapshot(tokenizer, snapshot_))
             return QVSyntaxFail(tokenizer, kQVParseErrorPictureClause);
@@ -177,6 +182,13 @@ uint32_t QVImport::Parse(QVTokenizer& tokenizer) {
     }
     if (!QVSyntaxSkipWord(tokenizer, "from"))
         return QVSyntaxFail(tokenizer, kQVParseErrorImportFrom);
+    if (widget) {
+        if (!QVSyntaxSkipWord(tokenizer, "array") || !QVSyntaxParseOperand(tokenizer, false, file_))
+            return QVSyntaxFail(tokenizer, kQVParseErrorImportArray);
+        if (QVSyntaxSkipWord(tokenizer, "in", "into") && !QVSyntaxParseChunk(tokenizer, target_))
+            return QVSyntaxFail(tokenizer, kQVParseErrorImportTarget);
+        return 1;
+    }
     if (!QVSyntaxSkipWord(tokenizer, "file"))
         return QVSyntaxFail(tokenizer, kQVParseErrorImportFileWord);
     if (!QVSyntaxParseOperand(tokenizer, false, file_))
@@ -190,9 +202,9 @@ uint32_t QVImport::Parse(QVTokenizer& tokenizer) {
     }
     if (QVSyntaxSkipWord(tokenizer, "in", "into") && !QVSyntaxParseChunk(tokenizer, target_))
         return QVSyntaxFail(tokenizer, kQVParseErrorImportTarget);
-    // STAND-IN(loose-ends): clips, EPS objects and old stacks are imported by routines of
-    // their own, not built yet; those forms fail cleanly when run.
-    unbuilt_ = !IsPictureFormat(format_) && format_ != kFormatSnapshot;
+    // STAND-IN(loose-ends): EPS objects are imported by a routine of their own, not built yet;
+    // that form fails cleanly when run.
+    unbuilt_ = format_ == kFormatEPS || format_ == kFormatDisplay;
     return 1;
 }
 
@@ -202,6 +214,10 @@ void QVImport::Exec(QVExecContext& context) {
         return;
     }
     context.SetStatus(kQVExecStatusNormal);
+    if (format_ == kFormatWidget) {
+        ExecWidget(context);
+        return;
+    }
     QVPictureRequest request;
     QVAutoStringRef file, mask, window, display;
     if (format_ == kFormatSnapshot) {
@@ -215,6 +231,14 @@ void QVImport::Exec(QVExecContext& context) {
     }
     request.source = kQVPictureSourceFile;
     if (!context.EvalExprAsStringRef(file_, kErrorImportClause, file.Out())) return;
+    if (format_ == kFormatAudioClip || format_ == kFormatVideoClip) {
+        QVMedia().ImportClip(context, file, format_ == kFormatVideoClip);
+        return;
+    }
+    if (format_ == kFormatStack) {
+        QVHost().ImportStack(context, file);
+        return;
+    }
     request.file = file;
     if (mask_ != nullptr) {
         if (!context.EvalExprAsStringRef(mask_, kErrorImportClause, mask.Out())) return;
@@ -234,6 +258,26 @@ void QVImport::Exec(QVExecContext& context) {
         request.container = ref.object;
     }
     QVHost().ImportPicture(context, request);
+}
+
+void QVImport::ExecWidget(QVExecContext& context) {
+    QVAutoArrayRef array;
+    if (!context.EvalExprAsArrayRef(file_, kErrorImportWidgetArray, array.Out())) return;
+    QVObject* container = nullptr;
+    if (target_ != nullptr) {
+        QVObjectRef ref;
+        if (!target_->GetObjectRef(context, ref, true) || ref.object == nullptr) {
+            context.Throw(kErrorImportTarget);
+            return;
+        }
+        uint32_t kind = QVHost().GetKind(ref.object);
+        if (kind != kQVObjectKindGroup && kind != kQVObjectKindCard) {
+            context.Throw(kErrorImportTarget);
+            return;
+        }
+        container = ref.object;
+    }
+    QVHost().ImportWidget(context, array, container);
 }
 
 // ---- export ---------------------------------------------------------------------------------
@@ -276,10 +320,11 @@ uint32_t QVExport::Parse(QVTokenizer& tokenizer) {
             if (!QVSyntaxParseOperand(tokenizer, false, mask_))
                 return QVSyntaxFail(tokenizer, kQVParseErrorExportMask);
         }
-    } else if (QVSyntaxSkipWord(tokenizer, "array")) {
-        // STAND-IN(widgets): exporting a widget's state to an array waits for widgets.
-        unbuilt_ = true;
-        return QVStatement::Parse(tokenizer);
+    } else if (metadata_ == nullptr && QVSyntaxSkipWord(tokenizer, "array")) {
+        to_array_ = true;
+        if (!ParseDestination(tokenizer, container_))
+            return QVSyntaxFail(tokenizer, kQVParseErrorExportArray);
+        return 1;
     } else if (!ParseDestination(tokenizer, container_)) {
         return QVSyntaxFail(tokenizer, kQVParseErrorExportContainer);
     }
@@ -328,11 +373,14 @@ uint32_t QVExport::Parse(QVTokenizer& tokenizer) {
 
 void QVExport::Exec(QVExecContext& context) {
     if (unbuilt_) {
-        // STAND-IN(widgets): the widget and EPS forms fail cleanly until they are built.
         QVStatement::Exec(context);
         return;
     }
     context.SetStatus(kQVExecStatusNormal);
+    if (to_array_) {
+        ExecToArray(context);
+        return;
+    }
     QVPictureRequest request;
     request.format = format_;
     QVAutoStringRef file, mask, window, display, colors;
@@ -376,6 +424,28 @@ void QVExport::Exec(QVExecContext& context) {
     QVExecValue value = QVExecValueEmpty();
     value.dataref_value = data.Take();
     value.kind = kQVExecValueKindDataRef;
+    if (!container_->PutValue(context, kQVPutKindInto, value, true)) {
+        QVExecValueRelease(value);
+        if (!context.HasError()) context.Throw(kErrorExportStore);
+    }
+}
+
+void QVExport::ExecToArray(QVExecContext& context) {
+    if (image_ == nullptr) {
+        context.Throw(kErrorExportWidgetAbsent);
+        return;
+    }
+    QVObjectRef ref;
+    if (!image_->GetObjectRef(context, ref, true) || ref.object == nullptr) {
+        context.Throw(kErrorExportWidgetFails);
+        return;
+    }
+    QVAutoArrayRef array;
+    QVHost().ExportWidget(context, ref.object, array.Out());
+    if (context.HasError() || array.Get() == nullptr) return;
+    QVExecValue value = QVExecValueEmpty();
+    value.arrayref_value = array.Take();
+    value.kind = kQVExecValueKindArrayRef;
     if (!container_->PutValue(context, kQVPutKindInto, value, true)) {
         QVExecValueRelease(value);
         if (!context.HasError()) context.Throw(kErrorExportStore);

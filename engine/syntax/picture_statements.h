@@ -1,5 +1,6 @@
-// "import" and "export" of pictures: image files and snapshots come in as new images; images
-// and snapshots go out to files or variables in the picture formats.
+// "import" and "export": image files and snapshots come in as new images, sound and movie files
+// as clips, HyperCard stacks as stacks and arrays as widgets; images and snapshots go out to
+// files or variables in the picture formats, widgets to arrays.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,8 @@ enum : uint32_t {
     kQVParseErrorImportEmpty = 197,
     kQVParseErrorImportTarget = 65,
     kQVParseErrorPalette = 482,
+    kQVParseErrorImportArray = 565,
+    kQVParseErrorExportArray = 566,
 };
 
 // The clauses that say where a snapshot comes from.
@@ -46,12 +49,16 @@ public:
     void Exec(QVExecContext& context) override;
 
 private:
+    // "import widget from array": the array (the file's operand) and the target.
+    void ExecWidget(QVExecContext& context);
+
     uint32_t format_ = 0;
+    // The file name, or the array of a widget.
     QVExpression* file_ = nullptr;
     QVExpression* mask_ = nullptr;
     QVChunk* target_ = nullptr;
     QVSnapshotClauses snapshot_;
-    // A form whose routine is not built (clips, EPS objects, stacks, widgets).
+    // A form whose routine is not built (EPS objects).
     bool unbuilt_ = false;
 };
 
@@ -75,5 +82,8 @@ private:
     uint32_t palette_ = 0;
     QVExpression* colors_ = nullptr;
     QVExpression* count_ = nullptr;
+    // "to array": the object's widget export into the container.
+    bool to_array_ = false;
     bool unbuilt_ = false;
+    void ExecToArray(QVExecContext& context);
 };

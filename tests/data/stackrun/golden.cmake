@@ -33,8 +33,9 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     # Styled text of every kind the HTML form writes, its HTML (which html_text.py parses), that
     # HTML read back and written again, and its RTF.
     "html_text|html_text|html|0"
-    # Widgets made by script keep their kind without a module; the kind is read only.
-    "widgets|widgets|cases|0"
+    # Widgets made by script of a test module's kind; the kind is read only; an unknown kind
+    # makes none.
+    "widgets|widgets|cases|0|${CMAKE_CURRENT_BINARY_DIR}/modules/widgets"
     # Widgets over a test module: properties and elements forwarded, and the type errors.
     "widget_modules|widget_modules|cases|0|${CMAKE_CURRENT_BINARY_DIR}/modules/widgets"
     # A widget asks the widget module about its geometry, places children and fires its timer.
@@ -244,3 +245,22 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
 # The stack's menubar names its group; the engine's follows the stack with the keyboard focus.
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "groups_menubar|groups|namedBar|0")
+# Clips imported from the files import_files.py writes, HyperCard stacks imported from the
+# stacks kept with the HyperCard import, and widgets of the test modules exported to arrays and
+# imported again, with the errors of each.
+set(zq_import_files ${CMAKE_CURRENT_BINARY_DIR}/stackrun/import-files)
+add_test(NAME stackrun_import_files
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/import_files.py ${zq_import_files})
+set_tests_properties(stackrun_import_files PROPERTIES FIXTURES_SETUP stackrun_import_files)
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
+    "imports_clips|imports|clips|0|${zq_import_files}"
+    "imports_without_disk|imports|withoutDisk|0|${zq_import_files}"
+    "imports_widgets|imports|widgets|0|${CMAKE_CURRENT_BINARY_DIR}/modules/widgets")
+set_tests_properties(stackrun_imports_clips stackrun_imports_without_disk
+                     PROPERTIES FIXTURES_REQUIRED stackrun_import_files)
+if(zq_hypercard_data)
+    zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
+        "imports_hypercard|imports|hyperCardStacks|0|${zq_hypercard_data}|${zq_import_files}")
+    set_tests_properties(stackrun_imports_hypercard
+                         PROPERTIES FIXTURES_REQUIRED stackrun_import_files)
+endif()

@@ -18,7 +18,9 @@
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
+#include "engine/script/exec_context.h"
 #include "engine/script/static_names.h"
+#include "engine/script/variable.h"
 #include "engine/vm/widget_value.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -634,6 +636,21 @@ TEST_F(WidgetPopupTest, PreferredSize) {
     }
 }
 
+// A kind no module has opens no popup: the call gives nothing and leaves the binding's error.
+TEST_F(WidgetPopupTest, AnUnknownKindOpensNothing) {
+    QVAutoRef<QVValueRef> point;
+    QVCanvasPointMake(5, 5, &point.Out());
+    QVValueRef result = nullptr;
+    As(root, [&] {
+        QVWidgetExecPopupAtLocationWithProperties(QVSTR("com.test.missing"), point.Get(), nullptr,
+                                                  &result);
+    });
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(PendingMessage(), "unknown module 'com.test.missing'");
+    EXPECT_EQ(Popup(), nullptr);
+    EXPECT_FALSE(RootIsPopup());
+}
+
 // A press outside the popup's control closes it without a result; a close asked by a widget
 // that is not the popup's changes nothing.
 TEST_F(WidgetPopupTest, ClosingFromOutside) {
@@ -649,6 +666,40 @@ TEST_F(WidgetPopupTest, ClosingFromOutside) {
     EXPECT_FALSE(popped_meanwhile);
     EXPECT_FALSE(QVErrorIsPending());
     EXPECT_TRUE(pokes.empty());
+}
+
+// The script command: a popup dismissed from outside is cancelled, not failed; one that closes
+// with its own answer clears the result.
+TEST_F(WidgetPopupTest, TheCommandCancelsADismissedPopup) {
+    auto result = [] {
+        QVExecContext context;
+        QVAutoStringRef text;
+        if (gQVResultVariable == nullptr || gQVResultVariable->HasNoValue()) return std::string();
+        if (!context.ConvertToString(gQVResultVariable->GetValueRef(), text.Out()))
+            return std::string("?");
+        return Native(text);
+    };
+    struct Case {
+        const char* what;
+        bool dismissed;
+        const char* result;
+    };
+    const Case cases[] = {{"dismissed", true, "Cancel"}, {"answered", false, ""}};
+    for (const Case& c : cases) {
+        if (c.dismissed) Poke({[] { PressOutside(); }});
+        QVExecContext context;
+        context.InitWithHandler(widget, nullptr, nullptr);
+        context.SetTheResultToCString("before");
+        QVAutoArrayRef properties(
+            Properties({{"Closes", QVValueRetain(c.dismissed ? kQVFalse : kQVTrue)}}));
+        const QVPoint at = {20, 30};
+        QVExecPopupWidget(context, QVNAME("com.test.popup"), &at, properties);
+        EXPECT_FALSE(context.HasError()) << c.what;
+        EXPECT_FALSE(QVErrorIsPending()) << c.what;
+        EXPECT_EQ(result(), c.result) << c.what;
+        EXPECT_EQ(Popup(), nullptr) << c.what;
+        EXPECT_TRUE(pokes.empty()) << c.what;
+    }
 }
 
 // Presses reach the popup from every stack's window while it owns the menus: one in its own

@@ -227,6 +227,50 @@ TEST_F(WidgetTest, OpeningToolsAndClosingFollowTheControl) {
     widget->Close();
 }
 
+// The message of the pending error, which is taken; "" when none is pending.
+std::string PendingMessage() {
+    QVErrorRef error = nullptr;
+    if (!QVErrorCatch(error)) return "";
+    std::string message;
+    QVStringRef text = QVErrorGetMessage(error);
+    for (uint32_t i = 0; i < QVStringGetLength(text); ++i)
+        message += char(QVStringGetCharAtIndex(text, i));
+    QVValueRelease(error);
+    return message;
+}
+
+// The same failures through the form that reports: the module's own error stays pending for
+// the caller, and nothing has been reported against the control meanwhile.
+TEST_F(WidgetTest, AFailedTryBindLeavesTheModulesError) {
+    struct Case {
+        const char* what;
+        const char* kind;
+        bool number_state;
+        const char* message;
+    } cases[] = {
+        {"no such module", "com.test.missing", false, "unknown module 'com.test.missing'"},
+        {"OnCreate fails", "com.test.broken", false, "no widget today"},
+        {"OnLoad refuses a number", "com.test.logger", true,
+         "Value is not of correct type for passing as argument - expected type <type: "
+         "tessaly.lang.string> for passing to parameter pState of com.test.logger.OnLoad"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVObjectHandleAssign(gQVErrorObject, nullptr);
+        QVWidget* widget = AddWidget();
+        QVAutoRef<QVValueRef> state;
+        if (c.number_state) {
+            QVNumberRef number = nullptr;
+            ASSERT_TRUE(QVNumberCreateWithInteger(7, number));
+            state.Reset(number);
+        }
+        EXPECT_FALSE(widget->TryBind(QVNAME(c.kind), state.Get()));
+        EXPECT_EQ(widget->GetWidget(), nullptr);
+        EXPECT_EQ(PendingMessage(), c.message);
+        EXPECT_TRUE(gQVErrorObject == nullptr || gQVErrorObject->Get() == nullptr);
+    }
+}
+
 // A module that is missing, an "OnCreate" that fails or an "OnLoad" that refuses the state
 // leave the control unbound with its kind and the state it was given, and nothing reported.
 TEST_F(WidgetTest, AFailedBindingKeepsTheKindAndTheState) {
@@ -506,18 +550,6 @@ TEST_F(WidgetTest, TheControlsChangesReachTheRootWidget) {
     unbound->ApplyRect({20, 20, 80, 40});
     unbound->Recompute();
     EXPECT_EQ(unbound->GetWidget(), nullptr);
-}
-
-// The message of the pending error, which is taken; "" when none is pending.
-std::string PendingMessage() {
-    QVErrorRef error = nullptr;
-    if (!QVErrorCatch(error)) return "";
-    std::string message;
-    QVStringRef text = QVErrorGetMessage(error);
-    for (uint32_t i = 0; i < QVStringGetLength(text); ++i)
-        message += char(QVStringGetCharAtIndex(text, i));
-    QVValueRelease(error);
-    return message;
 }
 
 // Children open with an open tree, each after its owner and only the placed one attached; they
