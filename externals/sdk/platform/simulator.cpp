@@ -14,6 +14,7 @@
 #include "externals/sdk/platform/device.h"
 #include "externals/sdk/platform/gamecenter.h"
 #include "externals/sdk/platform/health.h"
+#include "externals/sdk/platform/maps.h"
 #include "externals/sdk/platform/media.h"
 #include "externals/sdk/platform/peers.h"
 #include "externals/sdk/platform/runloop.h"
@@ -116,8 +117,9 @@ bool IsStoreKey(const std::string& key) {
 
 // The facts given once a line and kept together, one a line.
 bool IsListFact(const std::string& key) {
-    return OneOf(key, {"doc.icons", "health.status", "gamecenter.score", "gamecenter.known",
-                       "gamecenter.achievement", "gamecenter.challenge", "media.item"});
+    return OneOf(
+        key, {"route", "place", "doc.icons", "health.status", "gamecenter.score",
+              "gamecenter.known", "gamecenter.achievement", "gamecenter.challenge", "media.item"});
 }
 
 size_t CountBars(const std::string& value) {
@@ -210,6 +212,9 @@ std::string CheckFact(const std::string& key, const std::string& value) {
         return good ? "" : "an extension and sizes W,H";
     }
     if (key == "menu.visible") return value == "true" ? "" : "true";
+    if (key == "route")
+        return CountBars(value) == 6 ? "" : "FROM|TO|NAME|DISTANCE|SECONDS|TYPE|NOTICES";
+    if (key == "step") return CountBars(value) == 3 ? "" : "INSTRUCTIONS|NOTICE|DISTANCE|TYPE";
     if (std::string fault; PhoneStoreFact(key, value, words, fault)) return fault;
     // A device's pairing, by its identifier.
     auto device_fact = [&](const char* suffix) {
@@ -322,6 +327,39 @@ std::string ParseServiceEvent(Cursor& cursor, ZPEvent& event) {
     return "";
 }
 
+// "LAT,LON" as two numbers.
+[[nodiscard]] bool ParseCoordinate(const std::string& word, std::vector<double>& r_numbers) {
+    size_t comma = word.find(',');
+    double latitude = 0, longitude = 0;
+    if (comma == std::string::npos || !ParseNumber(word.substr(0, comma), latitude) ||
+        !ParseNumber(word.substr(comma + 1), longitude) || std::fabs(latitude) > 90 ||
+        std::fabs(longitude) > 180)
+        return false;
+    r_numbers.push_back(latitude);
+    r_numbers.push_back(longitude);
+    return true;
+}
+
+// The map's events: loaded | userlocation LAT,LON | select N | deselect N | callout N |
+// drag N LAT,LON (N the annotation's place on the map, from 1).
+std::string ParseMapEvent(Cursor& cursor, ZPEvent& event) {
+    std::string what = cursor.Word(false);
+    event.words = {what};
+    const char* usage =
+        "loaded, userlocation LAT,LON, select N, deselect N, callout N or "
+        "drag N LAT,LON";
+    if (what == "loaded") return cursor.AtEnd() ? "" : usage;
+    if (what == "userlocation")
+        return ParseCoordinate(cursor.Word(false), event.numbers) && cursor.AtEnd() ? "" : usage;
+    if (!OneOf(what, {"select", "deselect", "callout", "drag"})) return usage;
+    double number = 0;
+    if (!ParseNumber(cursor.Word(false), number) || number < 1 || number != std::floor(number))
+        return usage;
+    event.numbers.push_back(number);
+    if (what == "drag" && !ParseCoordinate(cursor.Word(false), event.numbers)) return usage;
+    return cursor.AtEnd() ? "" : usage;
+}
+
 // One line into the scenario; a reason when it is refused.
 std::string ParseLine(const std::string& line, ZPScenario& scenario) {
     Cursor cursor{line};
@@ -329,9 +367,16 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
     std::string directive = cursor.Word(false);
     if (directive == "set") {
         std::string key = cursor.Word(false);
-        std::string value = IsStoreKey(key) ? cursor.Rest() : cursor.Field();
+        bool whole = IsStoreKey(key) || OneOf(key, {"route", "step", "place"});
+        std::string value = whole ? cursor.Rest() : cursor.Field();
         std::string fault = CheckFact(key, value);
         if (!fault.empty()) return "set " + key + ": " + fault;
+        // A route's steps follow it, kept with it in order.
+        if (key == "step") {
+            if (scenario.facts.count("route") == 0) return "set step: no route before it";
+            scenario.facts["route"] += "\nstep " + value;
+            return "";
+        }
         if (IsListFact(key) && scenario.facts.count(key) != 0)
             scenario.facts[key] += "\n" + value;
         else
@@ -377,6 +422,12 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
                 event.words.push_back(name);
             }
             if (!cursor.AtEnd()) return "at device: words after the event";
+            scenario.events.push_back(std::move(event));
+            return "";
+        }
+        if (event.verb == "map") {
+            std::string fault = ParseMapEvent(cursor, event);
+            if (!fault.empty()) return "at map: " + fault;
             scenario.events.push_back(std::move(event));
             return "";
         }
@@ -575,6 +626,7 @@ void ZPSimulatorStart() {
     TheRunning() = running;
     running->simulator->ScheduleEvents([](const ZPEvent& event) {
         if (event.verb == "device") return ZPDeviceFrameworkEvent(event);
+        if (event.verb == "map") return ZPMapEvent(event);
         if (event.verb == "gamecenter") return ZPGameCenterEvent(event);
         if (event.verb == "peer" || event.verb == "session") return ZPPeerSessionEvent(event);
         Running* current = TheRunning();
