@@ -14,6 +14,7 @@
 #include "externals/sdk/platform/device.h"
 #include "externals/sdk/platform/gamecenter.h"
 #include "externals/sdk/platform/health.h"
+#include "externals/sdk/platform/location.h"
 #include "externals/sdk/platform/maps.h"
 #include "externals/sdk/platform/media.h"
 #include "externals/sdk/platform/peers.h"
@@ -171,6 +172,35 @@ bool PhoneStoreFact(const std::string& key, const std::string& value,
     return true;
 }
 
+// The facts of the location, geocoding and beacon frameworks; false when the key is none of
+// theirs.
+bool LocationFact(const std::string& key, const std::string& value, std::string& r_fault) {
+    double number = 0;
+    r_fault = "";
+    if (key == "location.authorization") {
+        if (!OneOf(value, {"always", "inuse", "denied", "restricted", "notdetermined"}))
+            r_fault = "always, inuse, denied, restricted or notdetermined";
+    } else if (OneOf(key, {"location.significant", "location.visits", "location.regions",
+                           "location.beacons", "location.ranging"})) {
+        if (!OneOf(value, {"true", "false"})) r_fault = "true or false";
+    } else if (key == "location.maxregion") {
+        if (!ParseNumber(value, number) || number < 0) r_fault = "metres";
+    } else if (key == "bluetooth.state") {
+        if (!OneOf(value, {"unknown", "resetting", "unsupported", "unauthorized", "poweredoff",
+                           "poweredon"}))
+            r_fault = "unknown, resetting, unsupported, unauthorized, poweredoff or poweredon";
+    } else if (key == "place") {
+        size_t bar = value.find('|');
+        double latitude = 0, longitude = 0;
+        if (bar == std::string::npos || bar == 0 ||
+            sscanf(value.c_str() + bar + 1, "%lf,%lf", &latitude, &longitude) != 2)
+            r_fault = "NAME|LAT,LON|KEY=VALUE|...";
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // The fact's value as written, or a reason it is refused.
 std::string CheckFact(const std::string& key, const std::string& value) {
     auto words = [&] {
@@ -196,7 +226,7 @@ std::string CheckFact(const std::string& key, const std::string& value) {
         return OneOf(value, {"true", "false"}) ? "" : "true or false";
     if (OneOf(key, {"social.facebook", "social.twitter", "social.weibo"}))
         return OneOf(value, {"available", "unavailable"}) ? "" : "available or unavailable";
-    if (OneOf(key, {"social.framework", "twitter.framework"}))
+    if (OneOf(key, {"social.framework", "twitter.framework", "location.framework"}))
         return value == "absent" ? "" : "absent";
     if (key == "twitter.limit")
         return ParseNumber(value, number) && number >= 0 && number == std::floor(number)
@@ -215,6 +245,7 @@ std::string CheckFact(const std::string& key, const std::string& value) {
     if (key == "route")
         return CountBars(value) == 6 ? "" : "FROM|TO|NAME|DISTANCE|SECONDS|TYPE|NOTICES";
     if (key == "step") return CountBars(value) == 3 ? "" : "INSTRUCTIONS|NOTICE|DISTANCE|TYPE";
+    if (std::string fault; LocationFact(key, value, fault)) return fault;
     if (std::string fault; PhoneStoreFact(key, value, words, fault)) return fault;
     // A device's pairing, by its identifier.
     auto device_fact = [&](const char* suffix) {
@@ -360,6 +391,31 @@ std::string ParseMapEvent(Cursor& cursor, ZPEvent& event) {
     return cursor.AtEnd() ? "" : usage;
 }
 
+// location LAT,LON | visit LAT,LON ARRIVAL|- DEPARTURE|- | fail TEXT |
+// beacons UUID MAJOR MINOR PROXIMITY RSSI ACCURACY[; ...] (nothing: no beacon in range).
+std::string ParseLocationEvent(Cursor& cursor, ZPEvent& event) {
+    if (event.verb == "fail") {
+        std::string text = cursor.Rest();
+        if (text.empty()) return "a text";
+        event.words = {text};
+        return "";
+    }
+    if (event.verb == "beacons") {
+        event.words = {cursor.Rest()};
+        return "";
+    }
+    if (!ParseCoordinate(cursor.Word(false), event.numbers)) return "LAT,LON";
+    if (event.verb == "visit") {
+        for (int i = 0; i < 2; ++i) {
+            std::string time = cursor.Word(false);
+            double seconds = 0;
+            if (time != "-" && !ParseNumber(time, seconds)) return "LAT,LON ARRIVAL|- DEPARTURE|-";
+            event.words.push_back(time);
+        }
+    }
+    return cursor.AtEnd() ? "" : "words after the event";
+}
+
 // One line into the scenario; a reason when it is refused.
 std::string ParseLine(const std::string& line, ZPScenario& scenario) {
     Cursor cursor{line};
@@ -422,6 +478,12 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
                 event.words.push_back(name);
             }
             if (!cursor.AtEnd()) return "at device: words after the event";
+            scenario.events.push_back(std::move(event));
+            return "";
+        }
+        if (OneOf(event.verb, {"location", "visit", "fail", "beacons"})) {
+            std::string fault = ParseLocationEvent(cursor, event);
+            if (!fault.empty()) return "at " + event.verb + ": " + fault;
             scenario.events.push_back(std::move(event));
             return "";
         }
@@ -627,6 +689,8 @@ void ZPSimulatorStart() {
     running->simulator->ScheduleEvents([](const ZPEvent& event) {
         if (event.verb == "device") return ZPDeviceFrameworkEvent(event);
         if (event.verb == "map") return ZPMapEvent(event);
+        if (OneOf(event.verb, {"location", "visit", "fail", "beacons"}))
+            return ZPLocationEvent(event);
         if (event.verb == "gamecenter") return ZPGameCenterEvent(event);
         if (event.verb == "peer" || event.verb == "session") return ZPPeerSessionEvent(event);
         Running* current = TheRunning();
