@@ -72,11 +72,15 @@ ZPMapRect RectForRegion(const ZPCoordinateRegion& region) {
 }
 
 double MetersBetween(ZPCoordinate a, ZPCoordinate b) {
+    // The central angle by the form that stays exact from coincident points to antipodes.
     double phi1 = Radians(a.latitude), phi2 = Radians(b.latitude);
-    double half_phi = (phi2 - phi1) / 2, half_lambda = Radians(b.longitude - a.longitude) / 2;
-    double h = std::sin(half_phi) * std::sin(half_phi) +
-               std::cos(phi1) * std::cos(phi2) * std::sin(half_lambda) * std::sin(half_lambda);
-    return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
+    double lambda = Radians(b.longitude - a.longitude);
+    double across = std::cos(phi2) * std::sin(lambda);
+    double along =
+        std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(lambda);
+    double up =
+        std::sin(phi1) * std::sin(phi2) + std::cos(phi1) * std::cos(phi2) * std::cos(lambda);
+    return kEarthRadius * std::atan2(std::sqrt(across * across + along * along), up);
 }
 
 double MetersBetweenPoints(ZPMapPoint a, ZPMapPoint b) {
