@@ -268,9 +268,7 @@ void ZPMapView::Refresh() {
 }
 
 void ZPMapView::AddAnnotation(ZPMapAnnotation* annotation) {
-    if (annotation == nullptr ||
-        std::find(annotations_.begin(), annotations_.end(), annotation) != annotations_.end())
-        return;
+    if (annotation == nullptr || !members_.insert(annotation).second) return;
     annotation->Retain();
     annotations_.push_back(annotation);
     std::vector<ZPAnnotationView*> added;
@@ -280,10 +278,9 @@ void ZPMapView::AddAnnotation(ZPMapAnnotation* annotation) {
 }
 
 void ZPMapView::RemoveAnnotation(ZPMapAnnotation* annotation) {
-    auto found = std::find(annotations_.begin(), annotations_.end(), annotation);
-    if (found == annotations_.end()) return;
+    if (members_.erase(annotation) == 0) return;
     HideView(annotation);
-    annotations_.erase(found);
+    annotations_.erase(std::find(annotations_.begin(), annotations_.end(), annotation));
     annotation->Release();
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "externals/sdk/platform/controls.h"
@@ -235,6 +236,8 @@ private:
     ZPCoordinateRegion region_;
     int32_t tracking_ = 0;
     std::vector<ZPMapAnnotation*> annotations_;
+    // The same annotations, so that adding one stays constant time however many there are.
+    std::unordered_set<const ZPMapAnnotation*> members_;
     std::map<const ZPMapAnnotation*, ZPAnnotationView*> views_;
     std::map<std::string, std::vector<ZPAnnotationView*>> reusable_;
     std::vector<ZPMapShape*> overlays_;
