@@ -447,8 +447,8 @@ void tambMKSet(int32_t pProperty, const char* pValue, bool pAnimated) {
         }
         case kRegion: {
             ZPCoordinate center = map->CenterCoordinate();
-            double north_south = 0, east_west = 0;
-            if (sscanf(pValue, "%lf,%lf", &north_south, &east_west) != 2) return;
+            float north_south = 0, east_west = 0;
+            if (sscanf(pValue, "%f,%f", &north_south, &east_west) != 2) return;
             map->SetRegion(zp_map::RegionWithDistance(center, north_south, east_west), pAnimated);
             return;
         }
