@@ -215,8 +215,15 @@ TEST(LocationTest, ScenarioLinesOfMapsAndLocations) {
     };
     const Case cases[] = {
         {"set route 1,2|3,4|name", "line 1: set route: FROM|TO|NAME|DISTANCE|SECONDS|TYPE|NOTICES"},
+        {"set route 1,2|3,4|far|one mile|60|walking|",
+         "line 1: set route: FROM|TO|NAME|DISTANCE|SECONDS|TYPE|NOTICES"},
+        {"set route 1,2|3,400|far|1|60|walking|",
+         "line 1: set route: FROM|TO|NAME|DISTANCE|SECONDS|TYPE|NOTICES"},
+        {"set route 1,2|3,4|far|1|60|cycling|",
+         "line 1: set route: FROM|TO|NAME|DISTANCE|SECONDS|TYPE|NOTICES"},
         {"set step a|b|1|walking", "line 1: set step: no route before it"},
         {"set place Nowhere", "line 1: set place: NAME|LAT,LON|KEY=VALUE|..."},
+        {"set place Pole|91,0|City=North", "line 1: set place: NAME|LAT,LON|KEY=VALUE|..."},
         {"set location.authorization maybe",
          "line 1: set location.authorization: always, inuse, denied, restricted or notdetermined"},
         {"set location.maxregion -1", "line 1: set location.maxregion: metres"},
@@ -226,6 +233,12 @@ TEST(LocationTest, ScenarioLinesOfMapsAndLocations) {
         {"at 5 location 91,0", "line 1: at location: LAT,LON"},
         {"at 5 visit 1,2 now -", "line 1: at visit: LAT,LON ARRIVAL|- DEPARTURE|-"},
         {"at 5 fail", "line 1: at fail: a text"},
+        {"at 5 beacons E2C56DB5-DFFB-48D2-B060-D0F5A71096E0 70000 1 near -60 1.5",
+         "line 1: at beacons: UUID MAJOR MINOR immediate|near|far|unknown RSSI ACCURACY[; ...]"},
+        {"at 5 beacons E2C56DB5-DFFB-48D2-B060-D0F5A71096E0 1 1 near -60 1.5;",
+         "line 1: at beacons: UUID MAJOR MINOR immediate|near|far|unknown RSSI ACCURACY[; ...]"},
+        {"at 5 beacons E2C56DB5 1 1 close -60 1.5",
+         "line 1: at beacons: UUID MAJOR MINOR immediate|near|far|unknown RSSI ACCURACY[; ...]"},
         {"at 5 map select 0",
          "line 1: at map: loaded, userlocation LAT,LON, select N, deselect N, callout N or drag N "
          "LAT,LON"},
@@ -246,6 +259,15 @@ TEST(LocationTest, ScenarioLinesOfMapsAndLocations) {
     EXPECT_TRUE(scenario.errors.empty());
     EXPECT_EQ(scenario.Fact("route"),
               "1,2|3,4|A|10|20|walking|\nstep s1|n|4|walking\n5,6|7,8|B|1|2|any|x\nstep s2||1|any");
+    // The steps of a refused route are not given to the route before it.
+    scenario = ZPScenario::Parse(
+        "set route 1,2|3,4|A|10|20|walking|\nset route 1,2|3,4|B|-1|2|any|\n"
+        "set step s1|n|4|walking\nset step s2|n|-4|walking\n");
+    EXPECT_EQ(scenario.errors, (std::vector<std::string>{
+                                   "line 2: set route: FROM|TO|NAME|DISTANCE|SECONDS|TYPE|NOTICES",
+                                   "line 3: set step: its route was refused",
+                                   "line 4: set step: INSTRUCTIONS|NOTICE|DISTANCE|TYPE"}));
+    EXPECT_EQ(scenario.Fact("route"), "1,2|3,4|A|10|20|walking|");
 }
 
 class ManualTime final : public ZPTimeSource {
@@ -330,6 +352,63 @@ TEST(LocationTest, EntriesAndExitsComeInTheOrderRegionsStarted) {
     narrow->Release();
     manager->delegate = nullptr;
     manager->Release();
+    ZPSimulatorUse(nullptr);
+}
+
+class Pin final : public ZPMapAnnotation {
+public:
+    explicit Pin(ZPCoordinate at) : at_(at) {}
+    ZPCoordinate Coordinate() const override { return at_; }
+    void SetCoordinate(ZPCoordinate to) override { at_ = to; }
+
+private:
+    ZPCoordinate at_;
+};
+
+// Draggable pins, and the drag states they go through.
+class Dragging final : public ZPMapViewDelegate {
+public:
+    ZPAnnotationView* ViewForAnnotation(ZPMapView&, ZPMapAnnotation*) override {
+        auto* view = new ZPPinAnnotationView("pin");
+        view->draggable = true;
+        return view;
+    }
+    void DidChangeDragState(ZPMapView&, ZPAnnotationView*, int32_t state, int32_t) override {
+        states.push_back(state);
+    }
+    std::vector<int32_t> states;
+};
+
+TEST(MapViewTest, AFingerStillDownOutlivesItsMapAndAnnotation) {
+    ManualTime time;
+    Captured output;
+    ZPSimulator simulator(ZPScenario::Parse(""), time, output);
+    ZPSimulatorUse(&simulator);
+    ZPEvent drag;
+    drag.verb = "map";
+    drag.words = {"drag"};
+    drag.numbers = {1, 1, 1};
+    // The map deleted, or the annotation removed, while the finger is down: the drag ends
+    // without moving or reporting anything that has gone.
+    for (bool remove_map : {false, true}) {
+        ZPMapView* map = ZPMapView::Make({0, 0, 320, 480});
+        Dragging heard;
+        map->delegate = &heard;
+        auto* pin = new Pin({0, 0});
+        map->AddAnnotation(pin);
+        ZPMapEvent(drag);
+        if (remove_map) {
+            map->delegate = nullptr;
+            map->Release();
+        } else {
+            map->RemoveAnnotation(pin);
+        }
+        time.Advance(ZPSimulator::kUserDelay);
+        EXPECT_EQ(heard.states, std::vector<int32_t>{kZPDragStateStarting}) << remove_map;
+        EXPECT_EQ(pin->Coordinate().latitude, 0) << remove_map;
+        pin->Release();
+        if (!remove_map) map->Release();
+    }
     ZPSimulatorUse(nullptr);
 }
 

@@ -153,8 +153,15 @@ ZPMapShape::~ZPMapShape() {
 
 // ---- The map view ----
 
+bool ZPMapView::IsLive(const ZPMapView* map, uint64_t serial) {
+    const auto& maps = LiveMaps();
+    return std::find(maps.begin(), maps.end(), map) != maps.end() && map->serial_ == serial;
+}
+
 ZPMapView* ZPMapView::Make(ZPRect frame) {
+    static uint64_t made = 0;
     auto* map = new ZPMapView;
+    map->serial_ = ++made;
     map->ZPView::SetFrame(frame);
     // A fresh map shows a thousand kilometres square around 0,0.
     map->region_ = zp_map::RegionWithDistance({0, 0}, 1e6, 1e6);
@@ -355,15 +362,20 @@ void ZPMapView::Deliver(const ZPEvent& event) {
     }
     if (what == "drag" && view->draggable && event.numbers.size() == 3) {
         ZPCoordinate to = {event.numbers[1], event.numbers[2]};
+        // The map may go, or the annotation be removed, before the finger lifts: the drag then
+        // ends with nothing moved.
         view->Retain();
+        annotation->Retain();
         view->SetDragState(kZPDragStateStarting, true);
         // The finger moves for a while before it lifts.
-        ZPAfter(ZPSimulator::kUserDelay, [this, view, annotation, to] {
-            if (ViewFor(annotation) == view) {
+        ZPAfter(ZPSimulator::kUserDelay, [this, serial = serial_, view, annotation, to] {
+            if (IsLive(this, serial) && members_.count(annotation) != 0 &&
+                ViewFor(annotation) == view) {
                 view->SetDragState(kZPDragStateDragging, false);
                 annotation->SetCoordinate(to);
                 view->SetDragState(kZPDragStateEnding, true);
             }
+            annotation->Release();
             view->Release();
         });
     }

@@ -232,7 +232,11 @@ private:
     void HideView(ZPMapAnnotation* annotation);
     void RegionChanged(bool animated);
     ZPMapAnnotation* AnnotationAt(double number) const;
+    // Whether the map is still there and is the one of that serial number, not a later one
+    // made where it was.
+    static bool IsLive(const ZPMapView* map, uint64_t serial);
 
+    uint64_t serial_ = 0;
     ZPCoordinateRegion region_;
     int32_t tracking_ = 0;
     std::vector<ZPMapAnnotation*> annotations_;
@@ -290,7 +294,7 @@ private:
 ZP_EXPORT void ZPCalculateDirections(
     ZPCoordinate from, ZPCoordinate to,
     std::function<void(ZPDirectionsResponse*, const std::string&)> completion);
-// The scenario's routes ("set route" lines and their "set step" lines); bad lines complained of.
+// The scenario's routes ("set route" lines and their "set step" lines, checked as it is read).
 ZP_EXPORT std::vector<ZPRoute> ZPScenarioRoutes();
 
 // The scenario's map events, to every live map view.
