@@ -99,9 +99,10 @@ com_tamb_MK_Annotation* AsOurs(ZPMapAnnotation* annotation) {
     return dynamic_cast<com_tamb_MK_Annotation*>(annotation);
 }
 
-// The bounce at the end of a drop or a drag: squashed, then back.
-void Bounce(ZPView* view, std::function<void(bool)> done) {
-    ZPAnimate(0.05, 0, 0, {}, [view, done = std::move(done)](bool finished) {
+// The bounce at the end of a drop or a drag: squashed, then back (the simulated views have no
+// transform, so only the timing is kept).
+void Bounce(std::function<void(bool)> done) {
+    ZPAnimate(0.05, 0, 0, {}, [done = std::move(done)](bool finished) {
         if (!finished) {
             if (done) done(false);
             return;
@@ -138,7 +139,7 @@ public:
                 ZPAnimate(0.2, 0, 0, move(lift), [this, move, lift](bool) {
                     ZPAnimate(0.1, 0.04, 0x30000, move(0), [this](bool finished) {
                         if (!finished) return End();
-                        Bounce(this, [this](bool) { End(); });
+                        Bounce([this](bool) { End(); });
                     });
                     (void)lift;
                 });
@@ -146,9 +147,9 @@ public:
             case kZPDragStateCanceling:
                 ZPAnimate(0.1, 0.04, 0x30000, move(-lift), [this](bool finished) {
                     if (!finished) return End();
-                    Bounce(this, [this](bool again) {
+                    Bounce([this](bool again) {
                         if (!again) return End();
-                        Bounce(this, [this](bool) { End(); });
+                        Bounce([this](bool) { End(); });
                     });
                 });
                 return;
@@ -313,7 +314,7 @@ public:
             ZPAnimate(
                 0.5, 0.04 * static_cast<double>(index), 0x30000,
                 [added, end] { added->SetFrame(end); },
-                [added](bool) { Bounce(added, [added](bool) { added->Release(); }); });
+                [added](bool) { Bounce([added](bool) { added->Release(); }); });
         }
     }
 
