@@ -327,7 +327,7 @@ ZPEvent At(const char* verb, double latitude, double longitude) {
 TEST(LocationTest, EntriesAndExitsComeInTheOrderRegionsStarted) {
     ManualTime time;
     Captured output;
-    ZPSimulator simulator(ZPScenario::Parse(""), time, output);
+    ZPSimulator simulator(ZPScenario::Parse("set location.maxregion 200000"), time, output);
     ZPSimulatorUse(&simulator);
     ZPLocationManager* manager = ZPLocationManager::Make();
     Heard heard;

@@ -41,9 +41,20 @@ ZPString* Native(const std::string& text) {
 }
 
 #if !TAMB_CL_DESKTOP
-ZPObject* NumberOrNull(int32_t value) {
-    if (value < 0) return ZPNull::Get();
+// A major or minor as a number object; a region without one gives the empty string, since a
+// missing object cannot cross as an argument.
+ZPObject* NumberOrEmpty(int32_t value) {
+    if (value < 0) return ZPString::MakeNative("", 0)->Autorelease();
     return ZPNumber::MakeInteger(value)->Autorelease();
+}
+
+// The signature with the major's and minor's letters (the third and fourth) made "S" for the
+// values a region does not have.
+std::string BeaconSignature(const char* signature, const ZPRegion* region) {
+    std::string letters = signature;
+    if (region->major < 0) letters[2] = 'S';
+    if (region->minor < 0) letters[3] = 'S';
+    return letters;
 }
 
 double Real(const void* number) {
@@ -144,9 +155,9 @@ public:
             Post("tambCLRegionMonitoringFailed", "SSrS", Native(region->identifier),
                  Native(CoordinateText(region->center)), region->radius, Native(error));
         else
-            Post("tambCLBeaconRegionMonitoringFailed", "SSNNS", Native(region->identifier),
-                 Native(zp_location::UuidString(region->uuid)), NumberOrNull(region->major),
-                 NumberOrNull(region->minor), Native(error));
+            Post("tambCLBeaconRegionMonitoringFailed", BeaconSignature("SSNNS", region).c_str(),
+                 Native(region->identifier), Native(zp_location::UuidString(region->uuid)),
+                 NumberOrEmpty(region->major), NumberOrEmpty(region->minor), Native(error));
     }
     void DidDetermineState(ZPLocationManager&, int32_t state, ZPRegion* region) override {
         Post(IsCircular(region) ? "tambCLRegionStatus" : "tambCLBeaconRegionStatus", "SS",
@@ -171,9 +182,9 @@ public:
         Post("tambCLDidRangeBeacons", "S", Native(lines));
     }
     void RangingDidFail(ZPLocationManager&, ZPRegion* region, const std::string& error) override {
-        Post("tambCLRangingBeaconsFailedForRegion", "SSNNS", Native(region->identifier),
-             Native(zp_location::UuidString(region->uuid)), NumberOrNull(region->major),
-             NumberOrNull(region->minor), Native(error));
+        Post("tambCLRangingBeaconsFailedForRegion", BeaconSignature("SSNNS", region).c_str(),
+             Native(region->identifier), Native(zp_location::UuidString(region->uuid)),
+             NumberOrEmpty(region->major), NumberOrEmpty(region->minor), Native(error));
     }
     void DidUpdateState(ZPPeripheralManager& manager) override {
         if (manager.State() == kZPBluetoothPoweredOn && !beaconData.empty())
@@ -194,9 +205,9 @@ private:
     }
 #if !TAMB_CL_DESKTOP
     void PostBeacon(const char* message, const ZPRegion* region) {
-        Post(message, "SSNN", Native(region->identifier),
-             Native(zp_location::UuidString(region->uuid)), NumberOrNull(region->major),
-             NumberOrNull(region->minor));
+        Post(message, BeaconSignature("SSNN", region).c_str(), Native(region->identifier),
+             Native(zp_location::UuidString(region->uuid)), NumberOrEmpty(region->major),
+             NumberOrEmpty(region->minor));
     }
 #endif
 };

@@ -338,6 +338,11 @@ double ZPLocationManager::MaximumRegionMonitoringDistance() const {
 
 namespace {
 
+const char* const kMonitoringFailure =
+    "The operation couldn't be completed. (kCLErrorDomain error 5.)";
+const char* const kRangingUnavailable =
+    "The operation couldn't be completed. (kCLErrorDomain error 16.)";
+
 void Replace(std::vector<ZPRegion*>& regions, ZPRegion* region) {
     for (ZPRegion*& slot : regions)
         if (slot->identifier == region->identifier) {
@@ -362,6 +367,16 @@ bool Remove(std::vector<ZPRegion*>& regions, ZPRegion* region) {
 
 void ZPLocationManager::StartMonitoring(ZPRegion* region, double) {
     ZPRecord("location monitor " + region->identifier);
+    // Monitoring the platform does not offer, or of a circle wider than it watches, fails at
+    // once and keeps nothing.
+    bool offered =
+        region->region_kind == ZPRegionKind::kCircular
+            ? RegionMonitoringAvailable() && region->radius <= MaximumRegionMonitoringDistance()
+            : BeaconMonitoringAvailable();
+    if (!offered) {
+        if (delegate != nullptr) delegate->MonitoringDidFail(*this, region, kMonitoringFailure);
+        return;
+    }
     Replace(monitored_, region);
     states_.erase(
         std::remove_if(states_.begin(), states_.end(),
@@ -377,6 +392,10 @@ void ZPLocationManager::StopMonitoring(ZPRegion* region) {
 
 void ZPLocationManager::StartRanging(ZPRegion* region) {
     ZPRecord("location range " + region->identifier);
+    if (!RangingAvailable()) {
+        if (delegate != nullptr) delegate->RangingDidFail(*this, region, kRangingUnavailable);
+        return;
+    }
     Replace(ranged_, region);
 }
 

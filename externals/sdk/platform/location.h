@@ -129,7 +129,9 @@ public:
     // In the order they were started; each retained.
     const std::vector<ZPRegion*>& MonitoredRegions() const { return monitored_; }
     const std::vector<ZPRegion*>& RangedRegions() const { return ranged_; }
-    // A region of the same identifier is replaced.
+    // A region of the same identifier is replaced. Regions the platform does not monitor
+    // (location.regions or location.beacons false, a circle wider than location.maxregion) and
+    // ranging it does not offer (location.ranging false) fail at once and are not kept.
     void StartMonitoring(ZPRegion* region, double desired_accuracy = -1);
     void StopMonitoring(ZPRegion* region);
     void StartRanging(ZPRegion* region);
