@@ -2,6 +2,8 @@
 // scripts, with pin and image annotations, polyline, polygon and circle overlays, and route
 // directions kept by id; the map's events come back as messages to the script that made it.
 #include <cinttypes>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -851,9 +853,19 @@ void tambMKGetDirections(const char* pFromCoordinate, const char* pToCoordinate)
         });
 }
 
+// The response kept under the number, which names one only when it is a whole number the
+// counter could have given.
+std::map<int32_t, ZPDirectionsResponse*>::iterator FindDirections(const void* id) {
+    auto& directions = State().directions;
+    double number = NumberOr(id, 0);
+    if (!(number >= 1 && number <= INT32_MAX) || number != std::floor(number))
+        return directions.end();
+    return directions.find(static_cast<int32_t>(number));
+}
+
 void tambMKDirectionsDelete(const void* pDirectionID) {
     auto& directions = State().directions;
-    auto found = directions.find(static_cast<int32_t>(NumberOr(pDirectionID, 0)));
+    auto found = FindDirections(pDirectionID);
     if (found == directions.end()) return;
     found->second->Release();
     directions.erase(found);
@@ -862,7 +874,7 @@ void tambMKDirectionsDelete(const void* pDirectionID) {
 // The response and the route (from 0), checked; none with the error raised.
 ZPDirectionsResponse* FindRoute(const void* id, int32_t route, size_t& r_route) {
     auto& directions = State().directions;
-    auto found = directions.find(static_cast<int32_t>(NumberOr(id, 0)));
+    auto found = FindDirections(id);
     if (found == directions.end()) {
         XJExceptionRaise("not a directions id");
         return nullptr;
