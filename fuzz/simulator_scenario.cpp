@@ -37,7 +37,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool radio = ZPBluetoothIsEvent(event.verb) && event.numbers.empty() &&
                      !event.words.empty() && !event.words[0].empty() &&
                      (event.verb != "central" || event.words.size() >= 3);
-        if (!tap && !device && !service && !radio && !accessory && !microphone) std::abort();
+        // A map event: its word, with the annotation's place and a coordinate as its numbers.
+        const std::string what = event.words.empty() ? "" : event.words[0];
+        size_t numbers = event.numbers.size();
+        bool map =
+            event.verb == "map" && event.words.size() == 1 &&
+            ((what == "loaded" && numbers == 0) || (what == "userlocation" && numbers == 2) ||
+             ((what == "select" || what == "deselect" || what == "callout") && numbers == 1 &&
+              event.numbers[0] >= 1) ||
+             (what == "drag" && numbers == 3 && event.numbers[0] >= 1));
+        // A location event: a coordinate, a visit's two times, a failure's text, the beacons.
+        bool location = (event.verb == "location" && numbers == 2 && event.words.empty()) ||
+                        (event.verb == "visit" && numbers == 2 && event.words.size() == 2) ||
+                        (event.verb == "fail" && numbers == 0 && event.words.size() == 1 &&
+                         !event.words[0].empty()) ||
+                        (event.verb == "beacons" && numbers == 0 && event.words.size() == 1);
+        if (!tap && !device && !service && !radio && !accessory && !microphone && !map && !location)
+            std::abort();
     }
     return 0;
 }

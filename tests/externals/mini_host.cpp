@@ -650,7 +650,7 @@ uint32_t ObjectSet(QVExternalObject* object, uint32_t, const char* name, const c
 
 uint32_t InterfaceQuery(uint32_t question, void* r_answer) {
     if (question != kQVExternalInterfaceQueryViewScale) return kQVExternalUnknownInterfaceQuery;
-    *static_cast<double*>(r_answer) = 1.0;
+    *static_cast<double*>(r_answer) = H().view_scale;
     return 0;
 }
 

@@ -100,6 +100,8 @@ public:
     bool convert_octals = false;
     bool whole_matches = true;
     std::string number_format = "%g";
+    // What the view-scale query answers.
+    double view_scale = 1.0;
     std::string item_delimiter = ",";
     std::string line_delimiter = "\n";
     std::string column_delimiter = "\t";

@@ -17,6 +17,8 @@
 #include "externals/sdk/platform/device.h"
 #include "externals/sdk/platform/gamecenter.h"
 #include "externals/sdk/platform/health.h"
+#include "externals/sdk/platform/location.h"
+#include "externals/sdk/platform/maps.h"
 #include "externals/sdk/platform/media.h"
 #include "externals/sdk/platform/peers.h"
 #include "externals/sdk/platform/runloop.h"
@@ -119,8 +121,9 @@ bool IsStoreKey(const std::string& key) {
 
 // The facts given once a line and kept together, one a line.
 bool IsListFact(const std::string& key) {
-    return OneOf(key, {"doc.icons", "health.status", "gamecenter.score", "gamecenter.known",
-                       "gamecenter.achievement", "gamecenter.challenge", "media.item"});
+    return OneOf(
+        key, {"route", "place", "doc.icons", "health.status", "gamecenter.score",
+              "gamecenter.known", "gamecenter.achievement", "gamecenter.challenge", "media.item"});
 }
 
 size_t CountBars(const std::string& value) {
@@ -172,6 +175,74 @@ bool PhoneStoreFact(const std::string& key, const std::string& value,
     return true;
 }
 
+// "LAT,LON" as two numbers.
+[[nodiscard]] bool ParseCoordinate(const std::string& word, std::vector<double>& r_numbers) {
+    size_t comma = word.find(',');
+    double latitude = 0, longitude = 0;
+    if (comma == std::string::npos || !ParseNumber(word.substr(0, comma), latitude) ||
+        !ParseNumber(word.substr(comma + 1), longitude) || std::fabs(latitude) > 90 ||
+        std::fabs(longitude) > 180)
+        return false;
+    r_numbers.push_back(latitude);
+    r_numbers.push_back(longitude);
+    return true;
+}
+
+// A route's or a step's fields: FROM|TO|NAME|DISTANCE|SECONDS|TYPE|NOTICES or
+// INSTRUCTIONS|NOTICE|DISTANCE|TYPE, with coordinates, metres, seconds and a transport word
+// (or the platform's number) that read.
+[[nodiscard]] bool ReadsAsRoute(const std::string& value, bool step) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (true) {
+        size_t bar = value.find('|', start);
+        fields.push_back(value.substr(start, bar == std::string::npos ? bar : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    if (fields.size() != (step ? 4u : 7u)) return false;
+    std::vector<double> ends;
+    double number = 0;
+    auto metres = [&](const std::string& field) {
+        return ParseNumber(field, number) && number >= 0;
+    };
+    const std::string& type = fields[step ? 3 : 5];
+    bool transport = OneOf(type, {"any", "walking", "automobile"}) ||
+                     (ParseNumber(type, number) && number == std::floor(number) && number >= 0 &&
+                      number <= 4294967295.0);
+    if (step) return metres(fields[2]) && transport;
+    return ParseCoordinate(fields[0], ends) && ParseCoordinate(fields[1], ends) &&
+           metres(fields[3]) && metres(fields[4]) && transport;
+}
+
+// The facts of the location, geocoding and beacon frameworks; false when the key is none of
+// theirs.
+bool LocationFact(const std::string& key, const std::string& value, std::string& r_fault) {
+    double number = 0;
+    r_fault = "";
+    if (key == "location.authorization") {
+        if (!OneOf(value, {"always", "inuse", "denied", "restricted", "notdetermined"}))
+            r_fault = "always, inuse, denied, restricted or notdetermined";
+    } else if (OneOf(key, {"location.significant", "location.visits", "location.regions",
+                           "location.beacons", "location.ranging"})) {
+        if (!OneOf(value, {"true", "false"})) r_fault = "true or false";
+    } else if (key == "location.maxregion") {
+        if (!ParseNumber(value, number) || number < 0) r_fault = "metres";
+    } else if (key == "place") {
+        size_t bar = value.find('|');
+        size_t next = bar == std::string::npos ? bar : value.find('|', bar + 1);
+        std::vector<double> coordinate;
+        if (bar == std::string::npos || bar == 0 ||
+            !ParseCoordinate(
+                value.substr(bar + 1, next == std::string::npos ? next : next - bar - 1),
+                coordinate))
+            r_fault = "NAME|LAT,LON|KEY=VALUE|...";
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // The fact's value as written, or a reason it is refused.
 std::string CheckFact(const std::string& key, const std::string& value) {
     auto words = [&] {
@@ -200,7 +271,7 @@ std::string CheckFact(const std::string& key, const std::string& value) {
         return OneOf(value, {"true", "false"}) ? "" : "true or false";
     if (OneOf(key, {"social.facebook", "social.twitter", "social.weibo"}))
         return OneOf(value, {"available", "unavailable"}) ? "" : "available or unavailable";
-    if (OneOf(key, {"social.framework", "twitter.framework"}))
+    if (OneOf(key, {"social.framework", "twitter.framework", "location.framework"}))
         return value == "absent" ? "" : "absent";
     if (key == "twitter.limit")
         return ParseNumber(value, number) && number >= 0 && number == std::floor(number)
@@ -218,6 +289,10 @@ std::string CheckFact(const std::string& key, const std::string& value) {
     if (key == "menu.visible") return value == "true" ? "" : "true";
     if (OneOf(key, {"microphone.available", "microphone.signal"}))
         return ZPAudioCheckFact(key, value);
+    if (key == "route")
+        return ReadsAsRoute(value, false) ? "" : "FROM|TO|NAME|DISTANCE|SECONDS|TYPE|NOTICES";
+    if (key == "step") return ReadsAsRoute(value, true) ? "" : "INSTRUCTIONS|NOTICE|DISTANCE|TYPE";
+    if (std::string fault; LocationFact(key, value, fault)) return fault;
     if (std::string fault; PhoneStoreFact(key, value, words, fault)) return fault;
     // A device's pairing, by its identifier.
     auto device_fact = [&](const char* suffix) {
@@ -331,8 +406,91 @@ std::string ParseServiceEvent(Cursor& cursor, ZPEvent& event) {
     return "";
 }
 
+// The map's events: loaded | userlocation LAT,LON | select N | deselect N | callout N |
+// drag N LAT,LON (N the annotation's place on the map, from 1).
+std::string ParseMapEvent(Cursor& cursor, ZPEvent& event) {
+    std::string what = cursor.Word(false);
+    event.words = {what};
+    const char* usage =
+        "loaded, userlocation LAT,LON, select N, deselect N, callout N or "
+        "drag N LAT,LON";
+    if (what == "loaded") return cursor.AtEnd() ? "" : usage;
+    if (what == "userlocation")
+        return ParseCoordinate(cursor.Word(false), event.numbers) && cursor.AtEnd() ? "" : usage;
+    if (!OneOf(what, {"select", "deselect", "callout", "drag"})) return usage;
+    double number = 0;
+    if (!ParseNumber(cursor.Word(false), number) || number < 1 || number != std::floor(number))
+        return usage;
+    event.numbers.push_back(number);
+    if (what == "drag" && !ParseCoordinate(cursor.Word(false), event.numbers)) return usage;
+    return cursor.AtEnd() ? "" : usage;
+}
+
+// A whole number from low to high.
+[[nodiscard]] bool ParseWhole(const std::string& word, double low, double high) {
+    double value = 0;
+    return ParseNumber(word, value) && value == std::floor(value) && value >= low && value <= high;
+}
+
+// The beacons of a "beacons" event, each "UUID MAJOR MINOR PROXIMITY RSSI ACCURACY", joined by
+// ";"; nothing at all is no beacon in range. A reason when one of them does not read.
+std::string BeaconsFault(const std::string& text) {
+    if (text.empty()) return "";
+    const char* usage = "UUID MAJOR MINOR immediate|near|far|unknown RSSI ACCURACY[; ...]";
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        std::string piece = text.substr(start, end - start);
+        Cursor fields{piece};
+        std::string uuid = fields.Word(false), major = fields.Word(false),
+                    minor = fields.Word(false), proximity = fields.Word(false),
+                    rssi = fields.Word(false), accuracy = fields.Word(false);
+        std::string bytes;
+        double metres = 0;
+        if (!zp_location::ParseUuid(uuid, bytes) || !ParseWhole(major, 0, 65535) ||
+            !ParseWhole(minor, 0, 65535) ||
+            !OneOf(proximity, {"immediate", "near", "far", "unknown"}) ||
+            !ParseWhole(rssi, -1000, 1000) || !ParseNumber(accuracy, metres) || !fields.AtEnd())
+            return usage;
+        start = end + 1;
+    }
+    return "";
+}
+
+// location LAT,LON | visit LAT,LON ARRIVAL|- DEPARTURE|- | fail TEXT |
+// beacons UUID MAJOR MINOR PROXIMITY RSSI ACCURACY[; ...] (nothing: no beacon in range).
+std::string ParseLocationEvent(Cursor& cursor, ZPEvent& event) {
+    if (event.verb == "fail") {
+        std::string text = cursor.Rest();
+        if (text.empty()) return "a text";
+        event.words = {text};
+        return "";
+    }
+    if (event.verb == "beacons") {
+        event.words = {cursor.Rest()};
+        return BeaconsFault(event.words[0]);
+    }
+    if (!ParseCoordinate(cursor.Word(false), event.numbers)) return "LAT,LON";
+    if (event.verb == "visit") {
+        for (int i = 0; i < 2; ++i) {
+            std::string time = cursor.Word(false);
+            double seconds = 0;
+            if (time != "-" && !ParseNumber(time, seconds)) return "LAT,LON ARRIVAL|- DEPARTURE|-";
+            event.words.push_back(time);
+        }
+    }
+    return cursor.AtEnd() ? "" : "words after the event";
+}
+
 // One line into the scenario; a reason when it is refused.
-std::string ParseLine(const std::string& line, ZPScenario& scenario) {
+// What one line leaves for the next.
+struct ParseState {
+    // The last route line was refused, so the steps after it belong to no route.
+    bool route_refused = false;
+};
+
+std::string ParseLine(const std::string& line, ZPScenario& scenario, ParseState& state) {
     Cursor cursor{line};
     if (cursor.AtEnd()) return "";
     std::string directive = cursor.Word(false);
@@ -348,9 +506,18 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
             kept = kept.empty() || key == "bluetooth.state" ? value : kept + "\n" + value;
             return "";
         }
-        std::string value = IsStoreKey(key) ? cursor.Rest() : cursor.Field();
+        bool whole = IsStoreKey(key) || OneOf(key, {"route", "step", "place"});
+        std::string value = whole ? cursor.Rest() : cursor.Field();
         std::string fault = CheckFact(key, value);
+        if (key == "route") state.route_refused = !fault.empty();
         if (!fault.empty()) return "set " + key + ": " + fault;
+        // A route's steps follow it, kept with it in order.
+        if (key == "step") {
+            if (scenario.facts.count("route") == 0) return "set step: no route before it";
+            if (state.route_refused) return "set step: its route was refused";
+            scenario.facts["route"] += "\nstep " + value;
+            return "";
+        }
         if (IsListFact(key) && scenario.facts.count(key) != 0)
             scenario.facts[key] += "\n" + value;
         else
@@ -416,6 +583,18 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
             scenario.events.push_back(std::move(event));
             return "";
         }
+        if (OneOf(event.verb, {"location", "visit", "fail", "beacons"})) {
+            std::string fault = ParseLocationEvent(cursor, event);
+            if (!fault.empty()) return "at " + event.verb + ": " + fault;
+            scenario.events.push_back(std::move(event));
+            return "";
+        }
+        if (event.verb == "map") {
+            std::string fault = ParseMapEvent(cursor, event);
+            if (!fault.empty()) return "at map: " + fault;
+            scenario.events.push_back(std::move(event));
+            return "";
+        }
         if (OneOf(event.verb, {"gamecenter", "peer", "session"})) {
             std::string fault = ParseServiceEvent(cursor, event);
             if (!fault.empty()) return "at " + event.verb + ": " + fault;
@@ -445,6 +624,7 @@ ZPScenario ZPScenario::Parse(const std::string& text) {
         return scenario;
     }
     size_t number = 0;
+    ParseState state;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
@@ -452,7 +632,7 @@ ZPScenario ZPScenario::Parse(const std::string& text) {
         start = end + 1;
         ++number;
         std::string fault = line.size() > kMaxLine ? std::string("longer than the limit")
-                                                   : ParseLine(line, scenario);
+                                                   : ParseLine(line, scenario, state);
         if (!fault.empty())
             scenario.errors.push_back("line " + std::to_string(number) + ": " + fault);
     }
@@ -611,6 +791,9 @@ void ZPSimulatorStart() {
     TheRunning() = running;
     running->simulator->ScheduleEvents([](const ZPEvent& event) {
         if (event.verb == "device") return ZPDeviceFrameworkEvent(event);
+        if (event.verb == "map") return ZPMapEvent(event);
+        if (OneOf(event.verb, {"location", "visit", "fail", "beacons"}))
+            return ZPLocationEvent(event);
         if (event.verb == "gamecenter") return ZPGameCenterEvent(event);
         if (event.verb == "peer" || event.verb == "session") return ZPPeerSessionEvent(event);
         if (ZPBluetoothIsEvent(event.verb)) return ZPBluetoothEvent(event);
