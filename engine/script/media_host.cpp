@@ -15,6 +15,9 @@ void NotPlaying() {
 
 void QVMediaHost::PlayAudioClip(QVExecContext&, const QVMediaTarget&, bool) {}
 void QVMediaHost::StopPlayingAudio(QVExecContext&) {}
+bool QVMediaHost::PlayEffectSound(QVObject*, QVStringRef) {
+    return false;
+}
 void QVMediaHost::PlayVideoClip(QVExecContext&, const QVVideoClipRequest&) {}
 void QVMediaHost::ControlVideoClip(QVExecContext&, const QVMediaTarget&, uint32_t) {
     NotPlaying();

@@ -63,6 +63,9 @@ public:
     virtual void StopPlayer(QVExecContext& context, QVObject* object);
     // The names of the clip players, one a line; "done" when there are none.
     [[nodiscard]] virtual bool ListMovies(QVExecContext& context, QVStringRef& r_list);
+    // A visual effect's sound: the stack's audio clip of that name, else a sound file read as
+    // a temporary clip, made current and started; false when there is none to play.
+    [[nodiscard]] virtual bool PlayEffectSound(QVObject* stack, QVStringRef name);
 };
 
 // The media layer's host, or the base when none is installed.
