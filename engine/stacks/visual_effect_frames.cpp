@@ -351,8 +351,10 @@ double QVVisualEffectClock::Now() {
 
 bool QVVisualEffectClock::WaitUntil(double time) {
     if (gQVDisplay == nullptr) return false;
-    double left = time - Now();
-    return gQVDisplay->Wait(left > 0 ? left : 0, true, false);
+    // A wait may come back a little early: the frame is not shown before its time.
+    for (double left = time - Now(); left > 0; left = time - Now())
+        if (gQVDisplay->Wait(left, true, false)) return true;
+    return false;
 }
 
 bool QVVisualEffectClock::WaitForSound(double seconds) {
