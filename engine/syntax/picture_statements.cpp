@@ -190,9 +190,9 @@ uint32_t QVImport::Parse(QVTokenizer& tokenizer) {
     }
     if (QVSyntaxSkipWord(tokenizer, "in", "into") && !QVSyntaxParseChunk(tokenizer, target_))
         return QVSyntaxFail(tokenizer, kQVParseErrorImportTarget);
-    // STAND-IN(loose-ends): clips, EPS objects and old stacks are imported by routines of
-    // their own, not built yet; those forms fail cleanly when run.
-    unbuilt_ = !IsPictureFormat(format_) && format_ != kFormatSnapshot;
+    // STAND-IN(loose-ends): clips and old stacks are imported by routines of their own, not
+    // built yet; those forms fail cleanly when run.
+    unbuilt_ = !IsPictureFormat(format_) && format_ != kFormatSnapshot && format_ != kFormatEPS;
     return 1;
 }
 
@@ -216,6 +216,10 @@ void QVImport::Exec(QVExecContext& context) {
     request.source = kQVPictureSourceFile;
     if (!context.EvalExprAsStringRef(file_, kErrorImportClause, file.Out())) return;
     request.file = file;
+    if (format_ == kFormatEPS) {
+        QVHost().ImportEPS(context, file);
+        return;
+    }
     if (mask_ != nullptr) {
         if (!context.EvalExprAsStringRef(mask_, kErrorImportClause, mask.Out())) return;
         request.mask = mask;
