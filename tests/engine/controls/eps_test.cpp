@@ -11,7 +11,10 @@
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
 #include "engine/platform/display.h"
+#include "engine/platform/io_handle.h"
+#include "engine/platform/system.h"
 #include "engine/script/object_kinds.h"
+#include "foundation/auto_ref.h"
 #include "tests/engine/objects/control_fixture.h"
 #include "tests/engine/objects/stream_vectors.h"
 
@@ -120,6 +123,41 @@ TEST_F(EPSTest, TheTextGivesTheBoxPreviewAndPages) {
             pages.push_back(eps.GetPageOffset(i));
         EXPECT_EQ(pages, c.pages);
     }
+}
+
+// Files Ghostscript wrote: a rectangle's box is its corners, a circle's the square about it.
+TEST_F(EPSTest, FilesFromGhostscriptGiveTheirBoxes) {
+#if defined(ZQ_GHOSTSCRIPT_EPS_DIR)
+    struct Case {
+        const char* file;
+        const char* box;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"rectangle.eps", "100,200,200,150", "104x79"},
+        {"circle.eps", "56,146,500,500", "254x254"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = std::string(ZQ_GHOSTSCRIPT_EPS_DIR) + "/" + c.file;
+        QVAutoStringRef name;
+        ASSERT_TRUE(QVStringCreateWithCString(path.c_str(), name.Out()));
+        QVIOHandle* file = QVIOOpenFile(name, kQVOpenModeRead, true, false, 0);
+        ASSERT_NE(file, nullptr);
+        QVEPS eps;
+        bool imported = eps.Import(name, file);
+        file->Close();
+        ASSERT_TRUE(imported);
+        EXPECT_EQ(Box(eps), c.box);
+        EXPECT_EQ(Size(eps), c.size);
+        EXPECT_TRUE(QVStringIsEqualTo(QVNameGetString(eps.GetName()), QVSTR(c.file),
+                                      kQVStringCompareExact));
+        ASSERT_EQ(eps.GetPageCount(), 1);
+        EXPECT_EQ(std::string(eps.GetPostScript() + eps.GetPageOffset(0), 8), "%%Page: ");
+    }
+#else
+    GTEST_SKIP() << "Ghostscript was not found when this was built";
+#endif
 }
 
 TEST_F(EPSTest, SizesFollowTheBoxScalesAndResolution) {
