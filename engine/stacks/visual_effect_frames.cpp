@@ -351,6 +351,8 @@ double QVVisualEffectClock::Now() {
 
 bool QVVisualEffectClock::WaitUntil(double time) {
     if (gQVDisplay == nullptr) return false;
+    // A fixed time never moves, so no wait on it would end: the frames then follow at once.
+    if (gQVSystemFixedTime != 0) return false;
     // A wait may come back a little early: the frame is not shown before its time.
     for (double left = time - Now(); left > 0; left = time - Now())
         if (gQVDisplay->Wait(left, true, false)) return true;
@@ -358,5 +360,6 @@ bool QVVisualEffectClock::WaitUntil(double time) {
 }
 
 bool QVVisualEffectClock::WaitForSound(double seconds) {
-    return gQVDisplay != nullptr && gQVDisplay->Wait(seconds, true, true);
+    return gQVDisplay != nullptr && gQVSystemFixedTime == 0 &&
+           gQVDisplay->Wait(seconds, true, true);
 }
