@@ -9,7 +9,7 @@
 
 class QVExecContext;
 class QVImage;
-struct QVIOHandle;
+class QVIOHandle;
 
 // EPS flags.
 // Always set by the constructor.

@@ -242,6 +242,16 @@ public:
     bool PlayEffectSound(QVObject* stack, QVStringRef name) override {
         return QVExecPlayEffectSound(stack, name);
     }
+    bool GetPlayDestinationExternal() override {
+        auto* clip = static_cast<QVAudioClip*>(QVTemplateGet(kQVTemplateAudioClip));
+        if (clip == nullptr) return QVMediaHost::GetPlayDestinationExternal();
+        return (clip->GetFlags() & kQVAudioClipFlagExternal) != 0;
+    }
+    void SetPlayDestinationExternal(bool external) override {
+        auto* clip = static_cast<QVAudioClip*>(QVTemplateGet(kQVTemplateAudioClip));
+        if (clip == nullptr) return QVMediaHost::SetPlayDestinationExternal(external);
+        clip->SetFlags(external, kQVAudioClipFlagExternal);
+    }
 };
 
 constinit MediaHost sMediaHost;

@@ -94,6 +94,8 @@ set(ZQ_SCRIPTRUN_CASES
     "choose_nothing|choose_nothing|main|2"
     # The settings of a server run, fixed on the desktop; its outputs fail.
     "server_settings|server_settings|main|0"
+    # The template clips' properties, and the play destination the global property shares.
+    "clip_properties|clip_properties|main|0"
     "recursion|recursion|forever|1|1"
     "recursion_raised_limit|recursion|raisedLimit|1"
     "recursion_function|recursion|runawayFunction|1"
