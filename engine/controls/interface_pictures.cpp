@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/controls/eps.h"
 #include "engine/controls/image.h"
 #include "engine/controls/interface.h"
 #include "engine/controls/script_host.h"
@@ -418,6 +419,10 @@ void QVExecExportPicture(QVExecContext& context, const QVPictureRequest& request
 
 void QVEngineScriptHost::ImportPicture(QVExecContext& context, const QVPictureRequest& request) {
     QVExecImportPicture(context, request);
+}
+
+void QVEngineScriptHost::ImportEPS(QVExecContext& context, QVStringRef path) {
+    QVEngineExecImportEPS(context, path);
 }
 
 void QVEngineScriptHost::ExportPicture(QVExecContext& context, const QVPictureRequest& request,

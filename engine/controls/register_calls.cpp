@@ -5,6 +5,7 @@
 
 #include "engine/controls/button.h"
 #include "engine/controls/color_palette.h"
+#include "engine/controls/eps.h"
 #include "engine/controls/graphic.h"
 #include "engine/controls/group.h"
 #include "engine/controls/image.h"
@@ -151,6 +152,7 @@ void QVControlsRegisterCalls(void) {
     QVGroupRegisterRecordClass();
     QVImageRegisterRecordClass();
     QVMagnifierRegisterRecordClass();
+    QVEPSRegisterRecordClass();
     QVScrollbarRegisterRecordClass();
     QVWidgetRegisterRecordClass();
 }

@@ -41,6 +41,7 @@ public:
     void PrepareImageFile(QVExecContext& context, QVStringRef path) override;
     void ResetSettings(QVExecContext& context, uint32_t what) override;
     void ImportPicture(QVExecContext& context, const QVPictureRequest& request) override;
+    void ImportEPS(QVExecContext& context, QVStringRef path) override;
     void ExportPicture(QVExecContext& context, const QVPictureRequest& request,
                        QVDataRef& r_data) override;
     void ImportStack(QVExecContext& context, QVStringRef path) override;

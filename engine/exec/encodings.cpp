@@ -241,12 +241,24 @@ bool QVStringsEvalDecompress(QVExecContext& context, QVDataRef data, QVDataRef& 
     return false;
 }
 
+QVStringRef QVExecBase64Encode(QVExecContext& context, QVDataRef data) {
+    QVStringRef text = nullptr;
+    return Succeeded(context, QVFiltersBase64Encode(data, text)) ? text : nullptr;
+}
+
+QVDataRef QVExecBase64Decode(QVExecContext& context, QVStringRef text) {
+    QVDataRef data = nullptr;
+    return Succeeded(context, QVFiltersBase64Decode(text, data)) ? data : nullptr;
+}
+
 bool QVStringsEvalBase64Encode(QVExecContext& context, QVDataRef data, QVStringRef& r_text) {
-    return Succeeded(context, QVFiltersBase64Encode(data, r_text));
+    r_text = QVExecBase64Encode(context, data);
+    return r_text != nullptr;
 }
 
 bool QVStringsEvalBase64Decode(QVExecContext& context, QVStringRef text, QVDataRef& r_data) {
-    return Succeeded(context, QVFiltersBase64Decode(text, r_data));
+    r_data = QVExecBase64Decode(context, text);
+    return r_data != nullptr;
 }
 
 }  // extern "C"

@@ -82,6 +82,10 @@ uint8_t QVCharsetFromWindowsCharset(uint32_t windows_charset);
 [[nodiscard]] bool QVStringsEvalCompress(QVExecContext& context, QVDataRef data, QVDataRef& r_data);
 [[nodiscard]] bool QVStringsEvalDecompress(QVExecContext& context, QVDataRef data,
                                            QVDataRef& r_data);
+// The Base64 steps of the two functions: the text or the bytes, none (with the status an
+// error) when the filter fails.
+QVStringRef QVExecBase64Encode(QVExecContext& context, QVDataRef data);
+QVDataRef QVExecBase64Decode(QVExecContext& context, QVStringRef text);
 [[nodiscard]] bool QVStringsEvalBase64Encode(QVExecContext& context, QVDataRef data,
                                              QVStringRef& r_text);
 [[nodiscard]] bool QVStringsEvalBase64Decode(QVExecContext& context, QVStringRef text,

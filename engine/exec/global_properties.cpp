@@ -19,6 +19,7 @@
 #include "engine/exec/print_properties.h"
 #include "engine/exec/regex.h"
 #include "engine/exec/security.h"
+#include "engine/exec/server_hooks.h"
 #include "engine/exec/transfer_data.h"
 #include "engine/platform/display.h"
 #include "engine/script/debugger.h"
@@ -357,13 +358,37 @@ void SetDialogData(QVExecContext& context, void*, QVValueRef value) {
     if (!gQVDialogDataVariable->PutValue(context, value, kQVPutModeReplace)) Fail(context);
 }
 
-// The session and output settings of a server run mode read fixed values here.
-template <int32_t kValue>
-void GetFixedNumber(QVExecContext&, void*, int32_t& r_value) {
-    r_value = kValue;
+// The session and output settings of a server run mode, through the server hooks.
+template <typename T, T (*kGet)(QVExecContext&)>
+void GetServer(QVExecContext& context, void*, T& r_value) {
+    r_value = kGet(context);
 }
 
-void IgnoreNumber(QVExecContext&, void*, int32_t) {}
+template <typename T, void (*kSet)(QVExecContext&, T)>
+void SetServer(QVExecContext& context, void*, T value) {
+    kSet(context, value);
+}
+
+template <bool (*kSet)(QVExecContext&, QVStringRef)>
+void SetServerText(QVExecContext& context, void*, QVStringRef value) {
+    if (!kSet(context, value)) Fail(context);
+}
+
+const QVExecEnumEntry kErrorModes[] = {
+    {"", 0, 0}, {"quiet", 1, 0}, {"inline", 2, 0}, {"stderr", 3, 0}, {"debugger", 4, 0},
+};
+const QVExecEnumDescriptor kErrorModeType = {"Server.ErrorMode", uint32_t(std::size(kErrorModes)),
+                                             kErrorModes};
+const QVExecEnumEntry kLineEndings[] = {{"lf", 0, 0}, {"cr", 1, 0}, {"crlf", 2, 0}};
+const QVExecEnumDescriptor kLineEndingsType = {"Server.OutputLineEndings",
+                                               uint32_t(std::size(kLineEndings)), kLineEndings};
+const QVExecEnumEntry kTextEncodings[] = {
+    {"windows-1252", 0, 0}, {"windows", 0, 0}, {"native", 0, 0},     {"macintosh", 1, 0},
+    {"macroman", 1, 0},     {"mac", 1, 0},     {"iso-8859-1", 2, 0}, {"linux", 2, 0},
+    {"utf-8", 3, 0},        {"utf8", 3, 0},
+};
+const QVExecEnumDescriptor kTextEncodingType = {
+    "Server.OutputTextEncoding", uint32_t(std::size(kTextEncodings)), kTextEncodings};
 
 void GetStacksInUse(QVExecContext& context, void*, QVStringRef& r_value) {
     if (!QVEngineEvalStacksInUse(context, r_value)) {
@@ -735,13 +760,25 @@ const QVPropertyEntry kGlobalProperties[] = {
     Row<kQVPropertyTypeAny>(kQVPropertyDialogData, GetDialogData, SetDialogData),
 
     // What a server run mode sets; fixed here.
-    Row<kQVPropertyTypeInt32>(kQVPropertyErrorMode, GetFixedNumber<0>, IgnoreNumber),
-    Row<kQVPropertyTypeInt32>(kQVPropertyOutputLineEndings, GetFixedNumber<2>, IgnoreNumber),
-    Row<kQVPropertyTypeInt32>(kQVPropertyOutputTextEncoding, GetFixedNumber<0>, IgnoreNumber),
-    Row<kQVPropertyTypeInt32>(kQVPropertySessionLifetime, GetFixedNumber<0>, IgnoreNumber),
-    Row<kQVPropertyTypeString>(kQVPropertySessionSavePath, GetEmptyText, IgnoreText),
-    Row<kQVPropertyTypeString>(kQVPropertySessionCookieName, GetEmptyText, IgnoreText),
-    Row<kQVPropertyTypeString>(kQVPropertySessionId, GetEmptyText, IgnoreText),
+    Row<kQVPropertyTypeEnum>(kQVPropertyErrorMode, GetServer<uint32_t, QVServerGetErrorMode>,
+                             SetServer<uint32_t, QVServerSetErrorMode>, &kErrorModeType),
+    Row<kQVPropertyTypeEnum>(kQVPropertyOutputLineEndings,
+                             GetServer<uint32_t, QVServerGetOutputLineEndings>,
+                             SetServer<uint32_t, QVServerSetOutputLineEndings>, &kLineEndingsType),
+    Row<kQVPropertyTypeEnum>(
+        kQVPropertyOutputTextEncoding, GetServer<uint32_t, QVServerGetOutputTextEncoding>,
+        SetServer<uint32_t, QVServerSetOutputTextEncoding>, &kTextEncodingType),
+    Row<kQVPropertyTypeInt32>(kQVPropertySessionLifetime,
+                              GetServer<int32_t, QVServerGetSessionLifetime>,
+                              SetServer<int32_t, QVServerSetSessionLifetime>),
+    Row<kQVPropertyTypeString>(kQVPropertySessionSavePath,
+                               GetServer<QVStringRef, QVServerGetSessionSavePath>,
+                               SetServerText<QVServerSetSessionSavePath>),
+    Row<kQVPropertyTypeString>(kQVPropertySessionCookieName,
+                               GetServer<QVStringRef, QVServerGetSessionCookieName>,
+                               SetServerText<QVServerSetSessionCookieName>),
+    Row<kQVPropertyTypeString>(kQVPropertySessionId, GetServer<QVStringRef, QVServerGetSessionId>,
+                               SetServerText<QVServerSetSessionId>),
 
     // Files, folders and the shell.
     Row<kQVPropertyTypeUInt16>(kQVPropertyUmask, QVExecGetUmask, QVExecSetUmask),

@@ -7,6 +7,7 @@
 #include "engine/platform/multimedia.h"
 #include "engine/platform/sound_output.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/media_host.h"
 #include "foundation/auto_ref.h"
 #include "foundation/string.h"
 
@@ -122,12 +123,13 @@ void QVMultimediaSetPlayLoudness(QVExecContext&, void*, int32_t value) {
     QVSoundSetSystemLoudness(uint16_t(value < 0 ? 0 : value > 100 ? 100 : value));
 }
 
+// The template audio clip's setting, which new clips copy.
 void QVMultimediaGetPlayDestination(QVExecContext&, void*, uint32_t& r_value) {
-    r_value = QVSoundGetExternalDestination() ? kDestinationExternal : kDestinationInternal;
+    r_value = QVMedia().GetPlayDestinationExternal() ? kDestinationExternal : kDestinationInternal;
 }
 
 void QVMultimediaSetPlayDestination(QVExecContext&, void*, uint32_t value) {
-    QVSoundSetExternalDestination(value == kDestinationExternal);
+    QVMedia().SetPlayDestinationExternal(value == kDestinationExternal);
 }
 
 extern "C" {

@@ -13,6 +13,7 @@
 #include "engine/script/file_urls.h"
 #include "engine/script/security.h"
 #include "engine/script/static_names.h"
+#include "engine/script/url_fallbacks.h"
 #include "engine/script/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -83,13 +84,23 @@ void Read(QVExecContext& context, QVNameRef name, uint32_t count, QVStringRef en
 
 // The status of a url message: an error fails the command; handled, passed and not handled
 // are all done, nobody being obliged to answer.
-bool SendUrlMessage(QVExecContext& context, QVNameRef message, QVValueRef first,
-                    QVValueRef second) {
+// r_fallback tells whether nobody handled it, so the engine's own fallback runs.
+bool SendUrlMessage(QVExecContext& context, QVNameRef message, QVValueRef first, QVValueRef second,
+                    bool& r_fallback) {
+    r_fallback = true;
     QVObject* object = context.GetObject();
     if (object == nullptr || gQVUrlMessageSend == nullptr) return true;
-    if (gQVUrlMessageSend(object, message, first, second) != kQVExecStatusError) return true;
+    uint32_t status = gQVUrlMessageSend(object, message, first, second);
+    r_fallback = QVURLNeedsFallback(status);
+    if (status != kQVExecStatusError) return true;
     context.SetStatus(kQVExecStatusError);
     return false;
+}
+
+bool SendUrlMessage(QVExecContext& context, QVNameRef message, QVValueRef first,
+                    QVValueRef second) {
+    bool fallback = false;
+    return SendUrlMessage(context, message, first, second, fallback);
 }
 
 bool SetInvalidUrl(QVExecContext& context, QVStringRef url) {
@@ -406,16 +417,22 @@ void QVNetworkExecDeleteUrl(QVExecContext& context, QVStringRef url) {
         SetInvalidUrl(context, url);
         return;
     }
-    SendUrlMessage(context, gQVNameDeleteURL, url, nullptr);
+    bool fallback = false;
+    if (SendUrlMessage(context, gQVNameDeleteURL, url, nullptr, fallback) && fallback)
+        QVURLDeleteFallback(context.GetObject(), url);
 }
 
 void QVNetworkExecLoadUrl(QVExecContext& context, QVStringRef url, QVNameRef message) {
-    SendUrlMessage(context, gQVNameLoadURL, url,
-                   message != nullptr ? QVNameGetString(message) : kQVEmptyString);
+    QVStringRef callback = message != nullptr ? QVNameGetString(message) : kQVEmptyString;
+    bool fallback = false;
+    if (SendUrlMessage(context, gQVNameLoadURL, url, callback, fallback) && fallback)
+        QVURLLoadFallback(context.GetObject(), url, callback);
 }
 
 void QVNetworkExecUnloadUrl(QVExecContext& context, QVStringRef url) {
-    SendUrlMessage(context, gQVNameUnloadURL, url, nullptr);
+    bool fallback = false;
+    if (SendUrlMessage(context, gQVNameUnloadURL, url, nullptr, fallback) && fallback)
+        QVURLUnloadFallback(context.GetObject(), url);
 }
 
 void QVNetworkExecPostToUrl(QVExecContext& context, QVValueRef data, QVStringRef url) {
@@ -423,7 +440,9 @@ void QVNetworkExecPostToUrl(QVExecContext& context, QVValueRef data, QVStringRef
         SetInvalidUrl(context, url);
         return;
     }
-    if (!SendUrlMessage(context, gQVNamePostURL, data, url)) return;
+    bool fallback = false;
+    if (!SendUrlMessage(context, gQVNamePostURL, data, url, fallback)) return;
+    if (fallback) QVURLPostFallback(context.GetObject(), data, url);
     QVAutoValueRef value;
     if (gQVUrlResultVariable == nullptr) return;
     if (!gQVUrlResultVariable->CopyValue(value.Out()) || !context.SetItToValue(value))

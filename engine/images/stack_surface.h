@@ -5,9 +5,12 @@
 
 #include <cstdint>
 
+#include "graphics/codes.h"
 #include "graphics/geometry.h"
 
 class QVContext;
+struct QVGImage;
+typedef QVGImage* QVGImageRef;
 
 // The pixels of a surface locked for a frame: 32-bit premultiplied, rows of stride bytes.
 struct QVCompositorRaster {
@@ -30,4 +33,10 @@ public:
         return false;
     }
     virtual void UnlockPixels(const QVGIntegerRectangle&, const QVCompositorRaster&) {}
+    // The source rectangle of the image drawn into the destination (device pixels) with the
+    // opacity and blend mode, through a drawing context of the surface; false when it cannot
+    // draw.
+    [[nodiscard]] virtual bool CompositeImage(const QVGRectangle& destination, QVGImageRef image,
+                                              const QVGRectangle& source, float opacity,
+                                              QVGBlendMode mode);
 };

@@ -562,6 +562,9 @@ void QVPlayerListCloseMoviesOfStack(QVObject* stack);
 // nothing plays. An id that is no number is error 391.
 void QVExecPlayAudioClip(QVExecContext& context, const QVMediaTarget& target, bool looping);
 void QVExecStopPlayingAudio(void);
+// A visual effect's sound (the stack's clip of that name, else a readable sound file), made
+// current and started; false when there is none.
+[[nodiscard]] bool QVExecPlayEffectSound(QVObject* stack, QVStringRef name);
 // The action to the stack's player (by id or name); "videoClip is not playing" for none.
 void QVExecControlPlayer(QVExecContext& context, const QVMediaTarget& target, uint32_t action);
 // The player plays its movie (closed when it cannot).

@@ -247,6 +247,19 @@ public:
         else
             QVExecImportAudioClip(context, path);
     }
+    bool PlayEffectSound(QVObject* stack, QVStringRef name) override {
+        return QVExecPlayEffectSound(stack, name);
+    }
+    bool GetPlayDestinationExternal() override {
+        auto* clip = static_cast<QVAudioClip*>(QVTemplateGet(kQVTemplateAudioClip));
+        if (clip == nullptr) return QVMediaHost::GetPlayDestinationExternal();
+        return (clip->GetFlags() & kQVAudioClipFlagExternal) != 0;
+    }
+    void SetPlayDestinationExternal(bool external) override {
+        auto* clip = static_cast<QVAudioClip*>(QVTemplateGet(kQVTemplateAudioClip));
+        if (clip == nullptr) return QVMediaHost::SetPlayDestinationExternal(external);
+        clip->SetFlags(external, kQVAudioClipFlagExternal);
+    }
 };
 
 constinit MediaHost sMediaHost;
@@ -274,6 +287,38 @@ void QVExecPlayAudioClip(QVExecContext& context, const QVMediaTarget& target, bo
     if (gQVCurrentAudioClip != nullptr && gQVCurrentAudioClip->Get() == clip &&
         gQVDisplay != nullptr)
         (void)gQVDisplay->ReplacePendingMessage(clip, gQVNameInternal, 250);
+}
+
+bool QVExecPlayEffectSound(QVObject* object, QVStringRef name) {
+    if (object == nullptr || object->GetType() != kQVObjectKindStack || name == nullptr)
+        return false;
+    auto stack = static_cast<QVStack*>(object);
+    QVObject* found = stack->FindObjectByName(kQVObjectKindAudioClip, name);
+    QVAudioClip* clip = found != nullptr && found->GetType() == kQVObjectKindAudioClip
+                            ? static_cast<QVAudioClip*>(found)
+                            : nullptr;
+    if (clip == nullptr) {
+        // A file that cannot be read is no sound: the effect plays without one.
+        QVIOHandle* stream = QVPathExists(name, true)
+                                 ? QVIOOpenFile(name, kQVOpenModeRead, false, false, 0)
+                                 : nullptr;
+        if (stream == nullptr) return false;
+        clip = new (std::nothrow) QVAudioClip;
+        bool imported = clip != nullptr && clip->ImportFromStream(name, stream);
+        QVIOClose(stream);
+        if (!imported) {
+            delete clip;
+            return false;
+        }
+        clip->SetDisposable();
+    }
+    QVAudioClipStopCurrent();
+    QVObjectHandleAssignObject(gQVCurrentAudioClip, clip);
+    QVAudioClipCheckCurrent();
+    if (gQVCurrentAudioClip != nullptr && gQVCurrentAudioClip->Get() == clip &&
+        gQVDisplay != nullptr)
+        (void)gQVDisplay->ReplacePendingMessage(clip, gQVNameInternal, 250);
+    return true;
 }
 
 void QVExecStopPlayingAudio(void) {

@@ -607,9 +607,8 @@ void QVPlayer::AttachNativeView() {
         GetNativeLayer() != nullptr)
         return;
     void* view = nullptr;
-    bool has_view = false;
-    if (!CallPlatform([&](QVPlatformPlayer& p) { has_view = p.GetNativeView(view); })) return;
-    if (has_view && view != nullptr) (void)SetNativeView(view);
+    if (!CallPlatform([&](QVPlatformPlayer& p) { view = p.GetNativeView(); })) return;
+    if (view != nullptr) (void)SetNativeView(view);
 }
 
 void QVPlayer::DetachNativeView() {

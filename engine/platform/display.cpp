@@ -267,11 +267,12 @@ void QVDisplay::GrabPointer(QVWindow* window) {
 void QVDisplay::UngrabPointer() {
     pointer_grab_ = nullptr;
 }
+// Without a screen there is no physical size.
 uint16_t QVDisplay::GetWidthMM() {
-    return 1;
+    return 0;
 }
 uint16_t QVDisplay::GetHeightMM() {
-    return 1;
+    return 0;
 }
 // The most points of a polygon, as the Windows display answers.
 uint16_t QVDisplay::GetMaxPoints() {

@@ -98,11 +98,17 @@ public:
     QVPlatformPlayer& operator=(const QVPlatformPlayer&) = delete;
 
     void Retain() { references_ += 1; }
-    // The last release destroys the player.
+    // The release that reaches exactly 0 destroys the player.
     void Release() {
         if (--references_ == 0) delete this;
     }
     int32_t GetRetainCount() const { return references_; }
+    // The view the player shows its video in; none whenever the operation answers false,
+    // whatever it left in its slot.
+    void* GetNativeView() {
+        void* view = nullptr;
+        return GetNativeView(view) ? view : nullptr;
+    }
 
     // The operations in their slot order; slot 0 is the destructor.
     virtual ~QVPlatformPlayer() = default;

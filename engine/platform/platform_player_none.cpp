@@ -4,6 +4,7 @@
 
 #if !defined(ZQ_HAVE_GSTREAMER)
 QVPlatformPlayer* QVPlatformNativePlayerCreate(bool) {
+    // STAND-IN(playback): Windows gets its own player; until then it makes none either.
     return nullptr;
 }
 #endif

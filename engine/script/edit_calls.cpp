@@ -224,6 +224,11 @@ void QVAbsentScriptHost::ImportPicture(QVExecContext& context, const QVPictureRe
     Unbuilt(context);
 }
 
+void QVAbsentScriptHost::ImportEPS(QVExecContext& context, QVStringRef) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
 void QVAbsentScriptHost::ExportPicture(QVExecContext& context, const QVPictureRequest&,
                                        QVDataRef&) {
     QVAbsentCall();

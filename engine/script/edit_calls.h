@@ -138,6 +138,8 @@ public:
     virtual void ResetSettings(QVExecContext& context, uint32_t what) = 0;
     // A new image from a file or a snapshot, its long id in "it".
     virtual void ImportPicture(QVExecContext& context, const QVPictureRequest& request) = 0;
+    // A new EPS object from the file, centred on the current card.
+    virtual void ImportEPS(QVExecContext& context, QVStringRef path) = 0;
     // The picture encoded into the file, or into r_data (the caller's) without one.
     virtual void ExportPicture(QVExecContext& context, const QVPictureRequest& request,
                                QVDataRef& r_data) = 0;

@@ -5,6 +5,7 @@
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/security.h"
+#include "engine/script/url_fallbacks.h"
 #include "engine/script/variable.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -262,11 +263,13 @@ bool QVExecContext::GetUrl(QVStringRef url, QVValueRef& r_value) {
     } else if (QVIsUrl(url)) {
         // STAND-IN(internet): the engine's own fetcher does nothing with a url nobody handles;
         // the value is what the url result holds then.
-        if (SendUrlMessage(*this, "getURL", url, nullptr) == kQVExecStatusError) {
+        uint32_t status = SendUrlMessage(*this, "getURL", url, nullptr);
+        if (status == kQVExecStatusError) {
             SetStatus(kQVExecStatusError);
             ok = false;
-        } else if (gQVUrlResultVariable != nullptr) {
-            ok = gQVUrlResultVariable->CopyValue(r_value);
+        } else {
+            if (QVURLNeedsFallback(status)) QVURLGetFallback(GetObject(), url);
+            if (gQVUrlResultVariable != nullptr) ok = gQVUrlResultVariable->CopyValue(r_value);
         }
     } else {
         ok = SetInvalidUrl(url);
@@ -301,9 +304,13 @@ bool QVExecContext::PutUrl(QVStringRef url, QVValueRef value) {
     }
     if (!QVIsUrl(url)) return SetInvalidUrl(url);
     // STAND-IN(internet): the engine's own uploader does nothing with a url nobody handles.
-    if (SendUrlMessage(*this, "putURL", value, url) != kQVExecStatusError) return true;
-    SetStatus(kQVExecStatusError);
-    return false;
+    uint32_t status = SendUrlMessage(*this, "putURL", value, url);
+    if (status == kQVExecStatusError) {
+        SetStatus(kQVExecStatusError);
+        return false;
+    }
+    if (QVURLNeedsFallback(status)) QVURLPutFallback(GetObject(), value, url);
+    return true;
 }
 
 extern "C" {

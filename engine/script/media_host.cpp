@@ -1,6 +1,7 @@
 // The stand-in answers of the media host, and the one installed.
 #include "engine/script/media_host.h"
 
+#include "engine/platform/sound_output.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/script_host.h"
@@ -16,6 +17,15 @@ void NotPlaying() {
 
 void QVMediaHost::PlayAudioClip(QVExecContext&, const QVMediaTarget&, bool) {}
 void QVMediaHost::StopPlayingAudio(QVExecContext&) {}
+bool QVMediaHost::PlayEffectSound(QVObject*, QVStringRef) {
+    return false;
+}
+bool QVMediaHost::GetPlayDestinationExternal() {
+    return QVSoundGetExternalDestination();
+}
+void QVMediaHost::SetPlayDestinationExternal(bool external) {
+    QVSoundSetExternalDestination(external);
+}
 void QVMediaHost::PlayVideoClip(QVExecContext&, const QVVideoClipRequest&) {}
 void QVMediaHost::ControlVideoClip(QVExecContext&, const QVMediaTarget&, uint32_t) {
     NotPlaying();

@@ -74,6 +74,13 @@ public:
     // "import audioclip" and "import videoclip": the file read whole into a new clip of the
     // default stack. The base makes no clips: every file is unreadable as one.
     virtual void ImportClip(QVExecContext& context, QVStringRef path, bool video);
+    // A visual effect's sound: the stack's audio clip of that name, else a sound file read as
+    // a temporary clip, made current and started; false when there is none to play.
+    [[nodiscard]] virtual bool PlayEffectSound(QVObject* stack, QVStringRef name);
+    // The global play destination, which is the template audio clip's; the base keeps it with
+    // the sound output.
+    [[nodiscard]] virtual bool GetPlayDestinationExternal();
+    virtual void SetPlayDestinationExternal(bool external);
 };
 
 // The media layer's host, or the base when none is installed.

@@ -15,6 +15,7 @@
 
 class QVCard;
 class QVContext;
+class QVVisualEffectClock;
 struct QVColorTransform;
 struct QVCursor;
 struct QVGRaster;
@@ -821,8 +822,13 @@ public:
     }
     void ReleaseSnapshot();
     // Plays the queued visual effects over the area (the card's when empty) and empties the
-    // queue; false when the playing was interrupted.
+    // queue; false when the playing was interrupted. The frames are drawn into the window
+    // and timed by the clock; the last image shown becomes the snapshot.
     bool PlayVisualEffects(const QVRectangle& area);
+    bool PlayVisualEffects(const QVRectangle& area, QVVisualEffectClock& clock);
+    bool IsPlayingEffects() const {
+        return effects_playing_;
+    }
     uint32_t GetWindowShapeId() const {
         return window_shape_;
     }
@@ -1173,6 +1179,7 @@ private:
     QVGRegionRef update_region_ = nullptr;
     bool region_pending_ = false;
     QVGImageRef snapshot_ = nullptr;
+    bool effects_playing_ = false;
     QVWindowShape* window_shape_record_ = nullptr;
     QVCursor* cursor_ = nullptr;
     bool selection_pointer_ = false;

@@ -1,8 +1,10 @@
 // Damage and painting of a stack's window: the update region, the window's invalid area, the
 // paint of a damaged region, snapshots for visual effects and the window shape.
 #include <algorithm>
+#include <cmath>
 #include <new>
 
+#include "engine/exec/engine_settings.h"
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
 #include "engine/images/image.h"
@@ -18,8 +20,11 @@
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/visual_effects.h"
 #include "engine/platform/display.h"
+#include "engine/script/media_host.h"
+#include "engine/script/object_handle.h"
 #include "engine/script/object_kinds.h"
 #include "engine/stacks/stack.h"
+#include "engine/stacks/visual_effect_frames.h"
 #include "graphics/context.h"
 
 namespace {
@@ -358,12 +363,167 @@ void QVStack::TakeSnapshotFrom(QVStack* other) {
     other->snapshot_ = nullptr;
 }
 
-bool QVStack::PlayVisualEffects(const QVRectangle&) {
-    // STAND-IN(visual-effects): no frames are rendered between the snapshot and the new content, so
-    // the effects are dropped and the new content shows at once.
+bool QVStack::PlayVisualEffects(const QVRectangle& area) {
+    QVVisualEffectClock clock;
+    return PlayVisualEffects(area, clock);
+}
+
+namespace {
+
+// What one effect ends on: a new opaque picture of the area, filled or drawn.
+QVGImageRef MakeEffectImage(QVStack& stack, uint32_t kind, const QVRectangle& area,
+                            const QVRectangle& device) {
+    QVGContextRef graphics = nullptr;
+    if (!QVGContextCreate(device.width, device.height, false, graphics)) return nullptr;
+    QVGContextTranslateCTM(graphics, -float(device.x), -float(device.y));
+    QVGContextConcatCTM(graphics, stack.GetStackToDeviceTransform());
+    QVGContextClipToRect(graphics, ToGRect(area));
+    auto fill = [&](float level, QVGBlendMode mode) {
+        QVGContextSetBlendMode(graphics, mode);
+        QVGContextSetFillRGBAColor(graphics, level, level, level, 1);
+        QVGContextBeginPath(graphics);
+        QVGContextAddRectangle(graphics, ToGRect(area));
+        QVGContextFill(graphics);
+    };
+    switch (kind) {
+        case kQVEffectImageBlack:
+            fill(0, kQVGBlendModeCopy);
+            break;
+        case kQVEffectImageGray:
+            fill(0.5f, kQVGBlendModeCopy);
+            break;
+        case kQVEffectImageWhite:
+            fill(1, kQVGBlendModeCopy);
+            break;
+        default: {
+            {
+                QVContext context(graphics);
+                stack.Render(&context, area);
+            }
+            if (kind == kQVEffectImageInverse) fill(1, kQVGBlendModeDifference);
+            break;
+        }
+    }
+    QVGImageRef image = nullptr;
+    if (!QVGContextCreateImage(graphics, image)) image = nullptr;
+    QVGContextRelease(graphics);
+    return image;
+}
+
+void FreeEffects(QVVisualEffect* effects) {
+    while (effects != nullptr) {
+        QVVisualEffect* next = effects->next;
+        delete effects;
+        effects = next;
+    }
+}
+
+void DrawStartCallback(QVStackSurface* surface, QVGRegionRef region, void* data) {
+    (void)QVVisualEffectDrawStart(surface, region, *static_cast<QVVisualEffectFrame*>(data));
+}
+
+void DrawFrameCallback(QVStackSurface* surface, QVGRegionRef region, void* data) {
+    (void)QVVisualEffectDrawFrame(surface, region, *static_cast<QVVisualEffectFrame*>(data));
+}
+
+// 255 opaque: the blend level is the part of 100 that shows through.
+uint8_t EffectAlpha(uint32_t old_level, uint32_t new_level, uint32_t step, uint32_t duration) {
+    double from = 100.0 - old_level, to = 100.0 - new_level;
+    double alpha = ((to - from) * 255 * (double(step) / duration) + from * 255) / 100;
+    return uint8_t(alpha < 0 ? 0 : alpha > 255 ? 255 : alpha);
+}
+
+}  // namespace
+
+bool QVStack::PlayVisualEffects(const QVRectangle& area, QVVisualEffectClock& clock) {
+    QVVisualEffect* effects = gQVVisualEffects;
+    gQVVisualEffects = nullptr;
+    if (open_count_ == 0 || window_ == nullptr || snapshot_ == nullptr ||
+        current_card_ == nullptr) {
+        FreeEffects(effects);
+        return true;
+    }
+    const QVRectangle& card = current_card_->GetRect();
+    QVRectangle below_scroll =
+        QVRectSet(card.x, scroll_, card.width, int32_t(card.height) - scroll_);
+    QVRectangle shown = QVRectIntersect(below_scroll, area);
+    const QVRectangle& window_rect = WindowOf(window_)->rect;
+    QVRectangle in_window =
+        QVRectIntersect(QVRectApplyAffineTransform(shown, GetStackToWindowTransform()),
+                        {0, 0, window_rect.width, window_rect.height});
+    QVRectangle device = QVRectScale(in_window, pixel_scale_);
+    QVGRegionRef region = nullptr;
+    if (IsEmpty(device) || !QVGRegionCreate(region) ||
+        !QVGRegionSetRect(region, ToIntegerRect(in_window))) {
+        if (region != nullptr) QVGRegionDestroy(region);
+        FreeEffects(effects);
+        return true;
+    }
+    QVHeldObjectHandle held(GetHandle());
+    effects_playing_ = true;
+    bool old_lock_messages = gQVLockMessages;
+    gQVLockMessages = true;
+    QVRedrawLockScreen();
+    bool aborted = false;
+    QVGImageRef from = QVGImageRetain(snapshot_);
+    for (QVVisualEffect* effect = effects; effect != nullptr && held.IsLive();
+         effect = effect->next) {
+        uint32_t duration = QVVisualEffectDuration(gQVEffectRate, effect->speed, effect->effect);
+        bool plain = effect->effect == kQVEffectPlain;
+        QVGImageRef to = plain ? nullptr : MakeEffectImage(*this, effect->image, shown, device);
+        QVVisualEffectFrame frame = {from, to, effect, device, 0, duration};
+        if (from != nullptr) UpdateWindowWithCallback(region, DrawStartCallback, &frame);
+        if (effect->sound != nullptr && QVMedia().PlayEffectSound(this, effect->sound) &&
+            clock.WaitForSound(gQVSyncRate / 1000.0)) {
+            // Quitting: what shows now stays the snapshot, the rest is not played.
+            aborted = true;
+            if (to != nullptr) QVGImageRelease(to);
+            break;
+        }
+        if (!held.IsLive()) {
+            if (to != nullptr) QVGImageRelease(to);
+            break;
+        }
+        uint8_t old_level = applied_opacity_, new_level = GetBlendLevel();
+        if (!plain || old_level != new_level) {
+            double start = 0;
+            for (uint32_t step = aborted ? duration : 0;;) {
+                frame.step = step;
+                UpdateWindowWithCallback(region, DrawFrameCallback, &frame);
+                if (old_level != new_level)
+                    ApplyWindowOpacity(EffectAlpha(old_level, new_level, step, duration));
+                if (step == 0) start = clock.Now();
+                if (step >= duration) break;
+                double elapsed = std::ceil((clock.Now() - start) * 1000);
+                uint32_t next = elapsed < 0           ? 0
+                                : elapsed >= duration ? duration
+                                                      : uint32_t(elapsed);
+                if (next <= step) next = step + 1;
+                step = next;
+                if (clock.WaitUntil(start + step / 1000.0)) aborted = true;
+                if (aborted) step = duration;
+                if (!held.IsLive()) break;
+            }
+        }
+        if (from != nullptr) QVGImageRelease(from);
+        from = to;
+    }
+    FreeEffects(effects);
+    QVGRegionDestroy(region);
+    if (!held.IsLive()) {
+        if (from != nullptr) QVGImageRelease(from);
+        gQVLockMessages = old_lock_messages;
+        QVRedrawUnlockScreen();
+        return !aborted;
+    }
     ReleaseSnapshot();
-    QVVisualEffectsClear();
-    return true;
+    snapshot_ = from;
+    QVRedrawUnlockScreen();
+    gQVLockMessages = old_lock_messages;
+    effects_playing_ = false;
+    applied_opacity_ = GetBlendLevel();
+    DirtyRect(area);
+    return !aborted;
 }
 
 // ---- Window shape -----------------------------------------------------------------------------

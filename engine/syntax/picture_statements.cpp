@@ -202,9 +202,9 @@ uint32_t QVImport::Parse(QVTokenizer& tokenizer) {
     }
     if (QVSyntaxSkipWord(tokenizer, "in", "into") && !QVSyntaxParseChunk(tokenizer, target_))
         return QVSyntaxFail(tokenizer, kQVParseErrorImportTarget);
-    // STAND-IN(loose-ends): EPS objects are imported by a routine of their own, not built yet;
-    // that form fails cleanly when run.
-    unbuilt_ = format_ == kFormatEPS || format_ == kFormatDisplay;
+    // STAND-IN(loose-ends): the display form is imported by a routine of its own, not built
+    // yet; that form fails cleanly when run.
+    unbuilt_ = format_ == kFormatDisplay;
     return 1;
 }
 
@@ -240,6 +240,10 @@ void QVImport::Exec(QVExecContext& context) {
         return;
     }
     request.file = file;
+    if (format_ == kFormatEPS) {
+        QVHost().ImportEPS(context, file);
+        return;
+    }
     if (mask_ != nullptr) {
         if (!context.EvalExprAsStringRef(mask_, kErrorImportClause, mask.Out())) return;
         request.mask = mask;

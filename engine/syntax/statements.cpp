@@ -9,6 +9,7 @@
 #include "engine/exec/engine_statements.h"
 #include "engine/exec/messages.h"
 #include "engine/exec/network.h"
+#include "engine/exec/server_hooks.h"
 #include "engine/script/chunk.h"
 #include "engine/script/chunk_variables.h"
 #include "engine/script/container.h"
@@ -378,7 +379,7 @@ void QVPut::Deliver(QVExecContext& context, QVExecValue& value) {
         }
         default:
             // Headers, content, markup and binary are outputs of a server run mode.
-            context.Throw(kQVExecErrorMessageBox);
+            if (!QVServerPutOutput(context, kind_, text)) context.Throw(kQVExecErrorMessageBox);
             break;
     }
     QVValueRelease(text);

@@ -92,6 +92,10 @@ set(ZQ_SCRIPTRUN_CASES
     # RTF from another word processor, read with its styles.
     "rtf_fixtures|rtf_fixtures|readFiles|0|${CMAKE_CURRENT_SOURCE_DIR}/data/rtf"
     "choose_nothing|choose_nothing|main|2"
+    # The settings of a server run, fixed on the desktop; its outputs fail.
+    "server_settings|server_settings|main|0"
+    # The template clips' properties, and the play destination the global property shares.
+    "clip_properties|clip_properties|main|0"
     "recursion|recursion|forever|1|1"
     "recursion_raised_limit|recursion|raisedLimit|1"
     "recursion_function|recursion|runawayFunction|1"

@@ -26,6 +26,10 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "button_snapshots|button_snapshots|snapshots|0"
     # Images turned about their centres, and images showing files saved and read back.
     "images_turns|images|turns|0"
+    # Card changes with visual effects take at least their durations and end on the new card.
+    "visual_effects|visual_effects|effects|0"
+    # EPS objects imported from files: sized from their boxes, named and centred; the errors.
+    "eps_objects|eps_objects|eps|0"
     "images_saved|images|saved|0|${CMAKE_CURRENT_LIST_DIR}/../images"
     # A card's snapshot file shows its images with their inks, blend levels, flips, borders,
     # centre rectangles and turns, and the placeholder of a file that cannot be shown.

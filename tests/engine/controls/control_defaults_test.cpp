@@ -101,11 +101,11 @@ TEST_F(ControlDefaultsTest, ANewEPSIsSizedForTheDisplay) {
     EXPECT_EQ(eps.GetBoxHeight(), 792);
     EXPECT_EQ(eps.GetCurrentPage(), 1);
     EXPECT_EQ(eps.GetPageCount(), 0);
-    // The neutral display is one pixel of one millimetre: 72 / 25.4 points a pixel, and the
-    // border of 2 on each side. A windowing display has its screen's own size.
-    if (gQVDisplay->GetWidthMM() == 1 && gQVDisplay->GetWidth() == 1) {
-        EXPECT_EQ(eps.GetRect().width, 107 + 4);
-        EXPECT_EQ(eps.GetRect().height, 139 + 4);
+    // The neutral display has no physical size: one point a pixel, and the border of 2 on
+    // each side. A windowing display has its screen's own size.
+    if (gQVDisplay->GetWidthMM() == 0) {
+        EXPECT_EQ(eps.GetRect().width, 306 + 4);
+        EXPECT_EQ(eps.GetRect().height, 396 + 4);
     } else {
         double x_points = gQVDisplay->GetWidthMM() * 72.0 / (gQVDisplay->GetWidth() * 25.4);
         double y_points = gQVDisplay->GetHeightMM() * 72.0 / (gQVDisplay->GetHeight() * 25.4);

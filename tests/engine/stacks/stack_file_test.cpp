@@ -428,9 +428,11 @@ TEST_F(StackFileTest, WriteFailuresKeepThePreviousFile) {
     std::string before = Bytes(root_ / "kept.qv");
     EXPECT_TRUE(QVStringIsEqualTo(saved->GetFileName(), path, kQVStringCompareExact) ||
                 !QVStringIsEmpty(saved->GetFileName()));
-    // A control whose class writes no record yet.
+    // A control whose class writes no record.
     Place(saved->GetCards(), new QVEPS, "e");
+    QVObjectRecordUnregisterClass(kQVRecordTagEPS);
     EXPECT_EQ(QVDispatcherSaveStack(saved, path, 8100), 2u);
+    QVEPSRegisterRecordClass();
     EXPECT_EQ(Result(), "can't save a EPS yet");
     EXPECT_EQ(Bytes(root_ / "kept.qv"), before);
     EXPECT_FALSE(fs::exists(root_ / "kept.qv~"));

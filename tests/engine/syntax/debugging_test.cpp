@@ -51,7 +51,12 @@ TEST_F(DebuggingTest, Runs) {
         {" include 1 + \"x\"", "error 395\n"},
         {" include \"lib.txt\"", "error 732\n"},
         {" require \"lib.txt\"", "error 735\n"},
-        {" put the errorMode & the outputLineEndings & the outputTextEncoding", "020\n"},
+        {" put \"[\" & the errorMode & \"]\" && the outputLineEndings && the outputTextEncoding",
+         "[] crlf windows-1252\n"},
+        {" set the outputLineEndings to \"lf\"\n set the errorMode to \"quiet\"\n"
+         " set the outputTextEncoding to \"utf8\"\n"
+         " put \"[\" & the errorMode & \"]\" && the outputLineEndings && the outputTextEncoding",
+         "[] crlf windows-1252\n"},
         {" set the sessionId to \"abc\"\n put \"[\" & the sessionId & \"]\"", "[]\n"},
         {" set the dialogData to \"req\"\n put the dialogData", "req\n"},
     };
