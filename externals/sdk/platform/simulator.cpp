@@ -15,6 +15,7 @@
 #include "externals/sdk/platform/gamecenter.h"
 #include "externals/sdk/platform/health.h"
 #include "externals/sdk/platform/media.h"
+#include "externals/sdk/platform/notifications.h"
 #include "externals/sdk/platform/peers.h"
 #include "externals/sdk/platform/runloop.h"
 
@@ -117,7 +118,7 @@ bool IsStoreKey(const std::string& key) {
 // The facts given once a line and kept together, one a line.
 bool IsListFact(const std::string& key) {
     return OneOf(key, {"doc.icons", "health.status", "gamecenter.score", "gamecenter.known",
-                       "gamecenter.achievement", "gamecenter.challenge", "media.item"});
+                       "gamecenter.achievement", "gamecenter.challenge", "media.item", "contact"});
 }
 
 size_t CountBars(const std::string& value) {
@@ -211,6 +212,7 @@ std::string CheckFact(const std::string& key, const std::string& value) {
     }
     if (key == "menu.visible") return value == "true" ? "" : "true";
     if (std::string fault; PhoneStoreFact(key, value, words, fault)) return fault;
+    if (std::string fault; ZPApplicationServiceFact(key, value, fault)) return fault;
     // A device's pairing, by its identifier.
     auto device_fact = [&](const char* suffix) {
         std::string tail = suffix;
@@ -329,7 +331,8 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
     std::string directive = cursor.Word(false);
     if (directive == "set") {
         std::string key = cursor.Word(false);
-        std::string value = IsStoreKey(key) ? cursor.Rest() : cursor.Field();
+        std::string value =
+            IsStoreKey(key) || ZPIsApplicationServiceKey(key) ? cursor.Rest() : cursor.Field();
         std::string fault = CheckFact(key, value);
         if (!fault.empty()) return "set " + key + ": " + fault;
         if (IsListFact(key) && scenario.facts.count(key) != 0)
@@ -344,6 +347,12 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
         if (kind == "present") {
             std::string fault = ParseSteps(cursor, answer);
             if (!fault.empty()) return "answer present: " + fault;
+        } else if (OneOf(kind, {"auth", "print", "reader", "settings"})) {
+            std::string text = cursor.Rest();
+            std::string fault;
+            (void)ZPApplicationServiceAnswer(kind, text, fault);
+            if (!fault.empty()) return "answer " + kind + ": " + fault;
+            answer.steps.push_back({"choose", {}, text});
         } else {
             auto found = ChoiceKinds().find(kind);
             if (found == ChoiceKinds().end()) return "unknown answer kind \"" + kind + "\"";
@@ -382,6 +391,12 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario) {
         }
         if (OneOf(event.verb, {"gamecenter", "peer", "session"})) {
             std::string fault = ParseServiceEvent(cursor, event);
+            if (!fault.empty()) return "at " + event.verb + ": " + fault;
+            scenario.events.push_back(std::move(event));
+            return "";
+        }
+        if (OneOf(event.verb, {"notification", "app"})) {
+            std::string fault = ZPParseApplicationEvent(cursor.Rest(), event);
             if (!fault.empty()) return "at " + event.verb + ": " + fault;
             scenario.events.push_back(std::move(event));
             return "";
@@ -577,6 +592,7 @@ void ZPSimulatorStart() {
         if (event.verb == "device") return ZPDeviceFrameworkEvent(event);
         if (event.verb == "gamecenter") return ZPGameCenterEvent(event);
         if (event.verb == "peer" || event.verb == "session") return ZPPeerSessionEvent(event);
+        if (event.verb == "notification" || event.verb == "app") return ZPApplicationEvent(event);
         Running* current = TheRunning();
         if (current != nullptr && current->sink) current->sink(event);
     });
@@ -587,6 +603,7 @@ void ZPSimulatorStop() {
     ZPHealthStoreReset();
     ZPGameCenterReset();
     ZPMediaLibraryReset();
+    ZPApplicationServicesReset();
     delete TheRunning();
     TheRunning() = nullptr;
 }
