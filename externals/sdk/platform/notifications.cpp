@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "externals/sdk/platform/settings.h"
 #include "externals/sdk/platform/simulator.h"
 
 namespace {
@@ -306,4 +307,5 @@ bool ZPApplicationServiceAnswer(const std::string& kind, const std::string& text
 void ZPApplicationServicesReset() {
     ZPNotificationCenter::Default().Reset();
     ZPApplication::Shared().Reset();
+    ZPUserDefaults::Standard().Reset();
 }

@@ -92,7 +92,8 @@ ZP_EXPORT bool ZPApplicationServiceFact(const std::string& key, const std::strin
 // none of theirs, else `r_fault` says what is wrong with the text.
 ZP_EXPORT bool ZPApplicationServiceAnswer(const std::string& kind, const std::string& text,
                                           std::string& r_fault);
-// Forgets the observers, the tasks and the state the run changed.
+// Forgets the observers, the tasks and the state the run changed; the user defaults are
+// written first.
 ZP_EXPORT void ZPApplicationServicesReset();
 // The facts above take the rest of the line as their value ("|" is text in them).
 ZP_EXPORT bool ZPIsApplicationServiceKey(const std::string& key);
