@@ -26,7 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                        event.words[0] == "fail" && !event.words[1].empty()) ||
                                       (event.verb == "peer" && event.words.size() >= 3 &&
                                        !event.words[0].empty() && !event.words[1].empty()));
-        if (!tap && !device && !service) std::abort();
+        // A notification with its name and key-value pairs, or the application's expiry or state.
+        bool application =
+            event.numbers.empty() && ((event.verb == "notification" &&
+                                       event.words.size() % 2 == 1 && !event.words[0].empty()) ||
+                                      (event.verb == "app" && !event.words.empty() &&
+                                       (event.words[0] == "expire" || event.words.size() == 2)));
+        if (!tap && !device && !service && !application) std::abort();
     }
     return 0;
 }

@@ -173,7 +173,12 @@ ZPObject* CellValue(const std::string& text) {
 
 ZPObject* ZPPropertyListReadFile(const std::string& path) {
     std::string bytes;
-    if (!ReadBytes(path, bytes) || bytes.empty()) return nullptr;
+    if (!ReadBytes(path, bytes)) return nullptr;
+    return ZPPropertyListRead(bytes);
+}
+
+ZPObject* ZPPropertyListRead(const std::string& bytes) {
+    if (bytes.empty() || bytes.size() > kZPPropertyListMaxBytes) return nullptr;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     if (root == nullptr) return nullptr;

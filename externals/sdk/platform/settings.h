@@ -18,6 +18,8 @@ constexpr size_t kZPPropertyListMaxBytes = size_t(16) << 20;
 // The file's property list as native objects (dictionaries, arrays, strings, numbers, booleans,
 // data; dates as their seconds); none when it cannot be read. The caller releases it.
 ZP_EXPORT ZPObject* ZPPropertyListReadFile(const std::string& path);
+// The same of a property list's bytes (XML or binary).
+ZP_EXPORT ZPObject* ZPPropertyListRead(const std::string& bytes);
 // The object as an XML property list; false when it holds no property-list kind.
 [[nodiscard]] ZP_EXPORT bool ZPPropertyListWriteFile(const std::string& path,
                                                      const ZPObject& object);
