@@ -322,6 +322,40 @@ TEST(PropertyListTest, ReadsWhatItWritesAndRefusesOtherBytes) {
     remove(path.c_str());
     for (const char* bytes : {"", "not a list", "<?xml version=\"1.0\"?><plist><dict><key>"})
         EXPECT_EQ(ZPPropertyListRead(bytes), nullptr) << bytes;
+    // Binary lists whose key holds a NUL are refused: in UTF-16 the parser would stop the
+    // program, in 8 bits it would cut the key short. The same lists without the NUL read.
+    struct Nul {
+        std::string with, without;
+        const char* reads;
+    };
+    const Nul nuls[] = {
+        {std::string("\x62\x70\x6c\x69\x73\x74\x30\x30\xd1\x01\x02\x53\x61\x00\x62\x10\x01\x08"
+                     "\x0b\x0f\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x03"
+                     "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x11",
+                     52),
+         std::string("\x62\x70\x6c\x69\x73\x74\x30\x30\xd1\x01\x02\x52\x61\x62\x10\x01\x08\x0b"
+                     "\x0e\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00"
+                     "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x10",
+                     51),
+         "{ab = 1}"},
+        {std::string("\x62\x70\x6c\x69\x73\x74\x30\x30\xd1\x01\x02\x63\x00\xe9\x00\x00\x00\x78"
+                     "\x10\x01\x08\x0b\x12\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00"
+                     "\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                     "\x14",
+                     55),
+         std::string("\x62\x70\x6c\x69\x73\x74\x30\x30\xd1\x01\x02\x62\x00\xe9\x00\x78\x10\x01"
+                     "\x08\x0b\x10\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00"
+                     "\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x12",
+                     53),
+         "{\xc3\xa9x = 1}"},
+    };
+    for (const Nul& nul : nuls) {
+        EXPECT_EQ(ZPPropertyListRead(nul.with), nullptr) << nul.reads;
+        ZPObject* plain = ZPPropertyListRead(nul.without);
+        ASSERT_NE(plain, nullptr) << nul.reads;
+        EXPECT_EQ(plain->Description(), nul.reads);
+        plain->Release();
+    }
     dictionary->Release();
     array->Release();
     for (ZPObject* object : {inner[1], inner[2], inner[3], keys[0], keys[1], values[0]})

@@ -169,6 +169,55 @@ ZPObject* CellValue(const std::string& text) {
     return ZPString::MakeUtf8(text.data(), text.size());
 }
 
+// The big-endian number of `size` bytes at `at`; false past the end.
+bool BigEndian(const std::string& bytes, uint64_t at, uint64_t size, uint64_t& r_value) {
+    if (size == 0 || size > 8 || at > bytes.size() || size > bytes.size() - at) return false;
+    r_value = 0;
+    for (uint64_t i = 0; i < size; ++i)
+        r_value = (r_value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return true;
+}
+
+// A binary list whose text holds a NUL is refused before it is parsed: the parser stops the
+// program on such a UTF-16 key (it asserts that a key's length is its C length) and cuts an
+// 8-bit text short at the NUL, so two keys could become one. Objects the table places outside
+// the bytes are left for the parser to refuse.
+bool BinaryTextHoldsNul(const std::string& bytes) {
+    if (bytes.compare(0, 8, "bplist00") != 0 || bytes.size() < 40) return false;
+    size_t trailer = bytes.size() - 32;
+    uint64_t offset_size = static_cast<unsigned char>(bytes[trailer + 6]);
+    uint64_t count = 0, table = 0;
+    if (!BigEndian(bytes, trailer + 8, 8, count) || !BigEndian(bytes, trailer + 24, 8, table))
+        return false;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t at = 0;
+        if (offset_size == 0 || offset_size > 8 || i > (bytes.size() - table) / offset_size ||
+            !BigEndian(bytes, table + i * offset_size, offset_size, at) || at >= bytes.size())
+            return false;
+        unsigned char marker = static_cast<unsigned char>(bytes[at]);
+        uint64_t unit = (marker >> 4) == 0x5 ? 1 : (marker >> 4) == 0x6 ? 2 : 0;
+        if (unit == 0) continue;
+        uint64_t length = marker & 0x0F;
+        uint64_t start = at + 1;
+        if (length == 0x0F) {
+            // The length as an integer object of 2^n bytes.
+            if (start >= bytes.size()) continue;
+            unsigned char int_marker = static_cast<unsigned char>(bytes[start]);
+            if ((int_marker >> 4) != 0x1 || (int_marker & 0x0F) > 3) continue;
+            uint64_t width = uint64_t(1) << (int_marker & 0x0F);
+            if (!BigEndian(bytes, start + 1, width, length)) continue;
+            start += 1 + width;
+        }
+        if (start > bytes.size() || length > (bytes.size() - start) / unit) continue;
+        for (uint64_t j = 0; j < length; ++j) {
+            bool nul = unit == 1 ? bytes[start + j] == '\0'
+                                 : bytes[start + 2 * j] == '\0' && bytes[start + 2 * j + 1] == '\0';
+            if (nul) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 ZPObject* ZPPropertyListReadFile(const std::string& path) {
@@ -178,7 +227,8 @@ ZPObject* ZPPropertyListReadFile(const std::string& path) {
 }
 
 ZPObject* ZPPropertyListRead(const std::string& bytes) {
-    if (bytes.empty() || bytes.size() > kZPPropertyListMaxBytes) return nullptr;
+    if (bytes.empty() || bytes.size() > kZPPropertyListMaxBytes || BinaryTextHoldsNul(bytes))
+        return nullptr;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     if (root == nullptr) return nullptr;
