@@ -113,7 +113,9 @@ int32_t vqhHardcopyPrintPDF(const char* pdfFile, const char* jobName, const char
             left = top = right = bottom = 0;
         double scale = 1.0;
         if (XJInterfaceQueryViewScale(&scale) != kXJErrorNone || scale <= 0) scale = 1.0;
-        ZPRect rect = {left / scale, top / scale, (right - left) / scale, (bottom - top) / scale};
+        // In doubles: the difference of two ints may not fit one.
+        ZPRect rect = {left / scale, top / scale, (double(right) - left) / scale,
+                       (double(bottom) - top) / scale};
         controller->PresentFromRect(rect, view, true, completion);
     });
     if (presented) (void)XJWaitRun(wait);
