@@ -362,6 +362,73 @@ TEST(PropertyListTest, ReadsWhatItWritesAndRefusesOtherBytes) {
         object->Release();
 }
 
+namespace {
+
+// A binary list of `levels` arrays, each holding `fan` references to the next.
+std::string BinaryNested(uint32_t levels, uint32_t fan) {
+    auto be32 = [](std::string& out, uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += static_cast<char>((value >> shift) & 0xFF);
+    };
+    std::string out = "bplist00";
+    std::vector<uint32_t> offsets;
+    for (uint32_t i = 0; i < levels; ++i) {
+        offsets.push_back(static_cast<uint32_t>(out.size()));
+        bool last = i + 1 == levels;
+        out += static_cast<char>(0xA0 | (last ? 0 : fan));
+        for (uint32_t j = 0; !last && j < fan; ++j)
+            be32(out, i + 1);
+    }
+    uint32_t table = static_cast<uint32_t>(out.size());
+    for (uint32_t offset : offsets)
+        be32(out, offset);
+    out += std::string(6, '\0') + "\x04\x04";
+    for (uint32_t value : {levels, 0u, table}) {
+        out += std::string(4, '\0');
+        be32(out, value);
+    }
+    return out;
+}
+
+std::string XmlNested(size_t levels) {
+    std::string out = "<?xml version=\"1.0\"?><plist version=\"1.0\"><!-- <array> -->";
+    for (size_t i = 0; i < levels; ++i)
+        out += i % 2 ? "<dict>\n<key>k</key>" : "<array >";
+    out += "<array/><string><![CDATA[<array>]]></string>";
+    for (size_t i = levels; i-- > 0;)
+        out += i % 2 ? "</dict>" : "</array>";
+    return out + "</plist>";
+}
+
+}  // namespace
+
+TEST(PropertyListTest, NestingAndSharingAreBoundedBeforeTheParserRecurses) {
+    // The parser recurses once a level (far past these it overflows the stack) and copies a
+    // shared object for each reference (twenty-four levels of two take gigabytes).
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"binary, as deep as a file may be", BinaryNested(64, 1), true},
+        {"binary, one level deeper", BinaryNested(65, 1), false},
+        {"binary, deep enough to overflow the stack", BinaryNested(300000, 1), false},
+        {"binary, shared objects expanding a little", BinaryNested(12, 2), true},
+        {"binary, shared objects expanding past memory", BinaryNested(40, 2), false},
+        {"binary, an array holding itself",
+         BinaryNested(1, 0).replace(8, 1, "\xA1\x00\x00\x00\x00"), false},
+        {"XML, as deep as a file may be", XmlNested(63), true},
+        {"XML, one level deeper", XmlNested(65), false},
+        {"XML, deep enough to overflow the stack", XmlNested(300000), false},
+    };
+    for (const Case& c : cases) {
+        ZPObject* read = ZPPropertyListRead(c.bytes);
+        EXPECT_EQ(read != nullptr, c.reads) << c.what;
+        if (read != nullptr) read->Release();
+    }
+}
+
 TEST(UserDefaultsTest, ValuesOverRegisteredOnesAndKeptInTheFile) {
     std::string path = TempPath("defaults.plist");
     setenv("ZQ_USER_DEFAULTS", path.c_str(), 1);

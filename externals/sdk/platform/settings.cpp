@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "externals/sdk/platform/scripting.h"
@@ -19,6 +20,8 @@ namespace {
 
 // Deep enough for any settings file; a deeper list is refused rather than overflow the stack.
 constexpr int kMaxDepth = 64;
+// More objects than any settings file holds, counting each reference to a shared one.
+constexpr uint64_t kMaxObjects = uint64_t(1) << 20;
 
 ZPObject* FromNode(plist_t node, int depth) {
     if (node == nullptr || depth > kMaxDepth) return nullptr;
@@ -218,6 +221,139 @@ bool BinaryTextHoldsNul(const std::string& bytes) {
     return false;
 }
 
+// The count in the marker at `at` (a nibble, or after it an integer object of 2^n bytes) and
+// where the object's contents begin; false when it does not fit the bytes.
+bool MarkerCount(const std::string& bytes, uint64_t at, uint64_t& r_count, uint64_t& r_start) {
+    if (at >= bytes.size()) return false;
+    r_count = static_cast<unsigned char>(bytes[at]) & 0x0F;
+    r_start = at + 1;
+    if (r_count != 0x0F) return true;
+    if (r_start >= bytes.size()) return false;
+    unsigned char int_marker = static_cast<unsigned char>(bytes[r_start]);
+    if ((int_marker >> 4) != 0x1 || (int_marker & 0x0F) > 3) return false;
+    uint64_t width = uint64_t(1) << (int_marker & 0x0F);
+    if (!BigEndian(bytes, r_start + 1, width, r_count)) return false;
+    r_start += 1 + width;
+    return true;
+}
+
+// The parser recurses once a level and copies an object for every reference to it, so a binary
+// list nested deeper than any settings file, holding a cycle, or whose shared objects expand
+// past kMaxObjects is refused before it can overflow the stack or fill the memory. Tables the
+// parser will refuse anyway are left to it. Each object is explored once, its height and its
+// expanded size kept.
+bool BinaryNestsTooFar(const std::string& bytes) {
+    if (bytes.compare(0, 8, "bplist00") != 0 || bytes.size() < 40) return false;
+    size_t trailer = bytes.size() - 32;
+    uint64_t offset_size = static_cast<unsigned char>(bytes[trailer + 6]);
+    uint64_t ref_size = static_cast<unsigned char>(bytes[trailer + 7]);
+    uint64_t count = 0, top = 0, table = 0;
+    if (!BigEndian(bytes, trailer + 8, 8, count) || !BigEndian(bytes, trailer + 16, 8, top) ||
+        !BigEndian(bytes, trailer + 24, 8, table))
+        return false;
+    if (offset_size == 0 || offset_size > 8 || ref_size == 0 || ref_size > 8 ||
+        table > bytes.size() || count > (bytes.size() - table) / offset_size || top >= count)
+        return false;
+    struct Frame {
+        uint64_t object, refs, count, next;
+        int below;
+        uint64_t expanded;
+    };
+    // The references an object holds (none for a kind that holds no others).
+    auto holds = [&](uint64_t object, Frame& r_frame) {
+        uint64_t at = 0, items = 0, start = 0;
+        if (!BigEndian(bytes, table + object * offset_size, offset_size, at) ||
+            !MarkerCount(bytes, at, items, start))
+            return false;
+        unsigned char kind = static_cast<unsigned char>(bytes[at]) >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) return false;
+        if (kind == 0xD) items = items > UINT64_MAX / 2 ? UINT64_MAX : items * 2;
+        if (start > bytes.size() || items > (bytes.size() - start) / ref_size) return false;
+        r_frame = {object, start, items, 0, 0, 1};
+        return true;
+    };
+    // 0: not seen; kOnPath: being explored; else 1 + the height of the object's containers.
+    constexpr uint8_t kOnPath = 0xFF;
+    std::vector<uint8_t> height(count, 0);
+    std::vector<uint64_t> expanded(count, 0);
+    std::vector<Frame> path;
+    Frame first{};
+    if (!holds(top, first)) return false;
+    path.push_back(first);
+    height[top] = kOnPath;
+    while (!path.empty()) {
+        Frame& frame = path.back();
+        if (frame.next == frame.count) {
+            int done = frame.below + 1;
+            uint64_t size = frame.expanded;
+            height[frame.object] = static_cast<uint8_t>(done);
+            expanded[frame.object] = size;
+            path.pop_back();
+            if (path.empty()) break;
+            if (done > path.back().below) path.back().below = done;
+            path.back().expanded += size;
+            if (path.back().expanded > kMaxObjects) return true;
+            continue;
+        }
+        uint64_t child = 0;
+        if (!BigEndian(bytes, frame.refs + frame.next * ref_size, ref_size, child) ||
+            child >= count)
+            return false;
+        ++frame.next;
+        if (height[child] == kOnPath) return true;
+        if (height[child] != 0) {
+            if (path.size() + height[child] > static_cast<size_t>(kMaxDepth)) return true;
+            if (height[child] > frame.below) frame.below = height[child];
+            frame.expanded += expanded[child];
+            if (frame.expanded > kMaxObjects) return true;
+            continue;
+        }
+        Frame next{};
+        if (!holds(child, next)) {
+            if (++frame.expanded > kMaxObjects) return true;
+            continue;
+        }
+        if (path.size() + 1 > static_cast<size_t>(kMaxDepth)) return true;
+        height[child] = kOnPath;
+        path.push_back(next);
+    }
+    return false;
+}
+
+// The same of an XML list: its array and dictionary elements nested deeper than any settings
+// file. Comments and character data are passed over.
+bool XmlNestsTooDeep(const std::string& bytes) {
+    if (bytes.compare(0, 8, "bplist00") == 0) return false;
+    int depth = 0;
+    size_t at = 0;
+    while ((at = bytes.find('<', at)) != std::string::npos) {
+        for (const auto& [opening, closing] :
+             {std::pair<const char*, const char*>{"<!--", "-->"}, {"<![CDATA[", "]]>"}}) {
+            if (bytes.compare(at, strlen(opening), opening) != 0) continue;
+            size_t end = bytes.find(closing, at + strlen(opening));
+            if (end == std::string::npos) return false;
+            at = end;
+        }
+        size_t end = bytes.find('>', at);
+        if (end == std::string::npos) return false;
+        bool closing = at + 1 < end && bytes[at + 1] == '/';
+        size_t name = at + 1 + (closing ? 1 : 0);
+        bool container = false;
+        for (const char* kind : {"array", "dict"}) {
+            size_t length = strlen(kind);
+            if (bytes.compare(name, length, kind) == 0 && name + length <= end &&
+                strchr("> \t\r\n/", bytes[name + length]) != nullptr)
+                container = true;
+        }
+        if (container && bytes[end - 1] != '/') {
+            depth += closing ? -1 : 1;
+            if (depth > kMaxDepth) return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 ZPObject* ZPPropertyListReadFile(const std::string& path) {
@@ -227,7 +363,8 @@ ZPObject* ZPPropertyListReadFile(const std::string& path) {
 }
 
 ZPObject* ZPPropertyListRead(const std::string& bytes) {
-    if (bytes.empty() || bytes.size() > kZPPropertyListMaxBytes || BinaryTextHoldsNul(bytes))
+    if (bytes.empty() || bytes.size() > kZPPropertyListMaxBytes || BinaryTextHoldsNul(bytes) ||
+        BinaryNestsTooFar(bytes) || XmlNestsTooDeep(bytes))
         return nullptr;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
