@@ -427,6 +427,12 @@ TEST(PropertyListTest, NestingAndSharingAreBoundedBeforeTheParserRecurses) {
         EXPECT_EQ(read != nullptr, c.reads) << c.what;
         if (read != nullptr) read->Release();
     }
+    // What the fuzz target found: each is refused (none stops the program).
+    for (const char* leaf : {"binary-key-holding-nul", "binary-nul-key-after-a-stray-offset",
+                             "binary-shared-arrays-expanding"}) {
+        std::string path = std::string(ZQ_TEST_DATA_DIR) + "/fuzz/property_list/" + leaf;
+        EXPECT_EQ(ZPPropertyListReadFile(path), nullptr) << leaf;
+    }
 }
 
 TEST(UserDefaultsTest, ValuesOverRegisteredOnesAndKeptInTheFile) {

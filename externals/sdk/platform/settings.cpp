@@ -195,8 +195,10 @@ bool BinaryTextHoldsNul(const std::string& bytes) {
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t at = 0;
         if (offset_size == 0 || offset_size > 8 || i > (bytes.size() - table) / offset_size ||
-            !BigEndian(bytes, table + i * offset_size, offset_size, at) || at >= bytes.size())
+            !BigEndian(bytes, table + i * offset_size, offset_size, at))
             return false;
+        // Past the end: the parser refuses it only if it is reached, so the rest is looked at.
+        if (at >= bytes.size()) continue;
         unsigned char marker = static_cast<unsigned char>(bytes[at]);
         uint64_t unit = (marker >> 4) == 0x5 ? 1 : (marker >> 4) == 0x6 ? 2 : 0;
         if (unit == 0) continue;
@@ -239,9 +241,9 @@ bool MarkerCount(const std::string& bytes, uint64_t at, uint64_t& r_count, uint6
 
 // The parser recurses once a level and copies an object for every reference to it, so a binary
 // list nested deeper than any settings file, holding a cycle, or whose shared objects expand
-// past kMaxObjects is refused before it can overflow the stack or fill the memory. Tables the
-// parser will refuse anyway are left to it. Each object is explored once, its height and its
-// expanded size kept.
+// past kMaxObjects is refused before it can overflow the stack or fill the memory. A trailer or
+// table the parser will refuse anyway is left to it. Each object is explored once, its height and
+// its expanded size kept.
 bool BinaryNestsTooFar(const std::string& bytes) {
     if (bytes.compare(0, 8, "bplist00") != 0 || bytes.size() < 40) return false;
     size_t trailer = bytes.size() - 32;
@@ -296,10 +298,14 @@ bool BinaryNestsTooFar(const std::string& bytes) {
             continue;
         }
         uint64_t child = 0;
-        if (!BigEndian(bytes, frame.refs + frame.next * ref_size, ref_size, child) ||
-            child >= count)
-            return false;
+        bool known =
+            BigEndian(bytes, frame.refs + frame.next * ref_size, ref_size, child) && child < count;
         ++frame.next;
+        // A reference the parser cannot follow holds nothing further; the rest is looked at.
+        if (!known) {
+            if (++frame.expanded > kMaxObjects) return true;
+            continue;
+        }
         if (height[child] == kOnPath) return true;
         if (height[child] != 0) {
             if (path.size() + height[child] > static_cast<size_t>(kMaxDepth)) return true;
