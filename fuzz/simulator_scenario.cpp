@@ -52,7 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         (event.verb == "fail" && numbers == 0 && event.words.size() == 1 &&
                          !event.words[0].empty()) ||
                         (event.verb == "beacons" && numbers == 0 && event.words.size() == 1);
-        if (!tap && !device && !service && !radio && !accessory && !microphone && !map && !location)
+        // A notification with its name and key-value pairs, or the application's expiry or state.
+        bool application =
+            event.numbers.empty() && ((event.verb == "notification" &&
+                                       event.words.size() % 2 == 1 && !event.words[0].empty()) ||
+                                      (event.verb == "app" && !event.words.empty() &&
+                                       (event.words[0] == "expire" || event.words.size() == 2)));
+        if (!tap && !device && !service && !radio && !accessory && !microphone && !map &&
+            !location && !application)
             std::abort();
     }
     return 0;

@@ -24,7 +24,7 @@ std::string Fact(const char* key, const char* fallback) {
 
 // What the run changed; the scenario's facts until then.
 struct ScreenState {
-    double brightness = 0.5;
+    std::optional<double> brightness;
     std::optional<bool> status_bar_hidden;
 };
 
@@ -79,7 +79,8 @@ ZPRect ZPScreen::ApplicationFrame() {
 }
 
 double ZPScreen::Brightness() {
-    return State().brightness;
+    if (State().brightness) return *State().brightness;
+    return strtod(Fact("screen.brightness", "0.5").c_str(), nullptr);
 }
 
 void ZPScreen::SetBrightness(double value) {
@@ -93,6 +94,7 @@ bool ZPScreen::StatusBarHidden() {
 
 void ZPScreen::SetStatusBarHidden(bool hidden) {
     State().status_bar_hidden = hidden;
+    ZPRecord(std::string("statusbar hidden ") + (hidden ? "true" : "false"));
 }
 
 // ---- The device framework ----

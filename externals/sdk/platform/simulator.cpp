@@ -20,6 +20,7 @@
 #include "externals/sdk/platform/location.h"
 #include "externals/sdk/platform/maps.h"
 #include "externals/sdk/platform/media.h"
+#include "externals/sdk/platform/notifications.h"
 #include "externals/sdk/platform/peers.h"
 #include "externals/sdk/platform/runloop.h"
 
@@ -121,9 +122,9 @@ bool IsStoreKey(const std::string& key) {
 
 // The facts given once a line and kept together, one a line.
 bool IsListFact(const std::string& key) {
-    return OneOf(
-        key, {"route", "place", "doc.icons", "health.status", "gamecenter.score",
-              "gamecenter.known", "gamecenter.achievement", "gamecenter.challenge", "media.item"});
+    return OneOf(key, {"route", "place", "doc.icons", "health.status", "gamecenter.score",
+                       "gamecenter.known", "gamecenter.achievement", "gamecenter.challenge",
+                       "media.item", "contact"});
 }
 
 size_t CountBars(const std::string& value) {
@@ -294,6 +295,7 @@ std::string CheckFact(const std::string& key, const std::string& value) {
     if (key == "step") return ReadsAsRoute(value, true) ? "" : "INSTRUCTIONS|NOTICE|DISTANCE|TYPE";
     if (std::string fault; LocationFact(key, value, fault)) return fault;
     if (std::string fault; PhoneStoreFact(key, value, words, fault)) return fault;
+    if (std::string fault; ZPApplicationServiceFact(key, value, fault)) return fault;
     // A device's pairing, by its identifier.
     auto device_fact = [&](const char* suffix) {
         std::string tail = suffix;
@@ -506,7 +508,8 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario, ParseState&
             kept = kept.empty() || key == "bluetooth.state" ? value : kept + "\n" + value;
             return "";
         }
-        bool whole = IsStoreKey(key) || OneOf(key, {"route", "step", "place"});
+        bool whole = IsStoreKey(key) || ZPIsApplicationServiceKey(key) ||
+                     OneOf(key, {"route", "step", "place"});
         std::string value = whole ? cursor.Rest() : cursor.Field();
         std::string fault = CheckFact(key, value);
         if (key == "route") state.route_refused = !fault.empty();
@@ -530,6 +533,12 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario, ParseState&
         if (kind == "present") {
             std::string fault = ParseSteps(cursor, answer);
             if (!fault.empty()) return "answer present: " + fault;
+        } else if (OneOf(kind, {"auth", "print", "reader", "settings"})) {
+            std::string text = cursor.Rest();
+            std::string fault;
+            (void)ZPApplicationServiceAnswer(kind, text, fault);
+            if (!fault.empty()) return "answer " + kind + ": " + fault;
+            answer.steps.push_back({"choose", {}, text});
         } else {
             auto found = ChoiceKinds().find(kind);
             if (found == ChoiceKinds().end()) return "unknown answer kind \"" + kind + "\"";
@@ -597,6 +606,12 @@ std::string ParseLine(const std::string& line, ZPScenario& scenario, ParseState&
         }
         if (OneOf(event.verb, {"gamecenter", "peer", "session"})) {
             std::string fault = ParseServiceEvent(cursor, event);
+            if (!fault.empty()) return "at " + event.verb + ": " + fault;
+            scenario.events.push_back(std::move(event));
+            return "";
+        }
+        if (OneOf(event.verb, {"notification", "app"})) {
+            std::string fault = ZPParseApplicationEvent(cursor.Rest(), event);
             if (!fault.empty()) return "at " + event.verb + ": " + fault;
             scenario.events.push_back(std::move(event));
             return "";
@@ -799,6 +814,7 @@ void ZPSimulatorStart() {
         if (ZPBluetoothIsEvent(event.verb)) return ZPBluetoothEvent(event);
         if (event.verb == "accessory") return ZPAccessoryEvent(event);
         if (event.verb == "microphone") return ZPAudioEvent(event);
+        if (event.verb == "notification" || event.verb == "app") return ZPApplicationEvent(event);
         Running* current = TheRunning();
         if (current != nullptr && current->sink) current->sink(event);
     });
@@ -812,6 +828,7 @@ void ZPSimulatorStop() {
     ZPBluetoothReset();
     ZPAccessoryReset();
     ZPAudioReset();
+    ZPApplicationServicesReset();
     delete TheRunning();
     TheRunning() = nullptr;
 }
