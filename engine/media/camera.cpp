@@ -202,7 +202,7 @@ bool ToText(QVExecContext& context, QVValueRef value, std::string& r_text) {
         !QVStringConvertToCString(string.Get(), text))
         return false;
     r_text = text;
-    delete[] text;
+    QVMemoryDeallocate(text);
     return true;
 }
 

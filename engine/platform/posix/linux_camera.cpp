@@ -135,7 +135,7 @@ bool ReadString(void* value, std::string& r_text) {
     }
     if (!QVStringConvertToCString(string, text)) return false;
     r_text = text;
-    delete[] text;
+    QVMemoryDeallocate(text);
     return true;
 }
 

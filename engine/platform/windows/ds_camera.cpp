@@ -64,7 +64,7 @@ bool ReadString(void* value, std::string& r_text) {
     char* text = nullptr;
     if (!QVStringConvertToCString(string, text)) return false;
     r_text = text;
-    delete[] text;
+    QVMemoryDeallocate(text);
     return true;
 }
 

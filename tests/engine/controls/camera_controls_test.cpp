@@ -122,7 +122,7 @@ protected:
         char* bytes = nullptr;
         EXPECT_TRUE(QVStringConvertToCString(text.Get(), bytes));
         std::string out = bytes != nullptr ? bytes : "";
-        delete[] bytes;
+        QVMemoryDeallocate(bytes);
         return out;
     }
     std::vector<std::string> TakeCalls() {

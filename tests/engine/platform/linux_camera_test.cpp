@@ -58,7 +58,7 @@ protected:
         char* text = nullptr;
         EXPECT_TRUE(QVStringConvertToCString(string, text));
         std::string result = text;
-        delete[] text;
+        QVMemoryDeallocate(text);
         QVValueRelease(string);
         return result;
     }
