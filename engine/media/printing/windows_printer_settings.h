@@ -1,0 +1,69 @@
+// The Windows printer's arithmetic and its settings blob, kept apart from the spooler and GDI
+// calls so that every platform builds and tests them: paper sizes in tenths of a millimetre and
+// in points, page-setup values in thousandths of an inch, the printable rectangle from a
+// device's metrics, the print dialog's page ranges, and the "QDCT" blob holding a driver's
+// DEVMODEW ("W32A") and the printer's name ("NMEA").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/objects/engine_routines.h"
+#include "engine/platform/geometry.h"
+
+// Offsets in a DEVMODEW: its leading part ends with dmSize and dmDriverExtra, both 16 bits.
+constexpr size_t kQVDevModeSizeOffset = 68;
+constexpr size_t kQVDevModeExtraOffset = 70;
+constexpr size_t kQVDevModeLeadingSize = 72;
+
+// A paper a printer lists, in tenths of a millimetre.
+struct QVWindowsPaperSize {
+    int32_t width;
+    int32_t length;
+};
+
+// One range of the print dialog, as it hands it back.
+struct QVWindowsDialogRange {
+    uint32_t from;
+    uint32_t to;
+};
+
+constexpr uint32_t kQVWindowsDialogRangeCapacity = 64;
+
+// (v × 72 + 127) / 254.
+int32_t QVWindowsPointsFromTenths(int32_t tenths);
+// (v × 254 + 36) / 72, held to the 16 bits a DEVMODEW field has.
+int16_t QVWindowsTenthsFromPoints(int32_t points);
+// (v × 1000 + 36) / 72 and back as (v × 72 + 500) / 1000.
+int32_t QVWindowsThousandthsFromPoints(int32_t points);
+int32_t QVWindowsPointsFromThousandths(int32_t thousandths);
+
+// The index of the first listed paper whose size in points is the given one exactly, or -1.
+int32_t QVWindowsFindPaper(const QVWindowsPaperSize* papers, size_t count, int32_t width,
+                           int32_t height);
+
+// The printable area in points at the device's scale (a scale of 0 is 100); all zero for a
+// device that reports no resolution.
+QVRectangle QVWindowsDeviceRectangle(int32_t offset_x, int32_t offset_y, int32_t width,
+                                     int32_t height, int32_t dpi_x, int32_t dpi_y, int32_t scale);
+
+// The dialog's ranges, each with to ≥ from and to ≠ 0, joined into a fresh sorted list (a
+// QVMemoryAllocate block, null for none); at most the array's capacity is read. False, nothing
+// handed out, when memory runs out.
+[[nodiscard]] bool QVWindowsRangesFromDialog(const QVWindowsDialogRange* ranges, uint32_t count,
+                                             QVPageRange*& r_list, uint32_t& r_count);
+
+// The blob of a printer's name (native characters, no terminator) and its DEVMODEW (dmSize +
+// dmDriverExtra bytes); false when memory runs out or the records do not fit 32-bit lengths.
+[[nodiscard]] bool QVWindowsPrinterSettingsEncode(const std::string& name,
+                                                  const std::vector<uint8_t>& device_mode,
+                                                  std::vector<uint8_t>& r_blob);
+// The name and DEVMODEW a blob holds. False for a blob that is not whole and sound, that lacks
+// either record, whose name is empty or holds a NUL, or whose DEVMODEW record is shorter than
+// the leading part or than the dmSize + dmDriverExtra bytes that part announces; the DEVMODEW
+// handed out is exactly the announced bytes.
+[[nodiscard]] bool QVWindowsPrinterSettingsDecode(const void* blob, size_t length,
+                                                  std::string& r_name,
+                                                  std::vector<uint8_t>& r_device_mode);
