@@ -1,5 +1,7 @@
 #include "engine/media/printing/windows_printer_settings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -138,4 +140,60 @@ bool QVWindowsPrinterSettingsDecode(const void* blob, size_t length, std::string
     r_name.assign(reinterpret_cast<const char*>(name), name_length);
     r_device_mode.assign(mode, mode + announced);
     return true;
+}
+
+int32_t QVWindowsOrientationFromDevice(int32_t orientation) {
+    return orientation == 1 ? 0 : 2;
+}
+
+int16_t QVWindowsOrientationToDevice(int32_t orientation) {
+    return orientation == 2 || orientation == 3 ? 2 : 1;
+}
+
+int32_t QVWindowsDuplexFromDevice(int32_t duplex) {
+    return duplex == 1 ? 0 : duplex == 3 ? 1 : 2;
+}
+
+int16_t QVWindowsDuplexToDevice(int32_t duplex) {
+    return duplex == 0 ? 1 : duplex == 1 ? 3 : 2;
+}
+
+int16_t QVWindowsScaleToDevice(double scale) {
+    double percent = std::floor(scale * 100);
+    // NaN and scales beyond the field would convert to nonsense.
+    if (!(percent >= std::numeric_limits<int16_t>::min()))
+        return std::numeric_limits<int16_t>::min();
+    if (percent > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
+    return int16_t(percent);
+}
+
+bool QVWindowsDevNamesBuild(const std::u16string& device, bool file_output,
+                            std::vector<char16_t>& r_block) {
+    constexpr size_t kHeader = 4;
+    const std::u16string file = u"FILE:";
+    size_t output = kHeader + device.size() + 1;
+    size_t final_nul = output + file.size() + 1;
+    if (final_nul > 0xFFFF) return false;
+    std::vector<char16_t> block(final_nul + 1, u'\0');
+    block[0] = char16_t(final_nul);
+    block[1] = char16_t(kHeader);
+    block[2] = char16_t(file_output ? output : final_nul);
+    block[3] = 0;
+    std::copy(device.begin(), device.end(), block.begin() + kHeader);
+    std::copy(file.begin(), file.end(), block.begin() + ptrdiff_t(output));
+    r_block = std::move(block);
+    return true;
+}
+
+void QVWindowsDevNamesRead(const char16_t* block, size_t units, std::u16string& r_device,
+                           bool& r_file_output) {
+    auto text = [&](size_t slot) {
+        std::u16string read;
+        if (slot >= units || units < 4) return read;
+        for (size_t at = block[slot]; at < units && block[at] != u'\0'; ++at)
+            read += block[at];
+        return read;
+    };
+    r_device = text(1);
+    r_file_output = text(2) == u"FILE:";
 }

@@ -67,3 +67,24 @@ QVRectangle QVWindowsDeviceRectangle(int32_t offset_x, int32_t offset_y, int32_t
 [[nodiscard]] bool QVWindowsPrinterSettingsDecode(const void* blob, size_t length,
                                                   std::string& r_name,
                                                   std::vector<uint8_t>& r_device_mode);
+
+// The driver's orientation (1 portrait) and duplex (1 none, 2 long edge, 3 short edge) codes and
+// the printer object's (orientation 0 portrait, 2 and 3 landscape; duplex 0 none, 1 short edge,
+// 2 long edge).
+int32_t QVWindowsOrientationFromDevice(int32_t orientation);
+int16_t QVWindowsOrientationToDevice(int32_t orientation);
+int32_t QVWindowsDuplexFromDevice(int32_t duplex);
+int16_t QVWindowsDuplexToDevice(int32_t duplex);
+// The driver's scale in percent, floor(scale × 100), held to its 16 bits.
+int16_t QVWindowsScaleToDevice(double scale);
+
+// The dialogs' DEVNAMES block in 16-bit units: four offsets {driver, device 4, output, default
+// 0}, the device name, a NUL, "FILE:", a NUL and a final NUL, the driver's offset at the final
+// NUL and the output's at "FILE:" for file output, else at the final NUL. False for a name that
+// does not fit the block's 16-bit offsets.
+[[nodiscard]] bool QVWindowsDevNamesBuild(const std::u16string& device, bool file_output,
+                                          std::vector<char16_t>& r_block);
+// The device name and whether the output is "FILE:" from a block of the given units; strings
+// end at a NUL or at the block's end, and an offset outside the block reads as empty.
+void QVWindowsDevNamesRead(const char16_t* block, size_t units, std::u16string& r_device,
+                           bool& r_file_output);

@@ -335,4 +335,90 @@ TEST(WindowsPrinterSettingsTest, DialogRanges) {
     QVMemoryDeallocate(list);
 }
 
+// The driver's codes for orientation, duplex and scale and the printer object's, both ways.
+TEST(WindowsPrinterSettingsTest, DeviceCodes) {
+    const struct { int32_t device, printer; } from_orientation[] = {{1, 0}, {2, 2}, {0, 2}, {7, 2}};
+    for (const auto& c : from_orientation)
+        EXPECT_EQ(QVWindowsOrientationFromDevice(c.device), c.printer) << c.device;
+    const struct {
+        int32_t printer;
+        int16_t device;
+    } to_orientation[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}};
+    for (const auto& c : to_orientation)
+        EXPECT_EQ(QVWindowsOrientationToDevice(c.printer), c.device) << c.printer;
+
+    const struct { int32_t device, printer; } from_duplex[] = {{1, 0}, {3, 1}, {2, 2}, {0, 2}};
+    for (const auto& c : from_duplex)
+        EXPECT_EQ(QVWindowsDuplexFromDevice(c.device), c.printer) << c.device;
+    const struct {
+        int32_t printer;
+        int16_t device;
+    } to_duplex[] = {{0, 1}, {1, 3}, {2, 2}};
+    for (const auto& c : to_duplex)
+        EXPECT_EQ(QVWindowsDuplexToDevice(c.printer), c.device) << c.printer;
+
+    const struct {
+        double scale;
+        int16_t percent;
+    } scales[] = {{1.0, 100}, {0.5, 50}, {0.999, 99}, {1.255, 125}, {0, 0}, {1e9, 32767}};
+    for (const auto& c : scales)
+        EXPECT_EQ(QVWindowsScaleToDevice(c.scale), c.percent) << c.scale;
+}
+
+TEST(WindowsPrinterSettingsTest, DevNamesBlock) {
+    std::vector<char16_t> block;
+    ASSERT_TRUE(QVWindowsDevNamesBuild(u"qvtest", false, block));
+    // Offsets, "qvtest", NUL, "FILE:", NUL, the final NUL.
+    const std::u16string device_output =
+        std::u16string(u"\x11\x04\x11\x00qvtest", 10) + std::u16string(u"\0FILE:\0\0", 8);
+    EXPECT_EQ(std::u16string(block.begin(), block.end()), device_output);
+    std::u16string device;
+    bool file = true;
+    QVWindowsDevNamesRead(block.data(), block.size(), device, file);
+    EXPECT_EQ(device, u"qvtest");
+    EXPECT_FALSE(file);
+
+    ASSERT_TRUE(QVWindowsDevNamesBuild(u"P", true, block));
+    EXPECT_EQ(block[0], 12u);
+    EXPECT_EQ(block[2], 6u);
+    QVWindowsDevNamesRead(block.data(), block.size(), device, file);
+    EXPECT_EQ(device, u"P");
+    EXPECT_TRUE(file);
+
+    // The final NUL's offset must fit 16 bits.
+    EXPECT_TRUE(QVWindowsDevNamesBuild(std::u16string(0xFFF4, u'x'), false, block));
+    EXPECT_EQ(block[0], 0xFFFFu);
+    EXPECT_FALSE(QVWindowsDevNamesBuild(std::u16string(0xFFF5, u'x'), false, block));
+
+    // Blocks a dialog hands back are read within their size.
+    const struct {
+        const char* what;
+        std::u16string block;
+        std::u16string device;
+        bool file;
+    } cases[] = {
+        {"unterminated",
+         std::u16string(u"\x04\x04\x04\x00"
+                        u"abc",
+                        7),
+         u"abc", false},
+        {"offsets outside",
+         std::u16string(u"\x40\x30\x50\x00"
+                        u"abc",
+                        7),
+         u"", false},
+        {"too short", std::u16string(u"\x04\x04", 2), u"", false},
+        {"file output",
+         std::u16string(u"\x0A\x04\x05\x00"
+                        u"\0FILE:\0",
+                        11),
+         u"", true},
+    };
+    for (const auto& c : cases) {
+        QVWindowsDevNamesRead(c.block.data(), c.block.size(), device, file);
+        EXPECT_EQ(device, c.device) << c.what;
+        EXPECT_EQ(file, c.file) << c.what;
+    }
+}
+
 }  // namespace
