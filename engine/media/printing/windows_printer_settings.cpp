@@ -197,3 +197,58 @@ void QVWindowsDevNamesRead(const char16_t* block, size_t units, std::u16string& 
     r_device = text(1);
     r_file_output = text(2) == u"FILE:";
 }
+
+QVWindowsPaperPoints QVWindowsPaperFromDevice(int32_t width, int32_t length, bool has_paper,
+                                              int32_t paper, const int16_t* numbers,
+                                              const QVWindowsPaperSize* sizes, size_t count) {
+    QVWindowsPaperPoints points{QVWindowsPointsFromTenths(width),
+                                QVWindowsPointsFromTenths(length)};
+    if (has_paper && paper != 0)
+        for (size_t i = 0; i < count; ++i)
+            if (numbers[i] == paper) {
+                points = {QVWindowsPointsFromTenths(sizes[i].width),
+                          QVWindowsPointsFromTenths(sizes[i].length)};
+                break;
+            }
+    if (points.width == 0 && points.height == 0) points = {612, 792};
+    return points;
+}
+
+namespace {
+
+int32_t Floor32(double value) {
+    double floored = std::floor(value);
+    // NaN and areas beyond 32 bits would convert to nonsense.
+    if (!(floored >= std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (floored > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    return int32_t(floored);
+}
+
+}  // namespace
+
+QVWindowsCardMapping QVWindowsMapCard(double source_left, double source_top, double source_right,
+                                      double source_bottom, double destination_left,
+                                      double destination_top, double destination_right,
+                                      double destination_bottom, int32_t dpi_x, int32_t dpi_y,
+                                      int32_t offset_x, int32_t offset_y) {
+    QVWindowsCardMapping mapping;
+    mapping.window_x = Floor32(source_left);
+    mapping.window_y = Floor32(source_top);
+    mapping.window_width = Clamp32(int64_t(Floor32(source_right)) - mapping.window_x);
+    mapping.window_height = Clamp32(int64_t(Floor32(source_bottom)) - mapping.window_y);
+    int32_t left = Floor32(dpi_x * destination_left / 72);
+    int32_t top = Floor32(dpi_y * destination_top / 72);
+    mapping.viewport_x = Clamp32(int64_t(left) - offset_x);
+    mapping.viewport_y = Clamp32(int64_t(top) - offset_y);
+    mapping.viewport_width = Clamp32(int64_t(Floor32(dpi_x * destination_right / 72)) - left);
+    mapping.viewport_height = Clamp32(int64_t(Floor32(dpi_y * destination_bottom / 72)) - top);
+    return mapping;
+}
+
+int32_t QVWindowsTileSide(double side) {
+    if (!(side > 0)) return 0;
+    double tile = std::ceil(std::ceil(32 / side) * side);
+    return tile > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                      : int32_t(tile);
+}

@@ -88,3 +88,30 @@ int16_t QVWindowsScaleToDevice(double scale);
 // end at a NUL or at the block's end, and an offset outside the block reads as empty.
 void QVWindowsDevNamesRead(const char16_t* block, size_t units, std::u16string& r_device,
                            bool& r_file_output);
+
+// The paper in points a device's settings give: the listed paper (numbers and sizes side by
+// side) when the settings name one that is listed, else their width and length in tenths of a
+// millimetre; 612 × 792 when both come out 0.
+struct QVWindowsPaperPoints {
+    int32_t width;
+    int32_t height;
+};
+QVWindowsPaperPoints QVWindowsPaperFromDevice(int32_t width, int32_t length, bool has_paper,
+                                              int32_t paper, const int16_t* numbers,
+                                              const QVWindowsPaperSize* sizes, size_t count);
+
+// How a card's area reaches its place on the page: the window in card units and the viewport
+// in device pixels, less the device's unprintable offsets.
+struct QVWindowsCardMapping {
+    int32_t window_x, window_y, window_width, window_height;
+    int32_t viewport_x, viewport_y, viewport_width, viewport_height;
+};
+QVWindowsCardMapping QVWindowsMapCard(double source_left, double source_top, double source_right,
+                                      double source_bottom, double destination_left,
+                                      double destination_top, double destination_right,
+                                      double destination_bottom, int32_t dpi_x, int32_t dpi_y,
+                                      int32_t offset_x, int32_t offset_y);
+
+// The side of a tile holding the smallest whole number of pattern repeats of the given side
+// that reaches 32 units; 0 for a side that is not above 0.
+int32_t QVWindowsTileSide(double side);

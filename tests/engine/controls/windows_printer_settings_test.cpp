@@ -421,4 +421,80 @@ TEST(WindowsPrinterSettingsTest, DevNamesBlock) {
     }
 }
 
+// The adopted paper: a listed paper the settings name, else their own size, else letter.
+TEST(WindowsPrinterSettingsTest, PaperFromDeviceSettings) {
+    const int16_t numbers[] = {1, 9, 5};
+    const QVWindowsPaperSize sizes[] = {{2159, 2794}, {2100, 2970}, {2159, 3556}};
+    const struct {
+        const char* what;
+        int32_t width, length;
+        bool has_paper;
+        int32_t paper;
+        int32_t points_width, points_height;
+    } cases[] = {
+        {"listed a4", 2159, 2794, true, 9, 595, 842},
+        {"listed legal", 0, 0, true, 5, 612, 1008},
+        {"paper 0 takes the size", 2100, 2970, true, 0, 595, 842},
+        {"flag missing takes the size", 1000, 2000, false, 9, 283, 567},
+        {"unlisted paper takes the size", 1000, 2000, true, 70, 283, 567},
+        {"nothing is letter", 0, 0, true, 70, 612, 792},
+        {"no paper flag and no size", 0, 0, false, 0, 612, 792},
+    };
+    for (const auto& c : cases) {
+        QVWindowsPaperPoints points = QVWindowsPaperFromDevice(
+            c.width, c.length, c.has_paper, c.paper, numbers, sizes, std::size(numbers));
+        EXPECT_EQ(points.width, c.points_width) << c.what;
+        EXPECT_EQ(points.height, c.points_height) << c.what;
+    }
+}
+
+// A card's window in card units and its viewport in pixels, less the unprintable offsets.
+TEST(WindowsPrinterSettingsTest, CardMapping) {
+    const struct {
+        const char* what;
+        double source[4], destination[4];
+        int32_t dpi_x, dpi_y, offset_x, offset_y;
+        QVWindowsCardMapping mapping;
+    } cases[] = {
+        {"whole points at 300 dpi",
+         {0, 0, 400, 300},
+         {72, 72, 472, 372},
+         300,
+         300,
+         75,
+         75,
+         {0, 0, 400, 300, 225, 225, 1666, 1250}},
+        {"fractional source and unequal resolutions",
+         {10.5, -2.25, 210.75, 98},
+         {36, 18, 236, 118},
+         600,
+         300,
+         0,
+         50,
+         {10, -3, 200, 101, 300, 25, 1666, 416}},
+    };
+    for (const auto& c : cases) {
+        QVWindowsCardMapping m = QVWindowsMapCard(
+            c.source[0], c.source[1], c.source[2], c.source[3], c.destination[0], c.destination[1],
+            c.destination[2], c.destination[3], c.dpi_x, c.dpi_y, c.offset_x, c.offset_y);
+        const int32_t got[] = {m.window_x,   m.window_y,   m.window_width,   m.window_height,
+                               m.viewport_x, m.viewport_y, m.viewport_width, m.viewport_height};
+        const QVWindowsCardMapping& e = c.mapping;
+        const int32_t expected[] = {e.window_x,       e.window_y,       e.window_width,
+                                    e.window_height,  e.viewport_x,     e.viewport_y,
+                                    e.viewport_width, e.viewport_height};
+        for (size_t i = 0; i < std::size(got); ++i)
+            EXPECT_EQ(got[i], expected[i]) << c.what << " value " << i;
+    }
+}
+
+TEST(WindowsPrinterSettingsTest, TileSides) {
+    const struct {
+        double side;
+        int32_t tile;
+    } cases[] = {{8, 32}, {32, 32}, {5, 35}, {40, 40}, {0.3, 33}, {2.5, 33}, {0, 0}, {-4, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QVWindowsTileSide(c.side), c.tile) << c.side;
+}
+
 }  // namespace
