@@ -48,6 +48,23 @@ uint32_t QVBlobChecksum(const uint8_t* bytes, size_t length) {
     return (b % 65521) << 16 | (a % 65521);
 }
 
+uint32_t QVAdler32(const uint8_t* bytes, size_t length) {
+    // 5552 bytes is the longest run whose sums cannot pass 2^32 before they are reduced.
+    constexpr size_t kRun = 5552;
+    uint32_t a = 1, b = 0;
+    while (length > 0) {
+        size_t run = length < kRun ? length : kRun;
+        length -= run;
+        for (; run > 0; --run) {
+            a += *bytes++;
+            b += a;
+        }
+        a %= 65521;
+        b %= 65521;
+    }
+    return b << 16 | a;
+}
+
 void QVTaggedRecordsInit(QVTaggedRecords& list) {
     list.first = nullptr;
 }
@@ -91,10 +108,33 @@ bool QVTaggedRecordsGet(const QVTaggedRecords& list, uint32_t key, const uint8_t
 }
 
 bool QVTaggedRecordsParse(QVTaggedRecords& list, const void* bytes, size_t length) {
+    return QVTaggedBlobDecode(list, bytes, length, QVBlobChecksum);
+}
+
+bool QVTaggedRecordsSerialize(const QVTaggedRecords& list, void*& r_block, uint32_t& r_length) {
+    return QVTaggedBlobEncode(list, QVBlobChecksum, r_block, r_length);
+}
+
+bool QVTaggedBlobAddRecord(QVTaggedRecords& list, uint32_t key, const void* bytes,
+                           uint32_t length) {
+    return QVTaggedRecordsSet(list, key, bytes, length);
+}
+
+bool QVTaggedBlobFindRecord(const QVTaggedRecords& list, uint32_t key, const uint8_t*& r_bytes,
+                            uint32_t& r_length) {
+    return QVTaggedRecordsGet(list, key, r_bytes, r_length);
+}
+
+void QVTaggedBlobFree(QVTaggedRecords& list) {
+    QVTaggedRecordsFree(list);
+}
+
+bool QVTaggedBlobDecode(QVTaggedRecords& list, const void* bytes, size_t length,
+                        QVBlobChecksumRoutine checksum) {
     auto* blob = static_cast<const uint8_t*>(bytes);
     if (length < kHeaderSize || std::memcmp(blob, kMagic, 4) != 0 ||
         ReadBig32(blob + 4) != length ||
-        ReadBig32(blob + 8) != QVBlobChecksum(blob + kHeaderSize, length - kHeaderSize))
+        ReadBig32(blob + 8) != checksum(blob + kHeaderSize, length - kHeaderSize))
         return false;
     size_t offset = kHeaderSize;
     while (offset < length) {
@@ -110,7 +150,8 @@ bool QVTaggedRecordsParse(QVTaggedRecords& list, const void* bytes, size_t lengt
     return true;
 }
 
-bool QVTaggedRecordsSerialize(const QVTaggedRecords& list, void*& r_block, uint32_t& r_length) {
+bool QVTaggedBlobEncode(const QVTaggedRecords& list, QVBlobChecksumRoutine checksum, void*& r_block,
+                        uint32_t& r_length) {
     uint64_t total = kHeaderSize;
     for (const QVTaggedRecord* record = list.first; record != nullptr; record = record->next) {
         total += 8 + Padded(record->length);
@@ -128,7 +169,7 @@ bool QVTaggedRecordsSerialize(const QVTaggedRecords& list, void*& r_block, uint3
         if (record->length != 0) std::memcpy(blob + offset + 8, record->data, record->length);
         offset += size_t(8 + Padded(record->length));
     }
-    WriteBig32(blob + 8, QVBlobChecksum(blob + kHeaderSize, size_t(total) - kHeaderSize));
+    WriteBig32(blob + 8, checksum(blob + kHeaderSize, size_t(total) - kHeaderSize));
     r_block = blob;
     r_length = uint32_t(total);
     return true;
