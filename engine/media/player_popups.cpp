@@ -11,6 +11,7 @@
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
+#include "engine/platform/display.h"
 #include "engine/script/object_handle.h"
 #include "engine/script/static_names.h"
 
@@ -121,6 +122,18 @@ void QVPlayerPopup::OpenAt(QVPlayer* player, const QVRectangle& card_rect) {
     (void)OpenInMode(screen, kModePopup, nullptr, kPlaceAtRectangle, 0);
 }
 
+void QVPlayerPopup::RecordMouse(int16_t x, int16_t y) {
+    // As the menu owner the pop-up also gets the moves over other stacks' windows, in those
+    // stacks' coordinates: they are taken to its own so that a press lands where the pointer is.
+    QVPoint at{x, y};
+    QVPoint window;
+    QVObject* over = gQVDisplay != nullptr ? gQVDisplay->GetMouseStackAndLocation(window) : nullptr;
+    if (over != nullptr && over != this && over->GetType() == GetType())
+        at = ScreenToStackPoint(static_cast<QVStack*>(over)->StackToScreenPoint(at));
+    mouse_x_ = at.x;
+    mouse_y_ = at.y;
+}
+
 void QVPlayerPopup::RedrawPlayerAndSelf() {
     QVHeldObjectHandle held(GetHandle());
     if (QVPlayer* player = GetPlayer()) player->RedrawAll();
@@ -179,9 +192,8 @@ void QVPlayerVolumePopup::TakeLoudness(int16_t y) {
 }
 
 bool QVPlayerVolumePopup::MouseMove(int16_t x, int16_t y) {
-    mouse_x_ = x;
-    mouse_y_ = y;
-    if (grabbed_ == kQVPlayerPopupVolumeKnob) TakeLoudness(y);
+    RecordMouse(x, y);
+    if (grabbed_ == kQVPlayerPopupVolumeKnob) TakeLoudness(mouse_y_);
     return true;
 }
 
@@ -284,9 +296,8 @@ void QVPlayerRatePopup::TakeRate(int16_t x) {
 }
 
 bool QVPlayerRatePopup::MouseMove(int16_t x, int16_t y) {
-    mouse_x_ = x;
-    mouse_y_ = y;
-    if (grabbed_ == kQVPlayerPopupRateKnob) TakeRate(x);
+    RecordMouse(x, y);
+    if (grabbed_ == kQVPlayerPopupRateKnob) TakeRate(mouse_x_);
     return true;
 }
 

@@ -43,6 +43,8 @@ protected:
     // The card rectangle of the player, mapped to the screen, opened there as a pop-up.
     void OpenAt(QVPlayer* player, const QVRectangle& card_rect);
     void RedrawPlayerAndSelf();
+    // The pointer in the pop-up's own coordinates.
+    void RecordMouse(int16_t x, int16_t y);
 
     QVObjectHandle* player_ = nullptr;
     QVRectangle area_{};
