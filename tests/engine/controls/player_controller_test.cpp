@@ -492,6 +492,18 @@ TEST_F(PlayerPopupTest, TheVolumeButtonOpensAndClosingClearsIt) {
     EXPECT_EQ(rate->GetPlayer(), player);
 }
 
+TEST_F(PlayerPopupTest, AClosingPlayerClosesTheVolumePopup) {
+    Press(5, 110);
+    Release();
+    QVPlayerVolumePopup* popup = QVPlayerVolumePopupGet();
+    ASSERT_NE(popup, nullptr);
+    made.push_back(popup);
+    ASSERT_NE(popup->GetOpenCount(), 0u);
+    player->Close();
+    EXPECT_EQ(popup->GetOpenCount(), 0u);
+    EXPECT_EQ(player->GetControllerState() & kQVPlayerControllerVolumeShown, 0u);
+}
+
 TEST_F(PlayerPopupTest, DrawingTheTracks) {
     auto count = [](const std::vector<std::string>& lines, const std::string& prefix) {
         return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
