@@ -385,6 +385,7 @@ public:
     // The platform player's rate, kept for the release of a step button.
     void SaveRate();
     uint32_t GetControllerState() const { return controller_state_; }
+    void ClearControllerState(uint32_t bits) { controller_state_ &= ~bits; }
     uint32_t GetPressedPart() const { return pressed_part_; }
     // The border moves the movie area: the rectangle goes again to the native layer.
     void SetShowBorder(QVExecContext& context, bool value) override;

@@ -9,6 +9,7 @@
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
 #include "engine/media/media.h"
+#include "engine/media/player_popups.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
 #include "engine/platform/pixel_bitmap.h"
@@ -395,6 +396,8 @@ void QVPlayer::Close() {
     if (GetOpenCount() != 0) return;
     closing_ = true;
     QVHeldObjectHandle held(GetHandle());
+    QVPlayerVolumePopupCloseIfOpen();
+    if (!held.IsLive()) return;
     CloseMovie();
     if (!held.IsLive()) return;
     closing_ = false;

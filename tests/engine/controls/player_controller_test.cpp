@@ -10,7 +10,9 @@
 
 #include "engine/images/context.h"
 #include "engine/media/media.h"
+#include "engine/media/player_popups.h"
 #include "engine/objects/card.h"
+#include "engine/objects/dispatcher.h"
 #include "engine/platform/display.h"
 #include "tests/engine/stacks/stack_file_fixture.h"
 #include "tests/support/fake_platform_player.h"
@@ -318,6 +320,203 @@ TEST_F(PlayerControllerTest, AHeldStepButtonRepeats) {
     EXPECT_EQ(Sets(), (std::vector<std::string>{"set 13 8 1", "start 1"}));
     player->ControllerAutoRepeat();
     EXPECT_EQ(Sets(), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// The pop-ups opened for a player 200 wide: a fresh one each test, so that the rate pop-up's
+// first release is its own.
+class PlayerPopupTest : public PlayerControllerTest {
+protected:
+    void SetUp() override {
+        PlayerControllerTest::SetUp();
+        if (HasFatalFailure()) return;
+        std::string script =
+            "on playRateChanged\n global gLog\n put \"rate;\" after gLog\nend playRateChanged\n";
+        QVAutoStringRef text;
+        ASSERT_TRUE(QVStringCreateWithCString(script.c_str(), text.Out()));
+        player->SetScriptString(text);
+        OpenMovie(200, 1000, 0);
+    }
+    void TearDown() override {
+        for (QVPlayerPopup* popup : made) {
+            if (popup->GetOpenCount() != 0) popup->Close();
+            if (QVDispatcher* dispatcher = QVDispatcherGet())
+                (void)dispatcher->RemoveInternalStack(popup);
+            delete popup;
+        }
+        PlayerControllerTest::TearDown();
+    }
+    template <typename Popup>
+    Popup* Make() {
+        auto* popup = new Popup();
+        made.push_back(popup);
+        popup->OpenFor(player);
+        return popup;
+    }
+    static Rect PartOf(QVPlayerPopup* popup, int32_t part) { return Of(popup->GetPartRect(part)); }
+    static void Click(QVPlayerPopup* popup, int16_t x, int16_t y) {
+        EXPECT_TRUE(popup->MouseMove(x, y));
+        EXPECT_TRUE(popup->MouseDown(1));
+        EXPECT_TRUE(popup->MouseUp(1, false));
+    }
+    static std::vector<std::string> Drawn(QVPlayerPopup* popup) {
+        std::vector<std::string> lines, graphics;
+        QVContext context(RecordLine, &lines);
+        context.SetGraphicsRecorder(RecordLine, &graphics);
+        popup->Render(&context, popup->GetArea());
+        return graphics;
+    }
+
+    std::vector<QVPlayerPopup*> made;
+};
+
+TEST_F(PlayerPopupTest, VolumeTrackKnobAndPresses) {
+    auto* popup = Make<QVPlayerVolumePopup>();
+    EXPECT_EQ(Of(popup->GetArea()), (Rect{0, 0, 26, 80}));
+    EXPECT_EQ(PartOf(popup, kQVPlayerPopupVolumeTrack), (Rect{10, 10, 5, 60}));
+    struct Case {
+        uint16_t loudness;
+        int knob_top;
+    };
+    for (const Case& row : {Case{100, 10}, Case{0, 57}, Case{50, 34}}) {
+        SCOPED_TRACE(row.loudness);
+        player->SetLoudnessValue(row.loudness);
+        EXPECT_EQ(PartOf(popup, kQVPlayerPopupVolumeKnob), (Rect{6, row.knob_top, 13, 13}));
+    }
+    // The knob comes first, then the track, then the rest; the right and bottom edges are out.
+    player->SetLoudnessValue(0);
+    struct Hit {
+        int16_t x, y;
+        int32_t part;
+    };
+    for (const Hit& row :
+         {Hit{7, 60, kQVPlayerPopupVolumeKnob}, Hit{12, 20, kQVPlayerPopupVolumeTrack},
+          Hit{2, 2, kQVPlayerPopupVolumeArea}, Hit{26, 40, 0}, Hit{3, 80, 0}}) {
+        SCOPED_TRACE(std::to_string(row.x) + "," + std::to_string(row.y));
+        EXPECT_EQ(popup->HitTest(row.x, row.y), row.part);
+    }
+    // A press on the track or around it sets the loudness from its height, clamped.
+    struct Press {
+        int16_t x, y;
+        uint16_t loudness;
+    };
+    for (const Press& row : {Press{12, 40, 50}, Press{2, 2, 100}, Press{2, 75, 0}}) {
+        SCOPED_TRACE(row.y);
+        player->SetLoudnessValue(0);
+        Click(popup, row.x, row.y);
+        EXPECT_EQ(player->GetLoudness(), row.loudness);
+    }
+    // The knob is dragged; the release lets it go.
+    player->SetLoudnessValue(100);
+    EXPECT_TRUE(popup->MouseMove(12, 12));
+    EXPECT_TRUE(popup->MouseDown(1));
+    EXPECT_EQ(popup->GetGrabbedPart(), kQVPlayerPopupVolumeKnob);
+    EXPECT_TRUE(popup->MouseMove(12, 55));
+    EXPECT_EQ(player->GetLoudness(), 25);
+    EXPECT_TRUE(popup->MouseUp(1, false));
+    EXPECT_TRUE(popup->MouseMove(12, 20));
+    EXPECT_EQ(player->GetLoudness(), 25);
+}
+
+TEST_F(PlayerPopupTest, RateFromThePress) {
+    auto* popup = Make<QVPlayerRatePopup>();
+    EXPECT_EQ(Of(popup->GetArea()), (Rect{0, 0, 52, 26}));
+    EXPECT_EQ(PartOf(popup, kQVPlayerPopupRateTrack), (Rect{5, 10, 42, 6}));
+    struct Case {
+        int16_t x;
+        double rate;
+        int knob_left;
+    };
+    // The track's rows miss the knob, which sits at the rate being replaced.
+    for (const Case& row : {Case{26, 0.0, 20}, Case{47, 3.0, 38}, Case{51, 3.0, 38},
+                            Case{5, -3.0, 2}, Case{33, 1.0, 26}}) {
+        SCOPED_TRACE(row.x);
+        player->SetPlayRateValue(row.x < 26 ? 3.0 : -3.0);
+        Click(popup, row.x, 12);
+        EXPECT_DOUBLE_EQ(player->GetPlayRate(), row.rate);
+        EXPECT_EQ(PartOf(popup, kQVPlayerPopupRateKnob), (Rect{row.knob_left, 6, 13, 13}));
+    }
+    EXPECT_EQ(popup->HitTest(52, 12), 0);
+    EXPECT_EQ(popup->HitTest(1, 25), kQVPlayerPopupRateArea);
+}
+
+TEST_F(PlayerPopupTest, TheFirstRateReleaseSendsNothing) {
+    auto* popup = Make<QVPlayerRatePopup>();
+    EXPECT_EQ(popup->GetGrabbedPart(), -1);
+    // The release of the Shift-press that opened it.
+    EXPECT_TRUE(popup->MouseUp(1, false));
+    EXPECT_EQ(GlobalText("gLog"), "");
+    // Later ones report even an unchanged rate.
+    player->SetPlayRateValue(0.0);
+    Click(popup, 26, 12);
+    Click(popup, 26, 12);
+    EXPECT_EQ(GlobalText("gLog"), "rate;rate;");
+}
+
+TEST_F(PlayerPopupTest, EscapeClosesEither) {
+    for (bool volume : {true, false}) {
+        SCOPED_TRACE(volume);
+        QVPlayerPopup* popup = volume ? static_cast<QVPlayerPopup*>(Make<QVPlayerVolumePopup>())
+                                      : Make<QVPlayerRatePopup>();
+        EXPECT_NE(popup->GetOpenCount(), 0u);
+        EXPECT_FALSE(popup->KeyDown(nullptr, 'a'));
+        EXPECT_TRUE(popup->KeyDown(nullptr, 65307));
+        EXPECT_EQ(popup->GetOpenCount(), 0u);
+    }
+}
+
+TEST_F(PlayerPopupTest, TheVolumeButtonOpensAndClosingClearsIt) {
+    Press(5, 110);
+    Release();
+    EXPECT_NE(player->GetControllerState() & kQVPlayerControllerVolumeShown, 0u);
+    QVPlayerVolumePopup* popup = QVPlayerVolumePopupGet();
+    ASSERT_NE(popup, nullptr);
+    made.push_back(popup);
+    EXPECT_EQ(popup->GetPlayer(), player);
+    EXPECT_NE(popup->GetOpenCount(), 0u);
+    // A press outside closes it and the button shows it closed.
+    Click(popup, 40, 40);
+    EXPECT_EQ(popup->GetOpenCount(), 0u);
+    EXPECT_EQ(player->GetControllerState() & kQVPlayerControllerVolumeShown, 0u);
+    // Shift on a step button opens the rate pop-up for the player.
+    gQVModifierState = 1;
+    Press(180, 110);
+    gQVModifierState = 0;
+    Release();
+    QVPlayerRatePopup* rate = QVPlayerRatePopupGet();
+    ASSERT_NE(rate, nullptr);
+    made.push_back(rate);
+    EXPECT_EQ(rate->GetPlayer(), player);
+}
+
+TEST_F(PlayerPopupTest, AClosingPlayerClosesTheVolumePopup) {
+    Press(5, 110);
+    Release();
+    QVPlayerVolumePopup* popup = QVPlayerVolumePopupGet();
+    ASSERT_NE(popup, nullptr);
+    made.push_back(popup);
+    ASSERT_NE(popup->GetOpenCount(), 0u);
+    player->Close();
+    EXPECT_EQ(popup->GetOpenCount(), 0u);
+    EXPECT_EQ(player->GetControllerState() & kQVPlayerControllerVolumeShown, 0u);
+}
+
+TEST_F(PlayerPopupTest, DrawingTheTracks) {
+    auto count = [](const std::vector<std::string>& lines, const std::string& prefix) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.compare(0, prefix.size(), prefix) == 0;
+        });
+    };
+    std::vector<std::string> lines = Drawn(Make<QVPlayerVolumePopup>());
+    EXPECT_EQ(count(lines, "BeginLayer 10,10,5,60 shadow 38000000 -1,-1"), 1);
+    EXPECT_EQ(count(lines, "FillKnob"), 1);
+    // A 52-wide rate track is 42 wide: its shadow is 8 away at 235 degrees.
+    lines = Drawn(Make<QVPlayerRatePopup>());
+    EXPECT_EQ(count(lines, "BeginLayer 5,10,42,6 shadow 38000000 -5,-7"), 1);
+    EXPECT_EQ(count(lines, "FillKnob"), 1);
 }
 
 }  // namespace
