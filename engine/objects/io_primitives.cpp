@@ -34,7 +34,7 @@ template <typename T>
 QVIOStatus ReadInteger(T& r_value, QVIOHandle* handle) {
     using U = std::make_unsigned_t<T>;
     U bits;
-    QVIOStatus status = QVIOReadExact(&bits, sizeof bits, handle);
+    QVIOStatus status = QVIOReadField<sizeof bits>(&bits, handle);
     if (status == kQVIOStatusOk) r_value = T(Swapped(bits));
     return status;
 }
@@ -43,11 +43,11 @@ template <typename T>
 QVIOStatus WriteInteger(T value, QVIOHandle* handle) {
     using U = std::make_unsigned_t<T>;
     U bits = Swapped(U(value));
-    return QVIOWriteItems(&bits, sizeof bits, 1, handle);
+    return QVIOWriteField<sizeof bits>(&bits, handle);
 }
 
 QVIOStatus WriteByte(uint8_t byte, QVIOHandle* handle) {
-    return QVIOWriteItems(&byte, 1, 1, handle);
+    return QVIOWriteField<1>(&byte, handle);
 }
 
 // Frees a buffer that may hold unscrambled text, wiping it first.
@@ -263,11 +263,11 @@ bool QVIOHolds(QVIOHandle* handle, uint64_t count) {
 }
 
 QVIOStatus QVIOReadUInt8(uint8_t& r_value, QVIOHandle* handle) {
-    return QVIOReadExact(&r_value, 1, handle);
+    return QVIOReadField<1>(&r_value, handle);
 }
 
 QVIOStatus QVIOReadInt8(int8_t& r_value, QVIOHandle* handle) {
-    return QVIOReadExact(&r_value, 1, handle);
+    return QVIOReadField<1>(&r_value, handle);
 }
 
 QVIOStatus QVIOReadUInt16(uint16_t& r_value, QVIOHandle* handle) {
@@ -312,15 +312,15 @@ QVIOStatus QVIOWriteInt32(int32_t value, QVIOHandle* handle) {
 
 // The host is little-endian: a float's bytes go as they are.
 QVIOStatus QVIOReadFloat64(double& r_value, QVIOHandle* handle) {
-    return QVIOReadExact(&r_value, 8, handle);
+    return QVIOReadField<8>(&r_value, handle);
 }
 
 QVIOStatus QVIOWriteFloat64(double value, QVIOHandle* handle) {
-    return QVIOWriteItems(&value, 8, 1, handle);
+    return QVIOWriteField<8>(&value, handle);
 }
 
 QVIOStatus QVIOWriteFloat32(float value, QVIOHandle* handle) {
-    return QVIOWriteItems(&value, 4, 1, handle);
+    return QVIOWriteField<4>(&value, handle);
 }
 
 QVIOStatus QVIOReadColor(QVColor& r_color, QVIOHandle* handle) {

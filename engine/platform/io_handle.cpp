@@ -116,7 +116,9 @@ bool QVMemoryIOHandle::TakeBuffer(void*& r_bytes, uint64_t& r_length) {
 }
 
 QVBufferedIOHandle::QVBufferedIOHandle(QVIOHandle* below)
-    : below_(below), base_(below->Tell()), length_(below->GetLength()) {}
+    : below_(below), base_(below->Tell()), length_(below->GetLength()) {
+    buffered_ = this;
+}
 
 void QVBufferedIOHandle::Close() {
     // Nobody is left to hear of a failure: a writer that must know has flushed.

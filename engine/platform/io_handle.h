@@ -5,9 +5,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/data.h"
 #include "foundation/string.h"
+
+class QVBufferedIOHandle;
 
 class QVIOHandle {
 public:
@@ -39,6 +42,12 @@ public:
     virtual ~QVIOHandle() = default;
 
     [[nodiscard]] bool IsAtEnd() { return Tell() == GetLength(); }
+    // The handle itself when it is a buffered one, whose small fields then move without a call;
+    // null for every other kind.
+    QVBufferedIOHandle* AsBuffered() { return buffered_; }
+
+protected:
+    QVBufferedIOHandle* buffered_ = nullptr;
 };
 
 // A memory handle: read-only over borrowed bytes (capacity 0), or a growable writer that owns its
@@ -104,6 +113,27 @@ public:
     void* GetBuffer() override;
     uint64_t GetLength() override;
     [[nodiscard]] bool TakeBuffer(void*&, uint64_t&) override { return false; }
+
+    // A field of N bytes read from or written into the buffer as Read and Write would, inline;
+    // false, nothing moved, where they need their full path.
+    template <uint32_t N>
+    [[nodiscard]] bool ReadField(void* out) {
+        if (dirty_ || N > fill_ - at_) return false;
+        std::memcpy(out, buffer_ + at_, N);
+        at_ += N;
+        exhausted_ = false;
+        return true;
+    }
+    template <uint32_t N>
+    [[nodiscard]] bool WriteField(const void* in) {
+        // Dirty only while nothing failed.
+        if (!dirty_ || N > kCapacity - at_) return false;
+        std::memcpy(buffer_ + at_, in, N);
+        at_ += N;
+        if (at_ > fill_) fill_ = at_;
+        if (base_ + fill_ > length_) length_ = base_ + fill_;
+        return true;
+    }
 
 private:
     // Writes the bytes not written yet; the buffer then holds what the file holds there.
@@ -203,3 +233,21 @@ QVStringEncoding QVFileEncodingToStringEncoding(uint32_t file_encoding);
 // Raised when a script is asked to stop (the abort key, the timer thread); reads of whole files
 // give up on it. The script core raises and clears it.
 extern std::atomic<bool> gQVAbortRequested;
+
+// QVIOReadExact and QVIOWriteItems for a field of N bytes, kept inline for the buffered handle
+// that record streams read and write through: a stack file is mostly such fields.
+template <uint32_t N>
+[[nodiscard]] inline QVIOStatus QVIOReadField(void* buffer, QVIOHandle* handle) {
+    QVBufferedIOHandle* buffered = handle != nullptr ? handle->AsBuffered() : nullptr;
+    if (buffered != nullptr && !gQVAbortRequested.load(std::memory_order_relaxed) &&
+        buffered->ReadField<N>(buffer))
+        return kQVIOStatusOk;
+    return QVIOReadExact(buffer, N, handle);
+}
+
+template <uint32_t N>
+[[nodiscard]] inline QVIOStatus QVIOWriteField(const void* bytes, QVIOHandle* handle) {
+    QVBufferedIOHandle* buffered = handle != nullptr ? handle->AsBuffered() : nullptr;
+    if (buffered != nullptr && buffered->WriteField<N>(bytes)) return kQVIOStatusOk;
+    return QVIOWriteItems(bytes, N, 1, handle);
+}

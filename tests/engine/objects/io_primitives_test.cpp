@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/objects/globals.h"
+#include "engine/platform/io_handle.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -374,3 +375,61 @@ TEST_F(IOPrimitivesTest, IntegersFollowTheSwapSwitch) {
 }
 
 }  // namespace
+
+// Record fields through the buffered handle of stack files: the bytes are those of a plain
+// writer, also where fields straddle a buffer's end, and every read gets its value back.
+TEST_F(IOPrimitivesTest, FieldsThroughABufferedHandleAreThoseOfAPlainOne) {
+    // 17 bytes a round, so that fields of each width meet the buffer's end.
+    constexpr uint32_t kRounds = 3 * QVBufferedIOHandle::kCapacity / 17 + 5;
+    auto write = [](QVIOHandle* h) {
+        QVIOStatus status = kQVIOStatusOk;
+        for (uint32_t i = 0; i < kRounds && status == kQVIOStatusOk; ++i) {
+            status = QVIOWriteUInt8(uint8_t(i), h);
+            if (status == kQVIOStatusOk) status = QVIOWriteUInt16(uint16_t(i * 7), h);
+            if (status == kQVIOStatusOk) status = QVIOWriteInt32(-int32_t(i), h);
+            if (status == kQVIOStatusOk) status = QVIOWriteInt16(int16_t(-int32_t(i % 300)), h);
+            if (status == kQVIOStatusOk) status = QVIOWriteFloat64(i / 4.0, h);
+        }
+        return status;
+    };
+    const std::string expected = Written(write);
+    QVIOHandle* buffered = new QVBufferedIOHandle(QVIOCreateMemoryWriter());
+    ASSERT_EQ(write(buffered), kQVIOStatusOk);
+    // A field read back over the bytes still only in the buffer.
+    ASSERT_EQ(QVIOSeekSet(int64_t(expected.size()) - 8, buffered), kQVIOStatusOk);
+    double last = 0;
+    ASSERT_EQ(QVIOReadFloat64(last, buffered), kQVIOStatusOk);
+    EXPECT_EQ(last, (kRounds - 1) / 4.0);
+    ASSERT_EQ(QVIOFlush(buffered), kQVIOStatusOk);
+    ASSERT_EQ(buffered->GetLength(), expected.size());
+    EXPECT_TRUE(std::memcmp(buffered->GetBuffer(), expected.data(), expected.size()) == 0);
+    buffered->Close();
+
+    QVIOHandle* in =
+        new QVBufferedIOHandle(QVIOCreateMemoryReader(expected.data(), expected.size()));
+    for (uint32_t i = 0; i < kRounds; ++i) {
+        uint8_t a = 0;
+        uint16_t b = 0;
+        int32_t c = 0;
+        int16_t d = 0;
+        double e = 0;
+        ASSERT_EQ(QVIOReadUInt8(a, in), kQVIOStatusOk) << i;
+        ASSERT_EQ(QVIOReadUInt16(b, in), kQVIOStatusOk) << i;
+        ASSERT_EQ(QVIOReadInt32(c, in), kQVIOStatusOk) << i;
+        ASSERT_EQ(QVIOReadInt16(d, in), kQVIOStatusOk) << i;
+        ASSERT_EQ(QVIOReadFloat64(e, in), kQVIOStatusOk) << i;
+        ASSERT_TRUE(a == uint8_t(i) && b == uint16_t(i * 7) && c == -int32_t(i) &&
+                    d == int16_t(-int32_t(i % 300)) && e == i / 4.0)
+            << i;
+    }
+    // Past the end a field is a failed read; so is every read once a stop is asked for.
+    uint16_t word = 0;
+    EXPECT_EQ(QVIOReadUInt16(word, in), kQVIOStatusError);
+    ASSERT_EQ(QVIOSeekSet(0, in), kQVIOStatusOk);
+    gQVAbortRequested = true;
+    EXPECT_EQ(QVIOReadUInt16(word, in), kQVIOStatusError);
+    gQVAbortRequested = false;
+    EXPECT_EQ(QVIOReadUInt16(word, in), kQVIOStatusOk);
+    EXPECT_EQ(word, 0u);
+    in->Close();
+}
