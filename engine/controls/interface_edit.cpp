@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/controls/button.h"
 #include "engine/controls/group.h"
 #include "engine/controls/image.h"
 #include "engine/controls/interface.h"
@@ -16,6 +17,7 @@
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/clipboard.h"
 #include "engine/script/chunk.h"
 #include "engine/script/edit_calls.h"
@@ -653,6 +655,125 @@ bool QVExecUndo(QVExecContext&) {
 
 void QVExecGrab(QVExecContext&, QVObject* control) {
     static_cast<QVControl*>(control)->StartGrab();
+}
+
+// ---- Selecting -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kSelectAfter = 1;
+constexpr uint32_t kSelectBefore = 4;
+
+// Scripts select only what is shown, or what has no id yet; 93 otherwise.
+bool SelectableOrThrow(QVExecContext& context, QVObject* object) {
+    if (object->GetOpenCount() != 0 || object->GetId() == 0) return true;
+    context.Throw(kQVExecErrorSelectNotOpen);
+    return false;
+}
+
+int32_t Offset(uint32_t at) {
+    return int32_t(at < 0x7FFFFFFFu ? at : 0x7FFFFFFFu);
+}
+
+void SelectMenuItem(QVExecContext& context, QVButton* button, uint32_t number) {
+    if (!button->SetMenuHistory(number)) context.Throw(kQVExecErrorNoMemory);
+}
+
+}  // namespace
+
+void QVExecSelectEmpty(QVExecContext&) {
+    gQVSelection.Clear(true);
+    QVObject* active = gQVActiveField != nullptr ? gQVActiveField->Get() : nullptr;
+    if (active == nullptr || active->GetType() != kQVObjectKindField) return;
+    QVHeldObjectHandle held(active->GetHandle());
+    static_cast<QVField*>(active)->Unselect();
+    if (!held.IsLive()) return;
+    if (QVObject* card = QVStackCurrentCard(QVHost().GetStack(active))) card->KeyFocusOut();
+}
+
+void QVExecSelectAllTextOfField(QVExecContext& context, QVObject* field) {
+    if (!SelectableOrThrow(context, field)) return;
+    auto* text = static_cast<QVField*>(field);
+    text->SelectRange(0, text->CountChars(), true, true);
+}
+
+void QVExecSelectTextOfButton(QVExecContext& context, QVObject* object) {
+    if (!SelectableOrThrow(context, object)) return;
+    auto* button = static_cast<QVButton*>(object);
+    if (QVField* entry = button->GetEntryField()) {
+        if (!SelectableOrThrow(context, entry)) return;
+        entry->SelectRange(0, entry->CountChars(), true, true);
+        return;
+    }
+    QVAutoStringRef text;
+    if (!button->GetPropertyString(context, 0, kTextProperty, false, text.Out())) return;
+    if (!QVStringIsEmpty(text)) SelectMenuItem(context, button, 1);
+}
+
+void QVExecSelectTextChunkOfField(QVExecContext& context, uint32_t preposition,
+                                  const QVEditTextRange& range) {
+    if (!SelectableOrThrow(context, range.object)) return;
+    int32_t start = Offset(range.start), end = Offset(range.finish);
+    if (preposition == kSelectAfter) start = end;
+    if (preposition == kSelectBefore) end = start;
+    static_cast<QVField*>(range.object)->SelectRange(start, end, true, true);
+}
+
+void QVExecSelectTextChunkOfButton(QVExecContext& context, uint32_t, const QVEditTextRange& range) {
+    if (!SelectableOrThrow(context, range.object)) return;
+    auto* button = static_cast<QVButton*>(range.object);
+    QVAutoStringRef text;
+    if (!button->GetPropertyString(context, range.part_id, kTextProperty, false, text.Out()))
+        return;
+    uint32_t length = QVStringGetLength(text);
+    uint32_t number = 1;
+    for (uint32_t i = 0; i < range.start && i < length; ++i)
+        if (QVStringGetCharAtIndex(text, i) == '\n') number += 1;
+    SelectMenuItem(context, button, number);
+}
+
+void QVExecSelectObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t count) {
+    std::unique_ptr<LastMade[]> held(new (std::nothrow) LastMade[count]);
+    if (held == nullptr) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        held[i].Set(objects[i].object);
+    for (uint32_t i = 0; i < count; ++i) {
+        QVObject* object = held[i].Get();
+        if (object == nullptr) continue;
+        if (object->GetOpenCount() == 0 && object->GetId() != 0) {
+            context.Throw(kQVExecErrorSelectNotOpen);
+            continue;
+        }
+        if (i == 0) gQVSelection.Clear(false);
+        gQVSelection.Add(object, true);
+    }
+}
+
+void QVEngineScriptHost::SelectEmpty(QVExecContext& context) {
+    QVExecSelectEmpty(context);
+}
+
+void QVEngineScriptHost::SelectAllText(QVExecContext& context, QVObject* object) {
+    if (object->GetType() == kQVObjectKindField)
+        QVExecSelectAllTextOfField(context, object);
+    else if (object->GetType() == kQVObjectKindButton)
+        QVExecSelectTextOfButton(context, object);
+}
+
+void QVEngineScriptHost::SelectTextChunk(QVExecContext& context, uint32_t preposition,
+                                         const QVEditTextRange& range) {
+    if (range.object->GetType() == kQVObjectKindField)
+        QVExecSelectTextChunkOfField(context, preposition, range);
+    else if (range.object->GetType() == kQVObjectKindButton)
+        QVExecSelectTextChunkOfButton(context, preposition, range);
+}
+
+void QVEngineScriptHost::SelectObjects(QVExecContext& context, const QVObjectRef* objects,
+                                       uint32_t count) {
+    QVExecSelectObjects(context, objects, count);
 }
 
 void QVEngineScriptHost::Clone(QVExecContext& context, QVObject* object, QVStringRef name,

@@ -28,6 +28,11 @@ public:
                  bool value) override;
     void SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item, uint32_t property,
                          bool value) override;
+    void SelectEmpty(QVExecContext& context) override;
+    void SelectAllText(QVExecContext& context, QVObject* object) override;
+    void SelectTextChunk(QVExecContext& context, uint32_t preposition,
+                         const QVEditTextRange& range) override;
+    void SelectObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t count) override;
     [[nodiscard]] bool Undo(QVExecContext& context) override;
     void Grab(QVExecContext& context, QVObject* control) override;
     void Revert(QVExecContext& context, QVObject* object) override;

@@ -163,6 +163,27 @@ void QVAbsentScriptHost::SetMenuItemFlag(QVExecContext& context, const QVEditTex
     NoMenuItemFlag(context, item, property, value);
 }
 
+void QVAbsentScriptHost::SelectEmpty(QVExecContext& context) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::SelectAllText(QVExecContext& context, QVObject* object) {
+    QVAbsentCall();
+    NoObject(context, object);
+}
+
+void QVAbsentScriptHost::SelectTextChunk(QVExecContext& context, uint32_t, const QVEditTextRange&) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::SelectObjects(QVExecContext& context, const QVObjectRef* objects,
+                                       uint32_t count) {
+    QVAbsentCall();
+    NoObjects(context, objects, count);
+}
+
 bool QVAbsentScriptHost::Undo(QVExecContext& context) {
     QVAbsentCall();
     return NoUndo(context);

@@ -33,6 +33,7 @@ enum : uint32_t {
     kQVExecErrorGroupCards = 782,
     kQVExecErrorGroupOwner = 796,
     kQVExecErrorRevertNotStack = 888,
+    kQVExecErrorSelectNotOpen = 93,
 };
 
 // A range of characters of an object's text (start inclusive, finish exclusive).
@@ -112,6 +113,17 @@ public:
     // the range's start, or enables or unhilites it, through the marks of its text.
     virtual void SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item,
                                  uint32_t property, bool value) = 0;
+    // The selection of "select": nothing; all of a field's text or a button's (its entry
+    // field's, else its first menu item); a field's text range (preposition 1 "after" or 4
+    // "before": the empty range at its end or start) or the menu item of a button's line
+    // holding the range's start; the objects, the first replacing the selection. 93 for an
+    // object that is not open and has an id.
+    virtual void SelectEmpty(QVExecContext& context) = 0;
+    virtual void SelectAllText(QVExecContext& context, QVObject* object) = 0;
+    virtual void SelectTextChunk(QVExecContext& context, uint32_t preposition,
+                                 const QVEditTextRange& range) = 0;
+    virtual void SelectObjects(QVExecContext& context, const QVObjectRef* objects,
+                               uint32_t count) = 0;
     // False when there was nothing to undo.
     [[nodiscard]] virtual bool Undo(QVExecContext& context) = 0;
     virtual void Grab(QVExecContext& context, QVObject* control) = 0;

@@ -18,6 +18,8 @@ enum : uint32_t {
     kQVParseErrorDefineObject = 75,
     kQVParseErrorDefineWord = 76,
     kQVParseErrorSetFlag = 79,
+    kQVParseErrorSelect = 364,
+    kQVParseErrorSelectChunk = 366,
     kQVParseErrorGrab = 162,
     kQVParseErrorPlaceGroup = 272,
     kQVParseErrorPlaceCard = 273,
@@ -105,6 +107,19 @@ private:
     QVChunk* chunks_ = nullptr;
     uint32_t property_;
     uint8_t value_;
+};
+
+// "select": nothing ("empty"), text, a text chunk or the place before or after it, objects.
+class QVSelect final : public QVStatement {
+public:
+    ~QVSelect() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+private:
+    uint32_t preposition_ = 3;
+    uint8_t text_ = 0;
+    QVChunk* chunks_ = nullptr;
 };
 
 class QVGrab final : public QVStatement {
