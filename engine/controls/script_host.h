@@ -84,6 +84,8 @@ public:
                            QVStringRef argument) override;
     [[nodiscard]] bool EvalValueOfObject(QVExecContext& context, QVStringRef text, QVObject* object,
                                          QVValueRef& r_value) override;
+    [[nodiscard]] bool GetChunkFunctionRange(QVObject* object, uint32_t function_id,
+                                             uint32_t& r_start, uint32_t& r_finish) override;
     [[nodiscard]] bool EvalSelection(QVExecContext& context, uint32_t function_id,
                                      const QVObjectRef* object, QVStringRef& r_text) override;
     [[nodiscard]] bool EvalTextQuery(QVExecContext& context, uint32_t function_id,

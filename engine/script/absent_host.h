@@ -438,6 +438,10 @@ public:
                            QVStringRef argument) override;
     bool EvalValueOfObject(QVExecContext& context, QVStringRef text, QVObject* object,
                            QVValueRef& r_value) override;
+    bool GetChunkFunctionRange(QVObject*, uint32_t, uint32_t&, uint32_t&) override {
+        QVAbsentCall();
+        return false;
+    }
     bool EvalSelection(QVExecContext&, uint32_t, const QVObjectRef*, QVStringRef&) override {
         QVAbsentCall();
         return false;

@@ -55,6 +55,7 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     # and mixed, written over ranges that cut runs, where chunks lie, and the errors.
     # Selecting text, chunks, the places around them, menu lines and objects on an open card.
     "select|select|cases|0"
+    "select_chunks|select|chunks|0"
     "field_chunks_runs|field_chunks|runs|0"
     "field_chunks_paragraphs|field_chunks|paragraphs|0"
     "field_chunks_metrics|field_chunks|metrics|0"
