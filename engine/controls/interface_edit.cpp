@@ -9,6 +9,7 @@
 #include "engine/controls/image.h"
 #include "engine/controls/interface.h"
 #include "engine/controls/script_host.h"
+#include "engine/exec/engine_settings.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
@@ -19,6 +20,8 @@
 #include "engine/objects/selection.h"
 #include "engine/objects/stack_base.h"
 #include "engine/platform/clipboard.h"
+#include "engine/platform/display.h"
+#include "engine/platform/system.h"
 #include "engine/script/chunk.h"
 #include "engine/script/edit_calls.h"
 #include "engine/script/error_list.h"
@@ -34,6 +37,7 @@
 #include "engine/stacks/stack_list.h"
 #include "engine/text/field.h"
 #include "foundation/auto_ref.h"
+#include "foundation/codepage.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 
@@ -750,6 +754,71 @@ void QVExecSelectObjects(QVExecContext& context, const QVObjectRef* objects, uin
         if (i == 0) gQVSelection.Clear(false);
         gQVSelection.Add(object, true);
     }
+}
+
+// ---- Typing ----------------------------------------------------------------------------------
+
+namespace {
+
+// The key code of a typed character and whether it has text of its own.
+uint32_t TypedKeyCode(uint32_t code, bool& r_has_text) {
+    constexpr uint32_t kReturnKey = 65293;
+    r_has_text = true;
+    if (code < 32 || code == 255) {
+        r_has_text = false;
+        return code == 10 ? kReturnKey : code + 0xFF00;
+    }
+    if (code <= 127 || (code >= 160 && code <= 255)) return code;
+    char native;
+    if (code <= 65535 && QVUnicodeMapToNativeChar(code, native)) return uint8_t(native);
+    return code + 0x1000000;
+}
+
+}  // namespace
+
+void QVExecType(QVExecContext& context, QVStringRef text, uint16_t modifiers) {
+    QVStack* stack = QVInterfaceAsStack(QVInterfaceDefaultStack());
+    if (stack == nullptr) return;
+    QVHeldObjectHandle held(stack->GetHandle());
+    uint32_t old_modifiers = gQVModifierState;
+    gQVModifierState = modifiers;
+    QVSimulatedInputScope simulated(gQVDisplay, modifiers);
+    stack->KeyFocusIn();
+    uint32_t length = QVStringGetLength(text);
+    double due = QVSystemGetCurrentTime();
+    for (uint32_t i = 0; i < length && held.IsLive();) {
+        uint32_t code = QVStringGetCharAtIndex(text, i);
+        uint32_t units = 1;
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < length) {
+            uint32_t low = QVStringGetCharAtIndex(text, i + 1);
+            if (low >= 0xDC00 && low < 0xE000) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                units = 2;
+            }
+        }
+        bool has_text;
+        uint32_t key = TypedKeyCode(code, has_text);
+        QVAutoStringRef own;
+        if (has_text && !QVStringCopySubstring(text, QVRange{i, units}, own.Out())) {
+            context.Throw(kQVExecErrorNoMemory);
+            break;
+        }
+        QVStringRef typed = has_text ? own.Get() : kQVEmptyString;
+        i += units;
+        (void)stack->KeyDown(typed, key);
+        if (held.IsLive()) (void)stack->KeyUp(typed, key);
+        due += gQVTypingRate / 1000.0;
+        double now = QVSystemGetCurrentTime();
+        if (gQVDisplay != nullptr && due > now && gQVDisplay->Wait(due - now, false, false)) {
+            context.Throw(kQVExecErrorTypeInterrupted);
+            break;
+        }
+    }
+    gQVModifierState = old_modifiers;
+}
+
+void QVEngineScriptHost::Type(QVExecContext& context, QVStringRef text, uint16_t modifiers) {
+    QVExecType(context, text, modifiers);
 }
 
 void QVEngineScriptHost::SelectEmpty(QVExecContext& context) {

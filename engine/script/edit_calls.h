@@ -34,6 +34,7 @@ enum : uint32_t {
     kQVExecErrorGroupOwner = 796,
     kQVExecErrorRevertNotStack = 888,
     kQVExecErrorSelectNotOpen = 93,
+    kQVExecErrorTypeInterrupted = 604,
 };
 
 // A range of characters of an object's text (start inclusive, finish exclusive).
@@ -124,6 +125,9 @@ public:
                                  const QVEditTextRange& range) = 0;
     virtual void SelectObjects(QVExecContext& context, const QVObjectRef* objects,
                                uint32_t count) = 0;
+    // Each character of the text pressed and released on the default stack at the typing
+    // rate with the modifiers, as simulated input; 604 when a wait was interrupted.
+    virtual void Type(QVExecContext& context, QVStringRef text, uint16_t modifiers) = 0;
     // False when there was nothing to undo.
     [[nodiscard]] virtual bool Undo(QVExecContext& context) = 0;
     virtual void Grab(QVExecContext& context, QVObject* control) = 0;

@@ -30,6 +30,7 @@ enum : uint32_t {
     kErrorCompactNotStack = 111,
     kErrorSetFlagObject = 145,
     kErrorSelectNoObject = 524,
+    kErrorTypeText = 605,
     kErrorGrabNotControl = 232,
     kErrorPlaceNoGroup = 387,
     kErrorPlaceNoCard = 388,
@@ -448,6 +449,28 @@ void QVSelect::Exec(QVExecContext& context) {
     QVObjectRef object;
     if (!ResolveObject(context, chunks_, kErrorSelectNoObject, object)) return;
     QVHost().SelectObjects(context, &object, 1);
+}
+
+// ---- type ---------------------------------------------------------------------------------
+
+QVType::~QVType() {
+    delete text_;
+}
+
+uint32_t QVType::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    if (!QVSyntaxParseOperand(tokenizer, false, text_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorType);
+    if (QVSyntaxSkipWord(tokenizer, "with") && ParseModifierKeys(tokenizer, modifiers_) != 1)
+        return 0;
+    return 1;
+}
+
+void QVType::Exec(QVExecContext& context) {
+    context.SetStatus(kQVExecStatusNormal);
+    QVAutoStringRef text;
+    if (!context.EvalExprAsStringRef(text_, kErrorTypeText, text.Out())) return;
+    QVHost().Type(context, text, modifiers_);
 }
 
 // ---- grab -----------------------------------------------------------------------------------

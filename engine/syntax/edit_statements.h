@@ -20,6 +20,7 @@ enum : uint32_t {
     kQVParseErrorSetFlag = 79,
     kQVParseErrorSelect = 364,
     kQVParseErrorSelectChunk = 366,
+    kQVParseErrorType = 429,
     kQVParseErrorGrab = 162,
     kQVParseErrorPlaceGroup = 272,
     kQVParseErrorPlaceCard = 273,
@@ -120,6 +121,18 @@ private:
     uint32_t preposition_ = 3;
     uint8_t text_ = 0;
     QVChunk* chunks_ = nullptr;
+};
+
+// "type": the text typed into the default stack as key presses, with modifier keys.
+class QVType final : public QVStatement {
+public:
+    ~QVType() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+private:
+    QVExpression* text_ = nullptr;
+    uint16_t modifiers_ = 0;
 };
 
 class QVGrab final : public QVStatement {

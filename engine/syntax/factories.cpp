@@ -123,6 +123,7 @@ enum : uint16_t {
     kDefineId = 25,
     kDisableId = 28,
     kSelectId = 109,
+    kTypeId = 125,
     kEnableId = 37,
     kGrabId = 48,
     kCropId = 21,
@@ -352,6 +353,8 @@ QVStatement* QVNewStatement(uint16_t id) {
         case kHiliteId:
         case kUnhiliteId:
             return new (std::nothrow) QVSetFlag(kHiliteProperty, id == kHiliteId);
+        case kTypeId:
+            return new (std::nothrow) QVType;
         case kSelectId:
             return new (std::nothrow) QVSelect;
         case kGrabId:
@@ -429,7 +432,7 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVRecord;
         default:
             // STAND-IN(field-editing, groups, loose-ends): the commands whose
-            // classes are not built yet (click, drag, find, type, domenu, beep); the
+            // classes are not built yet (click, drag, find, domenu, beep); the
             // plain statement fails cleanly when run.
             return new (std::nothrow) QVStatement;
     }
