@@ -96,6 +96,7 @@ void QVExecUnhiliteObject(QVExecContext& context, const QVObjectRef& object);
 // False when there was nothing to undo.
 [[nodiscard]] bool QVExecUndo(QVExecContext& context);
 void QVExecGrab(QVExecContext& context, QVObject* control);
+void QVExecBeep(QVExecContext& context, uint32_t count);
 void QVExecType(QVExecContext& context, QVStringRef text, uint16_t modifiers);
 void QVExecSelectEmpty(QVExecContext& context);
 void QVExecSelectAllTextOfField(QVExecContext& context, QVObject* field);

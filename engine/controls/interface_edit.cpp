@@ -817,6 +817,22 @@ void QVExecType(QVExecContext& context, QVStringRef text, uint16_t modifiers) {
     gQVModifierState = old_modifiers;
 }
 
+void QVExecBeep(QVExecContext& context, uint32_t count) {
+    constexpr double kBetweenBeeps = 0.5;
+    if (gQVDisplay == nullptr) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i != 0 && gQVDisplay->Wait(kBetweenBeeps, false, false)) {
+            context.Throw(kQVExecErrorBeepInterrupted);
+            return;
+        }
+        gQVDisplay->PlayBeep();
+    }
+}
+
+void QVEngineScriptHost::Beep(QVExecContext& context, uint32_t count) {
+    QVExecBeep(context, count);
+}
+
 void QVEngineScriptHost::Type(QVExecContext& context, QVStringRef text, uint16_t modifiers) {
     QVExecType(context, text, modifiers);
 }

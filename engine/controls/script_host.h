@@ -34,6 +34,7 @@ public:
                          const QVEditTextRange& range) override;
     void SelectObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t count) override;
     void Type(QVExecContext& context, QVStringRef text, uint16_t modifiers) override;
+    void Beep(QVExecContext& context, uint32_t count) override;
     [[nodiscard]] bool Undo(QVExecContext& context) override;
     void Grab(QVExecContext& context, QVObject* control) override;
     void Revert(QVExecContext& context, QVObject* object) override;

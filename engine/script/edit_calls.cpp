@@ -184,6 +184,11 @@ void QVAbsentScriptHost::SelectObjects(QVExecContext& context, const QVObjectRef
     NoObjects(context, objects, count);
 }
 
+void QVAbsentScriptHost::Beep(QVExecContext& context, uint32_t) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
 void QVAbsentScriptHost::Type(QVExecContext& context, QVStringRef, uint16_t) {
     QVAbsentCall();
     Unbuilt(context);

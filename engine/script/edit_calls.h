@@ -35,6 +35,7 @@ enum : uint32_t {
     kQVExecErrorRevertNotStack = 888,
     kQVExecErrorSelectNotOpen = 93,
     kQVExecErrorTypeInterrupted = 604,
+    kQVExecErrorBeepInterrupted = 624,
 };
 
 // A range of characters of an object's text (start inclusive, finish exclusive).
@@ -128,6 +129,8 @@ public:
     // Each character of the text pressed and released on the default stack at the typing
     // rate with the modifiers, as simulated input; 604 when a wait was interrupted.
     virtual void Type(QVExecContext& context, QVStringRef text, uint16_t modifiers) = 0;
+    // The display beeps count times, half a second apart; 624 when a wait was interrupted.
+    virtual void Beep(QVExecContext& context, uint32_t count) = 0;
     // False when there was nothing to undo.
     [[nodiscard]] virtual bool Undo(QVExecContext& context) = 0;
     virtual void Grab(QVExecContext& context, QVObject* control) = 0;

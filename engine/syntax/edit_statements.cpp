@@ -31,6 +31,7 @@ enum : uint32_t {
     kErrorSetFlagObject = 145,
     kErrorSelectNoObject = 524,
     kErrorTypeText = 605,
+    kErrorBeepCount = 44,
     kErrorGrabNotControl = 232,
     kErrorPlaceNoGroup = 387,
     kErrorPlaceNoCard = 388,
@@ -449,6 +450,26 @@ void QVSelect::Exec(QVExecContext& context) {
     QVObjectRef object;
     if (!ResolveObject(context, chunks_, kErrorSelectNoObject, object)) return;
     QVHost().SelectObjects(context, &object, 1);
+}
+
+// ---- beep ---------------------------------------------------------------------------------
+
+QVBeep::~QVBeep() {
+    delete count_;
+}
+
+uint32_t QVBeep::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    // A count that does not parse is left to what follows.
+    QVSyntaxParseOptionalExpression(tokenizer, count_);
+    return 1;
+}
+
+void QVBeep::Exec(QVExecContext& context) {
+    context.SetStatus(kQVExecStatusNormal);
+    uint32_t count = 1;
+    if (count_ != nullptr && !context.EvalExprAsUInt(count_, kErrorBeepCount, count)) return;
+    QVHost().Beep(context, count);
 }
 
 // ---- type ---------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The commands that edit objects: "clone", "copy", "cut", "paste", "group", "ungroup",
 // "place", "disable", "enable", "hilite" and "unhilite" (one class), "grab", "undo", "redo",
-// "revert", "define" and "undefine" (one class), "save" and "compact".
+// "revert", "define" and "undefine" (one class), "save" and "compact"; "select", and "beep"
+// and "type" (simulated input).
 #pragma once
 
 #include <cstdint>
@@ -124,6 +125,17 @@ private:
 };
 
 // "type": the text typed into the default stack as key presses, with modifier keys.
+// "beep", as many times as the count says (once without one).
+class QVBeep final : public QVStatement {
+public:
+    ~QVBeep() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+private:
+    QVExpression* count_ = nullptr;
+};
+
 class QVType final : public QVStatement {
 public:
     ~QVType() override;

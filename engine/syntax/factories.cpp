@@ -124,6 +124,7 @@ enum : uint16_t {
     kDisableId = 28,
     kSelectId = 109,
     kTypeId = 125,
+    kBeepId = 6,
     kEnableId = 37,
     kGrabId = 48,
     kCropId = 21,
@@ -353,6 +354,8 @@ QVStatement* QVNewStatement(uint16_t id) {
         case kHiliteId:
         case kUnhiliteId:
             return new (std::nothrow) QVSetFlag(kHiliteProperty, id == kHiliteId);
+        case kBeepId:
+            return new (std::nothrow) QVBeep;
         case kTypeId:
             return new (std::nothrow) QVType;
         case kSelectId:
@@ -432,7 +435,7 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVRecord;
         default:
             // STAND-IN(field-editing, groups, loose-ends): the commands whose
-            // classes are not built yet (click, drag, find, domenu, beep); the
+            // classes are not built yet (click, drag, find, domenu); the
             // plain statement fails cleanly when run.
             return new (std::nothrow) QVStatement;
     }

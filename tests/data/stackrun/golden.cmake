@@ -58,6 +58,7 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "select_chunks|select|chunks|0"
     # Typed text reaches the focused field as key presses with their codes, at the typing rate.
     "typing|typing|cases|0"
+    "beeps|typing|beeps|0"
     "field_chunks_runs|field_chunks|runs|0"
     "field_chunks_paragraphs|field_chunks|paragraphs|0"
     "field_chunks_metrics|field_chunks|metrics|0"
