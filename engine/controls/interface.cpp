@@ -51,8 +51,11 @@ enum : uint32_t {
     kFoundLine = 81,
     kFoundText = 83,
     kMouseControl = 138,
+    kSelectedChunk = 194,
     kSelectedField = 195,
     kSelectedImage = 196,
+    kSelectedLine = 197,
+    kSelectedText = 199,
 };
 
 QVObject* Live(QVObjectHandle* handle) {
@@ -140,8 +143,14 @@ QVObject* QVInterfaceFunctionObject(uint32_t function_id) {
         case kFoundLine:
         case kFoundText:
             return Live(gQVFoundField);
+        case kSelectedChunk:
+        case kSelectedLine:
+        case kSelectedText: {
+            QVObject* field = Live(gQVActiveField);
+            return field != nullptr && field->GetType() == kQVObjectKindField ? field : nullptr;
+        }
         default:
-            // No field keeps a click or a text selection, and no image is edited, yet.
+            // No field keeps a click, and no image is edited, yet.
             return nullptr;
     }
 }
@@ -635,6 +644,32 @@ bool QVEngineScriptHost::EvalSelection(QVExecContext& context, uint32_t function
     if (!button->GetPropertyUnsigned(context, 0, kQVPropertyNumber, false, number)) return false;
     if (function_id == kSelectedChunkFunction) return button->DescribeSelectedChunk(number, r_text);
     return button->DescribeSelectedLine(number, r_text);
+}
+
+bool QVEngineScriptHost::GetChunkFunctionRange(QVObject* object, uint32_t function_id,
+                                               uint32_t& r_start, uint32_t& r_finish) {
+    r_start = r_finish = 0;
+    if (object == nullptr || object->GetType() != kQVObjectKindField) return false;
+    auto* field = static_cast<QVField*>(object);
+    int32_t start = 0, end = 0;
+    switch (function_id) {
+        case kFoundChunk:
+        case kFoundText:
+        case kFoundLine:
+            if (!field->GetFoundRange(function_id == kFoundLine, false, start, end)) return false;
+            break;
+        case kSelectedChunk:
+        case kSelectedText:
+        case kSelectedLine:
+            if (!field->GetSelectedRange(false, start, end, false)) return false;
+            break;
+        default:
+            return false;
+    }
+    if (start < 0 || end < start) return false;
+    r_start = uint32_t(start);
+    r_finish = uint32_t(end);
+    return true;
 }
 
 extern "C" {

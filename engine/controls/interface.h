@@ -96,6 +96,16 @@ void QVExecUnhiliteObject(QVExecContext& context, const QVObjectRef& object);
 // False when there was nothing to undo.
 [[nodiscard]] bool QVExecUndo(QVExecContext& context);
 void QVExecGrab(QVExecContext& context, QVObject* control);
+void QVExecBeep(QVExecContext& context, uint32_t count);
+void QVExecType(QVExecContext& context, QVStringRef text, uint16_t modifiers);
+void QVExecSelectEmpty(QVExecContext& context);
+void QVExecSelectAllTextOfField(QVExecContext& context, QVObject* field);
+void QVExecSelectTextOfButton(QVExecContext& context, QVObject* button);
+void QVExecSelectTextChunkOfField(QVExecContext& context, uint32_t preposition,
+                                  const QVEditTextRange& range);
+void QVExecSelectTextChunkOfButton(QVExecContext& context, uint32_t preposition,
+                                   const QVEditTextRange& range);
+void QVExecSelectObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t count);
 // The image being edited flipped (211 when it shows a file); nothing without one.
 void QVExecFlipEditedImage(QVExecContext& context, bool horizontal);
 // An image that shows a file toggles its display flip; any other becomes the image being

@@ -4,10 +4,12 @@
 #include <memory>
 #include <new>
 
+#include "engine/controls/button.h"
 #include "engine/controls/group.h"
 #include "engine/controls/image.h"
 #include "engine/controls/interface.h"
 #include "engine/controls/script_host.h"
+#include "engine/exec/engine_settings.h"
 #include "engine/objects/card.h"
 #include "engine/objects/control.h"
 #include "engine/objects/dispatcher.h"
@@ -16,7 +18,10 @@
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
+#include "engine/objects/stack_base.h"
 #include "engine/platform/clipboard.h"
+#include "engine/platform/display.h"
+#include "engine/platform/system.h"
 #include "engine/script/chunk.h"
 #include "engine/script/edit_calls.h"
 #include "engine/script/error_list.h"
@@ -32,6 +37,7 @@
 #include "engine/stacks/stack_list.h"
 #include "engine/text/field.h"
 #include "foundation/auto_ref.h"
+#include "foundation/codepage.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 
@@ -653,6 +659,206 @@ bool QVExecUndo(QVExecContext&) {
 
 void QVExecGrab(QVExecContext&, QVObject* control) {
     static_cast<QVControl*>(control)->StartGrab();
+}
+
+// ---- Selecting -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kSelectAfter = 1;
+constexpr uint32_t kSelectBefore = 4;
+
+// Scripts select only what is shown, or what has no id yet; 93 otherwise.
+bool SelectableOrThrow(QVExecContext& context, QVObject* object) {
+    if (object->GetOpenCount() != 0 || object->GetId() == 0) return true;
+    context.Throw(kQVExecErrorSelectNotOpen);
+    return false;
+}
+
+int32_t Offset(uint32_t at) {
+    return int32_t(at < 0x7FFFFFFFu ? at : 0x7FFFFFFFu);
+}
+
+void SelectMenuItem(QVExecContext& context, QVButton* button, uint32_t number) {
+    if (!button->SetMenuHistory(number)) context.Throw(kQVExecErrorNoMemory);
+}
+
+}  // namespace
+
+void QVExecSelectEmpty(QVExecContext&) {
+    gQVSelection.Clear(true);
+    QVObject* active = gQVActiveField != nullptr ? gQVActiveField->Get() : nullptr;
+    if (active == nullptr || active->GetType() != kQVObjectKindField) return;
+    QVHeldObjectHandle held(active->GetHandle());
+    static_cast<QVField*>(active)->Unselect();
+    if (!held.IsLive()) return;
+    if (QVObject* card = QVStackCurrentCard(QVHost().GetStack(active))) card->KeyFocusOut();
+}
+
+void QVExecSelectAllTextOfField(QVExecContext& context, QVObject* field) {
+    if (!SelectableOrThrow(context, field)) return;
+    auto* text = static_cast<QVField*>(field);
+    text->SelectRange(0, text->CountChars(), true, true);
+}
+
+void QVExecSelectTextOfButton(QVExecContext& context, QVObject* object) {
+    if (!SelectableOrThrow(context, object)) return;
+    auto* button = static_cast<QVButton*>(object);
+    if (QVField* entry = button->GetEntryField()) {
+        if (!SelectableOrThrow(context, entry)) return;
+        entry->SelectRange(0, entry->CountChars(), true, true);
+        return;
+    }
+    QVAutoStringRef text;
+    if (!button->GetPropertyString(context, 0, kTextProperty, false, text.Out())) return;
+    if (!QVStringIsEmpty(text)) SelectMenuItem(context, button, 1);
+}
+
+void QVExecSelectTextChunkOfField(QVExecContext& context, uint32_t preposition,
+                                  const QVEditTextRange& range) {
+    if (!SelectableOrThrow(context, range.object)) return;
+    int32_t start = Offset(range.start), end = Offset(range.finish);
+    if (preposition == kSelectAfter) start = end;
+    if (preposition == kSelectBefore) end = start;
+    static_cast<QVField*>(range.object)->SelectRange(start, end, true, true);
+}
+
+void QVExecSelectTextChunkOfButton(QVExecContext& context, uint32_t, const QVEditTextRange& range) {
+    if (!SelectableOrThrow(context, range.object)) return;
+    auto* button = static_cast<QVButton*>(range.object);
+    QVAutoStringRef text;
+    if (!button->GetPropertyString(context, range.part_id, kTextProperty, false, text.Out()))
+        return;
+    uint32_t length = QVStringGetLength(text);
+    uint32_t number = 1;
+    for (uint32_t i = 0; i < range.start && i < length; ++i)
+        if (QVStringGetCharAtIndex(text, i) == '\n') number += 1;
+    SelectMenuItem(context, button, number);
+}
+
+void QVExecSelectObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t count) {
+    std::unique_ptr<LastMade[]> held(new (std::nothrow) LastMade[count]);
+    if (held == nullptr) {
+        context.Throw(kQVExecErrorNoMemory);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        held[i].Set(objects[i].object);
+    for (uint32_t i = 0; i < count; ++i) {
+        QVObject* object = held[i].Get();
+        if (object == nullptr) continue;
+        if (object->GetOpenCount() == 0 && object->GetId() != 0) {
+            context.Throw(kQVExecErrorSelectNotOpen);
+            continue;
+        }
+        if (i == 0) gQVSelection.Clear(false);
+        gQVSelection.Add(object, true);
+    }
+}
+
+// ---- Typing ----------------------------------------------------------------------------------
+
+namespace {
+
+// The key code of a typed character and whether it has text of its own.
+uint32_t TypedKeyCode(uint32_t code, bool& r_has_text) {
+    constexpr uint32_t kReturnKey = 65293;
+    r_has_text = true;
+    if (code < 32 || code == 255) {
+        r_has_text = false;
+        return code == 10 ? kReturnKey : code + 0xFF00;
+    }
+    if (code <= 127 || (code >= 160 && code <= 255)) return code;
+    char native;
+    if (code <= 65535 && QVUnicodeMapToNativeChar(code, native)) return uint8_t(native);
+    return code + 0x1000000;
+}
+
+}  // namespace
+
+void QVExecType(QVExecContext& context, QVStringRef text, uint16_t modifiers) {
+    QVStack* stack = QVInterfaceAsStack(QVInterfaceDefaultStack());
+    if (stack == nullptr) return;
+    QVHeldObjectHandle held(stack->GetHandle());
+    uint32_t old_modifiers = gQVModifierState;
+    gQVModifierState = modifiers;
+    QVSimulatedInputScope simulated(gQVDisplay, modifiers);
+    stack->KeyFocusIn();
+    uint32_t length = QVStringGetLength(text);
+    double due = QVSystemGetCurrentTime();
+    for (uint32_t i = 0; i < length && held.IsLive();) {
+        uint32_t code = QVStringGetCharAtIndex(text, i);
+        uint32_t units = 1;
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < length) {
+            uint32_t low = QVStringGetCharAtIndex(text, i + 1);
+            if (low >= 0xDC00 && low < 0xE000) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                units = 2;
+            }
+        }
+        bool has_text;
+        uint32_t key = TypedKeyCode(code, has_text);
+        QVAutoStringRef own;
+        if (has_text && !QVStringCopySubstring(text, QVRange{i, units}, own.Out())) {
+            context.Throw(kQVExecErrorNoMemory);
+            break;
+        }
+        QVStringRef typed = has_text ? own.Get() : kQVEmptyString;
+        i += units;
+        (void)stack->KeyDown(typed, key);
+        if (held.IsLive()) (void)stack->KeyUp(typed, key);
+        due += gQVTypingRate / 1000.0;
+        double now = QVSystemGetCurrentTime();
+        if (gQVDisplay != nullptr && due > now && gQVDisplay->Wait(due - now, false, false)) {
+            context.Throw(kQVExecErrorTypeInterrupted);
+            break;
+        }
+    }
+    gQVModifierState = old_modifiers;
+}
+
+void QVExecBeep(QVExecContext& context, uint32_t count) {
+    constexpr double kBetweenBeeps = 0.5;
+    if (gQVDisplay == nullptr) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i != 0 && gQVDisplay->Wait(kBetweenBeeps, false, false)) {
+            context.Throw(kQVExecErrorBeepInterrupted);
+            return;
+        }
+        gQVDisplay->PlayBeep();
+    }
+}
+
+void QVEngineScriptHost::Beep(QVExecContext& context, uint32_t count) {
+    QVExecBeep(context, count);
+}
+
+void QVEngineScriptHost::Type(QVExecContext& context, QVStringRef text, uint16_t modifiers) {
+    QVExecType(context, text, modifiers);
+}
+
+void QVEngineScriptHost::SelectEmpty(QVExecContext& context) {
+    QVExecSelectEmpty(context);
+}
+
+void QVEngineScriptHost::SelectAllText(QVExecContext& context, QVObject* object) {
+    if (object->GetType() == kQVObjectKindField)
+        QVExecSelectAllTextOfField(context, object);
+    else if (object->GetType() == kQVObjectKindButton)
+        QVExecSelectTextOfButton(context, object);
+}
+
+void QVEngineScriptHost::SelectTextChunk(QVExecContext& context, uint32_t preposition,
+                                         const QVEditTextRange& range) {
+    if (range.object->GetType() == kQVObjectKindField)
+        QVExecSelectTextChunkOfField(context, preposition, range);
+    else if (range.object->GetType() == kQVObjectKindButton)
+        QVExecSelectTextChunkOfButton(context, preposition, range);
+}
+
+void QVEngineScriptHost::SelectObjects(QVExecContext& context, const QVObjectRef* objects,
+                                       uint32_t count) {
+    QVExecSelectObjects(context, objects, count);
 }
 
 void QVEngineScriptHost::Clone(QVExecContext& context, QVObject* object, QVStringRef name,

@@ -28,6 +28,13 @@ public:
                  bool value) override;
     void SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item, uint32_t property,
                          bool value) override;
+    void SelectEmpty(QVExecContext& context) override;
+    void SelectAllText(QVExecContext& context, QVObject* object) override;
+    void SelectTextChunk(QVExecContext& context, uint32_t preposition,
+                         const QVEditTextRange& range) override;
+    void SelectObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t count) override;
+    void Type(QVExecContext& context, QVStringRef text, uint16_t modifiers) override;
+    void Beep(QVExecContext& context, uint32_t count) override;
     [[nodiscard]] bool Undo(QVExecContext& context) override;
     void Grab(QVExecContext& context, QVObject* control) override;
     void Revert(QVExecContext& context, QVObject* object) override;
@@ -79,6 +86,8 @@ public:
                            QVStringRef argument) override;
     [[nodiscard]] bool EvalValueOfObject(QVExecContext& context, QVStringRef text, QVObject* object,
                                          QVValueRef& r_value) override;
+    [[nodiscard]] bool GetChunkFunctionRange(QVObject* object, uint32_t function_id,
+                                             uint32_t& r_start, uint32_t& r_finish) override;
     [[nodiscard]] bool EvalSelection(QVExecContext& context, uint32_t function_id,
                                      const QVObjectRef* object, QVStringRef& r_text) override;
     [[nodiscard]] bool EvalTextQuery(QVExecContext& context, uint32_t function_id,

@@ -383,6 +383,13 @@ public:
                  bool value) override;
     void SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item, uint32_t property,
                          bool value) override;
+    void SelectEmpty(QVExecContext& context) override;
+    void SelectAllText(QVExecContext& context, QVObject* object) override;
+    void SelectTextChunk(QVExecContext& context, uint32_t preposition,
+                         const QVEditTextRange& range) override;
+    void SelectObjects(QVExecContext& context, const QVObjectRef* objects, uint32_t count) override;
+    void Type(QVExecContext& context, QVStringRef text, uint16_t modifiers) override;
+    void Beep(QVExecContext& context, uint32_t count) override;
     bool Undo(QVExecContext& context) override;
     void Grab(QVExecContext& context, QVObject* control) override;
     void Revert(QVExecContext& context, QVObject* object) override;
@@ -433,6 +440,10 @@ public:
                            QVStringRef argument) override;
     bool EvalValueOfObject(QVExecContext& context, QVStringRef text, QVObject* object,
                            QVValueRef& r_value) override;
+    bool GetChunkFunctionRange(QVObject*, uint32_t, uint32_t&, uint32_t&) override {
+        QVAbsentCall();
+        return false;
+    }
     bool EvalSelection(QVExecContext&, uint32_t, const QVObjectRef*, QVStringRef&) override {
         QVAbsentCall();
         return false;

@@ -116,6 +116,31 @@ bool GetObjectText(QVExecContext& context, const QVObjectRef& ref, QVMarkedText&
     return true;
 }
 
+// The range of the object's text a chunk function names (the selected line widened to its
+// whole line); a field without one gives the empty range at its start.
+// STAND-IN(field-editing): the click and mouse functions name no range yet (no field keeps a
+// click, so they name no field and their chunks fail with 92).
+bool MarkFunctionRange(QVExecContext& context, const QVObjectRef& ref, uint32_t function_id,
+                       QVMarkedText& r_mark) {
+    if (!GetObjectText(context, ref, r_mark)) return false;
+    uint32_t start, finish;
+    if (!QVHost().GetChunkFunctionRange(ref.object, function_id, start, finish)) start = finish = 0;
+    QVStringRef text = static_cast<QVStringRef>(r_mark.text);
+    uint32_t length = QVStringGetLength(text);
+    if (finish > length) finish = length;
+    if (start > finish) start = finish;
+    constexpr uint32_t kSelectedLine = 197;
+    if (function_id == kSelectedLine) {
+        while (start > 0 && QVStringGetCharAtIndex(text, start - 1) != u'\n')
+            --start;
+        while (finish < length && QVStringGetCharAtIndex(text, finish) != u'\n')
+            ++finish;
+    }
+    r_mark.start = start;
+    r_mark.finish = finish;
+    return true;
+}
+
 // The content of a url; failures of the file and the fetch are in "the result".
 bool GetUrlText(QVExecContext& context, QVStringRef url, QVValueRef& r_text, uint32_t code) {
     if (context.GetUrl(url, r_text)) return true;
@@ -813,6 +838,16 @@ bool QVChunk::MarkObjectText(QVExecContext& context, bool take_delimiter, bool a
     // from a variable in their place. Nothing of that reference stays in the node.
     QVChunkTextParts parts = GetTextPartsWith(adopted);
     bool ok = true;
+    if (source_kind_ == kQVChunkSourceTextFunction && IsTextValueFunction(function_id_)) {
+        // The function's own range of the field's text, the parts inside it.
+        r_chunk.kind = kQVChunkKindChar;
+        ok = MarkFunctionRange(context, ref, function_id_, r_chunk.mark) &&
+             (!parts.Any() ||
+              MarkWithParts(context, parts, add_delimiters, take_delimiter, r_chunk.mark));
+        if (!ok && !context.HasError()) context.Throw(kQVExecErrorChunkMark);
+        delete adopted;
+        return ok;
+    }
     if (!parts.Any()) {
         r_chunk.kind = 0;
         r_chunk.mark.start = 0;
@@ -891,8 +926,16 @@ bool QVChunk::EvalBase(QVExecContext& context, QVExecValue& r_base, bool& r_has_
         if (ref.object != nullptr) {
             if (url_text != nullptr) QVValueRelease(url_text);
             if (source_kind_ == kQVChunkSourceTextFunction && IsTextValueFunction(function_id_)) {
-                // STAND-IN(field-editing): no field holds a click, found, mouse or selected chunk.
-                QVExecValueAdoptValueRef(r_base, QVValueRetain(kQVEmptyString));
+                QVMarkedText range;
+                if (!MarkFunctionRange(context, ref, function_id_, range)) return false;
+                QVAutoStringRef part;
+                if (!QVStringCopySubstring(static_cast<QVStringRef>(range.text),
+                                           QVRange{range.start, range.finish - range.start},
+                                           part.Out())) {
+                    context.Throw(kQVExecErrorNoMemory);
+                    return false;
+                }
+                QVExecValueAdoptValueRef(r_base, QVValueRetain(part.Get()));
                 r_has_base = true;
                 return true;
             }

@@ -163,6 +163,37 @@ void QVAbsentScriptHost::SetMenuItemFlag(QVExecContext& context, const QVEditTex
     NoMenuItemFlag(context, item, property, value);
 }
 
+void QVAbsentScriptHost::SelectEmpty(QVExecContext& context) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::SelectAllText(QVExecContext& context, QVObject* object) {
+    QVAbsentCall();
+    NoObject(context, object);
+}
+
+void QVAbsentScriptHost::SelectTextChunk(QVExecContext& context, uint32_t, const QVEditTextRange&) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::SelectObjects(QVExecContext& context, const QVObjectRef* objects,
+                                       uint32_t count) {
+    QVAbsentCall();
+    NoObjects(context, objects, count);
+}
+
+void QVAbsentScriptHost::Beep(QVExecContext& context, uint32_t) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
+void QVAbsentScriptHost::Type(QVExecContext& context, QVStringRef, uint16_t) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
 bool QVAbsentScriptHost::Undo(QVExecContext& context) {
     QVAbsentCall();
     return NoUndo(context);

@@ -33,6 +33,9 @@ enum : uint32_t {
     kQVExecErrorGroupCards = 782,
     kQVExecErrorGroupOwner = 796,
     kQVExecErrorRevertNotStack = 888,
+    kQVExecErrorSelectNotOpen = 93,
+    kQVExecErrorTypeInterrupted = 604,
+    kQVExecErrorBeepInterrupted = 624,
 };
 
 // A range of characters of an object's text (start inclusive, finish exclusive).
@@ -112,6 +115,22 @@ public:
     // the range's start, or enables or unhilites it, through the marks of its text.
     virtual void SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item,
                                  uint32_t property, bool value) = 0;
+    // The selection of "select": nothing; all of a field's text or a button's (its entry
+    // field's, else its first menu item); a field's text range (preposition 1 "after" or 4
+    // "before": the empty range at its end or start) or the menu item of a button's line
+    // holding the range's start; the objects, the first replacing the selection. 93 for an
+    // object that is not open and has an id.
+    virtual void SelectEmpty(QVExecContext& context) = 0;
+    virtual void SelectAllText(QVExecContext& context, QVObject* object) = 0;
+    virtual void SelectTextChunk(QVExecContext& context, uint32_t preposition,
+                                 const QVEditTextRange& range) = 0;
+    virtual void SelectObjects(QVExecContext& context, const QVObjectRef* objects,
+                               uint32_t count) = 0;
+    // Each character of the text pressed and released on the default stack at the typing
+    // rate with the modifiers, as simulated input; 604 when a wait was interrupted.
+    virtual void Type(QVExecContext& context, QVStringRef text, uint16_t modifiers) = 0;
+    // The display beeps count times, half a second apart; 624 when a wait was interrupted.
+    virtual void Beep(QVExecContext& context, uint32_t count) = 0;
     // False when there was nothing to undo.
     [[nodiscard]] virtual bool Undo(QVExecContext& context) = 0;
     virtual void Grab(QVExecContext& context, QVObject* control) = 0;

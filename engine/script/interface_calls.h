@@ -145,6 +145,10 @@ public:
     // Empty when nothing is selected; false when memory runs out.
     [[nodiscard]] virtual bool EvalSelection(QVExecContext& context, uint32_t function_id,
                                              const QVObjectRef* object, QVStringRef& r_text) = 0;
+    // The code-unit range of the object's text that the chunk function (its id) names: a
+    // field's selected or found range; false when the object holds none.
+    [[nodiscard]] virtual bool GetChunkFunctionRange(QVObject* object, uint32_t function_id,
+                                                     uint32_t& r_start, uint32_t& r_finish) = 0;
     // A query without arguments that answers text, by its function id; false when it failed.
     [[nodiscard]] virtual bool EvalTextQuery(QVExecContext& context, uint32_t function_id,
                                              QVStringRef& r_text) = 0;

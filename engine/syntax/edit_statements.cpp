@@ -29,6 +29,9 @@ enum : uint32_t {
     kErrorCompactObject = 110,
     kErrorCompactNotStack = 111,
     kErrorSetFlagObject = 145,
+    kErrorSelectNoObject = 524,
+    kErrorTypeText = 605,
+    kErrorBeepCount = 44,
     kErrorGrabNotControl = 232,
     kErrorPlaceNoGroup = 387,
     kErrorPlaceNoCard = 388,
@@ -352,6 +355,143 @@ void QVSetFlag::Exec(QVExecContext& context) {
     QVObjectRef object;
     if (!ResolveObject(context, chunks_, kErrorSetFlagObject, object)) return;
     QVHost().SetFlag(context, object, property_, value_ != 0);
+}
+
+// ---- select -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kSelectDefault = 3;
+constexpr uint32_t kSelectAfter = 1;
+constexpr uint32_t kSelectBefore = 4;
+
+// Whether the next word is one (not a literal) of the factor table's class; its id taken.
+bool SkipFactorClassWord(QVTokenizer& tokenizer, uint32_t keyword_class, uint16_t& r_id) {
+    QVTokenizer before;
+    before.Assign(tokenizer);
+    const QVKeywordEntry* entry;
+    uint32_t token_class;
+    if (tokenizer.NextToken(token_class) == kQVTokenStatusToken &&
+        token_class != kQVTokenClassLiteral &&
+        tokenizer.LookupKeyword(kQVKeywordTableFactor, entry) == kQVTokenStatusToken &&
+        entry->keyword_class == keyword_class) {
+        r_id = entry->id;
+        return true;
+    }
+    tokenizer.Assign(before);
+    return false;
+}
+
+}  // namespace
+
+QVSelect::~QVSelect() {
+    QVChunkListDelete(chunks_);
+}
+
+uint32_t QVSelect::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    QVSyntaxSkipWord(tokenizer, "the");
+    if (QVSyntaxSkipWord(tokenizer, "text")) {
+        text_ = 1;
+    } else {
+        if (!QVSyntaxTokenFollows(tokenizer)) return QVSyntaxFail(tokenizer, kQVParseErrorSelect);
+        if (QVSyntaxSkipWord(tokenizer, "empty")) return 1;
+        uint16_t preposition;
+        if (SkipFactorClassWord(tokenizer, kQVKeywordClassPreposition, preposition)) {
+            preposition_ = preposition;
+            if (QVSyntaxSkipWord(tokenizer, "text")) text_ = 1;
+        }
+    }
+    QVSyntaxSkipWord(tokenizer, "of", "on");
+    if (ParseChunkList(tokenizer, chunks_, true) != 1 || chunks_ == nullptr)
+        return QVSyntaxFail(tokenizer, kQVParseErrorSelectChunk);
+    return 1;
+}
+
+void QVSelect::Exec(QVExecContext& context) {
+    context.SetStatus(kQVExecStatusNormal);
+    if (chunks_ == nullptr) {
+        QVHost().SelectEmpty(context);
+        return;
+    }
+    if (text_ != 0 && preposition_ == kSelectDefault) {
+        QVObjectRef object;
+        if (!ResolveObject(context, chunks_, kErrorSelectNoObject, object)) return;
+        uint32_t kind = KindOf(object.object);
+        if (kind != kQVObjectKindField && kind != kQVObjectKindButton) {
+            context.Throw(kErrorNotField);
+            return;
+        }
+        QVHost().SelectAllText(context, object.object);
+        return;
+    }
+    if (text_ == 0 && chunks_->next != nullptr) {
+        std::unique_ptr<QVObjectRef[]> objects;
+        uint32_t count;
+        if (!GatherObjects(context, chunks_, kErrorSelectNoObject, objects, count)) return;
+        QVHost().SelectObjects(context, objects.get(), count);
+        return;
+    }
+    if (chunks_->DesignatesText() || preposition_ == kSelectAfter ||
+        preposition_ == kSelectBefore) {
+        QVEditTextRange range;
+        if (!ResolveTextRange(context, chunks_, range, false) || range.object == nullptr) {
+            context.Throw(kErrorSelectNoObject);
+            return;
+        }
+        uint32_t kind = KindOf(range.object);
+        if (kind != kQVObjectKindField && kind != kQVObjectKindButton) {
+            context.Throw(kErrorNotField);
+            return;
+        }
+        QVHost().SelectTextChunk(context, preposition_, range);
+        return;
+    }
+    QVObjectRef object;
+    if (!ResolveObject(context, chunks_, kErrorSelectNoObject, object)) return;
+    QVHost().SelectObjects(context, &object, 1);
+}
+
+// ---- beep ---------------------------------------------------------------------------------
+
+QVBeep::~QVBeep() {
+    delete count_;
+}
+
+uint32_t QVBeep::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    // A count that does not parse is left to what follows.
+    QVSyntaxParseOptionalExpression(tokenizer, count_);
+    return 1;
+}
+
+void QVBeep::Exec(QVExecContext& context) {
+    context.SetStatus(kQVExecStatusNormal);
+    uint32_t count = 1;
+    if (count_ != nullptr && !context.EvalExprAsUInt(count_, kErrorBeepCount, count)) return;
+    QVHost().Beep(context, count);
+}
+
+// ---- type ---------------------------------------------------------------------------------
+
+QVType::~QVType() {
+    delete text_;
+}
+
+uint32_t QVType::Parse(QVTokenizer& tokenizer) {
+    SetPosition(tokenizer);
+    if (!QVSyntaxParseOperand(tokenizer, false, text_))
+        return QVSyntaxFail(tokenizer, kQVParseErrorType);
+    if (QVSyntaxSkipWord(tokenizer, "with") && ParseModifierKeys(tokenizer, modifiers_) != 1)
+        return 0;
+    return 1;
+}
+
+void QVType::Exec(QVExecContext& context) {
+    context.SetStatus(kQVExecStatusNormal);
+    QVAutoStringRef text;
+    if (!context.EvalExprAsStringRef(text_, kErrorTypeText, text.Out())) return;
+    QVHost().Type(context, text, modifiers_);
 }
 
 // ---- grab -----------------------------------------------------------------------------------

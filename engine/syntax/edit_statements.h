@@ -1,6 +1,7 @@
 // The commands that edit objects: "clone", "copy", "cut", "paste", "group", "ungroup",
 // "place", "disable", "enable", "hilite" and "unhilite" (one class), "grab", "undo", "redo",
-// "revert", "define" and "undefine" (one class), "save" and "compact".
+// "revert", "define" and "undefine" (one class), "save" and "compact"; "select", and "beep"
+// and "type" (simulated input).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,9 @@ enum : uint32_t {
     kQVParseErrorDefineObject = 75,
     kQVParseErrorDefineWord = 76,
     kQVParseErrorSetFlag = 79,
+    kQVParseErrorSelect = 364,
+    kQVParseErrorSelectChunk = 366,
+    kQVParseErrorType = 429,
     kQVParseErrorGrab = 162,
     kQVParseErrorPlaceGroup = 272,
     kQVParseErrorPlaceCard = 273,
@@ -105,6 +109,42 @@ private:
     QVChunk* chunks_ = nullptr;
     uint32_t property_;
     uint8_t value_;
+};
+
+// "select": nothing ("empty"), text, a text chunk or the place before or after it, objects.
+class QVSelect final : public QVStatement {
+public:
+    ~QVSelect() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+private:
+    uint32_t preposition_ = 3;
+    uint8_t text_ = 0;
+    QVChunk* chunks_ = nullptr;
+};
+
+// "type": the text typed into the default stack as key presses, with modifier keys.
+// "beep", as many times as the count says (once without one).
+class QVBeep final : public QVStatement {
+public:
+    ~QVBeep() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+private:
+    QVExpression* count_ = nullptr;
+};
+
+class QVType final : public QVStatement {
+public:
+    ~QVType() override;
+    uint32_t Parse(QVTokenizer& tokenizer) override;
+    void Exec(QVExecContext& context) override;
+
+private:
+    QVExpression* text_ = nullptr;
+    uint16_t modifiers_ = 0;
 };
 
 class QVGrab final : public QVStatement {

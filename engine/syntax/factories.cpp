@@ -122,6 +122,9 @@ enum : uint16_t {
     kCutId = 22,
     kDefineId = 25,
     kDisableId = 28,
+    kSelectId = 109,
+    kTypeId = 125,
+    kBeepId = 6,
     kEnableId = 37,
     kGrabId = 48,
     kCropId = 21,
@@ -351,6 +354,12 @@ QVStatement* QVNewStatement(uint16_t id) {
         case kHiliteId:
         case kUnhiliteId:
             return new (std::nothrow) QVSetFlag(kHiliteProperty, id == kHiliteId);
+        case kBeepId:
+            return new (std::nothrow) QVBeep;
+        case kTypeId:
+            return new (std::nothrow) QVType;
+        case kSelectId:
+            return new (std::nothrow) QVSelect;
         case kGrabId:
             return new (std::nothrow) QVGrab;
         case kCropId:
@@ -426,7 +435,7 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVRecord;
         default:
             // STAND-IN(field-editing, groups, loose-ends): the commands whose
-            // classes are not built yet (click, drag, find, select, type, domenu, beep); the
+            // classes are not built yet (click, drag, find, domenu); the
             // plain statement fails cleanly when run.
             return new (std::nothrow) QVStatement;
     }

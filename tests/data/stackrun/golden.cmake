@@ -53,6 +53,12 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "field_layout_pages|field_layout|pages|0"
     # Chunks of a field's text: the attributes of runs and paragraphs read plain, effective
     # and mixed, written over ranges that cut runs, where chunks lie, and the errors.
+    # Selecting text, chunks, the places around them, menu lines and objects on an open card.
+    "select|select|cases|0"
+    "select_chunks|select|chunks|0"
+    # Typed text reaches the focused field as key presses with their codes, at the typing rate.
+    "typing|typing|cases|0"
+    "beeps|typing|beeps|0"
     "field_chunks_runs|field_chunks|runs|0"
     "field_chunks_paragraphs|field_chunks|paragraphs|0"
     "field_chunks_metrics|field_chunks|metrics|0"

@@ -403,7 +403,7 @@ TEST_F(HandlerTest, StatusesOfStatements) {
     EXPECT_EQ(Output(), "");
     gQVExitAll = false;
     // A command of a class not built yet fails cleanly.
-    EXPECT_EQ(Run(" beep\n put 1"), "error:241,2,1,test");
+    EXPECT_EQ(Run(" domenu\n put 1"), "error:241,2,1,test");
 }
 
 TEST_F(HandlerTest, ItAndTheResult) {
