@@ -73,7 +73,13 @@ void RunWork(void* context) {
     auto* work = static_cast<std::function<void()>*>(context);
     // Work left in the engine's queue when the last external stopped finds its simulator and
     // objects gone: dropped.
-    if (ZPPlatformInterface() != nullptr) (*work)();
+    if (ZPPlatformInterface() != nullptr) {
+        // Each turn of the main run loop drains its own pool, as the platform's does: what a
+        // delegate made for its messages goes when the turn ends.
+        ZPPoolPush();
+        (*work)();
+        ZPPoolPop();
+    }
     delete work;
 }
 

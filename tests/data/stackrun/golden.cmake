@@ -227,6 +227,8 @@ if(zq_sound_definitions AND "ZQ_HAVE_GSTREAMER" IN_LIST zq_sound_definitions)
         "camera_test_camera|camera|testCamera|0"
         "camera_no_devices|camera|noDevices|0"
         "camera_secure_recording|camera|secureRecording|0")
+    set_tests_properties(stackrun_camera_no_devices PROPERTIES ENVIRONMENT
+        "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/camera_leaks.supp:print_suppressions=0")
 elseif(WIN32)
     # DirectShow under Wine has no capture device; Wine's sound driver stays off, as its probe
     # of the host's sound writes to the standard error.
