@@ -12,6 +12,7 @@
 #include "externals/sdk/platform/simulator.h"
 #include "externals/sdk/xj.h"
 #include "tests/externals/mini_host.h"
+#include "tests/externals_platform/simulator_fixtures.h"
 
 extern "C" const QVExternalInfo* QVExternalDescribe(void);
 extern "C" bool QVExternalInitialize(const QVExternalInterface* interface);
@@ -19,27 +20,7 @@ extern "C" void QVExternalFinalize(void);
 
 namespace {
 
-class ManualTime final : public ZPTimeSource {
-public:
-    uint64_t Now() override { return now_; }
-    void After(uint64_t delay, std::function<void()> work) override {
-        (void)scheduler_.Schedule(now_, delay, std::move(work));
-    }
-    void Advance(uint64_t ms) {
-        uint64_t end = now_ + ms;
-        uint64_t next = 0;
-        while (scheduler_.NextDue(next) && next <= end) {
-            now_ = next;
-            for (auto& work : scheduler_.TakeDue(now_))
-                work();
-        }
-        now_ = end;
-    }
-
-private:
-    uint64_t now_ = 0;
-    ZPScheduler scheduler_;
-};
+using simulator_fixtures::ManualTime;
 
 class Captured final : public ZPSimulatorOutput {
 public:

@@ -10,21 +10,16 @@
 #include "externals/device/tambBLE/requests.h"
 #include "externals/sdk/platform/bluetooth.h"
 #include "externals/sdk/platform/simulator.h"
+#include "tests/externals_platform/simulator_fixtures.h"
 
 namespace {
+
+using simulator_fixtures::Captured;
 
 class NoTime final : public ZPTimeSource {
 public:
     uint64_t Now() override { return 0; }
     void After(uint64_t, std::function<void()>) override {}
-};
-
-class Captured final : public ZPSimulatorOutput {
-public:
-    void Record(const std::string& line) override { records.push_back(line); }
-    void Complain(const std::string& line) override { complaints.push_back(line); }
-    std::vector<std::string> records;
-    std::vector<std::string> complaints;
 };
 
 std::string Hex(const std::string& bytes) {

@@ -13,22 +13,17 @@
 #include "externals/sdk/platform/scripting.h"
 #include "externals/sdk/platform/sheets.h"
 #include "externals/sdk/platform/simulator.h"
+#include "tests/externals_platform/simulator_fixtures.h"
 
 namespace {
+
+using simulator_fixtures::Captured;
 
 // No time passes: the tests hand the events to the framework themselves.
 class NoTime final : public ZPTimeSource {
 public:
     uint64_t Now() override { return 0; }
     void After(uint64_t, std::function<void()>) override {}
-};
-
-class Captured final : public ZPSimulatorOutput {
-public:
-    void Record(const std::string& line) override { records.push_back(line); }
-    void Complain(const std::string& line) override { complaints.push_back(line); }
-    std::vector<std::string> records;
-    std::vector<std::string> complaints;
 };
 
 TEST(DeviceScenarioTest, DeviceLinesAndTheirFaults) {

@@ -15,8 +15,11 @@
 #include "externals/sdk/platform/maps.h"
 #include "externals/sdk/platform/runloop.h"
 #include "externals/sdk/platform/simulator.h"
+#include "tests/externals_platform/simulator_fixtures.h"
 
 namespace {
+
+using simulator_fixtures::ManualTime;
 
 // The standard output of a command given `input` on its standard input.
 std::string RunTool(const std::string& command, const std::string& input) {
@@ -269,28 +272,6 @@ TEST(LocationTest, ScenarioLinesOfMapsAndLocations) {
                                    "line 4: set step: INSTRUCTIONS|NOTICE|DISTANCE|TYPE"}));
     EXPECT_EQ(scenario.Fact("route"), "1,2|3,4|A|10|20|walking|");
 }
-
-class ManualTime final : public ZPTimeSource {
-public:
-    uint64_t Now() override { return now_; }
-    void After(uint64_t delay, std::function<void()> work) override {
-        (void)scheduler_.Schedule(now_, delay, std::move(work));
-    }
-    void Advance(uint64_t ms) {
-        uint64_t end = now_ + ms;
-        uint64_t next = 0;
-        while (scheduler_.NextDue(next) && next <= end) {
-            now_ = next;
-            for (auto& work : scheduler_.TakeDue(now_))
-                work();
-        }
-        now_ = end;
-    }
-
-private:
-    uint64_t now_ = 0;
-    ZPScheduler scheduler_;
-};
 
 class Captured final : public ZPSimulatorOutput {
 public:
