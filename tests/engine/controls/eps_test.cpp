@@ -2,6 +2,7 @@
 // display's resolution, the placeholder drawing, the mouse, and the record of each version.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,18 @@ public:
     uint16_t GetHeightMM() override { return 254; }
     uint16_t DeviceGetWidth() override { return 960; }
     uint16_t DeviceGetHeight() override { return 960; }
+};
+
+// Puts a display in place for its life, whatever a failed assertion skips.
+class DisplayScope {
+public:
+    explicit DisplayScope(QVDisplay* display) : saved_(gQVDisplay) { gQVDisplay = display; }
+    ~DisplayScope() { gQVDisplay = saved_; }
+    DisplayScope(const DisplayScope&) = delete;
+    DisplayScope& operator=(const DisplayScope&) = delete;
+
+private:
+    QVDisplay* saved_;
 };
 
 class EPSTest : public ControlTest {
@@ -161,8 +174,10 @@ TEST_F(EPSTest, FilesFromGhostscriptGiveTheirBoxes) {
 }
 
 TEST_F(EPSTest, SizesFollowTheBoxScalesAndResolution) {
-    // The neutral display: one point a pixel; the border of 2 on each side.
-    ASSERT_EQ(gQVDisplay->GetWidthMM(), 0);
+    // A display that gives no size, as the neutral one: one point a pixel; the border of 2 on
+    // each side.
+    QVDisplay sizeless;
+    DisplayScope sizeless_scope(&sizeless);
     QVEPS fresh;
     EXPECT_EQ(Size(fresh), "310x400");
     QVEPS eps;
@@ -191,10 +206,9 @@ TEST_F(EPSTest, SizesFollowTheBoxScalesAndResolution) {
 
     // 96 pixels an inch: 0.75 points a pixel.
     InchDisplay inch;
-    QVDisplay* neutral = gQVDisplay;
-    gQVDisplay = &inch;
+    std::optional<DisplayScope> inch_scope(&inch);
     QVEPS windows;
-    gQVDisplay = neutral;
+    inch_scope.reset();
     EXPECT_DOUBLE_EQ(QVEPS::GetPointsPerPixelX(), 0.75);
     EXPECT_EQ(Size(windows), "412x532");
     windows.SetFlags(false, kQVObjectFlagShowBorder);
