@@ -28,8 +28,6 @@ enum : uint32_t {
     kErrorWidgetArray = 873,
 };
 
-constexpr uint32_t kPlaceCentred = 3;
-
 QVStack* StackOfObject(QVObject* object) {
     return object != nullptr ? QVInterfaceAsStack(QVHost().GetStack(object)) : nullptr;
 }
@@ -86,28 +84,7 @@ void QVExecImportWidget(QVExecContext& context, QVArrayRef array, QVObject* cont
         context.Throw(kErrorWidgetArray);
         return;
     }
-    QVObject* owner = container;
-    if (owner == nullptr && QVInterfaceAsStack(stack) != nullptr)
-        owner = QVInterfaceAsStack(stack)->GetCurrentCard();
-    if (owner == nullptr) {
-        context.Throw(kQVExecErrorCreateContainer);
-        return;
-    }
-    auto widget = new (std::nothrow) QVWidget;
-    if (widget == nullptr) {
-        context.Throw(kQVExecErrorNoMemory);
-        return;
-    }
-    widget->SetOwner(owner);
-    if (!widget->TryBind(kind, state)) {
-        delete widget;
-        QVWidgetReportPendingError(context);
-        return;
-    }
-    QVHeldObjectHandle held(widget->GetHandle());
-    widget->PlaceNew(kPlaceCentred, false);
-    if (!held.IsLive()) return;
-    QVInterfaceFinishNew(context, widget, nullptr, true);
+    QVWidgetMakeNew(context, stack, container, nullptr, kind, state, false);
 }
 
 void QVExecExportWidget(QVExecContext& context, QVObject* object, QVArrayRef& r_array) {

@@ -1016,6 +1016,11 @@ void QVExecCreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind
         context.Throw(kQVExecErrorCreateCantModify);
         return;
     }
+    QVWidgetMakeNew(context, stack, container, name, kind, nullptr, invisible);
+}
+
+void QVWidgetMakeNew(QVExecContext& context, QVObject* stack, QVObject* container, QVStringRef name,
+                     QVNameRef kind, QVValueRef state, bool invisible) {
     QVObject* owner = container;
     if (owner == nullptr && QVInterfaceAsStack(stack) != nullptr)
         owner = QVInterfaceAsStack(stack)->GetCurrentCard();
@@ -1030,7 +1035,7 @@ void QVExecCreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind
     }
     widget->SetOwner(owner);
     // A kind no loaded module answers makes no widget: the binding says why.
-    if (!widget->TryBind(kind, nullptr)) {
+    if (!widget->TryBind(kind, state)) {
         delete widget;
         QVWidgetReportPendingError(context);
         return;

@@ -128,6 +128,12 @@ QVRectangle QVFrameToRect(const QVWidgetFrame& frame);
 void QVExecCreateWidget(QVExecContext& context, QVStringRef name, QVNameRef kind,
                         QVObject* container, bool invisible);
 
+// The shared end of creating and importing a widget in a stack that may be changed: owned by
+// the container or the stack's current card, bound to the kind and loaded with the state when
+// one is given, placed and announced as a new control.
+void QVWidgetMakeNew(QVExecContext& context, QVObject* stack, QVObject* container, QVStringRef name,
+                     QVNameRef kind, QVValueRef state, bool invisible);
+
 // The pending builder error as execution errors, cleared: 863 and 864, then a level's; one
 // raised outside any handler (an unknown kind, a malformed popup size) has only the two.
 void QVWidgetReportPendingError(QVExecContext& context);
