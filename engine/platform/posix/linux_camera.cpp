@@ -122,23 +122,6 @@ void AddPresets(const GstCaps* caps, std::vector<QVLinuxCameraPreset>& x_presets
     }
 }
 
-bool CopyString(const std::string& text, void* r_value) {
-    return QVStringCreateWithCString(text.c_str(), *static_cast<QVStringRef*>(r_value));
-}
-
-bool ReadString(void* value, std::string& r_text) {
-    QVStringRef string = *static_cast<QVStringRef*>(value);
-    char* text = nullptr;
-    if (string == nullptr) {
-        r_text.clear();
-        return true;
-    }
-    if (!QVStringConvertToCString(string, text)) return false;
-    r_text = text;
-    QVMemoryDeallocate(text);
-    return true;
-}
-
 bool SameDevice(const QVLinuxCameraDevice& left, const QVLinuxCameraDevice& right) {
     return left.identifier == right.identifier && left.description == right.description &&
            left.device == right.device;
@@ -246,20 +229,25 @@ bool QVLinuxCamera::SelectDevice(bool video, const std::string& text) {
     return true;
 }
 
-bool QVLinuxCamera::SetDevice(uint32_t device) {
-    if (device == device_ || !HasAnyDevice() || (device & kQVCameraDeviceDefault) == 0) return true;
-    device_ = device;
-    if (device == kQVCameraDeviceDefault) {
-        (void)SelectDevice(true, "default");
-        (void)SelectDevice(false, "default");
-    } else {
-        (void)SelectDevice(true, "");
-        (void)SelectDevice(false, "");
-    }
+bool QVLinuxCamera::CurrentDevice(bool video, std::string& r_identifier) {
+    if (video ? has_video_device_ : has_audio_device_)
+        r_identifier = video ? video_device_.identifier : audio_device_.identifier;
+    else
+        r_identifier.clear();
     return true;
 }
 
-std::vector<QVLinuxCameraPreset> QVLinuxCamera::Presets() {
+// No device controls: nothing can change, and every mode reads as locked.
+bool QVLinuxCamera::SetMode(uint32_t, uint32_t) {
+    return false;
+}
+
+bool QVLinuxCamera::GetMode(uint32_t, uint32_t& r_bits) {
+    r_bits = kQVCameraModeLocked;
+    return true;
+}
+
+std::vector<QVLinuxCameraPreset> QVLinuxCamera::DevicePresets() {
     std::vector<QVLinuxCameraPreset> presets;
     if (!has_video_device_) return presets;
     GstCaps* caps = video_device_.device != nullptr
@@ -296,130 +284,37 @@ bool QVLinuxCamera::GetNativeView(void*&) {
     return false;
 }
 
-bool QVLinuxCamera::SetProperty(uint32_t property, uint32_t, void* value) {
-    switch (property) {
-        case kQVPlatformCameraPropertyRectangle:
-            // Nothing is shown natively, so the size matters only to the engine.
-            rectangle_ = *static_cast<QVRectangle*>(value);
-            return true;
-        case kQVPlatformCameraPropertyVisible: {
-            bool visible = *static_cast<bool*>(value);
-            if (visible == visible_) return true;
-            visible_ = visible;
-            if (visible)
-                StartPreview();
-            else
-                StopPreview();
-            return true;
-        }
-        case kQVPlatformCameraPropertyDevice:
-            return SetDevice(*static_cast<uint32_t*>(value));
-        case kQVPlatformCameraPropertyVideoDevice:
-        case kQVPlatformCameraPropertyAudioDevice: {
-            std::string text;
-            return ReadString(value, text) &&
-                   SelectDevice(property == kQVPlatformCameraPropertyVideoDevice, text);
-        }
-        case kQVPlatformCameraPropertyFocusMode:
-        case kQVPlatformCameraPropertyExposureMode:
-        case kQVPlatformCameraPropertyWhiteBalanceMode:
-            // No device controls: nothing can change.
-            return false;
-        case kQVPlatformCameraPropertyQualityPreset: {
-            std::string text;
-            QVCameraPreset preset;
-            if (!ReadString(value, text) || !QVCameraPresetParse(text, preset)) return false;
-            preset_ = preset;
-            preset_set_ = true;
-            StopPreview();
-            StartPreview();
-            return true;
-        }
-        default:
-            return true;
+bool QVLinuxCamera::Presets(std::string& r_text) {
+    if (!has_video_device_) return false;
+    r_text.clear();
+    for (const QVLinuxCameraPreset& preset : DevicePresets()) {
+        if (!r_text.empty()) r_text += ',';
+        r_text += QVCameraPresetFormat(preset.preset);
     }
+    return true;
 }
 
-bool QVLinuxCamera::GetProperty(uint32_t property, uint32_t, void* r_value) {
-    auto bits = static_cast<uint32_t*>(r_value);
-    switch (property) {
-        case kQVPlatformCameraPropertyRectangle:
-            *static_cast<QVRectangle*>(r_value) = rectangle_;
-            return true;
-        case kQVPlatformCameraPropertyVisible:
-            *static_cast<bool*>(r_value) = visible_;
-            return true;
-        case kQVPlatformCameraPropertyDevice:
-            *bits = device_;
-            return true;
-        case kQVPlatformCameraPropertyDevices:
-            *bits = HasAnyDevice() ? uint32_t(kQVCameraDeviceDefault) : 0u;
-            return true;
-        case kQVPlatformCameraPropertyFeatures:
-        case kQVPlatformCameraPropertyFlashModes:
-            *bits = 0;
-            return true;
-        case kQVPlatformCameraPropertyFlashMode:
-            *bits = kQVCameraFlashModeOff;
-            return true;
-        case kQVPlatformCameraPropertyIsFlashActive:
-        case kQVPlatformCameraPropertyIsFlashAvailable:
-            *static_cast<bool*>(r_value) = false;
-            return true;
-        case kQVPlatformCameraPropertyVideoDevices:
-        case kQVPlatformCameraPropertyAudioDevices: {
-            std::string text;
-            return DeviceList(property == kQVPlatformCameraPropertyVideoDevices, text) &&
-                   CopyString(text, r_value);
-        }
-        case kQVPlatformCameraPropertyMuxedDevices:
-            return CopyString("", r_value);
-        case kQVPlatformCameraPropertyVideoDevice:
-            return CopyString(has_video_device_ ? video_device_.identifier : "", r_value);
-        case kQVPlatformCameraPropertyAudioDevice:
-            return CopyString(has_audio_device_ ? audio_device_.identifier : "", r_value);
-        case kQVPlatformCameraPropertyFocusMode:
-        case kQVPlatformCameraPropertyFocusModes:
-        case kQVPlatformCameraPropertyExposureMode:
-        case kQVPlatformCameraPropertyExposureModes:
-        case kQVPlatformCameraPropertyWhiteBalanceMode:
-        case kQVPlatformCameraPropertyWhiteBalanceModes:
-            *bits = kQVCameraModeLocked;
-            return true;
-        case kQVPlatformCameraPropertyQualityPresets: {
-            if (!has_video_device_) return false;
-            std::string text;
-            for (const QVLinuxCameraPreset& preset : Presets()) {
-                if (!text.empty()) text += ',';
-                text += QVCameraPresetFormat(preset.preset);
-            }
-            return CopyString(text, r_value);
-        }
-        case kQVPlatformCameraPropertyQualityPreset: {
-            if (!has_video_device_) return false;
-            std::vector<QVLinuxCameraPreset> presets = Presets();
-            QVCameraPreset current;
-            if (previewing_ && capture_width_ != 0) {
-                current.width = capture_width_;
-                current.height = capture_height_;
-                current.frame_duration = capture_frame_duration_;
-                for (const QVLinuxCameraPreset& preset : presets)
-                    if (preset.preset.width == current.width &&
-                        preset.preset.height == current.height &&
-                        preset.preset.frame_duration == current.frame_duration)
-                        current.bit_rate = preset.preset.bit_rate;
-            } else if (preset_set_) {
-                current = preset_;
-            } else if (!presets.empty()) {
-                current = presets.front().preset;
-            } else {
-                return false;
-            }
-            return CopyString(QVCameraPresetFormat(current), r_value);
-        }
-        default:
-            return false;
+bool QVLinuxCamera::CurrentPreset(std::string& r_text) {
+    if (!has_video_device_) return false;
+    std::vector<QVLinuxCameraPreset> presets = DevicePresets();
+    QVCameraPreset current;
+    if (previewing_ && capture_width_ != 0) {
+        current.width = capture_width_;
+        current.height = capture_height_;
+        current.frame_duration = capture_frame_duration_;
+        for (const QVLinuxCameraPreset& preset : presets)
+            if (preset.preset.width == current.width && preset.preset.height == current.height &&
+                preset.preset.frame_duration == current.frame_duration)
+                current.bit_rate = preset.preset.bit_rate;
+    } else if (preset_set_) {
+        current = preset_;
+    } else if (!presets.empty()) {
+        current = presets.front().preset;
+    } else {
+        return false;
     }
+    r_text = QVCameraPresetFormat(current);
+    return true;
 }
 
 bool QVLinuxCamera::RunPipeline(const char* record_path) {
@@ -454,7 +349,7 @@ bool QVLinuxCamera::RunPipeline(const char* record_path) {
         grabber = add("appsink");
         if (built) {
             // The chosen preset when the device offers it, else its largest size.
-            std::vector<QVLinuxCameraPreset> presets = Presets();
+            std::vector<QVLinuxCameraPreset> presets = DevicePresets();
             const QVLinuxCameraPreset* chosen = nullptr;
             for (const QVLinuxCameraPreset& entry : presets) {
                 const QVCameraPreset& preset = entry.preset;

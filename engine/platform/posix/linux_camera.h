@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/platform_camera.h"
+#include "engine/platform/desktop_camera.h"
 
 typedef struct _GstElement GstElement;
 typedef struct _GstDevice GstDevice;
@@ -44,7 +44,7 @@ public:
     [[nodiscard]] virtual bool List(bool video, std::vector<QVLinuxCameraDevice>& r_devices) = 0;
 };
 
-class QVLinuxCamera : public QVPlatformCamera {
+class QVLinuxCamera : public QVDesktopCamera<std::string> {
 public:
     // None when GStreamer cannot start. Without a source the camera uses the monitor or the
     // test camera, as the environment says; a source given is the caller's to keep alive.
@@ -58,43 +58,35 @@ public:
     void Attach(void* window) override;
     void Detach() override;
     bool GetNativeView(void*& r_view) override;
-    bool SetProperty(uint32_t property, uint32_t type, void* value) override;
-    bool GetProperty(uint32_t property, uint32_t type, void* r_value) override;
     bool StartRecording(const char* path) override;
     bool StopRecording() override;
     bool TakePicture(const QVImageBitmap*& r_picture) override;
 
-    bool IsPreviewing() const { return previewing_; }
-    bool IsRecording() const { return recording_; }
-
 private:
     explicit QVLinuxCamera(QVLinuxCameraDeviceSource* source) : source_(source) {}
     bool ListDevices(bool video, std::vector<QVLinuxCameraDevice>& r_devices);
-    bool HasAnyDevice();
-    bool DeviceList(bool video, std::string& r_text);
-    bool SelectDevice(bool video, const std::string& text);
-    bool SetDevice(uint32_t device);
-    std::vector<QVLinuxCameraPreset> Presets();
+    bool HasAnyDevice() override;
+    bool DeviceList(bool video, std::string& r_text) override;
+    bool SelectDevice(bool video, const std::string& text) override;
+    bool CurrentDevice(bool video, std::string& r_identifier) override;
+    bool SetMode(uint32_t property, uint32_t mode) override;
+    bool GetMode(uint32_t property, uint32_t& r_bits) override;
+    bool Presets(std::string& r_text) override;
+    bool CurrentPreset(std::string& r_text) override;
+    std::vector<QVLinuxCameraPreset> DevicePresets();
     // Builds and runs the pipeline: the preview, and the recording into the path when given.
     bool RunPipeline(const char* record_path);
-    void StartPreview();
-    void StopPreview();
+    void StartPreview() override;
+    void StopPreview() override;
     // The latest frame, waiting a while for the first one.
     bool LatestFrame(std::vector<uint32_t>& r_pixels, uint32_t& r_width, uint32_t& r_height);
 
     QVLinuxCameraDeviceSource* source_;
-    uint32_t device_ = kQVCameraDeviceDefault;
-    QVRectangle rectangle_{};
-    bool visible_ = false;
     bool opened_ = false;
-    bool previewing_ = false;
-    bool recording_ = false;
     int32_t capture_width_ = 0;
     int32_t capture_height_ = 0;
     int64_t capture_frame_duration_ = 0;
     void* parent_ = nullptr;
-    bool preset_set_ = false;
-    QVCameraPreset preset_{};
     bool has_video_device_ = false;
     bool has_audio_device_ = false;
     QVLinuxCameraDevice video_device_;

@@ -38,36 +38,6 @@ const IID kConfigAsfWriterId = {
 
 // ---- Strings ----
 
-bool CopyString(const std::u16string& text, void* r_value) {
-    return QVStringCreateWithChars(text.data(), text.size(), *static_cast<QVStringRef*>(r_value));
-}
-
-bool CopyString(const std::string& text, void* r_value) {
-    return QVStringCreateWithCString(text.c_str(), *static_cast<QVStringRef*>(r_value));
-}
-
-bool ReadString(void* value, std::u16string& r_text) {
-    QVStringRef string = *static_cast<QVStringRef*>(value);
-    r_text.clear();
-    if (string == nullptr) return true;
-    char16_t* units = nullptr;
-    if (!QVStringConvertToWString(string, units)) return false;
-    r_text = units;
-    QVMemoryDeallocate(units);
-    return true;
-}
-
-bool ReadString(void* value, std::string& r_text) {
-    QVStringRef string = *static_cast<QVStringRef*>(value);
-    r_text.clear();
-    if (string == nullptr) return true;
-    char* text = nullptr;
-    if (!QVStringConvertToCString(string, text)) return false;
-    r_text = text;
-    QVMemoryDeallocate(text);
-    return true;
-}
-
 const wchar_t* Wide(const std::u16string& text) {
     return reinterpret_cast<const wchar_t*>(text.c_str());
 }
@@ -301,15 +271,6 @@ bool QVDSCamera::SelectDevice(bool video, const std::u16string& text) {
     return true;
 }
 
-bool QVDSCamera::SetDevice(uint32_t device) {
-    if (device == device_ || !HasAnyDevice() || (device & kQVCameraDeviceDefault) == 0) return true;
-    device_ = device;
-    std::u16string choice = device == kQVCameraDeviceDefault ? u"default" : u"";
-    (void)SelectDevice(true, choice);
-    (void)SelectDevice(false, choice);
-    return true;
-}
-
 bool QVDSCamera::SetRectangle(const QVRectangle& rectangle) {
     if (std::memcmp(&rectangle, &rectangle_, sizeof rectangle) == 0) return true;
     bool resized = rectangle.width != rectangle_.width || rectangle.height != rectangle_.height;
@@ -332,7 +293,7 @@ bool QVDSCamera::BindVideoFilter() {
            video_filter_;
 }
 
-bool QVDSCamera::Modes(bool amplifier, LONG control, uint32_t& r_modes) {
+bool QVDSCamera::ControlModes(bool amplifier, LONG control, uint32_t& r_modes) {
     r_modes = 0;
     if (!video_device_) return true;
     if (!BindVideoFilter()) return false;
@@ -358,7 +319,7 @@ bool QVDSCamera::Modes(bool amplifier, LONG control, uint32_t& r_modes) {
     return true;
 }
 
-bool QVDSCamera::Mode(bool amplifier, LONG control, uint32_t& r_mode) {
+bool QVDSCamera::ControlMode(bool amplifier, LONG control, uint32_t& r_mode) {
     r_mode = kQVCameraModeLocked;
     if (!video_device_) return true;
     if (!BindVideoFilter()) return false;
@@ -380,10 +341,10 @@ bool QVDSCamera::Mode(bool amplifier, LONG control, uint32_t& r_mode) {
     return true;
 }
 
-bool QVDSCamera::SetMode(bool amplifier, LONG control, uint32_t modes) {
+bool QVDSCamera::SetControlMode(bool amplifier, LONG control, uint32_t modes) {
     if (!video_device_ || !BindVideoFilter()) return false;
     uint32_t available = 0;
-    if (!Modes(amplifier, control, available) || (available & modes) == 0) return false;
+    if (!ControlModes(amplifier, control, available) || (available & modes) == 0) return false;
     LONG flags =
         (modes & kQVCameraModeAuto) != 0 ? CameraControl_Flags_Auto : CameraControl_Flags_Manual;
     LONG value = 0, current = 0;
@@ -793,121 +754,62 @@ bool QVDSCamera::GetNativeView(void*& r_view) {
     return true;
 }
 
-bool QVDSCamera::SetProperty(uint32_t property, uint32_t, void* value) {
-    switch (property) {
-        case kQVPlatformCameraPropertyRectangle:
-            return SetRectangle(*static_cast<QVRectangle*>(value));
-        case kQVPlatformCameraPropertyVisible: {
-            bool visible = *static_cast<bool*>(value);
-            if (visible == visible_) return true;
-            visible_ = visible;
-            if (visible)
-                StartPreview();
-            else
-                StopPreview();
-            return true;
+bool QVDSCamera::CurrentDevice(bool video, std::u16string& r_identifier) {
+    r_identifier.clear();
+    IMoniker* device = video ? video_device_.Get() : audio_device_.Get();
+    if (device == nullptr) return true;
+    // The identifier is read again from the device's own properties.
+    std::vector<Device> devices;
+    if (!ListDevices(video, true, devices)) return false;
+    for (const Device& entry : devices)
+        if (entry.moniker->IsEqual(device) == S_OK) {
+            r_identifier = entry.identifier;
+            break;
         }
-        case kQVPlatformCameraPropertyDevice:
-            return SetDevice(*static_cast<uint32_t*>(value));
-        case kQVPlatformCameraPropertyVideoDevice:
-        case kQVPlatformCameraPropertyAudioDevice: {
-            std::u16string text;
-            return ReadString(value, text) &&
-                   SelectDevice(property == kQVPlatformCameraPropertyVideoDevice, text);
-        }
-        case kQVPlatformCameraPropertyFocusMode:
-            return SetMode(false, CameraControl_Focus, *static_cast<uint32_t*>(value));
-        case kQVPlatformCameraPropertyExposureMode:
-            return SetMode(false, CameraControl_Exposure, *static_cast<uint32_t*>(value));
-        case kQVPlatformCameraPropertyWhiteBalanceMode:
-            return SetMode(true, kWhiteBalance, *static_cast<uint32_t*>(value));
-        case kQVPlatformCameraPropertyQualityPreset: {
-            std::string text;
-            QVCameraPreset preset;
-            if (!ReadString(value, text) || !QVCameraPresetParse(text, preset)) return false;
-            preset_ = preset;
-            preset_set_ = true;
-            StopPreview();
-            StartPreview();
-            return true;
-        }
-        default:
-            return true;
-    }
+    return true;
 }
 
-bool QVDSCamera::GetProperty(uint32_t property, uint32_t, void* r_value) {
-    auto bits = static_cast<uint32_t*>(r_value);
+namespace {
+
+// The camera control or amplifier setting of a mode row.
+bool ControlOfMode(uint32_t property, bool& r_amplifier, LONG& r_control) {
     switch (property) {
-        case kQVPlatformCameraPropertyRectangle:
-            *static_cast<QVRectangle*>(r_value) = rectangle_;
-            return true;
-        case kQVPlatformCameraPropertyVisible:
-            *static_cast<bool*>(r_value) = visible_;
-            return true;
-        case kQVPlatformCameraPropertyDevice:
-            *bits = device_;
-            return true;
-        case kQVPlatformCameraPropertyDevices:
-            *bits = HasAnyDevice() ? uint32_t(kQVCameraDeviceDefault) : 0u;
-            return true;
-        case kQVPlatformCameraPropertyFeatures:
-        case kQVPlatformCameraPropertyFlashModes:
-            *bits = 0;
-            return true;
-        case kQVPlatformCameraPropertyFlashMode:
-            *bits = kQVCameraFlashModeOff;
-            return true;
-        case kQVPlatformCameraPropertyIsFlashActive:
-        case kQVPlatformCameraPropertyIsFlashAvailable:
-            *static_cast<bool*>(r_value) = false;
-            return true;
-        case kQVPlatformCameraPropertyVideoDevices:
-        case kQVPlatformCameraPropertyAudioDevices: {
-            std::u16string text;
-            return DeviceList(property == kQVPlatformCameraPropertyVideoDevices, text) &&
-                   CopyString(text, r_value);
-        }
-        case kQVPlatformCameraPropertyMuxedDevices:
-            return CopyString(std::string(), r_value);
-        case kQVPlatformCameraPropertyVideoDevice:
-        case kQVPlatformCameraPropertyAudioDevice: {
-            IMoniker* device = property == kQVPlatformCameraPropertyVideoDevice
-                                   ? video_device_.Get()
-                                   : audio_device_.Get();
-            if (device == nullptr) return CopyString(std::string(), r_value);
-            // The identifier is read again from the device's own properties.
-            std::vector<Device> devices;
-            if (!ListDevices(property == kQVPlatformCameraPropertyVideoDevice, true, devices))
-                return false;
-            for (const Device& entry : devices)
-                if (entry.moniker->IsEqual(device) == S_OK)
-                    return CopyString(entry.identifier, r_value);
-            return CopyString(std::string(), r_value);
-        }
         case kQVPlatformCameraPropertyFocusMode:
-            return Mode(false, CameraControl_Focus, *bits);
         case kQVPlatformCameraPropertyFocusModes:
-            return Modes(false, CameraControl_Focus, *bits);
+            r_amplifier = false;
+            r_control = CameraControl_Focus;
+            return true;
         case kQVPlatformCameraPropertyExposureMode:
-            return Mode(false, CameraControl_Exposure, *bits);
         case kQVPlatformCameraPropertyExposureModes:
-            return Modes(false, CameraControl_Exposure, *bits);
+            r_amplifier = false;
+            r_control = CameraControl_Exposure;
+            return true;
         case kQVPlatformCameraPropertyWhiteBalanceMode:
-            return Mode(true, kWhiteBalance, *bits);
         case kQVPlatformCameraPropertyWhiteBalanceModes:
-            return Modes(true, kWhiteBalance, *bits);
-        case kQVPlatformCameraPropertyQualityPresets: {
-            std::string text;
-            return Presets(text) && CopyString(text, r_value);
-        }
-        case kQVPlatformCameraPropertyQualityPreset: {
-            std::string text;
-            return CurrentPreset(text) && CopyString(text, r_value);
-        }
+            r_amplifier = true;
+            r_control = kWhiteBalance;
+            return true;
         default:
             return false;
     }
+}
+
+}  // namespace
+
+bool QVDSCamera::SetMode(uint32_t property, uint32_t mode) {
+    bool amplifier;
+    LONG control;
+    return ControlOfMode(property, amplifier, control) && SetControlMode(amplifier, control, mode);
+}
+
+bool QVDSCamera::GetMode(uint32_t property, uint32_t& r_bits) {
+    bool amplifier;
+    LONG control;
+    if (!ControlOfMode(property, amplifier, control)) return false;
+    bool set = property == kQVPlatformCameraPropertyFocusModes ||
+               property == kQVPlatformCameraPropertyExposureModes ||
+               property == kQVPlatformCameraPropertyWhiteBalanceModes;
+    return set ? ControlModes(amplifier, control, r_bits) : ControlMode(amplifier, control, r_bits);
 }
 
 QVPlatformCamera* QVPlatformNativeCameraCreate() {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/platform_camera.h"
+#include "engine/platform/desktop_camera.h"
 
 // One COM reference, released when replaced or destroyed.
 template <typename T>
@@ -66,7 +66,7 @@ private:
 // the library has no maker.
 HRESULT QVDSCameraCreateProfileManager(IWMProfileManager** r_manager);
 
-class QVDSCamera : public QVPlatformCamera {
+class QVDSCamera : public QVDesktopCamera<std::u16string> {
 public:
     // None when COM cannot start on this thread.
     static QVDSCamera* Create();
@@ -77,14 +77,9 @@ public:
     void Attach(void* window) override;
     void Detach() override;
     bool GetNativeView(void*& r_view) override;
-    bool SetProperty(uint32_t property, uint32_t type, void* value) override;
-    bool GetProperty(uint32_t property, uint32_t type, void* r_value) override;
     bool StartRecording(const char* path) override;
     bool StopRecording() override;
     bool TakePicture(const QVImageBitmap*& r_picture) override;
-
-    bool IsPreviewing() const { return previewing_; }
-    bool IsRecording() const { return recording_; }
 
 private:
     struct Device {
@@ -97,43 +92,38 @@ private:
 
     // With names false only the monikers are read.
     static bool ListDevices(bool video, bool names, std::vector<Device>& r_devices);
-    bool HasAnyDevice();
-    bool DeviceList(bool video, std::u16string& r_text);
-    bool SelectDevice(bool video, const std::u16string& text);
-    bool SetDevice(uint32_t device);
-    bool SetRectangle(const QVRectangle& rectangle);
+    bool HasAnyDevice() override;
+    bool DeviceList(bool video, std::u16string& r_text) override;
+    bool SelectDevice(bool video, const std::u16string& text) override;
+    bool CurrentDevice(bool video, std::u16string& r_identifier) override;
+    bool SetRectangle(const QVRectangle& rectangle) override;
+    bool SetMode(uint32_t property, uint32_t mode) override;
+    bool GetMode(uint32_t property, uint32_t& r_bits) override;
 
     bool BindVideoFilter();
     // The mode and modes of camera control c (or the white balance when amplifier is set).
-    bool Modes(bool amplifier, LONG control, uint32_t& r_modes);
-    bool Mode(bool amplifier, LONG control, uint32_t& r_mode);
-    bool SetMode(bool amplifier, LONG control, uint32_t modes);
+    bool ControlModes(bool amplifier, LONG control, uint32_t& r_modes);
+    bool ControlMode(bool amplifier, LONG control, uint32_t& r_mode);
+    bool SetControlMode(bool amplifier, LONG control, uint32_t modes);
 
     bool EnsureGraph();
     bool FindStreamConfig(QVComRef<IAMStreamConfig>& r_config);
-    bool Presets(std::string& r_text);
-    bool CurrentPreset(std::string& r_text);
+    bool Presets(std::string& r_text) override;
+    bool CurrentPreset(std::string& r_text) override;
     bool ConfigureCaptureFormat();
     bool BuildPreviewGraph();
-    void StartPreview();
-    void StopPreview();
+    void StartPreview() override;
+    void StopPreview() override;
     void ReleaseGraph();
     bool BuildRecordingBranch(const char16_t* path);
     bool MakeProfile(bool video, bool audio, QVComRef<IWMProfile>& r_profile);
 
     bool uninitialize_com_;
-    uint32_t device_ = kQVCameraDeviceDefault;
-    QVRectangle rectangle_{};
-    bool visible_ = false;
-    bool previewing_ = false;
-    bool recording_ = false;
     int32_t capture_width_ = 0;
     int32_t capture_height_ = 0;
     int64_t capture_frame_duration_ = 0;
     bool capture_bottom_up_ = true;
     HWND parent_ = nullptr;
-    bool preset_set_ = false;
-    QVCameraPreset preset_{};
     QVComRef<IMoniker> video_device_;
     QVComRef<IMoniker> audio_device_;
     QVComRef<IBaseFilter> video_filter_;
