@@ -183,9 +183,8 @@ void QVControl::LoseMouseFocus() {
     mouse_y_ = int16_t(rect_.y - 1);
 }
 
-// STAND-IN(scrollbars, graphic-objects, image-object): each control class operates
-// itself on a press and a release; until they all do, the base sends the browse messages and
-// edits in the editing tools.
+// The steps every control shares on a press: the browse messages, and editing in the editing
+// tools. Each class operates itself first and falls back on these.
 bool QVControl::MouseDown(uint16_t button) {
     if ((state_ & kQVObjectStateMenuOpen) != 0) return QVObject::MouseDown(button);
     uint32_t tool = GetEffectiveTool();

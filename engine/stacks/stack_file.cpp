@@ -517,8 +517,7 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
             control->SetOwner(this);
             AppendControl(control);
         } else if (IsChildTag(tag)) {
-            // STAND-IN(scrollbars, graphic-objects, image-object, playback): controls
-            // of classes that register no record yet are read once they do.
+            // A control whose class this program does not register cannot be read.
             return kQVIOStatusError;
         } else {
             enter_joining_ = true;
