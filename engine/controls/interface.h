@@ -93,6 +93,27 @@ void QVExecDisableObject(QVExecContext& context, const QVObjectRef& object);
 void QVExecEnableObject(QVExecContext& context, const QVObjectRef& object);
 void QVExecHiliteObject(QVExecContext& context, const QVObjectRef& object);
 void QVExecUnhiliteObject(QVExecContext& context, const QVObjectRef& object);
+
+// ---- Menus and replacing in fields --------------------------------------------------------------
+
+enum : uint32_t {
+    kQVExecErrorSelectedButtonObject = 527,
+    kQVExecErrorPopupNoMouseStack = 583,
+};
+
+// Every match of the pattern in the field's range of its text as it was, replaced in turn
+// (mode 2 keeping the replaced text's styles, else plain); nothing after the range changes.
+void QVExecReplaceInField(QVExecContext& context, QVStringRef pattern, QVStringRef replacement,
+                          const QVEditTextRange& range, bool preserve_styles);
+// The button's menu as a pop-up at the point (none: where the mouse is); 583 without a mouse
+// stack. A button without a menu does nothing.
+void QVExecPopupButton(QVExecContext& context, QVObject* button, const QVPoint* at);
+// "card button %d" or "bkgnd button %d" for the family's hilited button on the card (a stack:
+// its current card; none: the default stack's), empty for none; 527 for another object.
+[[nodiscard]] bool QVExecSelectedButton(QVExecContext& context, int32_t family, bool background,
+                                        const QVObjectRef* object, QVStringRef& r_text);
+// The name of the button whose menu is open, or empty.
+[[nodiscard]] bool QVExecMenuButton(QVExecContext& context, QVStringRef& r_text);
 // False when there was nothing to undo.
 [[nodiscard]] bool QVExecUndo(QVExecContext& context);
 void QVExecGrab(QVExecContext& context, QVObject* control);

@@ -614,8 +614,13 @@ void SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item, uint32
         made = QVStringFormat(changed.Out(), value ? "%*@(%*@" : "%*@%*@", &before, text.Get(),
                               &after, text.Get());
     } else {
+        // A line too short to hold a mark is left alone: the mark is never read from the next
+        // line or past the text.
+        uint32_t line_end = length;
+        if (!QVStringFirstIndexOfChar(text, '\n', start, kQVStringCompareExact, line_end))
+            line_end = length;
         uint32_t at = start + (disabled ? 2 : 1);
-        if (at >= length) return;
+        if (at >= line_end) return;
         char16_t mark = QVStringGetCharAtIndex(text, at);
         char16_t to = value ? (mark == 'n'   ? 'c'
                                : mark == 'u' ? 'r'

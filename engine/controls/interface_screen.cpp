@@ -203,6 +203,9 @@ bool TextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text
         case kQVInterfaceQueryFocusedObject:
             ok = FocusedObject(context, r_text);
             break;
+        case kQVInterfaceQueryMenuButton:
+            ok = QVExecMenuButton(context, r_text);
+            break;
         case kQVInterfaceQueryColorNames:
             ok = QVDisplayListColorNames(r_text);
             break;

@@ -28,6 +28,8 @@ public:
                  bool value) override;
     void SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item, uint32_t property,
                          bool value) override;
+    void ReplaceInField(QVExecContext& context, QVStringRef pattern, QVStringRef replacement,
+                        const QVEditTextRange& range, bool preserve_styles) override;
     void SelectEmpty(QVExecContext& context) override;
     void SelectAllText(QVExecContext& context, QVObject* object) override;
     void SelectTextChunk(QVExecContext& context, uint32_t preposition,
@@ -90,6 +92,8 @@ public:
                                              uint32_t& r_start, uint32_t& r_finish) override;
     [[nodiscard]] bool EvalSelection(QVExecContext& context, uint32_t function_id,
                                      const QVObjectRef* object, QVStringRef& r_text) override;
+    [[nodiscard]] bool SelectedButton(QVExecContext& context, int32_t family, bool background,
+                                      const QVObjectRef* object, QVStringRef& r_text) override;
     [[nodiscard]] bool EvalTextQuery(QVExecContext& context, uint32_t function_id,
                                      QVStringRef& r_text) override;
     uint32_t ScreenDepth() override;
@@ -115,6 +119,7 @@ public:
     void OpenStackWindow(QVExecContext& context, const QVWindowRequest& request) override;
     void PopupWidget(QVExecContext& context, QVNameRef kind, const QVPoint* at,
                      QVArrayRef properties) override;
+    void PopupButton(QVExecContext& context, QVObject* button, const QVPoint* at) override;
     void SetObjectVisible(QVExecContext& context, QVObject* object, bool visible, const QVPoint* at,
                           QVStatement* effect) override;
     void ShowScreenPart(QVExecContext& context, uint32_t which, bool visible) override;

@@ -383,6 +383,8 @@ public:
                  bool value) override;
     void SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item, uint32_t property,
                          bool value) override;
+    void ReplaceInField(QVExecContext& context, QVStringRef pattern, QVStringRef replacement,
+                        const QVEditTextRange& range, bool preserve_styles) override;
     void SelectEmpty(QVExecContext& context) override;
     void SelectAllText(QVExecContext& context, QVObject* object) override;
     void SelectTextChunk(QVExecContext& context, uint32_t preposition,
@@ -448,6 +450,8 @@ public:
         QVAbsentCall();
         return false;
     }
+    bool SelectedButton(QVExecContext& context, int32_t family, bool background,
+                        const QVObjectRef* object, QVStringRef& r_text) override;
     bool EvalTextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text) override;
     uint32_t ScreenDepth() override;
     bool ChangeNativeTheme(bool native) override;
@@ -468,6 +472,7 @@ public:
     void PopCard(QVExecContext& context, uint32_t preposition) override;
     bool PopCardInto(QVExecContext& context, uint32_t preposition, QVStringRef& r_long_id) override;
     void OpenStackWindow(QVExecContext& context, const QVWindowRequest& request) override;
+    void PopupButton(QVExecContext& context, QVObject* button, const QVPoint* at) override;
     void PopupWidget(QVExecContext& context, QVNameRef kind, const QVPoint* at,
                      QVArrayRef properties) override;
     void SetObjectVisible(QVExecContext& context, QVObject* object, bool visible, const QVPoint* at,

@@ -163,6 +163,12 @@ void QVAbsentScriptHost::SetMenuItemFlag(QVExecContext& context, const QVEditTex
     NoMenuItemFlag(context, item, property, value);
 }
 
+void QVAbsentScriptHost::ReplaceInField(QVExecContext& context, QVStringRef, QVStringRef,
+                                        const QVEditTextRange&, bool) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
 void QVAbsentScriptHost::SelectEmpty(QVExecContext& context) {
     QVAbsentCall();
     Unbuilt(context);

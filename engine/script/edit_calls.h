@@ -115,6 +115,12 @@ public:
     // the range's start, or enables or unhilites it, through the marks of its text.
     virtual void SetMenuItemFlag(QVExecContext& context, const QVEditTextRange& item,
                                  uint32_t property, bool value) = 0;
+    // Every match of the pattern in the field's range, found in its text as it was before the
+    // first change (the context's compare options), replaced by the replacement; the replaced
+    // text's styles are kept when asked. Nothing after the range changes.
+    virtual void ReplaceInField(QVExecContext& context, QVStringRef pattern,
+                                QVStringRef replacement, const QVEditTextRange& range,
+                                bool preserve_styles) = 0;
     // The selection of "select": nothing; all of a field's text or a button's (its entry
     // field's, else its first menu item); a field's text range (preposition 1 "after" or 4
     // "before": the empty range at its end or start) or the menu item of a button's line

@@ -284,6 +284,13 @@ bool QVAbsentScriptHost::EvalValueOfObject(QVExecContext& context, QVStringRef t
     return NoValue(context, text, object, r_value);
 }
 
+// Without objects no button is hilited.
+bool QVAbsentScriptHost::SelectedButton(QVExecContext& context, int32_t, bool, const QVObjectRef*,
+                                        QVStringRef& r_text) {
+    QVAbsentCall();
+    return NoQuery(context, 0, r_text);
+}
+
 bool QVAbsentScriptHost::EvalTextQuery(QVExecContext& context, uint32_t function_id,
                                        QVStringRef& r_text) {
     QVAbsentCall();

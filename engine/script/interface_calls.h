@@ -59,6 +59,7 @@ enum : uint32_t {
     kQVInterfaceQueryFocusedObject = 73,
     kQVInterfaceQueryFoundField = 80,
     kQVInterfaceQueryMainStacks = 117,
+    kQVInterfaceQueryMenuButton = 126,
     kQVInterfaceQueryMouseControl = 138,
     kQVInterfaceQueryMouseStack = 142,
     kQVInterfaceQueryMovingControls = 146,
@@ -149,6 +150,12 @@ public:
     // field's selected or found range; false when the object holds none.
     [[nodiscard]] virtual bool GetChunkFunctionRange(QVObject* object, uint32_t function_id,
                                                      uint32_t& r_start, uint32_t& r_finish) = 0;
+    // "card button %d" or "bkgnd button %d" for the hilited button of the family on the card
+    // (a stack: its current card; none: the default stack's), or empty; 527 for any other
+    // object.
+    [[nodiscard]] virtual bool SelectedButton(QVExecContext& context, int32_t family,
+                                              bool background, const QVObjectRef* object,
+                                              QVStringRef& r_text) = 0;
     // A query without arguments that answers text, by its function id; false when it failed.
     [[nodiscard]] virtual bool EvalTextQuery(QVExecContext& context, uint32_t function_id,
                                              QVStringRef& r_text) = 0;

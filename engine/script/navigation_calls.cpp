@@ -105,6 +105,11 @@ void QVAbsentScriptHost::OpenStackWindow(QVExecContext& context, const QVWindowR
     NoWindow(context, request);
 }
 
+void QVAbsentScriptHost::PopupButton(QVExecContext& context, QVObject*, const QVPoint*) {
+    QVAbsentCall();
+    Unbuilt(context);
+}
+
 void QVAbsentScriptHost::PopupWidget(QVExecContext& context, QVNameRef, const QVPoint*,
                                      QVArrayRef) {
     QVAbsentCall();

@@ -188,6 +188,9 @@ public:
     // pointer), waited for; "it" gets its result.
     virtual void PopupWidget(QVExecContext& context, QVNameRef kind, const QVPoint* at,
                              QVArrayRef properties) = 0;
+    // The button's menu as a pop-up, at the point when given (it becomes the mouse position),
+    // after the mouse buttons held down are released on the target; 583 without a mouse stack.
+    virtual void PopupButton(QVExecContext& context, QVObject* button, const QVPoint* at) = 0;
 
     // ---- Visibility ----
     // Shows or hides the object, first moving it to the point when given; with the effect

@@ -535,6 +535,18 @@ uint32_t QVSelectedButtonFunction::Parse(QVTokenizer& tokenizer, bool) {
     return 1;
 }
 
+void QVSelectedButtonFunction::Eval(QVExecContext& context, QVExecValue& r_value) {
+    QVFunctionArguments arguments;
+    if (!EvalArguments(context, arguments)) return;
+    QVStringRef text = nullptr;
+    if (!QVHost().SelectedButton(context, arguments.Int(0), background_, arguments.Object(1),
+                                 text)) {
+        if (!context.HasError()) context.SetStatus(kQVExecStatusError);
+        return;
+    }
+    QVExecValueAdoptValueRef(r_value, text);
+}
+
 uint32_t QVIntersectFunction::Parse(QVTokenizer& tokenizer, bool) {
     SetPosition(tokenizer);
     if (!SkipOpen(tokenizer)) return Fail(tokenizer, kQVParseErrorNoOpenParenthesis);

@@ -203,6 +203,8 @@ class QVSelectedButtonFunction : public QVFunction {
 public:
     using QVFunction::QVFunction;
     uint32_t Parse(QVTokenizer& tokenizer, bool the) override;
+    // The layer the parse named goes to the routine with the arguments.
+    void Eval(QVExecContext& context, QVExecValue& r_value) override;
     [[nodiscard]] bool IsBackground() const { return background_; }
 
 private:

@@ -395,6 +395,19 @@ bool QVEvalScreenVendor(QVExecContext&, QVNameRef& r_value) {
     return true;
 }
 
+bool QVEvalMenuButton(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryMenuButton, r_value);
+}
+
+bool QVEvalTextHeightSum(QVExecContext& context, const QVObjectRef* object, int32_t& r_value) {
+    constexpr uint32_t kFormattedHeightProperty = 562;
+    QVExecValue value = QVExecValueEmpty();
+    if (!QVHost().GetProperty(context, object->object, object->part_id, kFormattedHeightProperty,
+                              kQVEmptyName, false, value))
+        return false;
+    return context.ConvertExecValue(value, kQVExecValueKindInt, &r_value);
+}
+
 bool QVEvalMenus(QVExecContext&, QVStringRef& r_value) {
     r_value = QVValueRetain(kQVEmptyString);
     return true;

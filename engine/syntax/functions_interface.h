@@ -97,6 +97,11 @@ extern "C" {
 // vendor's name, and the menus, which no menu bar of this run-time lists.
 [[nodiscard]] bool QVEvalScreenType(QVExecContext& context, QVNameRef& r_value);
 [[nodiscard]] bool QVEvalScreenVendor(QVExecContext& context, QVNameRef& r_value);
+// The name of the button whose menu is open, or empty.
+[[nodiscard]] bool QVEvalMenuButton(QVExecContext& context, QVStringRef& r_value);
+// The object's formatted height.
+[[nodiscard]] bool QVEvalTextHeightSum(QVExecContext& context, const QVObjectRef* object,
+                                       int32_t& r_value);
 [[nodiscard]] bool QVEvalMenus(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalControlAtLoc(QVExecContext& context, QVPoint point, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalControlAtScreenLoc(QVExecContext& context, QVPoint point,

@@ -131,11 +131,10 @@ bool PutInto(QVExecContext& context, QVChunk* chunk, QVValueRef value) {
     return chunk->PutValue(context, kQVPutKindInto, stored, false);
 }
 
-// What the object model answers for objects: nothing yet.
+// What the object model answers for sorting objects: nothing yet.
 void ObjectsNotBuilt(QVExecContext& context) {
-    // STAND-IN(loose-ends, field-text): sorting the text of other objects and replacing in
-    // fields' styled text fail cleanly until the object model sorts them and fields set their
-    // chunks.
+    // STAND-IN(loose-ends, field-text): sorting the text of other objects fails cleanly until
+    // the object model sorts them.
     QVStatement plain;
     plain.Exec(context);
 }
@@ -471,10 +470,20 @@ void QVReplace::Exec(QVExecContext& context) {
         return;
     if (style_mode_ != 0) {
         // Only a field's text has styles to replace or keep.
-        if (!NamesObject(context, container_))
+        QVObjectChunk chunk;
+        if (!NamesObject(context, container_) ||
+            !container_->MarkObjectText(context, false, false, chunk, true) ||
+            chunk.object == nullptr || QVHost().GetKind(chunk.object) != kQVObjectKindField) {
             context.Throw(kQVExecErrorReplaceField);
-        else
-            ObjectsNotBuilt(context);
+            return;
+        }
+        QVEditTextRange range;
+        range.object = chunk.object;
+        range.part_id = chunk.part_id;
+        range.start = chunk.mark.start;
+        range.finish = chunk.mark.finish;
+        context.SetStatus(kQVExecStatusNormal);
+        QVHost().ReplaceInField(context, pattern, replacement, range, style_mode_ == 2);
         return;
     }
     QVAutoStringRef text, changed;

@@ -126,9 +126,9 @@ void QVSubwindow::Exec(QVExecContext& context) {
             context.Throw(kQVExecErrorWindowButton);
             return;
         }
-        // STAND-IN(loose-ends): a button's own menu pops up with the interface routines'
-        // popup of a button; until then the command fails.
-        context.SetStatus(kQVExecStatusError);
+        QVPoint at;
+        if (at_ != nullptr && !context.EvalExprAsPoint(at_, kQVExecErrorWindowParent, at)) return;
+        QVHost().PopupButton(context, target.object, at_ != nullptr ? &at : nullptr);
         return;
     }
     QVWindowRequest request = {};

@@ -79,6 +79,15 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     "sounds_results|sounds|results|0"
     # The camera commands' records, unknown names, missing paths and failed conversions.
     "camera_commands|camera|commands|0"
+    # Menu lines before and after each menu-item command, short lines left alone; the menu
+    # functions; a pop-up without a mouse stack.
+    "menu_items|menu_items|items|0"
+    "menu_functions|menu_items|functions|0"
+    "menu_popup_errors|menu_items|popups|0"
+    # Replacing in a field's chunk with its styles replaced or kept, and what may not.
+    "replace_styles|replace_styles|cases|0"
+    # Field chunks deleted, copied and cut: the range goes, the rest keeps its styles.
+    "fieldchunk_edit|fieldchunk_edit|cases|0"
     "parse_error|parse_error|good|2"
     "not_a_stack|not_a_stack||2"
     "missing_file|no_such_stack||2")
@@ -106,6 +115,10 @@ foreach(zq_row "events_keys|events_keys|0" "events_presses|events_presses|0"
     zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "${zq_leading}" .txt
         "${zq_name}|${zq_stack}||${zq_status}")
 endforeach()
+# A button's menu popped up from a press's handler, the pressed button released first.
+zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
+    "--events|${CMAKE_CURRENT_LIST_DIR}/menu_popup.events|-e|report" .txt
+    "menu_popup|menu_popup||0")
 # A press of the abort key replayed before the statements meets their handler call (240).
 zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR}
     "--events|${CMAKE_CURRENT_LIST_DIR}/events_abort.events|-e|dispatching" .txt

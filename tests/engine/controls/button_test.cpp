@@ -213,6 +213,11 @@ TEST_F(ButtonTest, MenuItemsAreDisabledAndHilitedThroughTheirMarks) {
         {"!xA", "hilite line 1 of button \"A\"", "!xA"},
         {"a\n!nB", "hilite line 2 of button \"A\"", "a\n!cB"},
         {"ab", "hilite line 1 of button \"A\"", "ab"},
+        // A line too short for a mark keeps the next line's letters as they are.
+        {"(\nnB", "hilite line 1 of button \"A\"", "(\nnB"},
+        {"(\ncB", "unhilite line 1 of button \"A\"", "(\ncB"},
+        {"!\n!nB", "hilite line 1 of button \"A\"", "!\n!nB"},
+        {"(", "hilite line 1 of button \"A\"", "("},
         {"a\nb", "disable line 5 of button \"A\"", "a\nb"},
     };
     for (const Case& c : cases) {

@@ -193,6 +193,9 @@ TEST_F(FunctionTest, Forms) {
         // Object references parse; the objects resolve once the object model exists.
         {" put value(\"1\", button 1)", "error 91 619 465 241"},
         {" put measuretext(\"a\", button 1, \"width\")", "error 91 797 465 241"},
+        // Without objects no field answers its height and no button is hilited.
+        {" put the textheightsum of field 1", "error 91 590 465 241"},
+        {" put the selectedbutton of card family 1", "\n"},
         // Words of the factor table without a node.
         {" put the templatebutton", "parse 110 301 166 165"},
         {" put scriptlimits()", "parse 110 301 166 165"},
@@ -205,8 +208,6 @@ TEST_F(FunctionTest, RowsWithoutRoutineParseAndFailWhenRun) {
     const Case cases[] = {
         {" put the selectedloc of button 1", "error 465 241"},
         {" put the clickchar", "error 465 241"},
-        {" put the textheightsum of field 1", "error 465 241"},
-        {" put the selectedbutton of card family 1", "error 465 241"},
         {" put the foundline", "error 465 241"},
         {" put the clickchunk", "error 465 241"},
     };
