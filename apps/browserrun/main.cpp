@@ -517,11 +517,12 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!QVInitialize()) {
+    if (!QVInitialize() || !QVSInitialize()) {
         std::fprintf(stderr, "browserrun: the foundation did not start\n");
         return 2;
     }
     int status = Run(argc, argv);
+    QVSFinalize();
     QVFinalize();
     return status;
 }
