@@ -142,7 +142,7 @@ TEST_F(FunctionTest, Forms) {
         {" put the paramCount && paramCount()", "0 0\n"},
         {" put date(1)", "parse 141 110 301 166 165"},
         {" put date", "parse 124 141 110 301 166 165"},
-        {" put the clickchar", "error 465 241"},
+        {" put the clickchar", "\n"},
         // One argument: after "the" the operand is one factor.
         {" put the abs of -3 + 4 && abs(-3 + 4)", "7 1\n"},
         {" put the sqrt of 4 + 5", "7\n"},
@@ -203,20 +203,17 @@ TEST_F(FunctionTest, Forms) {
 TEST_F(FunctionTest, RowsWithoutRoutineParseAndFailWhenRun) {
     // Each reports on the standard error stream and fails without a code of its own.
     const Case cases[] = {
-        {" put the selectedloc of button 1", "error 465 241"},
-        {" put the clickchar", "error 465 241"},
         {" put the textheightsum of field 1", "error 465 241"},
         {" put the selectedbutton of card family 1", "error 465 241"},
-        {" put the foundline", "error 465 241"},
-        {" put the clickchunk", "error 465 241"},
+        {" put the menubutton", "error 465 241"},
     };
     testing::internal::CaptureStderr();
     Check(cases, std::size(cases));
     std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("ERROR: eval method for function clickchar not implemented "
+    EXPECT_NE(printed.find("ERROR: eval method for function textheightsum not implemented "
                            "properly\n"),
               std::string::npos);
-    EXPECT_NE(printed.find("ERROR: eval method for function clickchunk not implemented properly\n"),
+    EXPECT_NE(printed.find("ERROR: eval method for function menubutton not implemented properly\n"),
               std::string::npos);
 }
 
