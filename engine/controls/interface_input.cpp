@@ -113,7 +113,8 @@ void QVExecClick(QVExecContext& context, uint32_t button, QVPoint point, uint16_
     }
     if (held.IsLive()) EndPolygonUnderMouse(stack);
     QVObject* back = old_held.Get();
-    if (back != nullptr && back != stack && back->GetOpenCount() != 0) {
+    // The pointer did not move: it is back where it was before the click.
+    if (back != nullptr && back->GetOpenCount() != 0) {
         gQVDisplay->SetMouseStackAndLocation(back, old_window_point);
         QVPoint at = gQVDisplay->GetMousePosition();
         dispatcher->MouseMoveInStack(back, at.x, at.y);
