@@ -658,8 +658,14 @@ bool QVEngineScriptHost::EvalSelection(QVExecContext& context, uint32_t function
                                                    : nullptr;
     QVButton* button = ComboBoxOf(target);
     if (button == nullptr) {
-        // A field describes its own selection; nothing else has one.
+        // A field describes its own selection; nothing else has one, and an object named
+        // that is neither field nor button is an error.
         if (target == nullptr || target->GetType() != kQVObjectKindField) {
+            if (object != nullptr && target != nullptr &&
+                target->GetType() != kQVObjectKindButton) {
+                context.Throw(kQVExecErrorSelectionOfObject);
+                return false;
+            }
             r_text = QVValueRetain(kQVEmptyString);
             return true;
         }

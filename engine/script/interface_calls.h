@@ -49,6 +49,7 @@ enum : uint32_t {
     kQVExecErrorClickInterrupted = 98,
     kQVExecErrorClickNoWindow = 102,
     kQVExecErrorDragInterrupted = 171,
+    kQVExecErrorSelectionOfObject = 525,
 };
 
 // Function ids of the text queries that eval_text_query answers.
