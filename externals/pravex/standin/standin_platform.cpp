@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ namespace {
 // Larger "fmt " chunks than this are no WAV file of ours.
 constexpr uint32_t kMaxFormatChunk = 4096;
 constexpr uint32_t kMaxChannels = 1024;
+constexpr uint32_t kMaxSampleBytes = 16u << 20;
 constexpr int64_t kUnitsPerSecond = 10000000;
 
 // ---- Media types ----
@@ -214,14 +216,17 @@ public:
     WavReader(const StandinFaults& faults) : faults_(faults) {}
 
     // The RIFF header, the format and where the data lie; false for anything but PCM WAV.
-    bool Open(const std::filesystem::path& path) {
-        file_.open(path, std::ios::binary);
-        if (!file_) return false;
-        file_.seekg(0, std::ios::end);
-        uint64_t length = static_cast<uint64_t>(file_.tellg());
-        file_.seekg(0);
+    bool Open(std::unique_ptr<std::istream> stream) {
+        file_ = std::move(stream);
+        std::istream& file = *file_;
+        if (!file) return false;
+        file.seekg(0, std::ios::end);
+        auto end = file.tellg();
+        if (end < 0) return false;
+        uint64_t length = static_cast<uint64_t>(end);
+        file.seekg(0);
         unsigned char header[12];
-        if (!file_.read(reinterpret_cast<char*>(header), 12) ||
+        if (!file.read(reinterpret_cast<char*>(header), 12) ||
             std::string(reinterpret_cast<char*>(header), 4) != "RIFF" ||
             std::string(reinterpret_cast<char*>(header) + 8, 4) != "WAVE")
             return false;
@@ -229,15 +234,15 @@ public:
         bool have_format = false;
         while (at + 8 <= length) {
             unsigned char chunk[8];
-            file_.seekg(static_cast<std::streamoff>(at));
-            if (!file_.read(reinterpret_cast<char*>(chunk), 8)) return false;
+            file.seekg(static_cast<std::streamoff>(at));
+            if (!file.read(reinterpret_cast<char*>(chunk), 8)) return false;
             std::string id(reinterpret_cast<char*>(chunk), 4);
             uint64_t size = ReadLittle(chunk + 4, 4);
             at += 8;
             if (id == "fmt ") {
                 if (size < 16 || size > kMaxFormatChunk || at + size > length) return false;
                 unsigned char format[16];
-                if (!file_.read(reinterpret_cast<char*>(format), 16)) return false;
+                if (!file.read(reinterpret_cast<char*>(format), 16)) return false;
                 if (ReadLittle(format, 2) != 1) return false;
                 format_.channels = ReadLittle(format + 2, 2);
                 format_.rate = ReadLittle(format + 4, 4);
@@ -256,7 +261,9 @@ public:
             at += size + (size & 1);
         }
         if (!have_format || data_at_ == 0) return false;
-        frames_per_sample_ = std::max<uint32_t>(1, format_.rate / 10);
+        // 100 ms a sample, unless that is more bytes than a sample of ours holds.
+        frames_per_sample_ = std::max<uint32_t>(
+            1, std::min(format_.rate / 10, kMaxSampleBytes / format_.BlockAlign()));
         current_ = PcmType(format_);
         return true;
     }
@@ -328,9 +335,9 @@ public:
         auto buffer =
             std::make_shared<StandinBuffer>(static_cast<uint32_t>(count * format_.BlockAlign()));
         buffer->bytes.resize(buffer->capacity);
-        file_.clear();
-        file_.seekg(static_cast<std::streamoff>(data_at_ + next_frame_ * format_.BlockAlign()));
-        if (!file_.read(buffer->bytes.data(), static_cast<std::streamsize>(buffer->capacity)))
+        file_->clear();
+        file_->seekg(static_cast<std::streamoff>(data_at_ + next_frame_ * format_.BlockAlign()));
+        if (!file_->read(buffer->bytes.data(), static_cast<std::streamsize>(buffer->capacity)))
             return kFail;
         auto sample = std::make_shared<StandinSample>();
         sample->time = TimeOf(next_frame_);
@@ -352,7 +359,7 @@ private:
     }
 
     StandinFaults faults_;
-    std::ifstream file_;
+    std::unique_ptr<std::istream> file_;
     PcmFormat format_;
     uint64_t data_at_ = 0;
     uint64_t frames_ = 0;
@@ -647,7 +654,8 @@ public:
     }
     Status CreateSourceReader(const std::u16string& path, SourceReaderRef* r_reader) override {
         auto reader = std::make_shared<WavReader>(faults_);
-        if (!reader->Open(std::filesystem::path(path))) return kFail;
+        auto file = std::make_unique<std::ifstream>(std::filesystem::path(path), std::ios::binary);
+        if (!reader->Open(std::move(file))) return kFail;
         *r_reader = reader;
         return kOk;
     }
@@ -704,6 +712,12 @@ StandinFaults StandinFaultsParse(const std::string& text) {
 
 std::unique_ptr<MediaPlatform> StandinPlatformCreate(const StandinFaults& faults) {
     return std::make_unique<StandinPlatform>(faults);
+}
+
+SourceReaderRef StandinWavReaderCreate(const std::string& bytes) {
+    auto reader = std::make_shared<WavReader>(StandinFaults());
+    if (!reader->Open(std::make_unique<std::istringstream>(bytes))) return nullptr;
+    return reader;
 }
 
 MediaTypeRef StandinMediaTypeCreate() {

@@ -36,6 +36,9 @@ StandinFaults StandinFaultsParse(const std::string& text);
 
 std::unique_ptr<MediaPlatform> StandinPlatformCreate(const StandinFaults& faults);
 
+// A reader of WAV bytes held in memory; null when they are no PCM WAV file.
+SourceReaderRef StandinWavReaderCreate(const std::string& bytes);
+
 // A media type of the stand-in: an attribute store any platform object can be built from.
 MediaTypeRef StandinMediaTypeCreate();
 
