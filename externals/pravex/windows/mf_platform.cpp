@@ -100,7 +100,8 @@ IMFMediaType* Unwrap(const MediaTypeRef& type) {
     return mf != nullptr ? mf->get() : nullptr;
 }
 
-// Hands a framework media type (one reference, now ours) to the interface.
+// Hands a framework media type (one reference, now ours) to the interface; the call that made
+// it runs first, since arguments are evaluated in no set order.
 Status Wrap(HRESULT result, IMFMediaType* type, MediaTypeRef* r_type) {
     if (FAILED(result)) return result;
     if (type == nullptr) return E_POINTER;
@@ -167,11 +168,13 @@ public:
     }
     Status GetNativeMediaType(uint32_t stream, uint32_t index, MediaTypeRef* r_type) override {
         IMFMediaType* type = nullptr;
-        return Wrap(reader_->GetNativeMediaType(stream, index, &type), type, r_type);
+        HRESULT made = reader_->GetNativeMediaType(stream, index, &type);
+        return Wrap(made, type, r_type);
     }
     Status GetCurrentMediaType(uint32_t stream, MediaTypeRef* r_type) override {
         IMFMediaType* type = nullptr;
-        return Wrap(reader_->GetCurrentMediaType(stream, &type), type, r_type);
+        HRESULT made = reader_->GetCurrentMediaType(stream, &type);
+        return Wrap(made, type, r_type);
     }
     Status SetCurrentMediaType(uint32_t stream, const MediaTypeRef& type) override {
         IMFMediaType* mf = Unwrap(type);
@@ -260,15 +263,18 @@ public:
 
     Status GetInputAvailableType(uint32_t stream, uint32_t index, MediaTypeRef* r_type) override {
         IMFMediaType* type = nullptr;
-        return Wrap(transform_->GetInputAvailableType(stream, index, &type), type, r_type);
+        HRESULT made = transform_->GetInputAvailableType(stream, index, &type);
+        return Wrap(made, type, r_type);
     }
     Status GetOutputAvailableType(uint32_t stream, uint32_t index, MediaTypeRef* r_type) override {
         IMFMediaType* type = nullptr;
-        return Wrap(transform_->GetOutputAvailableType(stream, index, &type), type, r_type);
+        HRESULT made = transform_->GetOutputAvailableType(stream, index, &type);
+        return Wrap(made, type, r_type);
     }
     Status GetOutputCurrentType(uint32_t stream, MediaTypeRef* r_type) override {
         IMFMediaType* type = nullptr;
-        return Wrap(transform_->GetOutputCurrentType(stream, &type), type, r_type);
+        HRESULT made = transform_->GetOutputCurrentType(stream, &type);
+        return Wrap(made, type, r_type);
     }
     Status SetInputType(uint32_t stream, const MediaTypeRef& type, uint32_t flags) override {
         IMFMediaType* mf = Unwrap(type);
@@ -312,15 +318,26 @@ private:
 
 class MfProcessor final : public VideoProcessorControl {
 public:
-    explicit MfProcessor(IMFVideoProcessorControl* control) : control_(control) {}
+    explicit MfProcessor(IMFVideoProcessorControl* control) : control_(control) {
+        // A transform that answers the control's interface with its own (Wine 8 does) has no
+        // rectangles: calling them would call the transform's members instead.
+        IMFTransform* transform = nullptr;
+        if (SUCCEEDED(
+                control->QueryInterface(IID_IMFTransform, reinterpret_cast<void**>(&transform)))) {
+            has_control_ = static_cast<void*>(transform) != static_cast<void*>(control);
+            transform->Release();
+        }
+    }
 
     Status SetSourceRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) override {
+        if (!has_control_) return E_NOTIMPL;
         RECT rect;
         SetRect(&rect, left, top, right, bottom);
         return control_->SetSourceRectangle(&rect);
     }
     Status SetDestinationRectangle(int32_t left, int32_t top, int32_t right,
                                    int32_t bottom) override {
+        if (!has_control_) return E_NOTIMPL;
         RECT rect;
         SetRect(&rect, left, top, right, bottom);
         return control_->SetDestinationRectangle(&rect);
@@ -337,6 +354,7 @@ public:
 
 private:
     Held<IMFVideoProcessorControl> control_;
+    bool has_control_ = true;
 };
 
 class WindowsThread final : public MediaThread {
@@ -404,7 +422,8 @@ public:
     }
     Status CreateMediaType(MediaTypeRef* r_type) override {
         IMFMediaType* type = nullptr;
-        return Wrap(MFCreateMediaType(&type), type, r_type);
+        HRESULT made = MFCreateMediaType(&type);
+        return Wrap(made, type, r_type);
     }
     Status CreateSourceReader(const std::u16string& path, SourceReaderRef* r_reader) override {
         Held<IMFAttributes> attributes;
