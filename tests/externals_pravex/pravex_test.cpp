@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -94,6 +95,15 @@ struct ReaderScript {
 ReaderScript* s_script = nullptr;
 StandinFaults s_faults;
 
+// Where the worker took and left its apartment, and what it read there.
+struct Apartments {
+    std::mutex mutex;
+    std::vector<std::thread::id> entered;
+    std::vector<std::thread::id> left;
+    std::vector<std::thread::id> readers;
+};
+Apartments s_apartments;
+
 class ScriptedReader final : public SourceReader {
 public:
     explicit ScriptedReader(ReaderScript& script) : script_(script) {}
@@ -129,6 +139,10 @@ public:
     }
     Status ReadSample(uint32_t, uint32_t, uint32_t* r_stream, uint32_t* r_flags, int64_t* r_time,
                       MediaSampleRef* r_sample) override {
+        {
+            std::lock_guard<std::mutex> hold(s_apartments.mutex);
+            s_apartments.readers.push_back(std::this_thread::get_id());
+        }
         ++script_.reads_done;
         if (script_.hook && script_.reads_done == script_.hook_before) script_.hook();
         // Past the script every stream has ended; a copy still reading then is a fault.
@@ -159,8 +173,16 @@ public:
     TestPlatform() : standin_(StandinPlatformCreate(s_faults)) {}
     Status Startup() override { return standin_->Startup(); }
     void Shutdown() override { standin_->Shutdown(); }
-    Status EnterThread() override { return standin_->EnterThread(); }
-    void LeaveThread() override { standin_->LeaveThread(); }
+    Status EnterThread() override {
+        std::lock_guard<std::mutex> hold(s_apartments.mutex);
+        s_apartments.entered.push_back(std::this_thread::get_id());
+        return standin_->EnterThread();
+    }
+    void LeaveThread() override {
+        std::lock_guard<std::mutex> hold(s_apartments.mutex);
+        s_apartments.left.push_back(std::this_thread::get_id());
+        standin_->LeaveThread();
+    }
     Status StartThread(MediaThreadBody body, void* context,
                        std::unique_ptr<MediaThread>* r_thread) override {
         return standin_->StartThread(body, context, r_thread);
@@ -845,6 +867,14 @@ TEST_F(TranscodeTest, DeletingTheRegistryEntriesMidwayDisturbsNothing) {
     EXPECT_EQ(Fails("pravexWriterFinalizeWriting", {out_}), "Writer not created for url");
 }
 
+// A sample of the first and of the last of 256 streams, then the end of each.
+std::vector<ScriptedRead> Reads256() {
+    std::vector<ScriptedRead> reads = {{0, 0, 1, true}, {255, 0, 2, true}};
+    for (uint32_t stream = 0; stream < 256; ++stream)
+        reads.push_back({stream, kReadEndOfStream, 0, false});
+    return reads;
+}
+
 TEST_F(TranscodeTest, StreamsGoToTheLowestWriterStreamOfTheirKind) {
     const MediaGuid audio = kAudioMajorType;
     const MediaGuid video = kVideoMajorType;
@@ -905,6 +935,8 @@ TEST_F(TranscodeTest, StreamsGoToTheLowestWriterStreamOfTheirKind) {
          {},
          2},
         {"no stream at all", {}, {}, {{0, 0, 0, true}}, false, {}, 0},
+        // A count kept in 8 bits would make 256 streams none.
+        {"256 streams", std::vector<MediaGuid>(256, audio), {}, Reads256(), false, {"1", "2"}, 258},
     };
     Start();
     processor_ = Ok("pravexCreateVideoProcessor", {});
@@ -934,6 +966,28 @@ TEST_F(TranscodeTest, StreamsGoToTheLowestWriterStreamOfTheirKind) {
         Ok("pravexDeleteReader", {"scripted:"});
         Ok("pravexDeleteWriter", {out_});
     }
+}
+
+TEST_F(TranscodeTest, TheWorkerReadsInAnApartmentOfItsOwn) {
+    ReaderScript script;
+    script.majors = {kAudioMajorType};
+    script.reads = {{0, 0, 0, true}, {0, kReadEndOfStream, 0, false}};
+    s_script = &script;
+    {
+        std::lock_guard<std::mutex> hold(s_apartments.mutex);
+        s_apartments.entered.clear();
+        s_apartments.left.clear();
+        s_apartments.readers.clear();
+    }
+    Prepare();
+    Ok("pravexCreateReader", {"scripted:"});
+    EXPECT_EQ(Ok("pravexTranscode", {"scripted:", out_, processor_}), "");
+    std::lock_guard<std::mutex> hold(s_apartments.mutex);
+    ASSERT_EQ(s_apartments.entered.size(), 1u);
+    EXPECT_NE(s_apartments.entered[0], std::this_thread::get_id());
+    EXPECT_EQ(s_apartments.left, s_apartments.entered);
+    EXPECT_EQ(s_apartments.readers,
+              std::vector<std::thread::id>(script.reads.size(), s_apartments.entered[0]));
 }
 
 TEST_F(TranscodeTest, TheReadersTotalShortensTheDuration) {
