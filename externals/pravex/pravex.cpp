@@ -1,5 +1,6 @@
 // pravex: media files read, written, described and transcoded through the platform's media
 // framework. This file holds the handler table, the stubs and the entry points.
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -116,6 +117,8 @@ const XJHandlerDecl kProcessorTypeBool = {kProcessorTypeParams, 2, XJResultType:
 const XJHandlerDecl kRectText = {kRectParams, 5, XJResultType::kCString, nullptr};
 
 PravexState& S() {
+    // Handlers are called only between a successful initialisation and the finalisation.
+    assert(s_state != nullptr);
     return *s_state;
 }
 

@@ -763,6 +763,41 @@ TEST_F(TranscodeTest, OffsetFromAndDurationShiftSeekAndStop) {
     }
 }
 
+TEST_F(TranscodeTest, EightBitStereoIsCopiedAsIs) {
+    Start();
+    std::string data = Frames(11025 + 3, 2, 8);
+    std::string in = WriteWav("eight.wav", data, 11025, 2, 8);
+    Ok("pravexCreateReader", {in});
+    std::string native = Ok("pravexReaderStreamGetNativeMediaType", {in, "1"});
+    EXPECT_EQ(Ok("pravexMediaTypeGetAttribute", {native, "audio block alignment"}), "2");
+    EXPECT_EQ(Ok("pravexMediaTypeGetAttribute", {native, "audio bits per sample"}), "8");
+    Ok("pravexCreateWriter", {out_});
+    EXPECT_EQ(Ok("pravexAddStreamToWriter", {out_, native}), "0");
+    EXPECT_EQ(Ok("pravexWriterStreamSetInputMediaType", {out_, "1", native}), "true");
+    EXPECT_EQ(Ok("pravexWriterBeginWriting", {out_}), "");
+    processor_ = Ok("pravexCreateVideoProcessor", {});
+    EXPECT_EQ(Ok("pravexTranscode", {in, out_, processor_}), "");
+    // Samples of 1102 frames: the eleventh is the remaining 8.
+    EXPECT_EQ(host_.delivered.size(), 11u);
+    EXPECT_EQ(host_.delivered.back().arguments, std::vector<std::string>{"9995464"});
+    EXPECT_EQ(Ok("pravexWriterFinalizeWriting", {out_}), "");
+    EXPECT_EQ(ReadFile(out_), Wav(data, 11025, 2, 8));
+}
+
+TEST(PravexStandinFaults, WordsNameTheFailures) {
+    StandinFaults faults =
+        StandinFaultsParse("read-fails-after=3,tick-fails,bogus,write-fails-after=0,count-fails");
+    EXPECT_EQ(faults.read_fails_after, 3);
+    EXPECT_EQ(faults.write_fails_after, 0);
+    EXPECT_EQ(faults.tick_after, -1);
+    EXPECT_TRUE(faults.tick_fails);
+    EXPECT_TRUE(faults.count_fails);
+    EXPECT_FALSE(faults.thread_fails);
+    StandinFaults none = StandinFaultsParse("");
+    EXPECT_EQ(none.read_fails_after, -1);
+    EXPECT_FALSE(none.startup_fails || none.end_of_segment_fails || none.media_type_fails);
+}
+
 TEST_F(TranscodeTest, TheCommandChecksWhatItIsGivenInOrder) {
     Prepare();
     std::string other = Path("other.wav");
