@@ -1081,6 +1081,18 @@ TEST_F(TranscodeTest, VideoSamplesPassThroughTheProcessor) {
     EXPECT_EQ(script.reads_done, 4u);
 }
 
+TEST_F(TranscodeTest, ADurationThePlatformCannotTellIsZeroAndNoLimit) {
+    ReaderScript script;
+    script.majors = {kAudioMajorType};
+    script.reads = {{0, 0, 5, true}, {0, 0, 90000000000, true}, {0, kReadEndOfStream, 0, false}};
+    s_script = &script;
+    Prepare();
+    Ok("pravexCreateReader", {"scripted:"});
+    EXPECT_EQ(Ok("pravexReaderDuration", {"scripted:"}), "0");
+    EXPECT_EQ(Ok("pravexTranscode", {"scripted:", out_, processor_}), "");
+    EXPECT_EQ(Progress(), (std::vector<std::string>{"5", "90000000000"}));
+}
+
 TEST_F(TranscodeTest, AReaderWhoseNativeTypeFailsCopiesNothing) {
     ReaderScript script;
     script.majors = {kAudioMajorType};
