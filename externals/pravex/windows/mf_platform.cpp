@@ -400,7 +400,10 @@ public:
     Status Startup() override {
         HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         if (FAILED(result)) return result;
-        return MFStartup(MF_VERSION, MFSTARTUP_FULL);
+        result = MFStartup(MF_VERSION, MFSTARTUP_FULL);
+        // A framework that does not start leaves the thread's apartment as it found it.
+        if (FAILED(result)) CoUninitialize();
+        return result;
     }
     void Shutdown() override {
         MFShutdown();
