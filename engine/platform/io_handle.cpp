@@ -311,11 +311,15 @@ uint64_t QVBufferedIOHandle::GetLength() {
 extern "C" {
 
 QVIOHandle* QVIOCreateMemoryReader(const void* bytes, uint64_t length) {
-    return new (std::nothrow) QVMemoryIOHandle(bytes, length);
+    auto handle = new (std::nothrow) QVMemoryIOHandle(bytes, length);
+    if (handle != nullptr) handle->AllowInlineFields();
+    return handle;
 }
 
 QVIOHandle* QVIOCreateMemoryWriter(void) {
-    return new (std::nothrow) QVMemoryIOHandle();
+    auto handle = new (std::nothrow) QVMemoryIOHandle();
+    if (handle != nullptr) handle->AllowInlineFields();
+    return handle;
 }
 
 void QVIOClose(QVIOHandle*& x_handle) {
