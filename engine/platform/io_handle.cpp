@@ -341,6 +341,12 @@ QVIOStatus Status(bool ok) {
 
 QVIOStatus QVIOReadExact(void* buffer, uint32_t count, QVIOHandle* handle) {
     if (handle == nullptr || buffer == nullptr || Aborted()) return kQVIOStatusError;
+    // Names and scripts of records: bytes a buffer or memory holds move without the call.
+    if (QVBufferedIOHandle* buffered = handle->AsBuffered()) {
+        if (buffered->ReadSpan(buffer, count)) return kQVIOStatusOk;
+    } else if (QVMemoryIOHandle* memory = handle->AsMemory()) {
+        if (memory->ReadSpan(buffer, count)) return kQVIOStatusOk;
+    }
     uint32_t read = 0;
     return Status(handle->Read(buffer, count, read) && read == count);
 }
@@ -361,6 +367,11 @@ QVIOStatus QVIOWriteItems(const void* buffer, uint32_t size, uint32_t count, QVI
     if (handle == nullptr) return kQVIOStatusError;
     uint64_t total = uint64_t(size) * count;
     if (total > UINT32_MAX) return kQVIOStatusError;
+    if (QVBufferedIOHandle* buffered = handle->AsBuffered()) {
+        if (buffered->WriteSpan(buffer, uint32_t(total))) return kQVIOStatusOk;
+    } else if (QVMemoryIOHandle* memory = handle->AsMemory()) {
+        if (memory->WriteSpan(buffer, uint32_t(total))) return kQVIOStatusOk;
+    }
     return Status(handle->Write(buffer, uint32_t(total)));
 }
 

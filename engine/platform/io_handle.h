@@ -87,17 +87,23 @@ public:
     // where they need their full path (the end of the data, a buffer to grow).
     template <uint32_t N>
     [[nodiscard]] bool ReadField(void* out) {
-        if (position_ > length_ || N > length_ - position_) return false;
-        std::memcpy(out, buffer_ + position_, N);
-        position_ += N;
-        exhausted_ = false;
-        return true;
+        return ReadSpan(out, N);
     }
     template <uint32_t N>
     [[nodiscard]] bool WriteField(const void* in) {
-        if (!writable_ || position_ > capacity_ || N > capacity_ - position_) return false;
-        std::memcpy(buffer_ + position_, in, N);
-        position_ += N;
+        return WriteSpan(in, N);
+    }
+    [[nodiscard]] bool ReadSpan(void* out, uint32_t count) {
+        if (position_ > length_ || count > length_ - position_) return false;
+        if (count != 0) std::memcpy(out, buffer_ + position_, count);
+        position_ += count;
+        exhausted_ = false;
+        return true;
+    }
+    [[nodiscard]] bool WriteSpan(const void* in, uint32_t count) {
+        if (!writable_ || position_ > capacity_ || count > capacity_ - position_) return false;
+        if (count != 0) std::memcpy(buffer_ + position_, in, count);
+        position_ += count;
         exhausted_ = false;
         if (position_ > length_) length_ = position_;
         return true;
@@ -145,18 +151,25 @@ public:
     // false, nothing moved, where they need their full path.
     template <uint32_t N>
     [[nodiscard]] bool ReadField(void* out) {
-        if (dirty_ || N > fill_ - at_) return false;
-        std::memcpy(out, buffer_ + at_, N);
-        at_ += N;
-        exhausted_ = false;
-        return true;
+        return ReadSpan(out, N);
     }
     template <uint32_t N>
     [[nodiscard]] bool WriteField(const void* in) {
+        return WriteSpan(in, N);
+    }
+    // The same for a run of bytes the buffer holds or has room for.
+    [[nodiscard]] bool ReadSpan(void* out, uint32_t count) {
+        if (dirty_ || count > fill_ - at_) return false;
+        if (count != 0) std::memcpy(out, buffer_ + at_, count);
+        at_ += count;
+        exhausted_ = false;
+        return true;
+    }
+    [[nodiscard]] bool WriteSpan(const void* in, uint32_t count) {
         // Dirty only while nothing failed.
-        if (!dirty_ || N > kCapacity - at_) return false;
-        std::memcpy(buffer_ + at_, in, N);
-        at_ += N;
+        if (!dirty_ || count > kCapacity - at_) return false;
+        if (count != 0) std::memcpy(buffer_ + at_, in, count);
+        at_ += count;
         if (at_ > fill_) fill_ = at_;
         if (base_ + fill_ > length_) length_ = base_ + fill_;
         return true;

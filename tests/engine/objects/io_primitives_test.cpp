@@ -510,3 +510,49 @@ TEST_F(IOPrimitivesTest, FieldsOnAMemoryHandleMeetItsEnds) {
     }
     EXPECT_TRUE(in.AtEnd());
 }
+
+// Runs of bytes (names, scripts, data) of every size about a buffer's end, on a buffered and on
+// a memory handle: the bytes written are the runs in order, and each comes back whole.
+TEST_F(IOPrimitivesTest, RunsOfBytesAboutABuffersEnd) {
+    const uint32_t sizes[] = {0, 1, 7, 9, 65535, 65536, 65537, 3, 200000, 0, 65533};
+    std::string expected;
+    for (uint32_t i = 0; i < std::size(sizes); ++i) {
+        expected += char('a' + i);
+        for (uint32_t j = 0; j < sizes[i]; ++j)
+            expected += char((i * 31 + j) & 0xFF);
+    }
+    auto write = [&](QVIOHandle* h) {
+        size_t at = 0;
+        for (uint32_t size : sizes) {
+            QVIOStatus status = QVIOWriteItems(expected.data() + at, 1, size + 1, h);
+            if (status != kQVIOStatusOk) return status;
+            at += size + 1;
+        }
+        return QVIOFlush(h);
+    };
+    auto read = [&](QVIOHandle* h, const char* what) {
+        std::vector<char> run(expected.size());
+        size_t at = 0;
+        for (uint32_t size : sizes) {
+            ASSERT_EQ(QVIOReadExact(run.data(), size + 1, h), kQVIOStatusOk) << what << size;
+            ASSERT_EQ(std::memcmp(run.data(), expected.data() + at, size + 1), 0) << what << size;
+            at += size + 1;
+        }
+        EXPECT_EQ(QVIOReadExact(run.data(), 1, h), kQVIOStatusError) << what;
+    };
+    MemoryWriter plain;
+    ASSERT_EQ(write(plain.Get()), kQVIOStatusOk);
+    EXPECT_TRUE(plain.Bytes() == expected);
+    QVIOHandle* buffered = new QVBufferedIOHandle(QVIOCreateMemoryWriter());
+    ASSERT_EQ(write(buffered), kQVIOStatusOk);
+    ASSERT_EQ(buffered->GetLength(), expected.size());
+    EXPECT_TRUE(std::memcmp(buffered->GetBuffer(), expected.data(), expected.size()) == 0);
+    buffered->Close();
+
+    MemoryReader memory(expected);
+    read(memory.Get(), "memory ");
+    QVIOHandle* in =
+        new QVBufferedIOHandle(QVIOCreateMemoryReader(expected.data(), expected.size()));
+    read(in, "buffered ");
+    in->Close();
+}
