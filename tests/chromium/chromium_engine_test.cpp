@@ -1,0 +1,407 @@
+// The engine over the real Chromium (skipped when it is not installed), loading pages from a
+// small HTTP server on the loopback that the tests start and that reports each request's path
+// and "User-Agent" header. One Chromium serves every test; each test opens its own browser.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "browser/cef/chromium/chromium_engine.h"
+#include "foundation/system/child_process.h"
+
+namespace {
+
+// Serves the folder named by its argument on a free loopback port, which it writes first to
+// descriptor 4, then one line per request: the path and the "User-Agent" header.
+constexpr const char* kServer = R"PY(
+import http.server, os, sys
+os.chdir(sys.argv[1])
+report = os.fdopen(4, "w", buffering=1)
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+    def do_GET(self):
+        report.write("%s %s\n" % (self.path, self.headers.get("User-Agent", "")))
+        super().do_GET()
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+report.write("%d\n" % server.server_address[1])
+server.serve_forever()
+)PY";
+
+class TestClient : public QVWebEngineClient {
+public:
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> events;
+    std::shared_ptr<QVWebEngineBrowser> browser;
+    std::string user_agent;
+    std::vector<QVWebEngineProcessMessage> messages;
+    bool closed = false;
+
+    void Add(std::string event) {
+        std::lock_guard<std::mutex> hold(lock);
+        events.push_back(std::move(event));
+        changed.notify_all();
+    }
+    // Waits until an event starts with the prefix; false after the time-out.
+    bool WaitFor(const std::string& prefix, int seconds = 10) {
+        std::unique_lock<std::mutex> hold(lock);
+        return changed.wait_for(hold, std::chrono::seconds(seconds), [&] {
+            for (const std::string& event : events)
+                if (event.rfind(prefix, 0) == 0) return true;
+            return false;
+        });
+    }
+    std::vector<std::string> Events() {
+        std::lock_guard<std::mutex> hold(lock);
+        return events;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> hold(lock);
+        events.clear();
+        messages.clear();
+    }
+    static std::string Where(const QVWebEngineFrame& frame) {
+        return frame.is_main ? "main" : "frame";
+    }
+
+    bool OnBeforePopup(QVWebEngineBrowser&, const std::string&, QVWebEnginePopupInfo&) override {
+        return false;
+    }
+    void OnAfterCreated(const std::shared_ptr<QVWebEngineBrowser>& made) override {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (browser == nullptr) browser = made;
+        }
+        Add("created");
+    }
+    void OnBeforeClose(QVWebEngineBrowser&) override {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            closed = true;
+        }
+        Add("closed");
+    }
+    bool OnBeforeBrowse(QVWebEngineBrowser&, const QVWebEngineFrame&, const std::string&, bool,
+                        bool) override {
+        return true;
+    }
+    bool OnBeforeResourceLoad(QVWebEngineBrowser&, const QVWebEngineFrame&, const std::string&,
+                              QVWebEngineHeaderMap& headers) override {
+        std::lock_guard<std::mutex> hold(lock);
+        if (user_agent.empty()) return true;
+        for (auto header = headers.begin(); header != headers.end();)
+            header = header->first == "User-Agent" ? headers.erase(header) : header + 1;
+        headers.emplace_back("User-Agent", user_agent);
+        return true;
+    }
+    bool GetAuthCredentials(QVWebEngineBrowser&, bool, const std::string&, int32_t,
+                            const std::string&, const std::string&,
+                            const std::shared_ptr<QVWebEngineAuthCallback>&) override {
+        return false;
+    }
+    void OnLoadStart(QVWebEngineBrowser&, const QVWebEngineFrame& frame) override {
+        Add("start " + Where(frame) + " " + frame.url);
+    }
+    void OnLoadEnd(QVWebEngineBrowser&, const QVWebEngineFrame& frame, int32_t) override {
+        Add("end " + Where(frame) + " " + frame.url);
+    }
+    void OnLoadError(QVWebEngineBrowser&, const QVWebEngineFrame& frame, int32_t code,
+                     const std::string& text, const std::string& url) override {
+        Add("error " + Where(frame) + " " + std::to_string(code) + " " + text + " " + url);
+    }
+    void OnBeforeContextMenu(QVWebEngineBrowser&, QVWebEngineMenu&) override {}
+    bool OnDragEnter(QVWebEngineBrowser&) override { return true; }
+    bool OnProcessMessageReceived(QVWebEngineBrowser&,
+                                  const QVWebEngineProcessMessage& message) override {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            messages.push_back(message);
+        }
+        Add("message " + message.name);
+        return true;
+    }
+};
+
+class ChromiumEngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string executable;
+        if (!QVChromiumEngine::FindExecutable(executable)) return;
+        site_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                          ("chromium_site_" + std::to_string(getpid())));
+        std::filesystem::create_directories(*site_);
+        std::ofstream(*site_ / "page.html")
+            << "<html><body>main<iframe src=\"sub.html\"></iframe></body></html>";
+        std::ofstream(*site_ / "sub.html") << "<html><body>sub</body></html>";
+        std::ofstream(*site_ / "call.html")
+            << "<html><body><script>hello(1, 'two', [true, 2.5, {\"k\": 'v'}]); "
+               "hello(null);</script></body></html>";
+        uint32_t error = 0;
+        server_ = new QVSPipedChild;
+        if (!QVSPipedChildStart("/usr/bin/python3", {"-c", kServer, site_->string()}, *server_,
+                                error))
+            return;
+        std::string line = ReadServerLine(5000);
+        port_ = atoi(line.c_str());
+        engine_ = new QVChromiumEngine;
+        QVWebEngineSettings settings;
+        settings.switches = {"enable-media-stream"};
+        if (!engine_->Start(settings)) {
+            start_failure_ = engine_->failure();
+            delete engine_;
+            engine_ = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete engine_;
+        engine_ = nullptr;
+        if (server_ != nullptr) {
+            QVSPipedChildKill(*server_);
+            QVSPipedChildClosePipes(*server_);
+            delete server_;
+            server_ = nullptr;
+        }
+        if (site_ != nullptr) {
+            std::filesystem::remove_all(*site_);
+            delete site_;
+            site_ = nullptr;
+        }
+    }
+    // One line the server reported, or "" after the time-out.
+    static std::string ReadServerLine(uint32_t timeout_ms) {
+        static std::string pending;
+        for (;;) {
+            size_t end = pending.find('\n');
+            if (end != std::string::npos) {
+                std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                return line;
+            }
+            if (QVSPipeWaitReadable(server_->from_child, timeout_ms) != 1) return std::string();
+            char buffer[1024];
+            int64_t count = QVSPipeRead(server_->from_child, buffer, sizeof buffer);
+            if (count <= 0) return std::string();
+            pending.append(buffer, size_t(count));
+        }
+    }
+    void SetUp() override {
+        std::string executable;
+        if (!QVChromiumEngine::FindExecutable(executable))
+            GTEST_SKIP() << "Chromium is not installed (no chromium on the PATH)";
+        ASSERT_NE(engine_, nullptr) << start_failure_;
+        ASSERT_GT(port_, 0);
+        client_ = std::make_shared<TestClient>();
+        ASSERT_TRUE(engine_->CreateBrowser(client_, "data:text/html;charset=utf-8,"));
+        ASSERT_TRUE(client_->WaitFor("created"));
+        // The first page's replayed end, then quiet.
+        client_->WaitFor("end main data:", 2);
+        client_->Clear();
+        while (!ReadServerLine(0).empty()) {
+        }
+    }
+    void TearDown() override {
+        if (client_ == nullptr || client_->browser == nullptr) return;
+        client_->browser->Close(true);
+        EXPECT_TRUE(client_->WaitFor("closed", 5));
+        client_->browser.reset();
+    }
+    std::string Url(const char* path) { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+    static std::filesystem::path* site_;
+    static QVSPipedChild* server_;
+    static int port_;
+    static QVChromiumEngine* engine_;
+    static std::string start_failure_;
+    std::shared_ptr<TestClient> client_;
+};
+
+std::filesystem::path* ChromiumEngineTest::site_ = nullptr;
+QVSPipedChild* ChromiumEngineTest::server_ = nullptr;
+int ChromiumEngineTest::port_ = 0;
+QVChromiumEngine* ChromiumEngineTest::engine_ = nullptr;
+std::string ChromiumEngineTest::start_failure_;
+
+TEST_F(ChromiumEngineTest, APageWithAnIframeLoadsInOrder) {
+    std::string page = Url("/page.html"), sub = Url("/sub.html");
+    ASSERT_TRUE(client_->browser->LoadURL(page));
+    ASSERT_TRUE(client_->WaitFor("end main"));
+    EXPECT_EQ(client_->Events(),
+              (std::vector<std::string>{"start main " + page, "start frame " + sub,
+                                        "end frame " + sub, "end main " + page}));
+    EXPECT_EQ(client_->browser->GetMainFrameURL(), page);
+    EXPECT_FALSE(client_->browser->IsSecure());
+}
+
+TEST_F(ChromiumEngineTest, FailuresComeBeforeTheErrorPageAndAbortsAlone) {
+    // A port nothing listens on: one the system just gave and took back.
+    QVSPipedChild probe;
+    uint32_t error = 0;
+    ASSERT_TRUE(QVSPipedChildStart("/usr/bin/python3",
+                                   {"-c",
+                                    "import os,socket;s=socket.socket();s.bind(('127.0.0.1',0));"
+                                    "os.write(4,str(s.getsockname()[1]).encode());s.close()"},
+                                   probe, error));
+    char digits[16] = {};
+    ASSERT_EQ(QVSPipeWaitReadable(probe.from_child, 5000), 1);
+    ASSERT_GT(QVSPipeRead(probe.from_child, digits, sizeof digits - 1), 0);
+    ASSERT_TRUE(QVSPipedChildWait(probe, 5000));
+    QVSPipedChildClosePipes(probe);
+    std::string refused = "http://127.0.0.1:" + std::string(digits) + "/x.html";
+
+    struct Case {
+        std::string url;
+        std::string awaited;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {refused,
+         "end main",
+         {"error main -102 net::ERR_CONNECTION_REFUSED " + refused,
+          "start main chrome-error://chromewebdata/", "end main chrome-error://chromewebdata/"}},
+        {"foo://bar/x", "error", {"error main -302 net::ERR_ABORTED foo://bar/x"}},
+    };
+    for (const Case& c : cases) {
+        client_->Clear();
+        ASSERT_TRUE(client_->browser->LoadURL(c.url));
+        ASSERT_TRUE(client_->WaitFor(c.awaited)) << c.url;
+        std::vector<std::string> seen = client_->Events();
+        // The error page retries on its own later; only what came first counts.
+        if (seen.size() > c.expected.size()) seen.resize(c.expected.size());
+        EXPECT_EQ(seen, c.expected) << c.url;
+    }
+}
+
+TEST_F(ChromiumEngineTest, TextIsServedForItsBaseURLAndScriptsAnswer) {
+    ASSERT_TRUE(client_->browser->LoadString("<html><body><p>hi \xc3\xa9</p></body></html>",
+                                             "http://qv-html.invalid/"));
+    ASSERT_TRUE(client_->WaitFor("end main"));
+    EXPECT_EQ(client_->Events(), (std::vector<std::string>{"start main http://qv-html.invalid/",
+                                                           "end main http://qv-html.invalid/"}));
+    struct Case {
+        const char* script;
+        bool success;
+        QVWebEngineValue::Type type;
+        const char* text;
+        int32_t number;
+    } cases[] = {
+        {"document.body.innerText", true, QVWebEngineValue::Type::kString, "hi \xc3\xa9", 0},
+        {"2 + 3", true, QVWebEngineValue::Type::kInt, "", 5},
+        {"1 / 4", true, QVWebEngineValue::Type::kString, "0.25", 0},
+        {"throw new Error('no')", false, QVWebEngineValue::Type::kString, "", 0},
+        {"undefined", true, QVWebEngineValue::Type::kString, "", 0},
+    };
+    for (const Case& c : cases) {
+        client_->Clear();
+        QVWebEngineProcessMessage run{"cefbrowser_request_execute_script",
+                                      {QVWebEngineValue::String(c.script)}};
+        ASSERT_TRUE(client_->browser->SendProcessMessage(run));
+        ASSERT_TRUE(client_->WaitFor("message cefbrowser_result")) << c.script;
+        std::lock_guard<std::mutex> hold(client_->lock);
+        const QVWebEngineProcessMessage& result = client_->messages.at(0);
+        ASSERT_EQ(result.arguments.size(), 2u);
+        EXPECT_EQ(result.arguments[0].bool_value, c.success) << c.script;
+        EXPECT_EQ(result.arguments[1].type, c.type) << c.script;
+        EXPECT_EQ(result.arguments[1].string_value, c.text) << c.script;
+        EXPECT_EQ(result.arguments[1].int_value, c.number) << c.script;
+    }
+    struct SourceVisitor : QVWebEngineStringVisitor {
+        std::mutex lock;
+        std::condition_variable seen;
+        bool visited = false;
+        std::string text;
+        void Visit(const std::string& source) override {
+            std::lock_guard<std::mutex> hold(lock);
+            text = source;
+            visited = true;
+            seen.notify_all();
+        }
+    };
+    auto visitor = std::make_shared<SourceVisitor>();
+    client_->browser->GetMainFrameSource(visitor);
+    std::unique_lock<std::mutex> hold(visitor->lock);
+    ASSERT_TRUE(
+        visitor->seen.wait_for(hold, std::chrono::seconds(5), [&] { return visitor->visited; }));
+    EXPECT_NE(visitor->text.find("<p>hi \xc3\xa9</p>"), std::string::npos) << visitor->text;
+}
+
+TEST_F(ChromiumEngineTest, TheServerSeesTheUserAgentTheClientSets) {
+    struct Case {
+        const char* agent;
+        const char* seen;
+    } cases[] = {{"", "HeadlessChrome/"}, {"Zorquine/1.0 (test)", "Zorquine/1.0 (test)"}};
+    for (const Case& c : cases) {
+        {
+            std::lock_guard<std::mutex> hold(client_->lock);
+            client_->user_agent = c.agent;
+        }
+        client_->Clear();
+        ASSERT_TRUE(client_->browser->LoadURL(Url("/sub.html")));
+        ASSERT_TRUE(client_->WaitFor("end main"));
+        std::string line;
+        do {
+            line = ReadServerLine(2000);
+        } while (!line.empty() && line.rfind("/sub.html ", 0) != 0);
+        ASSERT_FALSE(line.empty()) << c.agent;
+        EXPECT_NE(line.find(c.seen), std::string::npos) << line;
+        if (c.agent[0] != '\0') {
+            EXPECT_EQ(line, std::string("/sub.html ") + c.agent);
+        }
+    }
+}
+
+TEST_F(ChromiumEngineTest, PagesCallTheHandlersOfTheList) {
+    QVWebEngineProcessMessage list{"cebrowser_request_set_js_handler_list",
+                                   {QVWebEngineValue::List({QVWebEngineValue::String("hello")})}};
+    ASSERT_TRUE(client_->browser->SendProcessMessage(list));
+    ASSERT_TRUE(client_->browser->LoadURL(Url("/call.html")));
+    ASSERT_TRUE(client_->WaitFor("end main"));
+    ASSERT_TRUE(client_->WaitFor("message cefbrowser_js_handler"));
+    std::lock_guard<std::mutex> hold(client_->lock);
+    ASSERT_EQ(client_->messages.size(), 2u);
+    const QVWebEngineProcessMessage& call = client_->messages[0];
+    ASSERT_EQ(call.arguments.size(), 2u);
+    EXPECT_EQ(call.arguments[0].string_value, "hello");
+    const std::vector<QVWebEngineValue>& args = call.arguments[1].list;
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_EQ(args[0].type, QVWebEngineValue::Type::kInt);
+    EXPECT_EQ(args[0].int_value, 1);
+    EXPECT_EQ(args[1].string_value, "two");
+    ASSERT_EQ(args[2].list.size(), 3u);
+    EXPECT_EQ(args[2].list[0].type, QVWebEngineValue::Type::kBool);
+    EXPECT_EQ(args[2].list[1].double_value, 2.5);
+    ASSERT_EQ(args[2].list[2].dictionary.size(), 1u);
+    EXPECT_EQ(args[2].list[2].dictionary[0].first, "k");
+    // A null argument arrives as null, for the receiver to refuse.
+    EXPECT_EQ(client_->messages[1].arguments[1].list.at(0).type, QVWebEngineValue::Type::kNull);
+}
+
+TEST(ChromiumEngineStartTest, AMissingExecutableFailsTheStartCleanly) {
+    std::string folder;
+    ASSERT_TRUE(QVSProgramFolder(folder));
+    if (QVSFileIsExecutable(folder + "/chromium"))
+        GTEST_SKIP() << "a chromium stands beside the tests";
+    const char* saved = getenv("PATH");
+    std::string old_path = saved == nullptr ? "" : saved;
+    setenv("PATH", "/nonexistent", 1);
+    QVChromiumEngine engine;
+    std::string cache;
+    uint32_t error = 0;
+    ASSERT_TRUE(QVSTemporaryFolderCreate("scoped_dir", cache, error));
+    QVWebEngineSettings settings;
+    settings.cache_path = cache;
+    EXPECT_FALSE(engine.Start(settings));
+    setenv("PATH", old_path.c_str(), 1);
+    EXPECT_EQ(engine.failure(), "no chromium beside the program or on the PATH");
+    EXPECT_FALSE(engine.CreateBrowser(std::make_shared<TestClient>(), "about:blank"));
+    engine.Shutdown();
+    std::filesystem::remove_all(cache);
+}
+
+}  // namespace
