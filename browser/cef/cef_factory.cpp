@@ -1,0 +1,6 @@
+#include "browser/library_private.h"
+
+QVBrowserFactoryRow* QVCefFactoryTable(void) {
+    static QVBrowserFactoryRow rows[] = {{nullptr, nullptr, nullptr}};
+    return rows;
+}
