@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -72,15 +73,26 @@ public:
         return frame.is_main ? "main" : "frame";
     }
 
-    bool OnBeforePopup(QVWebEngineBrowser&, const std::string&, QVWebEnginePopupInfo&) override {
-        return false;
+    bool allow_popups = false;
+    std::shared_ptr<QVWebEngineBrowser> popup;
+
+    bool OnBeforePopup(QVWebEngineBrowser&, const std::string& url,
+                       QVWebEnginePopupInfo&) override {
+        Add("popup " + url);
+        std::lock_guard<std::mutex> hold(lock);
+        return allow_popups;
     }
     void OnAfterCreated(const std::shared_ptr<QVWebEngineBrowser>& made) override {
+        bool first;
         {
             std::lock_guard<std::mutex> hold(lock);
-            if (browser == nullptr) browser = made;
+            first = browser == nullptr;
+            if (first)
+                browser = made;
+            else
+                popup = made;
         }
-        Add("created");
+        Add(first ? "created" : "created popup");
     }
     void OnBeforeClose(QVWebEngineBrowser&) override {
         {
@@ -89,8 +101,20 @@ public:
         }
         Add("closed");
     }
-    bool OnBeforeBrowse(QVWebEngineBrowser&, const QVWebEngineFrame&, const std::string&, bool,
-                        bool) override {
+    // A popup's first page opens in the browser itself, and the popup closes, as the browser
+    // object's client does it.
+    bool OnBeforeBrowse(QVWebEngineBrowser& asking, const QVWebEngineFrame&, const std::string& url,
+                        bool gesture, bool) override {
+        std::shared_ptr<QVWebEngineBrowser> main, opened;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            main = browser;
+            opened = popup;
+        }
+        if (opened == nullptr || &asking != opened.get()) return true;
+        Add("popup browse " + url + (gesture ? " gesture" : ""));
+        EXPECT_TRUE(main->LoadURL(url));
+        opened->Close(true);
         return true;
     }
     bool OnBeforeResourceLoad(QVWebEngineBrowser&, const QVWebEngineFrame&, const std::string&,
@@ -141,6 +165,8 @@ protected:
         std::ofstream(*site_ / "page.html")
             << "<html><body>main<iframe src=\"sub.html\"></iframe></body></html>";
         std::ofstream(*site_ / "sub.html") << "<html><body>sub</body></html>";
+        std::ofstream(*site_ / "open.html")
+            << "<html><body><script>window.open('/sub.html')</script></body></html>";
         std::ofstream(*site_ / "call.html")
             << "<html><body><script>hello(1, 'two', [true, 2.5, {\"k\": 'v'}]); "
                "hello(null);</script></body></html>";
@@ -336,22 +362,25 @@ TEST_F(ChromiumEngineTest, TheServerSeesTheUserAgentTheClientSets) {
         const char* agent;
         const char* seen;
     } cases[] = {{"", "HeadlessChrome/"}, {"Zorquine/1.0 (test)", "Zorquine/1.0 (test)"}};
+    int turn = 0;
     for (const Case& c : cases) {
         {
             std::lock_guard<std::mutex> hold(client_->lock);
             client_->user_agent = c.agent;
         }
         client_->Clear();
-        ASSERT_TRUE(client_->browser->LoadURL(Url("/sub.html")));
+        // A path of its own each time, so that no cached copy stands in for the request.
+        std::string path = "/sub.html?turn=" + std::to_string(++turn);
+        ASSERT_TRUE(client_->browser->LoadURL(Url(path.c_str())));
         ASSERT_TRUE(client_->WaitFor("end main"));
         std::string line;
         do {
             line = ReadServerLine(2000);
-        } while (!line.empty() && line.rfind("/sub.html ", 0) != 0);
+        } while (!line.empty() && line.rfind(path + " ", 0) != 0);
         ASSERT_FALSE(line.empty()) << c.agent;
         EXPECT_NE(line.find(c.seen), std::string::npos) << line;
         if (c.agent[0] != '\0') {
-            EXPECT_EQ(line, std::string("/sub.html ") + c.agent);
+            EXPECT_EQ(line, path + " " + c.agent);
         }
     }
 }
@@ -380,6 +409,36 @@ TEST_F(ChromiumEngineTest, PagesCallTheHandlersOfTheList) {
     EXPECT_EQ(args[2].list[2].dictionary[0].first, "k");
     // A null argument arrives as null, for the receiver to refuse.
     EXPECT_EQ(client_->messages[1].arguments[1].list.at(0).type, QVWebEngineValue::Type::kNull);
+}
+
+TEST_F(ChromiumEngineTest, AWindowAPageOpensLoadsInTheBrowserOrIsRefused) {
+    std::string sub = Url("/sub.html");
+    for (bool allow : {false, true}) {
+        {
+            std::lock_guard<std::mutex> hold(client_->lock);
+            client_->allow_popups = allow;
+        }
+        client_->Clear();
+        ASSERT_TRUE(client_->browser->LoadURL(Url("/open.html")));
+        ASSERT_TRUE(client_->WaitFor("popup ")) << allow;
+        if (!allow) {
+            ASSERT_TRUE(client_->WaitFor("end main")) << allow;
+            continue;
+        }
+        ASSERT_TRUE(client_->WaitFor("end main " + sub));
+        ASSERT_TRUE(client_->WaitFor("closed"));
+        std::vector<std::string> seen = client_->Events();
+        auto position = [&](const std::string& event) {
+            return std::find(seen.begin(), seen.end(), event) - seen.begin();
+        };
+        // A script opened it, without a gesture.
+        EXPECT_LT(position("created popup"), position("popup browse " + sub));
+        EXPECT_LT(position("popup browse " + sub), position("start main " + sub));
+        std::lock_guard<std::mutex> hold(client_->lock);
+        // Only the popup closed: the browser itself is open.
+        EXPECT_EQ(client_->browser->GetMainFrameURL(), sub);
+        client_->closed = false;
+    }
 }
 
 TEST(ChromiumEngineStartTest, AMissingExecutableFailsTheStartCleanly) {

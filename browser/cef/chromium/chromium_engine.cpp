@@ -178,7 +178,10 @@ void QVChromiumBrowser::GoInHistory(int step) {
 
 void QVChromiumBrowser::Close(bool) {
     // Headless pages have no unload prompt to skip: closing is the same either way.
-    engine_.Post("Target.closeTarget", {{"targetId", target_}}, std::string());
+    if (page_ == nullptr)
+        engine_.ClosePopup(target_);
+    else
+        engine_.Post("Target.closeTarget", {{"targetId", target_}}, std::string());
 }
 
 bool QVChromiumBrowser::SendProcessMessage(const QVWebEngineProcessMessage& message) {
@@ -208,13 +211,15 @@ bool QVChromiumBrowser::SendProcessMessage(const QVWebEngineProcessMessage& mess
         if (message.arguments.empty() ||
             message.arguments[0].type != QVWebEngineValue::Type::kString)
             return false;
-        std::weak_ptr<QVWebEngineClient> weak_client = client();
-        QVChromiumBrowser* self = this;
+        // The answer may come after the browser closed: then nobody waits for it.
+        std::weak_ptr<QVChromiumBrowser> weak_self = weak_from_this();
         return engine_.process()->PostThen(
             "Runtime.evaluate",
             {{"expression", message.arguments[0].string_value}, {"returnByValue", true}}, session_,
-            [self, weak_client](bool failed, const nlohmann::json& result, const std::string&) {
-                std::shared_ptr<QVWebEngineClient> client = weak_client.lock();
+            [weak_self](bool failed, const nlohmann::json& result, const std::string&) {
+                std::shared_ptr<QVChromiumBrowser> self = weak_self.lock();
+                std::shared_ptr<QVWebEngineClient> client =
+                    self == nullptr ? nullptr : self->client();
                 if (client == nullptr) return;
                 bool success = !failed && QVJsonMember(result, "exceptionDetails").is_null();
                 QVWebEngineValue value = success ? ResultValue(QVJsonMember(result, "result"))
@@ -356,6 +361,11 @@ void QVChromiumBrowser::GoLive() {
 void QVChromiumBrowser::Handle(const QVDevToolsMessage& event) {
     if (page_ == nullptr) return;
     if (event.method == "Runtime.bindingCalled") return OnBindingCalled(event.params);
+    if (event.method == "Page.windowOpen") {
+        // Told whether or not Chromium's popup blocker lets the window open.
+        return engine_.OnWindowOpen(shared_from_this(), QVJsonString(event.params, "url"),
+                                    QVJsonBool(event.params, "userGesture", false));
+    }
     page_->Handle(event);
 }
 
@@ -374,15 +384,9 @@ void QVChromiumBrowser::OnBindingCalled(const nlohmann::json& params) {
     if (auto client = this->client()) (void)client->OnProcessMessageReceived(*this, message);
 }
 
-void QVChromiumBrowser::OnPopupURL(const std::string& url) {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (popup_asked_ || url.empty() || url == "about:blank") return;
-        popup_asked_ = true;
-        popup_url_ = url;
-    }
+void QVChromiumBrowser::AskPopupNavigation(const std::string& url, bool user_gesture) {
     QVChromiumFrame main{target_, std::string(), url, 1};
-    if (!OnBeforeBrowse(main, url, true)) Close(true);
+    if (!OnBeforeBrowse(main, url, user_gesture)) Close(true);
 }
 
 // ---- The engine -----------------------------------------------------------------------------
@@ -536,10 +540,6 @@ void QVChromiumEngine::OnDevToolsEvent(const QVDevToolsMessage& event) {
     const nlohmann::json& info = QVJsonMember(event.params, "targetInfo");
     if (event.method == "Target.targetCreated") {
         OnTargetCreated(info);
-    } else if (event.method == "Target.targetInfoChanged") {
-        std::shared_ptr<QVChromiumBrowser> popup = BrowserOfTarget(QVJsonString(info, "targetId"));
-        if (popup != nullptr && popup->session().empty())
-            popup->OnPopupURL(QVJsonString(info, "url"));
     } else if (event.method == "Target.targetDestroyed" ||
                event.method == "Target.detachedFromTarget") {
         OnTargetGone(QVJsonString(event.params, "targetId"));
@@ -549,30 +549,41 @@ void QVChromiumEngine::OnDevToolsEvent(const QVDevToolsMessage& event) {
 }
 
 void QVChromiumEngine::OnTargetCreated(const nlohmann::json& info) {
+    // A window one of our pages opened, which the popup blocker let through: its page goes to
+    // the browser that opened it (OnWindowOpen), so the window itself closes.
     std::string opener = QVJsonString(info, "openerId");
     std::string target = QVJsonString(info, "targetId");
-    if (opener.empty() || target.empty() || QVJsonString(info, "type") != "page") return;
-    std::shared_ptr<QVChromiumBrowser> owner = BrowserOfTarget(opener);
-    if (owner == nullptr || BrowserOfTarget(target) != nullptr) return;
+    if (opener.empty() || target.empty() || BrowserOfTarget(opener) == nullptr) return;
+    Post("Target.closeTarget", {{"targetId", target}}, std::string());
+}
+
+void QVChromiumEngine::OnWindowOpen(const std::shared_ptr<QVChromiumBrowser>& owner,
+                                    const std::string& url, bool user_gesture) {
     std::shared_ptr<QVWebEngineClient> client = owner->client();
-    std::string url = QVJsonString(info, "url");
     QVWebEnginePopupInfo popup_info;
-    if (client == nullptr || !client->OnBeforePopup(*owner, url, popup_info)) {
-        Post("Target.closeTarget", {{"targetId", target}}, std::string());
-        return;
-    }
-    // A window a page opens is not attached: its first URL is asked as its navigation, which
-    // the client sends on into the browser that opened it.
+    if (client == nullptr || !client->OnBeforePopup(*owner, url, popup_info)) return;
+    // The window is one of our own without a page: its first URL is asked as its navigation,
+    // which the client sends on into the browser that opened it, and then it closes.
     std::shared_ptr<QVChromiumBrowser> popup;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        popup = std::make_shared<QVChromiumBrowser>(*this, client, next_identifier_++, target,
-                                                    std::string(), url);
-        by_target_[target] = popup;
+        int32_t identifier = next_identifier_++;
+        std::string key = "popup:" + std::to_string(identifier);
+        popup =
+            std::make_shared<QVChromiumBrowser>(*this, client, identifier, key, std::string(), url);
+        by_target_[key] = popup;
     }
     popup->GoLive();
     client->OnAfterCreated(popup);
-    popup->OnPopupURL(url);
+    popup->AskPopupNavigation(url, user_gesture);
+}
+
+void QVChromiumEngine::ClosePopup(const std::string& key) {
+    // Told after the callback that asked for it has returned, as a real window's close is:
+    // the answer to a command that changes nothing runs it on the reader thread.
+    (void)process_->PostThen(
+        "Browser.getVersion", nlohmann::json::object(), std::string(),
+        [this, key](bool, const nlohmann::json&, const std::string&) { OnTargetGone(key); });
 }
 
 void QVChromiumEngine::OnTargetGone(const std::string& target) {

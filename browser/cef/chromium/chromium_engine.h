@@ -64,8 +64,8 @@ public:
     // Held back until the browser has been announced (set-up thread), then handled in order.
     void Deliver(const QVDevToolsMessage& event);
     void GoLive();
-    // A window opened by a page reaching its first URL: asked as that window's navigation.
-    void OnPopupURL(const std::string& url);
+    // A window a page opened, asked for its first URL as its navigation.
+    void AskPopupNavigation(const std::string& url, bool user_gesture);
     void DropClient();
 
 private:
@@ -83,7 +83,6 @@ private:
     std::mutex lock_;
     std::shared_ptr<QVWebEngineClient> client_;
     bool live_ = false;
-    bool popup_asked_ = false;
     std::deque<QVDevToolsMessage> backlog_;
     std::vector<std::string> handlers_;
     bool handlers_installed_ = false;
@@ -112,6 +111,10 @@ public:
 private:
     void SetUpBrowser(std::shared_ptr<QVWebEngineClient> client, std::string initial_url);
     void OnTargetCreated(const nlohmann::json& info);
+    void OnWindowOpen(const std::shared_ptr<QVChromiumBrowser>& owner, const std::string& url,
+                      bool user_gesture);
+    void ClosePopup(const std::string& key);
+    friend class QVChromiumBrowser;
     void OnTargetGone(const std::string& target);
     std::shared_ptr<QVChromiumBrowser> BrowserOfTarget(const std::string& target);
 
