@@ -68,6 +68,7 @@ public:
         std::lock_guard<std::mutex> hold(lock);
         events.clear();
         messages.clear();
+        statuses.clear();
     }
     static std::string Where(const QVWebEngineFrame& frame) {
         return frame.is_main ? "main" : "frame";
@@ -134,7 +135,12 @@ public:
     void OnLoadStart(QVWebEngineBrowser&, const QVWebEngineFrame& frame) override {
         Add("start " + Where(frame) + " " + frame.url);
     }
-    void OnLoadEnd(QVWebEngineBrowser&, const QVWebEngineFrame& frame, int32_t) override {
+    std::vector<int32_t> statuses;
+    void OnLoadEnd(QVWebEngineBrowser&, const QVWebEngineFrame& frame, int32_t status) override {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            statuses.push_back(status);
+        }
         Add("end " + Where(frame) + " " + frame.url);
     }
     void OnLoadError(QVWebEngineBrowser&, const QVWebEngineFrame& frame, int32_t code,
@@ -263,6 +269,16 @@ TEST_F(ChromiumEngineTest, APageWithAnIframeLoadsInOrder) {
               (std::vector<std::string>{"start main " + page, "start frame " + sub,
                                         "end frame " + sub, "end main " + page}));
     EXPECT_EQ(client_->browser->GetMainFrameURL(), page);
+    {
+        std::lock_guard<std::mutex> hold(client_->lock);
+        EXPECT_EQ(client_->statuses, (std::vector<int32_t>{200, 200}));
+    }
+    // A page the server does not have still loads (its error page), with its status.
+    client_->Clear();
+    ASSERT_TRUE(client_->browser->LoadURL(Url("/missing.html")));
+    ASSERT_TRUE(client_->WaitFor("end main"));
+    std::lock_guard<std::mutex> hold(client_->lock);
+    EXPECT_EQ(client_->statuses, (std::vector<int32_t>{404}));
     EXPECT_FALSE(client_->browser->IsSecure());
 }
 
@@ -310,6 +326,10 @@ TEST_F(ChromiumEngineTest, TextIsServedForItsBaseURLAndScriptsAnswer) {
     ASSERT_TRUE(client_->WaitFor("end main"));
     EXPECT_EQ(client_->Events(), (std::vector<std::string>{"start main http://qv-html.invalid/",
                                                            "end main http://qv-html.invalid/"}));
+    {
+        std::lock_guard<std::mutex> hold(client_->lock);
+        EXPECT_EQ(client_->statuses, (std::vector<int32_t>{200}));
+    }
     struct Case {
         const char* script;
         bool success;

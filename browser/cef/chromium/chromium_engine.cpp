@@ -270,7 +270,7 @@ void QVChromiumBrowser::OnLoadStart(const QVChromiumFrame& frame) {
 }
 
 void QVChromiumBrowser::OnLoadEnd(const QVChromiumFrame& frame) {
-    if (auto client = this->client()) client->OnLoadEnd(*this, FrameFor(frame), 200);
+    if (auto client = this->client()) client->OnLoadEnd(*this, FrameFor(frame), frame.status);
 }
 
 void QVChromiumBrowser::OnLoadError(const QVChromiumFrame& frame, int32_t code,
@@ -511,8 +511,15 @@ void QVChromiumEngine::SetUpBrowser(std::shared_ptr<QVWebEngineClient> client,
     for (auto& command : commands) {
         if (!process_->Call(command.first, std::move(command.second), session, kSetUpTimeoutMs,
                             result, error)) {
+            // Never announced, so never told as closed: the client counts only the browsers
+            // it was given.
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                by_session_.erase(session);
+                by_target_.erase(target);
+            }
+            browser->DropClient();
             Post("Target.closeTarget", {{"targetId", target}}, std::string());
-            browser->GoLive();
             return;
         }
     }

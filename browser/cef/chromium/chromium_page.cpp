@@ -215,6 +215,8 @@ void QVChromiumPage::Handle(const QVDevToolsMessage& event) {
         OnRequestWillBeSent(params);
     else if (method == "Network.loadingFailed")
         OnLoadingFailed(params);
+    else if (method == "Network.responseReceived")
+        OnResponseReceived(params);
     else if (method == "Network.loadingFinished")
         documents_.erase(QVJsonString(params, "requestId"));
     else if (method == "Fetch.requestPaused")
@@ -249,6 +251,12 @@ void QVChromiumPage::OnFrameNavigated(const nlohmann::json& params) {
     else if (!parent.empty())
         frame.parent = parent;
     frame.url = QVJsonString(facts, "url");
+    auto status = statuses_.find(id);
+    frame.status = 0;
+    if (status != statuses_.end()) {
+        if (QVJsonString(facts, "unreachableUrl").empty()) frame.status = status->second;
+        statuses_.erase(status);
+    }
     if (frame.IsMain()) {
         std::lock_guard<std::mutex> hold(lock_);
         main_url_ = frame.url;
@@ -323,6 +331,17 @@ void QVChromiumPage::OnLoadingFailed(const nlohmann::json& params) {
     failures_[document.frame] = {request, document.url, text, code};
 }
 
+void QVChromiumPage::OnResponseReceived(const nlohmann::json& params) {
+    if (QVJsonString(params, "type") != "Document") return;
+    auto found = documents_.find(QVJsonString(params, "requestId"));
+    if (found == documents_.end()) return;
+    int64_t status = QVJsonInteger(QVJsonMember(params, "response"), "status", 0);
+    const std::string& frame = found->second.frame;
+    if (statuses_.size() >= kMaxTracked && statuses_.count(frame) == 0) return;
+    // The document's frame takes it at its commit, which follows.
+    statuses_[frame] = status >= 0 && status < 1000 ? int32_t(status) : 0;
+}
+
 void QVChromiumPage::OnFrameRequestedNavigation(const nlohmann::json& params) {
     std::string reason = QVJsonString(params, "reason");
     bool gesture =
@@ -338,6 +357,7 @@ void QVChromiumPage::OnFrameDetached(const nlohmann::json& params) {
     if (id == target_) return;
     frames_.erase(id);
     failures_.erase(id);
+    statuses_.erase(id);
     gestures_.erase(id);
 }
 

@@ -26,6 +26,8 @@ struct QVChromiumFrame {
     std::string url;
     // The engine's number for the frame, unique in the page.
     int64_t number = 0;
+    // The HTTP status of the frame's latest document (0 when none came over HTTP).
+    int32_t status = 0;
     bool IsMain() const { return parent.empty(); }
 };
 
@@ -103,6 +105,7 @@ private:
     void OnLifecycle(const nlohmann::json& params);
     void OnRequestWillBeSent(const nlohmann::json& params);
     void OnLoadingFailed(const nlohmann::json& params);
+    void OnResponseReceived(const nlohmann::json& params);
     void OnRequestPaused(const nlohmann::json& params);
     void OnAuthRequired(const nlohmann::json& params);
     void OnFrameRequestedNavigation(const nlohmann::json& params);
@@ -127,6 +130,8 @@ private:
     std::map<std::string, QVChromiumFrame> frames_;
     std::map<std::string, DocumentRequest> documents_;
     std::map<std::string, Failure> failures_;
+    // The HTTP status of each frame's document that has answered and not yet committed.
+    std::map<std::string, int32_t> statuses_;
     // The frames whose next document came from a link or a form.
     std::map<std::string, std::string> gestures_;
     // Shared with the engine thread.
