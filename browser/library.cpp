@@ -125,6 +125,10 @@ bool QVBrowserWait(void) {
     return wait == nullptr || wait();
 }
 
+bool QVBrowserLibraryHasWaitFunction(void) {
+    return State().wait != nullptr;
+}
+
 void QVBrowserBreakWait(void) {
     QVBrowserBreakWaitFunction break_wait = State().break_wait;
     if (break_wait != nullptr) break_wait();

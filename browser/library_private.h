@@ -18,6 +18,7 @@ struct QVBrowserFactoryRow {
 // The break-wait function may be called from any thread.
 [[nodiscard]] bool QVBrowserWait(void);
 void QVBrowserBreakWait(void);
+bool QVBrowserLibraryHasWaitFunction(void);
 
 [[nodiscard]] bool QVBrowserLibraryAddRunloopAction(QVBrowserRunloopCallback callback,
                                                     void* context);

@@ -1,0 +1,478 @@
+// The browser object and its client over the test engine: the order of load events, popups,
+// the user agent, credentials, context menus, scripts and the engine's start-up and shutdown.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "browser/browser_list.h"
+#include "browser/cef/cef_browser.h"
+#include "browser/cef/cef_client.h"
+#include "browser/cef/cef_engine.h"
+#include "browser/cef/test/test_engine.h"
+#include "browser/library_private.h"
+#include "foundation/value.h"
+
+namespace {
+
+bool CreateTestFactory(QVBrowserFactory*& r_factory) {
+    return QVCefBrowserFactoryCreate(QVCefEngineKind::kTest, r_factory);
+}
+
+const char* StateWord(QVBrowserNavigationState state) {
+    switch (state) {
+        case kQVBrowserNavigationStateBegin:
+            return "begin";
+        case kQVBrowserNavigationStateComplete:
+            return "complete";
+        case kQVBrowserNavigationStateFailed:
+            return "failed";
+        default:
+            return "unhandled";
+    }
+}
+
+void RecordEvent(void* context, QVBrowserRef, QVBrowserNavigationEventType type,
+                 QVBrowserNavigationState state, bool in_frame, const char* url,
+                 const char* error) {
+    std::string line =
+        type == kQVBrowserNavigationEventTypeNavigate ? "navigate " : "documentLoad ";
+    line += StateWord(state);
+    if (in_frame) line += " frame";
+    line += std::string(" ") + url;
+    if (error != nullptr) line += std::string(" (") + error + ")";
+    static_cast<std::vector<std::string>*>(context)->push_back(line);
+}
+
+struct Call {
+    std::string name;
+    uint32_t size = 0;
+    std::vector<QVBrowserValueType> types;
+    double real = 0;
+    int32_t nested = 0;
+};
+
+void RecordCall(void* context, QVBrowserRef, const char* handler, QVBrowserListRef parameters) {
+    Call call;
+    call.name = handler;
+    (void)QVBrowserListGetSize(parameters, call.size);
+    for (uint32_t index = 0; index < call.size; ++index) {
+        QVBrowserValueType type = kQVBrowserValueTypeNone;
+        (void)QVBrowserListGetType(parameters, index, type);
+        call.types.push_back(type);
+        if (type == kQVBrowserValueTypeDouble)
+            (void)QVBrowserListGetDouble(parameters, index, call.real);
+        QVBrowserDictionaryRef dictionary = nullptr;
+        if (QVBrowserListGetDictionary(parameters, index, dictionary))
+            (void)QVBrowserDictionaryGetInteger(dictionary, "K", call.nested);
+    }
+    static_cast<std::vector<Call>*>(context)->push_back(call);
+}
+
+class Prompt : public QVCefCredentialsPrompt {
+public:
+    bool Ask(const QVCefAuthChallenge& challenge, std::string& r_user_name,
+             std::string& r_password) override {
+        asked.push_back(challenge.host + ":" + std::to_string(challenge.port) + " " +
+                        challenge.realm + " " + std::to_string(challenge.scheme_index));
+        r_user_name = user_name;
+        r_password = password;
+        return true;
+    }
+    std::vector<std::string> asked;
+    std::string user_name = "user";
+    std::string password = "secret";
+};
+
+class BrowserClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QVInitialize());
+        m_rows = {{"test", nullptr, CreateTestFactory}, {nullptr, nullptr, nullptr}};
+        QVBrowserLibrarySetFactoryTable(m_rows.data());
+        ASSERT_TRUE(QVBrowserFactoryGet("TEST", m_factory));
+        m_engine = dynamic_cast<QVTestWebEngine*>(QVCefGetEngine(m_factory));
+        ASSERT_NE(m_engine, nullptr);
+        ASSERT_TRUE(QVBrowserFactoryCreateBrowser(m_factory, nullptr, &m_view, m_browser));
+        ASSERT_TRUE(QVBrowserSetNavigationHandler(m_browser, RecordEvent, &m_events));
+        ASSERT_TRUE(QVBrowserSetJavaScriptHandler(m_browser, RecordCall, &m_calls));
+        Deliver();
+        m_events.clear();
+    }
+    void TearDown() override {
+        QVBrowserRelease(m_browser);
+        QVBrowserLibraryFinalize();
+        QVBrowserLibrarySetFactoryTable(nullptr);
+        QVFinalize();
+    }
+    // Everything the engine has to do, then the events it raised, on this thread.
+    void Deliver() {
+        m_engine->Flush();
+        QVBrowserRunloopCallback run = nullptr;
+        void* context = nullptr;
+        ASSERT_TRUE(QVBrowserLibraryGetRunloopCallback(run, context));
+        run(context);
+    }
+    std::string StringProperty(QVBrowserProperty property) {
+        char* text = nullptr;
+        EXPECT_TRUE(QVBrowserGetStringProperty(m_browser, property, text));
+        std::string copy = text != nullptr ? text : "(null)";
+        QVMemoryDeallocate(text);
+        return copy;
+    }
+    QVCefBrowser* Own() { return static_cast<QVCefBrowser*>(m_browser); }
+
+    std::vector<QVBrowserFactoryRow> m_rows;
+    QVBrowserFactory* m_factory = nullptr;
+    QVTestWebEngine* m_engine = nullptr;
+    QVBrowserRef m_browser = nullptr;
+    int m_view = 0;
+    std::vector<std::string> m_events;
+    std::vector<Call> m_calls;
+};
+
+TEST_F(BrowserClientTest, LoadsRaiseTheirEventsInOrder) {
+    struct Case {
+        const char* url;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"test:ok/a",
+         {"navigate begin test:ok/a", "documentLoad begin test:ok/a",
+          "documentLoad complete test:ok/a", "navigate complete test:ok/a"}},
+        {"test:frames/b",
+         {"navigate begin test:frames/b", "documentLoad begin test:frames/b",
+          "documentLoad begin frame test:ok/sub", "documentLoad complete frame test:ok/sub",
+          "documentLoad complete test:frames/b", "navigate complete test:frames/b"}},
+        {"test:fail/c",
+         {"documentLoad failed test:fail/c (net::ERR_NAME_NOT_RESOLVED)",
+          "navigate failed test:fail/c (net::ERR_NAME_NOT_RESOLVED)"}},
+        {"test:abort/d", {}},
+        {"gopher://e/", {"navigate unhandled gopher://e/"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        m_events.clear();
+        ASSERT_TRUE(QVBrowserGoToURL(m_browser, c.url));
+        Deliver();
+        EXPECT_EQ(m_events, c.events);
+    }
+}
+
+TEST_F(BrowserClientTest, HTMLTextLoadsSilentlyAndHasNoURL) {
+    ASSERT_TRUE(QVBrowserGoToURL(m_browser, "test:ok/first"));
+    Deliver();
+    EXPECT_EQ(StringProperty(kQVBrowserPropertyUrl), "test:ok/first");
+    m_events.clear();
+    ASSERT_TRUE(QVBrowserSetStringProperty(m_browser, kQVBrowserPropertyHtmlText, "<p>hi</p>"));
+    Deliver();
+    EXPECT_TRUE(m_events.empty());
+    EXPECT_EQ(StringProperty(kQVBrowserPropertyUrl), "");
+    EXPECT_EQ(StringProperty(kQVBrowserPropertyHtmlText), "<p>hi</p>");
+    // An empty text loads the empty document.
+    ASSERT_TRUE(QVBrowserLoadHTMLText(m_browser, "", "test:ok/base"));
+    Deliver();
+    EXPECT_TRUE(m_events.empty());
+    EXPECT_EQ(StringProperty(kQVBrowserPropertyHtmlText),
+              "<html><head></head><body></body></html>");
+}
+
+TEST_F(BrowserClientTest, TheUserAgentReplacesTheEnginesOwn) {
+    std::shared_ptr<QVTestWebEngineBrowser> engine_browser = m_engine->GetBrowser(1);
+    ASSERT_NE(engine_browser, nullptr);
+    struct Case {
+        const char* user_agent;
+        const char* url;
+        const char* seen;
+    };
+    const Case cases[] = {
+        {"", "test:ok/plain", "ZorquineTestEngine/1"},
+        {"Agent/2", "test:ok/agent", "Agent/2"},
+        {"", "test:ok/cleared", "ZorquineTestEngine/1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        ASSERT_TRUE(
+            QVBrowserSetStringProperty(m_browser, kQVBrowserPropertyUserAgent, c.user_agent));
+        EXPECT_EQ(StringProperty(kQVBrowserPropertyUserAgent), c.user_agent);
+        ASSERT_TRUE(QVBrowserGoToURL(m_browser, c.url));
+        Deliver();
+        int agents = 0;
+        std::string seen;
+        for (const auto& header : engine_browser->GetRequestHeaders(c.url)) {
+            if (header.first != "User-Agent") continue;
+            agents += 1;
+            seen = header.second;
+        }
+        EXPECT_EQ(agents, 1);
+        EXPECT_EQ(seen, c.seen);
+    }
+    EXPECT_EQ(Own()->GetClient()->GetLastResourceURL(), "test:ok/cleared");
+}
+
+TEST_F(BrowserClientTest, APopupsPageOpensInTheBrowserAndThePopupCloses) {
+    ASSERT_TRUE(m_engine->OpenPopup(1, "test:ok/popped"));
+    Deliver();
+    std::vector<std::shared_ptr<QVTestWebEngineBrowser>> browsers = m_engine->GetBrowsers();
+    ASSERT_EQ(browsers.size(), 2u);
+    EXPECT_TRUE(browsers[1]->IsClosed());
+    EXPECT_FALSE(browsers[0]->IsClosed());
+    EXPECT_EQ(browsers[0]->GetMainFrameURL(), "test:ok/popped");
+    EXPECT_EQ(m_events.front(), "navigate begin test:ok/popped");
+    EXPECT_EQ(Own()->GetClient()->GetPopupBrowserId(), browsers[1]->GetIdentifier());
+}
+
+TEST_F(BrowserClientTest, CredentialsAreAskedForTheChallengesOwnHost) {
+    auto prompt = std::make_shared<Prompt>();
+    ASSERT_TRUE(QVCefSetCredentialsPrompt(m_factory, prompt));
+    ASSERT_TRUE(QVBrowserGoToURL(m_browser, "test:ok/elsewhere"));
+    Deliver();
+    struct Case {
+        const char* scheme;
+        const char* answer;
+        size_t asked;
+    };
+    const Case cases[] = {
+        {"basic", "continue user secret", 1},
+        {"negotiate", "continue user secret", 2},
+        {"Basic", "refused", 2},  // schemes compare exactly
+        {"bearer", "refused", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        EXPECT_EQ(m_engine->RequestCredentials(1, "auth.example", 8080, "Zone", c.scheme),
+                  c.answer);
+        EXPECT_EQ(prompt->asked.size(), c.asked);
+    }
+    EXPECT_EQ(prompt->asked.front(), "auth.example:8080 Zone 0");
+    // An empty password is no answer.
+    prompt->password.clear();
+    EXPECT_EQ(m_engine->RequestCredentials(1, "auth.example", 80, "", "digest"), "refused");
+}
+
+TEST_F(BrowserClientTest, WithoutItsOwnerTheClientRefusesEverything) {
+    QVBrowserRelease(m_browser);
+    m_browser = nullptr;
+    std::shared_ptr<QVTestWebEngineBrowser> engine_browser = m_engine->GetBrowser(1);
+    ASSERT_NE(engine_browser, nullptr);
+    EXPECT_EQ(m_engine->RequestCredentials(1, "auth.example", 8080, "Zone", "basic"), "refused");
+    EXPECT_FALSE(m_engine->OpenPopup(1, "test:ok/popped"));
+    QVTestWebEngineMenu menu;
+    menu.items = {{QVWebEngineMenu::ItemType::kCommand, 100, nullptr}};
+    m_engine->ShowContextMenu(1, menu);
+    EXPECT_EQ(menu.items.size(), 1u);  // left as the engine built it
+    m_engine->Flush();
+    EXPECT_TRUE(engine_browser->IsClosed());
+}
+
+TEST_F(BrowserClientTest, ContextMenusKeepOnlyEditingAndSpelling) {
+    using Type = QVWebEngineMenu::ItemType;
+    auto make = [](std::vector<std::pair<Type, int32_t>> items) {
+        auto menu = std::make_shared<QVTestWebEngineMenu>();
+        for (auto& item : items)
+            menu->items.push_back({item.first, item.second, nullptr});
+        return menu;
+    };
+    auto describe = [](QVTestWebEngineMenu& menu) {
+        std::string text;
+        for (auto& item : menu.items) {
+            if (!text.empty()) text += " ";
+            text += item.type == Type::kSeparator ? "-" : std::to_string(item.command_id);
+            if (item.submenu != nullptr) {
+                text += "[";
+                for (auto& inner : item.submenu->items)
+                    text += inner.type == Type::kSeparator ? "-" : std::to_string(inner.command_id);
+                text += "]";
+            }
+        }
+        return text;
+    };
+    const Type C = Type::kCommand, S = Type::kSeparator;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Type, int32_t>> items;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"navigation goes", {{C, 100}, {C, 101}, {C, 102}, {C, 113}}, "113"},
+        {"separators never doubled", {{C, 110}, {S, 0}, {S, 0}, {C, 111}}, "110 - 111"},
+        {"no separator last", {{C, 112}, {S, 0}, {C, 131}, {S, 0}}, "112"},
+        {"a leading separator stays", {{S, 0}, {C, 116}}, "- 116"},
+        {"the edges of the ranges",
+         {{C, 109}, {C, 110}, {C, 116}, {C, 117}, {C, 199}, {C, 200}, {C, 206}, {C, 207}},
+         "110 116 200 206"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto menu = make(c.items);
+        m_engine->ShowContextMenu(1, *menu);
+        EXPECT_EQ(describe(*menu), c.kept);
+    }
+
+    // Submenus are filtered first and go when nothing is left.
+    auto menu = make({{C, 110}, {S, 0}});
+    menu->items.push_back({Type::kSubmenu, 0, make({{C, 132}, {S, 0}})});
+    menu->items.push_back({Type::kSubmenu, 0, make({{C, 200}, {S, 0}, {S, 0}, {C, 201}})});
+    m_engine->ShowContextMenu(1, *menu);
+    EXPECT_EQ(describe(*menu), "110 - 0[200-201]");
+
+    ASSERT_TRUE(QVBrowserSetBoolProperty(m_browser, kQVBrowserPropertyEnableContextMenu, false));
+    menu = make({{C, 110}, {C, 111}});
+    m_engine->ShowContextMenu(1, *menu);
+    EXPECT_TRUE(menu->items.empty());
+    EXPECT_TRUE(m_engine->Drag(1));
+}
+
+TEST_F(BrowserClientTest, PropertiesWithoutMeaningReadAsNothing) {
+    for (int32_t id = 10; id <= 18; ++id) {
+        SCOPED_TRACE(id);
+        QVBrowserProperty property = static_cast<QVBrowserProperty>(id);
+        bool flag = true;
+        ASSERT_TRUE(QVBrowserGetBoolProperty(m_browser, property, flag));
+        EXPECT_FALSE(flag);
+        EXPECT_EQ(StringProperty(property), "");
+        EXPECT_TRUE(QVBrowserSetBoolProperty(m_browser, property, true));
+    }
+    for (int32_t id = 0; id <= 18; ++id) {
+        int32_t number = 77;
+        ASSERT_TRUE(
+            QVBrowserGetIntegerProperty(m_browser, static_cast<QVBrowserProperty>(id), number));
+        EXPECT_EQ(number, 0);
+    }
+    // Read-only properties ignore a store.
+    ASSERT_TRUE(QVBrowserSetStringProperty(m_browser, kQVBrowserPropertyUrl, "test:ok/x"));
+    ASSERT_TRUE(QVBrowserSetBoolProperty(m_browser, kQVBrowserPropertyIsSecure, true));
+    bool secure = true;
+    ASSERT_TRUE(QVBrowserGetBoolProperty(m_browser, kQVBrowserPropertyIsSecure, secure));
+    EXPECT_FALSE(secure);
+
+    struct Case {
+        QVBrowserProperty property;
+        bool initial;
+    };
+    const Case flags[] = {{kQVBrowserPropertyAllowNewWindows, false},
+                          {kQVBrowserPropertyEnableContextMenu, true},
+                          {kQVBrowserPropertyAllowUserInteraction, true},
+                          {kQVBrowserPropertyVerticalScrollbarEnabled, true},
+                          {kQVBrowserPropertyHorizontalScrollbarEnabled, true}};
+    for (const Case& c : flags) {
+        SCOPED_TRACE(c.property);
+        bool value = !c.initial;
+        ASSERT_TRUE(QVBrowserGetBoolProperty(m_browser, c.property, value));
+        EXPECT_EQ(value, c.initial);
+        ASSERT_TRUE(QVBrowserSetBoolProperty(m_browser, c.property, !c.initial));
+        ASSERT_TRUE(QVBrowserGetBoolProperty(m_browser, c.property, value));
+        EXPECT_EQ(value, !c.initial);
+    }
+    QVBrowserRect rect{1, 2, 301, 202}, read{};
+    EXPECT_TRUE(QVBrowserSetRect(m_browser, rect));
+    EXPECT_TRUE(QVBrowserGetRect(m_browser, read));
+    EXPECT_EQ(read.right, 301);
+    EXPECT_EQ(QVBrowserGetNativeLayer(m_browser), nullptr);
+}
+
+TEST_F(BrowserClientTest, ScriptsAnswerAsTextOrFail) {
+    struct Case {
+        const char* script;
+        bool answered;
+        const char* text;
+    };
+    const Case cases[] = {{"5", true, "5"}, {"abc", true, "abc"}, {"fail", false, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        char* result = nullptr;
+        EXPECT_EQ(QVBrowserEvaluateJavaScript(m_browser, c.script, result), c.answered);
+        if (result != nullptr) {
+            EXPECT_EQ(std::string(result), c.text);
+            QVMemoryDeallocate(result);
+        }
+    }
+}
+
+TEST_F(BrowserClientTest, HandlerNamesSplitAtLineFeedsAndCallsArriveTyped) {
+    ASSERT_TRUE(QVBrowserSetStringProperty(m_browser, kQVBrowserPropertyJavaScriptHandlers,
+                                           "first\nsecond\n"));
+    EXPECT_EQ(StringProperty(kQVBrowserPropertyJavaScriptHandlers), "first\nsecond\n");
+    std::vector<std::string> expected = {"first", "second", ""};
+    EXPECT_EQ(m_engine->GetBrowser(1)->GetHandlerNames(), expected);
+
+    using Value = QVWebEngineValue;
+    Value dictionary;
+    dictionary.type = Value::Type::kDictionary;
+    dictionary.dictionary.emplace_back("k", Value::Int(4));
+    EXPECT_TRUE(m_engine->CallHandler(
+        1, "second",
+        {Value::Bool(true), Value::Double(2.5), dictionary, Value::List({Value::String("s")})}));
+    // A value without a counterpart drops the call; an unknown name is never called.
+    EXPECT_TRUE(m_engine->CallHandler(1, "first", {Value::Int(1), Value::List({Value()})}));
+    EXPECT_FALSE(m_engine->CallHandler(1, "third", {}));
+    Deliver();
+    ASSERT_EQ(m_calls.size(), 1u);
+    EXPECT_EQ(m_calls[0].name, "second");
+    std::vector<QVBrowserValueType> types = {kQVBrowserValueTypeBoolean, kQVBrowserValueTypeDouble,
+                                             kQVBrowserValueTypeDictionary,
+                                             kQVBrowserValueTypeList};
+    EXPECT_EQ(m_calls[0].types, types);
+    EXPECT_EQ(m_calls[0].real, 2.5);
+    EXPECT_EQ(m_calls[0].nested, 4);
+
+    ASSERT_TRUE(QVBrowserSetStringProperty(m_browser, kQVBrowserPropertyJavaScriptHandlers, ""));
+    EXPECT_EQ(StringProperty(kQVBrowserPropertyJavaScriptHandlers), "");
+    EXPECT_TRUE(m_engine->GetBrowser(1)->GetHandlerNames().empty());
+}
+
+TEST_F(BrowserClientTest, EventsStillQueuedDieWithTheBrowser) {
+    ASSERT_TRUE(QVBrowserGoToURL(m_browser, "test:ok/late"));
+    m_engine->Flush();
+    QVBrowserRelease(m_browser);
+    m_browser = nullptr;
+    Deliver();
+    EXPECT_TRUE(m_events.empty());
+}
+
+TEST_F(BrowserClientTest, UsersAreCountedAndTheCacheFolderGoesWithTheFactory) {
+    QVCefEngineState& state = Own()->GetState();
+    // The browser object and its engine browser.
+    EXPECT_EQ(state.users.load(), 2u);
+    EXPECT_TRUE(state.ready.load());
+    std::string folder = state.cache_folder;
+    EXPECT_NE(std::filesystem::path(folder).filename().string().rfind("scoped_dir", 0),
+              std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    const std::vector<std::string>& switches = m_engine->GetSettings().switches;
+    EXPECT_NE(std::find(switches.begin(), switches.end(), "enable-media-stream"), switches.end());
+
+    std::shared_ptr<QVCefEngineState> kept =
+        static_cast<QVCefBrowserFactory*>(m_factory)->GetState();
+    QVBrowserRelease(m_browser);
+    m_browser = nullptr;
+    // The table's reference still holds the factory: the engine runs, unused.
+    m_engine->Flush();
+    EXPECT_EQ(kept->users.load(), 0u);
+    EXPECT_FALSE(kept->ready.load());
+    EXPECT_TRUE(kept->initialised.load());
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    QVBrowserLibraryFinalize();
+    EXPECT_FALSE(kept->initialised.load());
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+bool RefuseToWait() {
+    return false;
+}
+
+TEST_F(BrowserClientTest, CreateGivesUpWhenTheHostStopsWaiting) {
+    m_engine->HoldBrowsers(true);
+    QVBrowserLibrarySetWaitFunction(RefuseToWait);
+    QVBrowserRef browser = nullptr;
+    EXPECT_FALSE(QVBrowserFactoryCreateBrowser(m_factory, nullptr, &m_view, browser));
+    EXPECT_EQ(browser, nullptr);
+    QVBrowserLibrarySetWaitFunction(nullptr);
+    m_engine->HoldBrowsers(false);
+    // A null parent view makes nothing.
+    EXPECT_FALSE(QVBrowserFactoryCreateBrowser(m_factory, nullptr, nullptr, browser));
+    EXPECT_EQ(Own()->GetState().users.load(), 2u);
+}
+
+}  // namespace
