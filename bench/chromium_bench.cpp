@@ -1,6 +1,7 @@
-// Headless Chromium over its pipe: a start of the browser process up to its first page loaded
-// from a loopback server, and one further page load in a running browser. Skipped (an error
-// in the report) when Chromium is not installed.
+// Headless Chromium through the browser library: a start of the engine (the "chromium"
+// factory) up to its first page loaded from a loopback server, and one further page load in a
+// running browser, each timed until the host's thread has the navigation's end. Skipped (an
+// error in the report) when Chromium is not installed.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -13,8 +14,11 @@
 #include <mutex>
 #include <string>
 
+#include "browser/browser.h"
 #include "browser/cef/chromium/chromium_engine.h"
+#include "foundation/foundation.h"
 #include "foundation/system/child_process.h"
+#include "foundation/system/system.h"
 
 namespace {
 
@@ -29,59 +33,35 @@ os.write(4, b"%d\n" % server.server_address[1])
 server.serve_forever()
 )PY";
 
-// Counts the main frame's load ends.
-class LoadCounter : public QVWebEngineClient {
-public:
-    std::mutex lock;
-    std::condition_variable changed;
-    std::shared_ptr<QVWebEngineBrowser> browser;
-    int loads = 0;
+// The host: waits the library can break, each followed by its run-loop function.
+std::mutex gWaitLock;
+std::condition_variable gWoken;
+bool gBroken = false;
 
-    bool WaitFor(int count) {
-        std::unique_lock<std::mutex> hold(lock);
-        return changed.wait_for(hold, std::chrono::seconds(10), [&] { return loads >= count; });
+bool HostWait() {
+    {
+        std::unique_lock<std::mutex> hold(gWaitLock);
+        gWoken.wait_for(hold, std::chrono::milliseconds(20), [] { return gBroken; });
+        gBroken = false;
     }
-    bool WaitForBrowser() {
-        std::unique_lock<std::mutex> hold(lock);
-        return changed.wait_for(hold, std::chrono::seconds(10), [&] { return browser != nullptr; });
-    }
-    bool OnBeforePopup(QVWebEngineBrowser&, const std::string&, QVWebEnginePopupInfo&) override {
-        return false;
-    }
-    void OnAfterCreated(const std::shared_ptr<QVWebEngineBrowser>& made) override {
-        std::lock_guard<std::mutex> hold(lock);
-        browser = made;
-        changed.notify_all();
-    }
-    void OnBeforeClose(QVWebEngineBrowser&) override {}
-    bool OnBeforeBrowse(QVWebEngineBrowser&, const QVWebEngineFrame&, const std::string&, bool,
-                        bool) override {
-        return true;
-    }
-    bool OnBeforeResourceLoad(QVWebEngineBrowser&, const QVWebEngineFrame&, const std::string&,
-                              QVWebEngineHeaderMap&) override {
-        return true;
-    }
-    bool GetAuthCredentials(QVWebEngineBrowser&, bool, const std::string&, int32_t,
-                            const std::string&, const std::string&,
-                            const std::shared_ptr<QVWebEngineAuthCallback>&) override {
-        return false;
-    }
-    void OnLoadStart(QVWebEngineBrowser&, const QVWebEngineFrame&) override {}
-    void OnLoadEnd(QVWebEngineBrowser&, const QVWebEngineFrame& frame, int32_t) override {
-        if (!frame.is_main || frame.url.rfind("http:", 0) != 0) return;
-        std::lock_guard<std::mutex> hold(lock);
-        ++loads;
-        changed.notify_all();
-    }
-    void OnLoadError(QVWebEngineBrowser&, const QVWebEngineFrame&, int32_t, const std::string&,
-                     const std::string&) override {}
-    void OnBeforeContextMenu(QVWebEngineBrowser&, QVWebEngineMenu&) override {}
-    bool OnDragEnter(QVWebEngineBrowser&) override { return true; }
-    bool OnProcessMessageReceived(QVWebEngineBrowser&, const QVWebEngineProcessMessage&) override {
-        return true;
-    }
-};
+    QVBrowserRunloopCallback run = nullptr;
+    void* context = nullptr;
+    if (QVBrowserLibraryGetRunloopCallback(run, context) && run != nullptr) run(context);
+    return true;
+}
+
+void HostBreakWait() {
+    std::lock_guard<std::mutex> hold(gWaitLock);
+    gBroken = true;
+    gWoken.notify_all();
+}
+
+void CountCompletions(void* context, QVBrowserRef, QVBrowserNavigationEventType type,
+                      QVBrowserNavigationState state, bool in_frame, const char*, const char*) {
+    if (type == kQVBrowserNavigationEventTypeNavigate &&
+        state == kQVBrowserNavigationStateComplete && !in_frame)
+        ++*static_cast<int*>(context);
+}
 
 // The loopback server over a folder with one page, for the whole run.
 struct Site {
@@ -116,6 +96,45 @@ Site& TheSite() {
     return site;
 }
 
+// One period of the library's use: started, and finished at the end.
+class Library {
+public:
+    Library() {
+        started_ = QVInitialize() && QVSInitialize() && QVBrowserLibraryInitialize();
+        QVBrowserLibrarySetWaitFunction(HostWait);
+        QVBrowserLibrarySetBreakWaitFunction(HostBreakWait);
+    }
+    ~Library() {
+        if (browser_ != nullptr) QVBrowserRelease(browser_);
+        QVBrowserLibraryFinalize();
+        QVErrorReset();
+        QVSFinalize();
+        QVFinalize();
+    }
+    // The factory's engine started and a browser made in it.
+    bool Open() {
+        QVBrowserFactory* factory = nullptr;
+        return started_ && QVBrowserFactoryGet("chromium", factory) &&
+               QVBrowserFactoryCreateBrowser(factory, nullptr, &view_, browser_) &&
+               QVBrowserSetNavigationHandler(browser_, CountCompletions, &completions_);
+    }
+    // The page loaded, as the host's thread learns it.
+    bool Load(const std::string& url) {
+        int before = completions_;
+        if (!QVBrowserGoToURL(browser_, url.c_str())) return false;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (completions_ == before && std::chrono::steady_clock::now() < deadline)
+            (void)HostWait();
+        return completions_ > before;
+    }
+
+private:
+    bool started_ = false;
+    int view_ = 0;
+    QVBrowserRef browser_ = nullptr;
+    int completions_ = 0;
+};
+
 bool Ready(benchmark::State& state) {
     std::string executable;
     if (!QVChromiumEngine::FindExecutable(executable)) {
@@ -132,39 +151,29 @@ bool Ready(benchmark::State& state) {
 void BM_ChromiumStartToFirstPage(benchmark::State& state) {
     if (!Ready(state)) return;
     for (auto _ : state) {
-        QVChromiumEngine engine;
-        auto client = std::make_shared<LoadCounter>();
-        if (!engine.Start(QVWebEngineSettings()) ||
-            !engine.CreateBrowser(client, "data:text/html;charset=utf-8,") ||
-            !client->WaitForBrowser() || !client->browser->LoadURL(TheSite().page) ||
-            !client->WaitFor(1)) {
+        // The library's end, which ends Chromium, belongs to the period of use too.
+        Library library;
+        if (!library.Open() || !library.Load(TheSite().page)) {
             state.SkipWithError("the first page did not load");
             break;
         }
-        // The shutdown belongs to the period of use too.
-        engine.Shutdown();
     }
 }
 BENCHMARK(BM_ChromiumStartToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_ChromiumPageLoad(benchmark::State& state) {
     if (!Ready(state)) return;
-    QVChromiumEngine engine;
-    auto client = std::make_shared<LoadCounter>();
-    if (!engine.Start(QVWebEngineSettings()) ||
-        !engine.CreateBrowser(client, "data:text/html;charset=utf-8,") ||
-        !client->WaitForBrowser()) {
+    Library library;
+    if (!library.Open()) {
         state.SkipWithError("Chromium did not start");
         return;
     }
-    int loads = 0;
     for (auto _ : state) {
-        if (!client->browser->LoadURL(TheSite().page) || !client->WaitFor(++loads)) {
+        if (!library.Load(TheSite().page)) {
             state.SkipWithError("the page did not load");
             break;
         }
     }
-    engine.Shutdown();
 }
 BENCHMARK(BM_ChromiumPageLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
