@@ -12,6 +12,7 @@
 #include "browser/cef/cef_engine.h"
 #include "browser/cef/test/test_engine.h"
 #include "browser/library_private.h"
+#include "foundation/system/system.h"
 #include "foundation/value.h"
 
 namespace {
@@ -89,6 +90,7 @@ class BrowserClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(QVInitialize());
+        ASSERT_TRUE(QVSInitialize());
         m_rows = {{"test", nullptr, CreateTestFactory}, {nullptr, nullptr, nullptr}};
         QVBrowserLibrarySetFactoryTable(m_rows.data());
         ASSERT_TRUE(QVBrowserFactoryGet("TEST", m_factory));
@@ -104,6 +106,7 @@ protected:
         QVBrowserRelease(m_browser);
         QVBrowserLibraryFinalize();
         QVBrowserLibrarySetFactoryTable(nullptr);
+        QVSFinalize();
         QVFinalize();
     }
     // Everything the engine has to do, then the events it raised, on this thread.
