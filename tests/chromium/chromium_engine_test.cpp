@@ -431,6 +431,37 @@ TEST_F(ChromiumEngineTest, PagesCallTheHandlersOfTheList) {
     EXPECT_EQ(client_->messages[1].arguments[1].list.at(0).type, QVWebEngineValue::Type::kNull);
 }
 
+TEST_F(ChromiumEngineTest, HistoryStepsBackAndForwardAndReloads) {
+    std::string first = Url("/sub.html?first"), second = Url("/sub.html?second");
+    for (const std::string& url : {first, second}) {
+        client_->Clear();
+        ASSERT_TRUE(client_->browser->LoadURL(url));
+        ASSERT_TRUE(client_->WaitFor("end main " + url));
+    }
+    struct Step {
+        const char* name;
+        void (QVWebEngineBrowser::*command)();
+        std::string lands_on;
+    } steps[] = {
+        {"back", &QVWebEngineBrowser::GoBack, first},
+        {"back again, past the first page: the initial page", &QVWebEngineBrowser::GoBack,
+         "data:text/html;charset=utf-8,"},
+        {"forward", &QVWebEngineBrowser::GoForward, first},
+        {"forward", &QVWebEngineBrowser::GoForward, second},
+        {"reload", &QVWebEngineBrowser::Reload, second},
+    };
+    for (const Step& step : steps) {
+        client_->Clear();
+        (client_->browser.get()->*step.command)();
+        ASSERT_TRUE(client_->WaitFor("end main " + step.lands_on)) << step.name;
+        EXPECT_EQ(client_->browser->GetMainFrameURL(), step.lands_on) << step.name;
+    }
+    // At the end of the history a step forward goes nowhere.
+    client_->Clear();
+    client_->browser->GoForward();
+    EXPECT_FALSE(client_->WaitFor("start", 1));
+}
+
 TEST_F(ChromiumEngineTest, AWindowAPageOpensLoadsInTheBrowserOrIsRefused) {
     std::string sub = Url("/sub.html");
     for (bool allow : {false, true}) {

@@ -280,6 +280,9 @@ void QVChromiumPage::OnFrameNavigated(const nlohmann::json& params) {
         failures_.erase(id);
     }
     events_.OnLoadStart(frame);
+    // A page kept whole in the back-forward cache is shown again without loading, so no "load"
+    // event follows: its load ends with its commit.
+    if (QVJsonString(params, "type") == "BackForwardCacheRestore") events_.OnLoadEnd(frame);
 }
 
 void QVChromiumPage::OnLifecycle(const nlohmann::json& params) {
