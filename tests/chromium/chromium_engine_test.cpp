@@ -30,6 +30,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
     def do_GET(self):
         report.write("%s %s\n" % (self.path, self.headers.get("User-Agent", "")))
+        if self.path.startswith("/private"):
+            # Basic authentication as anna:secret ("YW5uYTpzZWNyZXQ=").
+            if self.headers.get("Authorization") != "Basic YW5uYTpzZWNyZXQ=":
+                self.send_response(401)
+                self.send_header("WWW-Authenticate", 'Basic realm="Attic"')
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            self.path = "/sub.html"
         super().do_GET()
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 report.write("%d\n" % server.server_address[1])
@@ -127,10 +136,18 @@ public:
         headers.emplace_back("User-Agent", user_agent);
         return true;
     }
-    bool GetAuthCredentials(QVWebEngineBrowser&, bool, const std::string&, int32_t,
-                            const std::string&, const std::string&,
-                            const std::shared_ptr<QVWebEngineAuthCallback>&) override {
-        return false;
+    // Credentials to give, or none to refuse; what was asked.
+    std::string auth_user;
+    std::string auth_asked;
+    bool GetAuthCredentials(QVWebEngineBrowser&, bool is_proxy, const std::string& host,
+                            int32_t port, const std::string& realm, const std::string& scheme,
+                            const std::shared_ptr<QVWebEngineAuthCallback>& callback) override {
+        std::lock_guard<std::mutex> hold(lock);
+        auth_asked = std::string(is_proxy ? "proxy " : "") + host + ":" + std::to_string(port) +
+                     " " + realm + " " + scheme;
+        if (auth_user.empty()) return false;
+        callback->Continue(auth_user, "secret");
+        return true;
     }
     void OnLoadStart(QVWebEngineBrowser&, const QVWebEngineFrame& frame) override {
         Add("start " + Where(frame) + " " + frame.url);
@@ -429,6 +446,34 @@ TEST_F(ChromiumEngineTest, PagesCallTheHandlersOfTheList) {
     EXPECT_EQ(args[2].list[2].dictionary[0].first, "k");
     // A null argument arrives as null, for the receiver to refuse.
     EXPECT_EQ(client_->messages[1].arguments[1].list.at(0).type, QVWebEngineValue::Type::kNull);
+}
+
+TEST_F(ChromiumEngineTest, ChallengesAreAnsweredOrRefused) {
+    struct Case {
+        const char* user;
+        const char* first_event;
+    };
+    // Refused first: once given, Chromium keeps the credentials for the realm and asks no more.
+    // A refused challenge leaves the empty 401 answer, which Chromium shows as its error page.
+    const Case cases[] = {{"", "error main -379 net::ERR_HTTP_RESPONSE_CODE_FAILURE "},
+                          {"anna", "start main "}};
+    int turn = 0;
+    for (const Case& c : cases) {
+        {
+            std::lock_guard<std::mutex> hold(client_->lock);
+            client_->auth_user = c.user;
+            client_->auth_asked.clear();
+        }
+        client_->Clear();
+        std::string url = Url(("/private?turn=" + std::to_string(++turn)).c_str());
+        ASSERT_TRUE(client_->browser->LoadURL(url));
+        ASSERT_TRUE(client_->WaitFor("end main")) << c.user;
+        std::lock_guard<std::mutex> hold(client_->lock);
+        EXPECT_EQ(client_->auth_asked, "127.0.0.1:" + std::to_string(port_) + " Attic basic")
+            << c.user;
+        ASSERT_FALSE(client_->events.empty());
+        EXPECT_EQ(client_->events.front(), c.first_event + url) << c.user;
+    }
 }
 
 TEST_F(ChromiumEngineTest, HistoryStepsBackAndForwardAndReloads) {
