@@ -111,7 +111,8 @@ public:
     // The browser's answer to Browser.getVersion.
     const nlohmann::json& Version() const { return version_; }
     // Asks the browser to close, waits for its end (ended by force after the time-out), stops
-    // the reader and removes the cache folder. Runs once; later calls do nothing.
+    // the reader and removes the cache folder. Runs once; later calls do nothing. Never from
+    // one of the process's own events, whose thread it waits for.
     void Close();
     bool IsOpen();
 
