@@ -200,6 +200,10 @@ protected:
             return;
         std::string line = ReadServerLine(5000);
         port_ = atoi(line.c_str());
+        // A frame of another site: localhost is not 127.0.0.1.
+        std::ofstream(*site_ / "cross.html")
+            << "<html><body>main<iframe src=\"http://localhost:" << port_
+            << "/sub.html\"></iframe></body></html>";
         engine_ = new QVChromiumEngine;
         QVWebEngineSettings settings;
         settings.switches = {"enable-media-stream"};
@@ -297,6 +301,21 @@ TEST_F(ChromiumEngineTest, APageWithAnIframeLoadsInOrder) {
     std::lock_guard<std::mutex> hold(client_->lock);
     EXPECT_EQ(client_->statuses, (std::vector<int32_t>{404}));
     EXPECT_FALSE(client_->browser->IsSecure());
+}
+
+TEST_F(ChromiumEngineTest, AFrameOfAnotherSiteLoadsAsAFrame) {
+    // localhost and 127.0.0.1 are different sites: the frame runs in a process of its own.
+    std::string page = Url("/cross.html");
+    std::string sub = "http://localhost:" + std::to_string(port_) + "/sub.html";
+    ASSERT_TRUE(client_->browser->LoadURL(page));
+    ASSERT_TRUE(client_->WaitFor("end main"));
+    ASSERT_TRUE(client_->WaitFor("end frame", 5));
+    std::vector<std::string> seen = client_->Events();
+    std::vector<std::string> frames;
+    for (const std::string& event : seen)
+        if (event.find(" frame ") != std::string::npos) frames.push_back(event);
+    EXPECT_EQ(frames, (std::vector<std::string>{"start frame " + sub, "end frame " + sub}));
+    EXPECT_EQ(seen.front(), "start main " + page);
 }
 
 TEST_F(ChromiumEngineTest, FailuresComeBeforeTheErrorPageAndAbortsAlone) {

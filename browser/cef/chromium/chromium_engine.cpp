@@ -361,6 +361,14 @@ void QVChromiumBrowser::GoLive() {
 void QVChromiumBrowser::Handle(const QVDevToolsMessage& event) {
     if (page_ == nullptr) return;
     if (event.method == "Runtime.bindingCalled") return OnBindingCalled(event.params);
+    if (event.method == "Target.attachedToTarget") {
+        return engine_.OnFrameTarget(
+            shared_from_this(), QVJsonString(event.params, "sessionId"),
+            QVJsonString(QVJsonMember(event.params, "targetInfo"), "type"));
+    }
+    if (event.method == "Target.detachedFromTarget") {
+        return engine_.ForgetSession(QVJsonString(event.params, "sessionId"));
+    }
     if (event.method == "Page.windowOpen") {
         // Told whether or not Chromium's popup blocker lets the window open.
         return engine_.OnWindowOpen(shared_from_this(), QVJsonString(event.params, "url"),
@@ -583,6 +591,29 @@ void QVChromiumEngine::OnWindowOpen(const std::shared_ptr<QVChromiumBrowser>& ow
     popup->GoLive();
     client->OnAfterCreated(popup);
     popup->AskPopupNavigation(url, user_gesture);
+}
+
+void QVChromiumEngine::OnFrameTarget(const std::shared_ptr<QVChromiumBrowser>& owner,
+                                     const std::string& session, const std::string& type) {
+    if (session.empty()) return;
+    if (type == "iframe") {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            by_session_[session] = owner;
+        }
+        // Posted in order and answered in order: the frame goes on once it is set up.
+        for (auto& command : QVChromiumPage::SetUpCommands())
+            Post(command.first, std::move(command.second), session);
+    }
+    // Anything else (a worker) goes on untouched; its events find no browser.
+    Post("Runtime.runIfWaitingForDebugger", nlohmann::json::object(), session);
+}
+
+void QVChromiumEngine::ForgetSession(const std::string& session) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto found = by_session_.find(session);
+    // A page's own session goes with its target (OnTargetGone).
+    if (found != by_session_.end() && found->second->session() != session) by_session_.erase(found);
 }
 
 void QVChromiumEngine::ClosePopup(const std::string& key) {

@@ -114,6 +114,9 @@ private:
     void OnWindowOpen(const std::shared_ptr<QVChromiumBrowser>& owner, const std::string& url,
                       bool user_gesture);
     void ClosePopup(const std::string& key);
+    void OnFrameTarget(const std::shared_ptr<QVChromiumBrowser>& owner, const std::string& session,
+                       const std::string& type);
+    void ForgetSession(const std::string& session);
     friend class QVChromiumBrowser;
     void OnTargetGone(const std::string& target);
     std::shared_ptr<QVChromiumBrowser> BrowserOfTarget(const std::string& target);

@@ -184,6 +184,10 @@ std::vector<std::pair<const char*, nlohmann::json>> QVChromiumPage::SetUpCommand
         {"Fetch.enable",
          {{"patterns", nlohmann::json::array({{{"urlPattern", "*"}, {"requestStage", "Request"}}})},
           {"handleAuthRequests", true}}},
+        // Frames of other sites run in targets of their own, attached as they appear and held
+        // until they are set up like the page.
+        {"Target.setAutoAttach",
+         {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}},
     };
 }
 
@@ -205,6 +209,8 @@ QVChromiumFrame& QVChromiumPage::FrameOf(const std::string& id) {
 }
 
 void QVChromiumPage::Handle(const QVDevToolsMessage& event) {
+    // A frame of another site runs in a session of its own; its requests are answered there.
+    reply_ = event.session.empty() ? session_ : event.session;
     const std::string& method = event.method;
     const nlohmann::json& params = event.params;
     if (method == "Page.frameNavigated")
@@ -227,7 +233,7 @@ void QVChromiumPage::Handle(const QVDevToolsMessage& event) {
         OnFrameRequestedNavigation(params);
     else if (method == "Page.frameDetached")
         OnFrameDetached(params);
-    else if (method == "Security.visibleSecurityStateChanged") {
+    else if (method == "Security.visibleSecurityStateChanged" && reply_ == session_) {
         const nlohmann::json& state = QVJsonMember(params, "visibleSecurityState");
         bool secure = QVJsonString(state, "securityState") == "secure";
         {
@@ -357,7 +363,9 @@ void QVChromiumPage::OnFrameRequestedNavigation(const nlohmann::json& params) {
 
 void QVChromiumPage::OnFrameDetached(const nlohmann::json& params) {
     std::string id = QVJsonString(params, "frameId");
-    if (id == target_) return;
+    // A frame that moves to a process of its own (another site) is detached with "swap" and
+    // lives on in its own session.
+    if (id == target_ || QVJsonString(params, "reason") == "swap") return;
     frames_.erase(id);
     failures_.erase(id);
     statuses_.erase(id);
@@ -374,7 +382,7 @@ void QVChromiumPage::OnRequestPaused(const nlohmann::json& params) {
     bool document = QVJsonString(params, "resourceType") == "Document";
     auto fail = [&] {
         commander_.Post("Fetch.failRequest",
-                        {{"requestId", request_id}, {"errorReason", "Aborted"}}, session_);
+                        {{"requestId", request_id}, {"errorReason", "Aborted"}}, reply_);
     };
     if (document) {
         bool gesture = false;
@@ -412,13 +420,13 @@ void QVChromiumPage::OnRequestPaused(const nlohmann::json& params) {
                               nlohmann::json::array({{{"name", "Content-Type"},
                                                       {"value", "text/html; charset=utf-8"}}})},
                              {"body", QVBase64Encode(html)}},
-                            session_);
+                            reply_);
             return;
         }
     }
     nlohmann::json answer = {{"requestId", request_id}};
     if (headers != original) answer["headers"] = HeaderArray(headers);
-    commander_.Post("Fetch.continueRequest", std::move(answer), session_);
+    commander_.Post("Fetch.continueRequest", std::move(answer), reply_);
 }
 
 void QVChromiumPage::OnAuthRequired(const nlohmann::json& params) {
@@ -428,18 +436,32 @@ void QVChromiumPage::OnAuthRequired(const nlohmann::json& params) {
     std::string host;
     uint16_t port = 0;
     QVChromiumSplitOrigin(QVJsonString(challenge, "origin"), host, port);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (auth_sessions_.size() >= kMaxTracked) return;
+        auth_sessions_[request] = reply_;
+    }
     events_.OnAuthRequired(request, QVJsonString(challenge, "source") == "Proxy", host, port,
                            QVJsonString(challenge, "realm"), QVJsonString(challenge, "scheme"));
 }
 
 void QVChromiumPage::AnswerAuth(const std::string& request, bool give, const std::string& user,
                                 const std::string& password) {
+    std::string session;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        auto found = auth_sessions_.find(request);
+        // Answered once: a second answer has no request left to go to.
+        if (found == auth_sessions_.end()) return;
+        session = std::move(found->second);
+        auth_sessions_.erase(found);
+    }
     nlohmann::json response = {{"response", "CancelAuth"}};
     if (give)
         response = {{"response", "ProvideCredentials"}, {"username", user}, {"password", password}};
     commander_.Post("Fetch.continueWithAuth",
                     {{"requestId", request}, {"authChallengeResponse", std::move(response)}},
-                    session_);
+                    session);
 }
 
 void QVChromiumPage::LoadURL(const std::string& url) {

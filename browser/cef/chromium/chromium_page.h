@@ -134,9 +134,13 @@ private:
     std::map<std::string, int32_t> statuses_;
     // The frames whose next document came from a link or a form.
     std::map<std::string, std::string> gestures_;
+    // The session of the event being handled.
+    std::string reply_;
     // Shared with the engine thread.
     std::mutex lock_;
     std::map<std::string, std::string> strings_;
+    // The session each open authentication request came in.
+    std::map<std::string, std::string> auth_sessions_;
     bool secure_ = false;
     std::string main_url_;
     int64_t next_frame_number_ = 1;
