@@ -28,11 +28,20 @@ std::string TemporaryRoot() {
     const char* names[] = {"TMPDIR"};
     const char* fallback = "/tmp";
 #endif
+    std::string root = fallback;
     for (const char* name : names) {
         const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return value;
+        if (value != nullptr && *value != '\0') {
+            root = value;
+            break;
+        }
     }
-    return fallback;
+    // Paths go to the system layer in "/" form.
+    for (char& character : root)
+        if (character == '\\') character = '/';
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    return root;
 }
 
 // A new folder of our own under the system's temporary folder, named "scoped_dir" and random

@@ -181,6 +181,21 @@ TEST_F(BrowserClientTest, HTMLTextLoadsSilentlyAndHasNoURL) {
               "<html><head></head><body></body></html>");
 }
 
+TEST_F(BrowserClientTest, HTMLTextSilencesOnlyItsMainFrame) {
+    ASSERT_TRUE(QVBrowserLoadHTMLText(m_browser, "<iframe></iframe>", "test:frames/text"));
+    Deliver();
+    std::vector<std::string> expected = {"documentLoad begin frame test:ok/sub",
+                                         "documentLoad complete frame test:ok/sub"};
+    EXPECT_EQ(m_events, expected);
+    // A page a user's gesture leads to is no HTML text: its events come.
+    m_events.clear();
+    m_engine->Navigate(1, "test:ok/clicked", true);
+    Deliver();
+    ASSERT_EQ(m_events.size(), 4u);
+    EXPECT_EQ(m_events.back(), "navigate complete test:ok/clicked");
+    EXPECT_EQ(StringProperty(kQVBrowserPropertyUrl), "test:ok/clicked");
+}
+
 TEST_F(BrowserClientTest, TheUserAgentReplacesTheEnginesOwn) {
     std::shared_ptr<QVTestWebEngineBrowser> engine_browser = m_engine->GetBrowser(1);
     ASSERT_NE(engine_browser, nullptr);
