@@ -556,6 +556,34 @@ TEST_F(ChromiumEngineTest, AWindowAPageOpensLoadsInTheBrowserOrIsRefused) {
     }
 }
 
+TEST(ChromiumEngineStartTest, ShutdownEndsTheBrowsersStillOpen) {
+    std::string executable;
+    if (!QVChromiumEngine::FindExecutable(executable))
+        GTEST_SKIP() << "Chromium is not installed (no chromium on the PATH)";
+    QVChromiumEngine engine;
+    ASSERT_TRUE(engine.Start(QVWebEngineSettings())) << engine.failure();
+    auto client = std::make_shared<TestClient>();
+    ASSERT_TRUE(engine.CreateBrowser(client, "about:blank"));
+    ASSERT_TRUE(client->WaitFor("created"));
+    std::shared_ptr<QVWebEngineBrowser> browser = client->browser;
+    engine.Shutdown();
+    EXPECT_TRUE(client->WaitFor("closed", 0));
+    // The browser outlives the engine: its commands fail, and nothing waits for an answer.
+    EXPECT_FALSE(browser->LoadURL("about:blank"));
+    EXPECT_FALSE(browser->SendProcessMessage(
+        {"cefbrowser_request_execute_script", {QVWebEngineValue::String("1")}}));
+    struct Visitor : QVWebEngineStringVisitor {
+        int visits = 0;
+        void Visit(const std::string&) override { ++visits; }
+    };
+    auto visitor = std::make_shared<Visitor>();
+    browser->GetMainFrameSource(visitor);
+    EXPECT_EQ(visitor->visits, 1);
+    browser->GoBack();
+    browser->Close(true);
+    EXPECT_FALSE(engine.CreateBrowser(client, "about:blank"));
+}
+
 TEST(ChromiumEngineStartTest, AMissingExecutableFailsTheStartCleanly) {
     std::string folder;
     ASSERT_TRUE(QVSProgramFolder(folder));

@@ -138,13 +138,13 @@ std::string QVChromiumBrowser::GetMainFrameURL() {
 }
 
 bool QVChromiumBrowser::LoadURL(const std::string& url) {
-    if (page_ == nullptr || !engine_.process()->IsOpen()) return false;
+    if (page_ == nullptr || !engine_.IsOpen()) return false;
     page_->LoadURL(url);
     return true;
 }
 
 bool QVChromiumBrowser::LoadString(const std::string& html, const std::string& base_url) {
-    if (page_ == nullptr || !engine_.process()->IsOpen()) return false;
+    if (page_ == nullptr || !engine_.IsOpen()) return false;
     page_->LoadString(html, base_url);
     return true;
 }
@@ -163,7 +163,7 @@ void QVChromiumBrowser::GoInHistory(int step) {
     std::string session = session_;
     // The answer comes on the reader thread, which may not wait: the entry is asked for and
     // the step taken when it is known.
-    (void)engine.process()->PostThen(
+    (void)engine.PostThen(
         "Page.getNavigationHistory", nlohmann::json::object(), session,
         [&engine, session, step](bool failed, const nlohmann::json& result, const std::string&) {
             if (failed) return;
@@ -185,7 +185,7 @@ void QVChromiumBrowser::Close(bool) {
 }
 
 bool QVChromiumBrowser::SendProcessMessage(const QVWebEngineProcessMessage& message) {
-    if (page_ == nullptr || !engine_.process()->IsOpen()) return false;
+    if (page_ == nullptr || !engine_.IsOpen()) return false;
     if (message.name == "cebrowser_request_set_js_handler_list") {
         std::vector<std::string> names;
         if (!message.arguments.empty())
@@ -213,7 +213,7 @@ bool QVChromiumBrowser::SendProcessMessage(const QVWebEngineProcessMessage& mess
             return false;
         // The answer may come after the browser closed: then nobody waits for it.
         std::weak_ptr<QVChromiumBrowser> weak_self = weak_from_this();
-        return engine_.process()->PostThen(
+        return engine_.PostThen(
             "Runtime.evaluate",
             {{"expression", message.arguments[0].string_value}, {"returnByValue", true}}, session_,
             [weak_self](bool failed, const nlohmann::json& result, const std::string&) {
@@ -249,7 +249,7 @@ void QVChromiumBrowser::GetMainFrameSource(
         kept->Visit(!failed && value.is_string() ? value.get<std::string>() : std::string());
     };
     if (page_ == nullptr ||
-        !engine_.process()->PostThen(
+        !engine_.PostThen(
             "Runtime.evaluate",
             {{"expression", "document.documentElement ? document.documentElement.outerHTML : ''"},
              {"returnByValue", true}},
@@ -478,6 +478,16 @@ void QVChromiumEngine::Shutdown() {
     process_.reset();
 }
 
+bool QVChromiumEngine::IsOpen() {
+    return process_ != nullptr && process_->IsOpen();
+}
+
+bool QVChromiumEngine::PostThen(const char* method, nlohmann::json params,
+                                const std::string& session, QVChromiumProcess::Answered then) {
+    return process_ != nullptr &&
+           process_->PostThen(method, std::move(params), session, std::move(then));
+}
+
 int64_t QVChromiumEngine::Post(const char* method, nlohmann::json params,
                                const std::string& session) {
     return process_ == nullptr ? -1 : process_->Post(method, std::move(params), session);
@@ -619,7 +629,7 @@ void QVChromiumEngine::ForgetSession(const std::string& session) {
 void QVChromiumEngine::ClosePopup(const std::string& key) {
     // Told after the callback that asked for it has returned, as a real window's close is:
     // the answer to a command that changes nothing runs it on the reader thread.
-    (void)process_->PostThen(
+    (void)PostThen(
         "Browser.getVersion", nlohmann::json::object(), std::string(),
         [this, key](bool, const nlohmann::json&, const std::string&) { OnTargetGone(key); });
 }

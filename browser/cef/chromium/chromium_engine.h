@@ -102,7 +102,10 @@ public:
     void OnDevToolsClosed() override {}
     int64_t Post(const char* method, nlohmann::json params, const std::string& session) override;
 
-    QVChromiumProcess* process() { return process_.get(); }
+    // Whether the process runs; commands after its end go nowhere (false, -1).
+    bool IsOpen();
+    bool PostThen(const char* method, nlohmann::json params, const std::string& session,
+                  QVChromiumProcess::Answered then);
     // Why the last start failed.
     const std::string& failure() const { return failure_; }
     // The executable a start would run: "chromium" beside the program, else on the PATH.
