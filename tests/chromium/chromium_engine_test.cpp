@@ -204,6 +204,9 @@ protected:
         std::ofstream(*site_ / "cross.html")
             << "<html><body>main<iframe src=\"http://localhost:" << port_
             << "/sub.html\"></iframe></body></html>";
+        std::ofstream(*site_ / "crosscall.html")
+            << "<html><body><iframe src=\"http://localhost:" << port_
+            << "/call.html\"></iframe></body></html>";
         engine_ = new QVChromiumEngine;
         QVWebEngineSettings settings;
         settings.switches = {"enable-media-stream"};
@@ -316,6 +319,19 @@ TEST_F(ChromiumEngineTest, AFrameOfAnotherSiteLoadsAsAFrame) {
         if (event.find(" frame ") != std::string::npos) frames.push_back(event);
     EXPECT_EQ(frames, (std::vector<std::string>{"start frame " + sub, "end frame " + sub}));
     EXPECT_EQ(seen.front(), "start main " + page);
+}
+
+TEST_F(ChromiumEngineTest, AFrameOfAnotherSiteCallsTheHandlers) {
+    QVWebEngineProcessMessage list{"cebrowser_request_set_js_handler_list",
+                                   {QVWebEngineValue::List({QVWebEngineValue::String("hello")})}};
+    ASSERT_TRUE(client_->browser->SendProcessMessage(list));
+    ASSERT_TRUE(client_->browser->LoadURL(Url("/crosscall.html")));
+    ASSERT_TRUE(client_->WaitFor("end main"));
+    ASSERT_TRUE(client_->WaitFor("message cefbrowser_js_handler"));
+    std::lock_guard<std::mutex> hold(client_->lock);
+    ASSERT_FALSE(client_->messages.empty());
+    EXPECT_EQ(client_->messages[0].arguments.at(0).string_value, "hello");
+    EXPECT_EQ(client_->messages[0].arguments.at(1).list.size(), 3u);
 }
 
 TEST_F(ChromiumEngineTest, FailuresComeBeforeTheErrorPageAndAbortsAlone) {

@@ -1,5 +1,6 @@
 #include "browser/cef/chromium/chromium_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -124,6 +125,26 @@ std::shared_ptr<QVWebEngineClient> QVChromiumBrowser::client() {
     return client_;
 }
 
+void QVChromiumBrowser::SetUpFrameSession(const std::string& session) {
+    std::string script;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (frame_sessions_.size() >= 256) return;
+        frame_sessions_.push_back(session);
+        if (handlers_installed_) script = HandlerScript(handlers_);
+    }
+    engine_.Post("Runtime.addBinding", {{"name", kBinding}}, session);
+    // The frame waits for us: its document has not started, so the script is in time for it.
+    if (!script.empty())
+        engine_.Post("Page.addScriptToEvaluateOnNewDocument", {{"source", script}}, session);
+}
+
+void QVChromiumBrowser::ForgetFrameSession(const std::string& session) {
+    std::lock_guard<std::mutex> hold(lock_);
+    frame_sessions_.erase(std::remove(frame_sessions_.begin(), frame_sessions_.end(), session),
+                          frame_sessions_.end());
+}
+
 void QVChromiumBrowser::DropClient() {
     std::lock_guard<std::mutex> hold(lock_);
     client_.reset();
@@ -194,17 +215,24 @@ bool QVChromiumBrowser::SendProcessMessage(const QVWebEngineProcessMessage& mess
                     names.push_back(name.string_value);
         std::string script = HandlerScript(names);
         bool changed;
+        std::vector<std::string> sessions;
         {
             std::lock_guard<std::mutex> hold(lock_);
             changed = !handlers_installed_ || names != handlers_;
             handlers_ = names;
             handlers_installed_ = true;
+            sessions = frame_sessions_;
         }
+        sessions.insert(sessions.begin(), session_);
         // Every later document gets the newest list (the scripts run in the order added, the
-        // last one replacing what the earlier made); the current one gets it now.
-        if (changed)
-            engine_.Post("Page.addScriptToEvaluateOnNewDocument", {{"source", script}}, session_);
-        engine_.Post("Runtime.evaluate", {{"expression", script}}, session_);
+        // last one replacing what the earlier made); the current ones get it now. Frames of
+        // other sites have sessions of their own.
+        for (const std::string& session : sessions) {
+            if (changed)
+                engine_.Post("Page.addScriptToEvaluateOnNewDocument", {{"source", script}},
+                             session);
+            engine_.Post("Runtime.evaluate", {{"expression", script}}, session);
+        }
         return true;
     }
     if (message.name == "cefbrowser_request_execute_script") {
@@ -614,6 +642,7 @@ void QVChromiumEngine::OnFrameTarget(const std::shared_ptr<QVChromiumBrowser>& o
         // Posted in order and answered in order: the frame goes on once it is set up.
         for (auto& command : QVChromiumPage::SetUpCommands())
             Post(command.first, std::move(command.second), session);
+        owner->SetUpFrameSession(session);
     }
     // Anything else (a worker) goes on untouched; its events find no browser.
     Post("Runtime.runIfWaitingForDebugger", nlohmann::json::object(), session);
@@ -623,7 +652,10 @@ void QVChromiumEngine::ForgetSession(const std::string& session) {
     std::lock_guard<std::mutex> hold(lock_);
     auto found = by_session_.find(session);
     // A page's own session goes with its target (OnTargetGone).
-    if (found != by_session_.end() && found->second->session() != session) by_session_.erase(found);
+    if (found != by_session_.end() && found->second->session() != session) {
+        found->second->ForgetFrameSession(session);
+        by_session_.erase(found);
+    }
 }
 
 void QVChromiumEngine::ClosePopup(const std::string& key) {

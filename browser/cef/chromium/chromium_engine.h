@@ -67,6 +67,9 @@ public:
     // A window a page opened, asked for its first URL as its navigation.
     void AskPopupNavigation(const std::string& url, bool user_gesture);
     void DropClient();
+    // A frame of another site attached in a session of its own, and its end.
+    void SetUpFrameSession(const std::string& session);
+    void ForgetFrameSession(const std::string& session);
 
 private:
     void Handle(const QVDevToolsMessage& event);
@@ -85,6 +88,7 @@ private:
     bool live_ = false;
     std::deque<QVDevToolsMessage> backlog_;
     std::vector<std::string> handlers_;
+    std::vector<std::string> frame_sessions_;
     bool handlers_installed_ = false;
 };
 
