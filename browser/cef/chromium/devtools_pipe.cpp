@@ -39,24 +39,24 @@ bool QVDevToolsFramer::Append(const char* bytes, size_t count,
                               const std::function<void(std::string_view)>& each) {
     while (count > 0) {
         const void* end = memchr(bytes, '\0', count);
-        size_t piece = end == nullptr ? count : size_t(static_cast<const char*>(end) - bytes);
-        if (pending_.size() + piece > max_) {
+        size_t length = end == nullptr ? count : size_t(static_cast<const char*>(end) - bytes);
+        if (pending_.size() + length > max_) {
             pending_.clear();
             return false;
         }
         if (end == nullptr) {
-            pending_.append(bytes, piece);
+            pending_.append(bytes, length);
             return true;
         }
         if (pending_.empty()) {
-            each(std::string_view(bytes, piece));
+            each(std::string_view(bytes, length));
         } else {
-            pending_.append(bytes, piece);
+            pending_.append(bytes, length);
             each(pending_);
             pending_.clear();
         }
-        bytes += piece + 1;
-        count -= piece + 1;
+        bytes += length + 1;
+        count -= length + 1;
     }
     return true;
 }

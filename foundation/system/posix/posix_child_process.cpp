@@ -112,7 +112,7 @@ bool QVSPipedChildStart(const std::string& executable, const std::vector<std::st
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     posix_spawn_file_actions_addclosefrom_np(&actions, 5);
 #endif
-    // A group of its own: a forced end reaches the helper processes the child starts, and a
+    // A group of its own: a forced end reaches the processes the child starts, and a
     // terminal's interrupt meant for us does not reach the child first.
     posix_spawnattr_setpgroup(&attributes, 0);
     sigset_t defaults;

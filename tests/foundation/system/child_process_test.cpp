@@ -96,8 +96,8 @@ TEST_F(ChildProcessTest, WritingToAChildThatEndedAnswersFalse) {
     QVSPipedChildClosePipes(child);
 }
 
-TEST_F(ChildProcessTest, AChildThatDoesNotEndIsKilledWithItsHelpers) {
-    // The shell starts a helper of its own; the group's end takes both, so the pipe closes.
+TEST_F(ChildProcessTest, AChildThatDoesNotEndIsKilledWithItsOwnChildren) {
+    // The shell starts a child of its own; the end of the group takes both, so the pipe closes.
     QVSPipedChild child = StartShell("sleep 30 & sleep 30");
     EXPECT_FALSE(QVSPipedChildWait(child, 50));
     QVSPipedChildKill(child);
