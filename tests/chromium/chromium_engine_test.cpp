@@ -600,6 +600,40 @@ TEST(ChromiumEngineStartTest, ShutdownEndsTheBrowsersStillOpen) {
     EXPECT_FALSE(engine.CreateBrowser(client, "about:blank"));
 }
 
+TEST(ChromiumEngineStartTest, TheCommandLineKeepsTheSandboxUnlessRunningAsRoot) {
+    const std::vector<std::string> common = {"--headless=new", "--remote-debugging-pipe",
+                                             "--no-first-run", "--no-default-browser-check",
+                                             "--disable-gpu"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> switches;
+        bool sandbox;
+        bool superuser;
+        std::vector<std::string> added;
+    } cases[] = {
+        {"a user", {"enable-media-stream"}, true, false, {"--enable-media-stream"}},
+        {"a user whose settings ask for no sandbox", {}, false, false, {"--enable-media-stream"}},
+        {"root", {"enable-media-stream"}, true, true, {"--enable-media-stream"}},
+        {"switches that are not plain names",
+         {"x=1", "a b", "", "lang"},
+         true,
+         false,
+         {"--lang", "--enable-media-stream"}},
+    };
+    for (const Case& c : cases) {
+        QVWebEngineSettings settings;
+        settings.switches = c.switches;
+        settings.sandbox = c.sandbox;
+        std::vector<std::string> expected = common;
+        expected.insert(expected.end(), c.added.begin(), c.added.end());
+        expected.push_back("--user-data-dir=/tmp/scoped_dirX");
+        if (c.superuser) expected.push_back("--no-sandbox");
+        expected.push_back("about:blank");
+        EXPECT_EQ(QVChromiumEngine::Arguments(settings, "/tmp/scoped_dirX", c.superuser), expected)
+            << c.name;
+    }
+}
+
 TEST(ChromiumEngineStartTest, AMissingExecutableFailsTheStartCleanly) {
     std::string folder;
     ASSERT_TRUE(QVSProgramFolder(folder));

@@ -440,6 +440,28 @@ bool QVChromiumEngine::FindExecutable(std::string& r_path) {
     return QVSExecutableFindOnPath("chromium", r_path);
 }
 
+std::vector<std::string> QVChromiumEngine::Arguments(const QVWebEngineSettings& settings,
+                                                     const std::string& cache_folder,
+                                                     bool superuser) {
+    std::vector<std::string> arguments = {"--headless=new", "--remote-debugging-pipe",
+                                          "--no-first-run", "--no-default-browser-check",
+                                          "--disable-gpu"};
+    bool media = false;
+    for (const std::string& name : settings.switches) {
+        // A switch is a name: one that would smuggle in a value or an argument is refused.
+        if (name.empty() || name.find_first_of("= \t\n") != std::string::npos) continue;
+        arguments.push_back("--" + name);
+        media = media || name == "enable-media-stream";
+    }
+    if (!media) arguments.push_back("--enable-media-stream");
+    arguments.push_back("--user-data-dir=" + cache_folder);
+    // Chromium cannot sandbox a process running as root; everywhere else it keeps its sandbox,
+    // whatever the settings ask.
+    if (superuser) arguments.push_back("--no-sandbox");
+    arguments.push_back("about:blank");
+    return arguments;
+}
+
 bool QVChromiumEngine::Start(const QVWebEngineSettings& settings) {
     if (process_ != nullptr) return process_->IsOpen();
     QVChromiumStartOptions options;
@@ -456,19 +478,7 @@ bool QVChromiumEngine::Start(const QVWebEngineSettings& settings) {
         }
     }
     cache_folder_ = options.cache_folder;
-    options.arguments = {"--headless=new", "--remote-debugging-pipe", "--no-first-run",
-                         "--no-default-browser-check", "--disable-gpu"};
-    bool media = false;
-    for (const std::string& name : settings.switches) {
-        if (name.empty()) continue;
-        options.arguments.push_back("--" + name);
-        media = media || name == "enable-media-stream";
-    }
-    if (!media) options.arguments.push_back("--enable-media-stream");
-    options.arguments.push_back("--user-data-dir=" + options.cache_folder);
-    // Chromium cannot sandbox a process running as root; everywhere else it keeps its sandbox.
-    if (QVSProcessIsSuperuser()) options.arguments.push_back("--no-sandbox");
-    options.arguments.push_back("about:blank");
+    options.arguments = Arguments(settings, options.cache_folder, QVSProcessIsSuperuser());
     if (!QVChromiumProcess::Start(std::move(options), this, process_, failure_)) return false;
     nlohmann::json ignored;
     std::string error;

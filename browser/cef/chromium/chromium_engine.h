@@ -114,6 +114,9 @@ public:
     const std::string& failure() const { return failure_; }
     // The executable a start would run: "chromium" beside the program, else on the PATH.
     static bool FindExecutable(std::string& r_path);
+    // The command line a start gives Chromium (without the program).
+    static std::vector<std::string> Arguments(const QVWebEngineSettings& settings,
+                                              const std::string& cache_folder, bool superuser);
 
 private:
     void SetUpBrowser(std::shared_ptr<QVWebEngineClient> client, std::string initial_url);
