@@ -404,7 +404,8 @@ bool QVObject::AppendOwned(uint32_t form, QVStringRef x_text) {
 
 void QVObject::ApplyRect(const QVRectangle& rectangle) {
     SetRect(rectangle);
-    GeometryChanged(rect_);
+    // The layer covers what the kind leaves its view (a player keeps its controller and border).
+    GeometryChanged(MapRectForNativeLayer(rect_));
 }
 
 void QVObject::PlaceRelativeToRect(const QVRectangle& r, uint32_t horizontal, uint32_t vertical) {
