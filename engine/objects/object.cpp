@@ -404,8 +404,7 @@ bool QVObject::AppendOwned(uint32_t form, QVStringRef x_text) {
 
 void QVObject::ApplyRect(const QVRectangle& rectangle) {
     SetRect(rectangle);
-    // The layer covers what the kind leaves its view (a player keeps its controller and border).
-    GeometryChanged(MapRectForNativeLayer(rect_));
+    GeometryChanged(rect_);
 }
 
 void QVObject::PlaceRelativeToRect(const QVRectangle& r, uint32_t horizontal, uint32_t vertical) {
@@ -962,7 +961,9 @@ void QVObject::VisibilityChanged(bool visible) {
 }
 
 void QVObject::GeometryChanged(const QVRectangle& rectangle) {
-    if (native_layer_ != nullptr) native_layer_->OnGeometryChanged(rectangle);
+    // The layer covers what the kind leaves its view (a player keeps its controller and border).
+    if (native_layer_ != nullptr)
+        native_layer_->OnGeometryChanged(MapRectForNativeLayer(rectangle));
 }
 
 void QVObject::ViewportChanged(const QVRectangle& viewport) {
