@@ -462,7 +462,13 @@ QVGDIRecordingContext::~QVGDIRecordingContext() {
 }
 
 bool QVGDIRecordingContext::RendersMark(const QVMark& mark) {
-    if (mark.kind == kQVMarkGroup || mark.kind == kQVMarkTheme) return false;
+    if (mark.kind == kQVMarkGroup) {
+        // A group that only gathers its children draws them as they are, so its texts stay
+        // text on paper; effects, blending and inks need the pixels beneath.
+        const auto& group = static_cast<const QVGroupMark&>(mark);
+        return group.effects == nullptr && group.opacity == 255 && group.ink == kQVInkSrcCopy;
+    }
+    if (mark.kind == kQVMarkTheme) return false;
     if (mark.kind == kQVMarkImage) {
         const QVGAffineTransform& t = static_cast<const QVImageMark&>(mark).descriptor.transform;
         return t.b == 0 && t.c == 0;
@@ -476,6 +482,10 @@ bool QVGDIRecordingContext::RendersMark(const QVMark& mark) {
 
 void QVGDIRecordingContext::RenderMark(const QVMark& mark) {
     if (mark.kind == kQVMarkLink) return;
+    if (mark.kind == kQVMarkGroup) {
+        ReplayGroup(static_cast<const QVGroupMark&>(mark));
+        return;
+    }
     dc_.SetClip(mark.clip.x, mark.clip.y, mark.clip.width, mark.clip.height);
     const QVMarkPaint* paint = mark.paint;
     bool stroked = mark.stroke != nullptr;

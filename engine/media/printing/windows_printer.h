@@ -80,8 +80,8 @@ private:
     QVPrintArea source_{}, destination_{};
 };
 
-// Replays a card's marks as device-context calls; groups, rotated images and paints GDI has no
-// form for are drawn into pixels at four times the resolution.
+// Replays a card's marks as device-context calls; groups with effects, blending or inks, rotated
+// images and paints GDI has no form for are drawn into pixels at four times the resolution.
 class QVGDIRecordingContext : public QVRecordingContext {
 public:
     QVGDIRecordingContext(const QVRectangle& area, QVSpoolerDC& dc);

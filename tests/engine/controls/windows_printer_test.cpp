@@ -709,6 +709,16 @@ TEST_F(GDIContextTest, AGroupIsDrawnIntoPixelsAtFourTimesTheResolution) {
     EXPECT_EQ(calls.find("ffffffff"), std::string::npos) << calls;
 }
 
+TEST_F(GDIContextTest, AGroupWithoutEffectsDrawsItsChildrenAsThemselves) {
+    std::string calls = Replay([](QVGDIRecordingContext& c) {
+        c.Begin(true);
+        c.FillRect({10, 10, 20, 20});
+        c.End();
+    });
+    EXPECT_EQ(calls.find("raster"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("rect(10,10,20,20)"), std::string::npos) << calls;
+}
+
 TEST_F(GDIContextTest, OnlyRotatedImagesTakeTheFallback) {
     QVGContextRef graphics = nullptr;
     ASSERT_TRUE(QVGContextCreate(8, 4, false, graphics));
