@@ -146,6 +146,12 @@ public:
     // A Windows metafile played into the destination.
     virtual void Metafile(const uint8_t* data, uint32_t length, int32_t x, int32_t y, int32_t width,
                           int32_t height) = 0;
+    // The shapes drawn from here to the tiles form a path instead of being drawn.
+    virtual void BeginShapePath() = 0;
+    // The path (widened when stroked) narrows the clip, and the tile of top-down 32-bit pixels,
+    // one per logical unit, is copied over the clip's box from the origin on.
+    virtual void FillShapeWithTiles(bool stroked, const uint32_t* tile, int32_t width,
+                                    int32_t height, int32_t origin_x, int32_t origin_y) = 0;
     // Pixels at four times the logical resolution copied to four times the area's origin.
     virtual void Raster(const uint32_t* pixels, int32_t width, int32_t height, int32_t x,
                         int32_t y) = 0;

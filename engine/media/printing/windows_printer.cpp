@@ -473,9 +473,8 @@ bool QVGDIRecordingContext::RendersMark(const QVMark& mark) {
         const QVGAffineTransform& t = static_cast<const QVImageMark&>(mark).descriptor.transform;
         return t.b == 0 && t.c == 0;
     }
-    // GDI has no gradients and no patterns it could scale: those paints take the pixels.
-    if (IsPainted(mark.kind) && mark.paint != nullptr &&
-        (mark.paint->gradient != nullptr || mark.paint->fill_style == kQVFillStyleTiled))
+    // GDI has no gradients: those paints take the pixels.
+    if (IsPainted(mark.kind) && mark.paint != nullptr && mark.paint->gradient != nullptr)
         return false;
     return true;
 }
@@ -555,6 +554,9 @@ void QVGDIRecordingContext::RenderMark(const QVMark& mark) {
             h -= inset;
         }
     };
+    bool tiled = paint != nullptr && paint->fill_style == kQVFillStyleTiled &&
+                 paint->pattern != nullptr && IsPainted(mark.kind) && mark.kind != kQVMarkText;
+    if (tiled) dc_.BeginShapePath();
     int32_t x = 0, y = 0, w = 0, h = 0;
     switch (mark.kind) {
         case kQVMarkLine: {
@@ -673,9 +675,45 @@ void QVGDIRecordingContext::RenderMark(const QVMark& mark) {
         default:
             break;
     }
+    if (tiled) FillWithTiles(*paint, stroked);
     dc_.SetPen(nullptr);
     dc_.SetBrush(QVSpoolerBrush{});
     dc_.ClearClip();
+}
+
+void QVGDIRecordingContext::FillWithTiles(const QVMarkPaint& paint, bool stroked) {
+    QVGImageRef image = nullptr;
+    QVGAffineTransform transform{};
+    const QVGAffineTransform identity{1, 0, 0, 1, 0, 0};
+    if (!QVPatternLockImage(paint.pattern, identity, image, transform)) {
+        dc_.FillShapeWithTiles(stroked, nullptr, 0, 0, 0, 0);
+        return;
+    }
+    // The pattern image's rectangle under its transform gives the side of one repeat.
+    double iw = QVGImageGetWidth(image), ih = QVGImageGetHeight(image);
+    double xs[] = {0, transform.a * iw, transform.c * ih, transform.a * iw + transform.c * ih};
+    double ys[] = {0, transform.b * iw, transform.d * ih, transform.b * iw + transform.d * ih};
+    double w = *std::max_element(xs, xs + 4) - *std::min_element(xs, xs + 4);
+    double h = *std::max_element(ys, ys + 4) - *std::min_element(ys, ys + 4);
+    int32_t tile_width = QVWindowsTileSide(w), tile_height = QVWindowsTileSide(h);
+    std::vector<uint32_t> tile;
+    QVGContextRef context = nullptr;
+    bool drawn = tile_width > 0 && tile_height > 0 && tile_width <= 4096 && tile_height <= 4096;
+    if (drawn) {
+        tile.assign(size_t(tile_width) * size_t(tile_height), 0xFFFFFFFFu);
+        drawn = QVGContextCreateWithPixels(uint32_t(tile_width), uint32_t(tile_height),
+                                           uint32_t(tile_width) * 4, tile.data(), false, context);
+    }
+    if (drawn) {
+        QVGContextSetFillPattern(context, image, transform, kQVGImageFilterNone);
+        QVGContextAddRectangle(context, {0, 0, float(tile_width), float(tile_height)});
+        QVGContextFill(context);
+        QVGContextRelease(context);
+    }
+    QVPatternUnlockImage(paint.pattern, image);
+    if (!drawn) tile_width = tile_height = 0;
+    dc_.FillShapeWithTiles(stroked, tile.empty() ? nullptr : tile.data(), tile_width, tile_height,
+                           paint.pattern_x, paint.pattern_y);
 }
 
 void QVGDIRecordingContext::RenderImage(const QVImageMark& mark) {

@@ -81,7 +81,7 @@ private:
 };
 
 // Replays a card's marks as device-context calls; groups with effects, blending or inks, rotated
-// images and paints GDI has no form for are drawn into pixels at four times the resolution.
+// images and gradients are drawn into pixels at four times the resolution.
 class QVGDIRecordingContext : public QVRecordingContext {
 public:
     QVGDIRecordingContext(const QVRectangle& area, QVSpoolerDC& dc);
@@ -95,6 +95,8 @@ public:
 
 private:
     void RenderImage(const QVImageMark& mark);
+    // Ends the shape's path and covers it with tiles of the pattern at least 32 units across.
+    void FillWithTiles(const QVMarkPaint& paint, bool stroked);
 
     QVSpoolerDC& dc_;
     QVRectangle fallback_area_{};

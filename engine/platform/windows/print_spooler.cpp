@@ -319,6 +319,24 @@ public:
                          uint16_t(std::max(height, 0))};
         QVMetafilePlay(dc_, nullptr, data, length, area);
     }
+    void BeginShapePath() override { BeginPath(dc_); }
+    void FillShapeWithTiles(bool stroked, const uint32_t* tile, int32_t width, int32_t height,
+                            int32_t origin_x, int32_t origin_y) override {
+        EndPath(dc_);
+        if (stroked) WidenPath(dc_);
+        SelectClipPath(dc_, RGN_AND);
+        RECT box{};
+        if (width <= 0 || height <= 0 || GetClipBox(dc_, &box) == ERROR) return;
+        // From the first tile that reaches the box, whole tiles back from the origin.
+        auto first = [](int32_t origin, int32_t side, int32_t edge) {
+            int64_t offset = int64_t(edge) - origin;
+            int64_t steps = offset >= 0 ? offset / side : -((-offset + side - 1) / side);
+            return int32_t(origin + steps * side);
+        };
+        for (int32_t y = first(origin_y, height, box.top); y < box.bottom; y += height)
+            for (int32_t x = first(origin_x, width, box.left); x < box.right; x += width)
+                Image(tile, width, height, x, y, width, height, nullptr, 0);
+    }
     void Raster(const uint32_t* pixels, int32_t width, int32_t height, int32_t x,
                 int32_t y) override {
         // Four device units of the scaled window for each point.

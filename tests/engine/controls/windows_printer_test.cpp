@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/images/pattern.h"
 #include "engine/images/shape_path.h"
 #include "engine/media/printing/windows_printer_settings.h"
 #include "engine/objects/globals.h"
@@ -145,6 +146,14 @@ public:
     void Metafile(const uint8_t*, uint32_t length, int32_t x, int32_t y, int32_t w,
                   int32_t h) override {
         drawing_ += "metafile(" + Join({int32_t(length), x, y, w, h}) + ") ";
+    }
+    void BeginShapePath() override { drawing_ += "path{ "; }
+    void FillShapeWithTiles(bool stroked, const uint32_t* tile, int32_t width, int32_t height,
+                            int32_t x, int32_t y) override {
+        char hex[16] = "none";
+        if (tile != nullptr) std::snprintf(hex, sizeof(hex), "%08x", tile[0]);
+        drawing_ += std::string("} tiles(") + (stroked ? "widened," : "") +
+                    Join({width, height, x, y}) + "," + hex + ") ";
     }
     void Raster(const uint32_t* pixels, int32_t width, int32_t height, int32_t x,
                 int32_t y) override {
@@ -717,6 +726,37 @@ TEST_F(GDIContextTest, AGroupWithoutEffectsDrawsItsChildrenAsThemselves) {
     });
     EXPECT_EQ(calls.find("raster"), std::string::npos) << calls;
     EXPECT_NE(calls.find("rect(10,10,20,20)"), std::string::npos) << calls;
+}
+
+TEST_F(GDIContextTest, TiledPaintsCoverTheShapesPathWithTiles) {
+    // A 5 × 3 pattern repeats 7 and 11 times in a tile reaching 32 units.
+    std::vector<uint32_t> pixels(15, 0xFF00FF00);
+    QVGRaster raster{kQVGRasterFormatOpaque, 5, 3, 20, pixels.data()};
+    QVPatternRef pattern = nullptr;
+    ASSERT_TRUE(QVPatternCreateWithRaster(raster, 1, 0, pattern));
+    struct Case {
+        const char* name;
+        bool stroked;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {"filled", false, "brush(0,0,0) path{ rect(2,3,40,20) } tiles(35,33,4,6,ff00ff00) "},
+        {"stroked", true,
+         "pen(3,1,2,inside) path{ rect(2,3,40,20) } tiles(widened,35,33,4,6,ff00ff00) "},
+    };
+    for (const Case& c : cases) {
+        std::string calls = Replay([&](QVGDIRecordingContext& context) {
+            context.SetFillStyle(kQVFillStyleTiled, pattern, 4, 6);
+            if (c.stroked) {
+                context.SetLineAttributes(3, 0, 3, 1);
+                context.DrawRect({2, 3, 40, 20}, true);
+            } else {
+                context.FillRect({2, 3, 40, 20});
+            }
+        });
+        EXPECT_NE(calls.find(c.calls), std::string::npos) << c.name << ": " << calls;
+    }
+    QVPatternRelease(pattern);
 }
 
 TEST_F(GDIContextTest, OnlyRotatedImagesTakeTheFallback) {
