@@ -450,7 +450,8 @@ public:
     bool RunPrintDialog(QVSpoolerPrintDialog& x_dialog) override {
         PRINTDLGEXW dialog{};
         dialog.lStructSize = sizeof(dialog);
-        dialog.hwndOwner = HWND(x_dialog.owner);
+        // The dialog refuses to open without an owner: with no stack window the desktop owns it.
+        dialog.hwndOwner = x_dialog.owner != nullptr ? HWND(x_dialog.owner) : GetDesktopWindow();
         dialog.hDevMode = GlobalCopy(x_dialog.device_mode.data(), x_dialog.device_mode.size());
         dialog.hDevNames = GlobalCopy(x_dialog.device_names.data(),
                                       x_dialog.device_names.size() * sizeof(char16_t));

@@ -65,6 +65,7 @@ TEST_F(WindowsPrintDialogsTest, ThePrintDialogGetsTheBlocksAndRangesAndAnswers) 
     dialog.range_count = 2;
     fakes.print = [](PRINTDLGEXW& d) {
         EXPECT_EQ(d.lStructSize, sizeof(PRINTDLGEXW));
+        EXPECT_NE(d.hwndOwner, nullptr);
         EXPECT_EQ(d.Flags, DWORD(PD_USEDEVMODECOPIESANDCOLLATE | PD_PAGENUMS));
         EXPECT_EQ(d.nMaxPageRanges, 64u);
         EXPECT_EQ(d.nPageRanges, 2u);
