@@ -51,7 +51,7 @@ struct QVSpoolerMetrics {
 
 // The print dialog's question and answer. Ranges are {from, to} pairs.
 struct QVSpoolerPrintDialog {
-    void* owner = nullptr;
+    void* owner = nullptr;  // the QVWindow of the stack that owns the dialog, or none
     std::vector<uint8_t> device_mode;
     std::vector<char16_t> device_names;  // the DEVNAMES block
     bool selection = false;
@@ -64,7 +64,7 @@ struct QVSpoolerPrintDialog {
 };
 
 struct QVSpoolerPageSetupDialog {
-    void* owner = nullptr;
+    void* owner = nullptr;  // as the print dialog's
     std::vector<uint8_t> device_mode;
     std::vector<char16_t> device_names;
     // Thousandths of an inch.

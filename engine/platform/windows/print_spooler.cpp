@@ -11,6 +11,7 @@
 #include <new>
 
 #include "engine/platform/windows/bitmap_convert.h"
+#include "engine/platform/windows/display.h"
 
 static_assert(offsetof(DEVMODEW, dmFields) == kQVDevModeFields);
 static_assert(offsetof(DEVMODEW, dmOrientation) == kQVDevModeOrientation);
@@ -30,6 +31,14 @@ static_assert(DM_ORIENTATION == kQVDevModeHasOrientation &&
               DM_DUPLEX == kQVDevModeHasDuplex && DM_COLLATE == kQVDevModeHasCollate);
 
 namespace {
+
+// The dialogs' owner: the stack window the printer names, else the desktop, since the print
+// dialog refuses to open without one.
+HWND OwnerWindow(void* owner) {
+    auto* window = static_cast<QVWindow*>(owner);
+    HWND handle = window != nullptr ? static_cast<HWND>(window->native) : nullptr;
+    return handle != nullptr && IsWindow(handle) ? handle : GetDesktopWindow();
+}
 
 const wchar_t* Wide(const std::u16string& text) {
     return reinterpret_cast<const wchar_t*>(text.c_str());
@@ -450,8 +459,7 @@ public:
     bool RunPrintDialog(QVSpoolerPrintDialog& x_dialog) override {
         PRINTDLGEXW dialog{};
         dialog.lStructSize = sizeof(dialog);
-        // The dialog refuses to open without an owner: with no stack window the desktop owns it.
-        dialog.hwndOwner = x_dialog.owner != nullptr ? HWND(x_dialog.owner) : GetDesktopWindow();
+        dialog.hwndOwner = OwnerWindow(x_dialog.owner);
         dialog.hDevMode = GlobalCopy(x_dialog.device_mode.data(), x_dialog.device_mode.size());
         dialog.hDevNames = GlobalCopy(x_dialog.device_names.data(),
                                       x_dialog.device_names.size() * sizeof(char16_t));
@@ -490,7 +498,7 @@ public:
     int32_t RunPageSetupDialog(QVSpoolerPageSetupDialog& x_dialog) override {
         PAGESETUPDLGW dialog{};
         dialog.lStructSize = sizeof(dialog);
-        dialog.hwndOwner = HWND(x_dialog.owner);
+        dialog.hwndOwner = OwnerWindow(x_dialog.owner);
         dialog.hDevMode = GlobalCopy(x_dialog.device_mode.data(), x_dialog.device_mode.size());
         dialog.hDevNames = GlobalCopy(x_dialog.device_names.data(),
                                       x_dialog.device_names.size() * sizeof(char16_t));

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/platform/windows/display.h"
+
 namespace {
 
 class FakeDialogs : public QVWindowsPrintDialogCalls {
@@ -65,7 +67,6 @@ TEST_F(WindowsPrintDialogsTest, ThePrintDialogGetsTheBlocksAndRangesAndAnswers) 
     dialog.range_count = 2;
     fakes.print = [](PRINTDLGEXW& d) {
         EXPECT_EQ(d.lStructSize, sizeof(PRINTDLGEXW));
-        EXPECT_NE(d.hwndOwner, nullptr);
         EXPECT_EQ(d.Flags, DWORD(PD_USEDEVMODECOPIESANDCOLLATE | PD_PAGENUMS));
         EXPECT_EQ(d.nMaxPageRanges, 64u);
         EXPECT_EQ(d.nPageRanges, 2u);
@@ -113,6 +114,44 @@ TEST_F(WindowsPrintDialogsTest, ThePrintDialogGetsTheBlocksAndRangesAndAnswers) 
     }
     fakes.print = [](PRINTDLGEXW&) { return E_FAIL; };
     EXPECT_FALSE(spooler->RunPrintDialog(dialog));
+}
+
+TEST_F(WindowsPrintDialogsTest, TheOwnerIsTheStackWindowsHandle) {
+    HWND stack_window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
+                                        nullptr, nullptr);
+    ASSERT_NE(stack_window, nullptr);
+    QVWindow with_handle;
+    with_handle.native = stack_window;
+    QVWindow without_handle;
+    struct Case {
+        QVWindow* owner;
+        HWND expected;
+    };
+    for (Case c : {Case{&with_handle, stack_window}, Case{&without_handle, GetDesktopWindow()},
+                   Case{nullptr, GetDesktopWindow()}}) {
+        HWND seen = nullptr;
+        fakes.print = [&](PRINTDLGEXW& d) {
+            seen = d.hwndOwner;
+            return E_FAIL;
+        };
+        QVSpoolerPrintDialog dialog;
+        dialog.owner = c.owner;
+        dialog.device_mode = {0};
+        dialog.device_names = {0};
+        EXPECT_FALSE(spooler->RunPrintDialog(dialog));
+        EXPECT_EQ(seen, c.expected);
+        fakes.page_setup = [&](PAGESETUPDLGW& d) {
+            seen = d.hwndOwner;
+            return false;
+        };
+        QVSpoolerPageSetupDialog setup;
+        setup.owner = c.owner;
+        setup.device_mode = {0};
+        setup.device_names = {0};
+        EXPECT_EQ(spooler->RunPageSetupDialog(setup), 1);
+        EXPECT_EQ(seen, c.expected);
+    }
+    DestroyWindow(stack_window);
 }
 
 TEST_F(WindowsPrintDialogsTest, PageSetupTakesThousandthsAndTellsCancelFromFailure) {
