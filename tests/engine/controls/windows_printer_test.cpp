@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/controls/button.h"
 #include "engine/images/pattern.h"
 #include "engine/images/shape_path.h"
 #include "engine/media/printing/windows_printer_settings.h"
@@ -19,6 +20,7 @@
 #include "graphics/context.h"
 #include "graphics/image.h"
 #include "tests/engine/objects/card_fixture.h"
+#include "tests/engine/objects/control_fixture.h"
 
 namespace {
 
@@ -789,4 +791,21 @@ TEST_F(GDIContextTest, OnlyRotatedImagesTakeTheFallback) {
     }
     QVGImageRelease(image);
 }
+// A card printed before it was shown: its button's label is on the page all the same.
+class PrintedButtonTest : public ControlTest {};
+
+TEST_F(PrintedButtonTest, TheLabelOfAButtonNeverShownIsPrinted) {
+    QVButton* button = Add<QVButton>("Press here", {10, 10, 100, 20});
+    button->SetFlags(true, kQVButtonFlagShowName);
+    ASSERT_EQ(button->GetFont(), nullptr);
+    std::string log;
+    FakeDC dc(log);
+    {
+        QVGDIRecordingContext context({0, 0, 200, 100}, dc);
+        button->Draw(context, {0, 0, 400, 300}, false, false);
+        context.Replay();
+    }
+    EXPECT_NE(dc.drawing_.find(",Press here,"), std::string::npos) << dc.drawing_;
+}
+
 }  // namespace
