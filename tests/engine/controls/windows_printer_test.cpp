@@ -791,10 +791,10 @@ TEST_F(GDIContextTest, OnlyRotatedImagesTakeTheFallback) {
     }
     QVGImageRelease(image);
 }
-// A card printed before it was shown: its button's label is on the page all the same.
+// A button that has not taken its font yet: its label is on the page all the same.
 class PrintedButtonTest : public ControlTest {};
 
-TEST_F(PrintedButtonTest, TheLabelOfAButtonNeverShownIsPrinted) {
+TEST_F(PrintedButtonTest, TheLabelOfAButtonWithoutItsFontYetIsPrinted) {
     QVButton* button = Add<QVButton>("Press here", {10, 10, 100, 20});
     button->SetFlags(true, kQVButtonFlagShowName);
     ASSERT_EQ(button->GetFont(), nullptr);
