@@ -478,7 +478,7 @@ TEST_F(ChromiumEngineTest, PagesCallTheHandlersOfTheList) {
     EXPECT_EQ(args[2].list[0].type, QVWebEngineValue::Type::kBool);
     EXPECT_EQ(args[2].list[1].double_value, 2.5);
     ASSERT_EQ(args[2].list[2].dictionary.size(), 1u);
-    EXPECT_EQ(args[2].list[2].dictionary[0].first, "k");
+    EXPECT_EQ(args[2].list[2].dictionary[0].key, "k");
     // A null argument arrives as null, for the receiver to refuse.
     EXPECT_EQ(client_->messages[1].arguments[1].list.at(0).type, QVWebEngineValue::Type::kNull);
 }
