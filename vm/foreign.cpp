@@ -890,6 +890,18 @@ bool QVScriptInvokeForeignHandler(QVScriptInstance* instance, QVScriptDefinition
                                                  nullptr, r_result, imported);
 }
 
+bool QVScriptInvokeDirectRoutine(QVScriptDefinition* definition, QVValueRef* arguments,
+                                 uint32_t count, QVValueRef* r_outs, QVTypeInfoRef import_type,
+                                 QVValueRef& r_result, bool& r_imported, bool& r_taken) {
+    r_imported = false;
+    r_taken = false;
+    // Forgetting the binding clears the entry, so an entry means a bound handler and a plan.
+    QVScriptForeignPlan* plan = definition->plan;
+    if (definition->direct == nullptr || plan == nullptr || count != plan->declared) return false;
+    return CallDirectly(*plan, definition->direct, arguments, r_outs, import_type, r_result,
+                        r_imported, r_taken);
+}
+
 bool QVScriptInvokeForeignHandlerImporting(QVScriptInstance* instance,
                                            QVScriptDefinition* definition, QVValueRef* arguments,
                                            uint32_t count, QVValueRef* r_outs,
