@@ -88,11 +88,13 @@ void QVScriptForgetForeignBinding(QVScriptDefinition* definition);
                                                          QVValueRef& r_result, bool& r_imported);
 // The same call through a bound built-in routine's value-level entry, r_outs (count entries)
 // null on entry. It answers false in r_taken, having done nothing, when the handler has no such
-// entry or the entry declines the arguments: the call then goes the usual way.
+// entry or the entry declines the arguments: the call then goes the usual way. A real result
+// that imports may be written into reuse (the value the result's register holds, or null) when
+// that is a number nobody else holds, and comes back as it.
 [[nodiscard]] bool QVScriptInvokeDirectRoutine(QVScriptDefinition* definition,
                                                QVValueRef* arguments, uint32_t count,
                                                QVValueRef* r_outs, QVTypeInfoRef import_type,
                                                QVValueRef& r_result, bool& r_imported,
-                                               bool& r_taken);
+                                               bool& r_taken, QVValueRef reuse);
 
 }  // extern "C"

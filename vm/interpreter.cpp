@@ -512,14 +512,18 @@ bool InvokeDirect(Context& c, QVScriptDefinition* definition, uint32_t result_re
             return false;
         }
     }
+    // A register that imports the result may have its number overwritten rather than replaced.
     QVTypeInfoRef import_type = nullptr;
+    QVValueRef reuse = nullptr;
     if (frame.import_target != nullptr &&
-        RegisterType(frame, result_register) == frame.import_target)
+        RegisterType(frame, result_register) == frame.import_target) {
         import_type = frame.import_source;
+        reuse = frame.slots[result_register];
+    }
     QVValueRef result = nullptr;
     bool imported = false;
     bool done = QVScriptInvokeDirectRoutine(definition, values, count, outs, import_type, result,
-                                            imported, r_taken);
+                                            imported, r_taken, reuse);
     if (!r_taken) return false;
     for (uint32_t i = 0; done && written != 0 && i < count; ++i)
         if ((written >> i & 1) != 0)

@@ -728,6 +728,35 @@ TEST(BuiltinRoutines, RepeatCountedCountsDownToZero) {
     EXPECT_EQ(QVScriptBuiltinRepeatDownToIterate(1.0, -0.5), 0.5);
 }
 
+// A counter's number may be stepped on in place only while its register alone holds it: a
+// copy in another register, or the caller's argument, keeps the value it had.
+TEST_F(InterpreterTest, SteppingACounterLeavesItsCopiesAlone) {
+    QVTestKit k("Counter");
+    uint32_t iterate = k.b.External(k.b.Import(k.builtin, kQVTestDefHandler, "RepeatUpToIterate"),
+                                    "RepeatUpToIterate");
+    uint32_t one = k.b.Value(QVTestValue::Integer(1));
+    // r0 the argument, r1 the counter, r2 the step, r3 the copy, r4 the list.
+    auto step = [&](QVTestCode& code, uint32_t reg) { code.Op(6, {iterate, reg, reg, 2}); };
+    QVTestCode c;
+    c.AssignConstant(1, one).AssignConstant(2, one);
+    step(c, 1);
+    c.Assign(3, 1);
+    step(c, 1);
+    step(c, 1);
+    step(c, 0);
+    step(c, 0);
+    c.Op(10, {4, 3, 1, 0}).Return(4);
+    k.Handler("Run", {{kIn, k.opt, "p"}}, k.opt, c, {{k.opt, "i"}, {k.opt, "step"}, {k.opt, "j"}});
+    QVScriptInstance* instance = InstanceOf(Load(k));
+    ASSERT_NE(instance, nullptr);
+    Outcome outcome = Call(instance, "Run", {Number(10)});
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(outcome.result, "<[2.000000, 4.000000, 12.000000]>");
+    EXPECT_EQ(outcome.arguments, std::vector<std::string>{"10"});
+    // Running again starts from the constant, which the first run did not change.
+    EXPECT_EQ(Call(instance, "Run", {Number(0)}).result, "<[2.000000, 4.000000, 2.000000]>");
+}
+
 TEST_F(InterpreterTest, ThrowRaisesTheGenericErrorWithItsReason) {
     EXPECT_FALSE(QVScriptBuiltinThrow(QVSTR("the reason")));
     EXPECT_EQ(PendingMessage(), "the reason");
