@@ -864,11 +864,12 @@ bool CallShimQuickly(QVScriptForeignPlan& plan, QVScriptBuiltinShim shim, QVValu
 // declines the arguments, for the slots' path to handle.
 bool CallDirectly(QVScriptForeignPlan& plan, QVScriptDirectRoutine direct, QVValueRef* arguments,
                   QVValueRef* r_outs, QVTypeInfoRef import_type, QVValueRef& r_result,
-                  bool& r_imported, bool& r_taken, QVValueRef reuse = nullptr) {
+                  bool& r_imported, bool& r_taken, bool in_place = false,
+                  QVValueRef reuse = nullptr) {
     struct alignas(16) Storage {
         uint64_t words[kQuickSlotSize / sizeof(uint64_t)];
     } storage = {};
-    r_taken = direct(arguments, r_outs, &storage);
+    r_taken = direct(arguments, r_outs, &storage, in_place);
     if (!r_taken) return false;
     if (QVErrorIsPending()) {
         // A failed call writes nothing.
@@ -920,7 +921,7 @@ bool QVScriptInvokeDirectRoutine(QVScriptDefinition* definition, QVValueRef* arg
     QVScriptForeignPlan* plan = definition->plan;
     if (definition->direct == nullptr || plan == nullptr || count != plan->declared) return false;
     return CallDirectly(*plan, definition->direct, arguments, r_outs, import_type, r_result,
-                        r_imported, r_taken, reuse);
+                        r_imported, r_taken, true, reuse);
 }
 
 bool QVScriptInvokeForeignHandlerImporting(QVScriptInstance* instance,
