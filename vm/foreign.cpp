@@ -862,10 +862,12 @@ bool CallShimQuickly(QVScriptForeignPlan& plan, QVScriptBuiltinShim shim, QVValu
 
 // A call through the routine's value-level entry. It answers false in r_taken when the entry
 // declines the arguments, for the slots' path to handle.
-bool CallDirectly(QVScriptForeignPlan& plan, QVScriptDirectRoutine direct, QVValueRef* arguments,
-                  QVValueRef* r_outs, QVTypeInfoRef import_type, QVValueRef& r_result,
-                  bool& r_imported, bool& r_taken, bool in_place = false,
-                  QVValueRef reuse = nullptr) {
+[[gnu::always_inline]] inline bool CallDirectly(QVScriptForeignPlan& plan,
+                                                QVScriptDirectRoutine direct, QVValueRef* arguments,
+                                                QVValueRef* r_outs, QVTypeInfoRef import_type,
+                                                QVValueRef& r_result, bool& r_imported,
+                                                bool& r_taken, bool in_place = false,
+                                                QVValueRef reuse = nullptr) {
     struct alignas(16) Storage {
         uint64_t words[kQuickSlotSize / sizeof(uint64_t)];
     } storage = {};

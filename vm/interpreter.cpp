@@ -546,11 +546,6 @@ bool InvokeDirect(Context& c, QVScriptDefinition* definition, uint32_t result_re
 // A foreign call: the values of the argument registers in, the out values back into them.
 bool InvokeForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* definition,
                    uint32_t result_register, const uint32_t* registers, uint32_t count) {
-    if (definition->direct != nullptr && count <= kLocalForeignArguments) {
-        bool taken = false;
-        bool done = InvokeDirect(c, definition, result_register, registers, count, taken);
-        if (taken) return done;
-    }
     Frame& frame = *c.frame;
     // The values and the outs of a call of a few arguments live on the stack.
     QVValueRef local[2 * kLocalForeignArguments];
@@ -604,6 +599,18 @@ bool InvokeForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* d
     return Store(frame, result_register, result == nullptr ? kQVNull : result);
 }
 
+// A foreign call, through the routine's value-level entry when it has one that takes the
+// arguments.
+inline bool CallForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* definition,
+                        uint32_t result_register, const uint32_t* registers, uint32_t count) {
+    if (definition->direct != nullptr && count <= kLocalForeignArguments) {
+        bool taken = false;
+        bool done = InvokeDirect(c, definition, result_register, registers, count, taken);
+        if (taken) return done;
+    }
+    return InvokeForeign(c, instance, definition, result_register, registers, count);
+}
+
 bool Invoke(Context& c) {
     Frame& frame = *c.frame;
     Target target = Follow(frame.module, frame.instance, c.operands[0]);
@@ -613,8 +620,7 @@ bool Invoke(Context& c) {
         !ChooseMember(c, target, registers, count, target))
         return false;
     if (target.definition->kind == kQVScriptDefinitionKindForeignHandler)
-        return InvokeForeign(c, target.instance, target.definition, c.operands[1], registers,
-                             count);
+        return CallForeign(c, target.instance, target.definition, c.operands[1], registers, count);
     return PushFrame(c, target.instance, target.definition, c.operands[1], registers, count);
 }
 
@@ -635,7 +641,7 @@ bool InvokeIndirect(Context& c) {
         if (instance == nullptr)
             return QVErrorThrowGeneric(QVSTR("handler instance no longer exists"));
         if (definition->kind == kQVScriptDefinitionKindForeignHandler)
-            return InvokeForeign(c, instance, definition, result_register, registers, count);
+            return CallForeign(c, instance, definition, result_register, registers, count);
         return PushFrame(c, instance, definition, result_register, registers, count);
     }
     // Any other handler value is called through the foundation, with a reference per argument.
