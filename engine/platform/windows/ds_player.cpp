@@ -15,6 +15,7 @@
 #include "engine/platform/display.h"
 #include "engine/platform/neutral/program_entry.h"
 #include "engine/platform/platform_player_native.h"
+#include "engine/platform/windows/com_ref.h"
 #include "engine/platform/windows/video_window.h"
 #include "foundation/string.h"
 #include "foundation/string_convert.h"
@@ -31,31 +32,6 @@ constexpr UINT kClassStyles = CS_SAVEBITS | CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
 // A state change that never settles (a source that stalls) ends the wait for it after so many
 // polls of 10 ms; the graph finishes the change on its own.
 constexpr int kMostStatePolls = 500;
-
-// One COM reference, released when it goes.
-template <typename T>
-class Ref {
-public:
-    Ref() = default;
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() { Reset(); }
-    void Reset() {
-        if (object_ != nullptr) object_->Release();
-        object_ = nullptr;
-    }
-    T** Out() {
-        Reset();
-        return &object_;
-    }
-    void** OutVoid() { return reinterpret_cast<void**>(Out()); }
-    T* Get() const { return object_; }
-    T* operator->() const { return object_; }
-    explicit operator bool() const { return object_ != nullptr; }
-
-private:
-    T* object_ = nullptr;
-};
 
 template <typename T>
 void Replace(T*& r_slot, T* object) {
@@ -150,10 +126,10 @@ bool RegisterVideoClass() {
 // ---- Graph building ----
 
 bool ForEachPin(IBaseFilter* filter, bool (*visit)(IPin* pin, void* context), void* context) {
-    Ref<IEnumPins> pins;
+    QVComRef<IEnumPins> pins;
     if (FAILED(filter->EnumPins(pins.Out())) || !pins) return false;
     for (;;) {
-        Ref<IPin> pin;
+        QVComRef<IPin> pin;
         HRESULT next = pins->Next(1, pin.Out(), nullptr);
         if (next == S_FALSE) return true;
         if (next != S_OK || !pin) return false;
@@ -161,15 +137,15 @@ bool ForEachPin(IBaseFilter* filter, bool (*visit)(IPin* pin, void* context), vo
     }
 }
 
-bool FirstConnectedInput(IBaseFilter* filter, Ref<IPin>& r_pin) {
-    Ref<IEnumPins> pins;
+bool FirstConnectedInput(IBaseFilter* filter, QVComRef<IPin>& r_pin) {
+    QVComRef<IEnumPins> pins;
     if (FAILED(filter->EnumPins(pins.Out())) || !pins) return false;
     for (;;) {
-        Ref<IPin> pin;
+        QVComRef<IPin> pin;
         if (pins->Next(1, pin.Out(), nullptr) != S_OK || !pin) return false;
         PIN_DIRECTION direction;
         if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_INPUT) continue;
-        Ref<IPin> other;
+        QVComRef<IPin> other;
         if (pin->ConnectedTo(other.Out()) == S_OK && other) {
             *r_pin.Out() = pin.Get();
             pin.Get()->AddRef();
@@ -181,16 +157,16 @@ bool FirstConnectedInput(IBaseFilter* filter, Ref<IPin>& r_pin) {
 // The renderer takes 32-bit pictures where the decoder offers them; the outcome does not
 // matter to the load.
 void Force32BitVideo(IGraphBuilder* graph, IBaseFilter* renderer) {
-    Ref<IPin> input;
+    QVComRef<IPin> input;
     if (!FirstConnectedInput(renderer, input)) return;
     AM_MEDIA_TYPE connected{};
     if (FAILED(input->ConnectionMediaType(&connected))) return;
     bool already = connected.subtype == MEDIASUBTYPE_ARGB32;
     FreeMediaTypeContents(connected);
     if (already) return;
-    Ref<IPin> upstream;
+    QVComRef<IPin> upstream;
     if (FAILED(input->ConnectedTo(upstream.Out())) || !upstream) return;
-    Ref<IEnumMediaTypes> types;
+    QVComRef<IEnumMediaTypes> types;
     if (FAILED(upstream->EnumMediaTypes(types.Out())) || !types) return;
     for (;;) {
         AM_MEDIA_TYPE* offered = nullptr;
@@ -205,7 +181,7 @@ void Force32BitVideo(IGraphBuilder* graph, IBaseFilter* renderer) {
         wanted.bFixedSizeSamples = offered->bFixedSizeSamples;
         wanted.bTemporalCompression = offered->bTemporalCompression;
         DeleteMediaType(offered);
-        Ref<IFilterGraph2> graph2;
+        QVComRef<IFilterGraph2> graph2;
         if (SUCCEEDED(graph->QueryInterface(IID_IFilterGraph2, graph2.OutVoid())))
             (void)graph2->ReconnectEx(input.Get(), &wanted);
         return;
@@ -224,7 +200,7 @@ struct PinVisit {
 
 bool HasConnectedOutput(IPin* pin, void* context) {
     PIN_DIRECTION direction;
-    Ref<IPin> other;
+    QVComRef<IPin> other;
     if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT &&
         pin->ConnectedTo(other.Out()) == S_OK)
         *static_cast<bool*>(context) = true;
@@ -234,7 +210,7 @@ bool HasConnectedOutput(IPin* pin, void* context) {
 bool ReadInputPin(IPin* pin, void* context) {
     auto* visit = static_cast<PinVisit*>(context);
     PIN_DIRECTION direction;
-    Ref<IPin> other;
+    QVComRef<IPin> other;
     if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_INPUT ||
         pin->ConnectedTo(other.Out()) != S_OK)
         return true;
@@ -258,10 +234,10 @@ bool ReadInputPin(IPin* pin, void* context) {
 
 // The renderers' connections give the media types; any video connection the frame duration.
 bool ReadGraphFacts(IGraphBuilder* graph, GraphFacts& r_facts) {
-    Ref<IEnumFilters> filters;
+    QVComRef<IEnumFilters> filters;
     if (FAILED(graph->EnumFilters(filters.Out())) || !filters) return false;
     for (;;) {
-        Ref<IBaseFilter> filter;
+        QVComRef<IBaseFilter> filter;
         HRESULT next = filters->Next(1, filter.Out(), nullptr);
         if (next == S_FALSE) return true;
         if (next != S_OK || !filter) return false;
@@ -534,19 +510,19 @@ void QVWin32DSPlayer::GetProperty(uint32_t property, uint32_t, void* r_value) {
 
 bool QVWin32DSPlayer::BuildGraph(const char16_t* name, IGraphBuilder*& r_graph) {
     r_graph = nullptr;
-    Ref<IGraphBuilder> graph;
+    QVComRef<IGraphBuilder> graph;
     if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_ALL, IID_IGraphBuilder,
                                 graph.OutVoid())) ||
         !graph)
         return false;
     BSTR file = SysAllocString(reinterpret_cast<const OLECHAR*>(name));
     if (file == nullptr) return false;
-    Ref<IBaseFilter> source;
-    Ref<IFileSourceFilter> reader;
+    QVComRef<IBaseFilter> source;
+    QVComRef<IFileSourceFilter> reader;
     if (SUCCEEDED(CoCreateInstance(CLSID_WMAsfReader, nullptr, CLSCTX_ALL, IID_IFileSourceFilter,
                                    reader.OutVoid())) &&
         reader && SUCCEEDED(reader->Load(file, nullptr))) {
-        Ref<IBaseFilter> reader_filter;
+        QVComRef<IBaseFilter> reader_filter;
         if (SUCCEEDED(reader->QueryInterface(IID_IBaseFilter, reader_filter.OutVoid())) &&
             SUCCEEDED(graph->AddFilter(reader_filter.Get(), kReaderName))) {
             *source.Out() = reader_filter.Get();
@@ -558,11 +534,11 @@ bool QVWin32DSPlayer::BuildGraph(const char16_t* name, IGraphBuilder*& r_graph) 
     SysFreeString(file);
     if (!built || !source) return false;
 
-    Ref<IBaseFilter> renderer;
+    QVComRef<IBaseFilter> renderer;
     if (SUCCEEDED(CoCreateInstance(CLSID_VideoMixingRenderer9, nullptr, CLSCTX_ALL, IID_IBaseFilter,
                                    renderer.OutVoid())) &&
         renderer) {
-        Ref<IVMRFilterConfig9> config;
+        QVComRef<IVMRFilterConfig9> config;
         if (FAILED(renderer->QueryInterface(IID_IVMRFilterConfig9, config.OutVoid())) ||
             FAILED(config->SetNumberOfStreams(1)) ||
             FAILED(graph->AddFilter(renderer.Get(), kRendererName)))
@@ -571,7 +547,7 @@ bool QVWin32DSPlayer::BuildGraph(const char16_t* name, IGraphBuilder*& r_graph) 
     RenderVisit visit{graph.Get()};
     if (!ForEachPin(source.Get(), RenderOutputPin, &visit)) return false;
     if (renderer) {
-        Ref<IPin> input;
+        QVComRef<IPin> input;
         if (FirstConnectedInput(renderer.Get(), input))
             Force32BitVideo(graph.Get(), renderer.Get());
         else if (FAILED(graph->RemoveFilter(renderer.Get())))
@@ -583,9 +559,9 @@ bool QVWin32DSPlayer::BuildGraph(const char16_t* name, IGraphBuilder*& r_graph) 
 }
 
 bool QVWin32DSPlayer::AdoptGraph(IGraphBuilder* graph) {
-    Ref<IMediaEventEx> events;
-    Ref<IMediaControl> control;
-    Ref<IMediaSeeking> seeking;
+    QVComRef<IMediaEventEx> events;
+    QVComRef<IMediaControl> control;
+    QVComRef<IMediaSeeking> seeking;
     GraphFacts facts;
     if (graph != nullptr) {
         if (FAILED(graph->QueryInterface(IID_IMediaEventEx, events.OutVoid())) ||
@@ -597,7 +573,7 @@ bool QVWin32DSPlayer::AdoptGraph(IGraphBuilder* graph) {
     if (graph_ != nullptr) {
         Stop();
         if (HasVideo()) {
-            Ref<IVideoWindow> video;
+            QVComRef<IVideoWindow> video;
             if (SUCCEEDED(graph_->QueryInterface(IID_IVideoWindow, video.OutVoid()))) {
                 (void)video->put_Visible(OAFALSE);
                 (void)video->put_Owner(0);
@@ -615,7 +591,7 @@ bool QVWin32DSPlayer::AdoptGraph(IGraphBuilder* graph) {
 
 void QVWin32DSPlayer::ReleaseGraph() {
     if (graph_ != nullptr) {
-        Ref<IVideoWindow> video;
+        QVComRef<IVideoWindow> video;
         bool has_window = SUCCEEDED(graph_->QueryInterface(IID_IVideoWindow, video.OutVoid()));
         if (has_window && HasVideo()) (void)video->put_MessageDrain(0);
         if (events_ != nullptr) (void)events_->SetNotifyWindow(0, 0, 0);
@@ -626,7 +602,7 @@ void QVWin32DSPlayer::ReleaseGraph() {
 }
 
 bool QVWin32DSPlayer::BindVideoWindow() {
-    Ref<IVideoWindow> video;
+    QVComRef<IVideoWindow> video;
     if (FAILED(graph_->QueryInterface(IID_IVideoWindow, video.OutVoid())) ||
         FAILED(video->put_Owner(OAHWND(video_window_))) ||
         FAILED(video->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS)))
@@ -655,7 +631,7 @@ bool QVWin32DSPlayer::Load(const char16_t* name) {
         return false;
     }
     bool bound = !HasVideo() || BindVideoWindow();
-    Ref<IVideoWindow> video;
+    QVComRef<IVideoWindow> video;
     if (bound && HasVideo())
         bound = SUCCEEDED(graph_->QueryInterface(IID_IVideoWindow, video.OutVoid())) &&
                 SUCCEEDED(video->put_MessageDrain(OAHWND(event_window_)));
@@ -749,14 +725,14 @@ bool QVWin32DSPlayer::ApplySelection() {
 }
 
 bool QVWin32DSPlayer::SetLoudness(uint16_t loudness) {
-    Ref<IBasicAudio> audio;
+    QVComRef<IBasicAudio> audio;
     if (graph_ == nullptr || FAILED(graph_->QueryInterface(IID_IBasicAudio, audio.OutVoid())))
         return false;
     return SUCCEEDED(audio->put_Volume(QVDSPlayerVolumeFromLoudness(loudness)));
 }
 
 bool QVWin32DSPlayer::GetLoudness(uint16_t& r_loudness) {
-    Ref<IBasicAudio> audio;
+    QVComRef<IBasicAudio> audio;
     long volume = 0;
     if (graph_ == nullptr || FAILED(graph_->QueryInterface(IID_IBasicAudio, audio.OutVoid())) ||
         FAILED(audio->get_Volume(&volume)))
@@ -768,8 +744,8 @@ bool QVWin32DSPlayer::GetLoudness(uint16_t& r_loudness) {
 bool QVWin32DSPlayer::SetMirrored(bool mirrored) {
     if (mirrored == mirrored_) return true;
     if (graph_ == nullptr) return false;
-    Ref<IBaseFilter> renderer;
-    Ref<IVMRMixerControl9> mixer;
+    QVComRef<IBaseFilter> renderer;
+    QVComRef<IVMRMixerControl9> mixer;
     if (FAILED(graph_->FindFilterByName(kRendererName, renderer.Out())) || !renderer ||
         FAILED(renderer->QueryInterface(IID_IVMRMixerControl9, mixer.OutVoid())))
         return false;
@@ -791,7 +767,7 @@ void QVWin32DSPlayer::GetNaturalSize(QVRectangle& r_rectangle) {
     long width = 0, height = 0;
     bool audio_only = !HasVideo() && (media_types_ & kQVPlatformMediaAudio) != 0;
     if (!audio_only) {
-        Ref<IBasicVideo> video;
+        QVComRef<IBasicVideo> video;
         // No picture to measure answers 0 by 0 rather than whatever the caller's buffer held.
         if (graph_ == nullptr || FAILED(graph_->QueryInterface(IID_IBasicVideo, video.OutVoid())) ||
             FAILED(video->get_VideoWidth(&width)) || FAILED(video->get_VideoHeight(&height))) {
@@ -861,7 +837,7 @@ void QVWin32DSPlayer::HandleGraphEvents() {
 
 void QVWin32DSPlayer::VideoWindowSized(int32_t width, int32_t height) {
     if (graph_ == nullptr || !HasVideo()) return;
-    Ref<IVideoWindow> video;
+    QVComRef<IVideoWindow> video;
     if (SUCCEEDED(graph_->QueryInterface(IID_IVideoWindow, video.OutVoid())))
         (void)video->SetWindowPosition(0, 0, width, height);
 }
