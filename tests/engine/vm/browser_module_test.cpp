@@ -4,12 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <string>
+
 #include "browser/browser.h"
+#include "browser/browser_list.h"
+#include "engine/vm/engine_module.h"
 #include "engine/vm/machine_hosts.h"
+#include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
+#include "foundation/foreign.h"
 #include "foundation/name.h"
+#include "foundation/number.h"
+#include "foundation/proper_list.h"
+#include "foundation/string_convert.h"
 #include "foundation/system/system.h"
+#include "foundation/typeinfo.h"
 #include "tests/foundation/foundation_fixture.h"
 #include "vm/script.h"
 
@@ -113,7 +125,7 @@ TEST_F(BrowserRunloopTest, NoEngineLeavesTheRunLoopUnset) {
 
 // The browser module in the running machine, over the counting host.
 class BrowserModuleTest : public FoundationTest {
-protected:
+public:
     void SetUp() override {
         FoundationTest::SetUp();
         ASSERT_TRUE(QVSInitialize());
@@ -150,6 +162,159 @@ protected:
 private:
     QVEngineServiceHost* m_saved = nullptr;
 };
+
+std::string Text(QVValueRef value) {
+    char* bytes = nullptr;
+    if (value == nullptr || QVValueGetTypeInfo(value) != kQVStringTypeInfo ||
+        !QVStringConvertToUTF8String(static_cast<QVStringRef>(value), bytes))
+        return "<not a string>";
+    std::string text(bytes);
+    QVMemoryDeallocate(bytes);
+    return text;
+}
+
+// The pending error's description, dropped; "" when none is pending.
+std::string Pending() {
+    QVErrorRef error = nullptr;
+    if (!QVErrorCatch(error)) return "";
+    QVStringRef description = nullptr;
+    std::string text = QVValueCopyDescription(error, description) ? Text(description) : "?";
+    if (description != nullptr) QVValueRelease(description);
+    QVValueRelease(error);
+    return text;
+}
+
+// Converts the container by the module's handler: its answer, and the out value (none when
+// nothing was written); the log entries it made in `r_log`.
+bool Convert(BrowserModuleTest& test, const char* handler, void* container, QVAutoValueRef& r_out,
+             std::string& r_log) {
+    QVValueRef arguments[2] = {nullptr, QVValueRetain(kQVNull)};
+    EXPECT_TRUE(QVForeignValueCreate(kQVPointerTypeInfo, &container, arguments[0]));
+    QVAutoNameRef name;
+    EXPECT_TRUE(QVNameCreateWithNativeChars(handler, std::strlen(handler), name.Out()));
+    QVValueRef result = nullptr;
+    bool called = QVScriptCallHandlerOfInstance(test.instance, name, arguments, 2, &result);
+    EXPECT_TRUE(called) << Pending();
+    bool answer = called && result != nullptr && QVValueGetTypeInfo(result) == kQVBooleanTypeInfo &&
+                  result == kQVTrue;
+    if (result != nullptr) QVValueRelease(result);
+    QVValueRelease(arguments[0]);
+    bool written = arguments[1] != nullptr && arguments[1] != kQVNull;
+    r_out = QVAutoValueRef(written ? QVValueRetain(arguments[1]) : nullptr);
+    if (arguments[1] != nullptr) QVValueRelease(arguments[1]);
+    QVStringRef log = QVEngineModuleGetPendingLog();
+    r_log = log != nullptr ? Text(log) : "";
+    return answer;
+}
+
+TEST_F(BrowserModuleTest, ListsBecomeListsWithNestedContainersConverted) {
+    QVBrowserListRef inner = nullptr;
+    QVBrowserDictionaryRef dictionary = nullptr;
+    QVBrowserListRef list = nullptr;
+    ASSERT_TRUE(QVBrowserListCreate(inner, 0) && QVBrowserListAppendInteger(inner, -3));
+    ASSERT_TRUE(QVBrowserDictionaryCreate(dictionary, 0) &&
+                QVBrowserDictionarySetUTF8String(dictionary, "Name", "caf\xc3\xa9"));
+    ASSERT_TRUE(QVBrowserListCreate(list, 0) && QVBrowserListAppendBoolean(list, true) &&
+                QVBrowserListAppendInteger(list, 7) && QVBrowserListAppendDouble(list, 2.5) &&
+                QVBrowserListAppendUTF8String(list, "text") &&
+                QVBrowserListAppendList(list, inner) &&
+                QVBrowserListAppendDictionary(list, dictionary));
+    QVBrowserListRelease(inner);
+    QVBrowserDictionaryRelease(dictionary);
+
+    QVAutoValueRef out;
+    std::string log;
+    EXPECT_TRUE(Convert(*this, "browserListToXJBList", list, out, log));
+    QVBrowserListRelease(list);
+    EXPECT_EQ(log, "");
+    ASSERT_NE(out.Get(), nullptr);
+    ASSERT_EQ(QVValueGetTypeInfo(out.Get()), kQVProperListTypeInfo);
+    QVProperListRef converted = static_cast<QVProperListRef>(out.Get());
+    ASSERT_EQ(QVProperListGetLength(converted), 6u);
+    EXPECT_EQ(QVProperListFetchElementAtIndex(converted, 0), kQVTrue);
+    EXPECT_EQ(QVNumberFetchAsInteger(
+                  static_cast<QVNumberRef>(QVProperListFetchElementAtIndex(converted, 1))),
+              7);
+    EXPECT_EQ(QVNumberFetchAsReal(
+                  static_cast<QVNumberRef>(QVProperListFetchElementAtIndex(converted, 2))),
+              2.5);
+    EXPECT_EQ(Text(QVProperListFetchElementAtIndex(converted, 3)), "text");
+    QVValueRef nested = QVProperListFetchElementAtIndex(converted, 4);
+    ASSERT_EQ(QVValueGetTypeInfo(nested), kQVProperListTypeInfo);
+    ASSERT_EQ(QVProperListGetLength(static_cast<QVProperListRef>(nested)), 1u);
+    QVValueRef array = QVProperListFetchElementAtIndex(converted, 5);
+    ASSERT_EQ(QVValueGetTypeInfo(array), kQVArrayTypeInfo);
+    // Array keys are caseless: the dictionary's "Name" answers to "name".
+    QVValueRef name = nullptr;
+    ASSERT_TRUE(QVArrayFetchValue(static_cast<QVArrayRef>(array), false, QVNAME("name"), name));
+    EXPECT_EQ(Text(name), "caf\xc3\xa9");
+}
+
+TEST_F(BrowserModuleTest, ACellOfNoTypeIsLoggedWithItsTypeAndFails) {
+    struct Case {
+        const char* what;
+        bool nested;
+        const char* log;
+    } const cases[] = {
+        {"at the top", false, "\"unrecognised type 0\""},
+        // The inner conversion logs its cell, the outer the list it could not convert.
+        {"in a nested list", true, "\"unrecognised type 0\"\n\"couldn't convert list 1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVBrowserListRef list = nullptr;
+        ASSERT_TRUE(QVBrowserListCreate(list, 0) && QVBrowserListAppendInteger(list, 5));
+        QVBrowserListRef holey = nullptr;
+        // A list made with a size holds cells of no type.
+        ASSERT_TRUE(QVBrowserListCreate(holey, 1));
+        if (c.nested) {
+            ASSERT_TRUE(QVBrowserListAppendList(list, holey));
+            QVBrowserListRelease(holey);
+        } else {
+            QVBrowserListRelease(list);
+            list = holey;
+        }
+        QVAutoValueRef out;
+        std::string log;
+        EXPECT_FALSE(Convert(*this, "browserListToXJBList", list, out, log));
+        QVBrowserListRelease(list);
+        EXPECT_EQ(out.Get(), nullptr);
+        // The engine writes each entry as a description of its text.
+        EXPECT_EQ(log, c.log);
+        // The next case starts with an empty log.
+        QVScriptReleaseInstance(instance);
+        instance = nullptr;
+        QVScriptFinalize();
+        ASSERT_TRUE(QVScriptInitialize());
+        QVScriptModule* module = nullptr;
+        ASSERT_TRUE(QVScriptLookupModule(QVNAME("com.tessaly.extensions.vantrel"), module));
+        ASSERT_TRUE(QVScriptEnsureModuleIsUsable(module));
+        ASSERT_TRUE(QVScriptCreateInstanceOfModule(module, instance));
+    }
+}
+
+TEST_F(BrowserModuleTest, DictionariesBecomeArraysAndAFailedReadIsLogged) {
+    QVBrowserDictionaryRef dictionary = nullptr;
+    ASSERT_TRUE(QVBrowserDictionaryCreate(dictionary, 0) &&
+                QVBrowserDictionarySetInteger(dictionary, "count", 2) &&
+                QVBrowserDictionarySetBoolean(dictionary, "Done", false));
+    QVAutoValueRef out;
+    std::string log;
+    EXPECT_TRUE(Convert(*this, "browserDictionaryToXJBArray", dictionary, out, log));
+    QVBrowserDictionaryRelease(dictionary);
+    EXPECT_EQ(log, "");
+    ASSERT_NE(out.Get(), nullptr);
+    ASSERT_EQ(QVValueGetTypeInfo(out.Get()), kQVArrayTypeInfo);
+    EXPECT_EQ(QVArrayGetCount(static_cast<QVArrayRef>(out.Get())), 2u);
+    QVValueRef done = nullptr;
+    ASSERT_TRUE(QVArrayFetchValue(static_cast<QVArrayRef>(out.Get()), false, QVNAME("done"), done));
+    EXPECT_EQ(done, kQVFalse);
+
+    // No dictionary at all: its size cannot be read.
+    EXPECT_FALSE(Convert(*this, "browserDictionaryToXJBArray", nullptr, out, log));
+    EXPECT_EQ(out.Get(), nullptr);
+    EXPECT_EQ(log, "\"couldn't get size\"");
+}
 
 TEST_F(BrowserModuleTest, InitialisingTheModuleTwiceSetsTheRunLoopUpOnce) {
     ASSERT_TRUE(Call(QVNAME("vantrelInit")));
