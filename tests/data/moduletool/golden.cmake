@@ -157,3 +157,10 @@ zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load
 set_tests_properties(moduletool_run_browser_user_agent moduletool_run_browser_can_go_back
                      moduletool_run_browser_data_detector_types moduletool_run_browser_unknown_property
                      PROPERTIES ENVIRONMENT ZQ_TEST_BROWSER=1)
+# The browser and JavaScript modules' interfaces, and the JavaScript stubs, which evaluate
+# nothing.
+zq_moduletool_word_tests(
+    "interface_builtin_vantrel|interface|--builtin|0|com.tessaly.extensions.vantrel"
+    "interface_builtin_emscripten|interface|--builtin|0|com.tessaly.emscripten"
+    "run_emscripten_eval|run|com.tessaly.emscripten|0|EvalJavaScript|1+1"
+    "run_emscripten_eval_with_arguments|run|com.tessaly.emscripten|0|EvalJavaScriptWithArguments|f|[1,\"a\"]")

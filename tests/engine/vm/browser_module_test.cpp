@@ -11,6 +11,7 @@
 #include "browser/browser.h"
 #include "browser/browser_list.h"
 #include "engine/vm/engine_module.h"
+#include "engine/vm/js_object.h"
 #include "engine/vm/machine_hosts.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -323,6 +324,76 @@ TEST_F(BrowserModuleTest, InitialisingTheModuleTwiceSetsTheRunLoopUpOnce) {
     EXPECT_EQ(QVEngineBrowserLibraryRunloopSetupCount(), 1u);
     // The module itself never tears the run loop down.
     EXPECT_EQ(host.removed, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The JavaScript module in the running machine: no JavaScript host runs here.
+class JavaScriptModuleTest : public FoundationTest {
+protected:
+    void SetUp() override {
+        FoundationTest::SetUp();
+        ASSERT_TRUE(QVSInitialize());
+        ASSERT_TRUE(QVScriptInitialize());
+        QVScriptModule* module = nullptr;
+        ASSERT_TRUE(QVScriptLookupModule(QVNAME("com.tessaly.emscripten"), module));
+        ASSERT_TRUE(QVScriptEnsureModuleIsUsable(module));
+        ASSERT_TRUE(QVScriptCreateInstanceOfModule(module, instance));
+    }
+    void TearDown() override {
+        if (instance != nullptr) QVScriptReleaseInstance(instance);
+        QVErrorReset();
+        QVScriptFinalize();
+        QVSFinalize();
+        FoundationTest::TearDown();
+    }
+
+    QVValueRef Call(QVNameRef handler, QVValueRef argument) {
+        QVValueRef arguments[1] = {argument};
+        QVValueRef result = nullptr;
+        EXPECT_TRUE(QVScriptCallHandlerOfInstance(instance, handler, arguments, 1, &result))
+            << Pending();
+        return result;
+    }
+
+    QVScriptInstance* instance = nullptr;
+};
+
+TEST_F(JavaScriptModuleTest, TheObjectTypeIsMadeOnce) {
+    QVTypeInfoRef type = QVJSObjectTypeInfo();
+    ASSERT_NE(type, nullptr);
+    ASSERT_TRUE(QVEmscriptenModuleInitialize());
+    EXPECT_EQ(QVJSObjectTypeInfo(), type);
+}
+
+TEST_F(JavaScriptModuleTest, PointersTakeTheObjectBackWithOneMoreReference) {
+    QVValueRef object = nullptr;
+    ASSERT_TRUE(QVJSObjectCreate(42, nullptr, object));
+    QVValueRef pointer = Call(QVNAME("PointerFromJSObject"), object);
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_EQ(*static_cast<void**>(QVForeignValueGetContentsPtr(pointer)),
+              static_cast<void*>(object));
+    QVValueRef back = Call(QVNAME("PointerToJSObject"), pointer);
+    EXPECT_EQ(back, object);
+    EXPECT_EQ(QVJSObjectGetID(back), 42u);
+    if (back != nullptr) QVValueRelease(back);
+    QVValueRelease(pointer);
+    QVValueRelease(object);
+}
+
+TEST_F(JavaScriptModuleTest, NothingIsEvaluatedOrWrapped) {
+    QVValueRef result = reinterpret_cast<QVValueRef>(&result);
+    EXPECT_FALSE(QVEmscriptenEvaluateJavaScriptWithArguments(QVSTR("1"), nullptr, &result));
+    QVValueRef object = result;
+    EXPECT_FALSE(QVEmscriptenWrapJSEventHandler(nullptr, &object));
+    // Nothing was written to the outputs.
+    EXPECT_EQ(result, reinterpret_cast<QVValueRef>(&result));
+    EXPECT_EQ(object, result);
+    QVValueRef evaluated = Call(QVNAME("EvalJavaScript"), QVSTR("1 + 1"));
+    EXPECT_TRUE(evaluated == nullptr || evaluated == kQVNull);
+    if (evaluated != nullptr) QVValueRelease(evaluated);
 }
 
 }  // namespace
