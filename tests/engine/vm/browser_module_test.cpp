@@ -317,6 +317,67 @@ TEST_F(BrowserModuleTest, DictionariesBecomeArraysAndAFailedReadIsLogged) {
     EXPECT_EQ(log, "\"couldn't get size\"");
 }
 
+// A handler of the module called with a browser that is no browser (a null pointer), the
+// library answering false for it: the error's message, "" when the call succeeded.
+std::string CallWithNoBrowser(BrowserModuleTest& test, const char* handler, QVValueRef second,
+                              QVValueRef third, QVValueRef* r_result = nullptr) {
+    void* none = nullptr;
+    QVValueRef arguments[3] = {nullptr, second, third};
+    EXPECT_TRUE(QVForeignValueCreate(kQVPointerTypeInfo, &none, arguments[0]));
+    QVAutoNameRef name;
+    EXPECT_TRUE(QVNameCreateWithNativeChars(handler, std::strlen(handler), name.Out()));
+    QVValueRef result = nullptr;
+    uint32_t count = third != nullptr ? 3 : 2;
+    bool called = QVScriptCallHandlerOfInstance(test.instance, name, arguments, count, &result);
+    QVValueRelease(arguments[0]);
+    if (r_result != nullptr)
+        *r_result = result;
+    else if (result != nullptr)
+        QVValueRelease(result);
+    return called ? "" : Pending();
+}
+
+TEST_F(BrowserModuleTest, FailedAccessesNameTheProperty) {
+    struct Case {
+        const char* handler;
+        const char* property;
+        QVValueRef value;
+        const char* error;
+    } const cases[] = {
+        {"browserGetProperty", "userAgent", nullptr,
+         "Error retrieving browser property: userAgent"},
+        {"browserGetProperty", "canGoBack", nullptr,
+         "Error retrieving browser property: canGoBack"},
+        {"browserSetProperty", "dataDetectorTypes", QVSTR("unused"),
+         "Error setting browser property: dataDetectorTypes"},
+        {"browserGetProperty", "UserAgent", nullptr, "Unknown property: UserAgent"},
+        {"browserSetProperty", "bogus", kQVTrue, "Unknown property: bogus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        QVValueRef value = c.value;
+        // An integer property takes a number; the library refuses it for no browser.
+        QVNumberRef number = nullptr;
+        if (std::strcmp(c.property, "dataDetectorTypes") == 0) {
+            ASSERT_TRUE(QVNumberCreateWithInteger(4, number));
+            value = number;
+        }
+        EXPECT_EQ(CallWithNoBrowser(*this, c.handler, QVSTR(c.property), value), c.error);
+        if (number != nullptr) QVValueRelease(number);
+    }
+}
+
+TEST_F(BrowserModuleTest, AnIdOfNoPropertyClassIsRefused) {
+    // 19 is past the table: neither read nor written, and nothing thrown.
+    QVNumberRef id = nullptr;
+    ASSERT_TRUE(QVNumberCreateWithInteger(19, id));
+    QVValueRef result = nullptr;
+    EXPECT_EQ(CallWithNoBrowser(*this, "browserSetEnumProperty", id, kQVTrue, &result), "");
+    EXPECT_EQ(result, kQVFalse);
+    if (result != nullptr) QVValueRelease(result);
+    QVValueRelease(id);
+}
+
 TEST_F(BrowserModuleTest, InitialisingTheModuleTwiceSetsTheRunLoopUpOnce) {
     ASSERT_TRUE(Call(QVNAME("vantrelInit")));
     ASSERT_TRUE(Call(QVNAME("vantrelInit")));
