@@ -20,12 +20,17 @@
 #include "browser/browser_list.h"
 #include "browser/cef/cef_engine.h"
 #include "foundation/array.h"
+#include "foundation/error.h"
+#include "foundation/foreign.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
+#include "foundation/string_convert.h"
 #include "foundation/system/system.h"
+#include "foundation/typeinfo.h"
 #include "foundation/value.h"
+#include "vm/script.h"
 
 namespace {
 
@@ -227,73 +232,99 @@ void OnJavaScriptCall(void*, QVBrowserRef, const char* handler, QVBrowserListRef
     QVValueRelease(value);
 }
 
-// ---- Properties by name ---------------------------------------------------------------------
+// ---- Properties by name, through the browser module ----------------------------------------
 
-struct Property {
-    const char* name;
-    QVBrowserProperty id;
-    enum Kind { kBoolean, kString, kInteger } kind;
-};
+const char* const kBrowserModule = "com.tessaly.extensions.vantrel";
 
-const Property kProperties[] = {
-    {"verticalScrollbarEnabled", kQVBrowserPropertyVerticalScrollbarEnabled, Property::kBoolean},
-    {"horizontalScrollbarEnabled", kQVBrowserPropertyHorizontalScrollbarEnabled,
-     Property::kBoolean},
-    {"allowNewWindows", kQVBrowserPropertyAllowNewWindows, Property::kBoolean},
-    {"enableContextMenu", kQVBrowserPropertyEnableContextMenu, Property::kBoolean},
-    {"allowUserInteraction", kQVBrowserPropertyAllowUserInteraction, Property::kBoolean},
-    {"isSecure", kQVBrowserPropertyIsSecure, Property::kBoolean},
-    {"url", kQVBrowserPropertyUrl, Property::kString},
-    {"htmlText", kQVBrowserPropertyHtmlText, Property::kString},
-    {"userAgent", kQVBrowserPropertyUserAgent, Property::kString},
-    {"javaScriptHandlers", kQVBrowserPropertyJavaScriptHandlers, Property::kString},
-    {"delayRequests", kQVBrowserPropertyiOSDelayRequests, Property::kBoolean},
-    {"allowsInlineMediaPlayback", kQVBrowserPropertyiOSAllowsInlineMediaPlayback,
-     Property::kBoolean},
-    {"mediaPlaybackRequiresUserAction", kQVBrowserPropertyiOSMediaPlaybackRequiresUserAction,
-     Property::kBoolean},
-    {"autoFit", kQVBrowserPropertyiOSAutoFit, Property::kBoolean},
-    {"canGoForward", kQVBrowserPropertyCanGoForward, Property::kBoolean},
-    {"canGoBack", kQVBrowserPropertyCanGoBack, Property::kBoolean},
-    {"dataDetectorTypes", kQVBrowserPropertyDataDetectorTypes, Property::kInteger},
-    {"scrollEnabled", kQVBrowserPropertyScrollEnabled, Property::kBoolean},
-    {"scrollCanBounce", kQVBrowserPropertyScrollCanBounce, Property::kBoolean},
-};
-
-const Property* FindProperty(const std::string& name) {
-    for (const Property& property : kProperties)
-        if (name == property.name) return &property;
-    return nullptr;
+std::string Utf8Of(QVStringRef string) {
+    char* bytes = nullptr;
+    if (string == nullptr || !QVStringConvertToUTF8String(string, bytes)) return "";
+    std::string text(bytes);
+    QVMemoryDeallocate(bytes);
+    return text;
 }
 
-// Properties are named exactly; an error goes to the standard error as "error: MESSAGE".
-bool GetProperty(QVBrowserRef browser, const std::string& name) {
-    const Property* property = FindProperty(name);
-    if (property == nullptr) {
-        std::fprintf(stderr, "error: Unknown property: %s\n", name.c_str());
+// The pending error's message, taken out of the slot.
+std::string PendingMessage() {
+    QVErrorRef error = nullptr;
+    if (!QVErrorCatch(error)) return "failed";
+    std::string message = Utf8Of(QVErrorGetMessage(error));
+    QVValueRelease(error);
+    return message;
+}
+
+// The shared instance of the browser module, whose handlers read and write properties by name
+// as a browser widget's do.
+class BrowserModule {
+public:
+    ~BrowserModule() {
+        if (m_instance != nullptr) QVScriptReleaseInstance(m_instance);
+    }
+
+    bool Start() {
+        QVNameRef name = nullptr;
+        QVScriptModule* module = nullptr;
+        bool ok = QVNameCreateWithNativeChars(kBrowserModule, std::strlen(kBrowserModule), name) &&
+                  QVScriptLookupModule(name, module) && QVScriptEnsureModuleIsUsable(module) &&
+                  QVScriptCreateInstanceOfModule(module, m_instance);
+        if (name != nullptr) QVValueRelease(name);
+        if (!ok)
+            std::fprintf(stderr, "browserrun: %s: %s\n", kBrowserModule, PendingMessage().c_str());
+        return ok;
+    }
+
+    // The handler's result (a new reference, null for nothing), or false with the message in
+    // `r_error`.
+    bool Call(const char* handler, QVValueRef* arguments, uint32_t count, QVValueRef& r_result,
+              std::string& r_error) {
+        QVNameRef name = nullptr;
+        r_result = nullptr;
+        bool ok = QVNameCreateWithNativeChars(handler, std::strlen(handler), name) &&
+                  QVScriptCallHandlerOfInstance(m_instance, name, arguments, count, &r_result);
+        if (name != nullptr) QVValueRelease(name);
+        if (!ok) r_error = PendingMessage();
+        return ok;
+    }
+
+private:
+    QVScriptInstance* m_instance = nullptr;
+};
+
+// The browser and the property name as the module's handlers take them.
+bool PropertyArguments(QVBrowserRef browser, const std::string& name, QVValueRef* r_arguments) {
+    void* pointer = browser;
+    QVStringRef text = nullptr;
+    if (!QVForeignValueCreate(kQVPointerTypeInfo, &pointer, r_arguments[0])) return false;
+    if (!QVStringCreateWithBytes(name.data(), name.size(), kQVStringEncodingUTF8, false, text)) {
+        QVValueRelease(r_arguments[0]);
         return false;
     }
-    bool ok = false;
-    std::string value;
-    if (property->kind == Property::kBoolean) {
-        bool flag = false;
-        ok = QVBrowserGetBoolProperty(browser, property->id, flag);
-        value = flag ? "true" : "false";
-    } else if (property->kind == Property::kInteger) {
-        int32_t number = 0;
-        ok = QVBrowserGetIntegerProperty(browser, property->id, number);
-        value = std::to_string(number);
-    } else {
-        char* text = nullptr;
-        ok = QVBrowserGetStringProperty(browser, property->id, text);
-        if (text != nullptr) value = text;
-        QVMemoryDeallocate(text);
-    }
-    if (!ok) {
-        std::fprintf(stderr, "error: Error retrieving browser property: %s\n", name.c_str());
-        return false;
-    }
-    std::printf("%s=%s\n", name.c_str(), value.c_str());
+    r_arguments[1] = text;
+    return true;
+}
+
+// The property's value by `browserGetProperty`: a new reference, or false after saying why.
+bool ReadProperty(BrowserModule& module, QVBrowserRef browser, const std::string& name,
+                  QVValueRef& r_value) {
+    QVValueRef arguments[2] = {nullptr, nullptr};
+    std::string error = "out of memory";
+    bool ok = PropertyArguments(browser, name, arguments) &&
+              module.Call("browserGetProperty", arguments, 2, r_value, error);
+    for (QVValueRef argument : arguments)
+        if (argument != nullptr) QVValueRelease(argument);
+    if (!ok) std::fprintf(stderr, "error: %s\n", error.c_str());
+    return ok;
+}
+
+// Strings as they are, booleans as true or false, numbers in their shortest form.
+bool GetProperty(BrowserModule& module, QVBrowserRef browser, const std::string& name) {
+    QVValueRef value = nullptr;
+    if (!ReadProperty(module, browser, name, value)) return false;
+    std::string text = value != nullptr && QVValueGetTypeInfo(value) == kQVStringTypeInfo
+                           ? Utf8Of(static_cast<QVStringRef>(value))
+                           : ModuleToolJson(value);
+    if (value != nullptr) QVValueRelease(value);
+    std::printf("%s=%s\n", name.c_str(), text.c_str());
     return true;
 }
 
@@ -310,29 +341,47 @@ std::string Unescape(const std::string& text) {
     return out;
 }
 
-bool SetProperty(QVBrowserRef browser, const std::string& name, const std::string& text) {
-    const Property* property = FindProperty(name);
-    if (property == nullptr) {
-        std::fprintf(stderr, "error: Unknown property: %s\n", name.c_str());
-        return false;
-    }
-    bool ok = false;
-    if (property->kind == Property::kBoolean) {
-        if (text == "true" || text == "false")
-            ok = QVBrowserSetBoolProperty(browser, property->id, text == "true");
-    } else if (property->kind == Property::kInteger) {
+// The text becomes a value of the kind the property has now: "true" or "false" for a boolean,
+// a 32-bit integer for a number, else the text; `browserSetProperty` stores it.
+bool SetProperty(BrowserModule& module, QVBrowserRef browser, const std::string& name,
+                 const std::string& text) {
+    QVValueRef current = nullptr;
+    if (!ReadProperty(module, browser, name, current)) return false;
+    QVTypeInfoRef kind = current != nullptr ? QVValueGetTypeInfo(current) : nullptr;
+    if (current != nullptr) QVValueRelease(current);
+    QVValueRef value = nullptr;
+    bool made = false;
+    if (kind == kQVBooleanTypeInfo) {
+        made = text == "true" || text == "false";
+        if (made) value = QVValueRetain(text == "true" ? kQVTrue : kQVFalse);
+    } else if (kind == kQVNumberTypeInfo) {
         char* end = nullptr;
         long number = std::strtol(text.c_str(), &end, 10);
-        if (!text.empty() && *end == '\0' && number >= INT32_MIN && number <= INT32_MAX)
-            ok = QVBrowserSetIntegerProperty(browser, property->id, static_cast<int32_t>(number));
+        QVNumberRef made_number = nullptr;
+        made = !text.empty() && *end == '\0' && number >= INT32_MIN && number <= INT32_MAX &&
+               QVNumberCreateWithInteger(static_cast<int32_t>(number), made_number);
+        value = made_number;
     } else {
-        ok = QVBrowserSetStringProperty(browser, property->id, Unescape(text).c_str());
+        std::string unescaped = Unescape(text);
+        QVStringRef made_text = nullptr;
+        made = QVStringCreateWithBytes(unescaped.data(), unescaped.size(), kQVStringEncodingUTF8,
+                                       false, made_text);
+        value = made_text;
     }
-    if (!ok) {
+    if (!made) {
         std::fprintf(stderr, "error: Error setting browser property: %s\n", name.c_str());
         return false;
     }
-    return true;
+    QVValueRef arguments[3] = {nullptr, nullptr, value};
+    std::string error = "out of memory";
+    QVValueRef result = nullptr;
+    bool ok = PropertyArguments(browser, name, arguments) &&
+              module.Call("browserSetProperty", arguments, 3, result, error);
+    for (QVValueRef argument : arguments)
+        if (argument != nullptr) QVValueRelease(argument);
+    if (result != nullptr) QVValueRelease(result);
+    if (!ok) std::fprintf(stderr, "error: %s\n", error.c_str());
+    return ok;
 }
 
 // ---- Credentials ----------------------------------------------------------------------------
@@ -413,6 +462,9 @@ int Run(int argc, char** argv) {
         at += count + 1;
     }
 
+    BrowserModule module;
+    if (!module.Start()) return 2;
+
     Host& host = TheHost();
     (void)QVBrowserLibraryInitialize();
     QVBrowserLibrarySetWaitFunction(Wait);
@@ -480,9 +532,9 @@ int Run(int argc, char** argv) {
                 std::fprintf(stderr, "eval failed\n");
             }
         } else if (name == "get") {
-            (void)GetProperty(browser, command[1]);
+            (void)GetProperty(module, browser, command[1]);
         } else if (name == "set") {
-            (void)SetProperty(browser, command[1], command[2]);
+            (void)SetProperty(module, browser, command[1], command[2]);
         } else if (name == "back") {
             ok = QVBrowserGoBack(browser);
         } else if (name == "forward") {
@@ -521,7 +573,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "browserrun: the foundation did not start\n");
         return 2;
     }
+    // The machine, for the browser module's handlers.
+    if (!QVScriptInitialize()) {
+        std::fprintf(stderr, "browserrun: the builder-language machine did not start\n");
+        QVSFinalize();
+        QVFinalize();
+        return 2;
+    }
     int status = Run(argc, argv);
+    QVScriptFinalize();
     QVSFinalize();
     QVFinalize();
     return status;

@@ -806,6 +806,10 @@ void QVEngineExecLog(QVValueRef value) {
     if (Describe(value, description.Out())) LogDescription(description);
 }
 
+QVStringRef QVEngineModuleGetPendingLog(void) {
+    return sEngineModule.log;
+}
+
 void QVEngineExecLogWithValues(QVStringRef format, QVProperListRef values) {
     QVAutoStringRef built;
     if (!QVStringCreateMutable(0, built.Out())) return;

@@ -123,6 +123,8 @@ QVStringRef QVEngineExecResolveFilePathRelativeToObject(QVStringRef path, QVValu
 void QVEngineExecLog(QVValueRef value);
 // The format with each "%@" made the next value's description ("<overflow>" past the last).
 void QVEngineExecLogWithValues(QVStringRef format, QVProperListRef values);
+// The entries waiting for the next "logChanged", a line each; none when none wait.
+QVStringRef QVEngineModuleGetPendingLog(void);
 
 // The display's run-loop action for the callback (a QVRunloopCallback) and context, counted
 // when the pair is added again; builder code holds both as pointers.

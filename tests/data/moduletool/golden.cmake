@@ -4,7 +4,7 @@
 set(ZQ_MODULETOOL_MODULES ${CMAKE_CURRENT_BINARY_DIR}/modules/moduletool)
 set(ZQ_MODULETOOL_FILES)
 foreach(zq_stem example broken widget calls
-        canvas)
+        canvas browser)
     add_custom_command(
         OUTPUT ${ZQ_MODULETOOL_MODULES}/${zq_stem}.xjm
         COMMAND ${CMAKE_COMMAND} -E make_directory ${ZQ_MODULETOOL_MODULES}
@@ -147,3 +147,20 @@ zq_moduletool_word_tests(
     "run_unit_todo|run|com.tessaly.unittest|0|QVUnitTestFailsReason|false|\"later\""
     "run_assert_reason|run|com.tessaly.assert|1|QVAssertExpectPreconditionWithReason|false|\"x\""
     "run_quit_binding|run|com.tessaly.system|1|QVSystemExecQuit")
+# The browser module from builder code, over the test engine's browsers: a string, a boolean and
+# an integer property by name, and a name that is none.
+zq_golden_tests_with(moduletool moduletool ${CMAKE_CURRENT_LIST_DIR} "run|--load" ""
+    "run_browser_user_agent|${zq_m}/browser.xjm|com.example.browser|0|Property|userAgent|agent/1.0"
+    "run_browser_can_go_back|${zq_m}/browser.xjm|com.example.browser|0|Property|canGoBack|null"
+    "run_browser_data_detector_types|${zq_m}/browser.xjm|com.example.browser|0|Property|dataDetectorTypes|null"
+    "run_browser_unknown_property|${zq_m}/browser.xjm|com.example.browser|1|Unknown|bogus")
+set_tests_properties(moduletool_run_browser_user_agent moduletool_run_browser_can_go_back
+                     moduletool_run_browser_data_detector_types moduletool_run_browser_unknown_property
+                     PROPERTIES ENVIRONMENT ZQ_TEST_BROWSER=1)
+# The browser and JavaScript modules' interfaces, and the JavaScript stubs, which evaluate
+# nothing.
+zq_moduletool_word_tests(
+    "interface_builtin_vantrel|interface|--builtin|0|com.tessaly.extensions.vantrel"
+    "interface_builtin_emscripten|interface|--builtin|0|com.tessaly.emscripten"
+    "run_emscripten_eval|run|com.tessaly.emscripten|0|EvalJavaScript|1+1"
+    "run_emscripten_eval_with_arguments|run|com.tessaly.emscripten|0|EvalJavaScriptWithArguments|f|[1,\"a\"]")
