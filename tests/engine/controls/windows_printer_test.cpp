@@ -258,7 +258,8 @@ protected:
         printer->Initialize();
     }
     void TearDown() override {
-        printer->Finalize();
+        // A set-up cut short (out of memory) made no printer.
+        if (printer != nullptr) printer->Finalize();
         printer.reset();
         CardTest::TearDown();
     }
