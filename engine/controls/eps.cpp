@@ -248,13 +248,13 @@ void QVEPS::SetExtents() {
         double llx, lly, urx, ury;
         if (ReadNumber(postscript_, size_, at, llx) && ReadNumber(postscript_, size_, at, lly) &&
             ReadNumber(postscript_, size_, at, urx) && ReadNumber(postscript_, size_, at, ury)) {
-            double width = double(int64_t(urx - llx)), height = double(int64_t(ury - lly));
-            // A box the scales cannot divide by, or that 16 bits cannot hold, is not taken.
+            // A box the scales cannot divide by, or that 16 bits cannot hold, is not taken; it
+            // is converted only once it fits, since a far-out number has no integer form.
             if (FitsBox(llx, lly, urx - llx, ury - lly)) {
                 box_x_ = int16_t(llx);
                 box_y_ = int16_t(lly);
-                box_width_ = uint16_t(width);
-                box_height_ = uint16_t(height);
+                box_width_ = uint16_t(int64_t(urx - llx));
+                box_height_ = uint16_t(int64_t(ury - lly));
             }
         }
     }

@@ -109,6 +109,7 @@ TEST_F(EPSTest, TheTextGivesTheBoxPreviewAndPages) {
         {"fractions", "%!PS\n%%BoundingBox: 0.5 1.7 100.9 50.2\n", "0,1,100,48", "", {}},
         {"zeros", "%!PS\n%%BoundingBox: 0 0 0 0\n", letter.c_str(), "", {}},
         {"too wide", "%!PS\n%%BoundingBox: 0 0 70000 10\n", letter.c_str(), "", {}},
+        {"past every integer", "%!PS\n%%BoundingBox: -5 -6 4e52 10\n", letter.c_str(), "", {}},
         {"unreadable", "%!PS\n%%BoundingBox: 1 2 x 4\n", letter.c_str(), "", {}},
         {"three numbers", "%!PS\n%%BoundingBox: 1 2 3", letter.c_str(), "", {}},
         {"at the end cut short", "%!PS\n%%BoundingBox: (aten", letter.c_str(), "", {}},
