@@ -242,7 +242,7 @@ QVBrowserList::~QVBrowserList() {
 
 bool QVBrowserList::Resize(uint32_t count) {
     if (count <= m_count) return true;
-    if (count > std::numeric_limits<size_t>::max() / sizeof(QVBrowserValue)) return false;
+    if (size_t(count) > std::numeric_limits<size_t>::max() / sizeof(QVBrowserValue)) return false;
     void* block;
     if (!QVBrowserLibraryReallocate(m_cells, count * sizeof(QVBrowserValue), block)) return false;
     m_cells = static_cast<QVBrowserValue*>(block);
@@ -396,7 +396,8 @@ QVBrowserDictionary::~QVBrowserDictionary() {
 
 bool QVBrowserDictionary::Reserve(uint32_t capacity) {
     if (capacity <= m_capacity) return true;
-    if (capacity > std::numeric_limits<size_t>::max() / sizeof(QVBrowserValue)) return false;
+    if (size_t(capacity) > std::numeric_limits<size_t>::max() / sizeof(QVBrowserValue))
+        return false;
     // Each array is kept as soon as it has grown, so that a failure of the second leaves both
     // valid; the capacity rises only when both have.
     void* keys;

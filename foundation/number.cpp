@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "foundation/assert.h"
 #include "foundation/init_steps.h"
 #include "foundation/native.h"
 #include "foundation/number.h"
@@ -251,6 +252,16 @@ bool QVNumberCreateWithUnsignedInteger(uint32_t value, QVNumberRef& r_number) {
 
 bool QVNumberCreateWithReal(double value, QVNumberRef& r_number) {
     return Create(kFlagReal, r_number, [value](NumberRecord& record) { record.real = value; });
+}
+
+bool QVNumberTryOverwriteWithReal(QVNumberRef number, double value) {
+    auto record = QVValueRecord<NumberRecord>(number);
+    if (record->header.references != 1 || (record->header.flags & kQVValueFlagInterned) != 0)
+        return false;
+    QV_ASSERT(!QVValueIsUnique(number));
+    record->header.flags |= kFlagReal;
+    record->real = value;
+    return true;
 }
 
 bool QVNumberIsInteger(QVNumberRef number) {

@@ -18,6 +18,10 @@ extern QVNumberRef kQVMinusOne;
 [[nodiscard]] bool QVNumberCreateWithUnsignedInteger(uint32_t value, QVNumberRef& r_number);
 [[nodiscard]] bool QVNumberCreateWithReal(double value, QVNumberRef& r_number);
 
+// Gives the number the real in place, rather than making a new number, when its holder has the
+// only reference and it is no interned value (nobody else can see it change); false otherwise.
+[[nodiscard]] bool QVNumberTryOverwriteWithReal(QVNumberRef number, double value);
+
 [[nodiscard]] bool QVNumberIsInteger(QVNumberRef number);
 [[nodiscard]] bool QVNumberIsReal(QVNumberRef number);
 

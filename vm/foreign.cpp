@@ -9,6 +9,7 @@
 #include "foundation/foreign.h"
 #include "foundation/java.h"
 #include "foundation/name.h"
+#include "foundation/number.h"
 #include "foundation/typeinfo.h"
 #include "vm/module.h"
 
@@ -555,6 +556,8 @@ struct QVScriptForeignPlan {
     bool quick;
     Truths result_truths;
     SlotType result;
+    // Whether the result is a C double, which imports as a real number.
+    bool result_real;
     PlannedParameter parameters[1];
 };
 
@@ -590,6 +593,12 @@ bool MakePlan(QVScriptModule* module, QVScriptDefinition* definition) {
     plan->result = {};
     if (plan->has_result && !SlotTypeOf(return_type, plan->result)) return false;
     plan->result_truths = {plan->has_result && IsBoolean(plan->result), {nullptr, nullptr}};
+    plan->result_real = false;
+    if (plan->has_result && plan->result.descriptor != nullptr) {
+        SlotType real;
+        if (!SlotTypeOf(kQVDoubleTypeInfo, real)) return false;
+        plan->result_real = plan->result.descriptor == real.descriptor;
+    }
     plan->quick = !plan->variadic && declared <= kQuickArguments && out_only == 0 &&
                   (!plan->has_result || IsQuickSlot(plan->result, true));
     for (uint32_t i = 0; i < declared; ++i)
@@ -730,9 +739,10 @@ bool TakeShared(const SlotType& type, Truths& x_truths, Slot& x_slot, QVValueRef
 
 // The result slot as a value: none without a result; the plain value a foreign value of it
 // would import when the caller's register takes that (r_imported; the slot keeps and releases
-// its contents); else the foreign value.
+// its contents), a real written into reuse when that is a number nobody else holds; else the
+// foreign value.
 bool ResultValue(QVScriptForeignPlan& plan, Slot& x_slot, QVTypeInfoRef import_type,
-                 QVValueRef& r_value, bool& r_imported) {
+                 QVValueRef& r_value, bool& r_imported, QVValueRef reuse = nullptr) {
     if (!plan.has_result) {
         r_value = QVValueRetain(kQVNull);
         return true;
@@ -741,6 +751,16 @@ bool ResultValue(QVScriptForeignPlan& plan, Slot& x_slot, QVTypeInfoRef import_t
     if (import_type != nullptr && d != nullptr && plan.result.type == import_type &&
         d->doimport != nullptr && d->bridgetype != kQVNullTypeInfo &&
         (d->defined == nullptr || d->defined(x_slot.storage))) {
+        if (plan.result_real && reuse != nullptr &&
+            QVValueGetTypeCode(reuse) == kQVValueTypeCodeNumber) {
+            double real;
+            std::memcpy(&real, x_slot.storage, sizeof real);
+            if (QVNumberTryOverwriteWithReal(static_cast<QVNumberRef>(reuse), real)) {
+                r_value = QVValueRetain(reuse);
+                r_imported = true;
+                return true;
+            }
+        }
         if (!d->doimport(d, x_slot.storage, false, r_value)) return false;
         r_imported = true;
         return true;
@@ -842,13 +862,16 @@ bool CallShimQuickly(QVScriptForeignPlan& plan, QVScriptBuiltinShim shim, QVValu
 
 // A call through the routine's value-level entry. It answers false in r_taken when the entry
 // declines the arguments, for the slots' path to handle.
-bool CallDirectly(QVScriptForeignPlan& plan, QVScriptDirectRoutine direct, QVValueRef* arguments,
-                  QVValueRef* r_outs, QVTypeInfoRef import_type, QVValueRef& r_result,
-                  bool& r_imported, bool& r_taken) {
+[[gnu::always_inline]] inline bool CallDirectly(QVScriptForeignPlan& plan,
+                                                QVScriptDirectRoutine direct, QVValueRef* arguments,
+                                                QVValueRef* r_outs, QVTypeInfoRef import_type,
+                                                QVValueRef& r_result, bool& r_imported,
+                                                bool& r_taken, bool in_place = false,
+                                                QVValueRef reuse = nullptr) {
     struct alignas(16) Storage {
         uint64_t words[kQuickSlotSize / sizeof(uint64_t)];
     } storage = {};
-    r_taken = direct(arguments, r_outs, &storage);
+    r_taken = direct(arguments, r_outs, &storage, in_place);
     if (!r_taken) return false;
     if (QVErrorIsPending()) {
         // A failed call writes nothing.
@@ -859,7 +882,7 @@ bool CallDirectly(QVScriptForeignPlan& plan, QVScriptDirectRoutine direct, QVVal
         return false;
     }
     Slot result = {&storage, Release::kNone, nullptr};
-    return ResultValue(plan, result, import_type, r_result, r_imported);
+    return ResultValue(plan, result, import_type, r_result, r_imported, reuse);
 }
 
 }  // namespace
@@ -888,6 +911,19 @@ bool QVScriptInvokeForeignHandler(QVScriptInstance* instance, QVScriptDefinition
     bool imported = false;
     return QVScriptInvokeForeignHandlerImporting(instance, definition, arguments, count, r_outs,
                                                  nullptr, r_result, imported);
+}
+
+bool QVScriptInvokeDirectRoutine(QVScriptDefinition* definition, QVValueRef* arguments,
+                                 uint32_t count, QVValueRef* r_outs, QVTypeInfoRef import_type,
+                                 QVValueRef& r_result, bool& r_imported, bool& r_taken,
+                                 QVValueRef reuse) {
+    r_imported = false;
+    r_taken = false;
+    // Forgetting the binding clears the entry, so an entry means a bound handler and a plan.
+    QVScriptForeignPlan* plan = definition->plan;
+    if (definition->direct == nullptr || plan == nullptr || count != plan->declared) return false;
+    return CallDirectly(*plan, definition->direct, arguments, r_outs, import_type, r_result,
+                        r_imported, r_taken, true, reuse);
 }
 
 bool QVScriptInvokeForeignHandlerImporting(QVScriptInstance* instance,

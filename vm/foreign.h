@@ -86,5 +86,16 @@ void QVScriptForgetForeignBinding(QVScriptDefinition* definition);
                                                          QVValueRef* r_outs,
                                                          QVTypeInfoRef import_type,
                                                          QVValueRef& r_result, bool& r_imported);
+// The same call through a bound built-in routine's value-level entry, r_outs (count entries)
+// null on entry. It answers false in r_taken, having done nothing, when the handler has no such
+// entry or the entry declines the arguments: the call then goes the usual way. The arguments
+// are values the caller's registers hold, so the entry may give an inout number that nothing
+// else holds its new value in place; a real result that imports may likewise be written into
+// reuse (the value the result's register holds, or null).
+[[nodiscard]] bool QVScriptInvokeDirectRoutine(QVScriptDefinition* definition,
+                                               QVValueRef* arguments, uint32_t count,
+                                               QVValueRef* r_outs, QVTypeInfoRef import_type,
+                                               QVValueRef& r_result, bool& r_imported,
+                                               bool& r_taken, QVValueRef reuse);
 
 }  // extern "C"

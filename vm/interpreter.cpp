@@ -495,6 +495,54 @@ bool ChooseMember(Context& c, const Target& group, const uint32_t* registers, ui
 
 constexpr uint32_t kLocalForeignArguments = 8;
 
+// A call of a built-in routine through its value-level entry: the registers' values go in as
+// they are, and the general path below takes over when the entry declines them (r_taken).
+bool InvokeDirect(Context& c, QVScriptDefinition* definition, uint32_t result_register,
+                  const uint32_t* registers, uint32_t count, bool& r_taken) {
+    Frame& frame = *c.frame;
+    QVValueRef values[kLocalForeignArguments];
+    QVValueRef outs[kLocalForeignArguments];
+    uint32_t written = definition->foreign_written, out_only = definition->foreign_out_only;
+    for (uint32_t i = 0; i < count; ++i) {
+        outs[i] = nullptr;
+        values[i] = nullptr;
+        if ((out_only >> i & 1) != 0) continue;
+        if (!Read(c, registers[i], values[i])) {
+            r_taken = true;
+            return false;
+        }
+    }
+    // A register that imports the result may have its number overwritten rather than replaced.
+    QVTypeInfoRef import_type = nullptr;
+    QVValueRef reuse = nullptr;
+    if (frame.import_target != nullptr &&
+        RegisterType(frame, result_register) == frame.import_target) {
+        import_type = frame.import_source;
+        reuse = frame.slots[result_register];
+    }
+    QVValueRef result = nullptr;
+    bool imported = false;
+    bool done = QVScriptInvokeDirectRoutine(definition, values, count, outs, import_type, result,
+                                            imported, r_taken, reuse);
+    if (!r_taken) return false;
+    for (uint32_t i = 0; done && written != 0 && i < count; ++i)
+        if ((written >> i & 1) != 0)
+            done = Store(frame, registers[i], outs[i] == nullptr ? kQVNull : outs[i]);
+    for (uint32_t i = 0; i < count; ++i)
+        if (outs[i] != nullptr) QVValueRelease(outs[i]);
+    if (!done) {
+        QVValueRelease(result);
+        return false;
+    }
+    // A temporary takes the result as it is, as does a register importing it.
+    if (result == nullptr) result = QVValueRetain(kQVNull);
+    if (imported || result_register >= frame.typed_count) {
+        Put(frame, result_register, result);
+        return true;
+    }
+    return StoreAndRelease(frame, result_register, result);
+}
+
 // A foreign call: the values of the argument registers in, the out values back into them.
 bool InvokeForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* definition,
                    uint32_t result_register, const uint32_t* registers, uint32_t count) {
@@ -551,6 +599,18 @@ bool InvokeForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* d
     return Store(frame, result_register, result == nullptr ? kQVNull : result);
 }
 
+// A foreign call, through the routine's value-level entry when it has one that takes the
+// arguments.
+inline bool CallForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* definition,
+                        uint32_t result_register, const uint32_t* registers, uint32_t count) {
+    if (definition->direct != nullptr && count <= kLocalForeignArguments) {
+        bool taken = false;
+        bool done = InvokeDirect(c, definition, result_register, registers, count, taken);
+        if (taken) return done;
+    }
+    return InvokeForeign(c, instance, definition, result_register, registers, count);
+}
+
 bool Invoke(Context& c) {
     Frame& frame = *c.frame;
     Target target = Follow(frame.module, frame.instance, c.operands[0]);
@@ -560,8 +620,7 @@ bool Invoke(Context& c) {
         !ChooseMember(c, target, registers, count, target))
         return false;
     if (target.definition->kind == kQVScriptDefinitionKindForeignHandler)
-        return InvokeForeign(c, target.instance, target.definition, c.operands[1], registers,
-                             count);
+        return CallForeign(c, target.instance, target.definition, c.operands[1], registers, count);
     return PushFrame(c, target.instance, target.definition, c.operands[1], registers, count);
 }
 
@@ -582,7 +641,7 @@ bool InvokeIndirect(Context& c) {
         if (instance == nullptr)
             return QVErrorThrowGeneric(QVSTR("handler instance no longer exists"));
         if (definition->kind == kQVScriptDefinitionKindForeignHandler)
-            return InvokeForeign(c, instance, definition, result_register, registers, count);
+            return CallForeign(c, instance, definition, result_register, registers, count);
         return PushFrame(c, instance, definition, result_register, registers, count);
     }
     // Any other handler value is called through the foundation, with a reference per argument.

@@ -168,7 +168,7 @@ private:
         }
     }
 
-    void* m_parent_view;
+    [[maybe_unused]] void* m_parent_view;  // the view it was made for; headless, nothing is shown
     QVBrowserRect m_rect{0, 0, 0, 0};
     bool m_allow_user_interaction = true;
     bool m_delivering = false;

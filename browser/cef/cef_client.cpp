@@ -316,8 +316,7 @@ namespace {
 constexpr uint32_t kMaximumDepth = 64;
 
 QVBrowserListRef ListFrom(const std::vector<QVWebEngineValue>& items, uint32_t depth);
-QVBrowserDictionaryRef DictionaryFrom(
-    const std::vector<std::pair<std::string, QVWebEngineValue>>& entries, uint32_t depth);
+QVBrowserDictionaryRef DictionaryFrom(const std::vector<QVWebEngineEntry>& entries, uint32_t depth);
 
 template <typename Store>
 bool StoreValue(const QVWebEngineValue& value, uint32_t depth, Store store) {
@@ -389,14 +388,14 @@ QVBrowserListRef ListFrom(const std::vector<QVWebEngineValue>& items, uint32_t d
     return list;
 }
 
-QVBrowserDictionaryRef DictionaryFrom(
-    const std::vector<std::pair<std::string, QVWebEngineValue>>& entries, uint32_t depth) {
+QVBrowserDictionaryRef DictionaryFrom(const std::vector<QVWebEngineEntry>& entries,
+                                      uint32_t depth) {
     if (depth > kMaximumDepth || entries.size() > UINT32_MAX) return nullptr;
     QVBrowserDictionaryRef dictionary = nullptr;
     if (!QVBrowserDictionaryCreate(dictionary, static_cast<uint32_t>(entries.size())))
         return nullptr;
     for (const auto& entry : entries) {
-        if (!StoreValue(entry.second, depth, DictionaryStore{dictionary, entry.first.c_str()})) {
+        if (!StoreValue(entry.value, depth, DictionaryStore{dictionary, entry.key.c_str()})) {
             dictionary->Release();
             return nullptr;
         }
@@ -411,7 +410,7 @@ QVBrowserListRef QVCefListToBrowserList(const std::vector<QVWebEngineValue>& lis
 }
 
 QVBrowserDictionaryRef QVCefDictionaryToBrowserDictionary(
-    const std::vector<std::pair<std::string, QVWebEngineValue>>& dictionary) {
+    const std::vector<QVWebEngineEntry>& dictionary) {
     return DictionaryFrom(dictionary, 0);
 }
 

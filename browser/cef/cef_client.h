@@ -103,7 +103,7 @@ void QVCefFilterContextMenu(QVWebEngineMenu& menu);
 // counterpart (null, binary data) at any depth.
 QVBrowserListRef QVCefListToBrowserList(const std::vector<QVWebEngineValue>& list);
 QVBrowserDictionaryRef QVCefDictionaryToBrowserDictionary(
-    const std::vector<std::pair<std::string, QVWebEngineValue>>& dictionary);
+    const std::vector<QVWebEngineEntry>& dictionary);
 
 // The handler names to the script side of the browser's engine browser.
 bool QVCefSendHandlerList(QVCefBrowser& browser);

@@ -18,6 +18,8 @@
 // A value of a process message's argument list: the scalar kinds, strings, and nested lists and
 // dictionaries (entries in their own order). Binary data has no counterpart in the browser
 // library's lists; it is carried so that a receiver can refuse it.
+struct QVWebEngineEntry;
+
 struct QVWebEngineValue {
     enum class Type : uint8_t { kNull, kBool, kInt, kDouble, kString, kBinary, kList, kDictionary };
     Type type = Type::kNull;
@@ -26,13 +28,22 @@ struct QVWebEngineValue {
     double double_value = 0.0;
     std::string string_value;  // also the bytes of binary data
     std::vector<QVWebEngineValue> list;
-    std::vector<std::pair<std::string, QVWebEngineValue>> dictionary;
+    std::vector<QVWebEngineEntry> dictionary;
 
     static QVWebEngineValue Bool(bool value);
     static QVWebEngineValue Int(int32_t value);
     static QVWebEngineValue Double(double value);
     static QVWebEngineValue String(std::string value);
     static QVWebEngineValue List(std::vector<QVWebEngineValue> items);
+};
+
+// A dictionary entry; a struct of its own, since a pair cannot hold the value's incomplete type
+// under every standard library.
+struct QVWebEngineEntry {
+    QVWebEngineEntry(std::string entry_key, QVWebEngineValue entry_value)
+        : key(std::move(entry_key)), value(std::move(entry_value)) {}
+    std::string key;
+    QVWebEngineValue value;
 };
 
 // A named message between the browser and the side that runs the pages' scripts.

@@ -480,6 +480,10 @@ void QVButton::DrawContent(QVContext& context, const QVRectangle&, const QVRecta
     bool option_or_combo =
         menu && (menu_mode_ == kQVMenuModeOption || menu_mode_ == kQVMenuModeComboBox);
     int32_t bw = GetBorderWidth();
+    // A button printed before it took its font takes it now, or its label would be left off
+    // the page.
+    if (GetFont() == nullptr && context.GetKind() == kQVContextKindPrinting)
+        (void)EnsureFont(false);
     const QVFont* font = GetFont();
 
     // The text colour.

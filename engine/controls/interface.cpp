@@ -40,8 +40,9 @@ namespace {
 // Function ids of the object-valued text functions and the text functions whose field they
 // name.
 enum : uint32_t {
-    kClickChunk = 27,
-    kClickCharChunk = 28,
+    kClickChar = 26,
+    kClickCharChunk = 27,
+    kClickChunk = 28,
     kClickField = 29,
     kClickLine = 31,
     kClickText = 34,
@@ -49,8 +50,14 @@ enum : uint32_t {
     kFoundChunk = 79,
     kFoundField = 80,
     kFoundLine = 81,
+    kFoundLoc = 82,
     kFoundText = 83,
+    kMouseChar = 133,
+    kMouseCharChunk = 134,
+    kMouseChunk = 135,
     kMouseControl = 138,
+    kMouseLine = 140,
+    kMouseText = 143,
     kSelectedChunk = 194,
     kSelectedField = 195,
     kSelectedImage = 196,
@@ -102,6 +109,14 @@ QVObject* PointerControl(QVObjectPointer* pointer) {
     return pointer != nullptr ? pointer->Get() : nullptr;
 }
 
+// The control under the pointer on the current card of the stack under the mouse.
+QVObject* MouseControl() {
+    QVPoint where;
+    QVObject* stack = gQVDisplay != nullptr ? gQVDisplay->GetMouseStackAndLocation(where) : nullptr;
+    QVCard* card = CurrentCardOf(stack);
+    return card != nullptr ? PointerControl(card->GetMousePointer()) : nullptr;
+}
+
 // The template object a chunk source of 7 to 18 names.
 // A missing special object is error 92.
 bool Found(QVExecContext& context, const QVObjectRef& ref) {
@@ -131,26 +146,40 @@ QVObject* QVInterfaceFunctionObject(uint32_t function_id) {
             QVObject* focused = PointerControl(card->GetFocusedPointer());
             return focused != nullptr ? focused : card;
         }
-        case kMouseControl: {
-            QVPoint where;
-            QVObject* stack =
-                gQVDisplay != nullptr ? gQVDisplay->GetMouseStackAndLocation(where) : nullptr;
-            QVCard* card = CurrentCardOf(stack);
-            return card != nullptr ? PointerControl(card->GetMousePointer()) : nullptr;
+        case kMouseControl:
+            return MouseControl();
+        case kMouseChar:
+        case kMouseCharChunk:
+        case kMouseChunk:
+        case kMouseLine:
+        case kMouseText: {
+            // Only a field under the mouse has text to name.
+            QVObject* control = MouseControl();
+            return control != nullptr && control->GetType() == kQVObjectKindField ? control
+                                                                                  : nullptr;
         }
+        case kClickChar:
+        case kClickCharChunk:
+        case kClickChunk:
+        case kClickField:
+        case kClickLine:
+        case kClickText:
+            return Live(gQVClickField);
         case kFoundChunk:
         case kFoundField:
         case kFoundLine:
+        case kFoundLoc:
         case kFoundText:
             return Live(gQVFoundField);
         case kSelectedChunk:
+        case kSelectedField:
         case kSelectedLine:
         case kSelectedText: {
             QVObject* field = Live(gQVActiveField);
             return field != nullptr && field->GetType() == kQVObjectKindField ? field : nullptr;
         }
         default:
-            // No field keeps a click, and no image is edited, yet.
+            // No image is edited yet.
             return nullptr;
     }
 }
@@ -602,6 +631,7 @@ namespace {
 
 constexpr uint32_t kSelectedChunkFunction = 194;
 constexpr uint32_t kSelectedLineFunction = 197;
+constexpr uint32_t kSelectedLocFunction = 198;
 
 // The combo box the object is, or whose entry field it is; none otherwise.
 QVButton* ComboBoxOf(QVObject* object) {
@@ -628,15 +658,27 @@ bool QVEngineScriptHost::EvalSelection(QVExecContext& context, uint32_t function
                                                    : nullptr;
     QVButton* button = ComboBoxOf(target);
     if (button == nullptr) {
-        // A field describes its own selection; nothing else has one.
+        // A field describes its own selection; nothing else has one, and an object named
+        // that is neither field nor button is an error.
         if (target == nullptr || target->GetType() != kQVObjectKindField) {
+            if (object != nullptr && target != nullptr &&
+                target->GetType() != kQVObjectKindButton) {
+                context.Throw(kQVExecErrorSelectionOfObject);
+                return false;
+            }
             r_text = QVValueRetain(kQVEmptyString);
             return true;
         }
         auto* field = static_cast<QVField*>(target);
         if (function_id == kSelectedChunkFunction) return field->GetSelectedChunk(r_text);
         if (function_id == kSelectedLineFunction) return field->GetSelectedLine(r_text);
+        if (function_id == kSelectedLocFunction) return field->GetSelectedLoc(r_text);
         return field->GetSelectedText(r_text);
+    }
+    // A menu item has no place on the card.
+    if (function_id == kSelectedLocFunction) {
+        r_text = QVValueRetain(kQVEmptyString);
+        return true;
     }
     if (function_id != kSelectedChunkFunction && function_id != kSelectedLineFunction)
         return button->GetSelectedText(r_text);
@@ -663,6 +705,25 @@ bool QVEngineScriptHost::GetChunkFunctionRange(QVObject* object, uint32_t functi
         case kSelectedLine:
             if (!field->GetSelectedRange(false, start, end, false)) return false;
             break;
+        case kClickCharChunk:
+        case kClickChunk:
+        case kClickLine:
+        case kClickText:
+        case kMouseCharChunk:
+        case kMouseChunk:
+        case kMouseLine:
+        case kMouseText: {
+            // The same ranges the click and mouse functions describe: a character, the word
+            // (the chunk and text forms) or the line at the point.
+            bool use_click = function_id == kClickCharChunk || function_id == kClickChunk ||
+                             function_id == kClickLine || function_id == kClickText;
+            bool line = function_id == kClickLine || function_id == kMouseLine;
+            bool character = function_id == kClickCharChunk || function_id == kMouseCharChunk;
+            if (!field->LocateAtMouse(line, !line && !character, use_click, true, !character, start,
+                                      end))
+                return false;
+            break;
+        }
         default:
             return false;
     }

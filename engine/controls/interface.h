@@ -119,6 +119,10 @@ void QVExecPopupButton(QVExecContext& context, QVObject* button, const QVPoint* 
 void QVExecGrab(QVExecContext& context, QVObject* control);
 void QVExecBeep(QVExecContext& context, uint32_t count);
 void QVExecType(QVExecContext& context, QVStringRef text, uint16_t modifiers);
+void QVExecClick(QVExecContext& context, uint32_t button, QVPoint point, uint16_t modifiers);
+void QVExecDrag(QVExecContext& context, uint32_t button, QVPoint start, QVPoint end,
+                uint16_t modifiers);
+void QVExecDoMenu(QVExecContext& context, QVStringRef item);
 void QVExecSelectEmpty(QVExecContext& context);
 void QVExecSelectAllTextOfField(QVExecContext& context, QVObject* field);
 void QVExecSelectTextOfButton(QVExecContext& context, QVObject* button);

@@ -97,7 +97,12 @@ void QVInterfaceFinishNew(QVExecContext& context, QVObject* object, QVStringRef 
         return;
     }
     QVAutoStringRef long_id;
-    if (!object->GetPropertyString(context, 0, kQVPropertyLongId, false, long_id.Out())) return;
+    // The long id straight from the object: the same text the property gives, without the
+    // property table's walk.
+    if (!object->GetLongId(long_id.Out())) {
+        if (!context.HasError()) context.SetStatus(kQVExecStatusError);
+        return;
+    }
     context.SetItToValue(long_id);
 }
 

@@ -518,6 +518,8 @@ void QVExecGroupControls(QVExecContext& context, const QVObjectRef* controls, ui
             taken = taken || controls[j].object == control;
         if (taken) continue;
         control->Deselect();
+        // The card's focus and pointer must not name the node it gives up.
+        static_cast<QVCard*>(card)->ForgetControl(control);
         static_cast<QVCard*>(card)->RemoveControl(control, false);
         if (stack != nullptr) stack->RemoveControl(control);
         QVRingListAppend(control, ring);

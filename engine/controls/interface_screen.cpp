@@ -24,6 +24,7 @@
 #include "engine/script/property_value.h"
 #include "engine/stacks/stack.h"
 #include "engine/stacks/stack_list.h"
+#include "engine/text/field.h"
 #include "foundation/auto_ref.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -141,6 +142,40 @@ const char* ClickFieldKind() {
     return on_card && stack != nullptr && stack->GetHcAddressing() ? "card field" : "field";
 }
 
+// What the click, mouse and found functions read of their field (empty without one): the
+// character, word or line at the click or the mouse, or the found range.
+bool FieldText(uint32_t function_id, QVStringRef& r_text) {
+    QVObject* object = QVInterfaceFunctionObject(function_id);
+    if (object == nullptr || object->GetType() != kQVObjectKindField) return Empty(r_text);
+    auto* field = static_cast<QVField*>(object);
+    bool click = function_id < kQVInterfaceQueryFoundChunk;
+    switch (function_id) {
+        case kQVInterfaceQueryClickChar:
+        case kQVInterfaceQueryMouseChar:
+            return field->GetCharTextAt(click, r_text);
+        case kQVInterfaceQueryClickCharChunk:
+        case kQVInterfaceQueryMouseCharChunk:
+            return field->GetCharChunkAt(click, r_text);
+        case kQVInterfaceQueryClickChunk:
+        case kQVInterfaceQueryMouseChunk:
+            return field->GetWordChunkAt(click, r_text);
+        case kQVInterfaceQueryClickText:
+        case kQVInterfaceQueryMouseText:
+            return field->GetWordTextAt(click, r_text);
+        case kQVInterfaceQueryClickLine:
+        case kQVInterfaceQueryMouseLine:
+            return field->GetLineChunkAt(click, r_text);
+        case kQVInterfaceQueryFoundChunk:
+            return field->GetFoundChunk(r_text);
+        case kQVInterfaceQueryFoundLine:
+            return field->GetFoundLine(r_text);
+        case kQVInterfaceQueryFoundLoc:
+            return field->GetFoundLoc(r_text);
+        default:
+            return field->GetFoundText(r_text);
+    }
+}
+
 // The name of the click or mouse stack, empty without one.
 bool StackUnderPointer(QVExecContext& context, bool click, QVStringRef& r_text) {
     QVPoint where;
@@ -211,6 +246,22 @@ bool TextQuery(QVExecContext& context, uint32_t function_id, QVStringRef& r_text
             break;
         case kQVInterfaceQueryClickField:
             ok = NumberedObject(context, function_id, ClickFieldKind(), kQVPropertyNumber, r_text);
+            break;
+        case kQVInterfaceQueryClickChar:
+        case kQVInterfaceQueryClickCharChunk:
+        case kQVInterfaceQueryClickChunk:
+        case kQVInterfaceQueryClickLine:
+        case kQVInterfaceQueryClickText:
+        case kQVInterfaceQueryMouseChar:
+        case kQVInterfaceQueryMouseCharChunk:
+        case kQVInterfaceQueryMouseChunk:
+        case kQVInterfaceQueryMouseLine:
+        case kQVInterfaceQueryMouseText:
+        case kQVInterfaceQueryFoundChunk:
+        case kQVInterfaceQueryFoundLine:
+        case kQVInterfaceQueryFoundLoc:
+        case kQVInterfaceQueryFoundText:
+            ok = FieldText(function_id, r_text);
             break;
         case kQVInterfaceQueryFoundField:
         case kQVInterfaceQuerySelectedField:

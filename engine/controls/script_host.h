@@ -72,6 +72,10 @@ public:
                             QVExpression* field, bool mark) override;
     void Find(QVExecContext& context, uint32_t mode, QVStringRef text,
               QVExpression* field) override;
+    void Click(QVExecContext& context, uint32_t button, QVPoint point, uint16_t modifiers) override;
+    void Drag(QVExecContext& context, uint32_t button, QVPoint start, QVPoint end,
+              uint16_t modifiers) override;
+    void DoMenu(QVExecContext& context, QVStringRef item) override;
     void Relayer(QVExecContext& context, uint32_t relation, const QVObjectRef& control,
                  const QVObjectRef* target, uint32_t layer) override;
     void ResolveImage(QVExecContext& context, QVObject* object, bool by_id, uint32_t id,

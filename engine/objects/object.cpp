@@ -961,7 +961,9 @@ void QVObject::VisibilityChanged(bool visible) {
 }
 
 void QVObject::GeometryChanged(const QVRectangle& rectangle) {
-    if (native_layer_ != nullptr) native_layer_->OnGeometryChanged(rectangle);
+    // The layer covers what the kind leaves its view (a player keeps its controller and border).
+    if (native_layer_ != nullptr)
+        native_layer_->OnGeometryChanged(MapRectForNativeLayer(rectangle));
 }
 
 void QVObject::ViewportChanged(const QVRectangle& viewport) {

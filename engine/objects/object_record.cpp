@@ -3,7 +3,6 @@
 // of the extended data.
 #include "engine/objects/object_record.h"
 
-#include <bit>
 #include <memory>
 
 #include "engine/images/bitmap_effects.h"
@@ -20,6 +19,19 @@
 #include "engine/script/layer_calls.h"
 #include "engine/script/object_handle.h"
 #include "foundation/auto_ref.h"
+
+namespace {
+
+// The bits set, without a library call where the processor has no instruction for it: the
+// masks of a record are mostly empty.
+int CountBits(uint32_t bits) {
+    int count = 0;
+    for (; bits != 0; bits &= bits - 1)
+        ++count;
+    return count;
+}
+
+}  // namespace
 
 namespace {
 
@@ -464,7 +476,7 @@ QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, const QVSt
         }
         TakeRecordColorTable(table, count);
         mask = 0;
-    } else if (count != std::popcount(uint32_t(mask & 0xFF))) {
+    } else if (count != CountBits(uint32_t(mask & 0xFF))) {
         // One colour for each colour bit of the mask, in index order.
         return kQVIOStatusError;
     }
@@ -479,7 +491,7 @@ QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, const QVSt
     }
     QV_TRY(QVIOReadUInt16(r_additional, stream));
     uint32_t patterns = r_additional & kQVRecordPatternCount;
-    if (patterns != uint32_t(std::popcount(uint32_t(mask >> 8)))) return kQVIOStatusError;
+    if (patterns != uint32_t(CountBits(uint32_t(mask >> 8)))) return kQVIOStatusError;
     for (uint32_t index = 0; index < 8; ++index) {
         if ((mask & (0x100u << index)) == 0) continue;
         uint32_t image_id;

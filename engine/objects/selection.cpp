@@ -339,6 +339,8 @@ bool QVSelectionList::Group(uint32_t line, uint32_t column, QVObject*& r_group) 
         if (control == nullptr) continue;
         control->Deselect();
         if (owner->GetType() == kQVObjectKindCard) {
+            // The card's focus and pointer must not name the node it gives up.
+            static_cast<QVCard*>(owner)->ForgetControl(control);
             static_cast<QVCard*>(owner)->RemoveControl(control, false);
             if (QVStackBase* as_stack = QVAsStack(stack)) as_stack->RemoveControl(control);
         } else if (QVGroupBase* group = QVAsGroup(owner)) {

@@ -13,6 +13,7 @@
 #include "engine/platform/script_environment.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
+#include "engine/platform/window_input.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 
@@ -594,9 +595,14 @@ uint16_t QVDisplay::QueryModifiers() {
     // Without windows there are no live keys: only a simulated event's modifiers.
     return simulated_modifiers_;
 }
-bool QVDisplay::GetMouseButtonState(uint16_t, bool& r_aborted) {
+bool QVDisplay::GetMouseButtonState(uint16_t button, bool& r_aborted) {
     r_aborted = false;
-    return false;
+    // Without windows the buttons down are those the engine's input holds.
+    return HeldButtonDown(button);
+}
+bool QVDisplay::HeldButtonDown(uint16_t button) {
+    if (button == 0) return (gQVButtonsDown & 0x7) != 0;
+    return button <= 16 && (gQVButtonsDown & (1u << (button - 1))) != 0;
 }
 bool QVDisplay::GetMouseClick(uint16_t button, bool& r_aborted) {
     // Without windows the clicks are the engine queue's, filled by whatever plays the input.

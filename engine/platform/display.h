@@ -342,6 +342,8 @@ public:
     // Buttons: 0 any, 1 left, 2 middle, 3 right. r_aborted tells that a wait on the way ended
     // for an abort (the answer is then false).
     [[nodiscard]] virtual bool GetMouseButtonState(uint16_t button, bool& r_aborted);
+    // Whether the engine's input (replayed or simulated presses) holds the button down; 0 any.
+    [[nodiscard]] static bool HeldButtonDown(uint16_t button);
     // Takes a queued click of the button.
     [[nodiscard]] virtual bool GetMouseClick(uint16_t button, bool& r_aborted);
     // Inserts the message with the next id.

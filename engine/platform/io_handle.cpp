@@ -295,6 +295,12 @@ bool QVBufferedIOHandle::Sync() {
 }
 
 bool QVBufferedIOHandle::PutBack(uint8_t) {
+    // Every record list ends by giving back the byte after it: mostly still in the buffer.
+    if (at_ != 0) {
+        at_ -= 1;
+        exhausted_ = false;
+        return true;
+    }
     return Tell() != 0 && Seek(-1, 0);
 }
 
@@ -311,11 +317,15 @@ uint64_t QVBufferedIOHandle::GetLength() {
 extern "C" {
 
 QVIOHandle* QVIOCreateMemoryReader(const void* bytes, uint64_t length) {
-    return new (std::nothrow) QVMemoryIOHandle(bytes, length);
+    auto handle = new (std::nothrow) QVMemoryIOHandle(bytes, length);
+    if (handle != nullptr) handle->AllowInlineFields();
+    return handle;
 }
 
 QVIOHandle* QVIOCreateMemoryWriter(void) {
-    return new (std::nothrow) QVMemoryIOHandle();
+    auto handle = new (std::nothrow) QVMemoryIOHandle();
+    if (handle != nullptr) handle->AllowInlineFields();
+    return handle;
 }
 
 void QVIOClose(QVIOHandle*& x_handle) {
@@ -337,6 +347,12 @@ QVIOStatus Status(bool ok) {
 
 QVIOStatus QVIOReadExact(void* buffer, uint32_t count, QVIOHandle* handle) {
     if (handle == nullptr || buffer == nullptr || Aborted()) return kQVIOStatusError;
+    // Names and scripts of records: bytes a buffer or memory holds move without the call.
+    if (QVBufferedIOHandle* buffered = handle->AsBuffered()) {
+        if (buffered->ReadSpan(buffer, count)) return kQVIOStatusOk;
+    } else if (QVMemoryIOHandle* memory = handle->AsMemory()) {
+        if (memory->ReadSpan(buffer, count)) return kQVIOStatusOk;
+    }
     uint32_t read = 0;
     return Status(handle->Read(buffer, count, read) && read == count);
 }
@@ -357,6 +373,11 @@ QVIOStatus QVIOWriteItems(const void* buffer, uint32_t size, uint32_t count, QVI
     if (handle == nullptr) return kQVIOStatusError;
     uint64_t total = uint64_t(size) * count;
     if (total > UINT32_MAX) return kQVIOStatusError;
+    if (QVBufferedIOHandle* buffered = handle->AsBuffered()) {
+        if (buffered->WriteSpan(buffer, uint32_t(total))) return kQVIOStatusOk;
+    } else if (QVMemoryIOHandle* memory = handle->AsMemory()) {
+        if (memory->WriteSpan(buffer, uint32_t(total))) return kQVIOStatusOk;
+    }
     return Status(handle->Write(buffer, uint32_t(total)));
 }
 

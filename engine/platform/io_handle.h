@@ -11,6 +11,7 @@
 #include "foundation/string.h"
 
 class QVBufferedIOHandle;
+class QVMemoryIOHandle;
 
 class QVIOHandle {
 public:
@@ -45,9 +46,12 @@ public:
     // The handle itself when it is a buffered one, whose small fields then move without a call;
     // null for every other kind.
     QVBufferedIOHandle* AsBuffered() { return buffered_; }
+    // The same for a memory handle that allows it (a mapped file is one).
+    QVMemoryIOHandle* AsMemory() { return memory_; }
 
 protected:
     QVBufferedIOHandle* buffered_ = nullptr;
+    QVMemoryIOHandle* memory_ = nullptr;
 };
 
 // A memory handle: read-only over borrowed bytes (capacity 0), or a growable writer that owns its
@@ -75,6 +79,35 @@ public:
     ~QVMemoryIOHandle() override;
 
     uint64_t GetCapacity() const { return capacity_; }
+    // Lets the typed primitives move fields straight through the bytes (AsMemory): only for a
+    // handle whose Read and Write are these, which a kind that overrides them would bypass.
+    void AllowInlineFields() { memory_ = this; }
+
+    // A field of N bytes read or written as Read and Write would, inline; false, nothing moved,
+    // where they need their full path (the end of the data, a buffer to grow).
+    template <uint32_t N>
+    [[nodiscard]] bool ReadField(void* out) {
+        return ReadSpan(out, N);
+    }
+    template <uint32_t N>
+    [[nodiscard]] bool WriteField(const void* in) {
+        return WriteSpan(in, N);
+    }
+    [[nodiscard]] bool ReadSpan(void* out, uint32_t count) {
+        if (position_ > length_ || count > length_ - position_) return false;
+        if (count != 0) std::memcpy(out, buffer_ + position_, count);
+        position_ += count;
+        exhausted_ = false;
+        return true;
+    }
+    [[nodiscard]] bool WriteSpan(const void* in, uint32_t count) {
+        if (!writable_ || position_ > capacity_ || count > capacity_ - position_) return false;
+        if (count != 0) std::memcpy(buffer_ + position_, in, count);
+        position_ += count;
+        exhausted_ = false;
+        if (position_ > length_) length_ = position_;
+        return true;
+    }
 
 protected:
     uint8_t* buffer_ = nullptr;
@@ -118,18 +151,25 @@ public:
     // false, nothing moved, where they need their full path.
     template <uint32_t N>
     [[nodiscard]] bool ReadField(void* out) {
-        if (dirty_ || N > fill_ - at_) return false;
-        std::memcpy(out, buffer_ + at_, N);
-        at_ += N;
-        exhausted_ = false;
-        return true;
+        return ReadSpan(out, N);
     }
     template <uint32_t N>
     [[nodiscard]] bool WriteField(const void* in) {
+        return WriteSpan(in, N);
+    }
+    // The same for a run of bytes the buffer holds or has room for.
+    [[nodiscard]] bool ReadSpan(void* out, uint32_t count) {
+        if (dirty_ || count > fill_ - at_) return false;
+        if (count != 0) std::memcpy(out, buffer_ + at_, count);
+        at_ += count;
+        exhausted_ = false;
+        return true;
+    }
+    [[nodiscard]] bool WriteSpan(const void* in, uint32_t count) {
         // Dirty only while nothing failed.
-        if (!dirty_ || N > kCapacity - at_) return false;
-        std::memcpy(buffer_ + at_, in, N);
-        at_ += N;
+        if (!dirty_ || count > kCapacity - at_) return false;
+        if (count != 0) std::memcpy(buffer_ + at_, in, count);
+        at_ += count;
         if (at_ > fill_) fill_ = at_;
         if (base_ + fill_ > length_) length_ = base_ + fill_;
         return true;
@@ -236,18 +276,27 @@ extern std::atomic<bool> gQVAbortRequested;
 
 // QVIOReadExact and QVIOWriteItems for a field of N bytes, kept inline for the buffered handle
 // that record streams read and write through: a stack file is mostly such fields.
+// Memory handles (pickles, mapped files, stacks in a standalone) take the same inline path.
 template <uint32_t N>
 [[nodiscard]] inline QVIOStatus QVIOReadField(void* buffer, QVIOHandle* handle) {
-    QVBufferedIOHandle* buffered = handle != nullptr ? handle->AsBuffered() : nullptr;
-    if (buffered != nullptr && !gQVAbortRequested.load(std::memory_order_relaxed) &&
-        buffered->ReadField<N>(buffer))
-        return kQVIOStatusOk;
+    if (handle != nullptr && !gQVAbortRequested.load(std::memory_order_relaxed)) {
+        if (QVBufferedIOHandle* buffered = handle->AsBuffered()) {
+            if (buffered->ReadField<N>(buffer)) return kQVIOStatusOk;
+        } else if (QVMemoryIOHandle* memory = handle->AsMemory()) {
+            if (memory->ReadField<N>(buffer)) return kQVIOStatusOk;
+        }
+    }
     return QVIOReadExact(buffer, N, handle);
 }
 
 template <uint32_t N>
 [[nodiscard]] inline QVIOStatus QVIOWriteField(const void* bytes, QVIOHandle* handle) {
-    QVBufferedIOHandle* buffered = handle != nullptr ? handle->AsBuffered() : nullptr;
-    if (buffered != nullptr && buffered->WriteField<N>(bytes)) return kQVIOStatusOk;
+    if (handle != nullptr) {
+        if (QVBufferedIOHandle* buffered = handle->AsBuffered()) {
+            if (buffered->WriteField<N>(bytes)) return kQVIOStatusOk;
+        } else if (QVMemoryIOHandle* memory = handle->AsMemory()) {
+            if (memory->WriteField<N>(bytes)) return kQVIOStatusOk;
+        }
+    }
     return QVIOWriteItems(bytes, N, 1, handle);
 }

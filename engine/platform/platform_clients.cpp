@@ -5,6 +5,7 @@
 #include "engine/platform/native_layer.h"
 #include "engine/platform/notify.h"
 #include "engine/platform/platform_player.h"
+#include "engine/platform/print_spooler.h"
 #include "engine/platform/sockets.h"
 #include "engine/platform/system.h"
 #include "engine/platform/window_input.h"
@@ -26,6 +27,12 @@ void QVEngineClient::FontFilesChanged() {
 
 QVPrinter* QVPrinterClient::CreateNeutralPrinter() {
     QVPlatformClientMissing();
+    return nullptr;
+}
+
+QVPrinter* QVPrinterClient::CreateSpoolerPrinter(QVPrintSpooler* spooler) {
+    QVPlatformClientMissing();
+    delete spooler;
     return nullptr;
 }
 

@@ -11,6 +11,7 @@ class QVDisplayClient;
 class QVNativeLayerClient;
 class QVPlayerClient;
 class QVPrinter;
+class QVPrintSpooler;
 class QVSocketSettingsClient;
 class QVWindowInputClient;
 
@@ -35,6 +36,8 @@ public:
     constexpr QVPrinterClient() = default;
     virtual ~QVPrinterClient() = default;
     virtual QVPrinter* CreateNeutralPrinter();
+    // The printer over a system's printers; it owns the spooler (freed here when none is made).
+    virtual QVPrinter* CreateSpoolerPrinter(QVPrintSpooler* spooler);
 };
 
 struct QVPlatformClients {

@@ -426,6 +426,18 @@ public:
     void MarkCardsByFinding(QVExecContext& context, uint32_t mode, QVStringRef text,
                             QVExpression* field, bool mark) override;
     void Find(QVExecContext&, uint32_t, QVStringRef, QVExpression*) override { QVAbsentCall(); }
+    void Click(QVExecContext& context, uint32_t, QVPoint, uint16_t) override {
+        QVAbsentCall();
+        context.SetStatus(kQVExecStatusError);
+    }
+    void Drag(QVExecContext& context, uint32_t, QVPoint, QVPoint, uint16_t) override {
+        QVAbsentCall();
+        context.SetStatus(kQVExecStatusError);
+    }
+    void DoMenu(QVExecContext& context, QVStringRef) override {
+        QVAbsentCall();
+        context.SetStatus(kQVExecStatusError);
+    }
     void Relayer(QVExecContext& context, uint32_t relation, const QVObjectRef& control,
                  const QVObjectRef* target, uint32_t layer) override;
     void ResolveImage(QVExecContext& context, QVObject* object, bool by_id, uint32_t id,

@@ -118,8 +118,6 @@ bool GetObjectText(QVExecContext& context, const QVObjectRef& ref, QVMarkedText&
 
 // The range of the object's text a chunk function names (the selected line widened to its
 // whole line); a field without one gives the empty range at its start.
-// STAND-IN(field-editing): the click and mouse functions name no range yet (no field keeps a
-// click, so they name no field and their chunks fail with 92).
 bool MarkFunctionRange(QVExecContext& context, const QVObjectRef& ref, uint32_t function_id,
                        QVMarkedText& r_mark) {
     if (!GetObjectText(context, ref, r_mark)) return false;

@@ -344,8 +344,8 @@ uint32_t QVStatement::Parse(QVTokenizer& tokenizer) {
 }
 
 // STAND-IN(image-object, field-editing, groups, playback, capture, loose-ends):
-// reached only by a command, or a form of one, whose class is not built yet (the factory's and
-// the statements' own stand-ins name each); the run fails cleanly.
+// reached only by a form of a command whose branch is not built yet (the statements' own
+// stand-ins name each); the run fails cleanly.
 void QVStatement::Exec(QVExecContext& context) {
     std::fputs("ERROR: exec method for statement not implemented properly\n", stderr);
     context.SetStatus(kQVExecStatusError);

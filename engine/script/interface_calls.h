@@ -46,11 +46,29 @@ enum : uint32_t {
     kQVExecErrorResolveValue = 813,
     kQVExecErrorValueOfObject = 618,
     kQVExecErrorIntersectThreshold = 748,
+    kQVExecErrorClickInterrupted = 98,
+    kQVExecErrorClickNoWindow = 102,
+    kQVExecErrorDragInterrupted = 171,
+    kQVExecErrorSelectionOfObject = 525,
 };
 
 // Function ids of the text queries that eval_text_query answers.
 enum : uint32_t {
+    kQVInterfaceQueryClickChar = 26,
+    kQVInterfaceQueryClickCharChunk = 27,
+    kQVInterfaceQueryClickChunk = 28,
     kQVInterfaceQueryClickField = 29,
+    kQVInterfaceQueryClickLine = 31,
+    kQVInterfaceQueryClickText = 34,
+    kQVInterfaceQueryFoundChunk = 79,
+    kQVInterfaceQueryFoundLine = 81,
+    kQVInterfaceQueryFoundLoc = 82,
+    kQVInterfaceQueryFoundText = 83,
+    kQVInterfaceQueryMouseChar = 133,
+    kQVInterfaceQueryMouseCharChunk = 134,
+    kQVInterfaceQueryMouseChunk = 135,
+    kQVInterfaceQueryMouseLine = 140,
+    kQVInterfaceQueryMouseText = 143,
     kQVInterfaceQueryClickStack = 33,
     kQVInterfaceQueryColorNames = 39,
     kQVInterfaceQueryDragDestination = 57,
@@ -114,6 +132,19 @@ public:
     // found before.
     virtual void Find(QVExecContext& context, uint32_t mode, QVStringRef text,
                       QVExpression* field) = 0;
+    // A press and release of the mouse button (1 to 3) at the point of the default stack, 0.2
+    // seconds apart, as simulated input with the modifiers; 102 when the stack has no window,
+    // 98 when the wait was interrupted.
+    virtual void Click(QVExecContext& context, uint32_t button, QVPoint point,
+                       uint16_t modifiers) = 0;
+    // A press at the start, moves to the end (at once with a drag speed of 0, else at the drag
+    // speed in steps of the sync rate) and a release, as simulated input; 171 when a wait was
+    // interrupted.
+    virtual void Drag(QVExecContext& context, uint32_t button, QVPoint start, QVPoint end,
+                      uint16_t modifiers) = 0;
+    // Runs the script of a known menu item in the context's object; for another item the
+    // result tells that it is not implemented.
+    virtual void DoMenu(QVExecContext& context, QVStringRef item) = 0;
     // The control before or after the target or to the front or back of it (relation), the
     // target given as an object, as the control of that layer (kQVRelayerNoLayer: not so), or
     // (neither) the control's own owner.

@@ -30,10 +30,16 @@ void SkipBlanks(const char*& x_text, uint32_t& x_length) {
 
 // The whole string as one integer, rounded or not.
 bool WholeInteger(QVStringRef string, bool round, int32_t& r_value) {
-    uint32_t length;
-    std::unique_ptr<char[]> chars = QVStringCopyNativeText(string, length);
-    if (chars == nullptr) return false;
-    const char* text = chars.get();
+    // Native text is scanned where it lies: every lookup of an object by name asks first
+    // whether the name is a number.
+    const char* text = string != nullptr ? QVStringGetNativeCharPtr(string) : nullptr;
+    uint32_t length = text != nullptr ? QVStringGetLength(string) : 0;
+    std::unique_ptr<char[]> chars;
+    if (text == nullptr) {
+        chars = QVStringCopyNativeText(string, length);
+        if (chars == nullptr) return false;
+        text = chars.get();
+    }
     bool ok;
     int32_t value = QVTextScanInteger(text, length, 0, round, false, ok);
     if (!ok || length != 0) return false;

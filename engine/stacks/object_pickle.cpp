@@ -147,6 +147,7 @@ extern "C" {
 QVObjectPickle* QVObjectPickleCreate(bool old_format) {
     auto stream = new (std::nothrow) QVMemoryIOHandle;
     if (stream == nullptr) return nullptr;
+    stream->AllowInlineFields();
     auto pickle = new (std::nothrow) QVObjectPickle(stream, old_format);
     if (pickle == nullptr) stream->Close();
     return pickle;
@@ -266,6 +267,7 @@ QVObject* QVObjectUnpickle(QVDataRef data, QVObject* destination) {
             break;
         }
         auto reader = new (std::nothrow) QVMemoryIOHandle(bytes + offset + kSectionPrefix, section);
+        if (reader != nullptr) reader->AllowInlineFields();
         QVObject* object = nullptr;
         if (reader == nullptr ||
             QVObjectPickleReadObject(reader, version, destination, object) != kQVIOStatusOk) {

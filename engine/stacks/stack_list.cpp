@@ -274,6 +274,13 @@ void QVStackList::RestartIdle() {
     });
 }
 
+void QVStackList::RecomputeAllFonts() {
+    QVRingListEach(nodes_, [](QVStackListNode* node) {
+        node->stack->OwnerFontChanged();
+        return true;
+    });
+}
+
 QVStack* QVStackList::RaisePalettes(QVStack* activated) {
     if (nodes_ == nullptr || !gQVRaisePalettes) return nullptr;
     if (activated != nullptr && activated->GetMode() >= kModePalette) return nullptr;

@@ -47,6 +47,9 @@ public:
     // The stacks waiting to be destroyed are deleted, silently.
     void DestroyAll();
     void RestartIdle();
+    // Every listed stack takes its fonts again from its owner, is laid out anew and redrawn
+    // (the printer's font metrics changed).
+    void RecomputeAllFonts();
     // Records whether the application is active; with "hidepalettes" the palettes' windows hide
     // while it is not and show again with it.
     void SetApplicationActive(bool active);

@@ -18,6 +18,7 @@
 #include "engine/syntax/file_statements.h"
 #include "engine/syntax/functions.h"
 #include "engine/syntax/image_statements.h"
+#include "engine/syntax/input_statements.h"
 #include "engine/syntax/internal_commands.h"
 #include "engine/syntax/media_statements.h"
 #include "engine/syntax/messaging.h"
@@ -71,6 +72,9 @@ enum : uint16_t {
     kExitId = 39,
     kFilterId = 41,
     kFindId = 42,
+    kClickId = 12,
+    kDragId = 33,
+    kDoMenuId = 32,
     kGetId = 45,
     kGlobalId = 46,
     kIfId = 52,
@@ -356,6 +360,12 @@ QVStatement* QVNewStatement(uint16_t id) {
             return new (std::nothrow) QVSetFlag(kHiliteProperty, id == kHiliteId);
         case kBeepId:
             return new (std::nothrow) QVBeep;
+        case kClickId:
+            return new (std::nothrow) QVClick;
+        case kDragId:
+            return new (std::nothrow) QVDrag;
+        case kDoMenuId:
+            return new (std::nothrow) QVDoMenu;
         case kTypeId:
             return new (std::nothrow) QVType;
         case kSelectId:
@@ -434,9 +444,8 @@ QVStatement* QVNewStatement(uint16_t id) {
         case kRecordId:
             return new (std::nothrow) QVRecord;
         default:
-            // STAND-IN(field-editing, groups, loose-ends): the commands whose
-            // classes are not built yet (click, drag, find, domenu); the
-            // plain statement fails cleanly when run.
+            // An id of no command (a literal line, an unknown id): the plain statement, which
+            // fails cleanly when run.
             return new (std::nothrow) QVStatement;
     }
 }

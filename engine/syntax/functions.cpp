@@ -193,9 +193,8 @@ uint32_t QVFunction::ParseObjectReference(QVTokenizer& tokenizer, uint32_t posit
 
 void QVFunction::Eval(QVExecContext& context, QVExecValue& r_value) {
     if (row_.call == nullptr) {
-        // STAND-IN(loose-ends, field-editing, groups, playback, capture):
-        // the row's routine is not built yet (functions.txt marks it "-"); the run fails
-        // cleanly.
+        // Only rows whose grammar has a class of its own lack a routine, and their classes
+        // evaluate themselves; a row left without either fails cleanly.
         std::fprintf(stderr, "ERROR: eval method for function %s not implemented properly\n",
                      row_.name);
         context.SetStatus(kQVExecStatusError);

@@ -133,6 +133,62 @@ bool QVEvalClickField(QVExecContext& context, QVStringRef& r_value) {
     return Query(context, kQVInterfaceQueryClickField, r_value);
 }
 
+bool QVEvalClickChar(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryClickChar, r_value);
+}
+
+bool QVEvalClickCharChunk(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryClickCharChunk, r_value);
+}
+
+bool QVEvalClickChunk(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryClickChunk, r_value);
+}
+
+bool QVEvalClickLine(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryClickLine, r_value);
+}
+
+bool QVEvalClickText(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryClickText, r_value);
+}
+
+bool QVEvalFoundChunk(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryFoundChunk, r_value);
+}
+
+bool QVEvalFoundLine(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryFoundLine, r_value);
+}
+
+bool QVEvalFoundLoc(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryFoundLoc, r_value);
+}
+
+bool QVEvalFoundText(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryFoundText, r_value);
+}
+
+bool QVEvalMouseChar(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryMouseChar, r_value);
+}
+
+bool QVEvalMouseCharChunk(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryMouseCharChunk, r_value);
+}
+
+bool QVEvalMouseChunk(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryMouseChunk, r_value);
+}
+
+bool QVEvalMouseLine(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryMouseLine, r_value);
+}
+
+bool QVEvalMouseText(QVExecContext& context, QVStringRef& r_value) {
+    return Query(context, kQVInterfaceQueryMouseText, r_value);
+}
+
 bool QVEvalClickStack(QVExecContext& context, QVStringRef& r_value) {
     return Query(context, kQVInterfaceQueryClickStack, r_value);
 }
@@ -157,6 +213,7 @@ namespace {
 
 constexpr uint32_t kSelectedChunkId = 194;
 constexpr uint32_t kSelectedLineId = 197;
+constexpr uint32_t kSelectedLocId = 198;
 constexpr uint32_t kSelectedTextId = 199;
 
 bool Selection(QVExecContext& context, uint32_t function_id, const QVObjectRef* object,
@@ -175,6 +232,10 @@ bool QVEvalSelectedChunk(QVExecContext& context, const QVObjectRef* object, QVSt
 
 bool QVEvalSelectedLine(QVExecContext& context, const QVObjectRef* object, QVStringRef& r_value) {
     return Selection(context, kSelectedLineId, object, r_value);
+}
+
+bool QVEvalSelectedLoc(QVExecContext& context, const QVObjectRef* object, QVStringRef& r_value) {
+    return Selection(context, kSelectedLocId, object, r_value);
 }
 
 bool QVEvalSelectedText(QVExecContext& context, const QVObjectRef* object, QVStringRef& r_value) {

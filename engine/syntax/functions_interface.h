@@ -34,6 +34,22 @@ extern "C" {
 // The objects under the pointer, found or selected: "field 2", "control 3", a stack's name;
 // empty when there is none.
 [[nodiscard]] bool QVEvalClickField(QVExecContext& context, QVStringRef& r_value);
+// What lies at the click or the mouse in its field, and the found range: empty without one.
+[[nodiscard]] bool QVEvalClickChar(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalClickCharChunk(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalClickChunk(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalClickLine(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalClickText(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalFoundChunk(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalFoundLine(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalFoundLoc(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalFoundText(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalMouseChar(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalMouseCharChunk(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalMouseChunk(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalMouseLine(QVExecContext& context, QVStringRef& r_value);
+[[nodiscard]] bool QVEvalMouseText(QVExecContext& context, QVStringRef& r_value);
+// The stacks and objects under the pointer or found.
 [[nodiscard]] bool QVEvalClickStack(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalFoundField(QVExecContext& context, QVStringRef& r_value);
 [[nodiscard]] bool QVEvalMouseControl(QVExecContext& context, QVStringRef& r_value);
@@ -45,6 +61,8 @@ extern "C" {
                                        QVStringRef& r_value);
 [[nodiscard]] bool QVEvalSelectedLine(QVExecContext& context, const QVObjectRef* object,
                                       QVStringRef& r_value);
+[[nodiscard]] bool QVEvalSelectedLoc(QVExecContext& context, const QVObjectRef* object,
+                                     QVStringRef& r_value);
 [[nodiscard]] bool QVEvalSelectedText(QVExecContext& context, const QVObjectRef* object,
                                       QVStringRef& r_value);
 [[nodiscard]] bool QVEvalSelectedImage(QVExecContext& context, QVStringRef& r_value);

@@ -26,7 +26,10 @@ bool QVField::LocateAtPoint(QVPoint point, bool whole_line, bool word, bool on_t
                             bool include_break, int32_t& r_start, int32_t& r_end) {
     r_start = r_end = 0;
     if (open_count_ == 0 || paragraphs_ == nullptr) return false;
+    // A lookup only reads the layout: the click it may be answering for stays this field's.
+    const bool clicked = gQVClickField != nullptr && gQVClickField->Get() == this;
     ComputeExtents(false);
+    if (clicked) QVObjectHandleAssignObject(gQVClickField, this);
     const int32_t text_top = GetTextOriginY() + top_margin_ - vscroll_;
     int32_t index = 0, above = 0;
     // Below every paragraph the walk stops at the last.

@@ -914,4 +914,25 @@ TEST_F(JavaModuleTest, APointerWrappedAndUnwrappedComesBack) {
     QVValueRelease(unwrapped);
 }
 
+// Called from C, a built-in routine borrows its arguments: an inout number the caller alone
+// holds keeps its value, and the new value comes as a new number.
+TEST_F(ForeignCallTest, ABorrowedTargetKeepsItsValueWhenCalledFromC) {
+    QVScriptModule* owner = nullptr;
+    QVScriptDefinition* definition = nullptr;
+    ASSERT_TRUE(QVScriptLookupModule(QVNAME("com.tessaly.arithmetic"), owner));
+    ASSERT_TRUE(QVScriptLookupDefinitionInModule(owner, QVNAME("QVArithmeticExecAddNumberToNumber"),
+                                                 definition));
+    QVValueRef value = Number(2), target = Number(40);
+    QVValueRef arguments[] = {value, target};
+    QVValueRef outs[2] = {nullptr, nullptr};
+    QVValueRef result = nullptr;
+    ASSERT_TRUE(QVScriptInvokeForeignHandler(owner->shared_instance, definition, arguments, 2, outs,
+                                             result));
+    EXPECT_EQ(Show(target), "40");
+    EXPECT_EQ(Show(outs[1]), "42.000000");
+    EXPECT_NE(outs[1], target);
+    for (QVValueRef v : {value, target, outs[0], outs[1], result})
+        QVValueRelease(v);
+}
+
 }  // namespace

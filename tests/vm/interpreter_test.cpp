@@ -728,6 +728,47 @@ TEST(BuiltinRoutines, RepeatCountedCountsDownToZero) {
     EXPECT_EQ(QVScriptBuiltinRepeatDownToIterate(1.0, -0.5), 0.5);
 }
 
+// A counter's or a total's number may take its next value in place only while its register
+// alone holds it: a copy in another register, or the caller's argument, keeps the value it had.
+TEST_F(InterpreterTest, SteppingACounterOrATotalLeavesTheirCopiesAlone) {
+    QVTestKit k("Counter");
+    uint32_t arithmetic = k.b.Dependency("com.tessaly.arithmetic");
+    uint32_t iterate = k.b.External(k.b.Import(k.builtin, kQVTestDefHandler, "RepeatUpToIterate"),
+                                    "RepeatUpToIterate");
+    uint32_t add = k.b.External(
+        k.b.Import(arithmetic, kQVTestDefHandler, "QVArithmeticExecAddNumberToNumber"), "Add");
+    uint32_t one = k.b.Value(QVTestValue::Integer(1));
+    // r0 the argument, r1 the counter, r2 the step, r3 the counter's copy, r4 the total, r5 the
+    // total's copy, r6 the list, r7 scratch.
+    auto step = [&](QVTestCode& code, uint32_t reg) { code.Op(6, {iterate, reg, reg, 2}); };
+    auto total = [&](QVTestCode& code, uint32_t reg) { code.Op(6, {add, 7, 2, reg}); };
+    QVTestCode c;
+    c.AssignConstant(1, one).AssignConstant(2, one).AssignConstant(4, one);
+    step(c, 1);
+    c.Assign(3, 1);
+    step(c, 1);
+    step(c, 1);
+    total(c, 4);
+    c.Assign(5, 4);
+    total(c, 4);
+    total(c, 4);
+    total(c, 0);
+    step(c, 0);
+    step(c, 0);
+    c.Op(10, {6, 3, 1, 5, 4, 0}).Return(6);
+    k.Handler("Run", {{kIn, k.opt, "p"}}, k.opt, c,
+              {{k.opt, "i"}, {k.opt, "step"}, {k.opt, "j"}, {k.opt, "s"}, {k.opt, "t"}});
+    QVScriptInstance* instance = InstanceOf(Load(k));
+    ASSERT_NE(instance, nullptr);
+    Outcome outcome = Call(instance, "Run", {Number(10)});
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    EXPECT_EQ(outcome.result, "<[2.000000, 4.000000, 2.000000, 4.000000, 13.000000]>");
+    EXPECT_EQ(outcome.arguments, std::vector<std::string>{"10"});
+    // Running again starts from the constant, which the first run did not change.
+    EXPECT_EQ(Call(instance, "Run", {Number(0)}).result,
+              "<[2.000000, 4.000000, 2.000000, 4.000000, 3.000000]>");
+}
+
 TEST_F(InterpreterTest, ThrowRaisesTheGenericErrorWithItsReason) {
     EXPECT_FALSE(QVScriptBuiltinThrow(QVSTR("the reason")));
     EXPECT_EQ(PendingMessage(), "the reason");

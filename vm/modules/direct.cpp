@@ -18,14 +18,14 @@ double Real(QVValueRef value) {
 
 // The "__builtin__" loop routines take doubles: a number argument is read as its double.
 template <bool (*kRoutine)(double, double)>
-bool Condition(QVValueRef const* arguments, QVValueRef*, void* r_result) {
+bool Condition(QVValueRef const* arguments, QVValueRef*, void* r_result, bool) {
     if (!IsNumber(arguments[0]) || !IsNumber(arguments[1])) return false;
     *static_cast<bool*>(r_result) = kRoutine(Real(arguments[0]), Real(arguments[1]));
     return true;
 }
 
 template <double (*kRoutine)(double, double)>
-bool Iterate(QVValueRef const* arguments, QVValueRef*, void* r_result) {
+bool Iterate(QVValueRef const* arguments, QVValueRef*, void* r_result, bool) {
     if (!IsNumber(arguments[0]) || !IsNumber(arguments[1])) return false;
     *static_cast<double*>(r_result) = kRoutine(Real(arguments[0]), Real(arguments[1]));
     return true;
@@ -33,7 +33,7 @@ bool Iterate(QVValueRef const* arguments, QVValueRef*, void* r_result) {
 
 // Statements (in Value, inout Target): the routine replaces a held copy of Target.
 template <void (*kRoutine)(QVNumberRef, QVNumberRef*)>
-bool Statement(QVValueRef const* arguments, QVValueRef* r_outs, void*) {
+bool Statement(QVValueRef const* arguments, QVValueRef* r_outs, void*, bool) {
     if (!IsNumber(arguments[0]) || !IsNumber(arguments[1])) return false;
     auto target = static_cast<QVNumberRef>(QVValueRetain(arguments[1]));
     kRoutine(static_cast<QVNumberRef>(arguments[0]), &target);
@@ -41,9 +41,31 @@ bool Statement(QVValueRef const* arguments, QVValueRef* r_outs, void*) {
     return true;
 }
 
+// Adding and subtracting numbers (in Value, inout Target) give a real: a target that its
+// register alone holds takes it in place, else the routine makes a new number.
+template <void (*kRoutine)(QVNumberRef, QVNumberRef*), double (*kReal)(double, double)>
+bool RealStatement(QVValueRef const* arguments, QVValueRef* r_outs, void* r_result, bool in_place) {
+    if (!IsNumber(arguments[0]) || !IsNumber(arguments[1])) return false;
+    auto target = static_cast<QVNumberRef>(arguments[1]);
+    if (in_place &&
+        QVNumberTryOverwriteWithReal(target, kReal(Real(arguments[1]), Real(arguments[0])))) {
+        r_outs[1] = QVValueRetain(target);
+        return true;
+    }
+    return Statement<kRoutine>(arguments, r_outs, r_result, in_place);
+}
+
+double Sum(double target, double value) {
+    return target + value;
+}
+
+double Difference(double target, double value) {
+    return target - value;
+}
+
 // Operators (in Left, in Right, out Value).
 template <void (*kRoutine)(QVNumberRef, QVNumberRef, QVNumberRef*)>
-bool Operator(QVValueRef const* arguments, QVValueRef* r_outs, void*) {
+bool Operator(QVValueRef const* arguments, QVValueRef* r_outs, void*, bool) {
     if (!IsNumber(arguments[0]) || !IsNumber(arguments[1])) return false;
     QVNumberRef value = nullptr;
     kRoutine(static_cast<QVNumberRef>(arguments[0]), static_cast<QVNumberRef>(arguments[1]),
@@ -64,9 +86,9 @@ const Entry kEntries[] = {
     {"__builtin__", "RepeatUpToIterate", Iterate<QVScriptBuiltinRepeatUpToIterate>},
     {"__builtin__", "RepeatDownToIterate", Iterate<QVScriptBuiltinRepeatDownToIterate>},
     {"com.tessaly.arithmetic", "QVArithmeticExecAddNumberToNumber",
-     Statement<QVArithmeticExecAddNumberToNumber>},
+     RealStatement<QVArithmeticExecAddNumberToNumber, Sum>},
     {"com.tessaly.arithmetic", "QVArithmeticExecSubtractNumberFromNumber",
-     Statement<QVArithmeticExecSubtractNumberFromNumber>},
+     RealStatement<QVArithmeticExecSubtractNumberFromNumber, Difference>},
     {"com.tessaly.arithmetic", "QVArithmeticEvalNumberPlusNumber",
      Operator<QVArithmeticEvalNumberPlusNumber>},
     {"com.tessaly.arithmetic", "QVArithmeticEvalNumberMinusNumber",

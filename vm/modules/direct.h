@@ -9,9 +9,11 @@
 // an out parameter). It answers false, having done nothing, when an argument is not of the kind
 // it takes, and the call goes the usual way. Otherwise the routine has run: each out and inout
 // parameter's new value is in r_outs with its reference, the result's contents are in r_result
-// as a shim writes them, and a failure is the pending error.
+// as a shim writes them, and a failure is the pending error. With in_place the arguments are
+// held by the caller's registers, so an inout number that holds no other reference may take its
+// new value in place (and come back in r_outs as itself).
 typedef bool (*QVScriptDirectRoutine)(QVValueRef const* arguments, QVValueRef* r_outs,
-                                      void* r_result);
+                                      void* r_result, bool in_place);
 
 // The entry of the built-in module's foreign handler, or null when it has none.
 QVScriptDirectRoutine QVScriptFindDirectRoutine(QVNameRef module, QVNameRef handler);

@@ -13,6 +13,7 @@
 #include "engine/exec/watch_cursor.h"
 #include "engine/media/media.h"
 #include "engine/media/printing/custom_printer.h"
+#include "engine/media/printing/windows_printer.h"
 #include "engine/objects/card.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/register_calls.h"
@@ -567,6 +568,11 @@ namespace {
 class NeutralPrinterMaker : public QVPrinterClient {
 public:
     QVPrinter* CreateNeutralPrinter() override { return new (std::nothrow) QVNeutralPrinter; }
+    QVPrinter* CreateSpoolerPrinter(QVPrintSpooler* spooler) override {
+        std::unique_ptr<QVPrintSpooler> owned(spooler);
+        if (owned == nullptr) return CreateNeutralPrinter();
+        return new (std::nothrow) QVWindowsPrinter(std::move(owned));
+    }
 };
 
 NeutralPrinterMaker sPrinterMaker;

@@ -172,7 +172,9 @@ bool QVPosixFileHandle::TakeBuffer(void*&, uint64_t&) {
 }
 
 QVPosixMappedFileHandle::QVPosixMappedFileHandle(void* view, uint64_t length)
-    : QVMemoryIOHandle(view, length) {}
+    : QVMemoryIOHandle(view, length) {
+    AllowInlineFields();
+}
 
 void QVPosixMappedFileHandle::Close() {
     if (buffer_ != nullptr) munmap(buffer_, size_t(length_));

@@ -205,6 +205,8 @@ uint16_t QVWindowsDisplay::QueryModifiers() {
 
 bool QVWindowsDisplay::GetMouseButtonState(uint16_t button, bool& r_aborted) {
     r_aborted = false;
+    // A script's click or drag holds its own button, not the physical one.
+    if (IsSimulatingInput()) return HeldButtonDown(button);
     double delay = QVMouseButtonPollDelay(QVSystemGetCurrentTime(), last_button_poll_);
     if (delay > 0 && Wait(delay, false, false)) {
         r_aborted = true;

@@ -11,6 +11,7 @@
 #include "engine/platform/platform_clients.h"
 #include "engine/platform/system.h"
 #include "engine/platform/system_text.h"
+#include "engine/platform/windows/print_spooler.h"
 #include "engine/platform/windows/video_window.h"
 #include "foundation/auto_ref.h"
 #include "foundation/error.h"
@@ -341,6 +342,10 @@ QVWindow* QVWindowsDisplay::GetRootWindow() {
     static QVWindow root;
     root.native = GetDesktopWindow();
     return &root;
+}
+
+QVPrinter* QVWindowsDisplay::CreatePrinter() {
+    return gQVPlatformClients.printer->CreateSpoolerPrinter(QVWindowsPrintSpoolerCreate());
 }
 
 QVStringRef QVWindowsDisplay::ListPrinters() {

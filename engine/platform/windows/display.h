@@ -97,6 +97,8 @@ public:
     void SetIconMenu(QVValueRef) override {}
     void SetRaiseWindows(bool) override {}
     QVStringRef ListPrinters() override;
+    // The printer over the system's printers (print_spooler.cpp).
+    QVPrinter* CreatePrinter() override;
     uint32_t Reserved5() override { return 0; }
     void Reserved6() override {}
     void Reserved7() override {}

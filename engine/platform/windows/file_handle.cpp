@@ -159,7 +159,9 @@ bool QVWindowsFileHandle::TakeBuffer(void*&, uint64_t&) {
 }
 
 QVWindowsMappedFileHandle::QVWindowsMappedFileHandle(HANDLE mapping, void* view, uint64_t length)
-    : QVMemoryIOHandle(view, length), mapping_(mapping) {}
+    : QVMemoryIOHandle(view, length), mapping_(mapping) {
+    AllowInlineFields();
+}
 
 void QVWindowsMappedFileHandle::Close() {
     if (buffer_ != nullptr) UnmapViewOfFile(buffer_);

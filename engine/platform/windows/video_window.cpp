@@ -2,8 +2,7 @@
 // over it the window shows black, and it is never left invalid.
 #include "engine/platform/windows/video_window.h"
 
-// STAND-IN(playback): no platform player exists to install its hook, so the window only paints
-// itself black.
+// The DirectShow player installs its hook when it registers its video window class.
 QVVideoWindowHook gQVVideoWindowHook = nullptr;
 
 namespace {

@@ -188,7 +188,6 @@ set(ZQ_SCRIPTRUN_CASES
     "functions_bad_argument|functions|badArgument|1"
     "functions_pole|functions|pole|1"
     "functions_too_long|functions|tooLong|1"
-    "functions_not_built|functions|notBuilt|1"
     "functions_parse_error|functions_parse_error|good|2"
     # Text functions: conversions, encodings, regular expressions, with their errors.
     "text_conversions|text_functions|conversions|0"

@@ -59,6 +59,22 @@ zq_golden_tests_with(stackrun stackrun ${CMAKE_CURRENT_LIST_DIR} "" .txt
     # Typed text reaches the focused field as key presses with their codes, at the typing rate.
     "typing|typing|cases|0"
     "beeps|typing|beeps|0"
+    # Clicks and drags simulated on the open card reach the button, the fields and the card in
+    # the order of real presses, with their buttons, modifier keys and pace; the click and mouse
+    # functions and chunks after them; the errors.
+    "click_input_clicks|click_input|clicks|0"
+    "click_input_drags|click_input|drags|0"
+    "click_input_errors|click_input|errors|0"
+    # Find in each mode over the fields of three cards, the found functions and chunks after it,
+    # marking cards by finding, and the errors.
+    "find_modes|find_modes|modes|0"
+    "find_modes_chunks|find_modes|chunks|0"
+    "find_modes_marking|find_modes|marking|0"
+    "find_modes_errors|find_modes|errors|0"
+    # The menu items domenu knows run their scripts; others are told in the result.
+    "domenu_items|domenu_items|items|0"
+    "domenu_quit|domenu_items|quitting|0"
+    "domenu_errors|domenu_items|errors|0"
     "field_chunks_runs|field_chunks|runs|0"
     "field_chunks_paragraphs|field_chunks|paragraphs|0"
     "field_chunks_metrics|field_chunks|metrics|0"

@@ -16,6 +16,7 @@
 #include "engine/objects/card.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
+#include "engine/platform/recording_native_layer.h"
 #include "engine/platform/system.h"
 #include "engine/script/static_names.h"
 #include "graphics/context.h"
@@ -635,6 +636,11 @@ TEST_F(PlayerDrawingTest, ToolsSelectionAndTheNativeArea) {
         {false, true, {12, 22, 96, 76}},
         {true, true, {12, 22, 96, 50}},
     };
+    // A rectangle applied to a player with a view reaches its layer as that area.
+    int view = 0;
+    ASSERT_TRUE(player->SetNativeView(&view));
+    auto* layer = static_cast<QVRecordingNativeLayer*>(player->GetNativeLayer());
+    ASSERT_NE(layer, nullptr);
     for (const auto& row : areas) {
         SCOPED_TRACE(std::to_string(row.controller) + " " + std::to_string(row.border));
         player->SetFlags(row.controller, kQVPlayerFlagShowController);
@@ -644,7 +650,13 @@ TEST_F(PlayerDrawingTest, ToolsSelectionAndTheNativeArea) {
         EXPECT_EQ(area.y, row.area.y);
         EXPECT_EQ(area.width, row.area.width);
         EXPECT_EQ(area.height, row.area.height);
+        player->ApplyRect(QVRectangle{10, 20, 100, 80});
+        EXPECT_EQ(layer->geometry.x, row.area.x);
+        EXPECT_EQ(layer->geometry.y, row.area.y);
+        EXPECT_EQ(layer->geometry.width, row.area.width);
+        EXPECT_EQ(layer->geometry.height, row.area.height);
     }
+    ASSERT_TRUE(player->SetNativeView(nullptr));
 }
 
 // The controller's keys: what reaches the platform player, the messages the script gets, and

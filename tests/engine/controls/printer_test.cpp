@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/exec/engine_settings.h"
+#include "engine/media/printing/windows_printer.h"
 #include "engine/objects/globals.h"
 #include "engine/platform/display.h"
 #include "engine/script/exec_context.h"
@@ -149,9 +150,14 @@ TEST_F(PrinterTest, FreshDefaultsAndTheEnginesOwnPrinter) {
     EXPECT_TRUE(s.settings_changed);
     EXPECT_EQ(printer.GetPageNumber(), 0);
 
-    // Here the display has no printing device: every job of its printer fails.
+    // Here the display has no printing device (Windows has its printer, with none installed):
+    // every job of its printer fails.
     ASSERT_NE(gQVPrinter, nullptr);
+#ifdef _WIN32
+    EXPECT_NE(dynamic_cast<QVWindowsPrinter*>(gQVPrinter), nullptr);
+#else
     EXPECT_NE(dynamic_cast<QVNeutralPrinter*>(gQVPrinter), nullptr);
+#endif
     gQVPrinter->BeginJob();
     EXPECT_EQ(Result(), "printing failed");
     gQVPrinter->PageBreak();

@@ -433,3 +433,126 @@ TEST_F(IOPrimitivesTest, FieldsThroughABufferedHandleAreThoseOfAPlainOne) {
     EXPECT_EQ(word, 0u);
     in->Close();
 }
+
+// Record fields on memory handles (pickles, mapped files): the bytes are the big-endian ones
+// whatever the writer's growth, a write over the middle leaves the length, and a field the
+// data cannot hold or a stop asked for fails as a plain read does.
+TEST_F(IOPrimitivesTest, FieldsOnAMemoryHandleMeetItsEnds) {
+    // 15 bytes a round, past several growths of the writer's buffer.
+    constexpr uint32_t kRounds = 40000;
+    std::string expected;
+    auto big_endian = [&](uint64_t value, int width) {
+        for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+            expected += char((value >> shift) & 0xFF);
+    };
+    MemoryWriter out;
+    for (uint32_t i = 0; i < kRounds; ++i) {
+        ASSERT_EQ(QVIOWriteUInt8(uint8_t(i), out.Get()), kQVIOStatusOk) << i;
+        ASSERT_EQ(QVIOWriteUInt16(uint16_t(i * 7), out.Get()), kQVIOStatusOk) << i;
+        ASSERT_EQ(QVIOWriteInt32(-int32_t(i), out.Get()), kQVIOStatusOk) << i;
+        ASSERT_EQ(QVIOWriteFloat64(i / 4.0, out.Get()), kQVIOStatusOk) << i;
+        big_endian(uint8_t(i), 1);
+        big_endian(uint16_t(i * 7), 2);
+        big_endian(uint32_t(-int32_t(i)), 4);
+        double real = i / 4.0;
+        char bytes[8];
+        std::memcpy(bytes, &real, 8);
+        expected.append(bytes, 8);
+    }
+    ASSERT_EQ(out.Bytes(), expected);
+    ASSERT_EQ(QVIOSeekSet(1, out.Get()), kQVIOStatusOk);
+    ASSERT_EQ(QVIOWriteUInt16(0xABCD, out.Get()), kQVIOStatusOk);
+    EXPECT_EQ(out.Get()->GetLength(), expected.size());
+    EXPECT_EQ(QVIOTell(out.Get()), 3u);
+    EXPECT_EQ(Hex(out.Bytes().substr(0, 4)), "00 AB CD 00 ");
+
+    struct Case {
+        const char* what;
+        uint64_t at;
+        bool abort;
+        QVIOStatus status;
+        bool exhausted;
+    } cases[] = {
+        {"a whole field", expected.size() - 4, false, kQVIOStatusOk, false},
+        {"half a field at the end", expected.size() - 2, false, kQVIOStatusError, true},
+        {"at the end", expected.size(), false, kQVIOStatusError, true},
+        {"a stop asked for", 0, true, kQVIOStatusError, false},
+    };
+    for (const Case& c : cases) {
+        MemoryReader in(expected);
+        ASSERT_EQ(QVIOSeekSet(int64_t(c.at), in.Get()), kQVIOStatusOk) << c.what;
+        gQVAbortRequested = c.abort;
+        uint32_t value = 0;
+        EXPECT_EQ(QVIOReadUInt32(value, in.Get()), c.status) << c.what;
+        gQVAbortRequested = false;
+        EXPECT_EQ(in.Get()->IsExhausted(), c.exhausted) << c.what;
+        if (c.status == kQVIOStatusOk) {
+            uint32_t stored = 0;
+            for (size_t i = 0; i < 4; ++i)
+                stored = stored << 8 | uint8_t(expected[size_t(c.at) + i]);
+            EXPECT_EQ(value, stored) << c.what;
+        }
+        // A reader over borrowed bytes takes no write.
+        EXPECT_EQ(QVIOWriteUInt16(1, in.Get()), kQVIOStatusError) << c.what;
+    }
+    MemoryReader in(expected);
+    for (uint32_t i = 0; i < kRounds; ++i) {
+        uint8_t a = 0;
+        uint16_t b = 0;
+        int32_t c = 0;
+        double d = 0;
+        ASSERT_EQ(QVIOReadUInt8(a, in.Get()), kQVIOStatusOk) << i;
+        ASSERT_EQ(QVIOReadUInt16(b, in.Get()), kQVIOStatusOk) << i;
+        ASSERT_EQ(QVIOReadInt32(c, in.Get()), kQVIOStatusOk) << i;
+        ASSERT_EQ(QVIOReadFloat64(d, in.Get()), kQVIOStatusOk) << i;
+        ASSERT_TRUE(a == uint8_t(i) && b == uint16_t(i * 7) && c == -int32_t(i) && d == i / 4.0)
+            << i;
+    }
+    EXPECT_TRUE(in.AtEnd());
+}
+
+// Runs of bytes (names, scripts, data) of every size about a buffer's end, on a buffered and on
+// a memory handle: the bytes written are the runs in order, and each comes back whole.
+TEST_F(IOPrimitivesTest, RunsOfBytesAboutABuffersEnd) {
+    const uint32_t sizes[] = {0, 1, 7, 9, 65535, 65536, 65537, 3, 200000, 0, 65533};
+    std::string expected;
+    for (uint32_t i = 0; i < std::size(sizes); ++i) {
+        expected += char('a' + i);
+        for (uint32_t j = 0; j < sizes[i]; ++j)
+            expected += char((i * 31 + j) & 0xFF);
+    }
+    auto write = [&](QVIOHandle* h) {
+        size_t at = 0;
+        for (uint32_t size : sizes) {
+            QVIOStatus status = QVIOWriteItems(expected.data() + at, 1, size + 1, h);
+            if (status != kQVIOStatusOk) return status;
+            at += size + 1;
+        }
+        return QVIOFlush(h);
+    };
+    auto read = [&](QVIOHandle* h, const char* what) {
+        std::vector<char> run(expected.size());
+        size_t at = 0;
+        for (uint32_t size : sizes) {
+            ASSERT_EQ(QVIOReadExact(run.data(), size + 1, h), kQVIOStatusOk) << what << size;
+            ASSERT_EQ(std::memcmp(run.data(), expected.data() + at, size + 1), 0) << what << size;
+            at += size + 1;
+        }
+        EXPECT_EQ(QVIOReadExact(run.data(), 1, h), kQVIOStatusError) << what;
+    };
+    MemoryWriter plain;
+    ASSERT_EQ(write(plain.Get()), kQVIOStatusOk);
+    EXPECT_TRUE(plain.Bytes() == expected);
+    QVIOHandle* buffered = new QVBufferedIOHandle(QVIOCreateMemoryWriter());
+    ASSERT_EQ(write(buffered), kQVIOStatusOk);
+    ASSERT_EQ(buffered->GetLength(), expected.size());
+    EXPECT_TRUE(std::memcmp(buffered->GetBuffer(), expected.data(), expected.size()) == 0);
+    buffered->Close();
+
+    MemoryReader memory(expected);
+    read(memory.Get(), "memory ");
+    QVIOHandle* in =
+        new QVBufferedIOHandle(QVIOCreateMemoryReader(expected.data(), expected.size()));
+    read(in, "buffered ");
+    in->Close();
+}

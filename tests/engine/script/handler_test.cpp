@@ -402,8 +402,8 @@ TEST_F(HandlerTest, StatusesOfStatements) {
     EXPECT_EQ(Send(object, "test"), kQVExecStatusNormal);
     EXPECT_EQ(Output(), "");
     gQVExitAll = false;
-    // A command of a class not built yet fails cleanly.
-    EXPECT_EQ(Run(" domenu\n put 1"), "error:241,2,1,test");
+    // A form of a command not built yet fails cleanly.
+    EXPECT_EQ(Run(" sort lines\n put 1"), "error:241,2,1,test");
 }
 
 TEST_F(HandlerTest, ItAndTheResult) {

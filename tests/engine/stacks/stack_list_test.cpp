@@ -413,3 +413,37 @@ TEST_F(StackListTest, WindowOrderListsTheStacksForAnyWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A card that counts the forced recomputations of its fonts.
+class FontCountingCard : public QVCard {
+public:
+    bool RecomputeFonts(QVFont* parent_font, bool force) override {
+        if (force) forced += 1;
+        return QVCard::RecomputeFonts(parent_font, force);
+    }
+    int forced = 0;
+};
+
+TEST_F(StackListTest, RecomputingAllFontsReachesTheListedStacksOnly) {
+    FontCountingCard* cards[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        QVStack* made = NewMainStack(("s" + std::to_string(i)).c_str());
+        cards[i] = AddCard<FontCountingCard>(made, "card");
+        ASSERT_TRUE(made->SetCurrentCard(cards[i], false, false));
+        made->QVObject::Open();
+        // The last stack is open but not listed.
+        if (i < 2) {
+            ASSERT_TRUE(gQVOpenStacks->Add(made));
+        }
+    }
+    for (FontCountingCard* card : cards)
+        card->forced = 0;
+    gQVOpenStacks->RecomputeAllFonts();
+    EXPECT_EQ(cards[0]->forced, 1);
+    EXPECT_EQ(cards[1]->forced, 1);
+    EXPECT_EQ(cards[2]->forced, 0);
+}
+
+}  // namespace

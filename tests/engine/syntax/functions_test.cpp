@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "engine/platform/display.h"
+#include "engine/platform/window_input.h"
 #include "engine/script/keywords.h"
 #include "engine/syntax/factories.h"
 #include "engine/syntax/function_table.h"
@@ -142,7 +144,7 @@ TEST_F(FunctionTest, Forms) {
         {" put the paramCount && paramCount()", "0 0\n"},
         {" put date(1)", "parse 141 110 301 166 165"},
         {" put date", "parse 124 141 110 301 166 165"},
-        {" put the clickchar", "error 465 241"},
+        {" put the clickchar", "\n"},
         // One argument: after "the" the operand is one factor.
         {" put the abs of -3 + 4 && abs(-3 + 4)", "7 1\n"},
         {" put the sqrt of 4 + 5", "7\n"},
@@ -203,22 +205,57 @@ TEST_F(FunctionTest, Forms) {
     Check(cases, std::size(cases));
 }
 
-TEST_F(FunctionTest, RowsWithoutRoutineParseAndFailWhenRun) {
-    // Each reports on the standard error stream and fails without a code of its own.
-    const Case cases[] = {
-        {" put the selectedloc of button 1", "error 465 241"},
-        {" put the clickchar", "error 465 241"},
-        {" put the foundline", "error 465 241"},
-        {" put the clickchunk", "error 465 241"},
+// Every function evaluates: a row without a routine is one whose grammar has a class of its
+// own, so none reaches the plain node's failure.
+TEST_F(FunctionTest, EveryRowHasARoutineOrAClassOfItsOwn) {
+    const std::set<uint8_t> own_class = {kQVFunctionFormFormat, kQVFunctionFormMatch,
+                                         kQVFunctionFormSelectedButton, kQVFunctionFormBinary};
+    for (uint16_t index = 0;; ++index) {
+        const QVFunctionRow* row = QVFunctionRowAt(index);
+        if (row == nullptr) break;
+        if (row->call == nullptr) {
+            EXPECT_EQ(own_class.count(row->form), 1u) << row->name;
+        }
+    }
+}
+
+// While a script simulates input the key functions read its modifiers (shift bit 0, command and
+// control bit 1, option bit 2, caps lock bit 7), their event forms the modifiers of the event
+// being handled, and the mouse function (button 1 by default) the buttons the engine holds.
+TEST_F(FunctionTest, KeyAndMouseStatesOfSimulatedInput) {
+    ASSERT_NE(gQVDisplay, nullptr);
+    const struct {
+        uint16_t simulated;
+        uint32_t event;
+        uint16_t buttons;
+        const char* outcome;
+    } cases[] = {
+        {0, 0, 0, "up up up up up|up up up up|up up up up"},
+        {0x1, 0x80, 0x1, "down up up up up|up up up down|down down up up"},
+        {0x2, 0x4, 0x4, "up down down up up|up up down up|up up up down"},
+        {0x4, 0x2, 0x2, "up up up down up|up down up up|up up down up"},
+        {0x80, 0x1, 0, "up up up up down|down up up up|up up up up"},
+        // Bits of no key change nothing.
+        {0x78, 0x78, 0x8, "up up up up up|up up up up|up up up up"},
+        {0x87, 0x87, 0x7, "down down down down down|down down down down|down down down down"},
     };
-    testing::internal::CaptureStderr();
-    Check(cases, std::size(cases));
-    std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("ERROR: eval method for function clickchar not implemented "
-                           "properly\n"),
-              std::string::npos);
-    EXPECT_NE(printed.find("ERROR: eval method for function clickchunk not implemented properly\n"),
-              std::string::npos);
+    const char* lines =
+        " put the shiftKey && the commandKey && the controlKey && the optionKey && "
+        "the capsLockKey & \"|\" & the eventShiftKey && the eventControlKey && "
+        "the eventOptionKey && the eventCapsLockKey & \"|\" & the mouse && mouse(1) && "
+        "mouse(2) && mouse(3)";
+    uint32_t saved_modifiers = gQVModifierState;
+    uint16_t saved_buttons = gQVButtonsDown;
+    for (const auto& c : cases) {
+        QVSimulatedInputScope simulated(gQVDisplay, c.simulated);
+        gQVModifierState = c.event;
+        gQVButtonsDown = c.buttons;
+        EXPECT_EQ(Run(lines), std::string(c.outcome) + "\n") << c.simulated;
+    }
+    gQVModifierState = saved_modifiers;
+    gQVButtonsDown = saved_buttons;
+    // Once the simulated input ends no key is down on the neutral display.
+    EXPECT_EQ(Run(" put the shiftKey && the optionKey"), "up up\n");
 }
 
 TEST_F(FunctionTest, RoutineThatMakesNoValueFails) {

@@ -205,7 +205,7 @@ TEST_F(StatementTest, Functions) {
         {" put paramCount() && the paramCount && param(0)", "0 0 test\n"},
         {" put the result", "\n"},
         {" put param()", "parse 266\n"},
-        {" put the clickchar", "error 465\n"},
+        {" put the clickchar", "\n"},
     };
     Check(cases, sizeof cases / sizeof *cases);
 }

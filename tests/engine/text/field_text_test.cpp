@@ -1372,6 +1372,18 @@ TEST_F(FieldTextTest, WhatLiesAtAPointOfTheLaidOutText) {
     gQVDisplay->SetMousePosition(point_at(0, 6));
     ASSERT_TRUE(field->GetWordChunkAt(false, text.Out()));
     EXPECT_EQ(Utf8(text), "char 7 to 10 of field 1");
+    // A lookup leaves the click where it was, so the click functions answer again; only a new
+    // layout of the text forgets it.
+    QVObjectHandleAssignObject(gQVClickField, field);
+    gQVDisplay->SetClickPosition(point_at(0, 6));
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(field->GetWordChunkAt(true, text.Out()));
+        EXPECT_EQ(Utf8(text), "char 7 to 10 of field 1");
+        ASSERT_NE(gQVClickField, nullptr);
+        EXPECT_EQ(gQVClickField->Get(), field);
+    }
+    field->ComputeExtents(true);
+    EXPECT_TRUE(gQVClickField == nullptr || gQVClickField->Get() == nullptr);
 
     // Whole lines: the line break only when asked and not after the last paragraph.
     int32_t start = 0, end = 0;
