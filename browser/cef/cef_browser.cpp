@@ -206,22 +206,19 @@ char* QVCefBrowser::GetHTMLText() {
     // The source comes into the client's result slot, as a script's answer does.
     class SourceVisitor : public QVWebEngineStringVisitor {
     public:
-        explicit SourceVisitor(std::shared_ptr<QVCefClient> client) : m_client(std::move(client)) {}
-        void Visit(const std::string& text) override {
-            QVCefResultSlot& slot = m_client->GetResultSlot();
-            slot.success = true;
-            slot.string_value = text;
-            slot.value_type = 5;
-            slot.received = true;
-        }
+        SourceVisitor(std::shared_ptr<QVCefClient> client, int32_t request_id)
+            : m_client(std::move(client)), m_request_id(request_id) {}
+        void Visit(const std::string& text) override { m_client->ReceiveText(m_request_id, text); }
 
     private:
         std::shared_ptr<QVCefClient> m_client;
+        int32_t m_request_id;
     };
-    m_client->ClearResult();
-    engine_browser->GetMainFrameSource(std::make_shared<SourceVisitor>(m_client));
+    int32_t request_id = m_client->ClearResult();
+    engine_browser->GetMainFrameSource(std::make_shared<SourceVisitor>(m_client, request_id));
     QVCefResultSlot& slot = m_client->GetResultSlot();
-    (void)QVCefWaitUntil([&slot]() { return slot.received.load(); }, kQVCefCreateSeconds);
+    (void)QVCefWaitUntil([&slot]() { return slot.received.load(std::memory_order_acquire); },
+                         kQVCefCreateSeconds);
     std::string text;
     if (!QVCefResultToText(*m_client, text)) return nullptr;
     return CloneOrNull(text);

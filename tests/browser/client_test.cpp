@@ -440,6 +440,97 @@ TEST_F(BrowserClientTest, HandlerNamesSplitAtLineFeedsAndCallsArriveTyped) {
     EXPECT_TRUE(m_engine->GetBrowser(1)->GetHandlerNames().empty());
 }
 
+TEST_F(BrowserClientTest, ForgedHandlerCallsReachOnlyRegisteredNames) {
+    ASSERT_TRUE(
+        QVBrowserSetStringProperty(m_browser, kQVBrowserPropertyJavaScriptHandlers, "save\nlog"));
+    using Value = QVWebEngineValue;
+    std::shared_ptr<QVWebEngineBrowser> engine_browser = Own()->GetEngineBrowser();
+    ASSERT_NE(engine_browser, nullptr);
+    // What a page's script side might send, straight to the client.
+    struct Case {
+        const char* name;
+        std::vector<Value> arguments;
+        bool handled;
+        const char* called;
+    };
+    const Case cases[] = {
+        {"cefbrowser_js_handler",
+         {Value::String("log"), Value::List({Value::Int(1)})},
+         true,
+         "log"},
+        {"cefbrowser_js_handler", {Value::String("steal"), Value::List({})}, true, nullptr},
+        {"cefbrowser_js_handler", {Value::String("save"), Value::List({Value()})}, true, nullptr},
+        {"cefbrowser_js_handler", {Value::String("save")}, true, nullptr},
+        {"cefbrowser_other", {Value::String("save"), Value::List({})}, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.arguments[0].string_value);
+        m_calls.clear();
+        QVWebEngineProcessMessage message{c.name, c.arguments};
+        EXPECT_EQ(Own()->GetClient()->OnProcessMessageReceived(*engine_browser, message),
+                  c.handled);
+        Deliver();
+        if (c.called == nullptr) {
+            EXPECT_TRUE(m_calls.empty());
+        } else {
+            ASSERT_EQ(m_calls.size(), 1u);
+            EXPECT_EQ(m_calls[0].name, c.called);
+        }
+    }
+}
+
+TEST_F(BrowserClientTest, AnAnswerForAnotherRequestIsIgnored) {
+    using Value = QVWebEngineValue;
+    std::shared_ptr<QVWebEngineBrowser> engine_browser = Own()->GetEngineBrowser();
+    ASSERT_NE(engine_browser, nullptr);
+    QVCefClient& client = *Own()->GetClient();
+    auto answer = [](const char* text, std::vector<Value> identifier) {
+        QVWebEngineProcessMessage message{"cefbrowser_result",
+                                          {Value::Bool(true), Value::String(text)}};
+        message.arguments.insert(message.arguments.end(), identifier.begin(), identifier.end());
+        return message;
+    };
+    struct Case {
+        const char* label;
+        // Relative to the request waited for; none for an answer without an identifier.
+        std::vector<int32_t> offsets;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the request's own", {0}, true},
+        {"an earlier request's", {-1}, false},
+        {"a later request's", {1}, false},
+        {"no identifier: the latest request's", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        int32_t request = client.ClearResult();
+        std::vector<Value> identifier;
+        for (int32_t offset : c.offsets)
+            identifier.push_back(Value::Int(request + offset));
+        EXPECT_TRUE(client.OnProcessMessageReceived(*engine_browser, answer("late", identifier)));
+        std::string text;
+        EXPECT_EQ(QVCefResultToText(client, text), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(text, "late");
+        }
+    }
+    // A second answer to the same request does not replace the first.
+    int32_t request = client.ClearResult();
+    EXPECT_TRUE(
+        client.OnProcessMessageReceived(*engine_browser, answer("first", {Value::Int(request)})));
+    EXPECT_TRUE(
+        client.OnProcessMessageReceived(*engine_browser, answer("second", {Value::Int(request)})));
+    std::string text;
+    EXPECT_TRUE(QVCefResultToText(client, text));
+    EXPECT_EQ(text, "first");
+    // A script still answers after all this.
+    char* result = nullptr;
+    ASSERT_TRUE(QVBrowserEvaluateJavaScript(m_browser, "7", result));
+    EXPECT_EQ(std::string(result), "7");
+    QVMemoryDeallocate(result);
+}
+
 TEST_F(BrowserClientTest, EventsStillQueuedDieWithTheBrowser) {
     ASSERT_TRUE(QVBrowserGoToURL(m_browser, "test:ok/late"));
     m_engine->Flush();

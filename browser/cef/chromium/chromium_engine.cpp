@@ -15,11 +15,13 @@ constexpr uint32_t kSetUpTimeoutMs = 10000;
 constexpr const char* kBinding = "__qvHandlerCall";
 
 // The script that makes each name a function of the page calling the binding with the name
-// and the call's arguments; it first removes the functions an earlier list made.
+// and the call's arguments; it first removes the functions an earlier list made. Only the main
+// frame's documents get them: a frame of another page must not reach the host's handlers.
 std::string HandlerScript(const std::vector<std::string>& names) {
     nlohmann::json list = names;
     return "(function(){var b=globalThis." + std::string(kBinding) +
-           ";if(typeof b!=='function')return;var old=globalThis.__qvHandlerNames||[];"
+           ";if(typeof b!=='function'||typeof window==='undefined'||window!==window.top)return;var "
+           "old=globalThis.__qvHandlerNames||[];"
            "for(var i=0;i<old.length;i++)delete globalThis[old[i]];var names=" +
            list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
            ";globalThis.__qvHandlerNames=names;names.forEach(function(n){globalThis[n]="
@@ -133,10 +135,8 @@ void QVChromiumBrowser::SetUpFrameSession(const std::string& session) {
         frame_sessions_.push_back(session);
         if (handlers_installed_) script = HandlerScript(handlers_);
     }
-    engine_.Post("Runtime.addBinding", {{"name", kBinding}}, session);
-    // The frame waits for us: its document has not started, so the script is in time for it.
-    if (!script.empty())
-        engine_.Post("Page.addScriptToEvaluateOnNewDocument", {{"source", script}}, session);
+    // A frame in a session of its own is never the main frame: it gets no handler functions.
+    (void)script;
 }
 
 void QVChromiumBrowser::ForgetFrameSession(const std::string& session) {
@@ -223,16 +223,13 @@ bool QVChromiumBrowser::SendProcessMessage(const QVWebEngineProcessMessage& mess
             handlers_installed_ = true;
             sessions = frame_sessions_;
         }
-        sessions.insert(sessions.begin(), session_);
-        // Every later document gets the newest list (the scripts run in the order added, the
-        // last one replacing what the earlier made); the current ones get it now. Frames of
-        // other sites have sessions of their own.
-        for (const std::string& session : sessions) {
-            if (changed)
-                engine_.Post("Page.addScriptToEvaluateOnNewDocument", {{"source", script}},
-                             session);
-            engine_.Post("Runtime.evaluate", {{"expression", script}}, session);
-        }
+        (void)sessions;
+        // Every later document of the main frame gets the newest list (the scripts run in the
+        // order added, the last one replacing what the earlier made); the current one gets it
+        // now. Frames of other sites have sessions of their own and get nothing.
+        if (changed)
+            engine_.Post("Page.addScriptToEvaluateOnNewDocument", {{"source", script}}, session_);
+        engine_.Post("Runtime.evaluate", {{"expression", script}}, session_);
         return true;
     }
     if (message.name == "cefbrowser_request_execute_script") {
@@ -241,19 +238,28 @@ bool QVChromiumBrowser::SendProcessMessage(const QVWebEngineProcessMessage& mess
             return false;
         // The answer may come after the browser closed: then nobody waits for it.
         std::weak_ptr<QVChromiumBrowser> weak_self = weak_from_this();
+        // The request's identifier goes back with its answer, so that a late answer is known.
+        bool has_identifier = message.arguments.size() >= 2 &&
+                              message.arguments[1].type == QVWebEngineValue::Type::kInt;
+        int32_t identifier = has_identifier ? message.arguments[1].int_value : 0;
         return engine_.PostThen(
             "Runtime.evaluate",
             {{"expression", message.arguments[0].string_value}, {"returnByValue", true}}, session_,
-            [weak_self](bool failed, const nlohmann::json& result, const std::string&) {
+            [weak_self, has_identifier, identifier](bool failed, const nlohmann::json& result,
+                                                    const std::string&) {
                 std::shared_ptr<QVChromiumBrowser> self = weak_self.lock();
                 std::shared_ptr<QVWebEngineClient> client =
                     self == nullptr ? nullptr : self->client();
                 if (client == nullptr) return;
-                bool success = !failed && QVJsonMember(result, "exceptionDetails").is_null();
-                QVWebEngineValue value = success ? ResultValue(QVJsonMember(result, "result"))
-                                                 : QVWebEngineValue::String("");
-                (void)client->OnProcessMessageReceived(*self,
-                                                       ScriptResult(success, std::move(value)));
+                const nlohmann::json& remote = QVJsonMember(result, "result");
+                // A script without a value has nothing to answer.
+                bool success = !failed && QVJsonMember(result, "exceptionDetails").is_null() &&
+                               QVJsonString(remote, "type") != "undefined";
+                QVWebEngineValue value =
+                    success ? ResultValue(remote) : QVWebEngineValue::String("");
+                QVWebEngineProcessMessage answer = ScriptResult(success, std::move(value));
+                if (has_identifier) answer.arguments.push_back(QVWebEngineValue::Int(identifier));
+                (void)client->OnProcessMessageReceived(*self, answer);
             });
     }
     return false;

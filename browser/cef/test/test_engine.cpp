@@ -309,16 +309,19 @@ bool QVTestWebEngineBrowser::SendProcessMessage(const QVWebEngineProcessMessage&
     }
     if (message.name == "cefbrowser_request_execute_script" && !message.arguments.empty()) {
         std::string script = message.arguments[0].string_value;
+        std::vector<QVWebEngineValue> identifier(message.arguments.begin() + 1,
+                                                 message.arguments.end());
         std::weak_ptr<QVTestWebEngineBrowser> self = weak_from_this();
-        m_engine.Post([self, script]() {
-            if (auto browser = self.lock()) browser->AnswerScript(script);
+        m_engine.Post([self, script, identifier]() {
+            if (auto browser = self.lock()) browser->AnswerScript(script, identifier);
         });
         return true;
     }
     return true;
 }
 
-void QVTestWebEngineBrowser::AnswerScript(const std::string& script) {
+void QVTestWebEngineBrowser::AnswerScript(const std::string& script,
+                                          const std::vector<QVWebEngineValue>& identifier) {
     using Value = QVWebEngineValue;
     if (script == "silent") return;
     Value success = Value::Bool(true);
@@ -340,6 +343,8 @@ void QVTestWebEngineBrowser::AnswerScript(const std::string& script) {
         value = Value::String(script);
     }
     QVWebEngineProcessMessage answer{"cefbrowser_result", {success, value}};
+    // The request's identifier is echoed after the two values of the answer.
+    answer.arguments.insert(answer.arguments.end(), identifier.begin(), identifier.end());
     (void)m_client->OnProcessMessageReceived(*this, answer);
 }
 

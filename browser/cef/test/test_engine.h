@@ -62,7 +62,7 @@ public:
 private:
     void Load(const std::string& url, const std::string* html, bool user_gesture);
     bool Request(const QVWebEngineFrame& frame, const std::string& url, bool user_gesture);
-    void AnswerScript(const std::string& script);
+    void AnswerScript(const std::string& script, const std::vector<QVWebEngineValue>& identifier);
 
     QVTestWebEngine& m_engine;
     const int32_t m_id;
