@@ -26,8 +26,8 @@ public:
         return QVChromiumRequestOutcome::kContinue;
     }
     QVChromiumPage* page = nullptr;
-    void OnAuthRequired(const std::string& request, bool, const std::string&, uint16_t,
-                        const std::string&, const std::string&) override {
+    void OnAuthRequired(const std::string& request, bool, const std::string&, const std::string&,
+                        uint16_t, const std::string&, const std::string&) override {
         page->AnswerAuth(request, true, "u", "p");
     }
     void OnSecurityChanged(bool) override {}

@@ -51,8 +51,9 @@ public:
                         const std::string& url, bool user_gesture, bool is_redirect) override;
     bool OnBeforeResourceLoad(QVWebEngineBrowser& browser, const QVWebEngineFrame& frame,
                               const std::string& url, QVWebEngineHeaderMap& r_headers) override;
-    bool GetAuthCredentials(QVWebEngineBrowser& browser, bool is_proxy, const std::string& host,
-                            int32_t port, const std::string& realm, const std::string& scheme,
+    bool GetAuthCredentials(QVWebEngineBrowser& browser, bool is_proxy, const std::string& origin,
+                            const std::string& host, int32_t port, const std::string& realm,
+                            const std::string& scheme,
                             const std::shared_ptr<QVWebEngineAuthCallback>& callback) override;
     void OnLoadStart(QVWebEngineBrowser& browser, const QVWebEngineFrame& frame) override;
     void OnLoadEnd(QVWebEngineBrowser& browser, const QVWebEngineFrame& frame,

@@ -77,11 +77,13 @@ public:
              std::string& r_password) override {
         asked.push_back(challenge.host + ":" + std::to_string(challenge.port) + " " +
                         challenge.realm + " " + std::to_string(challenge.scheme_index));
+        messages.push_back(challenge.texts.message);
         r_user_name = user_name;
         r_password = password;
         return true;
     }
     std::vector<std::string> asked;
+    std::vector<std::string> messages;
     std::string user_name = "user";
     std::string password = "secret";
 };
@@ -264,9 +266,63 @@ TEST_F(BrowserClientTest, CredentialsAreAskedForTheChallengesOwnHost) {
         EXPECT_EQ(prompt->asked.size(), c.asked);
     }
     EXPECT_EQ(prompt->asked.front(), "auth.example:8080 Zone 0");
+    EXPECT_EQ(prompt->messages.front(),
+              "To view this page, you must log into this area on auth.example:8080");
+    // A challenger whose URL gives no prompt is refused without asking.
+    EXPECT_EQ(m_engine->RequestCredentials(1, "auth.example", 80, "Zone", "basic",
+                                           "http://auth.example:8o"),
+              "refused");
+    EXPECT_EQ(prompt->asked.size(), 2u);
     // An empty password is no answer.
     prompt->password.clear();
     EXPECT_EQ(m_engine->RequestCredentials(1, "auth.example", 80, "", "digest"), "refused");
+}
+
+TEST(BrowserAuthTextsTest, ThePromptNamesTheHostAndHowThePasswordTravels) {
+    const char* secure = "Your password will be sent securely.";
+    const char* unencrypted = "Your password will be sent unencrypted.";
+    struct Case {
+        const char* url;
+        const char* realm;
+        uint32_t scheme_index;
+        bool made;
+        const char* message;
+        const char* realm_text;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"https://example.org", "Staff", 0, true,
+         "To view this page, you must log into this area on example.org", "Staff", secure},
+        {"http://example.org:8080", "Staff", 0, true,
+         "To view this page, you must log into this area on example.org:8080", "Staff",
+         unencrypted},
+        {"http://example.org:80/a?b", "", 1, true,
+         "To view this page, you must log into this area on example.org:80", "(unknown)", secure},
+        {"http://example.org", "", 3, true,
+         "To view this page, you must log into this area on example.org", "(unknown)", secure},
+        {"http://example.org", "R", 4, true,
+         "To view this page, you must log into this area on example.org", "R", unencrypted},
+        {"http://[::1]:81", "R", 0, true,
+         "To view this page, you must log into this area on [::1]:81", "R", unencrypted},
+        {"http://example.org:80a", "R", 0, false, "", "", ""},
+        {"http://example.org:", "R", 0, false, "", "", ""},
+        {"http://example.org:-1", "R", 0, false, "", "", ""},
+        {"http://:8080", "R", 0, false, "", "", ""},
+        {"example.org", "R", 0, false, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        QVCefAuthTexts texts;
+        ASSERT_EQ(QVCefFormatAuthTexts(c.url, c.realm, c.scheme_index, texts), c.made);
+        if (!c.made) continue;
+        EXPECT_EQ(texts.message, c.message);
+        EXPECT_EQ(texts.realm, c.realm_text);
+        EXPECT_EQ(texts.security_note, c.note);
+        std::vector<std::string> fixed = {texts.title, texts.user_name_label, texts.password_label,
+                                          texts.accept, texts.cancel};
+        EXPECT_EQ(fixed, (std::vector<std::string>{"Authentication Required",
+                                                   "Username:", "Password:", "Log In", "Cancel"}));
+    }
 }
 
 TEST_F(BrowserClientTest, WithoutItsOwnerTheClientRefusesEverything) {

@@ -139,8 +139,9 @@ public:
     // Credentials to give, or none to refuse; what was asked.
     std::string auth_user;
     std::string auth_asked;
-    bool GetAuthCredentials(QVWebEngineBrowser&, bool is_proxy, const std::string& host,
-                            int32_t port, const std::string& realm, const std::string& scheme,
+    bool GetAuthCredentials(QVWebEngineBrowser&, bool is_proxy, const std::string&,
+                            const std::string& host, int32_t port, const std::string& realm,
+                            const std::string& scheme,
                             const std::shared_ptr<QVWebEngineAuthCallback>& callback) override {
         std::lock_guard<std::mutex> hold(lock);
         auth_asked = std::string(is_proxy ? "proxy " : "") + host + ":" + std::to_string(port) +

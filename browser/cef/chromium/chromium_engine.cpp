@@ -360,12 +360,13 @@ private:
 }  // namespace
 
 void QVChromiumBrowser::OnAuthRequired(const std::string& request, bool is_proxy,
-                                       const std::string& host, uint16_t port,
-                                       const std::string& realm, const std::string& scheme) {
+                                       const std::string& origin, const std::string& host,
+                                       uint16_t port, const std::string& realm,
+                                       const std::string& scheme) {
     auto answer = std::make_shared<AuthAnswer>(weak_from_this(), *page_, request);
     auto client = this->client();
     if (client == nullptr ||
-        !client->GetAuthCredentials(*this, is_proxy, host, port, realm, scheme, answer))
+        !client->GetAuthCredentials(*this, is_proxy, origin, host, port, realm, scheme, answer))
         answer->Cancel();
 }
 

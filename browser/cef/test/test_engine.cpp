@@ -175,14 +175,17 @@ bool QVTestWebEngine::Drag(int32_t browser_id) {
 
 std::string QVTestWebEngine::RequestCredentials(int32_t browser_id, const std::string& host,
                                                 int32_t port, const std::string& realm,
-                                                const std::string& scheme) {
+                                                const std::string& scheme,
+                                                const std::string& origin) {
     std::shared_ptr<QVTestWebEngineBrowser> browser = GetBrowser(browser_id);
+    std::string challenger =
+        origin.empty() ? "http://" + host + ":" + std::to_string(port) : origin;
     if (browser == nullptr) return "no browser";
     auto callback = std::make_shared<RecordingAuthCallback>();
     bool answered = false;
     RunAndWait([&]() {
-        answered = browser->GetClient()->GetAuthCredentials(*browser, false, host, port, realm,
-                                                            scheme, callback);
+        answered = browser->GetClient()->GetAuthCredentials(*browser, false, challenger, host, port,
+                                                            realm, scheme, callback);
     });
     if (!answered) return "refused";
     return callback->answer.empty() ? "pending" : callback->answer;

@@ -108,8 +108,10 @@ public:
     void ShowContextMenu(int32_t browser_id, QVWebEngineMenu& menu);
     bool Drag(int32_t browser_id);
     // "continue USER PASSWORD", "cancel", or "refused" when the client answered false.
+    // Without an origin, "http://HOST:PORT" is the challenger's.
     std::string RequestCredentials(int32_t browser_id, const std::string& host, int32_t port,
-                                   const std::string& realm, const std::string& scheme);
+                                   const std::string& realm, const std::string& scheme,
+                                   const std::string& origin = std::string());
     // The page calls a handler it was given; false when the name was not given.
     bool CallHandler(int32_t browser_id, const std::string& name,
                      std::vector<QVWebEngineValue> arguments);
