@@ -93,6 +93,20 @@ void QVCefBrowser::OnEngineBrowserCreated(const std::shared_ptr<QVWebEngineBrows
 
 void QVCefBrowser::OnEngineBrowserClosed(QVWebEngineBrowser&) {}
 
+bool QVCefBrowser::PostAuthRequest(const QVCefAuthChallenge& challenge,
+                                   const std::shared_ptr<QVWebEngineAuthCallback>& callback) {
+    return QVCefAnswerAuthRequest(*this, challenge, callback);
+}
+
+bool QVCefAnswerAuthRequest(QVCefBrowser& browser, const QVCefAuthChallenge& challenge,
+                            const std::shared_ptr<QVWebEngineAuthCallback>& callback) {
+    std::string user_name, password;
+    if (!browser.PlatformGetAuthCredentials(challenge, user_name, password)) return false;
+    if (user_name.empty() || password.empty()) return false;
+    callback->Continue(user_name, password);
+    return true;
+}
+
 // ---- Properties -----------------------------------------------------------------------------
 
 bool QVCefBrowser::GetBoolProperty(QVBrowserProperty property, bool& r_value) {

@@ -174,11 +174,7 @@ bool QVCefClient::GetAuthCredentials(QVWebEngineBrowser&, bool is_proxy, const s
     // The challenge's own host and port are shown, never those of another resource.
     QVCefAuthChallenge challenge{is_proxy, host, port, realm, index, origin, {}};
     if (!QVCefFormatAuthTexts(origin, realm, index, challenge.texts)) return false;
-    std::string user_name, password;
-    if (!m_owner->PlatformGetAuthCredentials(challenge, user_name, password)) return false;
-    if (user_name.empty() || password.empty()) return false;
-    callback->Continue(user_name, password);
-    return true;
+    return m_owner->PostAuthRequest(challenge, callback);
 }
 
 // ---- The prompt's texts ------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/browser_list.h"
@@ -78,12 +79,14 @@ public:
         asked.push_back(challenge.host + ":" + std::to_string(challenge.port) + " " +
                         challenge.realm + " " + std::to_string(challenge.scheme_index));
         messages.push_back(challenge.texts.message);
+        threads.push_back(std::this_thread::get_id());
         r_user_name = user_name;
         r_password = password;
         return true;
     }
     std::vector<std::string> asked;
     std::vector<std::string> messages;
+    std::vector<std::thread::id> threads;
     std::string user_name = "user";
     std::string password = "secret";
 };
@@ -248,34 +251,56 @@ TEST_F(BrowserClientTest, CredentialsAreAskedForTheChallengesOwnHost) {
     ASSERT_TRUE(QVCefSetCredentialsPrompt(m_factory, prompt));
     ASSERT_TRUE(QVBrowserGoToURL(m_browser, "test:ok/elsewhere"));
     Deliver();
+    // The request waits for the engine thread (this one), where the prompt is asked.
+    auto request = [this](const char* scheme, const char* origin) {
+        std::string answer =
+            m_engine->RequestCredentials(1, "auth.example", 8080, "Zone", scheme, origin);
+        if (answer != "pending") return answer;
+        Deliver();
+        return m_engine->LastCredentialsAnswer();
+    };
     struct Case {
         const char* scheme;
+        const char* user_name;
+        const char* password;
+        const char* origin;
         const char* answer;
         size_t asked;
     };
     const Case cases[] = {
-        {"basic", "continue user secret", 1},
-        {"negotiate", "continue user secret", 2},
-        {"Basic", "refused", 2},  // schemes compare exactly
-        {"bearer", "refused", 2},
+        {"basic", "user", "secret", "", "continue user secret", 1},
+        {"negotiate", "user", "secret", "", "continue user secret", 2},
+        {"Basic", "user", "secret", "", "refused", 2},  // schemes compare exactly
+        {"bearer", "user", "secret", "", "refused", 2},
+        // A challenger whose URL gives no prompt is refused without asking.
+        {"basic", "user", "secret", "http://auth.example:8o", "refused", 2},
+        // Both a user name and a password, or the request is cancelled.
+        {"digest", "user", "", "", "cancel", 3},
+        {"digest", "", "secret", "", "cancel", 4},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.scheme);
-        EXPECT_EQ(m_engine->RequestCredentials(1, "auth.example", 8080, "Zone", c.scheme),
-                  c.answer);
+        SCOPED_TRACE(std::string(c.scheme) + " " + c.origin + " " + c.user_name);
+        prompt->user_name = c.user_name;
+        prompt->password = c.password;
+        EXPECT_EQ(request(c.scheme, c.origin), c.answer);
         EXPECT_EQ(prompt->asked.size(), c.asked);
     }
     EXPECT_EQ(prompt->asked.front(), "auth.example:8080 Zone 0");
     EXPECT_EQ(prompt->messages.front(),
               "To view this page, you must log into this area on auth.example:8080");
-    // A challenger whose URL gives no prompt is refused without asking.
-    EXPECT_EQ(m_engine->RequestCredentials(1, "auth.example", 80, "Zone", "basic",
-                                           "http://auth.example:8o"),
-              "refused");
-    EXPECT_EQ(prompt->asked.size(), 2u);
-    // An empty password is no answer.
-    prompt->password.clear();
-    EXPECT_EQ(m_engine->RequestCredentials(1, "auth.example", 80, "", "digest"), "refused");
+    for (std::thread::id thread : prompt->threads)
+        EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
+TEST_F(BrowserClientTest, ACredentialsRequestStillQueuedIsCancelledWithTheBrowser) {
+    auto prompt = std::make_shared<Prompt>();
+    ASSERT_TRUE(QVCefSetCredentialsPrompt(m_factory, prompt));
+    EXPECT_EQ(m_engine->RequestCredentials(1, "auth.example", 80, "Zone", "basic"), "pending");
+    QVBrowserRelease(m_browser);
+    m_browser = nullptr;
+    Deliver();
+    EXPECT_TRUE(prompt->asked.empty());
+    EXPECT_EQ(m_engine->LastCredentialsAnswer(), "cancel");
 }
 
 TEST(BrowserAuthTextsTest, ThePromptNamesTheHostAndHowThePasswordTravels) {

@@ -18,16 +18,39 @@ bool IsDecimal(const std::string& text) {
     return true;
 }
 
-class RecordingAuthCallback : public QVWebEngineAuthCallback {
+}  // namespace
+
+// The first answer counts, as with a real engine.
+class QVTestAuthCallback : public QVWebEngineAuthCallback {
 public:
     void Continue(const std::string& user_name, const std::string& password) override {
-        answer = "continue " + user_name + " " + password;
+        Answer("continue " + user_name + " " + password);
     }
-    void Cancel() override { answer = "cancel"; }
-    std::string answer;
+    void Cancel() override { Answer("cancel"); }
+    std::string Get() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_answer;
+    }
+
+private:
+    void Answer(std::string answer) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_answer.empty()) m_answer = std::move(answer);
+    }
+    std::mutex m_lock;
+    std::string m_answer;
 };
 
-}  // namespace
+std::string QVTestWebEngine::LastCredentialsAnswer() {
+    std::shared_ptr<QVTestAuthCallback> callback;
+    {
+        std::lock_guard<std::mutex> guard(m_auth_lock);
+        callback = m_last_auth;
+    }
+    if (callback == nullptr) return "none";
+    std::string answer = callback->Get();
+    return answer.empty() ? "pending" : answer;
+}
 
 // ---- The engine -----------------------------------------------------------------------------
 
@@ -181,14 +204,19 @@ std::string QVTestWebEngine::RequestCredentials(int32_t browser_id, const std::s
     std::string challenger =
         origin.empty() ? "http://" + host + ":" + std::to_string(port) : origin;
     if (browser == nullptr) return "no browser";
-    auto callback = std::make_shared<RecordingAuthCallback>();
+    auto callback = std::make_shared<QVTestAuthCallback>();
+    {
+        std::lock_guard<std::mutex> guard(m_auth_lock);
+        m_last_auth = callback;
+    }
     bool answered = false;
     RunAndWait([&]() {
         answered = browser->GetClient()->GetAuthCredentials(*browser, false, challenger, host, port,
                                                             realm, scheme, callback);
     });
     if (!answered) return "refused";
-    return callback->answer.empty() ? "pending" : callback->answer;
+    std::string answer = callback->Get();
+    return answer.empty() ? "pending" : answer;
 }
 
 bool QVTestWebEngine::CallHandler(int32_t browser_id, const std::string& name,
