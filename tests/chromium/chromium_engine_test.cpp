@@ -405,7 +405,18 @@ TEST_F(ChromiumEngineTest, TextIsServedForItsBaseURLAndScriptsAnswer) {
         {"throw new Error('no')", false, QVWebEngineValue::Type::kString, "", 0},
         {"undefined", false, QVWebEngineValue::Type::kString, "", 0},
         {"'abc'", true, QVWebEngineValue::Type::kString, "abc", 0},
-        {"[1, 'a']", true, QVWebEngineValue::Type::kString, "[1,\"a\"]", 0},
+        {"[1, 'a']", true, QVWebEngineValue::Type::kString, "1,a", 0},
+        {"({})", true, QVWebEngineValue::Type::kString, "[object Object]", 0},
+        {"({toString() { return 'own'; }})", true, QVWebEngineValue::Type::kString, "own", 0},
+        {"Object.create(null)", false, QVWebEngineValue::Type::kString, "", 0},
+        {"null", true, QVWebEngineValue::Type::kString, "null", 0},
+        {"true", true, QVWebEngineValue::Type::kString, "true", 0},
+        {"-0", true, QVWebEngineValue::Type::kInt, "", 0},
+        {"0/0", true, QVWebEngineValue::Type::kString, "NaN", 0},
+        {"2 ** 31", true, QVWebEngineValue::Type::kString, "2147483648", 0},
+        {"-(2 ** 31)", true, QVWebEngineValue::Type::kInt, "", INT32_MIN},
+        {"12n", true, QVWebEngineValue::Type::kString, "12", 0},
+        {"Symbol('s')", true, QVWebEngineValue::Type::kString, "Symbol(s)", 0},
     };
     for (const Case& c : cases) {
         client_->Clear();

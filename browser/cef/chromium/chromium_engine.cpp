@@ -79,21 +79,52 @@ bool ToValue(const nlohmann::json& json, QVWebEngineValue& r_value) {
 }
 
 // A script's value as the render side gives it: an integer, or else text.
-QVWebEngineValue ResultValue(const nlohmann::json& remote) {
+// The value of a script's remote object as the answer gives it: a whole number within 32 bits
+// as an integer, a string as itself, a primitive as JavaScript's String() writes it. False
+// where the object itself must be asked (objects, functions, symbols).
+bool PrimitiveResult(const nlohmann::json& remote, QVWebEngineValue& r_value) {
     std::string type = QVJsonString(remote, "type");
     const nlohmann::json& value = QVJsonMember(remote, "value");
-    if (value.is_number()) {
+    std::string special = QVJsonString(remote, "unserializableValue");
+    if (type == "number") {
+        if (special == "-0") {
+            r_value = QVWebEngineValue::Int(0);
+            return true;
+        }
+        if (!special.empty()) {
+            r_value = QVWebEngineValue::String(special);
+            return true;
+        }
+        if (!value.is_number()) return false;
         double number = value.get<double>();
         if (std::floor(number) == number && number >= INT32_MIN && number <= INT32_MAX)
-            return QVWebEngineValue::Int(int32_t(number));
-        return QVWebEngineValue::String(value.dump());
+            r_value = QVWebEngineValue::Int(int32_t(number));
+        else
+            r_value = QVWebEngineValue::String(value.dump());
+        return true;
     }
-    if (value.is_string()) return QVWebEngineValue::String(value.get<std::string>());
-    if (value.is_boolean()) return QVWebEngineValue::String(value.get<bool>() ? "true" : "false");
-    if (type == "undefined" || value.is_null()) return QVWebEngineValue::String("");
-    return QVWebEngineValue::String(
-        value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    if (type == "string" && value.is_string()) {
+        r_value = QVWebEngineValue::String(value.get<std::string>());
+        return true;
+    }
+    if (type == "boolean" && value.is_boolean()) {
+        r_value = QVWebEngineValue::String(value.get<bool>() ? "true" : "false");
+        return true;
+    }
+    if (type == "bigint" && !special.empty()) {
+        if (special.back() == 'n') special.pop_back();
+        r_value = QVWebEngineValue::String(special);
+        return true;
+    }
+    if (type == "object" && QVJsonString(remote, "subtype") == "null") {
+        r_value = QVWebEngineValue::String("null");
+        return true;
+    }
+    return false;
 }
+
+// The objects a script's answer keeps alive until its text is read.
+constexpr const char* kResultGroup = "qv-script-result";
 
 QVWebEngineProcessMessage ScriptResult(bool success, QVWebEngineValue value) {
     QVWebEngineProcessMessage message;
@@ -242,24 +273,61 @@ bool QVChromiumBrowser::SendProcessMessage(const QVWebEngineProcessMessage& mess
         bool has_identifier = message.arguments.size() >= 2 &&
                               message.arguments[1].type == QVWebEngineValue::Type::kInt;
         int32_t identifier = has_identifier ? message.arguments[1].int_value : 0;
+        std::string session = session_;
+        QVChromiumEngine* engine = &engine_;
+        auto answer = [weak_self, has_identifier, identifier](bool success,
+                                                              QVWebEngineValue value) {
+            std::shared_ptr<QVChromiumBrowser> self = weak_self.lock();
+            std::shared_ptr<QVWebEngineClient> client = self == nullptr ? nullptr : self->client();
+            if (client == nullptr) return;
+            QVWebEngineProcessMessage message = ScriptResult(success, std::move(value));
+            if (has_identifier) message.arguments.push_back(QVWebEngineValue::Int(identifier));
+            (void)client->OnProcessMessageReceived(*self, message);
+        };
         return engine_.PostThen(
             "Runtime.evaluate",
-            {{"expression", message.arguments[0].string_value}, {"returnByValue", true}}, session_,
-            [weak_self, has_identifier, identifier](bool failed, const nlohmann::json& result,
-                                                    const std::string&) {
-                std::shared_ptr<QVChromiumBrowser> self = weak_self.lock();
-                std::shared_ptr<QVWebEngineClient> client =
-                    self == nullptr ? nullptr : self->client();
-                if (client == nullptr) return;
+            {{"expression", message.arguments[0].string_value}, {"objectGroup", kResultGroup}},
+            session_,
+            [answer, engine, session](bool failed, const nlohmann::json& result,
+                                      const std::string&) {
                 const nlohmann::json& remote = QVJsonMember(result, "result");
-                // A script without a value has nothing to answer.
-                bool success = !failed && QVJsonMember(result, "exceptionDetails").is_null() &&
-                               QVJsonString(remote, "type") != "undefined";
-                QVWebEngineValue value =
-                    success ? ResultValue(remote) : QVWebEngineValue::String("");
-                QVWebEngineProcessMessage answer = ScriptResult(success, std::move(value));
-                if (has_identifier) answer.arguments.push_back(QVWebEngineValue::Int(identifier));
-                (void)client->OnProcessMessageReceived(*self, answer);
+                // A script that threw or gave no value has nothing to answer.
+                if (failed || !QVJsonMember(result, "exceptionDetails").is_null() ||
+                    QVJsonString(remote, "type") == "undefined") {
+                    answer(false, QVWebEngineValue::String(""));
+                    return;
+                }
+                QVWebEngineValue value;
+                std::string object = QVJsonString(remote, "objectId");
+                if (PrimitiveResult(remote, value) || object.empty()) {
+                    engine->Post("Runtime.releaseObjectGroup", {{"objectGroup", kResultGroup}},
+                                 session);
+                    bool known = value.type != QVWebEngineValue::Type::kNull;
+                    answer(known, known ? std::move(value) : QVWebEngineValue::String(""));
+                    return;
+                }
+                // An object answers with the text its own conversion gives; strict, so that a
+                // symbol stays the primitive that String() can write.
+                bool asked = engine->PostThen(
+                    "Runtime.callFunctionOn",
+                    {{"functionDeclaration", "function(){'use strict';return String(this)}"},
+                     {"objectId", object},
+                     {"returnByValue", true}},
+                    session,
+                    [answer, engine, session](bool text_failed, const nlohmann::json& text,
+                                              const std::string&) {
+                        engine->Post("Runtime.releaseObjectGroup", {{"objectGroup", kResultGroup}},
+                                     session);
+                        const nlohmann::json& written =
+                            QVJsonMember(QVJsonMember(text, "result"), "value");
+                        if (text_failed || !QVJsonMember(text, "exceptionDetails").is_null() ||
+                            !written.is_string()) {
+                            answer(false, QVWebEngineValue::String(""));
+                            return;
+                        }
+                        answer(true, QVWebEngineValue::String(written.get<std::string>()));
+                    });
+                if (!asked) answer(false, QVWebEngineValue::String(""));
             });
     }
     return false;
