@@ -345,17 +345,28 @@ void QVChromiumBrowser::GetMainFrameSource(
     const std::shared_ptr<QVWebEngineStringVisitor>& visitor) {
     if (visitor == nullptr) return;
     std::shared_ptr<QVWebEngineStringVisitor> kept = visitor;
-    auto deliver = [kept](bool failed, const nlohmann::json& result, const std::string&) {
-        const nlohmann::json& value = QVJsonMember(QVJsonMember(result, "result"), "value");
-        // The visitor always hears once, so that nobody waits for a source that cannot come.
-        kept->Visit(!failed && value.is_string() ? value.get<std::string>() : std::string());
+    std::string session = session_;
+    QVChromiumEngine* engine = &engine_;
+    // The main document's node, then its outer HTML (the doctype included).
+    auto document = [kept, engine, session](bool failed, const nlohmann::json& result,
+                                            const std::string&) {
+        std::string object = QVJsonString(QVJsonMember(result, "result"), "objectId");
+        auto deliver = [kept, engine, session](bool html_failed, const nlohmann::json& html,
+                                               const std::string&) {
+            engine->Post("Runtime.releaseObjectGroup", {{"objectGroup", kResultGroup}}, session);
+            const nlohmann::json& text = QVJsonMember(html, "outerHTML");
+            // The visitor always hears once, so that nobody waits for a source that cannot
+            // come.
+            kept->Visit(!html_failed && text.is_string() ? text.get<std::string>() : std::string());
+        };
+        if (failed || object.empty() ||
+            !engine->PostThen("DOM.getOuterHTML", {{"objectId", object}}, session, deliver))
+            kept->Visit(std::string());
     };
     if (page_ == nullptr ||
-        !engine_.PostThen(
-            "Runtime.evaluate",
-            {{"expression", "document.documentElement ? document.documentElement.outerHTML : ''"},
-             {"returnByValue", true}},
-            session_, deliver))
+        !engine_.PostThen("Runtime.evaluate",
+                          {{"expression", "document"}, {"objectGroup", kResultGroup}}, session_,
+                          document))
         kept->Visit(std::string());
 }
 
