@@ -1,6 +1,7 @@
 #include "browser/cef/cef_browser.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -18,6 +19,14 @@ char* CloneOrNull(const std::string& text) {
 // The style expression of a scrollbar's page.
 const char* ScrollbarStyle(bool vertical) {
     return vertical ? "document.body.style.overflowY" : "document.body.style.overflowX";
+}
+
+// The script showing ("" leaves the page's own choice) or hiding the scroll bar.
+std::string ScrollbarAssignment(bool vertical, bool enabled) {
+    char script[64];
+    std::snprintf(script, sizeof script, "%s = \"%s\"", ScrollbarStyle(vertical),
+                  enabled ? "" : "hidden");
+    return script;
 }
 
 }  // namespace
@@ -257,15 +266,11 @@ bool QVCefBrowser::GetHorizontalScrollbarEnabled() {
 }
 
 void QVCefBrowser::SetVerticalScrollbarEnabled(bool enabled) {
-    std::string script =
-        std::string(ScrollbarStyle(true)) + " = \"" + (enabled ? "" : "hidden") + "\"";
-    (void)QVCefExecuteScript(*this, script);
+    (void)QVCefExecuteScript(*this, ScrollbarAssignment(true, enabled));
 }
 
 void QVCefBrowser::SetHorizontalScrollbarEnabled(bool enabled) {
-    std::string script =
-        std::string(ScrollbarStyle(false)) + " = \"" + (enabled ? "" : "hidden") + "\"";
-    (void)QVCefExecuteScript(*this, script);
+    (void)QVCefExecuteScript(*this, ScrollbarAssignment(false, enabled));
 }
 
 bool QVCefBrowser::GetAllowNewWindows() {
