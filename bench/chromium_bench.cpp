@@ -1,7 +1,8 @@
 // Headless Chromium through the browser library: a start of the engine (the "chromium"
 // factory) up to its first page loaded from a loopback server, and one further page load in a
 // running browser, each timed until the host's thread has the navigation's end. Skipped (an
-// error in the report) when Chromium is not installed.
+// error in the report) when Chromium is not installed. Then a script's round trip through a
+// page (EvaluateJavaScript), and a page's call of a host handler up to the host's thread.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -61,6 +62,10 @@ void CountCompletions(void* context, QVBrowserRef, QVBrowserNavigationEventType 
     if (type == kQVBrowserNavigationEventTypeNavigate &&
         state == kQVBrowserNavigationStateComplete && !in_frame)
         ++*static_cast<int*>(context);
+}
+
+void CountCalls(void* context, QVBrowserRef, const char*, QVBrowserListRef) {
+    ++*static_cast<int*>(context);
 }
 
 // The loopback server over a folder with one page, for the whole run.
@@ -128,6 +133,10 @@ public:
         return completions_ > before;
     }
 
+    QVBrowserRef browser() const { return browser_; }
+    // The handler's calls that reached the host's thread.
+    int calls = 0;
+
 private:
     bool started_ = false;
     int view_ = 0;
@@ -176,6 +185,55 @@ void BM_ChromiumPageLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ChromiumPageLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ChromiumEvaluate(benchmark::State& state) {
+    if (!Ready(state)) return;
+    Library library;
+    if (!library.Open() || !library.Load(TheSite().page)) {
+        state.SkipWithError("the page did not load");
+        return;
+    }
+    for (auto _ : state) {
+        char* result = nullptr;
+        if (!QVBrowserEvaluateJavaScript(library.browser(), "2+3", result)) {
+            state.SkipWithError("the script gave no answer");
+            break;
+        }
+        QVMemoryDeallocate(result);
+    }
+}
+BENCHMARK(BM_ChromiumEvaluate)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From the script that makes the page call until the host's handler has run.
+void BM_ChromiumHandlerCall(benchmark::State& state) {
+    if (!Ready(state)) return;
+    Library library;
+    if (!library.Open() ||
+        !QVBrowserSetStringProperty(library.browser(), kQVBrowserPropertyJavaScriptHandlers,
+                                    "ping") ||
+        !QVBrowserSetJavaScriptHandler(library.browser(), CountCalls, &library.calls) ||
+        !library.Load(TheSite().page)) {
+        state.SkipWithError("the page did not load");
+        return;
+    }
+    for (auto _ : state) {
+        int before = library.calls;
+        char* result = nullptr;
+        if (!QVBrowserEvaluateJavaScript(library.browser(), "ping(1, 'two', [3]); 1", result)) {
+            state.SkipWithError("the script gave no answer");
+            break;
+        }
+        QVMemoryDeallocate(result);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (library.calls == before && std::chrono::steady_clock::now() < deadline)
+            (void)HostWait();
+        if (library.calls == before) {
+            state.SkipWithError("the call did not arrive");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ChromiumHandlerCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,7 +3,9 @@
 // answering its first choice so that every branch runs.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
+#include "browser/cef/cef_engine.h"
 #include "browser/cef/chromium/chromium_page.h"
 
 namespace {
@@ -26,8 +28,14 @@ public:
         return QVChromiumRequestOutcome::kContinue;
     }
     QVChromiumPage* page = nullptr;
-    void OnAuthRequired(const std::string& request, bool, const std::string&, uint16_t,
-                        const std::string&, const std::string&) override {
+    void OnAuthRequired(const std::string& request, bool, const std::string& origin,
+                        const std::string&, uint16_t, const std::string& realm,
+                        const std::string&) override {
+        // The prompt's texts come from the challenger's URL: made, or refused, never more.
+        QVCefAuthTexts texts;
+        if (QVCefFormatAuthTexts(origin, realm, 0, texts) &&
+            (texts.message.empty() || texts.realm.empty()))
+            std::abort();
         page->AnswerAuth(request, true, "u", "p");
     }
     void OnSecurityChanged(bool) override {}

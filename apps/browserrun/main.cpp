@@ -390,8 +390,13 @@ class FixedCredentials : public QVCefCredentialsPrompt {
 public:
     FixedCredentials(std::string user_name, std::string password)
         : m_user_name(std::move(user_name)), m_password(std::move(password)) {}
-    bool Ask(const QVCefAuthChallenge&, std::string& r_user_name,
+    bool Ask(const QVCefAuthChallenge& challenge, std::string& r_user_name,
              std::string& r_password) override {
+        const QVCefAuthTexts& texts = challenge.texts;
+        std::printf("auth %s|%s|%s|%s|%s|%s|%s|%s\n", texts.title.c_str(), texts.message.c_str(),
+                    texts.realm.c_str(), texts.security_note.c_str(), texts.user_name_label.c_str(),
+                    texts.password_label.c_str(), texts.accept.c_str(), texts.cancel.c_str());
+        std::fflush(stdout);
         r_user_name = m_user_name;
         r_password = m_password;
         return true;

@@ -1,6 +1,7 @@
 #include "browser/cef/cef_browser.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -18,6 +19,14 @@ char* CloneOrNull(const std::string& text) {
 // The style expression of a scrollbar's page.
 const char* ScrollbarStyle(bool vertical) {
     return vertical ? "document.body.style.overflowY" : "document.body.style.overflowX";
+}
+
+// The script showing ("" leaves the page's own choice) or hiding the scroll bar.
+std::string ScrollbarAssignment(bool vertical, bool enabled) {
+    char script[64];
+    std::snprintf(script, sizeof script, "%s = \"%s\"", ScrollbarStyle(vertical),
+                  enabled ? "" : "hidden");
+    return script;
 }
 
 }  // namespace
@@ -92,6 +101,20 @@ void QVCefBrowser::OnEngineBrowserCreated(const std::shared_ptr<QVWebEngineBrows
 }
 
 void QVCefBrowser::OnEngineBrowserClosed(QVWebEngineBrowser&) {}
+
+bool QVCefBrowser::PostAuthRequest(const QVCefAuthChallenge& challenge,
+                                   const std::shared_ptr<QVWebEngineAuthCallback>& callback) {
+    return QVCefAnswerAuthRequest(*this, challenge, callback);
+}
+
+bool QVCefAnswerAuthRequest(QVCefBrowser& browser, const QVCefAuthChallenge& challenge,
+                            const std::shared_ptr<QVWebEngineAuthCallback>& callback) {
+    std::string user_name, password;
+    if (!browser.PlatformGetAuthCredentials(challenge, user_name, password)) return false;
+    if (user_name.empty() || password.empty()) return false;
+    callback->Continue(user_name, password);
+    return true;
+}
 
 // ---- Properties -----------------------------------------------------------------------------
 
@@ -206,22 +229,19 @@ char* QVCefBrowser::GetHTMLText() {
     // The source comes into the client's result slot, as a script's answer does.
     class SourceVisitor : public QVWebEngineStringVisitor {
     public:
-        explicit SourceVisitor(std::shared_ptr<QVCefClient> client) : m_client(std::move(client)) {}
-        void Visit(const std::string& text) override {
-            QVCefResultSlot& slot = m_client->GetResultSlot();
-            slot.success = true;
-            slot.string_value = text;
-            slot.value_type = 5;
-            slot.received = true;
-        }
+        SourceVisitor(std::shared_ptr<QVCefClient> client, int32_t request_id)
+            : m_client(std::move(client)), m_request_id(request_id) {}
+        void Visit(const std::string& text) override { m_client->ReceiveText(m_request_id, text); }
 
     private:
         std::shared_ptr<QVCefClient> m_client;
+        int32_t m_request_id;
     };
-    m_client->ClearResult();
-    engine_browser->GetMainFrameSource(std::make_shared<SourceVisitor>(m_client));
+    int32_t request_id = m_client->ClearResult();
+    engine_browser->GetMainFrameSource(std::make_shared<SourceVisitor>(m_client, request_id));
     QVCefResultSlot& slot = m_client->GetResultSlot();
-    (void)QVCefWaitUntil([&slot]() { return slot.received.load(); }, kQVCefCreateSeconds);
+    (void)QVCefWaitUntil([&slot]() { return slot.received.load(std::memory_order_acquire); },
+                         kQVCefCreateSeconds);
     std::string text;
     if (!QVCefResultToText(*m_client, text)) return nullptr;
     return CloneOrNull(text);
@@ -246,15 +266,11 @@ bool QVCefBrowser::GetHorizontalScrollbarEnabled() {
 }
 
 void QVCefBrowser::SetVerticalScrollbarEnabled(bool enabled) {
-    std::string script =
-        std::string(ScrollbarStyle(true)) + " = \"" + (enabled ? "" : "hidden") + "\"";
-    (void)QVCefExecuteScript(*this, script);
+    (void)QVCefExecuteScript(*this, ScrollbarAssignment(true, enabled));
 }
 
 void QVCefBrowser::SetHorizontalScrollbarEnabled(bool enabled) {
-    std::string script =
-        std::string(ScrollbarStyle(false)) + " = \"" + (enabled ? "" : "hidden") + "\"";
-    (void)QVCefExecuteScript(*this, script);
+    (void)QVCefExecuteScript(*this, ScrollbarAssignment(false, enabled));
 }
 
 bool QVCefBrowser::GetAllowNewWindows() {

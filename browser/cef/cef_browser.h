@@ -75,6 +75,12 @@ public:
     // From an engine thread: the first engine browser is kept.
     virtual void OnEngineBrowserCreated(const std::shared_ptr<QVWebEngineBrowser>& browser);
     virtual void OnEngineBrowserClosed(QVWebEngineBrowser& browser);
+    // From an engine thread: the request is answered now or later (true), or refused. Here
+    // the platform's prompt is asked at once; a browser that delivers its events on the engine
+    // thread asks there, so that no engine thread waits for the user.
+    [[nodiscard]] virtual bool PostAuthRequest(
+        const QVCefAuthChallenge& challenge,
+        const std::shared_ptr<QVWebEngineAuthCallback>& callback);
 
     // Makes the engine browser and waits for it (at most kQVCefCreateSeconds, and no longer
     // than the host's wait lets it).
@@ -103,6 +109,12 @@ private:
 // The browser made by the factory here: headless, its events queued by the engine's threads
 // and delivered on the engine thread, in order, by a run-loop action of the library.
 QVCefBrowser* QVCefBrowserMake(std::shared_ptr<QVCefEngineState> state, void* parent_view);
+
+// Asks the platform's prompt and gives the callback its answer when both a user name and a
+// password came back; false (the callback untouched) otherwise.
+[[nodiscard]] bool QVCefAnswerAuthRequest(QVCefBrowser& browser,
+                                          const QVCefAuthChallenge& challenge,
+                                          const std::shared_ptr<QVWebEngineAuthCallback>& callback);
 
 // Waits through the host's wait function until done() holds, the host's wait answers false or
 // the seconds have passed; whether done() holds at the end.

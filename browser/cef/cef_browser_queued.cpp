@@ -21,8 +21,11 @@ public:
 
     ~QueuedBrowser() override {
         std::lock_guard<std::mutex> guard(m_queue_lock);
-        for (Record& record : m_queue)
+        for (Record& record : m_queue) {
             if (record.list != nullptr) record.list->Release();
+            // Nobody will answer it now: the engine is told at once.
+            if (record.callback != nullptr) record.callback->Cancel();
+        }
     }
 
     void Destroy() override {
@@ -82,11 +85,25 @@ public:
     void OnNavigationRequestUnhandled(bool in_frame, const char* url) override {
         Post(Kind::kNavigationUnhandled, in_frame, url, nullptr);
     }
+    bool PostAuthRequest(const QVCefAuthChallenge& challenge,
+                         const std::shared_ptr<QVWebEngineAuthCallback>& callback) override {
+        if (callback == nullptr) return false;
+        {
+            std::lock_guard<std::mutex> guard(m_queue_lock);
+            Record record{Kind::kAuthRequest, false, "", "", nullptr, nullptr, nullptr};
+            record.challenge = std::make_shared<QVCefAuthChallenge>(challenge);
+            record.callback = callback;
+            m_queue.push_back(std::move(record));
+        }
+        QVBrowserBreakWait();
+        return true;
+    }
     void OnJavaScriptCall(const char* handler, QVBrowserList* parameters) override {
         if (parameters != nullptr) parameters->Retain();
         {
             std::lock_guard<std::mutex> guard(m_queue_lock);
-            m_queue.push_back({Kind::kJavaScriptCall, false, handler, "", parameters});
+            m_queue.push_back(
+                {Kind::kJavaScriptCall, false, handler, "", parameters, nullptr, nullptr});
         }
         QVBrowserBreakWait();
     }
@@ -101,6 +118,7 @@ private:
         kDocumentLoadFailed,
         kNavigationUnhandled,
         kJavaScriptCall,
+        kAuthRequest,
     };
     struct Record {
         Kind kind;
@@ -108,13 +126,15 @@ private:
         std::string text;  // the URL, or the handler's name
         std::string error;
         QVBrowserList* list;
+        std::shared_ptr<QVCefAuthChallenge> challenge;
+        std::shared_ptr<QVWebEngineAuthCallback> callback;
     };
 
     void Post(Kind kind, bool in_frame, const char* url, const char* error) {
         {
             std::lock_guard<std::mutex> guard(m_queue_lock);
             m_queue.push_back({kind, in_frame, url != nullptr ? url : "",
-                               error != nullptr ? error : "", nullptr});
+                               error != nullptr ? error : "", nullptr, nullptr, nullptr});
         }
         QVBrowserBreakWait();
     }
@@ -164,6 +184,10 @@ private:
                 break;
             case Kind::kJavaScriptCall:
                 QVBrowser::OnJavaScriptCall(text, record.list);
+                break;
+            case Kind::kAuthRequest:
+                if (!QVCefAnswerAuthRequest(*this, *record.challenge, record.callback))
+                    record.callback->Cancel();
                 break;
         }
     }

@@ -1,5 +1,6 @@
 #include "browser/cef/cef_client.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -55,10 +56,29 @@ std::string QVCefClient::GetLastResourceURL() {
     return m_last_resource_url;
 }
 
-void QVCefClient::ClearResult() {
+int32_t QVCefClient::ClearResult() {
     std::lock_guard<std::mutex> guard(m_result_lock);
-    m_result.received = false;
+    m_result.received.store(false, std::memory_order_release);
+    m_result.success = false;
+    m_result.value_type = 0;
+    m_result.integer_value = 0;
     m_result.string_value.clear();
+    m_last_request_id = m_last_request_id == INT32_MAX ? 1 : m_last_request_id + 1;
+    m_result.request_id = m_last_request_id;
+    return m_last_request_id;
+}
+
+void QVCefClient::ReceiveText(int32_t request_id, const std::string& text) {
+    {
+        std::lock_guard<std::mutex> guard(m_result_lock);
+        if (request_id != m_result.request_id || m_result.received.load(std::memory_order_acquire))
+            return;
+        m_result.success = true;
+        m_result.string_value = text;
+        m_result.value_type = 5;
+        m_result.received.store(true, std::memory_order_release);
+    }
+    QVBrowserBreakWait();
 }
 
 // ---- Life span ------------------------------------------------------------------------------
@@ -140,9 +160,9 @@ bool QVCefClient::OnBeforeResourceLoad(QVWebEngineBrowser&, const QVWebEngineFra
     return true;
 }
 
-bool QVCefClient::GetAuthCredentials(QVWebEngineBrowser&, bool is_proxy, const std::string& host,
-                                     int32_t port, const std::string& realm,
-                                     const std::string& scheme,
+bool QVCefClient::GetAuthCredentials(QVWebEngineBrowser&, bool is_proxy, const std::string& origin,
+                                     const std::string& host, int32_t port,
+                                     const std::string& realm, const std::string& scheme,
                                      const std::shared_ptr<QVWebEngineAuthCallback>& callback) {
     std::lock_guard<std::mutex> guard(m_owner_lock);
     // Without an owner the browser is closing: the request is cancelled, never left open.
@@ -152,12 +172,9 @@ bool QVCefClient::GetAuthCredentials(QVWebEngineBrowser&, bool is_proxy, const s
         index += 1;
     if (index == std::size(kAuthSchemes)) return false;
     // The challenge's own host and port are shown, never those of another resource.
-    QVCefAuthChallenge challenge{is_proxy, host, port, realm, index};
-    std::string user_name, password;
-    if (!m_owner->PlatformGetAuthCredentials(challenge, user_name, password)) return false;
-    if (user_name.empty() || password.empty()) return false;
-    callback->Continue(user_name, password);
-    return true;
+    QVCefAuthChallenge challenge{is_proxy, host, port, realm, index, origin, {}};
+    if (!QVCefFormatAuthTexts(origin, realm, index, challenge.texts)) return false;
+    return m_owner->PostAuthRequest(challenge, callback);
 }
 
 // ---- Loads ----------------------------------------------------------------------------------
@@ -279,7 +296,13 @@ bool QVCefClient::OnProcessMessageReceived(QVWebEngineBrowser&,
             const QVWebEngineValue& success = message.arguments[0];
             const QVWebEngineValue& value = message.arguments[1];
             std::lock_guard<std::mutex> guard(m_result_lock);
-            if (value.type == Type::kInt || value.type == Type::kString) {
+            // An answer to a request whose wait ended must not answer the next one; an answer
+            // without an identifier is taken for the latest request.
+            bool stale = message.arguments.size() >= 3 &&
+                         (message.arguments[2].type != Type::kInt ||
+                          message.arguments[2].int_value != m_result.request_id);
+            bool already = m_result.received.load(std::memory_order_acquire);
+            if (!stale && !already && (value.type == Type::kInt || value.type == Type::kString)) {
                 m_result.success = success.type == Type::kBool && success.bool_value;
                 if (value.type == Type::kInt) {
                     m_result.integer_value = value.int_value;
@@ -288,7 +311,7 @@ bool QVCefClient::OnProcessMessageReceived(QVWebEngineBrowser&,
                     m_result.string_value = value.string_value;
                     m_result.value_type = 5;
                 }
-                m_result.received = true;
+                m_result.received.store(true, std::memory_order_release);
             }
         }
         QVBrowserBreakWait();
@@ -300,6 +323,9 @@ bool QVCefClient::OnProcessMessageReceived(QVWebEngineBrowser&,
         const QVWebEngineValue& name = message.arguments[0];
         const QVWebEngineValue& arguments = message.arguments[1];
         if (name.type != Type::kString || arguments.type != Type::kList) return true;
+        // Only the names the host gave may reach its handler, whatever the page sends.
+        std::vector<std::string> names = m_owner->GetHandlerList();
+        if (std::find(names.begin(), names.end(), name.string_value) == names.end()) return true;
         QVBrowserListRef list = QVCefListToBrowserList(arguments.list);
         if (list == nullptr) return true;
         m_owner->OnJavaScriptCall(name.string_value.c_str(), list);
@@ -432,10 +458,13 @@ bool QVCefSendAndWait(QVCefBrowser& browser, const QVWebEngineProcessMessage& me
     std::shared_ptr<QVWebEngineBrowser> engine_browser = browser.GetEngineBrowser();
     QVCefClient* client = browser.GetClient().get();
     if (engine_browser == nullptr || client == nullptr) return false;
-    client->ClearResult();
-    if (!engine_browser->SendProcessMessage(message)) return false;
+    int32_t identifier = client->ClearResult();
+    QVWebEngineProcessMessage request = message;
+    request.arguments.push_back(QVWebEngineValue::Int(identifier));
+    if (!engine_browser->SendProcessMessage(request)) return false;
     QVCefResultSlot& slot = client->GetResultSlot();
-    (void)QVCefWaitUntil([&slot]() { return slot.received.load(); }, kResultSeconds);
+    (void)QVCefWaitUntil([&slot]() { return slot.received.load(std::memory_order_acquire); },
+                         kResultSeconds);
     return true;
 }
 
@@ -447,7 +476,7 @@ bool QVCefExecuteScript(QVCefBrowser& browser, const std::string& script) {
 
 bool QVCefResultToText(QVCefClient& client, std::string& r_text) {
     QVCefResultSlot& slot = client.GetResultSlot();
-    if (!slot.received || !slot.success) return false;
+    if (!slot.received.load(std::memory_order_acquire) || !slot.success) return false;
     if (slot.value_type == 5) {
         r_text = slot.string_value;
         return true;

@@ -27,8 +27,11 @@ enum QVCefURLKind : int32_t {
 };
 
 // The one answer of the script side a browser waits for.
+// The values are written before the flag is set (release) and read after it is seen (acquire).
 struct QVCefResultSlot {
     std::atomic<bool> received{false};
+    // The request the slot waits for; an answer naming another one is ignored.
+    int32_t request_id = 0;
     bool success = false;
     // 3 integer, 5 string.
     int32_t value_type = 0;
@@ -48,8 +51,9 @@ public:
                         const std::string& url, bool user_gesture, bool is_redirect) override;
     bool OnBeforeResourceLoad(QVWebEngineBrowser& browser, const QVWebEngineFrame& frame,
                               const std::string& url, QVWebEngineHeaderMap& r_headers) override;
-    bool GetAuthCredentials(QVWebEngineBrowser& browser, bool is_proxy, const std::string& host,
-                            int32_t port, const std::string& realm, const std::string& scheme,
+    bool GetAuthCredentials(QVWebEngineBrowser& browser, bool is_proxy, const std::string& origin,
+                            const std::string& host, int32_t port, const std::string& realm,
+                            const std::string& scheme,
                             const std::shared_ptr<QVWebEngineAuthCallback>& callback) override;
     void OnLoadStart(QVWebEngineBrowser& browser, const QVWebEngineFrame& frame) override;
     void OnLoadEnd(QVWebEngineBrowser& browser, const QVWebEngineFrame& frame,
@@ -69,7 +73,10 @@ public:
     QVCefURLKind GetCurrentPageKind();
     std::string GetLastResourceURL();
     QVCefResultSlot& GetResultSlot() { return m_result; }
-    void ClearResult();
+    // Empties the slot for a new request; its identifier.
+    int32_t ClearResult();
+    // A text answering the request, as a string result; ignored for another request.
+    void ReceiveText(int32_t request_id, const std::string& text);
     int32_t GetMainBrowserId() const { return m_main_browser_id; }
     int32_t GetPopupBrowserId() const { return m_popup_browser_id; }
 
@@ -87,6 +94,7 @@ private:
     std::mutex m_owner_lock;
     QVCefBrowser* m_owner;
     QVCefResultSlot m_result;
+    int32_t m_last_request_id = 0;
     std::mutex m_result_lock;
     std::mutex m_tables_lock;
     std::map<int64_t, FrameError> m_frame_errors;

@@ -14,6 +14,18 @@
 
 enum class QVCefEngineKind : uint8_t { kChromium, kTest };
 
+// What the prompt for credentials shows, in UTF-8.
+struct QVCefAuthTexts {
+    std::string title;
+    std::string message;
+    std::string realm;
+    std::string security_note;
+    std::string user_name_label;
+    std::string password_label;
+    std::string accept;
+    std::string cancel;
+};
+
 // What the host answers for an authentication request: both texts empty, or false, refuse it.
 struct QVCefAuthChallenge {
     bool is_proxy;
@@ -22,7 +34,18 @@ struct QVCefAuthChallenge {
     std::string realm;
     // 0 basic, 1 digest, 2 ntlm, 3 negotiate, 4 spdyproxy.
     uint32_t scheme_index;
+    // The challenger's URL and the prompt's texts made from it.
+    std::string url;
+    QVCefAuthTexts texts;
 };
+
+// Whether the password travels protected: a scheme that never sends it as it is (digest,
+// ntlm, negotiate) or a URL whose scheme is "https".
+bool QVCefIsSecureAuth(uint32_t scheme_index, const std::string& url_scheme);
+// The prompt's texts for the challenger's URL; false when the URL has no host or a port that is
+// not a plain decimal number.
+[[nodiscard]] bool QVCefFormatAuthTexts(const std::string& url, const std::string& realm,
+                                        uint32_t scheme_index, QVCefAuthTexts& r_texts);
 
 class QVCefCredentialsPrompt {
 public:

@@ -162,10 +162,11 @@ public:
                                                     const QVWebEngineFrame& frame,
                                                     const std::string& url,
                                                     QVWebEngineHeaderMap& r_headers) = 0;
-    // True when the callback will be answered (now or later); false cancels the request.
+    // True when the callback will be answered (now or later); false cancels the request. The
+    // origin is the challenger's URL ("https://host:port", the port only where it was given).
     [[nodiscard]] virtual bool GetAuthCredentials(
-        QVWebEngineBrowser& browser, bool is_proxy, const std::string& host, int32_t port,
-        const std::string& realm, const std::string& scheme,
+        QVWebEngineBrowser& browser, bool is_proxy, const std::string& origin,
+        const std::string& host, int32_t port, const std::string& realm, const std::string& scheme,
         const std::shared_ptr<QVWebEngineAuthCallback>& callback) = 0;
 
     // Loads of one frame: OnLoadStart at the commit, OnLoadEnd when it has loaded; a load that

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/browser_list.h"
@@ -77,11 +78,15 @@ public:
              std::string& r_password) override {
         asked.push_back(challenge.host + ":" + std::to_string(challenge.port) + " " +
                         challenge.realm + " " + std::to_string(challenge.scheme_index));
+        messages.push_back(challenge.texts.message);
+        threads.push_back(std::this_thread::get_id());
         r_user_name = user_name;
         r_password = password;
         return true;
     }
     std::vector<std::string> asked;
+    std::vector<std::string> messages;
+    std::vector<std::thread::id> threads;
     std::string user_name = "user";
     std::string password = "secret";
 };
@@ -246,27 +251,103 @@ TEST_F(BrowserClientTest, CredentialsAreAskedForTheChallengesOwnHost) {
     ASSERT_TRUE(QVCefSetCredentialsPrompt(m_factory, prompt));
     ASSERT_TRUE(QVBrowserGoToURL(m_browser, "test:ok/elsewhere"));
     Deliver();
+    // The request waits for the engine thread (this one), where the prompt is asked.
+    auto request = [this](const char* scheme, const char* origin) {
+        std::string answer =
+            m_engine->RequestCredentials(1, "auth.example", 8080, "Zone", scheme, origin);
+        if (answer != "pending") return answer;
+        Deliver();
+        return m_engine->LastCredentialsAnswer();
+    };
     struct Case {
         const char* scheme;
+        const char* user_name;
+        const char* password;
+        const char* origin;
         const char* answer;
         size_t asked;
     };
     const Case cases[] = {
-        {"basic", "continue user secret", 1},
-        {"negotiate", "continue user secret", 2},
-        {"Basic", "refused", 2},  // schemes compare exactly
-        {"bearer", "refused", 2},
+        {"basic", "user", "secret", "", "continue user secret", 1},
+        {"negotiate", "user", "secret", "", "continue user secret", 2},
+        {"Basic", "user", "secret", "", "refused", 2},  // schemes compare exactly
+        {"bearer", "user", "secret", "", "refused", 2},
+        // A challenger whose URL gives no prompt is refused without asking.
+        {"basic", "user", "secret", "http://auth.example:8o", "refused", 2},
+        // Both a user name and a password, or the request is cancelled.
+        {"digest", "user", "", "", "cancel", 3},
+        {"digest", "", "secret", "", "cancel", 4},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.scheme);
-        EXPECT_EQ(m_engine->RequestCredentials(1, "auth.example", 8080, "Zone", c.scheme),
-                  c.answer);
+        SCOPED_TRACE(std::string(c.scheme) + " " + c.origin + " " + c.user_name);
+        prompt->user_name = c.user_name;
+        prompt->password = c.password;
+        EXPECT_EQ(request(c.scheme, c.origin), c.answer);
         EXPECT_EQ(prompt->asked.size(), c.asked);
     }
     EXPECT_EQ(prompt->asked.front(), "auth.example:8080 Zone 0");
-    // An empty password is no answer.
-    prompt->password.clear();
-    EXPECT_EQ(m_engine->RequestCredentials(1, "auth.example", 80, "", "digest"), "refused");
+    EXPECT_EQ(prompt->messages.front(),
+              "To view this page, you must log into this area on auth.example:8080");
+    for (std::thread::id thread : prompt->threads)
+        EXPECT_EQ(thread, std::this_thread::get_id());
+}
+
+TEST_F(BrowserClientTest, ACredentialsRequestStillQueuedIsCancelledWithTheBrowser) {
+    auto prompt = std::make_shared<Prompt>();
+    ASSERT_TRUE(QVCefSetCredentialsPrompt(m_factory, prompt));
+    EXPECT_EQ(m_engine->RequestCredentials(1, "auth.example", 80, "Zone", "basic"), "pending");
+    QVBrowserRelease(m_browser);
+    m_browser = nullptr;
+    Deliver();
+    EXPECT_TRUE(prompt->asked.empty());
+    EXPECT_EQ(m_engine->LastCredentialsAnswer(), "cancel");
+}
+
+TEST(BrowserAuthTextsTest, ThePromptNamesTheHostAndHowThePasswordTravels) {
+    const char* secure = "Your password will be sent securely.";
+    const char* unencrypted = "Your password will be sent unencrypted.";
+    struct Case {
+        const char* url;
+        const char* realm;
+        uint32_t scheme_index;
+        bool made;
+        const char* message;
+        const char* realm_text;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"https://example.org", "Staff", 0, true,
+         "To view this page, you must log into this area on example.org", "Staff", secure},
+        {"http://example.org:8080", "Staff", 0, true,
+         "To view this page, you must log into this area on example.org:8080", "Staff",
+         unencrypted},
+        {"http://example.org:80/a?b", "", 1, true,
+         "To view this page, you must log into this area on example.org:80", "(unknown)", secure},
+        {"http://example.org", "", 3, true,
+         "To view this page, you must log into this area on example.org", "(unknown)", secure},
+        {"http://example.org", "R", 4, true,
+         "To view this page, you must log into this area on example.org", "R", unencrypted},
+        {"http://[::1]:81", "R", 0, true,
+         "To view this page, you must log into this area on [::1]:81", "R", unencrypted},
+        {"http://example.org:80a", "R", 0, false, "", "", ""},
+        {"http://example.org:", "R", 0, false, "", "", ""},
+        {"http://example.org:-1", "R", 0, false, "", "", ""},
+        {"http://:8080", "R", 0, false, "", "", ""},
+        {"example.org", "R", 0, false, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        QVCefAuthTexts texts;
+        ASSERT_EQ(QVCefFormatAuthTexts(c.url, c.realm, c.scheme_index, texts), c.made);
+        if (!c.made) continue;
+        EXPECT_EQ(texts.message, c.message);
+        EXPECT_EQ(texts.realm, c.realm_text);
+        EXPECT_EQ(texts.security_note, c.note);
+        std::vector<std::string> fixed = {texts.title, texts.user_name_label, texts.password_label,
+                                          texts.accept, texts.cancel};
+        EXPECT_EQ(fixed, (std::vector<std::string>{"Authentication Required",
+                                                   "Username:", "Password:", "Log In", "Cancel"}));
+    }
 }
 
 TEST_F(BrowserClientTest, WithoutItsOwnerTheClientRefusesEverything) {
@@ -438,6 +519,97 @@ TEST_F(BrowserClientTest, HandlerNamesSplitAtLineFeedsAndCallsArriveTyped) {
     ASSERT_TRUE(QVBrowserSetStringProperty(m_browser, kQVBrowserPropertyJavaScriptHandlers, ""));
     EXPECT_EQ(StringProperty(kQVBrowserPropertyJavaScriptHandlers), "");
     EXPECT_TRUE(m_engine->GetBrowser(1)->GetHandlerNames().empty());
+}
+
+TEST_F(BrowserClientTest, ForgedHandlerCallsReachOnlyRegisteredNames) {
+    ASSERT_TRUE(
+        QVBrowserSetStringProperty(m_browser, kQVBrowserPropertyJavaScriptHandlers, "save\nlog"));
+    using Value = QVWebEngineValue;
+    std::shared_ptr<QVWebEngineBrowser> engine_browser = Own()->GetEngineBrowser();
+    ASSERT_NE(engine_browser, nullptr);
+    // What a page's script side might send, straight to the client.
+    struct Case {
+        const char* name;
+        std::vector<Value> arguments;
+        bool handled;
+        const char* called;
+    };
+    const Case cases[] = {
+        {"cefbrowser_js_handler",
+         {Value::String("log"), Value::List({Value::Int(1)})},
+         true,
+         "log"},
+        {"cefbrowser_js_handler", {Value::String("steal"), Value::List({})}, true, nullptr},
+        {"cefbrowser_js_handler", {Value::String("save"), Value::List({Value()})}, true, nullptr},
+        {"cefbrowser_js_handler", {Value::String("save")}, true, nullptr},
+        {"cefbrowser_other", {Value::String("save"), Value::List({})}, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.arguments[0].string_value);
+        m_calls.clear();
+        QVWebEngineProcessMessage message{c.name, c.arguments};
+        EXPECT_EQ(Own()->GetClient()->OnProcessMessageReceived(*engine_browser, message),
+                  c.handled);
+        Deliver();
+        if (c.called == nullptr) {
+            EXPECT_TRUE(m_calls.empty());
+        } else {
+            ASSERT_EQ(m_calls.size(), 1u);
+            EXPECT_EQ(m_calls[0].name, c.called);
+        }
+    }
+}
+
+TEST_F(BrowserClientTest, AnAnswerForAnotherRequestIsIgnored) {
+    using Value = QVWebEngineValue;
+    std::shared_ptr<QVWebEngineBrowser> engine_browser = Own()->GetEngineBrowser();
+    ASSERT_NE(engine_browser, nullptr);
+    QVCefClient& client = *Own()->GetClient();
+    auto answer = [](const char* text, std::vector<Value> identifier) {
+        QVWebEngineProcessMessage message{"cefbrowser_result",
+                                          {Value::Bool(true), Value::String(text)}};
+        message.arguments.insert(message.arguments.end(), identifier.begin(), identifier.end());
+        return message;
+    };
+    struct Case {
+        const char* label;
+        // Relative to the request waited for; none for an answer without an identifier.
+        std::vector<int32_t> offsets;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the request's own", {0}, true},
+        {"an earlier request's", {-1}, false},
+        {"a later request's", {1}, false},
+        {"no identifier: the latest request's", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        int32_t request = client.ClearResult();
+        std::vector<Value> identifier;
+        for (int32_t offset : c.offsets)
+            identifier.push_back(Value::Int(request + offset));
+        EXPECT_TRUE(client.OnProcessMessageReceived(*engine_browser, answer("late", identifier)));
+        std::string text;
+        EXPECT_EQ(QVCefResultToText(client, text), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(text, "late");
+        }
+    }
+    // A second answer to the same request does not replace the first.
+    int32_t request = client.ClearResult();
+    EXPECT_TRUE(
+        client.OnProcessMessageReceived(*engine_browser, answer("first", {Value::Int(request)})));
+    EXPECT_TRUE(
+        client.OnProcessMessageReceived(*engine_browser, answer("second", {Value::Int(request)})));
+    std::string text;
+    EXPECT_TRUE(QVCefResultToText(client, text));
+    EXPECT_EQ(text, "first");
+    // A script still answers after all this.
+    char* result = nullptr;
+    ASSERT_TRUE(QVBrowserEvaluateJavaScript(m_browser, "7", result));
+    EXPECT_EQ(std::string(result), "7");
+    QVMemoryDeallocate(result);
 }
 
 TEST_F(BrowserClientTest, EventsStillQueuedDieWithTheBrowser) {

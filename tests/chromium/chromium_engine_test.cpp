@@ -139,8 +139,9 @@ public:
     // Credentials to give, or none to refuse; what was asked.
     std::string auth_user;
     std::string auth_asked;
-    bool GetAuthCredentials(QVWebEngineBrowser&, bool is_proxy, const std::string& host,
-                            int32_t port, const std::string& realm, const std::string& scheme,
+    bool GetAuthCredentials(QVWebEngineBrowser&, bool is_proxy, const std::string&,
+                            const std::string& host, int32_t port, const std::string& realm,
+                            const std::string& scheme,
                             const std::shared_ptr<QVWebEngineAuthCallback>& callback) override {
         std::lock_guard<std::mutex> hold(lock);
         auth_asked = std::string(is_proxy ? "proxy " : "") + host + ":" + std::to_string(port) +
@@ -204,9 +205,13 @@ protected:
         std::ofstream(*site_ / "cross.html")
             << "<html><body>main<iframe src=\"http://localhost:" << port_
             << "/sub.html\"></iframe></body></html>";
+        // The main page calls once its frame, which tries to call first, has loaded.
+        const char* main_call = "onload=\"setTimeout(function(){hello('main')},200)\"";
         std::ofstream(*site_ / "crosscall.html")
-            << "<html><body><iframe src=\"http://localhost:" << port_
-            << "/call.html\"></iframe></body></html>";
+            << "<html><body><iframe src=\"http://localhost:" << port_ << "/call.html\" "
+            << main_call << "></iframe></body></html>";
+        std::ofstream(*site_ / "samecall.html")
+            << "<html><body><iframe src=\"call.html\" " << main_call << "></iframe></body></html>";
         engine_ = new QVChromiumEngine;
         QVWebEngineSettings settings;
         settings.switches = {"enable-media-stream"};
@@ -321,17 +326,22 @@ TEST_F(ChromiumEngineTest, AFrameOfAnotherSiteLoadsAsAFrame) {
     EXPECT_EQ(seen.front(), "start main " + page);
 }
 
-TEST_F(ChromiumEngineTest, AFrameOfAnotherSiteCallsTheHandlers) {
+TEST_F(ChromiumEngineTest, OnlyTheMainFrameCallsTheHandlers) {
     QVWebEngineProcessMessage list{"cebrowser_request_set_js_handler_list",
                                    {QVWebEngineValue::List({QVWebEngineValue::String("hello")})}};
     ASSERT_TRUE(client_->browser->SendProcessMessage(list));
-    ASSERT_TRUE(client_->browser->LoadURL(Url("/crosscall.html")));
-    ASSERT_TRUE(client_->WaitFor("end main"));
-    ASSERT_TRUE(client_->WaitFor("message cefbrowser_js_handler"));
-    std::lock_guard<std::mutex> hold(client_->lock);
-    ASSERT_FALSE(client_->messages.empty());
-    EXPECT_EQ(client_->messages[0].arguments.at(0).string_value, "hello");
-    EXPECT_EQ(client_->messages[0].arguments.at(1).list.size(), 3u);
+    // A frame of another site, and one of the same site: neither reaches the host.
+    for (const char* page : {"/crosscall.html", "/samecall.html"}) {
+        client_->Clear();
+        ASSERT_TRUE(client_->browser->LoadURL(Url(page)));
+        ASSERT_TRUE(client_->WaitFor("end main")) << page;
+        ASSERT_TRUE(client_->WaitFor("message cefbrowser_js_handler")) << page;
+        std::lock_guard<std::mutex> hold(client_->lock);
+        ASSERT_FALSE(client_->messages.empty()) << page;
+        const QVWebEngineValue& arguments = client_->messages[0].arguments.at(1);
+        ASSERT_EQ(arguments.list.size(), 1u) << page;
+        EXPECT_EQ(arguments.list[0].string_value, "main") << page;
+    }
 }
 
 TEST_F(ChromiumEngineTest, FailuresComeBeforeTheErrorPageAndAbortsAlone) {
@@ -393,17 +403,33 @@ TEST_F(ChromiumEngineTest, TextIsServedForItsBaseURLAndScriptsAnswer) {
         {"2 + 3", true, QVWebEngineValue::Type::kInt, "", 5},
         {"1 / 4", true, QVWebEngineValue::Type::kString, "0.25", 0},
         {"throw new Error('no')", false, QVWebEngineValue::Type::kString, "", 0},
-        {"undefined", true, QVWebEngineValue::Type::kString, "", 0},
+        {"undefined", false, QVWebEngineValue::Type::kString, "", 0},
+        {"'abc'", true, QVWebEngineValue::Type::kString, "abc", 0},
+        {"[1, 'a']", true, QVWebEngineValue::Type::kString, "1,a", 0},
+        {"({})", true, QVWebEngineValue::Type::kString, "[object Object]", 0},
+        {"({toString() { return 'own'; }})", true, QVWebEngineValue::Type::kString, "own", 0},
+        {"Object.create(null)", false, QVWebEngineValue::Type::kString, "", 0},
+        {"null", true, QVWebEngineValue::Type::kString, "null", 0},
+        {"true", true, QVWebEngineValue::Type::kString, "true", 0},
+        {"-0", true, QVWebEngineValue::Type::kInt, "", 0},
+        {"0/0", true, QVWebEngineValue::Type::kString, "NaN", 0},
+        {"2 ** 31", true, QVWebEngineValue::Type::kString, "2147483648", 0},
+        {"-(2 ** 31)", true, QVWebEngineValue::Type::kInt, "", INT32_MIN},
+        {"12n", true, QVWebEngineValue::Type::kString, "12", 0},
+        {"Symbol('s')", true, QVWebEngineValue::Type::kString, "Symbol(s)", 0},
     };
     for (const Case& c : cases) {
         client_->Clear();
-        QVWebEngineProcessMessage run{"cefbrowser_request_execute_script",
-                                      {QVWebEngineValue::String(c.script)}};
+        // The request's identifier comes back after the two values.
+        QVWebEngineProcessMessage run{
+            "cefbrowser_request_execute_script",
+            {QVWebEngineValue::String(c.script), QVWebEngineValue::Int(77)}};
         ASSERT_TRUE(client_->browser->SendProcessMessage(run));
         ASSERT_TRUE(client_->WaitFor("message cefbrowser_result")) << c.script;
         std::lock_guard<std::mutex> hold(client_->lock);
         const QVWebEngineProcessMessage& result = client_->messages.at(0);
-        ASSERT_EQ(result.arguments.size(), 2u);
+        ASSERT_EQ(result.arguments.size(), 3u);
+        EXPECT_EQ(result.arguments[2].int_value, 77) << c.script;
         EXPECT_EQ(result.arguments[0].bool_value, c.success) << c.script;
         EXPECT_EQ(result.arguments[1].type, c.type) << c.script;
         EXPECT_EQ(result.arguments[1].string_value, c.text) << c.script;

@@ -55,8 +55,8 @@ public:
                                 : QVChromiumRequestOutcome::kContinue;
     }
     QVChromiumPage* page = nullptr;
-    void OnAuthRequired(const std::string& request, bool is_proxy, const std::string& host,
-                        uint16_t port, const std::string& realm,
+    void OnAuthRequired(const std::string& request, bool is_proxy, const std::string&,
+                        const std::string& host, uint16_t port, const std::string& realm,
                         const std::string& scheme) override {
         log.push_back(std::string("auth ") + (is_proxy ? "proxy " : "") + host + ":" +
                       std::to_string(port) + " " + realm + " " + scheme);

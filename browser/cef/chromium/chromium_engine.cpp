@@ -15,11 +15,13 @@ constexpr uint32_t kSetUpTimeoutMs = 10000;
 constexpr const char* kBinding = "__qvHandlerCall";
 
 // The script that makes each name a function of the page calling the binding with the name
-// and the call's arguments; it first removes the functions an earlier list made.
+// and the call's arguments; it first removes the functions an earlier list made. Only the main
+// frame's documents get them: a frame of another page must not reach the host's handlers.
 std::string HandlerScript(const std::vector<std::string>& names) {
     nlohmann::json list = names;
     return "(function(){var b=globalThis." + std::string(kBinding) +
-           ";if(typeof b!=='function')return;var old=globalThis.__qvHandlerNames||[];"
+           ";if(typeof b!=='function'||typeof window==='undefined'||window!==window.top)return;var "
+           "old=globalThis.__qvHandlerNames||[];"
            "for(var i=0;i<old.length;i++)delete globalThis[old[i]];var names=" +
            list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
            ";globalThis.__qvHandlerNames=names;names.forEach(function(n){globalThis[n]="
@@ -77,21 +79,52 @@ bool ToValue(const nlohmann::json& json, QVWebEngineValue& r_value) {
 }
 
 // A script's value as the render side gives it: an integer, or else text.
-QVWebEngineValue ResultValue(const nlohmann::json& remote) {
+// The value of a script's remote object as the answer gives it: a whole number within 32 bits
+// as an integer, a string as itself, a primitive as JavaScript's String() writes it. False
+// where the object itself must be asked (objects, functions, symbols).
+bool PrimitiveResult(const nlohmann::json& remote, QVWebEngineValue& r_value) {
     std::string type = QVJsonString(remote, "type");
     const nlohmann::json& value = QVJsonMember(remote, "value");
-    if (value.is_number()) {
+    std::string special = QVJsonString(remote, "unserializableValue");
+    if (type == "number") {
+        if (special == "-0") {
+            r_value = QVWebEngineValue::Int(0);
+            return true;
+        }
+        if (!special.empty()) {
+            r_value = QVWebEngineValue::String(special);
+            return true;
+        }
+        if (!value.is_number()) return false;
         double number = value.get<double>();
         if (std::floor(number) == number && number >= INT32_MIN && number <= INT32_MAX)
-            return QVWebEngineValue::Int(int32_t(number));
-        return QVWebEngineValue::String(value.dump());
+            r_value = QVWebEngineValue::Int(int32_t(number));
+        else
+            r_value = QVWebEngineValue::String(value.dump());
+        return true;
     }
-    if (value.is_string()) return QVWebEngineValue::String(value.get<std::string>());
-    if (value.is_boolean()) return QVWebEngineValue::String(value.get<bool>() ? "true" : "false");
-    if (type == "undefined" || value.is_null()) return QVWebEngineValue::String("");
-    return QVWebEngineValue::String(
-        value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    if (type == "string" && value.is_string()) {
+        r_value = QVWebEngineValue::String(value.get<std::string>());
+        return true;
+    }
+    if (type == "boolean" && value.is_boolean()) {
+        r_value = QVWebEngineValue::String(value.get<bool>() ? "true" : "false");
+        return true;
+    }
+    if (type == "bigint" && !special.empty()) {
+        if (special.back() == 'n') special.pop_back();
+        r_value = QVWebEngineValue::String(special);
+        return true;
+    }
+    if (type == "object" && QVJsonString(remote, "subtype") == "null") {
+        r_value = QVWebEngineValue::String("null");
+        return true;
+    }
+    return false;
 }
+
+// The objects a script's answer keeps alive until its text is read.
+constexpr const char* kResultGroup = "qv-script-result";
 
 QVWebEngineProcessMessage ScriptResult(bool success, QVWebEngineValue value) {
     QVWebEngineProcessMessage message;
@@ -133,10 +166,8 @@ void QVChromiumBrowser::SetUpFrameSession(const std::string& session) {
         frame_sessions_.push_back(session);
         if (handlers_installed_) script = HandlerScript(handlers_);
     }
-    engine_.Post("Runtime.addBinding", {{"name", kBinding}}, session);
-    // The frame waits for us: its document has not started, so the script is in time for it.
-    if (!script.empty())
-        engine_.Post("Page.addScriptToEvaluateOnNewDocument", {{"source", script}}, session);
+    // A frame in a session of its own is never the main frame: it gets no handler functions.
+    (void)script;
 }
 
 void QVChromiumBrowser::ForgetFrameSession(const std::string& session) {
@@ -223,16 +254,13 @@ bool QVChromiumBrowser::SendProcessMessage(const QVWebEngineProcessMessage& mess
             handlers_installed_ = true;
             sessions = frame_sessions_;
         }
-        sessions.insert(sessions.begin(), session_);
-        // Every later document gets the newest list (the scripts run in the order added, the
-        // last one replacing what the earlier made); the current ones get it now. Frames of
-        // other sites have sessions of their own.
-        for (const std::string& session : sessions) {
-            if (changed)
-                engine_.Post("Page.addScriptToEvaluateOnNewDocument", {{"source", script}},
-                             session);
-            engine_.Post("Runtime.evaluate", {{"expression", script}}, session);
-        }
+        (void)sessions;
+        // Every later document of the main frame gets the newest list (the scripts run in the
+        // order added, the last one replacing what the earlier made); the current one gets it
+        // now. Frames of other sites have sessions of their own and get nothing.
+        if (changed)
+            engine_.Post("Page.addScriptToEvaluateOnNewDocument", {{"source", script}}, session_);
+        engine_.Post("Runtime.evaluate", {{"expression", script}}, session_);
         return true;
     }
     if (message.name == "cefbrowser_request_execute_script") {
@@ -241,19 +269,65 @@ bool QVChromiumBrowser::SendProcessMessage(const QVWebEngineProcessMessage& mess
             return false;
         // The answer may come after the browser closed: then nobody waits for it.
         std::weak_ptr<QVChromiumBrowser> weak_self = weak_from_this();
+        // The request's identifier goes back with its answer, so that a late answer is known.
+        bool has_identifier = message.arguments.size() >= 2 &&
+                              message.arguments[1].type == QVWebEngineValue::Type::kInt;
+        int32_t identifier = has_identifier ? message.arguments[1].int_value : 0;
+        std::string session = session_;
+        QVChromiumEngine* engine = &engine_;
+        auto answer = [weak_self, has_identifier, identifier](bool success,
+                                                              QVWebEngineValue value) {
+            std::shared_ptr<QVChromiumBrowser> self = weak_self.lock();
+            std::shared_ptr<QVWebEngineClient> client = self == nullptr ? nullptr : self->client();
+            if (client == nullptr) return;
+            QVWebEngineProcessMessage message = ScriptResult(success, std::move(value));
+            if (has_identifier) message.arguments.push_back(QVWebEngineValue::Int(identifier));
+            (void)client->OnProcessMessageReceived(*self, message);
+        };
         return engine_.PostThen(
             "Runtime.evaluate",
-            {{"expression", message.arguments[0].string_value}, {"returnByValue", true}}, session_,
-            [weak_self](bool failed, const nlohmann::json& result, const std::string&) {
-                std::shared_ptr<QVChromiumBrowser> self = weak_self.lock();
-                std::shared_ptr<QVWebEngineClient> client =
-                    self == nullptr ? nullptr : self->client();
-                if (client == nullptr) return;
-                bool success = !failed && QVJsonMember(result, "exceptionDetails").is_null();
-                QVWebEngineValue value = success ? ResultValue(QVJsonMember(result, "result"))
-                                                 : QVWebEngineValue::String("");
-                (void)client->OnProcessMessageReceived(*self,
-                                                       ScriptResult(success, std::move(value)));
+            {{"expression", message.arguments[0].string_value}, {"objectGroup", kResultGroup}},
+            session_,
+            [answer, engine, session](bool failed, const nlohmann::json& result,
+                                      const std::string&) {
+                const nlohmann::json& remote = QVJsonMember(result, "result");
+                // A script that threw or gave no value has nothing to answer.
+                if (failed || !QVJsonMember(result, "exceptionDetails").is_null() ||
+                    QVJsonString(remote, "type") == "undefined") {
+                    answer(false, QVWebEngineValue::String(""));
+                    return;
+                }
+                QVWebEngineValue value;
+                std::string object = QVJsonString(remote, "objectId");
+                if (PrimitiveResult(remote, value) || object.empty()) {
+                    engine->Post("Runtime.releaseObjectGroup", {{"objectGroup", kResultGroup}},
+                                 session);
+                    bool known = value.type != QVWebEngineValue::Type::kNull;
+                    answer(known, known ? std::move(value) : QVWebEngineValue::String(""));
+                    return;
+                }
+                // An object answers with the text its own conversion gives; strict, so that a
+                // symbol stays the primitive that String() can write.
+                bool asked = engine->PostThen(
+                    "Runtime.callFunctionOn",
+                    {{"functionDeclaration", "function(){'use strict';return String(this)}"},
+                     {"objectId", object},
+                     {"returnByValue", true}},
+                    session,
+                    [answer, engine, session](bool text_failed, const nlohmann::json& text,
+                                              const std::string&) {
+                        engine->Post("Runtime.releaseObjectGroup", {{"objectGroup", kResultGroup}},
+                                     session);
+                        const nlohmann::json& written =
+                            QVJsonMember(QVJsonMember(text, "result"), "value");
+                        if (text_failed || !QVJsonMember(text, "exceptionDetails").is_null() ||
+                            !written.is_string()) {
+                            answer(false, QVWebEngineValue::String(""));
+                            return;
+                        }
+                        answer(true, QVWebEngineValue::String(written.get<std::string>()));
+                    });
+                if (!asked) answer(false, QVWebEngineValue::String(""));
             });
     }
     return false;
@@ -271,17 +345,28 @@ void QVChromiumBrowser::GetMainFrameSource(
     const std::shared_ptr<QVWebEngineStringVisitor>& visitor) {
     if (visitor == nullptr) return;
     std::shared_ptr<QVWebEngineStringVisitor> kept = visitor;
-    auto deliver = [kept](bool failed, const nlohmann::json& result, const std::string&) {
-        const nlohmann::json& value = QVJsonMember(QVJsonMember(result, "result"), "value");
-        // The visitor always hears once, so that nobody waits for a source that cannot come.
-        kept->Visit(!failed && value.is_string() ? value.get<std::string>() : std::string());
+    std::string session = session_;
+    QVChromiumEngine* engine = &engine_;
+    // The main document's node, then its outer HTML (the doctype included).
+    auto document = [kept, engine, session](bool failed, const nlohmann::json& result,
+                                            const std::string&) {
+        std::string object = QVJsonString(QVJsonMember(result, "result"), "objectId");
+        auto deliver = [kept, engine, session](bool html_failed, const nlohmann::json& html,
+                                               const std::string&) {
+            engine->Post("Runtime.releaseObjectGroup", {{"objectGroup", kResultGroup}}, session);
+            const nlohmann::json& text = QVJsonMember(html, "outerHTML");
+            // The visitor always hears once, so that nobody waits for a source that cannot
+            // come.
+            kept->Visit(!html_failed && text.is_string() ? text.get<std::string>() : std::string());
+        };
+        if (failed || object.empty() ||
+            !engine->PostThen("DOM.getOuterHTML", {{"objectId", object}}, session, deliver))
+            kept->Visit(std::string());
     };
     if (page_ == nullptr ||
-        !engine_.PostThen(
-            "Runtime.evaluate",
-            {{"expression", "document.documentElement ? document.documentElement.outerHTML : ''"},
-             {"returnByValue", true}},
-            session_, deliver))
+        !engine_.PostThen("Runtime.evaluate",
+                          {{"expression", "document"}, {"objectGroup", kResultGroup}}, session_,
+                          document))
         kept->Visit(std::string());
 }
 
@@ -354,12 +439,13 @@ private:
 }  // namespace
 
 void QVChromiumBrowser::OnAuthRequired(const std::string& request, bool is_proxy,
-                                       const std::string& host, uint16_t port,
-                                       const std::string& realm, const std::string& scheme) {
+                                       const std::string& origin, const std::string& host,
+                                       uint16_t port, const std::string& realm,
+                                       const std::string& scheme) {
     auto answer = std::make_shared<AuthAnswer>(weak_from_this(), *page_, request);
     auto client = this->client();
     if (client == nullptr ||
-        !client->GetAuthCredentials(*this, is_proxy, host, port, realm, scheme, answer))
+        !client->GetAuthCredentials(*this, is_proxy, origin, host, port, realm, scheme, answer))
         answer->Cancel();
 }
 

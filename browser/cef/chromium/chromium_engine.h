@@ -51,8 +51,8 @@ public:
     QVChromiumRequestOutcome OnBeforeResourceLoad(const QVChromiumFrame& frame,
                                                   const std::string& url,
                                                   QVChromiumHeaders& headers) override;
-    void OnAuthRequired(const std::string& request, bool is_proxy, const std::string& host,
-                        uint16_t port, const std::string& realm,
+    void OnAuthRequired(const std::string& request, bool is_proxy, const std::string& origin,
+                        const std::string& host, uint16_t port, const std::string& realm,
                         const std::string& scheme) override;
     void OnSecurityChanged(bool) override {}
     void OnClosed() override {}

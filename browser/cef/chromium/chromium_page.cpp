@@ -441,7 +441,8 @@ void QVChromiumPage::OnAuthRequired(const nlohmann::json& params) {
         if (auth_sessions_.size() >= kMaxTracked) return;
         auth_sessions_[request] = reply_;
     }
-    events_.OnAuthRequired(request, QVJsonString(challenge, "source") == "Proxy", host, port,
+    events_.OnAuthRequired(request, QVJsonString(challenge, "source") == "Proxy",
+                           QVJsonString(challenge, "origin"), host, port,
                            QVJsonString(challenge, "realm"), QVJsonString(challenge, "scheme"));
 }
 

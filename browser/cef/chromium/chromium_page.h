@@ -54,9 +54,9 @@ public:
                                                           QVChromiumHeaders& headers) = 0;
     // A server or proxy asks for credentials, for the host and port of its own challenge; the
     // page's AnswerAuth answers it, now or later.
-    virtual void OnAuthRequired(const std::string& request, bool is_proxy, const std::string& host,
-                                uint16_t port, const std::string& realm,
-                                const std::string& scheme) = 0;
+    virtual void OnAuthRequired(const std::string& request, bool is_proxy,
+                                const std::string& origin, const std::string& host, uint16_t port,
+                                const std::string& realm, const std::string& scheme) = 0;
     virtual void OnSecurityChanged(bool secure) = 0;
     // The page's target is gone (closed or crashed).
     virtual void OnClosed() = 0;

@@ -18,16 +18,39 @@ bool IsDecimal(const std::string& text) {
     return true;
 }
 
-class RecordingAuthCallback : public QVWebEngineAuthCallback {
+}  // namespace
+
+// The first answer counts, as with a real engine.
+class QVTestAuthCallback : public QVWebEngineAuthCallback {
 public:
     void Continue(const std::string& user_name, const std::string& password) override {
-        answer = "continue " + user_name + " " + password;
+        Answer("continue " + user_name + " " + password);
     }
-    void Cancel() override { answer = "cancel"; }
-    std::string answer;
+    void Cancel() override { Answer("cancel"); }
+    std::string Get() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_answer;
+    }
+
+private:
+    void Answer(std::string answer) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_answer.empty()) m_answer = std::move(answer);
+    }
+    std::mutex m_lock;
+    std::string m_answer;
 };
 
-}  // namespace
+std::string QVTestWebEngine::LastCredentialsAnswer() {
+    std::shared_ptr<QVTestAuthCallback> callback;
+    {
+        std::lock_guard<std::mutex> guard(m_auth_lock);
+        callback = m_last_auth;
+    }
+    if (callback == nullptr) return "none";
+    std::string answer = callback->Get();
+    return answer.empty() ? "pending" : answer;
+}
 
 // ---- The engine -----------------------------------------------------------------------------
 
@@ -175,17 +198,25 @@ bool QVTestWebEngine::Drag(int32_t browser_id) {
 
 std::string QVTestWebEngine::RequestCredentials(int32_t browser_id, const std::string& host,
                                                 int32_t port, const std::string& realm,
-                                                const std::string& scheme) {
+                                                const std::string& scheme,
+                                                const std::string& origin) {
     std::shared_ptr<QVTestWebEngineBrowser> browser = GetBrowser(browser_id);
+    std::string challenger =
+        origin.empty() ? "http://" + host + ":" + std::to_string(port) : origin;
     if (browser == nullptr) return "no browser";
-    auto callback = std::make_shared<RecordingAuthCallback>();
+    auto callback = std::make_shared<QVTestAuthCallback>();
+    {
+        std::lock_guard<std::mutex> guard(m_auth_lock);
+        m_last_auth = callback;
+    }
     bool answered = false;
     RunAndWait([&]() {
-        answered = browser->GetClient()->GetAuthCredentials(*browser, false, host, port, realm,
-                                                            scheme, callback);
+        answered = browser->GetClient()->GetAuthCredentials(*browser, false, challenger, host, port,
+                                                            realm, scheme, callback);
     });
     if (!answered) return "refused";
-    return callback->answer.empty() ? "pending" : callback->answer;
+    std::string answer = callback->Get();
+    return answer.empty() ? "pending" : answer;
 }
 
 bool QVTestWebEngine::CallHandler(int32_t browser_id, const std::string& name,
@@ -309,16 +340,19 @@ bool QVTestWebEngineBrowser::SendProcessMessage(const QVWebEngineProcessMessage&
     }
     if (message.name == "cefbrowser_request_execute_script" && !message.arguments.empty()) {
         std::string script = message.arguments[0].string_value;
+        std::vector<QVWebEngineValue> identifier(message.arguments.begin() + 1,
+                                                 message.arguments.end());
         std::weak_ptr<QVTestWebEngineBrowser> self = weak_from_this();
-        m_engine.Post([self, script]() {
-            if (auto browser = self.lock()) browser->AnswerScript(script);
+        m_engine.Post([self, script, identifier]() {
+            if (auto browser = self.lock()) browser->AnswerScript(script, identifier);
         });
         return true;
     }
     return true;
 }
 
-void QVTestWebEngineBrowser::AnswerScript(const std::string& script) {
+void QVTestWebEngineBrowser::AnswerScript(const std::string& script,
+                                          const std::vector<QVWebEngineValue>& identifier) {
     using Value = QVWebEngineValue;
     if (script == "silent") return;
     Value success = Value::Bool(true);
@@ -340,6 +374,8 @@ void QVTestWebEngineBrowser::AnswerScript(const std::string& script) {
         value = Value::String(script);
     }
     QVWebEngineProcessMessage answer{"cefbrowser_result", {success, value}};
+    // The request's identifier is echoed after the two values of the answer.
+    answer.arguments.insert(answer.arguments.end(), identifier.begin(), identifier.end());
     (void)m_client->OnProcessMessageReceived(*this, answer);
 }
 

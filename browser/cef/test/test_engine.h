@@ -62,7 +62,7 @@ public:
 private:
     void Load(const std::string& url, const std::string* html, bool user_gesture);
     bool Request(const QVWebEngineFrame& frame, const std::string& url, bool user_gesture);
-    void AnswerScript(const std::string& script);
+    void AnswerScript(const std::string& script, const std::vector<QVWebEngineValue>& identifier);
 
     QVTestWebEngine& m_engine;
     const int32_t m_id;
@@ -107,9 +107,14 @@ public:
     // The menu as the client left it.
     void ShowContextMenu(int32_t browser_id, QVWebEngineMenu& menu);
     bool Drag(int32_t browser_id);
-    // "continue USER PASSWORD", "cancel", or "refused" when the client answered false.
+    // "continue USER PASSWORD", "cancel", "pending" while the client has not answered, or
+    // "refused" when the client answered false.
+    // Without an origin, "http://HOST:PORT" is the challenger's.
     std::string RequestCredentials(int32_t browser_id, const std::string& host, int32_t port,
-                                   const std::string& realm, const std::string& scheme);
+                                   const std::string& realm, const std::string& scheme,
+                                   const std::string& origin = std::string());
+    // The answer of the latest request for credentials so far.
+    std::string LastCredentialsAnswer();
     // The page calls a handler it was given; false when the name was not given.
     bool CallHandler(int32_t browser_id, const std::string& name,
                      std::vector<QVWebEngineValue> arguments);
@@ -123,6 +128,8 @@ private:
     void Run();
 
     QVWebEngineSettings m_settings;
+    std::mutex m_auth_lock;
+    std::shared_ptr<class QVTestAuthCallback> m_last_auth;
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
