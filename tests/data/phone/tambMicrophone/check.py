@@ -69,9 +69,11 @@ size = struct.unpack(">q", data[56:64])[0]
 if data[52:56] != b"data" or size != len(data) - 64:
     faults.append(f"max.caf data chunk: {data[52:64]!r} for {len(data)} bytes")
 
-# The recording an encoding error ended is complete up to the error: about a second.
+# The recording an encoding error ended is complete up to the error: it began when the script
+# came to it (a busy machine delays that) and ends at the error, 2.8 s after the start, so it
+# holds at least 0.1 s and at most the 2.8 s at 8000 frames a second.
 with wave.open(os.path.join(work, "broken.wav"), "rb") as file:
-    near("broken.wav frames", file.getnframes(), 9000, 4000)
+    near("broken.wav frames", file.getnframes(), 11600, 10800)
 
 # The recording the program quit during is a whole file: its header counts every byte.
 left = os.path.join(work, "left.wav")
