@@ -40,6 +40,9 @@ foreach(row ${ZQ_SCRIPTRUN_OBJECT_CASES})
     set(jobs 2)
     if(outline STREQUAL "network")
         set(jobs 1)
+    elseif(name STREQUAL "visual_effects")
+        # Its runs play every frame of the effects: four at a time keep it under the limit.
+        set(jobs 4)
     endif()
     add_test(NAME scriptrun_objects_out_of_memory_${name}
              COMMAND ${ZQ_OOM_CHECK} --runs ${ZQ_OOM_RUNS} --jobs ${jobs} -- $<TARGET_FILE:scriptrun>
