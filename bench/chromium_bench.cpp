@@ -59,8 +59,8 @@ void HostBreakWait() {
 
 void CountCompletions(void* context, QVBrowserRef, QVBrowserNavigationEventType type,
                       QVBrowserNavigationState state, bool in_frame, const char*, const char*) {
-    if (type == kQVBrowserNavigationEventTypeNavigate &&
-        state == kQVBrowserNavigationStateComplete && !in_frame)
+    if (QVBrowserNavigationEnded(type, state, in_frame) &&
+        state == kQVBrowserNavigationStateComplete)
         ++*static_cast<int*>(context);
 }
 

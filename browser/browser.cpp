@@ -48,6 +48,40 @@ QVBrowserNavigationType QVBrowserNavigationRequest::GetNavigationType() {
     return m_type;
 }
 
+// ---- Navigation words -----------------------------------------------------------------------
+
+const char* QVBrowserNavigationStateWord(QVBrowserNavigationState state) {
+    switch (state) {
+        case kQVBrowserNavigationStateBegin:
+            return "begin";
+        case kQVBrowserNavigationStateComplete:
+            return "complete";
+        case kQVBrowserNavigationStateFailed:
+            return "failed";
+        case kQVBrowserNavigationStateUnhandled:
+            return "unhandled";
+    }
+    return "unknown";
+}
+
+std::string QVBrowserNavigationEventLine(QVBrowserNavigationEventType type,
+                                         QVBrowserNavigationState state, bool in_frame,
+                                         const char* url, const char* error) {
+    std::string line = in_frame ? "frame " : "";
+    line += type == kQVBrowserNavigationEventTypeNavigate ? "navigate " : "documentLoad ";
+    line += QVBrowserNavigationStateWord(state);
+    line += ' ';
+    if (url != nullptr) line += url;
+    if (error != nullptr) line += std::string(" (") + error + ")";
+    return line;
+}
+
+bool QVBrowserNavigationEnded(QVBrowserNavigationEventType type, QVBrowserNavigationState state,
+                              bool in_frame) {
+    return type == kQVBrowserNavigationEventTypeNavigate && !in_frame &&
+           state != kQVBrowserNavigationStateBegin;
+}
+
 // ---- Handler records ------------------------------------------------------------------------
 
 bool QVBrowserNavigationRequestHandler::OnNavigationRequest(QVBrowser* browser,

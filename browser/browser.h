@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 extern "C" {
 
@@ -71,6 +72,17 @@ struct QVBrowserRect {
 };
 
 }  // extern "C"
+
+// The words hosts write navigation events in: a state as "begin", "complete", "failed" or
+// "unhandled" ("unknown" for any other), and an event as the line
+// "[frame ]navigate|documentLoad STATE URL[ (ERROR)]" (no URL reads as empty).
+const char* QVBrowserNavigationStateWord(QVBrowserNavigationState state);
+std::string QVBrowserNavigationEventLine(QVBrowserNavigationEventType type,
+                                         QVBrowserNavigationState state, bool in_frame,
+                                         const char* url, const char* error);
+// The end of a main frame's navigation: complete, failed or unhandled.
+bool QVBrowserNavigationEnded(QVBrowserNavigationEventType type, QVBrowserNavigationState state,
+                              bool in_frame);
 
 class QVBrowser;
 class QVBrowserList;

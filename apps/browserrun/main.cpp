@@ -85,32 +85,12 @@ void Pump(int milliseconds) {
 
 // ---- Events ---------------------------------------------------------------------------------
 
-const char* StateWord(QVBrowserNavigationState state) {
-    switch (state) {
-        case kQVBrowserNavigationStateBegin:
-            return "begin";
-        case kQVBrowserNavigationStateComplete:
-            return "complete";
-        case kQVBrowserNavigationStateFailed:
-            return "failed";
-        case kQVBrowserNavigationStateUnhandled:
-            return "unhandled";
-    }
-    return "unknown";
-}
-
 void OnNavigation(void*, QVBrowserRef, QVBrowserNavigationEventType type,
                   QVBrowserNavigationState state, bool in_frame, const char* url,
                   const char* error) {
-    std::printf("%s%s %s %s", in_frame ? "frame " : "",
-                type == kQVBrowserNavigationEventTypeNavigate ? "navigate" : "documentLoad",
-                StateWord(state), url != nullptr ? url : "");
-    if (error != nullptr) std::printf(" (%s)", error);
-    std::printf("\n");
+    std::printf("%s\n", QVBrowserNavigationEventLine(type, state, in_frame, url, error).c_str());
     std::fflush(stdout);
-    if (type == kQVBrowserNavigationEventTypeNavigate && !in_frame &&
-        state != kQVBrowserNavigationStateBegin)
-        TheHost().navigation_ended = true;
+    if (QVBrowserNavigationEnded(type, state, in_frame)) TheHost().navigation_ended = true;
 }
 
 QVValueRef ValueOfList(QVBrowserListRef list);

@@ -22,29 +22,11 @@ bool CreateTestFactory(QVBrowserFactory*& r_factory) {
     return QVCefBrowserFactoryCreate(QVCefEngineKind::kTest, r_factory);
 }
 
-const char* StateWord(QVBrowserNavigationState state) {
-    switch (state) {
-        case kQVBrowserNavigationStateBegin:
-            return "begin";
-        case kQVBrowserNavigationStateComplete:
-            return "complete";
-        case kQVBrowserNavigationStateFailed:
-            return "failed";
-        default:
-            return "unhandled";
-    }
-}
-
 void RecordEvent(void* context, QVBrowserRef, QVBrowserNavigationEventType type,
                  QVBrowserNavigationState state, bool in_frame, const char* url,
                  const char* error) {
-    std::string line =
-        type == kQVBrowserNavigationEventTypeNavigate ? "navigate " : "documentLoad ";
-    line += StateWord(state);
-    if (in_frame) line += " frame";
-    line += std::string(" ") + url;
-    if (error != nullptr) line += std::string(" (") + error + ")";
-    static_cast<std::vector<std::string>*>(context)->push_back(line);
+    static_cast<std::vector<std::string>*>(context)->push_back(
+        QVBrowserNavigationEventLine(type, state, in_frame, url, error));
 }
 
 struct Call {
@@ -151,7 +133,7 @@ TEST_F(BrowserClientTest, LoadsRaiseTheirEventsInOrder) {
           "documentLoad complete test:ok/a", "navigate complete test:ok/a"}},
         {"test:frames/b",
          {"navigate begin test:frames/b", "documentLoad begin test:frames/b",
-          "documentLoad begin frame test:ok/sub", "documentLoad complete frame test:ok/sub",
+          "frame documentLoad begin test:ok/sub", "frame documentLoad complete test:ok/sub",
           "documentLoad complete test:frames/b", "navigate complete test:frames/b"}},
         {"test:fail/c",
          {"documentLoad failed test:fail/c (net::ERR_NAME_NOT_RESOLVED)",
@@ -165,6 +147,44 @@ TEST_F(BrowserClientTest, LoadsRaiseTheirEventsInOrder) {
         ASSERT_TRUE(QVBrowserGoToURL(m_browser, c.url));
         Deliver();
         EXPECT_EQ(m_events, c.events);
+    }
+}
+
+// The lines hosts write: the frame first, a missing URL as empty, a state out of the list named
+// as such; only a main frame's navigation past its beginning ends it.
+TEST(BrowserNavigationWordsTest, EventsBecomeLinesAndMainFrameNavigationsEnd) {
+    auto navigate = kQVBrowserNavigationEventTypeNavigate;
+    auto load = kQVBrowserNavigationEventTypeDocumentLoad;
+    struct Case {
+        QVBrowserNavigationEventType type;
+        QVBrowserNavigationState state;
+        bool in_frame;
+        const char* url;
+        const char* error;
+        const char* line;
+        bool ended;
+    } cases[] = {
+        {navigate, kQVBrowserNavigationStateBegin, false, "a:b", nullptr, "navigate begin a:b",
+         false},
+        {navigate, kQVBrowserNavigationStateComplete, false, "a:b", nullptr,
+         "navigate complete a:b", true},
+        {navigate, kQVBrowserNavigationStateFailed, false, "a:b", "net::X",
+         "navigate failed a:b (net::X)", true},
+        {navigate, kQVBrowserNavigationStateUnhandled, false, "x:y", nullptr,
+         "navigate unhandled x:y", true},
+        {navigate, kQVBrowserNavigationStateComplete, true, "a:sub", nullptr,
+         "frame navigate complete a:sub", false},
+        {load, kQVBrowserNavigationStateComplete, false, "a:b", nullptr,
+         "documentLoad complete a:b", false},
+        {load, kQVBrowserNavigationStateFailed, true, nullptr, "e",
+         "frame documentLoad failed  (e)", false},
+        {navigate, QVBrowserNavigationState(7), false, "a:b", nullptr, "navigate unknown a:b",
+         true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QVBrowserNavigationEventLine(c.type, c.state, c.in_frame, c.url, c.error),
+                  c.line);
+        EXPECT_EQ(QVBrowserNavigationEnded(c.type, c.state, c.in_frame), c.ended) << c.line;
     }
 }
 
@@ -189,8 +209,8 @@ TEST_F(BrowserClientTest, HTMLTextLoadsSilentlyAndHasNoURL) {
 TEST_F(BrowserClientTest, HTMLTextSilencesOnlyItsMainFrame) {
     ASSERT_TRUE(QVBrowserLoadHTMLText(m_browser, "<iframe></iframe>", "test:frames/text"));
     Deliver();
-    std::vector<std::string> expected = {"documentLoad begin frame test:ok/sub",
-                                         "documentLoad complete frame test:ok/sub"};
+    std::vector<std::string> expected = {"frame documentLoad begin test:ok/sub",
+                                         "frame documentLoad complete test:ok/sub"};
     EXPECT_EQ(m_events, expected);
     // A page a user's gesture leads to is no HTML text: its events come.
     m_events.clear();

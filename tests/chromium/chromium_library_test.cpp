@@ -60,29 +60,11 @@ void HostBreakWait() {
     gWoken.notify_all();
 }
 
-const char* StateWord(QVBrowserNavigationState state) {
-    switch (state) {
-        case kQVBrowserNavigationStateBegin:
-            return "begin";
-        case kQVBrowserNavigationStateComplete:
-            return "complete";
-        case kQVBrowserNavigationStateFailed:
-            return "failed";
-        default:
-            return "unhandled";
-    }
-}
-
 void RecordEvent(void* context, QVBrowserRef, QVBrowserNavigationEventType type,
                  QVBrowserNavigationState state, bool in_frame, const char* url,
                  const char* error) {
-    std::string line =
-        type == kQVBrowserNavigationEventTypeNavigate ? "navigate " : "documentLoad ";
-    line += StateWord(state);
-    if (in_frame) line += " frame";
-    line += std::string(" ") + url;
-    if (error != nullptr) line += std::string(" (") + error + ")";
-    static_cast<std::vector<std::string>*>(context)->push_back(line);
+    static_cast<std::vector<std::string>*>(context)->push_back(
+        QVBrowserNavigationEventLine(type, state, in_frame, url, error));
 }
 
 // A loopback port nothing listens on: one the system just gave and took back.
@@ -186,8 +168,8 @@ TEST_F(ChromiumLibraryTest, NavigationEventsReachTheHostInOrder) {
         std::vector<std::string> events;
     } cases[] = {
         {page,
-         {"navigate begin " + page, "documentLoad begin " + page, "documentLoad begin frame " + sub,
-          "documentLoad complete frame " + sub, "documentLoad complete " + page,
+         {"navigate begin " + page, "documentLoad begin " + page, "frame documentLoad begin " + sub,
+          "frame documentLoad complete " + sub, "documentLoad complete " + page,
           "navigate complete " + page}},
         {refused,
          {"documentLoad failed " + refused + " (net::ERR_CONNECTION_REFUSED)",

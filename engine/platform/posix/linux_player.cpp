@@ -199,16 +199,7 @@ uint64_t QVLinuxPlayer::Duration() {
 }
 
 void QVLinuxPlayer::Range(uint64_t& r_start, uint64_t& r_end) {
-    uint64_t duration = Duration();
-    r_start = 0;
-    r_end = duration;
-    if (!play_selection_) return;
-    uint64_t end = std::min(duration, selection_end_);
-    uint64_t start = std::min(end, selection_start_);
-    if (start != end) {
-        r_start = start;
-        r_end = end;
-    }
+    SelectedRange(Duration(), r_start, r_end);
 }
 
 bool QVLinuxPlayer::Seek(uint64_t time) {
@@ -227,9 +218,7 @@ bool QVLinuxPlayer::Seek(uint64_t time) {
                                 GST_SEEK_TYPE_SET, ToNanoseconds(time), GST_SEEK_TYPE_SET,
                                 ToNanoseconds(end));
     if (!done) return false;
-    // Markers after the new time are reached again.
-    while (last_marker_ >= 0 && time < markers_[size_t(last_marker_)])
-        last_marker_ -= 1;
+    RewindMarkers(time);
     if (playing) return true;
     if (!Settle()) return false;
     // A stopped player shows the new frame and is paused.
@@ -320,23 +309,10 @@ void QVLinuxPlayer::Tick() {
         Release();
         return;
     }
-    uint64_t now = Position();
-    if (!markers_.empty()) {
-        // Markers passed again after a backward seek fire again.
-        while (last_marker_ >= 0 && now < markers_[size_t(last_marker_)])
-            last_marker_ -= 1;
-        int32_t reached = -1;
-        for (size_t i = 0; i < markers_.size() && markers_[i] <= now; ++i)
-            reached = int32_t(i);
-        if (reached > last_marker_) {
-            last_marker_ = reached;
-            QVPlatformCallbackSendPlayerMarkerChanged(this, markers_[size_t(reached)]);
-        }
-    }
+    PassMarkers(Position());
     if (state_ == 2) QVPlatformCallbackSendPlayerCurrentTimeChanged(this);
     // The engine draws the picture, so a playing movie asks for it to be drawn again.
-    if (state_ == 2 && (media_types_ & kQVPlatformMediaVideo) != 0)
-        QVPlatformCallbackSendPlayerFrameChanged(this);
+    if (state_ == 2 && HasVideo()) QVPlatformCallbackSendPlayerFrameChanged(this);
     Release();
 }
 
@@ -350,10 +326,6 @@ bool QVLinuxPlayer::AttachToWindow(void*) {
     return true;
 }
 
-bool QVLinuxPlayer::IsPlaying() {
-    return state_ == 2;
-}
-
 void QVLinuxPlayer::Start(double rate) {
     if (pipeline_ == nullptr || !loaded_) return;
     if (rate != rate_) {
@@ -361,10 +333,6 @@ void QVLinuxPlayer::Start(double rate) {
         if (!Seek(Position())) return;
     }
     (void)Play();
-}
-
-void QVLinuxPlayer::Stop() {
-    (void)Pause(false);
 }
 
 bool QVLinuxPlayer::Step(int32_t frames) {
@@ -423,164 +391,103 @@ bool QVLinuxPlayer::LockBitmap(const QVPlatformPlayerSize& size, QVImageBitmap*&
     return lent;
 }
 
-void QVLinuxPlayer::UnlockBitmap(QVImageBitmap*) {}
-
-void QVLinuxPlayer::SetProperty(uint32_t property, uint32_t, void* value) {
-    switch (property) {
-        case kQVPlatformPlayerPropertyURL:
-        case kQVPlatformPlayerPropertyFilename: {
-            char* name = nullptr;
-            if (!QVStringConvertToUTF8String(*static_cast<QVStringRef*>(value), name)) {
-                ReleasePipeline();
-                return;
-            }
-            if (property == kQVPlatformPlayerPropertyURL || gst_uri_is_valid(name)) {
-                (void)Load(name);
-            } else if (gchar* uri = gst_filename_to_uri(name, nullptr)) {
-                (void)Load(uri);
-                g_free(uri);
-            } else {
-                ReleasePipeline();
-            }
-            QVMemoryDeallocate(name);
-            last_marker_ = -1;
-            break;
-        }
-        case kQVPlatformPlayerPropertyCurrentTime:
-            (void)Seek(*static_cast<uint64_t*>(value));
-            break;
-        case kQVPlatformPlayerPropertyStartTime:
-            selection_start_ = *static_cast<uint64_t*>(value);
-            (void)ApplySelection();
-            break;
-        case kQVPlatformPlayerPropertyFinishTime:
-            selection_end_ = *static_cast<uint64_t*>(value);
-            (void)ApplySelection();
-            break;
-        case kQVPlatformPlayerPropertyPlaySelection:
-            play_selection_ = *static_cast<bool*>(value);
-            (void)ApplySelection();
-            break;
-        case kQVPlatformPlayerPropertyPlayRate: {
-            double rate = *static_cast<double*>(value);
-            if (rate == rate_) break;
-            rate_ = rate;
-            if (rate != 0 && loaded_) (void)Seek(Position());
-            break;
-        }
-        case kQVPlatformPlayerPropertyVolume:
-            if (pipeline_ != nullptr)
-                g_object_set(pipeline_, "volume",
-                             std::min<double>(*static_cast<uint16_t*>(value), 100) / 100.0,
-                             nullptr);
-            break;
-        case kQVPlatformPlayerPropertyMarkers: {
-            auto markers = static_cast<QVPlatformPlayerMarkers*>(value);
-            markers_.assign(markers->times, markers->times + markers->count);
-            last_marker_ = -1;
-            break;
-        }
-        case kQVPlatformPlayerPropertyLoop:
-            looping_ = *static_cast<bool*>(value);
-            break;
-        case kQVPlatformPlayerPropertyMirrored:
-            mirrored_ = *static_cast<bool*>(value);
-            if (flip_ != nullptr) {
-                gst_util_set_object_arg(G_OBJECT(flip_), "video-direction",
-                                        mirrored_ ? "horiz" : "identity");
-                // A paused picture shows the change at once.
-                if (state_ != 2) (void)Seek(Position());
-            }
-            break;
-        case kQVPlatformPlayerPropertyLeftBalance:
-            left_balance_ = *static_cast<double*>(value);
-            break;
-        case kQVPlatformPlayerPropertyRightBalance:
-            right_balance_ = *static_cast<double*>(value);
-            break;
-        case kQVPlatformPlayerPropertyPan:
-            pan_ = *static_cast<double*>(value);
-            break;
-        default:
-            break;
+void QVLinuxPlayer::Open(bool url, QVStringRef string) {
+    char* name = nullptr;
+    if (!QVStringConvertToUTF8String(string, name)) {
+        ReleasePipeline();
+        return;
     }
-}
-
-void QVLinuxPlayer::GetProperty(uint32_t property, uint32_t, void* r_value) {
-    switch (property) {
-        case kQVPlatformPlayerPropertyLoadError:
-            *static_cast<bool*>(r_value) = !loaded_;
-            break;
-        case kQVPlatformPlayerPropertyOffscreen:
-            *static_cast<bool*>(r_value) = true;
-            break;
-        case kQVPlatformPlayerPropertyMovieRect:
-            if (loaded_) *static_cast<QVRectangle*>(r_value) = QVRectangle{0, 0, width_, height_};
-            break;
-        case kQVPlatformPlayerPropertyMediaTypes:
-            *static_cast<uint32_t*>(r_value) = media_types_;
-            break;
-        case kQVPlatformPlayerPropertyDuration:
-        case kQVPlatformPlayerPropertyLoadedTime:
-            if (loaded_) *static_cast<uint64_t*>(r_value) = Duration();
-            break;
-        case kQVPlatformPlayerPropertyTimeScale:
-            *static_cast<uint64_t*>(r_value) = kTimeScale;
-            break;
-        case kQVPlatformPlayerPropertyCurrentTime:
-            if (loaded_) *static_cast<uint64_t*>(r_value) = Position();
-            break;
-        case kQVPlatformPlayerPropertyStartTime:
-            *static_cast<uint64_t*>(r_value) = selection_start_;
-            break;
-        case kQVPlatformPlayerPropertyFinishTime:
-            *static_cast<uint64_t*>(r_value) = selection_end_;
-            break;
-        case kQVPlatformPlayerPropertyPlayRate:
-            *static_cast<double*>(r_value) = rate_;
-            break;
-        case kQVPlatformPlayerPropertyVolume:
-            if (pipeline_ != nullptr) {
-                gdouble volume = 1.0;
-                g_object_get(pipeline_, "volume", &volume, nullptr);
-                *static_cast<uint16_t*>(r_value) =
-                    uint16_t(std::clamp(std::lround(volume * 100.0), 0L, 100L));
-            }
-            break;
-        case kQVPlatformPlayerPropertyLeftBalance:
-            *static_cast<double*>(r_value) = left_balance_;
-            break;
-        case kQVPlatformPlayerPropertyRightBalance:
-            *static_cast<double*>(r_value) = right_balance_;
-            break;
-        case kQVPlatformPlayerPropertyPan:
-            *static_cast<double*>(r_value) = pan_;
-            break;
-        case kQVPlatformPlayerPropertyPlaySelection:
-            *static_cast<bool*>(r_value) = play_selection_;
-            break;
-        case kQVPlatformPlayerPropertyLoop:
-            *static_cast<bool*>(r_value) = looping_;
-            break;
-        case kQVPlatformPlayerPropertyMirrored:
-            *static_cast<bool*>(r_value) = mirrored_;
-            break;
-        default:
-            break;
+    if (url || gst_uri_is_valid(name)) {
+        (void)Load(name);
+    } else if (gchar* uri = gst_filename_to_uri(name, nullptr)) {
+        (void)Load(uri);
+        g_free(uri);
+    } else {
+        ReleasePipeline();
     }
+    QVMemoryDeallocate(name);
+    last_marker_ = -1;
 }
 
-void QVLinuxPlayer::CountTracks(uint32_t& r_count) {
-    r_count = 0;
+void QVLinuxPlayer::SetRate(double rate) {
+    if (rate == rate_) return;
+    rate_ = rate;
+    if (rate != 0 && loaded_) (void)Seek(Position());
 }
 
-bool QVLinuxPlayer::FindTrackWithId(uint32_t, uint32_t&) {
-    return false;
+bool QVLinuxPlayer::SetLoudness(uint16_t loudness) {
+    if (pipeline_ == nullptr) return false;
+    g_object_set(pipeline_, "volume", std::min<double>(loudness, 100) / 100.0, nullptr);
+    return true;
 }
 
-void QVLinuxPlayer::SetTrackProperty(uint32_t, uint32_t, uint32_t, void*) {}
+bool QVLinuxPlayer::SetMirrored(bool mirrored) {
+    mirrored_ = mirrored;
+    if (flip_ == nullptr) return true;
+    gst_util_set_object_arg(G_OBJECT(flip_), "video-direction", mirrored_ ? "horiz" : "identity");
+    // A paused picture shows the change at once.
+    if (state_ != 2) (void)Seek(Position());
+    return true;
+}
 
-void QVLinuxPlayer::GetTrackProperty(uint32_t, uint32_t, uint32_t, void*) {}
+void QVLinuxPlayer::SetBalance(uint32_t property, double value) {
+    if (property == kQVPlatformPlayerPropertyLeftBalance)
+        left_balance_ = value;
+    else if (property == kQVPlatformPlayerPropertyRightBalance)
+        right_balance_ = value;
+    else
+        pan_ = value;
+}
+
+bool QVLinuxPlayer::GetBalance(uint32_t property, double& r_value) {
+    if (property == kQVPlatformPlayerPropertyLeftBalance)
+        r_value = left_balance_;
+    else if (property == kQVPlatformPlayerPropertyRightBalance)
+        r_value = right_balance_;
+    else
+        r_value = pan_;
+    return true;
+}
+
+bool QVLinuxPlayer::GetMovieRect(QVRectangle& r_rectangle) {
+    if (!loaded_) return false;
+    r_rectangle = QVRectangle{0, 0, width_, height_};
+    return true;
+}
+
+bool QVLinuxPlayer::GetDuration(uint64_t& r_time) {
+    if (!loaded_) return false;
+    r_time = Duration();
+    return true;
+}
+
+bool QVLinuxPlayer::GetLoadedTime(uint64_t& r_time) {
+    return GetDuration(r_time);
+}
+
+bool QVLinuxPlayer::GetTimeScale(uint64_t& r_scale) {
+    r_scale = kTimeScale;
+    return true;
+}
+
+bool QVLinuxPlayer::GetPosition(uint64_t& r_time) {
+    if (!loaded_) return false;
+    r_time = Position();
+    return true;
+}
+
+bool QVLinuxPlayer::GetRate(double& r_rate) {
+    r_rate = rate_;
+    return true;
+}
+
+bool QVLinuxPlayer::GetLoudness(uint16_t& r_loudness) {
+    if (pipeline_ == nullptr) return false;
+    gdouble volume = 1.0;
+    g_object_get(pipeline_, "volume", &volume, nullptr);
+    r_loudness = uint16_t(std::clamp(std::lround(volume * 100.0), 0L, 100L));
+    return true;
+}
 
 QVPlatformPlayer* QVPlatformNativePlayerCreate(bool) {
     return QVLinuxPlayer::Create();

@@ -8,55 +8,54 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/platform/desktop_player.h"
 #include "engine/platform/pixel_bitmap.h"
-#include "engine/platform/platform_player.h"
 
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
 struct QVRunloopAction;
 
-class QVLinuxPlayer : public QVPlatformPlayer {
+class QVLinuxPlayer : public QVDesktopPlayer {
 public:
-    // 100 ns units, as the time scale says.
-    static constexpr uint64_t kTimeScale = 10000000;
-
     // None when GStreamer cannot start or lacks playbin.
     static QVLinuxPlayer* Create();
     ~QVLinuxPlayer() override;
 
     bool GetNativeView(void*& r_view) override;
     bool AttachToWindow(void* window) override;
-    bool IsPlaying() override;
     void Start(double rate) override;
-    void Stop() override;
     bool Step(int32_t frames) override;
     bool LockBitmap(const QVPlatformPlayerSize& size, QVImageBitmap*& r_bitmap) override;
-    void UnlockBitmap(QVImageBitmap* bitmap) override;
-    void SetProperty(uint32_t property, uint32_t type, void* value) override;
-    void GetProperty(uint32_t property, uint32_t type, void* r_value) override;
-    void CountTracks(uint32_t& r_count) override;
-    bool FindTrackWithId(uint32_t id, uint32_t& r_index) override;
-    void SetTrackProperty(uint32_t index, uint32_t property, uint32_t type, void* value) override;
-    void GetTrackProperty(uint32_t index, uint32_t property, uint32_t type, void* r_value) override;
 
     // One turn of the 100 ms tick: the bus (end of stream, errors), the latest marker passed and
     // the time change. The display's run-loop action calls it; tests may too.
     void Tick();
-    // 0 stopped, 1 paused, 2 playing.
-    int32_t GetState() const { return state_; }
 
 private:
-    QVLinuxPlayer() = default;
+    QVLinuxPlayer() : QVDesktopPlayer(true) {}
+    void Open(bool url, QVStringRef name) override;
     bool Load(const char* uri);
     void ReleasePipeline();
     // Waits (5 s at most) for the pipeline to settle after a state change or a flushing seek.
     bool Settle();
     bool Play();
-    bool Pause(bool stop);
+    bool Pause(bool stop) override;
     // Moves to the time (100 ns), the stop position at the selection's end when it plays only
     // the selection; then, unless playing, the new frame shows.
-    bool Seek(uint64_t time);
-    bool ApplySelection();
+    bool Seek(uint64_t time) override;
+    bool ApplySelection() override;
+    void SetRate(double rate) override;
+    bool SetLoudness(uint16_t loudness) override;
+    bool SetMirrored(bool mirrored) override;
+    void SetBalance(uint32_t property, double value) override;
+    bool GetBalance(uint32_t property, double& r_value) override;
+    bool GetMovieRect(QVRectangle& r_rectangle) override;
+    bool GetDuration(uint64_t& r_time) override;
+    bool GetLoadedTime(uint64_t& r_time) override;
+    bool GetTimeScale(uint64_t& r_scale) override;
+    bool GetPosition(uint64_t& r_time) override;
+    bool GetRate(double& r_rate) override;
+    bool GetLoudness(uint16_t& r_loudness) override;
     // The range played: 0 to the duration, or the selection when it plays only that.
     void Range(uint64_t& r_start, uint64_t& r_end);
     uint64_t Position();
@@ -69,23 +68,13 @@ private:
     GstElement* video_sink_ = nullptr;
     GstElement* flip_ = nullptr;
     GstBus* bus_ = nullptr;
-    bool loaded_ = false;
-    int32_t state_ = 0;
-    uint32_t media_types_ = 0;
     uint16_t width_ = 0;
     uint16_t height_ = 0;
     uint64_t frame_duration_ = 0;  // 100 ns units; 0 when unknown
     double rate_ = 1.0;
-    bool play_selection_ = false;
-    bool looping_ = false;
-    bool mirrored_ = false;
-    uint64_t selection_start_ = 0;
-    uint64_t selection_end_ = 0;
     double left_balance_ = 100.0;
     double right_balance_ = 100.0;
     double pan_ = 0.0;
-    std::vector<uint64_t> markers_;
-    int32_t last_marker_ = -1;
     QVRunloopAction* tick_ = nullptr;
     double next_tick_ = 0;
     // The frame lent by LockBitmap, scaled to the size asked for.

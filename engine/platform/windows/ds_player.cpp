@@ -307,9 +307,6 @@ QVWin32DSPlayer::~QVWin32DSPlayer() {
         DestroyWindow(video_window_);
     }
     video_window_ = nullptr;
-    delete[] markers_;
-    markers_ = nullptr;
-    marker_count_ = 0;
     Replace<IGraphBuilder>(graph_, nullptr);
     Replace<IMediaEventEx>(events_, nullptr);
     Replace<IMediaControl>(control_, nullptr);
@@ -339,17 +336,9 @@ bool QVWin32DSPlayer::AttachToWindow(void* window) {
     return true;
 }
 
-bool QVWin32DSPlayer::IsPlaying() {
-    return state_ == 2;
-}
-
 void QVWin32DSPlayer::Start(double rate) {
     if (seeking_ == nullptr || FAILED(seeking_->SetRate(rate))) return;
     (void)Play();
-}
-
-void QVWin32DSPlayer::Stop() {
-    (void)Pause(false);
 }
 
 bool QVWin32DSPlayer::Step(int32_t frames) {
@@ -372,140 +361,57 @@ bool QVWin32DSPlayer::LockBitmap(const QVPlatformPlayerSize&, QVImageBitmap*&) {
     return false;
 }
 
-void QVWin32DSPlayer::UnlockBitmap(QVImageBitmap*) {}
-
-void QVWin32DSPlayer::CountTracks(uint32_t& r_count) {
-    r_count = 0;
-}
-
-bool QVWin32DSPlayer::FindTrackWithId(uint32_t, uint32_t&) {
-    return false;
-}
-
-void QVWin32DSPlayer::SetTrackProperty(uint32_t, uint32_t, uint32_t, void*) {}
-
-void QVWin32DSPlayer::GetTrackProperty(uint32_t, uint32_t, uint32_t, void*) {}
-
-void QVWin32DSPlayer::SetProperty(uint32_t property, uint32_t, void* value) {
-    switch (property) {
-        case kQVPlatformPlayerPropertyURL:
-        case kQVPlatformPlayerPropertyFilename: {
-            QVStringRef name = *static_cast<QVStringRef*>(value);
-            char16_t* units = nullptr;
-            if (name == nullptr || !QVStringConvertToWString(name, units)) {
-                ReleaseGraph();
-                loaded_ = false;
-                break;
-            }
-            (void)Load(units);
-            QVMemoryDeallocate(units);
-            break;
-        }
-        case kQVPlatformPlayerPropertyCurrentTime:
-            (void)Seek(*static_cast<uint64_t*>(value));
-            break;
-        case kQVPlatformPlayerPropertyStartTime:
-            selection_start_ = *static_cast<uint64_t*>(value);
-            (void)ApplySelection();
-            break;
-        case kQVPlatformPlayerPropertyFinishTime:
-            selection_end_ = *static_cast<uint64_t*>(value);
-            (void)ApplySelection();
-            break;
-        case kQVPlatformPlayerPropertyPlayRate:
-            if (seeking_ != nullptr) (void)seeking_->SetRate(*static_cast<double*>(value));
-            break;
-        case kQVPlatformPlayerPropertyVolume:
-            (void)SetLoudness(*static_cast<uint16_t*>(value));
-            break;
-        case kQVPlatformPlayerPropertyMarkers:
-            SetMarkers(*static_cast<QVPlatformPlayerMarkers*>(value));
-            break;
-        case kQVPlatformPlayerPropertyPlaySelection:
-            play_selection_ = *static_cast<bool*>(value);
-            (void)ApplySelection();
-            break;
-        case kQVPlatformPlayerPropertyLoop:
-            looping_ = *static_cast<bool*>(value);
-            break;
-        case kQVPlatformPlayerPropertyMirrored:
-            (void)SetMirrored(*static_cast<bool*>(value));
-            break;
-        default:
-            break;
+void QVWin32DSPlayer::Open(bool, QVStringRef name) {
+    char16_t* units = nullptr;
+    if (name == nullptr || !QVStringConvertToWString(name, units)) {
+        ReleaseGraph();
+        loaded_ = false;
+        return;
     }
+    (void)Load(units);
+    QVMemoryDeallocate(units);
 }
 
-void QVWin32DSPlayer::GetProperty(uint32_t property, uint32_t, void* r_value) {
-    switch (property) {
-        case kQVPlatformPlayerPropertyLoadError:
-            *static_cast<bool*>(r_value) = !loaded_;
-            break;
-        case kQVPlatformPlayerPropertyOffscreen:
-            *static_cast<bool*>(r_value) = false;
-            break;
-        case kQVPlatformPlayerPropertyMovieRect:
-            GetNaturalSize(*static_cast<QVRectangle*>(r_value));
-            break;
-        case kQVPlatformPlayerPropertyMediaTypes:
-            *static_cast<uint32_t*>(r_value) = media_types_;
-            break;
-        case kQVPlatformPlayerPropertyDuration: {
-            LONGLONG duration = 0;
-            if (seeking_ != nullptr && SUCCEEDED(seeking_->GetDuration(&duration)))
-                *static_cast<uint64_t*>(r_value) = uint64_t(duration);
-            break;
-        }
-        case kQVPlatformPlayerPropertyTimeScale: {
-            LONGLONG unit = 0;
-            if (seeking_ != nullptr &&
-                SUCCEEDED(
-                    seeking_->ConvertTimeFormat(&unit, &TIME_FORMAT_MEDIA_TIME, 1, nullptr)) &&
-                unit > 0)
-                *static_cast<uint64_t*>(r_value) = kTimeScale / uint64_t(unit);
-            break;
-        }
-        case kQVPlatformPlayerPropertyCurrentTime: {
-            LONGLONG current = 0;
-            if (seeking_ != nullptr && SUCCEEDED(seeking_->GetCurrentPosition(&current)))
-                *static_cast<uint64_t*>(r_value) = uint64_t(current);
-            break;
-        }
-        case kQVPlatformPlayerPropertyStartTime:
-            *static_cast<uint64_t*>(r_value) = selection_start_;
-            break;
-        case kQVPlatformPlayerPropertyFinishTime:
-            *static_cast<uint64_t*>(r_value) = selection_end_;
-            break;
-        case kQVPlatformPlayerPropertyPlayRate: {
-            double rate = 0;
-            if (seeking_ != nullptr && SUCCEEDED(seeking_->GetRate(&rate)))
-                *static_cast<double*>(r_value) = rate;
-            break;
-        }
-        case kQVPlatformPlayerPropertyVolume: {
-            uint16_t loudness = 0;
-            if (GetLoudness(loudness)) *static_cast<uint16_t*>(r_value) = loudness;
-            break;
-        }
-        case kQVPlatformPlayerPropertyLoadedTime: {
-            LONGLONG earliest = 0, latest = 0;
-            if (seeking_ != nullptr && SUCCEEDED(seeking_->GetAvailable(&earliest, &latest)))
-                *static_cast<uint64_t*>(r_value) = uint64_t(latest);
-            break;
-        }
-        case kQVPlatformPlayerPropertyPlaySelection:
-            *static_cast<bool*>(r_value) = play_selection_;
-            break;
-        case kQVPlatformPlayerPropertyLoop:
-            *static_cast<bool*>(r_value) = looping_;
-            break;
-        case kQVPlatformPlayerPropertyMirrored:
-            *static_cast<bool*>(r_value) = mirrored_;
-            break;
-        default:
-            break;
-    }
+void QVWin32DSPlayer::SetRate(double rate) {
+    if (seeking_ != nullptr) (void)seeking_->SetRate(rate);
+}
+
+bool QVWin32DSPlayer::GetDuration(uint64_t& r_time) {
+    LONGLONG duration = 0;
+    if (seeking_ == nullptr || FAILED(seeking_->GetDuration(&duration))) return false;
+    r_time = uint64_t(duration);
+    return true;
+}
+
+bool QVWin32DSPlayer::GetLoadedTime(uint64_t& r_time) {
+    LONGLONG earliest = 0, latest = 0;
+    if (seeking_ == nullptr || FAILED(seeking_->GetAvailable(&earliest, &latest))) return false;
+    r_time = uint64_t(latest);
+    return true;
+}
+
+bool QVWin32DSPlayer::GetTimeScale(uint64_t& r_scale) {
+    LONGLONG unit = 0;
+    if (seeking_ == nullptr ||
+        FAILED(seeking_->ConvertTimeFormat(&unit, &TIME_FORMAT_MEDIA_TIME, 1, nullptr)) ||
+        unit <= 0)
+        return false;
+    r_scale = kTimeScale / uint64_t(unit);
+    return true;
+}
+
+bool QVWin32DSPlayer::GetPosition(uint64_t& r_time) {
+    LONGLONG current = 0;
+    if (seeking_ == nullptr || FAILED(seeking_->GetCurrentPosition(&current))) return false;
+    r_time = uint64_t(current);
+    return true;
+}
+
+bool QVWin32DSPlayer::GetRate(double& r_rate) {
+    double rate = 0;
+    if (seeking_ == nullptr || FAILED(seeking_->GetRate(&rate))) return false;
+    r_rate = rate;
+    return true;
 }
 
 bool QVWin32DSPlayer::BuildGraph(const char16_t* name, IGraphBuilder*& r_graph) {
@@ -705,15 +611,8 @@ bool QVWin32DSPlayer::ApplySelection() {
     LONGLONG current = 0, duration = 0;
     if (FAILED(seeking_->GetCurrentPosition(&current)) || FAILED(seeking_->GetDuration(&duration)))
         return false;
-    uint64_t start = 0, end = uint64_t(duration);
-    if (play_selection_) {
-        uint64_t last = std::min<uint64_t>(uint64_t(duration), selection_end_);
-        uint64_t first = std::min(last, selection_start_);
-        if (first != last) {
-            start = first;
-            end = last;
-        }
-    }
+    uint64_t start, end;
+    SelectedRange(uint64_t(duration), start, end);
     LONGLONG new_current = LONGLONG(start), new_stop = LONGLONG(end);
     bool before = uint64_t(current) < start;
     HRESULT set = seeking_->SetPositions(
@@ -763,7 +662,7 @@ bool QVWin32DSPlayer::SetMirrored(bool mirrored) {
     return true;
 }
 
-void QVWin32DSPlayer::GetNaturalSize(QVRectangle& r_rectangle) {
+bool QVWin32DSPlayer::GetMovieRect(QVRectangle& r_rectangle) {
     long width = 0, height = 0;
     bool audio_only = !HasVideo() && (media_types_ & kQVPlatformMediaAudio) != 0;
     if (!audio_only) {
@@ -777,40 +676,16 @@ void QVWin32DSPlayer::GetNaturalSize(QVRectangle& r_rectangle) {
     }
     r_rectangle = QVRectangle{0, 0, uint16_t(std::clamp<long>(width, 0, 65535)),
                               uint16_t(std::clamp<long>(height, 0, 65535))};
-}
-
-void QVWin32DSPlayer::SetMarkers(const QVPlatformPlayerMarkers& markers) {
-    uint64_t* copy = nullptr;
-    if (markers.count != 0) {
-        if (markers.times == nullptr) return;
-        copy = new (std::nothrow) uint64_t[markers.count];
-        if (copy == nullptr) return;
-        std::copy(markers.times, markers.times + markers.count, copy);
-    }
-    delete[] markers_;
-    markers_ = copy;
-    marker_count_ = markers.count;
-    last_marker_ = -1;
+    return true;
 }
 
 void QVWin32DSPlayer::Tick() {
     if (state_ != 2 || seeking_ == nullptr) return;
     LONGLONG position = 0;
     if (FAILED(seeking_->GetCurrentPosition(&position))) return;
-    uint64_t current = uint64_t(position);
     // A report may end the control's hold on the player; it lives to the end of the tick.
     Retain();
-    if (marker_count_ != 0) {
-        while (last_marker_ >= 0 && current < markers_[last_marker_])
-            last_marker_ -= 1;
-        int32_t reached = -1;
-        for (uint32_t index = 0; index < marker_count_ && markers_[index] <= current; ++index)
-            reached = int32_t(index);
-        if (reached > last_marker_) {
-            last_marker_ = reached;
-            QVPlatformCallbackSendPlayerMarkerChanged(this, markers_[reached]);
-        }
-    }
+    PassMarkers(uint64_t(position));
     QVPlatformCallbackSendPlayerCurrentTimeChanged(this);
     Release();
 }

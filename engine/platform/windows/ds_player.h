@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "engine/platform/platform_player.h"
+#include "engine/platform/desktop_player.h"
 
 // What the graph's notify window receives; its parameter is the player.
 constexpr UINT kQVDSPlayerGraphEvent = WM_APP + 1;
@@ -22,11 +22,8 @@ constexpr UINT_PTR kQVDSPlayerTimer = 1;
 int32_t QVDSPlayerVolumeFromLoudness(uint32_t loudness);
 uint16_t QVDSPlayerLoudnessFromVolume(int32_t volume);
 
-class QVWin32DSPlayer : public QVPlatformPlayer {
+class QVWin32DSPlayer : public QVDesktopPlayer {
 public:
-    // 100 ns units.
-    static constexpr uint64_t kTimeScale = 10000000;
-
     // None when COM cannot start or the event window cannot be made.
     static QVWin32DSPlayer* Create();
     ~QVWin32DSPlayer() override;
@@ -34,18 +31,9 @@ public:
     using QVPlatformPlayer::GetNativeView;
     bool GetNativeView(void*& r_view) override;
     bool AttachToWindow(void* window) override;
-    bool IsPlaying() override;
     void Start(double rate) override;
-    void Stop() override;
     bool Step(int32_t frames) override;
     bool LockBitmap(const QVPlatformPlayerSize& size, QVImageBitmap*& r_bitmap) override;
-    void UnlockBitmap(QVImageBitmap* bitmap) override;
-    void SetProperty(uint32_t property, uint32_t type, void* value) override;
-    void GetProperty(uint32_t property, uint32_t type, void* r_value) override;
-    void CountTracks(uint32_t& r_count) override;
-    bool FindTrackWithId(uint32_t id, uint32_t& r_index) override;
-    void SetTrackProperty(uint32_t index, uint32_t property, uint32_t type, void* value) override;
-    void GetTrackProperty(uint32_t index, uint32_t property, uint32_t type, void* r_value) override;
 
     // What the event window's messages do: the graph's queued events, and one 100 ms tick.
     void HandleGraphEvents();
@@ -53,45 +41,39 @@ public:
     // The video window took a new client size.
     void VideoWindowSized(int32_t width, int32_t height);
 
-    // 0 stopped, 1 paused, 2 playing.
-    int32_t GetState() const { return state_; }
     HWND GetEventWindow() const { return event_window_; }
     // The graph, for tests that look at its filters; none without a movie.
     IGraphBuilder* GetGraph() const { return graph_; }
 
 private:
-    explicit QVWin32DSPlayer(bool uninitialize_com) : uninitialize_com_(uninitialize_com) {}
+    explicit QVWin32DSPlayer(bool uninitialize_com)
+        : QVDesktopPlayer(false), uninitialize_com_(uninitialize_com) {}
 
+    void Open(bool url, QVStringRef name) override;
     bool Load(const char16_t* name);
     bool BuildGraph(const char16_t* name, IGraphBuilder*& r_graph);
     bool AdoptGraph(IGraphBuilder* graph);
     void ReleaseGraph();
     bool BindVideoWindow();
     bool Play();
-    bool Pause(bool stop);
-    bool Seek(uint64_t time);
-    bool ApplySelection();
-    bool SetLoudness(uint16_t loudness);
-    bool GetLoudness(uint16_t& r_loudness);
-    bool SetMirrored(bool mirrored);
-    void GetNaturalSize(QVRectangle& r_rectangle);
-    void SetMarkers(const QVPlatformPlayerMarkers& markers);
-    bool HasVideo() const { return (media_types_ & kQVPlatformMediaVideo) != 0; }
+    bool Pause(bool stop) override;
+    bool Seek(uint64_t time) override;
+    bool ApplySelection() override;
+    void SetRate(double rate) override;
+    bool SetLoudness(uint16_t loudness) override;
+    bool SetMirrored(bool mirrored) override;
+    // The picture's size; 0 by 0 without one.
+    bool GetMovieRect(QVRectangle& r_rectangle) override;
+    bool GetDuration(uint64_t& r_time) override;
+    bool GetLoadedTime(uint64_t& r_time) override;
+    bool GetTimeScale(uint64_t& r_scale) override;
+    bool GetPosition(uint64_t& r_time) override;
+    bool GetRate(double& r_rate) override;
+    bool GetLoudness(uint16_t& r_loudness) override;
 
-    int32_t state_ = 0;
-    bool loaded_ = false;
     HWND video_window_ = nullptr;
     HWND event_window_ = nullptr;
-    uint32_t media_types_ = 0;
     int64_t frame_duration_ = 0;
-    bool play_selection_ = false;
-    uint64_t selection_start_ = 0;
-    uint64_t selection_end_ = 0;
-    uint64_t* markers_ = nullptr;
-    uint32_t marker_count_ = 0;
-    int32_t last_marker_ = -1;
-    bool looping_ = false;
-    bool mirrored_ = false;
     IGraphBuilder* graph_ = nullptr;
     IMediaEventEx* events_ = nullptr;
     IMediaControl* control_ = nullptr;
