@@ -1,108 +1,26 @@
 #include "browser/cef/cef_engine.h"
 
-#include <cstdlib>
 #include <new>
 
 #include "browser/cef/cef_browser.h"
 #include "browser/library_private.h"
-#include "foundation/data.h"
-#include "foundation/error.h"
-#include "foundation/proper_list.h"
-#include "foundation/string.h"
-#include "foundation/string_convert.h"
-#include "foundation/system/system.h"
-#include "foundation/value.h"
+#include "foundation/system/child_process.h"
 
 namespace {
 
-bool MakeString(const std::string& text, QVStringRef& r_string) {
-    return QVStringCreateWithBytes(text.data(), text.size(), kQVStringEncodingUTF8, false,
-                                   r_string);
-}
-
-std::string TemporaryRoot() {
-#if defined(_WIN32)
-    const char* names[] = {"TEMP", "TMP"};
-    const char* fallback = "C:/Windows/Temp";
-#else
-    const char* names[] = {"TMPDIR"};
-    const char* fallback = "/tmp";
-#endif
-    std::string root = fallback;
-    for (const char* name : names) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            root = value;
-            break;
-        }
-    }
-    // Paths go to the system layer in "/" form.
-    for (char& character : root)
-        if (character == '\\') character = '/';
-    while (root.size() > 1 && root.back() == '/')
-        root.pop_back();
-    return root;
-}
-
-// A new folder of our own under the system's temporary folder, named "scoped_dir" and random
-// letters; nothing else can have made it.
-bool CreateScopedFolder(std::string& r_path) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        QVDataRef random = nullptr;
-        if (!QVSRandomData(6, random)) break;
-        static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-        std::string path = TemporaryRoot() + "/scoped_dir";
-        const uint8_t* bytes = QVDataGetBytePtr(random);
-        for (int index = 0; index < 6; ++index)
-            path += kDigits[bytes[index] % 36];
-        QVValueRelease(random);
-        QVStringRef native = nullptr;
-        if (!MakeString(path, native)) break;
-        bool made = QVSFileCreateDirectory(native);
-        QVValueRelease(native);
-        if (made) {
-            r_path = path;
-            return true;
-        }
-        QVErrorReset();
-    }
-    QVErrorReset();
-    return false;
-}
-
-// The folder with everything in it; links are removed, never followed.
-void DeleteTree(QVStringRef path) {
-    QVSFileType type;
-    if (!QVSFileGetType(path, false, type)) return;
-    if (type == kQVSFileTypeDirectory) {
-        QVProperListRef entries = nullptr;
-        if (QVSFileGetDirectoryEntries(path, entries)) {
-            for (uint32_t index = 0; index < QVProperListGetLength(entries); ++index) {
-                QVStringRef name =
-                    reinterpret_cast<QVStringRef>(QVProperListFetchElementAtIndex(entries, index));
-                QVStringRef child = nullptr;
-                if (QVStringFormat(child, "%@/%@", path, name)) DeleteTree(child);
-                QVValueRelease(child);
-            }
-            QVValueRelease(entries);
-        }
-        if (!QVSFileDeleteDirectory(path)) QVErrorReset();
-    } else if (!QVSFileDelete(path)) {
-        QVErrorReset();
-    }
-}
-
-void DeleteFolder(const std::string& folder) {
-    QVStringRef path = nullptr;
-    if (MakeString(folder, path)) DeleteTree(path);
-    QVValueRelease(path);
-    QVErrorReset();
-}
-
 bool Bind(QVCefEngineState& state) {
     if (state.engine == nullptr) {
-        state.engine = state.kind == QVCefEngineKind::kChromium ? QVWebEngineCreateChromium()
-                                                                : QVWebEngineCreateTest();
+        switch (state.kind) {
+            case QVCefEngineKind::kChromium:
+                state.engine = QVWebEngineCreateChromium();
+                break;
+            case QVCefEngineKind::kWindows:
+                state.engine = QVWebEngineCreateWindows(state.library_folder);
+                break;
+            case QVCefEngineKind::kTest:
+                state.engine = QVWebEngineCreateTest();
+                break;
+        }
     }
     return state.engine != nullptr;
 }
@@ -111,12 +29,13 @@ bool InitializeLocked(QVCefEngineState& state) {
     if (state.initialised) return true;
     if (state.engine == nullptr) return false;
     std::string folder;
-    if (!CreateScopedFolder(folder)) return false;
+    uint32_t error = 0;
+    if (!QVSTemporaryFolderCreate("scoped_dir", folder, error)) return false;
     QVWebEngineSettings settings;
     settings.cache_path = folder;
     settings.switches.push_back("enable-media-stream");
     if (!state.engine->Start(settings)) {
-        DeleteFolder(folder);
+        (void)QVSFolderDeleteTree(folder);
         return false;
     }
     state.cache_folder = folder;
@@ -164,13 +83,14 @@ void QVCefShutdown(QVCefEngineState& state) {
     if (state.initialised && engine != nullptr) engine->Shutdown();
     engine.reset();
     std::lock_guard<std::mutex> guard(state.lock);
-    if (state.initialised && !state.cache_folder.empty()) DeleteFolder(state.cache_folder);
+    if (state.initialised && !state.cache_folder.empty())
+        (void)QVSFolderDeleteTree(state.cache_folder);
     state.cache_folder.clear();
     state.initialised = false;
 }
 
-QVCefBrowserFactory::QVCefBrowserFactory(QVCefEngineKind kind)
-    : m_state(std::make_shared<QVCefEngineState>(kind)) {}
+QVCefBrowserFactory::QVCefBrowserFactory(QVCefEngineKind kind, std::string library_folder)
+    : m_state(std::make_shared<QVCefEngineState>(kind, std::move(library_folder))) {}
 
 QVCefBrowserFactory::~QVCefBrowserFactory() {
     QVCefShutdown(*m_state);
@@ -189,8 +109,9 @@ bool QVCefBrowserFactory::CreateBrowser(void*, void* parent_view, QVBrowser*& r_
     return true;
 }
 
-bool QVCefBrowserFactoryCreate(QVCefEngineKind kind, QVBrowserFactory*& r_factory) {
-    QVCefBrowserFactory* factory = new (std::nothrow) QVCefBrowserFactory(kind);
+bool QVCefBrowserFactoryCreate(QVCefEngineKind kind, QVBrowserFactory*& r_factory,
+                               const std::string& library_folder) {
+    QVCefBrowserFactory* factory = new (std::nothrow) QVCefBrowserFactory(kind, library_folder);
     if (factory == nullptr) return false;
     QVCefEngineState& state = *factory->GetState();
     {

@@ -12,7 +12,7 @@
 #include "browser/browser.h"
 #include "browser/cef/web_engine.h"
 
-enum class QVCefEngineKind : uint8_t { kChromium, kTest };
+enum class QVCefEngineKind : uint8_t { kChromium, kWindows, kTest };
 
 // What the prompt for credentials shows, in UTF-8.
 struct QVCefAuthTexts {
@@ -58,8 +58,11 @@ public:
 // One engine's period of use, shared by its factory, its browsers and their clients (which the
 // engine may still call after the browser has gone).
 struct QVCefEngineState {
-    explicit QVCefEngineState(QVCefEngineKind engine_kind) : kind(engine_kind) {}
+    QVCefEngineState(QVCefEngineKind engine_kind, std::string engine_library_folder)
+        : kind(engine_kind), library_folder(std::move(engine_library_folder)) {}
     const QVCefEngineKind kind;
+    // Where the Windows engine's library is looked for: the program's folder when empty.
+    const std::string library_folder;
     // The engine started and not shut down since.
     std::atomic<bool> initialised{false};
     // Started for the current period of use; cleared when the users drop to 0.
@@ -85,7 +88,7 @@ void QVCefShutdown(QVCefEngineState& state);
 
 class QVCefBrowserFactory : public QVBrowserFactory {
 public:
-    explicit QVCefBrowserFactory(QVCefEngineKind kind);
+    explicit QVCefBrowserFactory(QVCefEngineKind kind, std::string library_folder = {});
     ~QVCefBrowserFactory() override;
     [[nodiscard]] bool CreateBrowser(void* display, void* parent_view,
                                      QVBrowser*& r_browser) override;
@@ -96,7 +99,8 @@ private:
 };
 
 // Made by the factory table's rows: the engine started, or false.
-[[nodiscard]] bool QVCefBrowserFactoryCreate(QVCefEngineKind kind, QVBrowserFactory*& r_factory);
+[[nodiscard]] bool QVCefBrowserFactoryCreate(QVCefEngineKind kind, QVBrowserFactory*& r_factory,
+                                             const std::string& library_folder = {});
 
 // The host's prompt for the browsers of a factory made here; false for another factory.
 [[nodiscard]] bool QVCefSetCredentialsPrompt(QVBrowserFactory* factory,

@@ -11,6 +11,10 @@ namespace {
     return QVCefBrowserFactoryCreate(QVCefEngineKind::kChromium, r_factory);
 }
 
+[[maybe_unused]] bool CreateWindows(QVBrowserFactory*& r_factory) {
+    return QVCefBrowserFactoryCreate(QVCefEngineKind::kWindows, r_factory);
+}
+
 bool CreateTest(QVBrowserFactory*& r_factory) {
     return QVCefBrowserFactoryCreate(QVCefEngineKind::kTest, r_factory);
 }
@@ -33,9 +37,7 @@ QVBrowserFactoryRow* QVCefFactoryTable(void) {
     static QVBrowserFactoryRow rows[3];
     size_t count = 0;
 #if defined(_WIN32)
-    // STAND-IN(browser-windows): the web engine's Windows binding is not here yet; the row is
-    // passed over.
-    rows[count++] = {"CEF", nullptr, nullptr};
+    rows[count++] = {"CEF", nullptr, CreateWindows};
 #else
     rows[count++] = {"chromium", nullptr, CreateChromium};
 #endif

@@ -217,3 +217,6 @@ public:
 // Made by the factory of the browser library, one per period of use.
 std::unique_ptr<QVWebEngine> QVWebEngineCreateChromium();
 std::unique_ptr<QVWebEngine> QVWebEngineCreateTest();
+// The engine library bound from "./Externals/CEF/libcef" in `library_folder` (the program's
+// folder when empty); null when it or any of its entry points is missing.
+std::unique_ptr<QVWebEngine> QVWebEngineCreateWindows(const std::string& library_folder);

@@ -115,6 +115,11 @@ void* QVSLibraryLookupOwnSymbol(QVSLibraryRef library, QVStringRef symbol);
 [[nodiscard]] bool QVSLibraryCopyNativePath(QVSLibraryRef library, QVStringRef& r_path);
 [[nodiscard]] bool QVSLibraryCopyPath(QVSLibraryRef library, QVStringRef& r_path);
 
+// An entry point of a library the process has loaded already, by its file name ("user32.dll");
+// null when it is not loaded or has no such entry. Loads nothing, so no library planted where
+// the loader looks can answer. Allocates and raises nothing.
+void* QVSLoadedLibraryLookup(const char* file_name, const char* symbol);
+
 #if !defined(_WIN32)
 // A library of the system by its file name ("libname.so.N"), searched where the loader finds
 // the libraries programs link, for a caller that binds its entry points on first use. Null when

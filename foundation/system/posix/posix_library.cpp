@@ -109,6 +109,19 @@ bool QVSPlatformLibraryCopyFileName(QVSModuleHandle handle, QVStringRef& r_nativ
     return QVSPlatformPathDecode(map->l_name, std::strlen(map->l_name), r_native);
 }
 
+void* QVSLoadedLibraryLookup(const char* file_name, const char* symbol) {
+    void* handle = dlopen(file_name, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle == nullptr) {
+        ForgetLoaderError();
+        return nullptr;
+    }
+    void* address = dlsym(handle, symbol);
+    if (address == nullptr) ForgetLoaderError();
+    // The loader's own reference keeps the library after this one goes.
+    dlclose(handle);
+    return address;
+}
+
 void* QVSSystemLibraryOpen(const char* file_name, const char*& r_reason) {
     void* handle = dlopen(file_name, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {

@@ -93,3 +93,10 @@ bool QVSPlatformLibraryCopyFileName(QVSModuleHandle handle, QVStringRef& r_nativ
         size += kStep;
     }
 }
+
+void* QVSLoadedLibraryLookup(const char* file_name, const char* symbol) {
+    QVSKeepLastError keep;
+    HMODULE module = GetModuleHandleA(file_name);
+    if (module == nullptr) return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(module, symbol));
+}

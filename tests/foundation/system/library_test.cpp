@@ -115,4 +115,32 @@ TEST_F(LibraryTest, AddressOutsideEveryModule) {
     EXPECT_FALSE(QVErrorIsPending());
 }
 
+TEST_F(LibraryTest, OnlyLoadedLibrariesAnswerByFileName) {
+    Owned<QVSLibraryRef> math(LoadMath());
+    ASSERT_NE(math.get(), nullptr);
+    struct Case {
+        const char* library;
+        const char* symbol;
+        bool found;
+    };
+    const Case cases[] = {
+        {kMathLibrary, "cos", true},
+        {kMathLibrary, "no_such_entry_point", false},
+#if defined(_WIN32)
+        {"kernel32.dll", "GetCurrentProcessId", true},
+        {"zq-never-loaded.dll", "cos", false},
+#else
+        {"libzq-never-loaded.so", "cos", false},
+#endif
+    };
+    for (const Case& c : cases) {
+        void* address = QVSLoadedLibraryLookup(c.library, c.symbol);
+        EXPECT_EQ(address != nullptr, c.found) << c.library << " " << c.symbol;
+        if (c.found && c.library == kMathLibrary) {
+            EXPECT_EQ(address, Lookup(math, c.symbol));
+        }
+    }
+    EXPECT_FALSE(QVErrorIsPending());
+}
+
 }  // namespace
