@@ -107,6 +107,11 @@ uint32_t QVHashChars(const char16_t* chars, size_t count) {
     uint32_t h = kFNVOffset;
     for (size_t n = 0; n < count; ++n) {
         uint16_t u = chars[n];
+        // A zero high byte leaves the second xor out: one multiplication by the square.
+        if ((u >> 8) == 0) {
+            h = (h ^ u) * kFNVPrimeSquared;
+            continue;
+        }
         h = (h ^ (u & 0xFFu)) * kFNVPrime;
         h = (h ^ (u >> 8)) * kFNVPrime;
     }

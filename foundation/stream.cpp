@@ -83,9 +83,13 @@ bool InputGetAvailableForRead(QVStreamRef stream, size_t& r_count) {
 }
 
 bool InputRead(QVStreamRef stream, void* buffer, size_t count) {
-    MemoryInput& input = ExtraOf<MemoryInput>(stream);
+    auto& input = *reinterpret_cast<MemoryInput*>(QVValueRecord<StreamRecord>(stream) + 1);
     if (Remaining(input) < count) return false;
-    if (count != 0) std::memcpy(buffer, input.bytes + input.position, count);
+    // Record readers take varints a byte at a time.
+    if (count == 1)
+        *static_cast<uint8_t*>(buffer) = input.bytes[input.position];
+    else if (count != 0)
+        std::memcpy(buffer, input.bytes + input.position, count);
     input.position += count;
     return true;
 }
@@ -319,6 +323,8 @@ bool QVStreamGetAvailableForRead(QVStreamRef stream, size_t& r_count) {
 }
 
 bool QVStreamRead(QVStreamRef stream, void* buffer, size_t count) {
+    // A memory input is read in place: the built-in modules come so at every start.
+    if (CallbacksOf(stream) == &kMemoryInputCallbacks) return InputRead(stream, buffer, count);
     auto operation = CallbacksOf(stream)->read;
     return operation != nullptr && operation(stream, buffer, count);
 }

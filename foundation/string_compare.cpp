@@ -64,7 +64,12 @@ uint32_t CaselessFold(uint32_t codepoint) {
 constexpr uint32_t kFNVOffset = 2166136261u;
 constexpr uint32_t kFNVPrime = 16777619u;
 
+// Every unit hashes as its two bytes, low first. A zero high byte leaves the xor as it was,
+// so the two multiplications become one by the prime's square: the same hash, half the chain.
+constexpr uint32_t kFNVPrimeSquared = uint32_t(uint64_t(kFNVPrime) * kFNVPrime);
+
 uint32_t HashUnit(uint32_t h, char16_t unit) {
+    if ((unit >> 8) == 0) return (h ^ unit) * kFNVPrimeSquared;
     h = (h ^ (unit & 0xFFu)) * kFNVPrime;
     return (h ^ (unit >> 8)) * kFNVPrime;
 }
@@ -164,8 +169,12 @@ bool Equal(QVStringRef left, QVRange left_range, QVStringRef right, QVRange righ
     if (a.chars == b.chars && a.length == b.length && a.native == b.native) return true;
     if ((a.length == 0) != (b.length == 0)) return false;
     // Two native texts are exactly equal when their bytes are.
-    if (a.native && b.native && option == kQVStringCompareExact)
-        return a.length == b.length && std::memcmp(a.chars, b.chars, a.length) == 0;
+    // Equal bytes are equal under every option (a name found again is compared so), and
+    // exactly only so.
+    if (a.native && b.native) {
+        if (a.length == b.length && std::memcmp(a.chars, b.chars, a.length) == 0) return true;
+        if (option == kQVStringCompareExact) return false;
+    }
     if (a.native != b.native) {
         if (a.native ? CantMatchNative(right, b, option) : CantMatchNative(left, a, option))
             return false;

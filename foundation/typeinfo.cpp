@@ -938,8 +938,24 @@ void QVTypeInfoDestroy(QVValueRef value) {
 uint32_t QVTypeInfoHash(QVValueRef value) {
     auto type = static_cast<QVTypeInfoRef>(value);
     uint32_t kind = KindOf(type);
+    // Eight bytes at a time: the fields are words and pointers, and a built-in module makes
+    // thousands of these at every start.
     auto feed = [](uint32_t hash, const void* bytes, size_t count) {
-        return QVHashBytesStream(hash, bytes, count);
+        auto p = static_cast<const unsigned char*>(bytes);
+        uint64_t h = hash;
+        for (; count >= 8; count -= 8, p += 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        }
+        if (count != 0) {
+            uint64_t word = 0;
+            std::memcpy(&word, p, count);
+            h = (h ^ word ^ (uint64_t(count) << 56)) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        }
+        return uint32_t(h ^ (h >> 32));
     };
     uint32_t hash = feed(0, &kind, sizeof kind);
     switch (kind) {

@@ -283,6 +283,21 @@ TEST_F(StringCompareTest, Hashes) {
     Pair upper(u"HELLO \u00C9\u20AC");
     EXPECT_EQ(QVStringHash(upper.native, kQVStringCompareCaseless),
               QVStringHash(text.wide, kQVStringCompareCaseless));
+    // FNV-1a over the UTF-16 bytes, low byte first, whatever the units' high bytes are.
+    auto reference = [](std::u16string_view units) {
+        uint32_t h = 0x811C9DC5u;
+        for (char16_t unit : units)
+            for (uint32_t byte : {uint32_t(unit & 0xFF), uint32_t(unit >> 8)})
+                h = (h ^ byte) * 16777619u;
+        return h;
+    };
+    for (std::u16string_view units : {u"a", u"\u00FF\u0100", u"\u20ACx", u"Hello \u00E9\u20AC"})
+        EXPECT_EQ(QVHashChars(units.data(), units.size()), reference(units));
+    EXPECT_EQ(QVStringHash(text.native, kQVStringCompareExact), reference(u"Hello \u00E9\u20AC"));
+    // Folded, the micro sign becomes a unit above the native range.
+    Pair micro(u"\u00B5m"), mu(u"\u03BCm");
+    EXPECT_EQ(QVStringHash(micro.native, kQVStringCompareCaseless),
+              QVStringHash(mu.wide, kQVStringCompareCaseless));
 }
 
 // Every native byte against its UTF-16 form, under every option.

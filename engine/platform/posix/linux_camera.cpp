@@ -3,8 +3,8 @@
 
 #include "engine/platform/posix/linux_camera.h"
 
-#include <gst/gst.h>
 #include <strings.h>
+#include "engine/platform/posix/gst_library.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +30,8 @@ bool StartGStreamer() {
         // GStreamer keeps what it sets up once a process (its registry, its pools).
         __lsan_disable();
 #endif
-        started = gst_init_check(nullptr, nullptr, nullptr) ? 1 : 0;
+        started =
+            QVGstBind() != nullptr && QVGst().gst_init_check(nullptr, nullptr, nullptr) ? 1 : 0;
 #if defined(ZQ_ADDRESS_SANITIZER)
         __lsan_enable();
 #endif
@@ -52,33 +53,34 @@ public:
             QVLinuxCamera::ListTestDevices(video, r_devices);
             return true;
         }
-        GstDeviceMonitor* monitor = gst_device_monitor_new();
+        GstDeviceMonitor* monitor = QVGst().gst_device_monitor_new();
         if (monitor == nullptr) return false;
-        gst_device_monitor_add_filter(monitor, video ? "Video/Source" : "Audio/Source", nullptr);
-        GList* devices = gst_device_monitor_get_devices(monitor);
+        QVGst().gst_device_monitor_add_filter(monitor, video ? "Video/Source" : "Audio/Source",
+                                              nullptr);
+        GList* devices = QVGst().gst_device_monitor_get_devices(monitor);
         for (GList* item = devices; item != nullptr; item = item->next) {
             GstDevice* device = GST_DEVICE(item->data);
             QVLinuxCameraDevice entry;
             entry.video = video;
-            gchar* name = gst_device_get_display_name(device);
+            gchar* name = QVGst().gst_device_get_display_name(device);
             entry.name = name != nullptr ? name : "";
-            g_free(name);
+            QVGst().g_free(name);
             // The path where the device has one, else the object's name.
-            if (GstStructure* properties = gst_device_get_properties(device)) {
-                if (const gchar* path = gst_structure_get_string(properties, "device.path"))
+            if (GstStructure* properties = QVGst().gst_device_get_properties(device)) {
+                if (const gchar* path = QVGst().gst_structure_get_string(properties, "device.path"))
                     entry.identifier = path;
-                gst_structure_free(properties);
+                QVGst().gst_structure_free(properties);
             }
             if (entry.identifier.empty()) {
-                gchar* object_name = gst_object_get_name(GST_OBJECT(device));
+                gchar* object_name = QVGst().gst_object_get_name(GST_OBJECT(device));
                 entry.identifier = object_name != nullptr ? object_name : entry.name;
-                g_free(object_name);
+                QVGst().g_free(object_name);
             }
-            entry.device = GST_DEVICE(gst_object_ref(device));
+            entry.device = GST_DEVICE(QVGst().gst_object_ref(device));
             r_devices.push_back(entry);
         }
-        g_list_free_full(devices, gst_object_unref);
-        gst_object_unref(monitor);
+        QVGst().g_list_free_full(devices, QVGst().gst_object_unref);
+        QVGst().gst_object_unref(monitor);
         return true;
     }
 };
@@ -86,25 +88,26 @@ public:
 MonitorSource s_monitor_source;
 
 GstElement* MakeElement(const char* factory) {
-    return gst_element_factory_make(factory, nullptr);
+    return QVGst().gst_element_factory_make(factory, nullptr);
 }
 
 GstElement* MakeSource(const QVLinuxCameraDevice& device) {
-    if (device.device != nullptr) return gst_device_create_element(device.device, nullptr);
+    if (device.device != nullptr) return QVGst().gst_device_create_element(device.device, nullptr);
     GError* error = nullptr;
-    GstElement* bin = gst_parse_bin_from_description(device.description.c_str(), TRUE, &error);
-    if (error != nullptr) g_error_free(error);
+    GstElement* bin =
+        QVGst().gst_parse_bin_from_description(device.description.c_str(), TRUE, &error);
+    if (error != nullptr) QVGst().g_error_free(error);
     return bin;
 }
 
 // The presets of fixed video caps: raw frames are 24 bits a pixel.
 void AddPresets(const GstCaps* caps, std::vector<QVLinuxCameraPreset>& x_presets) {
-    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
-        const GstStructure* structure = gst_caps_get_structure(caps, i);
+    for (guint i = 0; i < QVGst().gst_caps_get_size(caps); ++i) {
+        const GstStructure* structure = QVGst().gst_caps_get_structure(caps, i);
         gint width, height, numerator, denominator;
-        if (!gst_structure_get_int(structure, "width", &width) ||
-            !gst_structure_get_int(structure, "height", &height) ||
-            !gst_structure_get_fraction(structure, "framerate", &numerator, &denominator) ||
+        if (!QVGst().gst_structure_get_int(structure, "width", &width) ||
+            !QVGst().gst_structure_get_int(structure, "height", &height) ||
+            !QVGst().gst_structure_get_fraction(structure, "framerate", &numerator, &denominator) ||
             numerator <= 0 || denominator <= 0)
             continue;
         QVCameraPreset preset;
@@ -133,14 +136,14 @@ QVLinuxCameraDevice::QVLinuxCameraDevice(const QVLinuxCameraDevice& other)
     : video(other.video),
       identifier(other.identifier),
       name(other.name),
-      device(other.device != nullptr ? GST_DEVICE(gst_object_ref(other.device)) : nullptr),
+      device(other.device != nullptr ? GST_DEVICE(QVGst().gst_object_ref(other.device)) : nullptr),
       description(other.description),
       caps(other.caps) {}
 
 QVLinuxCameraDevice& QVLinuxCameraDevice::operator=(const QVLinuxCameraDevice& other) {
     if (this == &other) return *this;
-    if (other.device != nullptr) gst_object_ref(other.device);
-    if (device != nullptr) gst_object_unref(device);
+    if (other.device != nullptr) QVGst().gst_object_ref(other.device);
+    if (device != nullptr) QVGst().gst_object_unref(device);
     video = other.video;
     identifier = other.identifier;
     name = other.name;
@@ -151,7 +154,7 @@ QVLinuxCameraDevice& QVLinuxCameraDevice::operator=(const QVLinuxCameraDevice& o
 }
 
 QVLinuxCameraDevice::~QVLinuxCameraDevice() {
-    if (device != nullptr) gst_object_unref(device);
+    if (device != nullptr) QVGst().gst_object_unref(device);
 }
 
 void QVLinuxCamera::ListTestDevices(bool video, std::vector<QVLinuxCameraDevice>& r_devices) {
@@ -251,11 +254,11 @@ std::vector<QVLinuxCameraPreset> QVLinuxCamera::DevicePresets() {
     std::vector<QVLinuxCameraPreset> presets;
     if (!has_video_device_) return presets;
     GstCaps* caps = video_device_.device != nullptr
-                        ? gst_device_get_caps(video_device_.device)
-                        : gst_caps_from_string(video_device_.caps.c_str());
+                        ? QVGst().gst_device_get_caps(video_device_.device)
+                        : QVGst().gst_caps_from_string(video_device_.caps.c_str());
     if (caps == nullptr) return presets;
     AddPresets(caps, presets);
-    gst_caps_unref(caps);
+    QVGstUnref(caps);
     return presets;
 }
 
@@ -318,27 +321,27 @@ bool QVLinuxCamera::CurrentPreset(std::string& r_text) {
 }
 
 bool QVLinuxCamera::RunPipeline(const char* record_path) {
-    GstElement* pipeline = gst_pipeline_new(nullptr);
+    GstElement* pipeline = QVGst().gst_pipeline_new(nullptr);
     if (pipeline == nullptr) return false;
     bool built = true;
     GstElement* grabber = nullptr;
     GstElement* mux = nullptr;
     auto add = [&](const char* factory) -> GstElement* {
         GstElement* element = MakeElement(factory);
-        if (element == nullptr || !gst_bin_add(GST_BIN(pipeline), element)) built = false;
+        if (element == nullptr || !QVGst().gst_bin_add(GST_BIN(pipeline), element)) built = false;
         return element;
     };
     if (record_path != nullptr) {
         mux = add("matroskamux");
         GstElement* sink = add("filesink");
         if (built) {
-            g_object_set(sink, "location", record_path, nullptr);
-            built = gst_element_link(mux, sink);
+            QVGst().g_object_set(sink, "location", record_path, nullptr);
+            built = QVGst().gst_element_link(mux, sink);
         }
     }
     if (built && has_video_device_) {
         GstElement* source = MakeSource(video_device_);
-        built = source != nullptr && gst_bin_add(GST_BIN(pipeline), source);
+        built = source != nullptr && QVGst().gst_bin_add(GST_BIN(pipeline), source);
         GstElement* convert = add("videoconvert");
         GstElement* scale = add("videoscale");
         GstElement* format = add("capsfilter");
@@ -364,63 +367,65 @@ bool QVLinuxCamera::RunPipeline(const char* record_path) {
                 }
             }
             if (chosen != nullptr) {
-                GstCaps* caps = gst_caps_new_simple(
+                GstCaps* caps = QVGst().gst_caps_new_simple(
                     "video/x-raw", "width", G_TYPE_INT, gint(chosen->preset.width), "height",
-                    G_TYPE_INT, gint(chosen->preset.height), "framerate", GST_TYPE_FRACTION,
-                    gint(chosen->numerator), gint(chosen->denominator), nullptr);
-                g_object_set(format, "caps", caps, nullptr);
-                gst_caps_unref(caps);
+                    G_TYPE_INT, gint(chosen->preset.height), "framerate",
+                    *QVGst().gst_fraction_type, gint(chosen->numerator), gint(chosen->denominator),
+                    nullptr);
+                QVGst().g_object_set(format, "caps", caps, nullptr);
+                QVGstUnref(caps);
             }
-            GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGR");
-            g_object_set(rgb, "caps", caps, nullptr);
-            gst_caps_unref(caps);
-            g_object_set(grabber, "max-buffers", guint(1), "drop", TRUE, "sync", FALSE,
-                         "enable-last-sample", TRUE, "emit-signals", FALSE, "wait-on-eos", FALSE,
-                         nullptr);
-            built = gst_element_link_many(source, convert, scale, format, tee, queue, to_rgb, rgb,
-                                          grabber, nullptr);
+            GstCaps* caps = QVGst().gst_caps_from_string("video/x-raw,format=BGR");
+            QVGst().g_object_set(rgb, "caps", caps, nullptr);
+            QVGstUnref(caps);
+            QVGst().g_object_set(grabber, "max-buffers", guint(1), "drop", TRUE, "sync", FALSE,
+                                 "enable-last-sample", TRUE, "emit-signals", FALSE, "wait-on-eos",
+                                 FALSE, nullptr);
+            built = QVGst().gst_element_link_many(source, convert, scale, format, tee, queue,
+                                                  to_rgb, rgb, grabber, nullptr);
         }
         if (built && mux != nullptr) {
             GstElement* video_queue = add("queue");
             GstElement* video_convert = add("videoconvert");
             GstElement* encoder = add("vp8enc");
             if (built) {
-                g_object_set(encoder, "target-bitrate",
-                             gint(QVCameraRecordingBitRate(capture_width_, capture_height_,
-                                                           capture_frame_duration_) &
-                                  0x7FFFFFFF),
-                             "deadline", gint64(1), nullptr);
-                built =
-                    gst_element_link_many(tee, video_queue, video_convert, encoder, mux, nullptr);
+                QVGst().g_object_set(encoder, "target-bitrate",
+                                     gint(QVCameraRecordingBitRate(capture_width_, capture_height_,
+                                                                   capture_frame_duration_) &
+                                          0x7FFFFFFF),
+                                     "deadline", gint64(1), nullptr);
+                built = QVGst().gst_element_link_many(tee, video_queue, video_convert, encoder, mux,
+                                                      nullptr);
             }
         }
     }
     if (built && mux != nullptr && has_audio_device_) {
         GstElement* source = MakeSource(audio_device_);
-        built = source != nullptr && gst_bin_add(GST_BIN(pipeline), source);
+        built = source != nullptr && QVGst().gst_bin_add(GST_BIN(pipeline), source);
         GstElement* convert = add("audioconvert");
         GstElement* resample = add("audioresample");
         GstElement* encoder = add("vorbisenc");
         GstElement* queue = add("queue");
-        built =
-            built && gst_element_link_many(source, convert, resample, encoder, queue, mux, nullptr);
+        built = built && QVGst().gst_element_link_many(source, convert, resample, encoder, queue,
+                                                       mux, nullptr);
     }
-    if (built && gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+    if (built &&
+        QVGst().gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         built = false;
     if (built) {
         GstState state;
-        built = gst_element_get_state(pipeline, &state, nullptr, kSettleWait) !=
+        built = QVGst().gst_element_get_state(pipeline, &state, nullptr, kSettleWait) !=
                 GST_STATE_CHANGE_FAILURE;
     }
     if (!built) {
-        gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_object_unref(pipeline);
+        QVGst().gst_element_set_state(pipeline, GST_STATE_NULL);
+        QVGst().gst_object_unref(pipeline);
         return false;
     }
     // Messages are read only when a recording ends.
-    GstBus* bus = gst_element_get_bus(pipeline);
-    gst_bus_set_flushing(bus, TRUE);
-    gst_object_unref(bus);
+    GstBus* bus = QVGst().gst_element_get_bus(pipeline);
+    QVGst().gst_bus_set_flushing(bus, TRUE);
+    QVGst().gst_object_unref(bus);
     pipeline_ = pipeline;
     grabber_ = grabber;
     return true;
@@ -438,17 +443,17 @@ void QVLinuxCamera::StopPreview() {
     }
     if (!record_path_.empty()) {
         // The file gets its ending, so what was recorded so far stays readable.
-        GstBus* bus = gst_element_get_bus(pipeline_);
-        gst_bus_set_flushing(bus, FALSE);
-        gst_element_send_event(pipeline_, gst_event_new_eos());
-        if (GstMessage* message = gst_bus_timed_pop_filtered(
+        GstBus* bus = QVGst().gst_element_get_bus(pipeline_);
+        QVGst().gst_bus_set_flushing(bus, FALSE);
+        QVGst().gst_element_send_event(pipeline_, QVGst().gst_event_new_eos());
+        if (GstMessage* message = QVGst().gst_bus_timed_pop_filtered(
                 bus, kSettleWait, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
-            gst_message_unref(message);
-        gst_object_unref(bus);
+            QVGstUnref(message);
+        QVGst().gst_object_unref(bus);
         record_path_.clear();
     }
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    gst_object_unref(pipeline_);
+    QVGst().gst_element_set_state(pipeline_, GST_STATE_NULL);
+    QVGst().gst_object_unref(pipeline_);
     pipeline_ = nullptr;
     grabber_ = nullptr;
     previewing_ = false;
@@ -460,34 +465,35 @@ bool QVLinuxCamera::LatestFrame(std::vector<uint32_t>& r_pixels, uint32_t& r_wid
     GstSample* sample = nullptr;
     // A live source's first frame comes a little after the start.
     for (int tries = 0; tries < 500 && sample == nullptr; ++tries) {
-        g_object_get(grabber_, "last-sample", &sample, nullptr);
-        if (sample == nullptr) g_usleep(10000);
+        QVGst().g_object_get(grabber_, "last-sample", &sample, nullptr);
+        if (sample == nullptr) QVGst().g_usleep(10000);
     }
     if (sample == nullptr) return false;
     bool made = false;
-    GstCaps* caps = gst_sample_get_caps(sample);
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    const GstStructure* structure = caps != nullptr ? gst_caps_get_structure(caps, 0) : nullptr;
+    GstCaps* caps = QVGst().gst_sample_get_caps(sample);
+    GstBuffer* buffer = QVGst().gst_sample_get_buffer(sample);
+    const GstStructure* structure =
+        caps != nullptr ? QVGst().gst_caps_get_structure(caps, 0) : nullptr;
     gint width = 0, height = 0, numerator = 0, denominator = 1;
     GstMapInfo map;
     if (structure != nullptr && buffer != nullptr &&
-        gst_structure_get_int(structure, "width", &width) &&
-        gst_structure_get_int(structure, "height", &height) && width > 0 && height > 0 &&
-        gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        QVGst().gst_structure_get_int(structure, "width", &width) &&
+        QVGst().gst_structure_get_int(structure, "height", &height) && width > 0 && height > 0 &&
+        QVGst().gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         capture_width_ = width;
         capture_height_ = height;
-        if (gst_structure_get_fraction(structure, "framerate", &numerator, &denominator) &&
+        if (QVGst().gst_structure_get_fraction(structure, "framerate", &numerator, &denominator) &&
             numerator > 0 && denominator > 0)
             capture_frame_duration_ = int64_t(10000000) * denominator / numerator;
         // Rows of 3-byte pixels padded to 4 bytes.
         size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
         made = QVCameraFrameToPixels(map.data, map.size, uint32_t(width), uint32_t(height), stride,
                                      false, r_pixels);
-        gst_buffer_unmap(buffer, &map);
+        QVGst().gst_buffer_unmap(buffer, &map);
         r_width = uint32_t(width);
         r_height = uint32_t(height);
     }
-    gst_sample_unref(sample);
+    QVGstUnref(sample);
     return made;
 }
 

@@ -3,7 +3,7 @@
 
 #include "engine/platform/posix/linux_player.h"
 
-#include <gst/gst.h>
+#include "engine/platform/posix/gst_library.h"
 
 #include "foundation/sanitizer.h"
 #if defined(ZQ_ADDRESS_SANITIZER)
@@ -33,7 +33,8 @@ bool StartGStreamer() {
         // GStreamer keeps what it sets up once a process (its registry, its pools).
         __lsan_disable();
 #endif
-        started = gst_init_check(nullptr, nullptr, nullptr) ? 1 : 0;
+        started =
+            QVGstBind() != nullptr && QVGst().gst_init_check(nullptr, nullptr, nullptr) ? 1 : 0;
 #if defined(ZQ_ADDRESS_SANITIZER)
         __lsan_enable();
 #endif
@@ -56,10 +57,11 @@ bool HasAudioDevice() {
 
 GstElement* MakeAudioSink() {
     if (HasAudioDevice()) {
-        if (GstElement* sink = gst_element_factory_make("autoaudiosink", nullptr)) return sink;
+        if (GstElement* sink = QVGst().gst_element_factory_make("autoaudiosink", nullptr))
+            return sink;
     }
-    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-    if (sink != nullptr) g_object_set(sink, "sync", TRUE, nullptr);
+    GstElement* sink = QVGst().gst_element_factory_make("fakesink", nullptr);
+    if (sink != nullptr) QVGst().g_object_set(sink, "sync", TRUE, nullptr);
     return sink;
 }
 
@@ -75,9 +77,9 @@ gint64 ToNanoseconds(uint64_t units) {
 
 QVLinuxPlayer* QVLinuxPlayer::Create() {
     if (!StartGStreamer()) return nullptr;
-    GstElementFactory* factory = gst_element_factory_find("playbin");
+    GstElementFactory* factory = QVGst().gst_element_factory_find("playbin");
     if (factory == nullptr) return nullptr;
-    gst_object_unref(factory);
+    QVGst().gst_object_unref(factory);
     return new (std::nothrow) QVLinuxPlayer;
 }
 
@@ -89,10 +91,10 @@ QVLinuxPlayer::~QVLinuxPlayer() {
 void QVLinuxPlayer::ReleasePipeline() {
     StopTicking();
     if (pipeline_ != nullptr) {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
-        gst_object_unref(pipeline_);
+        QVGst().gst_element_set_state(pipeline_, GST_STATE_NULL);
+        QVGst().gst_object_unref(pipeline_);
     }
-    if (bus_ != nullptr) gst_object_unref(bus_);
+    if (bus_ != nullptr) QVGst().gst_object_unref(bus_);
     pipeline_ = nullptr;
     bus_ = nullptr;
     video_sink_ = nullptr;
@@ -106,64 +108,66 @@ void QVLinuxPlayer::ReleasePipeline() {
 
 bool QVLinuxPlayer::Load(const char* uri) {
     ReleasePipeline();
-    GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
+    GstElement* pipeline = QVGst().gst_element_factory_make("playbin", nullptr);
     if (pipeline == nullptr) return false;
-    pipeline_ = GST_ELEMENT(gst_object_ref_sink(pipeline));
-    bus_ = gst_element_get_bus(pipeline_);
+    pipeline_ = GST_ELEMENT(QVGst().gst_object_ref_sink(pipeline));
+    bus_ = QVGst().gst_element_get_bus(pipeline_);
     // Frames as host-order 0xAARRGGBB pixels, the latest kept for the lock-bitmap operation.
-    GstElement* sink = gst_element_factory_make("appsink", nullptr);
-    GstElement* flip = gst_element_factory_make("videoflip", nullptr);
+    GstElement* sink = QVGst().gst_element_factory_make("appsink", nullptr);
+    GstElement* flip = QVGst().gst_element_factory_make("videoflip", nullptr);
     GstElement* audio = MakeAudioSink();
     if (sink == nullptr || flip == nullptr || audio == nullptr) {
         for (GstElement* element : {sink, flip, audio})
-            if (element != nullptr) gst_object_unref(gst_object_ref_sink(element));
+            if (element != nullptr) QVGst().gst_object_unref(QVGst().gst_object_ref_sink(element));
         ReleasePipeline();
         return false;
     }
-    GstCaps* caps = gst_caps_from_string(
+    GstCaps* caps = QVGst().gst_caps_from_string(
         G_BYTE_ORDER == G_LITTLE_ENDIAN ? "video/x-raw,format=BGRA" : "video/x-raw,format=ARGB");
     // Nobody pulls the samples (the last one is read), so the end must not wait for that.
-    g_object_set(sink, "caps", caps, "max-buffers", guint(1), "drop", TRUE, "sync", TRUE,
-                 "enable-last-sample", TRUE, "wait-on-eos", FALSE, nullptr);
-    gst_caps_unref(caps);
-    gst_util_set_object_arg(G_OBJECT(flip), "video-direction", mirrored_ ? "horiz" : "identity");
+    QVGst().g_object_set(sink, "caps", caps, "max-buffers", guint(1), "drop", TRUE, "sync", TRUE,
+                         "enable-last-sample", TRUE, "wait-on-eos", FALSE, nullptr);
+    QVGstUnref(caps);
+    QVGst().gst_util_set_object_arg(G_OBJECT(flip), "video-direction",
+                                    mirrored_ ? "horiz" : "identity");
     video_sink_ = sink;
     flip_ = flip;
-    g_object_set(pipeline_, "uri", uri, "video-sink", sink, "audio-sink", audio, "video-filter",
-                 flip, nullptr);
+    QVGst().g_object_set(pipeline_, "uri", uri, "video-sink", sink, "audio-sink", audio,
+                         "video-filter", flip, nullptr);
     // No subtitles: the picture is the movie's own.
     gint flags = 0;
-    g_object_get(pipeline_, "flags", &flags, nullptr);
-    g_object_set(pipeline_, "flags", flags & ~0x4, nullptr);
+    QVGst().g_object_get(pipeline_, "flags", &flags, nullptr);
+    QVGst().g_object_set(pipeline_, "flags", flags & ~0x4, nullptr);
 
-    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
+    if (QVGst().gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
         !Settle()) {
         ReleasePipeline();
         return false;
     }
     gint videos = 0, audios = 0;
-    g_object_get(pipeline_, "n-video", &videos, "n-audio", &audios, nullptr);
+    QVGst().g_object_get(pipeline_, "n-video", &videos, "n-audio", &audios, nullptr);
     media_types_ = (videos > 0 ? uint32_t(kQVPlatformMediaVideo) : 0u) |
                    (audios > 0 ? uint32_t(kQVPlatformMediaAudio) : 0u);
     if (videos > 0) {
         GstPad* pad = nullptr;
-        g_signal_emit_by_name(pipeline_, "get-video-pad", 0, &pad);
+        QVGst().g_signal_emit_by_name(pipeline_, "get-video-pad", 0, &pad);
         if (pad != nullptr) {
-            if (GstCaps* current = gst_pad_get_current_caps(pad)) {
-                const GstStructure* format = gst_caps_get_structure(current, 0);
+            if (GstCaps* current = QVGst().gst_pad_get_current_caps(pad)) {
+                const GstStructure* format = QVGst().gst_caps_get_structure(current, 0);
                 gint width = 0, height = 0, numerator = 0, denominator = 0;
-                if (gst_structure_get_int(format, "width", &width) &&
-                    gst_structure_get_int(format, "height", &height)) {
+                if (QVGst().gst_structure_get_int(format, "width", &width) &&
+                    QVGst().gst_structure_get_int(format, "height", &height)) {
                     width_ = uint16_t(std::clamp(width, 0, 65535));
                     height_ = uint16_t(std::clamp(height, 0, 65535));
                 }
-                if (gst_structure_get_fraction(format, "framerate", &numerator, &denominator) &&
+                if (QVGst().gst_structure_get_fraction(format, "framerate", &numerator,
+                                                       &denominator) &&
                     numerator > 0 && denominator > 0)
                     frame_duration_ =
                         uint64_t(kTimeScale) * uint64_t(denominator) / uint64_t(numerator);
-                gst_caps_unref(current);
+                QVGstUnref(current);
             }
-            gst_object_unref(pad);
+            QVGst().gst_object_unref(pad);
         }
     }
     loaded_ = true;
@@ -174,11 +178,12 @@ bool QVLinuxPlayer::Load(const char* uri) {
 
 bool QVLinuxPlayer::Settle() {
     GstState state;
-    GstStateChangeReturn answer = gst_element_get_state(pipeline_, &state, nullptr, kSettleWait);
+    GstStateChangeReturn answer =
+        QVGst().gst_element_get_state(pipeline_, &state, nullptr, kSettleWait);
     if (answer == GST_STATE_CHANGE_FAILURE || answer == GST_STATE_CHANGE_ASYNC) return false;
     // An error posted while prerolling is a failed load too.
-    if (GstMessage* error = gst_bus_pop_filtered(bus_, GST_MESSAGE_ERROR)) {
-        gst_message_unref(error);
+    if (GstMessage* error = QVGst().gst_bus_pop_filtered(bus_, GST_MESSAGE_ERROR)) {
+        QVGstUnref(error);
         return false;
     }
     return true;
@@ -186,14 +191,16 @@ bool QVLinuxPlayer::Settle() {
 
 uint64_t QVLinuxPlayer::Position() {
     gint64 position = 0;
-    if (pipeline_ == nullptr || !gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position))
+    if (pipeline_ == nullptr ||
+        !QVGst().gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position))
         return 0;
     return ToUnits(position);
 }
 
 uint64_t QVLinuxPlayer::Duration() {
     gint64 duration = 0;
-    if (pipeline_ == nullptr || !gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &duration))
+    if (pipeline_ == nullptr ||
+        !QVGst().gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &duration))
         return 0;
     return ToUnits(duration);
 }
@@ -211,12 +218,13 @@ bool QVLinuxPlayer::Seek(uint64_t time) {
     auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     // Backwards the range runs from its start to the time.
     if (rate_ < 0)
-        done = gst_element_seek(pipeline_, rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
-                                ToNanoseconds(start), GST_SEEK_TYPE_SET, ToNanoseconds(time));
+        done =
+            QVGst().gst_element_seek(pipeline_, rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
+                                     ToNanoseconds(start), GST_SEEK_TYPE_SET, ToNanoseconds(time));
     else
-        done = gst_element_seek(pipeline_, rate_ == 0 ? 1.0 : rate_, GST_FORMAT_TIME, flags,
-                                GST_SEEK_TYPE_SET, ToNanoseconds(time), GST_SEEK_TYPE_SET,
-                                ToNanoseconds(end));
+        done = QVGst().gst_element_seek(pipeline_, rate_ == 0 ? 1.0 : rate_, GST_FORMAT_TIME, flags,
+                                        GST_SEEK_TYPE_SET, ToNanoseconds(time), GST_SEEK_TYPE_SET,
+                                        ToNanoseconds(end));
     if (!done) return false;
     RewindMarkers(time);
     if (playing) return true;
@@ -245,7 +253,7 @@ bool QVLinuxPlayer::Play() {
         Range(start, end);
         if (!Seek(start)) return false;
     }
-    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+    if (QVGst().gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         return false;
     state_ = 2;
     StartTicking();
@@ -254,7 +262,7 @@ bool QVLinuxPlayer::Play() {
 
 bool QVLinuxPlayer::Pause(bool stop) {
     if (pipeline_ == nullptr || !loaded_) return false;
-    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+    if (QVGst().gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return false;
     (void)Settle();
     StopTicking();
@@ -298,10 +306,10 @@ void QVLinuxPlayer::TickAction(void* context) {
 void QVLinuxPlayer::Tick() {
     if (state_ != 2 || bus_ == nullptr) return;
     Retain();
-    while (GstMessage* message =
-               gst_bus_pop_filtered(bus_, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
+    while (GstMessage* message = QVGst().gst_bus_pop_filtered(
+               bus_, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
         bool error = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
-        gst_message_unref(message);
+        QVGstUnref(message);
         state_ = 0;
         if (looping_ && !error && Play()) continue;
         (void)Pause(true);
@@ -338,9 +346,9 @@ void QVLinuxPlayer::Start(double rate) {
 bool QVLinuxPlayer::Step(int32_t frames) {
     if (pipeline_ == nullptr || !loaded_ || frames == 0) return false;
     if (frames > 0 && state_ != 2) {
-        if (!gst_element_send_event(
+        if (!QVGst().gst_element_send_event(
                 pipeline_,
-                gst_event_new_step(GST_FORMAT_BUFFERS, guint64(frames), 1.0, TRUE, FALSE)))
+                QVGst().gst_event_new_step(GST_FORMAT_BUFFERS, guint64(frames), 1.0, TRUE, FALSE)))
             return false;
         (void)Settle();
         return true;
@@ -357,16 +365,18 @@ bool QVLinuxPlayer::LockBitmap(const QVPlatformPlayerSize& size, QVImageBitmap*&
     r_bitmap = nullptr;
     if (video_sink_ == nullptr || size.width <= 0 || size.height <= 0) return false;
     GstSample* sample = nullptr;
-    g_object_get(video_sink_, "last-sample", &sample, nullptr);
+    QVGst().g_object_get(video_sink_, "last-sample", &sample, nullptr);
     if (sample == nullptr) return false;
     bool lent = false;
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    const GstStructure* format = gst_caps_get_structure(gst_sample_get_caps(sample), 0);
+    GstBuffer* buffer = QVGst().gst_sample_get_buffer(sample);
+    const GstStructure* format =
+        QVGst().gst_caps_get_structure(QVGst().gst_sample_get_caps(sample), 0);
     gint width = 0, height = 0;
     GstMapInfo map;
-    if (buffer != nullptr && format != nullptr && gst_structure_get_int(format, "width", &width) &&
-        gst_structure_get_int(format, "height", &height) && width > 0 && height > 0 &&
-        gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    if (buffer != nullptr && format != nullptr &&
+        QVGst().gst_structure_get_int(format, "width", &width) &&
+        QVGst().gst_structure_get_int(format, "height", &height) && width > 0 && height > 0 &&
+        QVGst().gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         size_t stride = map.size / size_t(height);
         if (stride >= size_t(width) * 4) {
             uint32_t w = uint32_t(size.width), h = uint32_t(size.height);
@@ -385,9 +395,9 @@ bool QVLinuxPlayer::LockBitmap(const QVPlatformPlayerSize& size, QVImageBitmap*&
             r_bitmap = &lent_;
             lent = true;
         }
-        gst_buffer_unmap(buffer, &map);
+        QVGst().gst_buffer_unmap(buffer, &map);
     }
-    gst_sample_unref(sample);
+    QVGstUnref(sample);
     return lent;
 }
 
@@ -397,11 +407,11 @@ void QVLinuxPlayer::Open(bool url, QVStringRef string) {
         ReleasePipeline();
         return;
     }
-    if (url || gst_uri_is_valid(name)) {
+    if (url || QVGst().gst_uri_is_valid(name)) {
         (void)Load(name);
-    } else if (gchar* uri = gst_filename_to_uri(name, nullptr)) {
+    } else if (gchar* uri = QVGst().gst_filename_to_uri(name, nullptr)) {
         (void)Load(uri);
-        g_free(uri);
+        QVGst().g_free(uri);
     } else {
         ReleasePipeline();
     }
@@ -417,14 +427,15 @@ void QVLinuxPlayer::SetRate(double rate) {
 
 bool QVLinuxPlayer::SetLoudness(uint16_t loudness) {
     if (pipeline_ == nullptr) return false;
-    g_object_set(pipeline_, "volume", std::min<double>(loudness, 100) / 100.0, nullptr);
+    QVGst().g_object_set(pipeline_, "volume", std::min<double>(loudness, 100) / 100.0, nullptr);
     return true;
 }
 
 bool QVLinuxPlayer::SetMirrored(bool mirrored) {
     mirrored_ = mirrored;
     if (flip_ == nullptr) return true;
-    gst_util_set_object_arg(G_OBJECT(flip_), "video-direction", mirrored_ ? "horiz" : "identity");
+    QVGst().gst_util_set_object_arg(G_OBJECT(flip_), "video-direction",
+                                    mirrored_ ? "horiz" : "identity");
     // A paused picture shows the change at once.
     if (state_ != 2) (void)Seek(Position());
     return true;
@@ -484,7 +495,7 @@ bool QVLinuxPlayer::GetRate(double& r_rate) {
 bool QVLinuxPlayer::GetLoudness(uint16_t& r_loudness) {
     if (pipeline_ == nullptr) return false;
     gdouble volume = 1.0;
-    g_object_get(pipeline_, "volume", &volume, nullptr);
+    QVGst().g_object_get(pipeline_, "volume", &volume, nullptr);
     r_loudness = uint16_t(std::clamp(std::lround(volume * 100.0), 0L, 100L));
     return true;
 }
