@@ -4,9 +4,8 @@
 
 #include "browser/cef/cef_client.h"
 #include "browser/library_private.h"
-#include "foundation/string.h"
-#include "foundation/string_convert.h"
 #include "foundation/value.h"
+#include "foundation/wide_text.h"
 
 namespace {
 
@@ -31,29 +30,19 @@ bool CloneText(const char* text, char*& r_copy) {
     return text == nullptr || QVBrowserCStringClone(text, r_copy);
 }
 
-// UTF-8 to zero-terminated UTF-16 through the foundation's strings.
 bool Utf8ToWide(const std::string& text, std::u16string& r_wide) {
-    QVStringRef string = nullptr;
-    if (!QVStringCreateWithBytes(text.data(), text.size(), kQVStringEncodingUTF8, false, string))
-        return false;
     char16_t* units = nullptr;
-    bool converted = QVStringConvertToWString(string, units);
-    QVValueRelease(string);
-    if (!converted) return false;
+    if (!QVUtf8CStringToWide(text.c_str(), units)) return false;
     r_wide = units;
     QVMemoryDeallocate(units);
     return true;
 }
 
 bool WideToUtf8(const char16_t* units, std::string& r_text) {
-    QVStringRef string = nullptr;
-    if (!QVStringCreateWithWString(units, string)) return false;
-    char* bytes = nullptr;
-    bool converted = QVStringConvertToUTF8String(string, bytes);
-    QVValueRelease(string);
-    if (!converted) return false;
-    r_text = bytes;
-    QVMemoryDeallocate(bytes);
+    char* text = nullptr;
+    if (!QVWideCStringToUtf8(units, text)) return false;
+    r_text = text;
+    QVMemoryDeallocate(text);
     return true;
 }
 
@@ -206,6 +195,8 @@ bool QVCefBrowserWin32::Post(UINT message, void* record) {
     std::lock_guard<std::mutex> guard(m_window_lock);
     if (m_message_window == nullptr) return false;
     if (!PostMessageA(m_message_window, message, reinterpret_cast<WPARAM>(record), 0)) return false;
+    // A host whose wait does not look at the thread's messages is woken as well.
+    QVBrowserBreakWait();
     return true;
 }
 
