@@ -54,6 +54,8 @@ Host& TheHost() {
 void RunActions() {
     Host& host = TheHost();
     if (host.run != nullptr) host.run(host.run_context);
+    // Windows browsers post their events to windows of this thread.
+    (void)QVSDispatchThreadMessages();
 }
 
 bool Wait() {

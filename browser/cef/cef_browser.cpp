@@ -86,7 +86,12 @@ bool QVCefBrowser::Create() {
         std::lock_guard<std::mutex> guard(m_state->lock);
         engine = m_state->engine.get();
     }
-    if (engine == nullptr || !engine->CreateBrowser(m_client, kQVCefInitialURL)) return false;
+    if (engine == nullptr) return false;
+    QVWebEngineWindowInfo info;
+    bool requested = PlatformConfigureWindowInfo(info)
+                         ? engine->CreateWindowedBrowser(m_client, kQVCefInitialURL, info)
+                         : engine->CreateBrowser(m_client, kQVCefInitialURL);
+    if (!requested) return false;
     // The engine browser may never come: the wait ends with the host's or after a while.
     return QVCefWaitUntil([this]() { return GetEngineBrowser() != nullptr; }, kQVCefCreateSeconds);
 }

@@ -71,6 +71,11 @@ public:
                                             std::string& r_user_name, std::string& r_password) = 0;
     virtual bool PlatformGetAllowUserInteraction(bool& r_allow) = 0;
     virtual bool PlatformSetAllowUserInteraction(bool allow) = 0;
+    // The native window the engine browser is to make; false for a browser without one.
+    virtual bool PlatformConfigureWindowInfo(QVWebEngineWindowInfo& r_info) {
+        (void)r_info;
+        return false;
+    }
 
     // From an engine thread: the first engine browser is kept.
     virtual void OnEngineBrowserCreated(const std::shared_ptr<QVWebEngineBrowser>& browser);

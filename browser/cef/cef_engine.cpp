@@ -3,6 +3,9 @@
 #include <new>
 
 #include "browser/cef/cef_browser.h"
+#if defined(_WIN32)
+#include "browser/cef/windows/cef_browser_win32.h"
+#endif
 #include "browser/library_private.h"
 #include "foundation/system/child_process.h"
 
@@ -99,7 +102,12 @@ QVCefBrowserFactory::~QVCefBrowserFactory() {
 bool QVCefBrowserFactory::CreateBrowser(void*, void* parent_view, QVBrowser*& r_browser) {
     if (parent_view == nullptr) return false;
     if (!QVCefEnsureReady(*m_state)) return false;
+#if defined(_WIN32)
+    // The engine browser's window goes into the parent view; events come through messages.
+    QVCefBrowser* browser = QVCefBrowserWin32Make(m_state, parent_view);
+#else
     QVCefBrowser* browser = QVCefBrowserMake(m_state, parent_view);
+#endif
     if (browser == nullptr) return false;
     if (!browser->Create()) {
         browser->Release();

@@ -189,6 +189,18 @@ public:
 
 // ---- The engine -----------------------------------------------------------------------------
 
+// Where an engine browser's own native window goes, for a browser that has a parent window.
+struct QVWebEngineWindowInfo {
+    void* parent_window = nullptr;
+    uint32_t style = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    // Windowless rendering: the engine paints offscreen and makes no window.
+    bool windowless = true;
+};
+
 // How an engine is started: its cache folder and the switches of its processes.
 struct QVWebEngineSettings {
     std::string cache_path;
@@ -211,6 +223,14 @@ public:
     // client while any of its browsers is open.
     [[nodiscard]] virtual bool CreateBrowser(const std::shared_ptr<QVWebEngineClient>& client,
                                              const std::string& initial_url) = 0;
+    // The same with the browser's window made as the information says; an engine without
+    // windows of its own makes a browser as CreateBrowser does.
+    [[nodiscard]] virtual bool CreateWindowedBrowser(
+        const std::shared_ptr<QVWebEngineClient>& client, const std::string& initial_url,
+        const QVWebEngineWindowInfo& info) {
+        (void)info;
+        return CreateBrowser(client, initial_url);
+    }
 };
 
 // The engines that can be made here; each answers null when it cannot exist on this system.

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "foundation/wide_text.h"
+
 extern "C" {
 
 // A block with a copy of the bytes; null when memory runs out.
@@ -46,23 +48,10 @@ bool QVCStringContains(const char* text, const char* part);
                                   uint32_t& r_count);
 void QVCStringArrayFree(char** pieces, uint32_t count);
 
-// The UTF-16 byte count that the UTF-8 gives; with a buffer, the units are written until the
-// next unit or pair would not fit the capacity (in bytes). Bytes of a malformed sequence
-// (overlong forms, surrogates and code points past U+10FFFF included) are skipped one at a time.
-uint32_t QVUtf8ToUtf16(const uint8_t* bytes, uint32_t byte_count, char16_t* buffer,
-                       uint32_t capacity);
-// The UTF-8 byte count of the units (an odd last byte ignored); pairs join, unpaired
-// surrogates are written as code points of their own.
-uint32_t QVUtf16ToUtf8(const char16_t* units, uint32_t byte_count, uint8_t* buffer,
-                       uint32_t capacity);
 // The UTF-16 units of a code point: below 0x10000 the lead is the code point, the trail 0 and
 // the answer false; otherwise a surrogate pair (computed in 16 bits, so a value past 0x10FFFF
 // wraps) and true.
 [[nodiscard]] bool QVCodepointToUTF16Pair(uint32_t codepoint, uint16_t& r_lead, uint16_t& r_trail);
-// Zero-terminated conversions into new blocks; null input fails.
-[[nodiscard]] bool QVUtf8CStringToWide(const char* text, char16_t*& r_units);
-[[nodiscard]] bool QVWideCharsToUtf8(const char16_t* units, uint32_t count, char*& r_text);
-[[nodiscard]] bool QVWideCStringToUtf8(const char16_t* units, char*& r_text);
 
 // A block, its capacity and the position written up to.
 struct QVByteBuffer {

@@ -163,6 +163,13 @@ double QVSTimeGetUniversal(void);
 // saving not included; 0 for universal). False when the C library cannot convert it.
 [[nodiscard]] bool QVSTimeGetCalendar(bool local, int32_t r_fields[7]);
 
+// ---- The thread's window messages -----------------------------------------------------------
+
+// Dispatches what is queued for the calling thread (Windows), so that windows of libraries
+// without a loop of their own get what other threads post to them, in a program whose loop is
+// not the engine's; the count of messages taken. Elsewhere nothing is queued: 0.
+uint32_t QVSDispatchThreadMessages(void);
+
 // ---- The native stack -----------------------------------------------------------------------
 
 // The lowest and highest address of the stack the calling thread runs on (the main thread's

@@ -1,7 +1,11 @@
 // The browser object and its client over the test engine: the order of load events, popups,
 // the user agent, credentials, context menus, scripts and the engine's start-up and shutdown.
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -83,7 +87,24 @@ protected:
         ASSERT_TRUE(QVBrowserFactoryGet("TEST", m_factory));
         m_engine = dynamic_cast<QVTestWebEngine*>(QVCefGetEngine(m_factory));
         ASSERT_NE(m_engine, nullptr);
-        ASSERT_TRUE(QVBrowserFactoryCreateBrowser(m_factory, nullptr, &m_view, m_browser));
+        void* parent_view = &m_view;
+#if defined(_WIN32)
+        // The Windows browser goes into a real window, as the engine's own window would.
+        m_parent = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 100, 100, 400, 300,
+                                   nullptr, nullptr, nullptr, nullptr);
+        if (m_parent == nullptr) {
+            // The screen run must have a screen.
+            ASSERT_EQ(std::getenv("ZQ_EXPECT_SCREEN"), nullptr) << "no window could be made";
+            GTEST_SKIP() << "no screen: Wine makes no windows without one";
+        }
+        parent_view = m_parent;
+        m_engine->SetWindowMaker([](const QVWebEngineWindowInfo& info) -> void* {
+            return CreateWindowExW(0, L"STATIC", L"", info.style, info.x, info.y, info.width,
+                                   info.height, static_cast<HWND>(info.parent_window), nullptr,
+                                   nullptr, nullptr);
+        });
+#endif
+        ASSERT_TRUE(QVBrowserFactoryCreateBrowser(m_factory, nullptr, parent_view, m_browser));
         ASSERT_TRUE(QVBrowserSetNavigationHandler(m_browser, RecordEvent, &m_events));
         ASSERT_TRUE(QVBrowserSetJavaScriptHandler(m_browser, RecordCall, &m_calls));
         Deliver();
@@ -93,6 +114,9 @@ protected:
         QVBrowserRelease(m_browser);
         QVBrowserLibraryFinalize();
         QVBrowserLibrarySetFactoryTable(nullptr);
+#if defined(_WIN32)
+        if (m_parent != nullptr) DestroyWindow(m_parent);
+#endif
         QVSFinalize();
         QVFinalize();
     }
@@ -103,6 +127,12 @@ protected:
         void* context = nullptr;
         ASSERT_TRUE(QVBrowserLibraryGetRunloopCallback(run, context));
         run(context);
+#if defined(_WIN32)
+        // The Windows browser posts its events to its window.
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+#endif
     }
     std::string StringProperty(QVBrowserProperty property) {
         char* text = nullptr;
@@ -111,13 +141,18 @@ protected:
         QVMemoryDeallocate(text);
         return copy;
     }
-    QVCefBrowser* Own() { return static_cast<QVCefBrowser*>(m_browser); }
+    QVCefBrowser* Own() {
+        return static_cast<QVCefBrowser*>(m_browser);
+    }
 
     std::vector<QVBrowserFactoryRow> m_rows;
     QVBrowserFactory* m_factory = nullptr;
     QVTestWebEngine* m_engine = nullptr;
     QVBrowserRef m_browser = nullptr;
     int m_view = 0;
+#if defined(_WIN32)
+    HWND m_parent = nullptr;
+#endif
     std::vector<std::string> m_events;
     std::vector<Call> m_calls;
 };
@@ -488,7 +523,12 @@ TEST_F(BrowserClientTest, PropertiesWithoutMeaningReadAsNothing) {
     EXPECT_TRUE(QVBrowserSetRect(m_browser, rect));
     EXPECT_TRUE(QVBrowserGetRect(m_browser, read));
     EXPECT_EQ(read.right, 301);
+#if defined(_WIN32)
+    // The engine browser's own window.
+    EXPECT_NE(QVBrowserGetNativeLayer(m_browser), nullptr);
+#else
     EXPECT_EQ(QVBrowserGetNativeLayer(m_browser), nullptr);
+#endif
 }
 
 TEST_F(BrowserClientTest, ScriptsAnswerAsTextOrFail) {

@@ -152,6 +152,37 @@ bool QVTestWebEngine::CreateBrowser(const std::shared_ptr<QVWebEngineClient>& cl
     return true;
 }
 
+bool QVTestWebEngine::CreateWindowedBrowser(const std::shared_ptr<QVWebEngineClient>& client,
+                                            const std::string& initial_url,
+                                            const QVWebEngineWindowInfo& info) {
+    if (client == nullptr) return false;
+    std::function<void*(const QVWebEngineWindowInfo&)> maker;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_last_window_info = info;
+        maker = m_window_maker;
+    }
+    if (m_hold_browsers) return true;
+    void* window = maker != nullptr ? maker(info) : nullptr;
+    Post([this, client, initial_url, window]() {
+        std::shared_ptr<QVTestWebEngineBrowser> browser = MakeBrowser(client);
+        browser->SetWindowHandle(window);
+        client->OnAfterCreated(browser);
+        browser->Navigate(initial_url, false);
+    });
+    return true;
+}
+
+void QVTestWebEngine::SetWindowMaker(std::function<void*(const QVWebEngineWindowInfo&)> maker) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_window_maker = std::move(maker);
+}
+
+QVWebEngineWindowInfo QVTestWebEngine::GetLastWindowInfo() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_last_window_info;
+}
+
 std::vector<std::shared_ptr<QVTestWebEngineBrowser>> QVTestWebEngine::GetBrowsers() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_browsers;
@@ -323,6 +354,16 @@ void QVTestWebEngineBrowser::Close(bool) {
 bool QVTestWebEngineBrowser::IsClosed() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_closed;
+}
+
+void* QVTestWebEngineBrowser::GetWindowHandle() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_window;
+}
+
+void QVTestWebEngineBrowser::SetWindowHandle(void* window) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_window = window;
 }
 
 void QVTestWebEngineBrowser::SetSize(int32_t, int32_t) {}

@@ -7,6 +7,7 @@
 //   "test:fail/NAME"    load error -105 "net::ERR_NAME_NOT_RESOLVED", then load start and end;
 //   "test:abort/NAME"   load error -3 "net::ERR_ABORTED" alone;
 //   "data:..." and HTML text load as "test:ok/" does; any other URL is error -302.
+// A windowed browser's window is the one the tests' maker made, or none.
 // Each load asks OnBeforeBrowse and OnBeforeResourceLoad first (the engine's own request
 // header is "User-Agent: ZorquineTestEngine/1"). Popups, menus, drags, credentials and
 // handler calls happen when a test asks for them. The script side answers a script that is a
@@ -47,7 +48,8 @@ public:
     void SetSize(int32_t width, int32_t height) override;
     bool IsSecure() override { return false; }
     void GetMainFrameSource(const std::shared_ptr<QVWebEngineStringVisitor>& visitor) override;
-    void* GetWindowHandle() override { return nullptr; }
+    void* GetWindowHandle() override;
+    void SetWindowHandle(void* window);
 
     // On the engine's thread: a load as a user's click would start it.
     void Navigate(const std::string& url, bool user_gesture);
@@ -76,6 +78,7 @@ private:
     std::vector<std::string> m_handler_names;
     std::map<std::string, std::string> m_styles;
     bool m_closed = false;
+    void* m_window = nullptr;
 };
 
 class QVTestWebEngine : public QVWebEngine {
@@ -86,6 +89,15 @@ public:
     void Shutdown() override;
     bool CreateBrowser(const std::shared_ptr<QVWebEngineClient>& client,
                        const std::string& initial_url) override;
+    // Records the information and makes the window through the tests' maker, if any.
+    bool CreateWindowedBrowser(const std::shared_ptr<QVWebEngineClient>& client,
+                               const std::string& initial_url,
+                               const QVWebEngineWindowInfo& info) override;
+    // Makes a browser's window on the thread that asks for the browser (a window belongs to
+    // the thread that made it); null for none.
+    void SetWindowMaker(std::function<void*(const QVWebEngineWindowInfo&)> maker);
+    // The information of the latest windowed browser asked for.
+    QVWebEngineWindowInfo GetLastWindowInfo();
 
     // Runs the task on the engine's thread, after those posted before.
     void Post(std::function<void()> task);
@@ -140,6 +152,8 @@ private:
     int32_t m_next_id = 1;
     std::vector<std::shared_ptr<QVTestWebEngineBrowser>> m_browsers;
     bool m_hold_browsers = false;
+    std::function<void*(const QVWebEngineWindowInfo&)> m_window_maker;
+    QVWebEngineWindowInfo m_last_window_info;
 };
 
 // A menu of the tests' own: items with their type, command id and submenu.

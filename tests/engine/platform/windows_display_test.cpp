@@ -684,6 +684,52 @@ TEST_F(TimedWindowTest, OtherThreadsAddWhileTheWaitDelivers) {
     EXPECT_EQ(display_.GetPendingCount(), 0u);
 }
 
+// Windows of other layers (the browsers' message-only windows) get what other threads post to
+// them from the engine's waits, dispatching or not, in posting order and on this thread.
+std::vector<WPARAM> sPosted;
+std::vector<DWORD> sPostedThreads;
+
+LRESULT CALLBACK RecordPosted(HWND window, UINT message, WPARAM first, LPARAM second) {
+    if (message == WM_USER) {
+        sPosted.push_back(first);
+        sPostedThreads.push_back(GetCurrentThreadId());
+    }
+    return DefWindowProcA(window, message, first, second);
+}
+
+TEST_F(TimedWindowTest, MessagesPostedToOtherWindowsAreDispatchedByTheWait) {
+    WNDCLASSEXA window_class = {};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = RecordPosted;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = "QVTestPostedWindow";
+    ASSERT_TRUE(RegisterClassExA(&window_class) != 0 ||
+                GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
+    HWND window = CreateWindowExA(0, "QVTestPostedWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    constexpr WPARAM kCount = 40;
+    for (bool dispatch : {true, false}) {
+        SCOPED_TRACE(dispatch);
+        sPosted.clear();
+        sPostedThreads.clear();
+        std::thread poster([window] {
+            for (WPARAM index = 0; index < kCount; ++index)
+                PostMessageA(window, WM_USER, index, 0);
+        });
+        poster.join();
+        for (DWORD start = GetTickCount();
+             sPosted.size() < kCount && GetTickCount() - start < 5000;)
+            (void)display_.Wait(0.05, dispatch, false);
+        ASSERT_EQ(sPosted.size(), kCount);
+        for (WPARAM index = 0; index < kCount; ++index) {
+            EXPECT_EQ(sPosted[index], index);
+            EXPECT_EQ(sPostedThreads[index], GetCurrentThreadId());
+        }
+    }
+    DestroyWindow(window);
+}
+
 TEST_F(TimedWindowTest, ActivationSendsSuspendAndResume) {
     // From an active application, whatever the earlier windows left.
     SendMessageW(sTestWindow, WM_ACTIVATEAPP, TRUE, 0);

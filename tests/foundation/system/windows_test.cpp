@@ -8,7 +8,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <windows.h>
 
 #include "foundation/system/system.h"
 #include "foundation/system/system_platform.h"
@@ -389,6 +392,23 @@ TEST_F(WindowsLibraryTest, SystemLibrariesBindByName) {
     Owned<QVStringRef> device(NewString("C:/x/nul.dll"));
     EXPECT_FALSE(QVSLibraryCreateWithPath(device, none.out()));
     EXPECT_EQ(PendingType(), kQVSFileInvalidPathErrorTypeInfo);
+}
+
+// What other threads post to this one is taken by the next dispatch, every message of it.
+TEST(WindowsThreadMessagesTest, PostedMessagesAreTakenByTheNextDispatch) {
+    // The first look makes the thread's queue; whatever waited there goes.
+    (void)QVSDispatchThreadMessages();
+    DWORD self = GetCurrentThreadId();
+    for (uint32_t count : {1u, 5u, 0u}) {
+        SCOPED_TRACE(count);
+        std::thread poster([self, count] {
+            for (uint32_t index = 0; index < count; ++index)
+                PostThreadMessageW(self, WM_USER, index, 0);
+        });
+        poster.join();
+        EXPECT_EQ(QVSDispatchThreadMessages(), count);
+        EXPECT_EQ(QVSDispatchThreadMessages(), 0u);
+    }
 }
 
 }  // namespace
