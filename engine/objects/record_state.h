@@ -21,6 +21,9 @@ struct QVStackReadState {
     uint16_t stack_font_index = 0;
     // How deep the group being read lies; outside data nests no deeper than the readers allow.
     uint32_t group_depth = 0;
+    // The groups the last stack body read holds among its controls: with none, no walk of its
+    // controls looks for groups to mark shared.
+    uint32_t groups_read = 0;
     QVFontTable fonts;
 };
 

@@ -488,6 +488,7 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
         explicit Deferred(bool& flag) : entering(flag) { entering = false; }
         ~Deferred() { entering = true; }
     } deferred(enter_joining_);
+    x_state.groups_read = 0;
     for (;;) {
         uint8_t tag;
         QV_TRY_IO(QVIOReadUInt8(tag, stream));
@@ -515,6 +516,7 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
             QVControl* control = nullptr;
             QV_TRY_IO(QVObjectRecordLoadControl(tag, stream, version, x_state, control));
             control->SetOwner(this);
+            if (control->GetType() == kQVObjectKindGroup) x_state.groups_read += 1;
             AppendControl(control);
         } else if (IsChildTag(tag)) {
             // A control whose class this program does not register cannot be read.
@@ -542,7 +544,7 @@ QVIOStatus QVStack::LoadSubstacks(QVIOHandle* stream, uint32_t version, QVStackR
             return status;
         }
         AppendSubstack(substack);
-        substack->MarkSharedGroups();
+        if (x_state.groups_read != 0) substack->MarkSharedGroups();
     }
 }
 
@@ -728,7 +730,7 @@ QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name, QVObj
         status = kQVIOStatusError;
     if (status == kQVIOStatusOk) status = stack->LoadStackRecord(handle, version, tag, state);
     if (status == kQVIOStatusOk) {
-        stack->MarkSharedGroups();
+        if (state.groups_read != 0) stack->MarkSharedGroups();
         status = stack->LoadSubstacks(handle, version, state);
     }
     uint8_t end = 1;

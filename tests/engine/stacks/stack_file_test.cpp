@@ -483,6 +483,47 @@ TEST_F(StackFileTest, MarksSharedGroups) {
     }
 }
 
+// Reading marks the groups of each stack read, the main stack's and a substack's, whichever of
+// the two holds groups: a group on no card comes back shared, one on a single card unshared.
+TEST_F(StackFileTest, ReadingMarksSharedGroupsOfEachStack) {
+    struct Case {
+        bool main_groups;
+        bool sub_groups;
+    } cases[] = {{true, true}, {true, false}, {false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.main_groups << c.sub_groups);
+        QVStack* saved = MakeSaved();
+        QVStack* sub = saved->GetSubstacks();
+        auto add_groups = [this](QVStack* stack) {
+            auto nowhere = new QVGroup;
+            EXPECT_TRUE(nowhere->SetNameCString("nowhere"));
+            nowhere->SetId(stack->AllocateObjectId());
+            stack->AppendControl(nowhere);
+            Place(stack->GetCards(), new QVGroup, "single");
+        };
+        if (c.main_groups) add_groups(saved);
+        if (c.sub_groups) add_groups(sub);
+        ASSERT_EQ(QVDispatcherSaveStack(saved, Path("groups.qv"), 8100), 0u) << Result();
+        QVStack* read = Read(Bytes(root_ / "groups.qv"));
+        ASSERT_NE(read, nullptr);
+        for (QVStack* stack : {read, read->GetSubstacks()}) {
+            bool expected = stack == read ? c.main_groups : c.sub_groups;
+            std::map<std::string, bool> shared;
+            QVControl* head = stack->GetControls();
+            for (QVControl* at = head; at != nullptr;) {
+                shared[Name(at)] = (at->GetFlags() & kQVObjectFlagSharedBehavior) != 0;
+                at = static_cast<QVControl*>(at->next);
+                if (at == head) break;
+            }
+            std::map<std::string, bool> wanted;
+            if (expected) wanted = {{"nowhere", true}, {"single", false}};
+            EXPECT_EQ(shared, wanted) << Name(stack);
+        }
+        QVDispatcherGet()->DestroyStack(read, true);
+        QVDispatcherGet()->DestroyStack(saved, true);
+    }
+}
+
 // Audio and video clips are written after the controls and read back with their data; saved
 // again the file is the same.
 TEST_F(StackFileTest, RoundTripsClips) {
