@@ -524,6 +524,49 @@ TEST_F(StackFileTest, ReadingMarksSharedGroupsOfEachStack) {
     }
 }
 
+// Reading enters every card and control in the id cache; of two objects of one id the first in
+// ring order keeps the entry, the cards' ring before the controls'.
+TEST_F(StackFileTest, ReadingEntersEachIdOnce) {
+    QVStack* saved = NewMainStack("Ids");
+    QVCard* first = AddCard(saved, "first");
+    QVCard* second = AddCard(saved, "second");
+    Place(first, new QVButton, "button");
+    QVButton* card_id = Place(second, new QVButton, "card id");
+    card_id->SetId(second->GetId());
+    QVButton* earlier = Place(second, new QVButton, "earlier");
+    QVButton* later = Place(first, new QVButton, "later");
+    later->SetId(earlier->GetId());
+    ASSERT_EQ(QVDispatcherSaveStack(saved, Path("ids.qv"), 8100), 0u) << Result();
+    QVStack* read = Read(Bytes(root_ / "ids.qv"));
+    ASSERT_NE(read, nullptr);
+    std::map<std::string, bool> entered;
+    std::map<std::string, std::string> found;
+    auto note = [&](QVObject* object) {
+        entered[Name(object)] = object->IsInIdCache();
+        QVObject* cached = read->LookupCachedObject(object->GetId());
+        found[Name(object)] = cached != nullptr ? Name(cached) : "(none)";
+    };
+    for (QVObject* at = read->GetCards(); at != nullptr;) {
+        note(at);
+        at = static_cast<QVObject*>(at->next);
+        if (at == read->GetCards()) break;
+    }
+    for (QVObject* at = read->GetControls(); at != nullptr;) {
+        note(at);
+        at = static_cast<QVObject*>(at->next);
+        if (at == read->GetControls()) break;
+    }
+    std::map<std::string, bool> wanted_entered = {{"first", true},   {"second", true},
+                                                  {"button", true},  {"card id", false},
+                                                  {"earlier", true}, {"later", false}};
+    std::map<std::string, std::string> wanted_found = {
+        {"first", "first"},    {"second", "second"},   {"button", "button"},
+        {"card id", "second"}, {"earlier", "earlier"}, {"later", "earlier"}};
+    EXPECT_EQ(entered, wanted_entered);
+    EXPECT_EQ(found, wanted_found);
+    QVDispatcherGet()->DestroyStack(read, true);
+}
+
 // Audio and video clips are written after the controls and read back with their data; saved
 // again the file is the same.
 TEST_F(StackFileTest, RoundTripsClips) {
