@@ -323,7 +323,10 @@ QVIOStatus QVStack::SaveStackRecord(QVIOHandle* stream, uint32_t part_id, bool f
                                     uint32_t version, QVStringRef digest_text, QVDataRef digest,
                                     QVStackWriteState& x_state) {
     bool protect = digest != nullptr && QVDataGetLength(digest) != 0;
-    if (!x_state.fonts.Build(this)) return kQVIOStatusError;
+    if (x_state.fonts_built_for == this)
+        x_state.fonts_built_for = nullptr;
+    else if (!x_state.fonts.Build(this))
+        return kQVIOStatusError;
     // What is written is the stack's own cards and controls.
     StopEditingBackground();
     SetFlags(link_colors_ != nullptr, kFlagLinkColors);
@@ -854,8 +857,17 @@ uint32_t QVDispatcherSaveStack(QVStack* stack, QVStringRef path, int32_t request
     stack = stack->GetMainStack();
     if (stack->IsScriptOnly()) return QVDispatcherWriteScriptOnlyStack(stack, path);
     uint32_t version = requested < 0 ? kQVStackFileNewestVersion : uint32_t(requested);
-    if (version > kUnicodeFrom && stack->ComputeMinimumFileVersion() <= kUnicodeFrom)
-        version = kUnicodeFrom;
+    QVStackWriteState state;
+    if (version > kUnicodeFrom) {
+        // The font table comes from the same walk; nothing before the stack's record changes
+        // what it holds.
+        uint32_t minimum = 0;
+        if (state.fonts.BuildWithFileVersion(stack, minimum))
+            state.fonts_built_for = stack;
+        else
+            minimum = stack->ComputeMinimumFileVersion();
+        if (minimum <= kUnicodeFrom) version = kUnicodeFrom;
+    }
     if (QVModeRefuseSaveIntoStandalone(stack) != kQVIOStatusOk) return kQVIOStatusError;
     QVStringRef target = path != nullptr && !QVStringIsEmpty(path) ? path : stack->GetFileName();
     if (target == nullptr || QVStringIsEmpty(target)) {
@@ -894,7 +906,6 @@ uint32_t QVDispatcherSaveStack(QVStack* stack, QVStringRef path, int32_t request
     }
     ClearResult();
     QVScriptKeyScope key(nullptr);
-    QVStackWriteState state;
     QVIOStatus status = stack->Save(handle, 0, false, version, state);
     if (status == kQVIOStatusOk) status = QVIOWriteUInt8(0, handle);
     if (status == kQVIOStatusOk && QVIOFlush(handle) != kQVIOStatusOk) status = kQVIOStatusError;
