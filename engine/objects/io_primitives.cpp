@@ -302,6 +302,28 @@ QVIOStatus QVIOWriteInt16(int16_t value, QVIOHandle* handle) {
     return WriteInteger(value, handle);
 }
 
+QVIOStatus QVIOWriteUInt16Run(const uint16_t* values, uint32_t count, QVIOHandle* handle) {
+    uint16_t bits[16];
+    while (count != 0) {
+        uint32_t step = count < 16 ? count : 16;
+        for (uint32_t i = 0; i < step; ++i)
+            bits[i] = Swapped(values[i]);
+        uint32_t bytes = step * uint32_t(sizeof *bits);
+        QVBufferedIOHandle* buffered = handle != nullptr ? handle->AsBuffered() : nullptr;
+        QVMemoryIOHandle* memory = handle != nullptr ? handle->AsMemory() : nullptr;
+        bool moved = buffered != nullptr ? buffered->WriteSpan(bits, bytes)
+                                         : memory != nullptr && memory->WriteSpan(bits, bytes);
+        // Elsewhere the values go as the items they are.
+        if (!moved) {
+            QVIOStatus status = QVIOWriteItems(bits, sizeof *bits, step, handle);
+            if (status != kQVIOStatusOk) return status;
+        }
+        values += step;
+        count -= step;
+    }
+    return kQVIOStatusOk;
+}
+
 QVIOStatus QVIOWriteUInt32(uint32_t value, QVIOHandle* handle) {
     return WriteInteger(value, handle);
 }

@@ -35,6 +35,9 @@ constexpr uint32_t kQVIOMaximumNesting = kQVTaggedMaximumNesting;
 [[nodiscard]] QVIOStatus QVIOWriteInt8(int8_t value, QVIOHandle* handle);
 [[nodiscard]] QVIOStatus QVIOWriteUInt16(uint16_t value, QVIOHandle* handle);
 [[nodiscard]] QVIOStatus QVIOWriteInt16(int16_t value, QVIOHandle* handle);
+// The values one after another, as QVIOWriteUInt16 writes each, moved in one step.
+[[nodiscard]] QVIOStatus QVIOWriteUInt16Run(const uint16_t* values, uint32_t count,
+                                            QVIOHandle* handle);
 [[nodiscard]] QVIOStatus QVIOWriteUInt32(uint32_t value, QVIOHandle* handle);
 [[nodiscard]] QVIOStatus QVIOWriteInt32(int32_t value, QVIOHandle* handle);
 

@@ -434,6 +434,46 @@ TEST_F(IOPrimitivesTest, FieldsThroughABufferedHandleAreThoseOfAPlainOne) {
     in->Close();
 }
 
+// A run of 16-bit fields is the bytes of the fields written one by one, on a memory writer as
+// it grows and on a buffered handle where the run meets the buffer's end; a handle that takes
+// no write fails the run.
+TEST_F(IOPrimitivesTest, ARunOfWordsIsTheWordsOneByOne) {
+    std::vector<uint16_t> values;
+    for (uint32_t i = 0; i < 40; ++i)
+        values.push_back(uint16_t(0x0102 * i + 0x8001));
+    for (uint32_t count : {1u, 4u, 5u, 16u, 17u, 40u}) {
+        SCOPED_TRACE(count);
+        auto one_by_one = [&](QVIOHandle* h) {
+            QVIOStatus status = kQVIOStatusOk;
+            for (uint32_t i = 0; i < count && status == kQVIOStatusOk; ++i)
+                status = QVIOWriteUInt16(values[i], h);
+            return status;
+        };
+        // A lead that puts the run across the buffered handle's end.
+        const uint32_t lead = QVBufferedIOHandle::kCapacity - 3;
+        auto with_lead = [&](QVIOHandle* h, bool run) {
+            QVIOStatus status = kQVIOStatusOk;
+            for (uint32_t i = 0; i < lead && status == kQVIOStatusOk; ++i)
+                status = QVIOWriteUInt8(uint8_t(i), h);
+            if (status != kQVIOStatusOk) return status;
+            return run ? QVIOWriteUInt16Run(values.data(), count, h) : one_by_one(h);
+        };
+        EXPECT_EQ(Hex(Written(
+                      [&](QVIOHandle* h) { return QVIOWriteUInt16Run(values.data(), count, h); })),
+                  Hex(Written(one_by_one)));
+        const std::string expected = Written([&](QVIOHandle* h) { return with_lead(h, false); });
+        EXPECT_EQ(Written([&](QVIOHandle* h) { return with_lead(h, true); }), expected);
+        QVIOHandle* buffered = new QVBufferedIOHandle(QVIOCreateMemoryWriter());
+        ASSERT_EQ(with_lead(buffered, true), kQVIOStatusOk);
+        ASSERT_EQ(QVIOFlush(buffered), kQVIOStatusOk);
+        ASSERT_EQ(buffered->GetLength(), expected.size());
+        EXPECT_TRUE(std::memcmp(buffered->GetBuffer(), expected.data(), expected.size()) == 0);
+        buffered->Close();
+        MemoryReader in(expected);
+        EXPECT_EQ(QVIOWriteUInt16Run(values.data(), count, in.Get()), kQVIOStatusError);
+    }
+}
+
 // Record fields on memory handles (pickles, mapped files): the bytes are the big-endian ones
 // whatever the writer's growth, a write over the middle leaves the length, and a field the
 // data cannot hold or a stop asked for fails as a plain read does.
