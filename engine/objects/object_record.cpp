@@ -544,13 +544,12 @@ QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
     }
     uint16_t additional;
     QV_TRY(LoadAppearance(stream, unicode, x_state, additional));
-    int16_t x, y;
-    QV_TRY(QVIOReadInt16(x, stream));
-    QV_TRY(QVIOReadInt16(y, stream));
-    QV_TRY(QVIOReadUInt16(rect_.width, stream));
-    QV_TRY(QVIOReadUInt16(rect_.height, stream));
-    rect_.x = x;
-    rect_.y = y;
+    uint16_t rect[4];
+    QV_TRY(QVIOReadUInt16Run(rect, 4, stream));
+    rect_.x = int16_t(rect[0]);
+    rect_.y = int16_t(rect[1]);
+    rect_.width = rect[2];
+    rect_.height = rect[3];
     if (!unicode && (additional & kQVRecordPropertySets) != 0)
         QV_TRY(LoadDefaultPropertySetLegacy(stream, x_state));
     if ((additional & kQVRecordBorderWidth) != 0) QV_TRY(QVIOReadUInt8(border_width_, stream));

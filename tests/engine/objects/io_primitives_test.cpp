@@ -474,6 +474,62 @@ TEST_F(IOPrimitivesTest, ARunOfWordsIsTheWordsOneByOne) {
     }
 }
 
+// Reading a run of 16-bit fields answers what reading them one by one answers: the values, or
+// at the end of the data the same failure at the same position, through a memory reader and a
+// buffered one where the run meets the buffer's end; a stop asked for fails it.
+TEST_F(IOPrimitivesTest, ReadingARunOfWordsIsReadingThemOneByOne) {
+    const uint32_t lead = QVBufferedIOHandle::kCapacity - 3;
+    std::string bytes(lead, '\x5A');
+    for (uint32_t i = 0; i < 20; ++i) {
+        bytes += char(0x80 + i);
+        bytes += char(i);
+    }
+    struct Case {
+        const char* what;
+        uint64_t at;
+        uint32_t count;
+        bool abort;
+    } cases[] = {
+        {"inside the data", 10, 4, false},
+        {"across the buffer's end", lead - 1, 4, false},
+        {"the last words", bytes.size() - 8, 4, false},
+        {"past the end", bytes.size() - 5, 4, false},
+        {"at the end", bytes.size(), 1, false},
+        {"a stop asked for", 10, 4, true},
+    };
+    for (bool buffered : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (buffered ? " buffered" : ""));
+            auto open = [&]() -> QVIOHandle* {
+                QVIOHandle* memory = QVIOCreateMemoryReader(bytes.data(), bytes.size());
+                return buffered ? new QVBufferedIOHandle(memory) : memory;
+            };
+            QVIOHandle* one = open();
+            QVIOHandle* run = open();
+            // The buffered reader fills its buffer from the start before it seeks.
+            uint16_t first = 0;
+            ASSERT_EQ(QVIOReadUInt16(first, one), kQVIOStatusOk);
+            ASSERT_EQ(QVIOReadUInt16(first, run), kQVIOStatusOk);
+            ASSERT_EQ(QVIOSeekSet(int64_t(c.at), one), kQVIOStatusOk);
+            ASSERT_EQ(QVIOSeekSet(int64_t(c.at), run), kQVIOStatusOk);
+            gQVAbortRequested = c.abort;
+            uint16_t expected[4] = {}, values[4] = {};
+            QVIOStatus status = kQVIOStatusOk;
+            for (uint32_t i = 0; i < c.count && status == kQVIOStatusOk; ++i)
+                status = QVIOReadUInt16(expected[i], one);
+            QVIOStatus run_status = QVIOReadUInt16Run(values, c.count, run);
+            gQVAbortRequested = false;
+            EXPECT_EQ(run_status, status);
+            EXPECT_EQ(QVIOTell(run), QVIOTell(one));
+            if (status == kQVIOStatusOk) {
+                EXPECT_TRUE(std::memcmp(values, expected, sizeof values) == 0);
+            }
+            one->Close();
+            run->Close();
+        }
+    }
+}
+
 // Record fields on memory handles (pickles, mapped files): the bytes are the big-endian ones
 // whatever the writer's growth, a write over the middle leaves the length, and a field the
 // data cannot hold or a stop asked for fails as a plain read does.
