@@ -1,9 +1,10 @@
 // Stack files of 10,000 cards whose default property sets hold 10,000 custom keys in all:
 // saving to a file and reading the file's bytes back, plain and password-protected. Then
-// stacks of 1,000, 10,000 and 100,000 cards, bare or with a button each, saved to
-// and opened from a real file as the save command and a stack's opening do, with the read and
-// write system calls per megabyte (Linux's /proc/self/io; 0 where it is missing) and the time
-// per object.
+// stacks of 1,000, 10,000 and 100,000 cards, bare, with a button each or with a field and a
+// button each, saved to and opened from a real file as the save command and a stack's opening
+// do, with the read and write system calls per megabyte (Linux's /proc/self/io; 0 where it is
+// missing) and the time per object; and 100,000 cards with a field and a button saved and read
+// back as one step.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "engine/stacks/stack_file.h"
 #include "engine/stacks/stack_loading.h"
 #include "engine/startup/engine.h"
+#include "engine/text/field.h"
 #include "foundation/auto_ref.h"
 #include "foundation/foundation.h"
 #include "foundation/name.h"
@@ -35,8 +37,8 @@ namespace {
 
 constexpr int kCards = 10000;
 
-// Stacks of count cards, bare or with a button on each, and the file each saves
-// to; made once each.
+// Stacks of count cards, bare, with a button on each or with a field and a button on each,
+// and the file each saves to; made once each.
 struct CardStack {
     QVStack* stack = nullptr;
     QVAutoStringRef path;
@@ -167,12 +169,16 @@ std::string FileFolder(bool on_disk) {
     return "/tmp";
 }
 
-CardStack& GetCardStack(int count, bool controls, bool on_disk) {
-    CardStack& entry = Get().card_stacks[{count, (controls ? 1 : 0) + (on_disk ? 2 : 0)}];
+// Controls: 0 none, 1 a button on each card, 2 a field and a button.
+CardStack& GetCardStack(int count, int controls, bool on_disk) {
+    CardStack& entry = Get().card_stacks[{count, controls + (on_disk ? 4 : 0)}];
     if (entry.stack != nullptr) return entry;
     ZQ_BENCH_CHECK(QVStackCreate(entry.stack));
-    std::string name =
-        "Cards" + std::to_string(count) + (controls ? "c" : "") + (on_disk ? "d" : "");
+    std::string name = "Cards" + std::to_string(count) +
+                       (controls == 1   ? "b"
+                        : controls == 2 ? "fb"
+                                        : "") +
+                       (on_disk ? "d" : "");
     ZQ_BENCH_CHECK(entry.stack->SetNameCString(name.c_str()));
     entry.stack->SetOwner(QVDispatcherGet());
     for (int i = 0; i < count; ++i) {
@@ -181,8 +187,14 @@ CardStack& GetCardStack(int count, bool controls, bool on_disk) {
         card->SetOwner(entry.stack);
         entry.stack->AppendCard(card);
         entry.objects += 1;
-        if (!controls) continue;
-        // Fields join once they write records of their own.
+        if (controls == 0) continue;
+        if (controls == 2) {
+            auto field = new QVField;
+            field->SetId(entry.stack->AllocateObjectId());
+            entry.stack->AppendControl(field);
+            card->AppendControl(field);
+            entry.objects += 1;
+        }
         auto button = new QVButton;
         button->SetId(entry.stack->AllocateObjectId());
         entry.stack->AppendControl(button);
@@ -220,9 +232,10 @@ void ReportPerObject(benchmark::State& state, const CardStack& entry, SystemCall
     state.counters["file_KB"] = double(entry.bytes) / 1000.0;
 }
 
-// Arguments: the card count, 1 for a button on every card, 1 for a folder on disk.
+// Arguments: the card count, the controls on every card (1 a button, 2 a field and a button), 1
+// for a folder on disk.
 void BM_StackFileSaveCards(benchmark::State& state) {
-    CardStack& entry = GetCardStack(int(state.range(0)), state.range(1) != 0, state.range(2) != 0);
+    CardStack& entry = GetCardStack(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
     SystemCalls before = CountSystemCalls();
     for (auto _ : state) {
         if (QVDispatcherSaveStack(entry.stack, entry.path, 8100) != 0)
@@ -231,14 +244,14 @@ void BM_StackFileSaveCards(benchmark::State& state) {
     ReportPerObject(state, entry, before, CountSystemCalls());
 }
 BENCHMARK(BM_StackFileSaveCards)
-    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}, {0}})
-    ->Args({100000, 1, 1})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2}, {0}})
+    ->Args({100000, 2, 1})
     ->Unit(benchmark::kMillisecond);
 
 // The file read through the search path's open, as a stack is opened by name; the stack read
 // is destroyed outside the timing.
 void BM_StackFileOpenCards(benchmark::State& state) {
-    CardStack& entry = GetCardStack(int(state.range(0)), state.range(1) != 0, false);
+    CardStack& entry = GetCardStack(int(state.range(0)), int(state.range(1)), false);
     SystemCalls before = CountSystemCalls();
     SystemCalls outside{};
     for (auto _ : state) {
@@ -261,7 +274,41 @@ void BM_StackFileOpenCards(benchmark::State& state) {
     ReportPerObject(state, entry, before, after);
 }
 BENCHMARK(BM_StackFileOpenCards)
-    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+// A save and the opening of the file saved, together, as a user saving a stack and opening it
+// again waits for both; the stack read is destroyed outside the timing.
+void BM_StackFileSaveAndOpenCards(benchmark::State& state) {
+    CardStack& entry = GetCardStack(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+    SystemCalls before = CountSystemCalls();
+    SystemCalls outside{};
+    for (auto _ : state) {
+        QVStack* read = nullptr;
+        if (QVDispatcherSaveStack(entry.stack, entry.path, 8100) != 0) {
+            state.SkipWithError("save failed");
+            break;
+        }
+        if (QVStackLoadFile(entry.path, read) != 0 || read == nullptr) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        state.PauseTiming();
+        SystemCalls paused = CountSystemCalls();
+        QVDispatcherGet()->DestroyStack(read, true);
+        SystemCalls resumed = CountSystemCalls();
+        outside.reads += resumed.reads - paused.reads;
+        outside.writes += resumed.writes - paused.writes;
+        state.ResumeTiming();
+    }
+    SystemCalls after = CountSystemCalls();
+    after.reads -= outside.reads;
+    after.writes -= outside.writes;
+    ReportPerObject(state, entry, before, after);
+}
+BENCHMARK(BM_StackFileSaveAndOpenCards)
+    ->Args({100000, 2, 0})
+    ->Args({100000, 2, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -50,6 +50,40 @@ private:
     QVFontTable& table_;
 };
 
+// The font table's walk, with every object it meets, and the walked object's substacks, counted
+// for the file version as well.
+class FontTableAndVersionVisitor : public FontTableVisitor {
+public:
+    FontTableAndVersionVisitor(QVFontTable& table, QVObject* root)
+        : FontTableVisitor(table), root_(root) {}
+    // The version count stops early once nothing higher can be needed; the table's walk goes on.
+    bool OnObject(QVObject* object) override {
+        (void)versions_.OnObject(object);
+        return FontTableVisitor::OnObject(object);
+    }
+    bool OnStack(QVObject* stack) override {
+        // The table leaves substacks out; the version counts them, walked whole.
+        if (stack == root_)
+            (void)versions_.OnStack(stack);
+        else
+            (void)versions_.OnObject(stack);
+        return FontTableVisitor::OnObject(stack);
+    }
+    bool OnParagraph(QVParagraphBase* paragraph) override {
+        (void)versions_.OnParagraph(paragraph);
+        return FontTableVisitor::OnParagraph(paragraph);
+    }
+    bool OnBlock(QVBlockBase* block) override {
+        (void)versions_.OnBlock(block);
+        return FontTableVisitor::OnBlock(block);
+    }
+    uint32_t GetVersion() const { return versions_.GetVersion(); }
+
+private:
+    QVObject* root_;
+    QVFileVersionVisitor versions_;
+};
+
 }  // namespace
 
 QVFontTable::~QVFontTable() {
@@ -178,6 +212,14 @@ bool QVFontTable::Build(QVObject* object) {
     Clear();
     FontTableVisitor visitor(*this);
     return object->Visit(kQVVisitRecurse, 0, visitor);
+}
+
+bool QVFontTable::BuildWithFileVersion(QVObject* object, uint32_t& r_version) {
+    Clear();
+    FontTableAndVersionVisitor visitor(*this, object);
+    if (!object->Visit(kQVVisitRecurse, 0, visitor)) return false;
+    r_version = visitor.GetVersion();
+    return true;
 }
 
 extern "C" {

@@ -48,6 +48,9 @@ public:
     [[nodiscard]] QVIOStatus Read(QVIOHandle* handle, uint32_t version, bool from_mac);
     // Refills the table from the object's tree.
     [[nodiscard]] bool Build(QVObject* object);
+    // The same, and in that walk the stack-file version the tree needs, as the object's
+    // ComputeMinimumFileVersion answers it: a save walks its objects once for both.
+    [[nodiscard]] bool BuildWithFileVersion(QVObject* object, uint32_t& r_version);
 
 private:
     [[nodiscard]] bool Reserve(uint32_t count);

@@ -63,12 +63,24 @@ QVObjectHandle** QVObjectIdCache::FindEmpty(uint32_t hash) {
 }
 
 void QVObjectIdCache::Add(QVObjectHandle* handle) {
+    Insert(handle, true);
+}
+
+void QVObjectIdCache::AddIfAbsent(QVObjectHandle* handle) {
+    Insert(handle, false);
+}
+
+void QVObjectIdCache::Insert(QVObjectHandle* handle, bool replace) {
     QVObject* object = handle->Get();
     if (object == nullptr || object->IsInIdCache()) {
         handle->Release();
         return;
     }
     QVObjectHandle** slot = FindSlot(object->GetId(), false);
+    if (!replace && slot != nullptr && HoldsHandle(*slot)) {
+        handle->Release();
+        return;
+    }
     // A table filled past its size limit (tombstones too) makes every miss probe long runs, a
     // full one the whole table: it grows, or is rebuilt, before that.
     bool empty = slot == nullptr || *slot == nullptr;

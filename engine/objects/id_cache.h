@@ -30,6 +30,9 @@ public:
     // Enters the handle's object unless it is already in; the handle is consumed. Nothing is
     // entered when the table cannot grow.
     void Add(QVObjectHandle* handle);
+    // The same, but an entry the id already has keeps its object: one probe where a lookup
+    // then an entering would make two.
+    void AddIfAbsent(QVObjectHandle* handle);
     // Takes the object out when it is in.
     void Remove(QVObject* object);
     // The live object of the id, none when the cache does not know it.
@@ -49,6 +52,8 @@ private:
     // The slot holding the id, or for an insertion the first free slot met; none otherwise.
     QVObjectHandle** FindSlot(uint32_t id, bool lookup_only);
     QVObjectHandle** FindEmpty(uint32_t hash);
+    // Enters the handle's object; an entry of the same id gives way when replace says so.
+    void Insert(QVObjectHandle* handle, bool replace);
 
     uint32_t capacity_index_ = 0;
     uint32_t count_ = 0;

@@ -278,6 +278,27 @@ QVIOStatus QVIOReadInt16(int16_t& r_value, QVIOHandle* handle) {
     return ReadInteger(r_value, handle);
 }
 
+QVIOStatus QVIOReadUInt16Run(uint16_t* r_values, uint32_t count, QVIOHandle* handle) {
+    uint64_t bytes = uint64_t(count) * sizeof *r_values;
+    bool moved = false;
+    if (handle != nullptr && bytes <= UINT32_MAX &&
+        !gQVAbortRequested.load(std::memory_order_relaxed)) {
+        if (QVBufferedIOHandle* buffered = handle->AsBuffered())
+            moved = buffered->ReadSpan(r_values, uint32_t(bytes));
+        else if (QVMemoryIOHandle* memory = handle->AsMemory())
+            moved = memory->ReadSpan(r_values, uint32_t(bytes));
+    }
+    if (moved) {
+        for (uint32_t i = 0; i < count; ++i)
+            r_values[i] = Swapped(r_values[i]);
+        return kQVIOStatusOk;
+    }
+    // Across the buffer's end, at the end of the data or on another handle: field by field.
+    for (uint32_t i = 0; i < count; ++i)
+        QV_TRY_IO(QVIOReadUInt16(r_values[i], handle));
+    return kQVIOStatusOk;
+}
+
 QVIOStatus QVIOReadUInt32(uint32_t& r_value, QVIOHandle* handle) {
     return ReadInteger(r_value, handle);
 }
@@ -300,6 +321,28 @@ QVIOStatus QVIOWriteUInt16(uint16_t value, QVIOHandle* handle) {
 
 QVIOStatus QVIOWriteInt16(int16_t value, QVIOHandle* handle) {
     return WriteInteger(value, handle);
+}
+
+QVIOStatus QVIOWriteUInt16Run(const uint16_t* values, uint32_t count, QVIOHandle* handle) {
+    uint16_t bits[16];
+    while (count != 0) {
+        uint32_t step = count < 16 ? count : 16;
+        for (uint32_t i = 0; i < step; ++i)
+            bits[i] = Swapped(values[i]);
+        uint32_t bytes = step * uint32_t(sizeof *bits);
+        QVBufferedIOHandle* buffered = handle != nullptr ? handle->AsBuffered() : nullptr;
+        QVMemoryIOHandle* memory = handle != nullptr ? handle->AsMemory() : nullptr;
+        bool moved = buffered != nullptr ? buffered->WriteSpan(bits, bytes)
+                                         : memory != nullptr && memory->WriteSpan(bits, bytes);
+        // Elsewhere the values go as the items they are.
+        if (!moved) {
+            QVIOStatus status = QVIOWriteItems(bits, sizeof *bits, step, handle);
+            if (status != kQVIOStatusOk) return status;
+        }
+        values += step;
+        count -= step;
+    }
+    return kQVIOStatusOk;
 }
 
 QVIOStatus QVIOWriteUInt32(uint32_t value, QVIOHandle* handle) {

@@ -29,12 +29,18 @@ constexpr uint32_t kQVIOMaximumNesting = kQVTaggedMaximumNesting;
 [[nodiscard]] QVIOStatus QVIOReadInt8(int8_t& r_value, QVIOHandle* handle);
 [[nodiscard]] QVIOStatus QVIOReadUInt16(uint16_t& r_value, QVIOHandle* handle);
 [[nodiscard]] QVIOStatus QVIOReadInt16(int16_t& r_value, QVIOHandle* handle);
+// Count 16-bit fields one after another, as QVIOReadUInt16 reads each, moved in one step where
+// the handle's buffer holds them all; a failure stops where reading them one by one would.
+[[nodiscard]] QVIOStatus QVIOReadUInt16Run(uint16_t* r_values, uint32_t count, QVIOHandle* handle);
 [[nodiscard]] QVIOStatus QVIOReadUInt32(uint32_t& r_value, QVIOHandle* handle);
 [[nodiscard]] QVIOStatus QVIOReadInt32(int32_t& r_value, QVIOHandle* handle);
 [[nodiscard]] QVIOStatus QVIOWriteUInt8(uint8_t value, QVIOHandle* handle);
 [[nodiscard]] QVIOStatus QVIOWriteInt8(int8_t value, QVIOHandle* handle);
 [[nodiscard]] QVIOStatus QVIOWriteUInt16(uint16_t value, QVIOHandle* handle);
 [[nodiscard]] QVIOStatus QVIOWriteInt16(int16_t value, QVIOHandle* handle);
+// The values one after another, as QVIOWriteUInt16 writes each, moved in one step.
+[[nodiscard]] QVIOStatus QVIOWriteUInt16Run(const uint16_t* values, uint32_t count,
+                                            QVIOHandle* handle);
 [[nodiscard]] QVIOStatus QVIOWriteUInt32(uint32_t value, QVIOHandle* handle);
 [[nodiscard]] QVIOStatus QVIOWriteInt32(int32_t value, QVIOHandle* handle);
 

@@ -339,13 +339,16 @@ QVIOStatus QVObject::Save(QVIOHandle* stream, uint32_t part_id, bool force_exten
     if (shadow_offset_ != 4) additional |= kQVRecordShadowOffset;
     if (border_width_ != 2) additional |= kQVRecordBorderWidth;
     if (property_sets_ != nullptr) additional |= kQVRecordPropertySets;
-    QV_TRY(QVIOWriteUInt16(additional, stream));
-    for (uint32_t i = 0; i < pattern_count_; ++i)
-        QV_TRY(QVIOWriteUInt32(patterns_[i].image_id, stream));
-    QV_TRY(QVIOWriteInt16(int16_t(rect_.x + x_state.offset_x), stream));
-    QV_TRY(QVIOWriteInt16(int16_t(rect_.y + x_state.offset_y), stream));
-    QV_TRY(QVIOWriteUInt16(rect_.width, stream));
-    QV_TRY(QVIOWriteUInt16(rect_.height, stream));
+    // Without patterns the additional bits and the rectangle are one run of five fields.
+    uint16_t run[5] = {additional, uint16_t(rect_.x + x_state.offset_x),
+                       uint16_t(rect_.y + x_state.offset_y), rect_.width, rect_.height};
+    if (pattern_count_ != 0) {
+        QV_TRY(QVIOWriteUInt16(additional, stream));
+        for (uint32_t i = 0; i < pattern_count_; ++i)
+            QV_TRY(QVIOWriteUInt32(patterns_[i].image_id, stream));
+    }
+    QV_TRY(QVIOWriteUInt16Run(pattern_count_ != 0 ? run + 1 : run, pattern_count_ != 0 ? 4 : 5,
+                              stream));
     if (!unicode && property_sets_ != nullptr) QV_TRY(SaveDefaultPropertySetLegacy(stream));
     if ((additional & kQVRecordBorderWidth) != 0) QV_TRY(QVIOWriteUInt8(border_width_, stream));
     if ((additional & kQVRecordShadowOffset) != 0) QV_TRY(QVIOWriteInt8(shadow_offset_, stream));
@@ -541,13 +544,12 @@ QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
     }
     uint16_t additional;
     QV_TRY(LoadAppearance(stream, unicode, x_state, additional));
-    int16_t x, y;
-    QV_TRY(QVIOReadInt16(x, stream));
-    QV_TRY(QVIOReadInt16(y, stream));
-    QV_TRY(QVIOReadUInt16(rect_.width, stream));
-    QV_TRY(QVIOReadUInt16(rect_.height, stream));
-    rect_.x = x;
-    rect_.y = y;
+    uint16_t rect[4];
+    QV_TRY(QVIOReadUInt16Run(rect, 4, stream));
+    rect_.x = int16_t(rect[0]);
+    rect_.y = int16_t(rect[1]);
+    rect_.width = rect[2];
+    rect_.height = rect[3];
     if (!unicode && (additional & kQVRecordPropertySets) != 0)
         QV_TRY(LoadDefaultPropertySetLegacy(stream, x_state));
     if ((additional & kQVRecordBorderWidth) != 0) QV_TRY(QVIOReadUInt8(border_width_, stream));

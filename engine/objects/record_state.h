@@ -7,6 +7,8 @@
 
 #include "engine/objects/font_table.h"
 
+class QVObject;
+
 struct QVStackReadState {
     QVStackReadState() = default;
     QVStackReadState(const QVStackReadState&) = delete;
@@ -21,6 +23,9 @@ struct QVStackReadState {
     uint16_t stack_font_index = 0;
     // How deep the group being read lies; outside data nests no deeper than the readers allow.
     uint32_t group_depth = 0;
+    // The groups the last stack body read holds among its controls: with none, no walk of its
+    // controls looks for groups to mark shared.
+    uint32_t groups_read = 0;
     QVFontTable fonts;
 };
 
@@ -32,5 +37,8 @@ struct QVStackWriteState {
     // What a group adds to its controls' left and top while it writes them.
     int16_t offset_x = 0;
     int16_t offset_y = 0;
+    // The stack whose table the fonts already hold, built in the walk that found the file's
+    // version; its record uses it instead of building it again. None otherwise.
+    const QVObject* fonts_built_for = nullptr;
     QVFontTable fonts;
 };

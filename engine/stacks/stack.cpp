@@ -954,16 +954,20 @@ QVControl* QVStack::FindControlById(uint32_t kind, uint32_t id, bool inside_grou
 
 // ---- Id cache ------------------------------------------------------------------------------
 
-void QVStack::CacheObject(QVObject* object) {
-    if (id_cache_ == nullptr) {
-        id_cache_ = new (std::nothrow) QVObjectIdCache;
-        if (id_cache_ == nullptr) return;
-        if (!id_cache_->Rehash(1)) {
-            delete id_cache_;
-            id_cache_ = nullptr;
-            return;
-        }
+bool QVStack::MakeIdCache() {
+    if (id_cache_ != nullptr) return true;
+    id_cache_ = new (std::nothrow) QVObjectIdCache;
+    if (id_cache_ == nullptr) return false;
+    if (!id_cache_->Rehash(1)) {
+        delete id_cache_;
+        id_cache_ = nullptr;
+        return false;
     }
+    return true;
+}
+
+void QVStack::CacheObject(QVObject* object) {
+    if (!MakeIdCache()) return;
     if (QVObjectHandle* handle = object->GetHandle()) {
         handle->Retain();
         id_cache_->Add(handle);
@@ -974,9 +978,11 @@ void QVStack::EnterObject(QVObject* object) {
     // Without this the first lookup of each of N new objects walks the ring: O(N^2) in all.
     // An id already known keeps its object, the one a walk in ring order would find first.
     uint32_t id = object->GetId();
-    if (!enter_joining_ || id == 0 || object->IsInIdCache() || LookupCachedObject(id) != nullptr)
-        return;
-    CacheObject(object);
+    if (!enter_joining_ || id == 0 || object->IsInIdCache() || !MakeIdCache()) return;
+    if (QVObjectHandle* handle = object->GetHandle()) {
+        handle->Retain();
+        id_cache_->AddIfAbsent(handle);
+    }
 }
 
 void QVStack::EnterRings() {
@@ -995,6 +1001,20 @@ void QVStack::EnterRings() {
         EnterObject(control);
         return true;
     });
+}
+
+void QVStack::EnterListed(QVObject* const* cards, uint32_t card_count, QVObject* const* controls,
+                          uint32_t control_count) {
+    uint64_t count = uint64_t(card_count) + control_count;
+    if (count == 0) return;
+    if (id_cache_ == nullptr && (id_cache_ = new (std::nothrow) QVObjectIdCache) == nullptr) return;
+    // A table that cannot grow still takes what fits; nothing but speed is lost.
+    (void)id_cache_->Rehash(count <= UINT32_MAX ? uint32_t(count) : UINT32_MAX);
+    // From a list the objects' memory is fetched side by side, not one ring link after another.
+    for (uint32_t i = 0; i < card_count; ++i)
+        EnterObject(cards[i]);
+    for (uint32_t i = 0; i < control_count; ++i)
+        EnterObject(controls[i]);
 }
 
 void QVStack::UncacheObject(QVObject* object) {

@@ -376,6 +376,9 @@ public:
     void EnterObject(QVObject* object);
     // Enters every card and control of the stack's rings, the table sized for them first.
     void EnterRings();
+    // The same for rings that hold just the cards and then the controls listed, in that order.
+    void EnterListed(QVObject* const* cards, uint32_t card_count, QVObject* const* controls,
+                     uint32_t control_count);
     void UncacheObject(QVObject* object) final;
     // The live object the cache knows for the id, or none.
     QVObject* LookupCachedObject(uint32_t id) final;
@@ -1038,6 +1041,9 @@ protected:
                                              QVStackWriteState& x_state);
 
 private:
+    // The id cache, made on first use; false without memory for it.
+    bool MakeIdCache();
+
     struct Accelerator {
         uint32_t key;
         QVObjectHandle* button;

@@ -102,6 +102,45 @@ QVIOStatus WriteBodyString(QVStringRef string, QVIOHandle* handle, uint32_t vers
     return QVIOWriteString(string, handle, version >= kUnicodeFrom, 2);
 }
 
+// The objects a stack body's reading appends to one ring, in ring order. A list that cannot
+// grow is given up, and the ring is walked instead.
+class JoinedList {
+public:
+    JoinedList() = default;
+    JoinedList(const JoinedList&) = delete;
+    JoinedList& operator=(const JoinedList&) = delete;
+    ~JoinedList() { delete[] items_; }
+
+    void Append(QVObject* object) {
+        if (count_ == capacity_ && !Grow()) return;
+        items_[count_++] = object;
+    }
+    bool IsWhole() const { return whole_; }
+    QVObject* const* GetItems() const { return items_; }
+    uint32_t GetCount() const { return count_; }
+
+private:
+    bool Grow() {
+        if (!whole_) return false;
+        uint32_t capacity = capacity_ == 0 ? 256 : capacity_ * 2;
+        auto grown = capacity > capacity_ ? new (std::nothrow) QVObject*[capacity] : nullptr;
+        if (grown == nullptr) {
+            whole_ = false;
+            return false;
+        }
+        if (count_ != 0) std::memcpy(grown, items_, count_ * sizeof *items_);
+        delete[] items_;
+        items_ = grown;
+        capacity_ = capacity;
+        return true;
+    }
+
+    QVObject** items_ = nullptr;
+    uint32_t count_ = 0;
+    uint32_t capacity_ = 0;
+    bool whole_ = true;
+};
+
 template <typename T, typename Visit>
 QVIOStatus EachInRing(T* head, Visit visit) {
     if (head == nullptr) return kQVIOStatusOk;
@@ -284,7 +323,10 @@ QVIOStatus QVStack::SaveStackRecord(QVIOHandle* stream, uint32_t part_id, bool f
                                     uint32_t version, QVStringRef digest_text, QVDataRef digest,
                                     QVStackWriteState& x_state) {
     bool protect = digest != nullptr && QVDataGetLength(digest) != 0;
-    if (!x_state.fonts.Build(this)) return kQVIOStatusError;
+    if (x_state.fonts_built_for == this)
+        x_state.fonts_built_for = nullptr;
+    else if (!x_state.fonts.Build(this))
+        return kQVIOStatusError;
     // What is written is the stack's own cards and controls.
     StopEditingBackground();
     SetFlags(link_colors_ != nullptr, kFlagLinkColors);
@@ -488,6 +530,10 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
         explicit Deferred(bool& flag) : entering(flag) { entering = false; }
         ~Deferred() { entering = true; }
     } deferred(enter_joining_);
+    x_state.groups_read = 0;
+    // Rings empty before the body hold just what it reads, and what is read is listed.
+    bool listed = cards_ == nullptr && controls_ == nullptr;
+    JoinedList cards, controls;
     for (;;) {
         uint8_t tag;
         QV_TRY_IO(QVIOReadUInt8(tag, stream));
@@ -501,6 +547,7 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
                 return status;
             }
             AppendCard(card);
+            if (listed) cards.Append(card);
         } else if (tag == kQVRecordTagAudioClip || tag == kQVRecordTagVideoClip) {
             QVObject* clip = gQVStackCreateClip != nullptr ? gQVStackCreateClip(tag) : nullptr;
             if (clip == nullptr) return kQVIOStatusError;
@@ -515,13 +562,19 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
             QVControl* control = nullptr;
             QV_TRY_IO(QVObjectRecordLoadControl(tag, stream, version, x_state, control));
             control->SetOwner(this);
+            if (control->GetType() == kQVObjectKindGroup) x_state.groups_read += 1;
             AppendControl(control);
+            if (listed) controls.Append(control);
         } else if (IsChildTag(tag)) {
             // A control whose class this program does not register cannot be read.
             return kQVIOStatusError;
         } else {
             enter_joining_ = true;
-            EnterRings();
+            if (listed && cards.IsWhole() && controls.IsWhole())
+                EnterListed(cards.GetItems(), cards.GetCount(), controls.GetItems(),
+                            controls.GetCount());
+            else
+                EnterRings();
             return QVIOPutBack(tag, stream);
         }
     }
@@ -542,7 +595,7 @@ QVIOStatus QVStack::LoadSubstacks(QVIOHandle* stream, uint32_t version, QVStackR
             return status;
         }
         AppendSubstack(substack);
-        substack->MarkSharedGroups();
+        if (x_state.groups_read != 0) substack->MarkSharedGroups();
     }
 }
 
@@ -728,7 +781,7 @@ QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name, QVObj
         status = kQVIOStatusError;
     if (status == kQVIOStatusOk) status = stack->LoadStackRecord(handle, version, tag, state);
     if (status == kQVIOStatusOk) {
-        stack->MarkSharedGroups();
+        if (state.groups_read != 0) stack->MarkSharedGroups();
         status = stack->LoadSubstacks(handle, version, state);
     }
     uint8_t end = 1;
@@ -804,8 +857,17 @@ uint32_t QVDispatcherSaveStack(QVStack* stack, QVStringRef path, int32_t request
     stack = stack->GetMainStack();
     if (stack->IsScriptOnly()) return QVDispatcherWriteScriptOnlyStack(stack, path);
     uint32_t version = requested < 0 ? kQVStackFileNewestVersion : uint32_t(requested);
-    if (version > kUnicodeFrom && stack->ComputeMinimumFileVersion() <= kUnicodeFrom)
-        version = kUnicodeFrom;
+    QVStackWriteState state;
+    if (version > kUnicodeFrom) {
+        // The font table comes from the same walk; nothing before the stack's record changes
+        // what it holds.
+        uint32_t minimum = 0;
+        if (state.fonts.BuildWithFileVersion(stack, minimum))
+            state.fonts_built_for = stack;
+        else
+            minimum = stack->ComputeMinimumFileVersion();
+        if (minimum <= kUnicodeFrom) version = kUnicodeFrom;
+    }
     if (QVModeRefuseSaveIntoStandalone(stack) != kQVIOStatusOk) return kQVIOStatusError;
     QVStringRef target = path != nullptr && !QVStringIsEmpty(path) ? path : stack->GetFileName();
     if (target == nullptr || QVStringIsEmpty(target)) {
@@ -844,7 +906,6 @@ uint32_t QVDispatcherSaveStack(QVStack* stack, QVStringRef path, int32_t request
     }
     ClearResult();
     QVScriptKeyScope key(nullptr);
-    QVStackWriteState state;
     QVIOStatus status = stack->Save(handle, 0, false, version, state);
     if (status == kQVIOStatusOk) status = QVIOWriteUInt8(0, handle);
     if (status == kQVIOStatusOk && QVIOFlush(handle) != kQVIOStatusOk) status = kQVIOStatusError;

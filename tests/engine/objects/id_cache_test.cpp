@@ -333,6 +333,46 @@ TEST_F(IdCacheOnJoiningTest, TheFirstOfADuplicateIdKeepsItsEntry) {
     EXPECT_EQ(stack->FindControlById(kQVObjectKindAnyControl, first->GetId(), false), first);
 }
 
+// A second object of an entered id: entering replaces the entry, entering if absent keeps it;
+// an id not entered yet is taken either way, and a dead entry gives way to both.
+TEST_F(IdCacheDeadEntryTest, EnteringIfAbsentKeepsTheLiveEntry) {
+    struct Case {
+        bool if_absent;
+        uint32_t id;
+        bool takes_entry;
+    } cases[] = {
+        {false, 101, true}, {true, 101, false}, {false, 102, true},
+        {true, 102, true},  {false, 107, true}, {true, 107, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.if_absent << " " << c.id);
+        QVObject* before = cache.Find(c.id);
+        auto other = new QVButton;
+        other->SetId(c.id);
+        buttons.push_back(other);
+        QVObjectHandle* handle = other->GetHandle();
+        uint32_t references = handle->GetRetainCount();
+        handle->Retain();
+        if (c.if_absent)
+            cache.AddIfAbsent(handle);
+        else
+            cache.Add(handle);
+        EXPECT_EQ(cache.Find(c.id), c.takes_entry ? other : before);
+        EXPECT_EQ(other->IsInIdCache(), c.takes_entry);
+        // The handle given is the cache's to keep or to let go.
+        EXPECT_EQ(handle->GetRetainCount(), references + (c.takes_entry ? 1 : 0));
+        if (before != nullptr) {
+            EXPECT_EQ(before->IsInIdCache(), !c.takes_entry);
+        }
+        cache.Remove(other);
+        if (before != nullptr && c.takes_entry) {
+            QVObjectHandle* back = before->GetHandle();
+            back->Retain();
+            cache.Add(back);
+        }
+    }
+}
+
 TEST(ObjectIdCacheAlone, RehashFailsBeyondTheLargestTable) {
     QVObjectIdCache cache;
     EXPECT_FALSE(cache.Rehash(QVObjectIdCache::kSizeLimits[39] + 1));

@@ -434,6 +434,102 @@ TEST_F(IOPrimitivesTest, FieldsThroughABufferedHandleAreThoseOfAPlainOne) {
     in->Close();
 }
 
+// A run of 16-bit fields is the bytes of the fields written one by one, on a memory writer as
+// it grows and on a buffered handle where the run meets the buffer's end; a handle that takes
+// no write fails the run.
+TEST_F(IOPrimitivesTest, ARunOfWordsIsTheWordsOneByOne) {
+    std::vector<uint16_t> values;
+    for (uint32_t i = 0; i < 40; ++i)
+        values.push_back(uint16_t(0x0102 * i + 0x8001));
+    for (uint32_t count : {1u, 4u, 5u, 16u, 17u, 40u}) {
+        SCOPED_TRACE(count);
+        auto one_by_one = [&](QVIOHandle* h) {
+            QVIOStatus status = kQVIOStatusOk;
+            for (uint32_t i = 0; i < count && status == kQVIOStatusOk; ++i)
+                status = QVIOWriteUInt16(values[i], h);
+            return status;
+        };
+        // A lead that puts the run across the buffered handle's end.
+        const uint32_t lead = QVBufferedIOHandle::kCapacity - 3;
+        auto with_lead = [&](QVIOHandle* h, bool run) {
+            QVIOStatus status = kQVIOStatusOk;
+            for (uint32_t i = 0; i < lead && status == kQVIOStatusOk; ++i)
+                status = QVIOWriteUInt8(uint8_t(i), h);
+            if (status != kQVIOStatusOk) return status;
+            return run ? QVIOWriteUInt16Run(values.data(), count, h) : one_by_one(h);
+        };
+        EXPECT_EQ(Hex(Written(
+                      [&](QVIOHandle* h) { return QVIOWriteUInt16Run(values.data(), count, h); })),
+                  Hex(Written(one_by_one)));
+        const std::string expected = Written([&](QVIOHandle* h) { return with_lead(h, false); });
+        EXPECT_EQ(Written([&](QVIOHandle* h) { return with_lead(h, true); }), expected);
+        QVIOHandle* buffered = new QVBufferedIOHandle(QVIOCreateMemoryWriter());
+        ASSERT_EQ(with_lead(buffered, true), kQVIOStatusOk);
+        ASSERT_EQ(QVIOFlush(buffered), kQVIOStatusOk);
+        ASSERT_EQ(buffered->GetLength(), expected.size());
+        EXPECT_TRUE(std::memcmp(buffered->GetBuffer(), expected.data(), expected.size()) == 0);
+        buffered->Close();
+        MemoryReader in(expected);
+        EXPECT_EQ(QVIOWriteUInt16Run(values.data(), count, in.Get()), kQVIOStatusError);
+    }
+}
+
+// Reading a run of 16-bit fields answers what reading them one by one answers: the values, or
+// at the end of the data the same failure at the same position, through a memory reader and a
+// buffered one where the run meets the buffer's end; a stop asked for fails it.
+TEST_F(IOPrimitivesTest, ReadingARunOfWordsIsReadingThemOneByOne) {
+    const uint32_t lead = QVBufferedIOHandle::kCapacity - 3;
+    std::string bytes(lead, '\x5A');
+    for (uint32_t i = 0; i < 20; ++i) {
+        bytes += char(0x80 + i);
+        bytes += char(i);
+    }
+    struct Case {
+        const char* what;
+        uint64_t at;
+        uint32_t count;
+        bool abort;
+    } cases[] = {
+        {"inside the data", 10, 4, false},
+        {"across the buffer's end", lead - 1, 4, false},
+        {"the last words", bytes.size() - 8, 4, false},
+        {"past the end", bytes.size() - 5, 4, false},
+        {"at the end", bytes.size(), 1, false},
+        {"a stop asked for", 10, 4, true},
+    };
+    for (bool buffered : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (buffered ? " buffered" : ""));
+            auto open = [&]() -> QVIOHandle* {
+                QVIOHandle* memory = QVIOCreateMemoryReader(bytes.data(), bytes.size());
+                return buffered ? new QVBufferedIOHandle(memory) : memory;
+            };
+            QVIOHandle* one = open();
+            QVIOHandle* run = open();
+            // The buffered reader fills its buffer from the start before it seeks.
+            uint16_t first = 0;
+            ASSERT_EQ(QVIOReadUInt16(first, one), kQVIOStatusOk);
+            ASSERT_EQ(QVIOReadUInt16(first, run), kQVIOStatusOk);
+            ASSERT_EQ(QVIOSeekSet(int64_t(c.at), one), kQVIOStatusOk);
+            ASSERT_EQ(QVIOSeekSet(int64_t(c.at), run), kQVIOStatusOk);
+            gQVAbortRequested = c.abort;
+            uint16_t expected[4] = {}, values[4] = {};
+            QVIOStatus status = kQVIOStatusOk;
+            for (uint32_t i = 0; i < c.count && status == kQVIOStatusOk; ++i)
+                status = QVIOReadUInt16(expected[i], one);
+            QVIOStatus run_status = QVIOReadUInt16Run(values, c.count, run);
+            gQVAbortRequested = false;
+            EXPECT_EQ(run_status, status);
+            EXPECT_EQ(QVIOTell(run), QVIOTell(one));
+            if (status == kQVIOStatusOk) {
+                EXPECT_TRUE(std::memcmp(values, expected, sizeof values) == 0);
+            }
+            one->Close();
+            run->Close();
+        }
+    }
+}
+
 // Record fields on memory handles (pickles, mapped files): the bytes are the big-endian ones
 // whatever the writer's growth, a write over the middle leaves the length, and a field the
 // data cannot hold or a stop asked for fails as a plain read does.

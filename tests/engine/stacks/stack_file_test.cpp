@@ -483,6 +483,90 @@ TEST_F(StackFileTest, MarksSharedGroups) {
     }
 }
 
+// Reading marks the groups of each stack read, the main stack's and a substack's, whichever of
+// the two holds groups: a group on no card comes back shared, one on a single card unshared.
+TEST_F(StackFileTest, ReadingMarksSharedGroupsOfEachStack) {
+    struct Case {
+        bool main_groups;
+        bool sub_groups;
+    } cases[] = {{true, true}, {true, false}, {false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.main_groups << c.sub_groups);
+        QVStack* saved = MakeSaved();
+        QVStack* sub = saved->GetSubstacks();
+        auto add_groups = [this](QVStack* stack) {
+            auto nowhere = new QVGroup;
+            EXPECT_TRUE(nowhere->SetNameCString("nowhere"));
+            nowhere->SetId(stack->AllocateObjectId());
+            stack->AppendControl(nowhere);
+            Place(stack->GetCards(), new QVGroup, "single");
+        };
+        if (c.main_groups) add_groups(saved);
+        if (c.sub_groups) add_groups(sub);
+        ASSERT_EQ(QVDispatcherSaveStack(saved, Path("groups.qv"), 8100), 0u) << Result();
+        QVStack* read = Read(Bytes(root_ / "groups.qv"));
+        ASSERT_NE(read, nullptr);
+        for (QVStack* stack : {read, read->GetSubstacks()}) {
+            bool expected = stack == read ? c.main_groups : c.sub_groups;
+            std::map<std::string, bool> shared;
+            QVControl* head = stack->GetControls();
+            for (QVControl* at = head; at != nullptr;) {
+                shared[Name(at)] = (at->GetFlags() & kQVObjectFlagSharedBehavior) != 0;
+                at = static_cast<QVControl*>(at->next);
+                if (at == head) break;
+            }
+            std::map<std::string, bool> wanted;
+            if (expected) wanted = {{"nowhere", true}, {"single", false}};
+            EXPECT_EQ(shared, wanted) << Name(stack);
+        }
+        QVDispatcherGet()->DestroyStack(read, true);
+        QVDispatcherGet()->DestroyStack(saved, true);
+    }
+}
+
+// Reading enters every card and control in the id cache; of two objects of one id the first in
+// ring order keeps the entry, the cards' ring before the controls'.
+TEST_F(StackFileTest, ReadingEntersEachIdOnce) {
+    QVStack* saved = NewMainStack("Ids");
+    QVCard* first = AddCard(saved, "first");
+    QVCard* second = AddCard(saved, "second");
+    Place(first, new QVButton, "button");
+    QVButton* card_id = Place(second, new QVButton, "card id");
+    card_id->SetId(second->GetId());
+    QVButton* earlier = Place(second, new QVButton, "earlier");
+    QVButton* later = Place(first, new QVButton, "later");
+    later->SetId(earlier->GetId());
+    ASSERT_EQ(QVDispatcherSaveStack(saved, Path("ids.qv"), 8100), 0u) << Result();
+    QVStack* read = Read(Bytes(root_ / "ids.qv"));
+    ASSERT_NE(read, nullptr);
+    std::map<std::string, bool> entered;
+    std::map<std::string, std::string> found;
+    auto note = [&](QVObject* object) {
+        entered[Name(object)] = object->IsInIdCache();
+        QVObject* cached = read->LookupCachedObject(object->GetId());
+        found[Name(object)] = cached != nullptr ? Name(cached) : "(none)";
+    };
+    for (QVObject* at = read->GetCards(); at != nullptr;) {
+        note(at);
+        at = static_cast<QVObject*>(at->next);
+        if (at == read->GetCards()) break;
+    }
+    for (QVObject* at = read->GetControls(); at != nullptr;) {
+        note(at);
+        at = static_cast<QVObject*>(at->next);
+        if (at == read->GetControls()) break;
+    }
+    std::map<std::string, bool> wanted_entered = {{"first", true},   {"second", true},
+                                                  {"button", true},  {"card id", false},
+                                                  {"earlier", true}, {"later", false}};
+    std::map<std::string, std::string> wanted_found = {
+        {"first", "first"},    {"second", "second"},   {"button", "button"},
+        {"card id", "second"}, {"earlier", "earlier"}, {"later", "earlier"}};
+    EXPECT_EQ(entered, wanted_entered);
+    EXPECT_EQ(found, wanted_found);
+    QVDispatcherGet()->DestroyStack(read, true);
+}
+
 // Audio and video clips are written after the controls and read back with their data; saved
 // again the file is the same.
 TEST_F(StackFileTest, RoundTripsClips) {

@@ -2,6 +2,7 @@
 // orders, deletion and paste, and the family lookups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "engine/controls/image.h"
 #include "engine/exec/engine_settings.h"
+#include "engine/objects/font_table.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/templates.h"
 #include "engine/objects/visitor.h"
@@ -26,6 +28,7 @@
 #include "foundation/data.h"
 #include "foundation/system/system.h"
 #include "tests/engine/objects/card_fixture.h"
+#include "tests/engine/objects/stream_vectors.h"
 
 namespace {
 
@@ -526,6 +529,52 @@ TEST_F(StackTest, TheMinimumFileVersionCountsTheSubstacks) {
     EXPECT_EQ(sub->ComputeMinimumFileVersion(), 8000u);
     newer->version = 8100;
     EXPECT_EQ(stack->ComputeMinimumFileVersion(), 8100u);
+}
+
+// The one walk of a save answers the file version and the font table as the two walks would:
+// the substacks count for the version and stay out of the table.
+TEST_F(StackTest, TheFontTableWalkFindsTheFileVersionToo) {
+    struct Case {
+        const char* what;
+        uint32_t main_version;
+        uint32_t sub_version;
+    } cases[] = {
+        {"nothing newer", 0, 0},
+        {"newer in the main stack", 8000, 0},
+        {"newest in the main stack", 8100, 0},
+        {"newer in the substack", 0, 8000},
+        {"newest in the substack", 8000, 8100},
+    };
+    QVAutoNameRef courier, times;
+    ASSERT_TRUE(QVNameCreateWithNativeChars("Courier", 7, courier.Out()));
+    ASSERT_TRUE(QVNameCreateWithNativeChars("Times", 5, times.Out()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVStack* main = NewMainStack("Fonts");
+        QVCard* card = AddCard(main, "main card");
+        ASSERT_TRUE(Place(card, new QVButton, "courier")->SetTextAttributes(courier, 12, 0));
+        ASSERT_TRUE(Place(card, new QVButton, "times")->SetTextAttributes(times, 9, 1));
+        QVStack* sub = nullptr;
+        ASSERT_TRUE(QVStackCreate(sub));
+        EXPECT_TRUE(sub->SetNameCString("Sub"));
+        main->AppendSubstack(sub);
+        QVCard* sub_card = AddCard(sub, "sub card");
+        ASSERT_TRUE(Place(sub_card, new QVButton, "sub font")->SetTextAttributes(times, 24, 0));
+        if (c.main_version != 0) Place(card, new NewerButton, "newer")->version = c.main_version;
+        if (c.sub_version != 0) Place(sub_card, new NewerButton, "newer")->version = c.sub_version;
+        QVFontTable built, walked;
+        ASSERT_TRUE(built.Build(main));
+        uint32_t version = 0;
+        ASSERT_TRUE(walked.BuildWithFileVersion(main, version));
+        EXPECT_EQ(version, main->ComputeMinimumFileVersion());
+        EXPECT_EQ(version, std::max({2400u, c.main_version, c.sub_version}));
+        EXPECT_EQ(walked.GetCount(), 2u);
+        MemoryWriter from_build, from_walk;
+        ASSERT_EQ(built.Write(from_build.Get(), 8100), kQVIOStatusOk);
+        ASSERT_EQ(walked.Write(from_walk.Get(), 8100), kQVIOStatusOk);
+        EXPECT_EQ(from_walk.Bytes(), from_build.Bytes());
+        QVDispatcherGet()->DestroyStack(main, true);
+    }
 }
 
 TEST_F(StackTest, UngroupingRepairsDuplicateIds) {
