@@ -9,9 +9,11 @@
 #include "foundation/error.h"
 #include "foundation/foreign.h"
 #include "foundation/name.h"
+#include "foundation/number.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/typeinfo.h"
+#include "vm/builtin.h"
 #include "vm/bytecode.h"
 #include "vm/foreign.h"
 #include "vm/machine_state.h"
@@ -611,6 +613,63 @@ inline bool CallForeign(Context& c, QVScriptInstance* instance, QVScriptDefiniti
     return InvokeForeign(c, instance, definition, result_register, registers, count);
 }
 
+inline bool IsNumber(QVValueRef value) {
+    return value != nullptr && QVValueGetTypeCode(value) == kQVValueTypeCodeNumber;
+}
+
+// A loop routine's arithmetic run here on the numbers its registers hold, keeping each value as
+// the foreign call would: a condition's shared boolean in a temporary, the counter and the total
+// written in place into the numbers their registers alone hold. It answers false, having done
+// nothing, when the values or registers are of another kind; the foreign call then runs. It
+// cannot fail: an unassigned register is among those it leaves to the call.
+bool RunLoopOperation(Frame& frame, const QVScriptDefinition& definition, uint32_t result_register,
+                      const uint32_t* registers) {
+    QVValueRef first = frame.slots[registers[0]], second = frame.slots[registers[1]];
+    if (!IsNumber(first) || !IsNumber(second)) return false;
+    double x = QVNumberFetchAsReal(static_cast<QVNumberRef>(first));
+    double y = QVNumberFetchAsReal(static_cast<QVNumberRef>(second));
+    switch (definition.loop_operation) {
+        case kQVScriptLoopOperationUpToCondition:
+        case kQVScriptLoopOperationDownToCondition: {
+            bool truth = definition.loop_operation == kQVScriptLoopOperationUpToCondition
+                             ? QVScriptBuiltinRepeatUpToCondition(x, y)
+                             : QVScriptBuiltinRepeatDownToCondition(x, y);
+            QVValueRef shared = definition.loop_truths[truth];
+            if (shared == nullptr || result_register < frame.typed_count) return false;
+            if (frame.slots[result_register] != shared)
+                Put(frame, result_register, QVValueRetain(shared));
+            return true;
+        }
+        case kQVScriptLoopOperationUpToIterate:
+        case kQVScriptLoopOperationDownToIterate: {
+            // Only a register that imports the real result keeps it as a number.
+            QVValueRef counter = frame.slots[result_register];
+            if (frame.import_source != definition.loop_result_type || !IsNumber(counter) ||
+                frame.import_target == nullptr ||
+                RegisterType(frame, result_register) != frame.import_target)
+                return false;
+            double next = definition.loop_operation == kQVScriptLoopOperationUpToIterate
+                              ? QVScriptBuiltinRepeatUpToIterate(x, y)
+                              : QVScriptBuiltinRepeatDownToIterate(x, y);
+            return QVNumberTryOverwriteWithReal(static_cast<QVNumberRef>(counter), next);
+        }
+        case kQVScriptLoopOperationAdd:
+        case kQVScriptLoopOperationSubtract: {
+            // The statement answers nothing, which a temporary takes as it is; the target
+            // register keeps its number, so storing it back changes nothing.
+            if (result_register < frame.typed_count) return false;
+            double total = definition.loop_operation == kQVScriptLoopOperationAdd ? y + x : y - x;
+            if (!QVNumberTryOverwriteWithReal(static_cast<QVNumberRef>(second), total))
+                return false;
+            if (frame.slots[result_register] != kQVNull)
+                Put(frame, result_register, QVValueRetain(kQVNull));
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 bool Invoke(Context& c) {
     Frame& frame = *c.frame;
     Target target = Follow(frame.module, frame.instance, c.operands[0]);
@@ -619,8 +678,12 @@ bool Invoke(Context& c) {
     if (target.definition->kind == kQVScriptDefinitionKindGroup &&
         !ChooseMember(c, target, registers, count, target))
         return false;
-    if (target.definition->kind == kQVScriptDefinitionKindForeignHandler)
+    if (target.definition->kind == kQVScriptDefinitionKindForeignHandler) {
+        if (target.definition->loop_operation != kQVScriptLoopOperationNone && count == 2 &&
+            RunLoopOperation(frame, *target.definition, c.operands[1], registers))
+            return true;
         return CallForeign(c, target.instance, target.definition, c.operands[1], registers, count);
+    }
     return PushFrame(c, target.instance, target.definition, c.operands[1], registers, count);
 }
 
