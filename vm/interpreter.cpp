@@ -43,6 +43,9 @@ struct Frame {
     QVTypeInfoRef import_target;
     QVTypeInfoRef import_source;
     const QVForeignTypeDescriptor* import_descriptor;
+    // A register (plus one) found to be of import_target's type, so that the next call importing
+    // into it skips looking its type up.
+    uint32_t import_register;
     uint32_t slot_count;
     QVValueRef slots[1];
 };
@@ -334,6 +337,7 @@ bool Store(Frame& frame, uint32_t reg, QVValueRef value) {
                 frame.import_source = QVValueRetain(QVValueGetTypeInfo(value));
                 frame.import_target = type;
                 frame.import_descriptor = import;
+                frame.import_register = 0;
             }
             Put(frame, reg, converted);
             return true;
@@ -345,6 +349,15 @@ bool Store(Frame& frame, uint32_t reg, QVValueRef value) {
         default:
             return false;
     }
+}
+
+// Whether the register's type is the one that imports frame.import_source.
+inline bool Imports(Frame& frame, uint32_t reg) {
+    if (frame.import_target == nullptr) return false;
+    if (frame.import_register == reg + 1) return true;
+    if (RegisterType(frame, reg) != frame.import_target) return false;
+    frame.import_register = reg + 1;
+    return true;
 }
 
 // Stores a value the caller made, releasing its reference however the store ends.
@@ -517,8 +530,7 @@ bool InvokeDirect(Context& c, QVScriptDefinition* definition, uint32_t result_re
     // A register that imports the result may have its number overwritten rather than replaced.
     QVTypeInfoRef import_type = nullptr;
     QVValueRef reuse = nullptr;
-    if (frame.import_target != nullptr &&
-        RegisterType(frame, result_register) == frame.import_target) {
+    if (Imports(frame, result_register)) {
         import_type = frame.import_source;
         reuse = frame.slots[result_register];
     }
@@ -645,8 +657,7 @@ bool RunLoopOperation(Frame& frame, const QVScriptDefinition& definition, uint32
             // Only a register that imports the real result keeps it as a number.
             QVValueRef counter = frame.slots[result_register];
             if (frame.import_source != definition.loop_result_type || !IsNumber(counter) ||
-                frame.import_target == nullptr ||
-                RegisterType(frame, result_register) != frame.import_target)
+                !Imports(frame, result_register))
                 return false;
             double next = definition.loop_operation == kQVScriptLoopOperationUpToIterate
                               ? QVScriptBuiltinRepeatUpToIterate(x, y)
