@@ -634,8 +634,26 @@ inline bool IsNumber(QVValueRef value) {
 // written in place into the numbers their registers alone hold. It answers false, having done
 // nothing, when the values or registers are of another kind; the foreign call then runs. It
 // cannot fail: an unassigned register is among those it leaves to the call.
-bool RunLoopOperation(Frame& frame, const QVScriptDefinition& definition, uint32_t result_register,
+// A conditional jump on the register comes next when it has been run before: it is taken here,
+// on the truth just put there, rather than read back.
+inline void BranchOn(Context& c, uint32_t reg, bool truth) {
+    QVScriptModule* module = c.module;
+    if (module->decoded_at == nullptr) return;
+    uint32_t index = module->decoded_at[c.next];
+    if (index == 0) return;
+    const uint32_t* entry = module->decoded + (index - 1);
+    uint32_t opcode = entry[0] & 0x0F;
+    if ((opcode != kQVScriptBytecodeOpJumpIfFalse && opcode != kQVScriptBytecodeOpJumpIfTrue) ||
+        entry[0] >> 4 != 2 || entry[2] != reg)
+        return;
+    c.next = truth == (opcode == kQVScriptBytecodeOpJumpIfTrue)
+                 ? uint32_t(int64_t(c.next) + QVScriptDecodeJumpOffset(entry[3]))
+                 : entry[1];
+}
+
+bool RunLoopOperation(Context& c, const QVScriptDefinition& definition, uint32_t result_register,
                       const uint32_t* registers) {
+    Frame& frame = *c.frame;
     QVValueRef first = frame.slots[registers[0]], second = frame.slots[registers[1]];
     if (!IsNumber(first) || !IsNumber(second)) return false;
     double x = QVNumberFetchAsReal(static_cast<QVNumberRef>(first));
@@ -650,6 +668,7 @@ bool RunLoopOperation(Frame& frame, const QVScriptDefinition& definition, uint32
             if (shared == nullptr || result_register < frame.typed_count) return false;
             if (frame.slots[result_register] != shared)
                 Put(frame, result_register, QVValueRetain(shared));
+            BranchOn(c, result_register, truth);
             return true;
         }
         case kQVScriptLoopOperationUpToIterate:
@@ -691,7 +710,7 @@ bool Invoke(Context& c) {
         return false;
     if (target.definition->kind == kQVScriptDefinitionKindForeignHandler) {
         if (target.definition->loop_operation != kQVScriptLoopOperationNone && count == 2 &&
-            RunLoopOperation(frame, *target.definition, c.operands[1], registers))
+            RunLoopOperation(c, *target.definition, c.operands[1], registers))
             return true;
         return CallForeign(c, target.instance, target.definition, c.operands[1], registers, count);
     }

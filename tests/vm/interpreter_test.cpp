@@ -781,6 +781,12 @@ struct LoopShape {
     uint32_t counter = 4, total = 5, truth = 6, scratch = 7;
     // Whether the counter is set from p1 before the loop.
     bool start = true;
+    // The loop leaves when the jump on the condition is taken: a jump if false, or a jump if
+    // true over the jump out.
+    bool if_true = false;
+    // When not 0, the jump tests instead the same condition against this limit, run first
+    // into r12.
+    int32_t other_limit = 0;
 };
 
 std::function<void(QVTestKit&)> Loop(LoopShape shape) {
@@ -798,9 +804,20 @@ std::function<void(QVTestKit&)> Loop(LoopShape shape) {
         auto top = c.NewLabel(), done = c.NewLabel();
         c.AssignConstant(shape.total, zero).AssignConstant(8, step);
         if (shape.start) c.Assign(shape.counter, 1);
-        c.Bind(top)
-            .Op(6, {condition, shape.truth, shape.counter, 0})
-            .JumpIfFalse(shape.truth, done);
+        uint32_t tested = shape.truth;
+        if (shape.other_limit != 0) {
+            c.AssignConstant(13, k.b.Value(QVTestValue::Integer(shape.other_limit)));
+            tested = 12;
+        }
+        c.Bind(top);
+        if (shape.other_limit != 0) c.Op(6, {condition, 12, shape.counter, 13});
+        c.Op(6, {condition, shape.truth, shape.counter, 0});
+        if (shape.if_true) {
+            auto body = c.NewLabel();
+            c.JumpIfTrue(tested, body).Jump(done).Bind(body);
+        } else {
+            c.JumpIfFalse(tested, done);
+        }
         c.Op(6, {statement, shape.scratch, shape.counter, shape.total});
         c.Op(6, {iterate, shape.counter, shape.counter, 8}).Jump(top);
         c.Bind(done).Op(10, {9, shape.total, shape.counter}).Return(9);
@@ -836,6 +853,12 @@ TEST_F(TableTest, LoopRoutinesKeepTheirForeignCallsResults) {
     unassigned.start = false;
     LoopShape counter_is_total;
     counter_is_total.total = 4;
+    LoopShape if_true;
+    if_true.if_true = true;
+    LoopShape down_if_true = down;
+    down_if_true.if_true = true;
+    LoopShape other_tested;
+    other_tested.other_limit = 5;
     Check({
         {"up to, adding", Loop({}), numbers(4, 1), "= <[10.000000, 5.000000]>"},
         {"an empty range", Loop({}), numbers(0, 1), "= <[0, 1]>"},
@@ -860,6 +883,11 @@ TEST_F(TableTest, LoopRoutinesKeepTheirForeignCallsResults) {
          "__builtin__.RepeatUpToCondition"},
         {"an unassigned counter", Loop(unassigned), numbers(3, 1),
          "! Variables must be assigned before being used - variable i in M10.Run"},
+        {"a jump if true into the body", Loop(if_true), numbers(4, 1), "= <[10.000000, 5.000000]>"},
+        {"down to, a jump if true", Loop(down_if_true), numbers(1, 4),
+         "= <[-10.000000, 0.000000]>"},
+        {"the jump tests an earlier condition", Loop(other_tested), numbers(3, 1),
+         "= <[15.000000, 6.000000]>"},
     });
 }
 
