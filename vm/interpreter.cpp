@@ -110,7 +110,12 @@ bool PrepareDecoded(QVScriptModule* module) {
     return true;
 }
 
-// Decodes the instruction at c.next, into its module's entries when there is room for them.
+// The definition an invoke of the definition index reaches (defined with the calls).
+const QVScriptDefinition* Reached(QVScriptModule* module, uint32_t index);
+
+// Decodes the instruction at c.next, into its module's entries when there is room for them. An
+// invoke's entry keeps after its operands the definition it reaches: with its operands taking a
+// byte at least each, an invoke has room for a pointer.
 void DecodeAndKeep(Context& c) {
     QVScriptModule* module = c.module;
     uint32_t at = c.next;
@@ -136,6 +141,11 @@ void DecodeAndKeep(Context& c) {
         entry[1] = at;
         module->decoded_at[c.address] = module->decoded_fill + 1;
         module->decoded_fill += 2 + count;
+        if (c.opcode == kQVScriptBytecodeOpInvoke) {
+            const QVScriptDefinition* reached = Reached(module, operands[0]);
+            std::memcpy(entry + 2 + count, &reached, sizeof reached);
+            module->decoded_fill += uint32_t(sizeof reached / sizeof(uint32_t));
+        }
     }
 }
 
@@ -385,11 +395,16 @@ inline Target Follow(QVScriptModule* module, QVScriptInstance* instance, uint32_
     return {owner, owner->shared_instance, import.resolved_definition};
 }
 
+const QVScriptDefinition* Reached(QVScriptModule* module, uint32_t index) {
+    return Follow(module, nullptr, index).definition;
+}
+
 // ---- Calls ----
 
 // A new frame for the handler in the instance, its arguments from the caller's registers.
-bool PushFrame(Context& c, QVScriptInstance* instance, const QVScriptDefinition* handler,
-               uint32_t result_register, const uint32_t* registers, uint32_t count) {
+[[gnu::noinline]] bool PushFrame(Context& c, QVScriptInstance* instance,
+                                 const QVScriptDefinition* handler, uint32_t result_register,
+                                 const uint32_t* registers, uint32_t count) {
     QVScriptModule* module = instance->module;
     QVScriptModule* saved = QVScriptSetCurrentModule(module);
     QVScopeExit restore([saved] { QVScriptSetCurrentModule(saved); });
@@ -445,8 +460,8 @@ bool PushFrame(Context& c, QVScriptInstance* instance, const QVScriptDefinition*
 }
 
 // The member of a group whose parameters take the arguments with the fewest conversions.
-bool ChooseMember(Context& c, const Target& group, const uint32_t* registers, uint32_t count,
-                  Target& r_member) {
+[[gnu::noinline]] bool ChooseMember(Context& c, const Target& group, const uint32_t* registers,
+                                    uint32_t count, Target& r_member) {
     const QVScriptDefinition& g = *group.definition;
     uint32_t best = UINT32_MAX;
     bool tie = false;
@@ -512,8 +527,9 @@ constexpr uint32_t kLocalForeignArguments = 8;
 
 // A call of a built-in routine through its value-level entry: the registers' values go in as
 // they are, and the general path below takes over when the entry declines them (r_taken).
-bool InvokeDirect(Context& c, QVScriptDefinition* definition, uint32_t result_register,
-                  const uint32_t* registers, uint32_t count, bool& r_taken) {
+[[gnu::noinline]] bool InvokeDirect(Context& c, QVScriptDefinition* definition,
+                                    uint32_t result_register, const uint32_t* registers,
+                                    uint32_t count, bool& r_taken) {
     Frame& frame = *c.frame;
     QVValueRef values[kLocalForeignArguments];
     QVValueRef outs[kLocalForeignArguments];
@@ -558,8 +574,9 @@ bool InvokeDirect(Context& c, QVScriptDefinition* definition, uint32_t result_re
 }
 
 // A foreign call: the values of the argument registers in, the out values back into them.
-bool InvokeForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* definition,
-                   uint32_t result_register, const uint32_t* registers, uint32_t count) {
+[[gnu::noinline]] bool InvokeForeign(Context& c, QVScriptInstance* instance,
+                                     QVScriptDefinition* definition, uint32_t result_register,
+                                     const uint32_t* registers, uint32_t count) {
     Frame& frame = *c.frame;
     // The values and the outs of a call of a few arguments live on the stack.
     QVValueRef local[2 * kLocalForeignArguments];
@@ -702,6 +719,14 @@ bool RunLoopOperation(Context& c, const QVScriptDefinition& definition, uint32_t
 
 bool Invoke(Context& c) {
     Frame& frame = *c.frame;
+    // A loop routine the entry reaches runs here without following the definition.
+    if (c.operands != c.operand_space && c.count == 4) {
+        const QVScriptDefinition* reached;
+        std::memcpy(&reached, c.operands + 4, sizeof reached);
+        if (reached->loop_operation != kQVScriptLoopOperationNone &&
+            RunLoopOperation(c, *reached, c.operands[1], c.operands + 2))
+            return true;
+    }
     Target target = Follow(frame.module, frame.instance, c.operands[0]);
     const uint32_t* registers = c.operands + 2;
     uint32_t count = c.count - 2;
@@ -709,7 +734,8 @@ bool Invoke(Context& c) {
         !ChooseMember(c, target, registers, count, target))
         return false;
     if (target.definition->kind == kQVScriptDefinitionKindForeignHandler) {
-        if (target.definition->loop_operation != kQVScriptLoopOperationNone && count == 2 &&
+        if (c.operands == c.operand_space &&
+            target.definition->loop_operation != kQVScriptLoopOperationNone && count == 2 &&
             RunLoopOperation(c, *target.definition, c.operands[1], registers))
             return true;
         return CallForeign(c, target.instance, target.definition, c.operands[1], registers, count);
@@ -717,7 +743,7 @@ bool Invoke(Context& c) {
     return PushFrame(c, target.instance, target.definition, c.operands[1], registers, count);
 }
 
-bool InvokeIndirect(Context& c) {
+[[gnu::noinline]] bool InvokeIndirect(Context& c) {
     Frame& frame = *c.frame;
     QVValueRef value = nullptr;
     if (!Read(c, c.operands[0], value)) return false;
@@ -797,7 +823,7 @@ bool IsTrue(Context& c, QVValueRef value, bool& r_true) {
     return Throw(kQVScriptErrorNotABooleanValue, "value", value);
 }
 
-bool Return(Context& c) {
+[[gnu::noinline]] bool Return(Context& c) {
     Frame* frame = c.frame;
     QVValueRef value = kQVNull;
     if (c.count == 1 && !Read(c, c.operands[0], value)) return false;
@@ -843,7 +869,7 @@ bool Return(Context& c) {
     return true;
 }
 
-bool Fetch(Context& c) {
+[[gnu::noinline]] bool Fetch(Context& c) {
     Frame& frame = *c.frame;
     Target target = Follow(frame.module, frame.instance, c.operands[1]);
     const QVScriptDefinition& definition = *target.definition;
@@ -880,7 +906,7 @@ bool Fetch(Context& c) {
     }
 }
 
-bool StoreVariable(Context& c) {
+[[gnu::noinline]] bool StoreVariable(Context& c) {
     Frame& frame = *c.frame;
     QVValueRef value = nullptr;
     if (!Read(c, c.operands[0], value)) return false;
@@ -903,7 +929,7 @@ bool StoreVariable(Context& c) {
     }
 }
 
-bool AssignList(Context& c) {
+[[gnu::noinline]] bool AssignList(Context& c) {
     uint32_t count = c.count - 1;
     void* block;
     if (!QVMemoryNewArrayNoCount(count == 0 ? 1 : count, sizeof(QVValueRef), block)) return false;
@@ -925,7 +951,7 @@ bool AssignList(Context& c) {
     return StoreAndRelease(*c.frame, c.operands[0], list);
 }
 
-bool AssignArray(Context& c) {
+[[gnu::noinline]] bool AssignArray(Context& c) {
     QVAutoRef<QVArrayRef> array;
     if (!QVArrayCreateMutable(array.Out())) return false;
     for (uint32_t i = 1; i + 1 < c.count; i += 2) {
@@ -946,7 +972,7 @@ bool AssignArray(Context& c) {
     return StoreAndRelease(*c.frame, c.operands[0], finished);
 }
 
-void Reset(Context& c) {
+[[gnu::noinline]] void Reset(Context& c) {
     Frame& frame = *c.frame;
     for (uint32_t i = 0; i < c.count; ++i) {
         uint32_t reg = c.operands[i];
