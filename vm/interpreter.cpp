@@ -651,14 +651,25 @@ inline bool IsNumber(QVValueRef value) {
 // written in place into the numbers their registers alone hold. It answers false, having done
 // nothing, when the values or registers are of another kind; the foreign call then runs. It
 // cannot fail: an unassigned register is among those it leaves to the call.
+// The entry kept for the instruction at the address, or null before it has run.
+inline const uint32_t* KeptEntry(const QVScriptModule* module, uint32_t address) {
+    if (module->decoded_at == nullptr) return nullptr;
+    uint32_t index = module->decoded_at[address];
+    return index == 0 ? nullptr : module->decoded + (index - 1);
+}
+
+// An unconditional jump that comes next and has run before is taken at once.
+inline void PassJump(Context& c) {
+    const uint32_t* entry = KeptEntry(c.module, c.next);
+    if (entry != nullptr && entry[0] == (kQVScriptBytecodeOpJump | 1u << 4))
+        c.next = uint32_t(int64_t(c.next) + QVScriptDecodeJumpOffset(entry[2]));
+}
+
 // A conditional jump on the register comes next when it has been run before: it is taken here,
 // on the truth just put there, rather than read back.
 inline void BranchOn(Context& c, uint32_t reg, bool truth) {
-    QVScriptModule* module = c.module;
-    if (module->decoded_at == nullptr) return;
-    uint32_t index = module->decoded_at[c.next];
-    if (index == 0) return;
-    const uint32_t* entry = module->decoded + (index - 1);
+    const uint32_t* entry = KeptEntry(c.module, c.next);
+    if (entry == nullptr) return;
     uint32_t opcode = entry[0] & 0x0F;
     if ((opcode != kQVScriptBytecodeOpJumpIfFalse && opcode != kQVScriptBytecodeOpJumpIfTrue) ||
         entry[0] >> 4 != 2 || entry[2] != reg)
@@ -698,7 +709,10 @@ bool RunLoopOperation(Context& c, const QVScriptDefinition& definition, uint32_t
             double next = definition.loop_operation == kQVScriptLoopOperationUpToIterate
                               ? QVScriptBuiltinRepeatUpToIterate(x, y)
                               : QVScriptBuiltinRepeatDownToIterate(x, y);
-            return QVNumberTryOverwriteWithReal(static_cast<QVNumberRef>(counter), next);
+            if (!QVNumberTryOverwriteWithReal(static_cast<QVNumberRef>(counter), next))
+                return false;
+            PassJump(c);
+            return true;
         }
         case kQVScriptLoopOperationAdd:
         case kQVScriptLoopOperationSubtract: {
@@ -710,6 +724,7 @@ bool RunLoopOperation(Context& c, const QVScriptDefinition& definition, uint32_t
                 return false;
             if (frame.slots[result_register] != kQVNull)
                 Put(frame, result_register, QVValueRetain(kQVNull));
+            PassJump(c);
             return true;
         }
         default:
