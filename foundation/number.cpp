@@ -298,6 +298,13 @@ double QVNumberFetchAsReal(QVNumberRef number) {
     return QVNumberIsReal(number) ? Record(number)->real : double(Record(number)->integer);
 }
 
+bool QVNumberTryFetchAsReal(QVValueRef value, double& r_real) {
+    if (value == nullptr || QVValueTypeCodeOf(value) != kQVValueTypeCodeNumber) return false;
+    const NumberRecord* record = Record(static_cast<QVNumberRef>(value));
+    r_real = (record->header.flags & kFlagReal) != 0 ? record->real : double(record->integer);
+    return true;
+}
+
 bool QVNumberStrictFetchAsIndex(QVNumberRef number, uint32_t& r_index) {
     if (QVNumberIsInteger(number)) {
         r_index = uint32_t(Record(number)->integer);

@@ -682,10 +682,10 @@ inline void BranchOn(Context& c, uint32_t reg, bool truth) {
 bool RunLoopOperation(Context& c, const QVScriptDefinition& definition, uint32_t result_register,
                       const uint32_t* registers) {
     Frame& frame = *c.frame;
-    QVValueRef first = frame.slots[registers[0]], second = frame.slots[registers[1]];
-    if (!IsNumber(first) || !IsNumber(second)) return false;
-    double x = QVNumberFetchAsReal(static_cast<QVNumberRef>(first));
-    double y = QVNumberFetchAsReal(static_cast<QVNumberRef>(second));
+    QVValueRef second = frame.slots[registers[1]];
+    double x, y;
+    if (!QVNumberTryFetchAsReal(frame.slots[registers[0]], x) || !QVNumberTryFetchAsReal(second, y))
+        return false;
     switch (definition.loop_operation) {
         case kQVScriptLoopOperationUpToCondition:
         case kQVScriptLoopOperationDownToCondition: {

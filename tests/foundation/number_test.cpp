@@ -143,6 +143,29 @@ TEST_F(NumberTest, FetchAsRealConvertsIntegers) {
     EXPECT_EQ(QVNumberFetchAsReal(real), 0.25);
 }
 
+// Only numbers are read; anything else leaves the real as it was.
+TEST_F(NumberTest, TryFetchAsRealReadsNumbersOnly) {
+    Owned<QVNumberRef> integer(Integer(-3)), real(Real(0.25));
+    Owned<QVStringRef> text(Native("2"));
+    struct Row {
+        const char* name;
+        QVValueRef value;
+        bool read;
+        double real;
+    };
+    const Row rows[] = {
+        {"integer", integer.get(), true, -3.0}, {"real", real.get(), true, 0.25},
+        {"string", text.get(), false, 7.0},     {"boolean", kQVTrue, false, 7.0},
+        {"null value", kQVNull, false, 7.0},    {"no value", nullptr, false, 7.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        double got = 7.0;
+        EXPECT_EQ(QVNumberTryFetchAsReal(row.value, got), row.read);
+        EXPECT_EQ(got, row.real);
+    }
+}
+
 TEST_F(NumberTest, StrictFetchAsIndex) {
     struct Case {
         double real;
