@@ -684,8 +684,7 @@ bool RunLoopOperation(Context& c, const QVScriptDefinition& definition, uint32_t
     Frame& frame = *c.frame;
     QVValueRef second = frame.slots[registers[1]];
     double x, y;
-    if (!QVNumberTryFetchAsReal(frame.slots[registers[0]], x) || !QVNumberTryFetchAsReal(second, y))
-        return false;
+    if (!QVNumberTryFetchBothAsReals(frame.slots[registers[0]], second, x, y)) return false;
     switch (definition.loop_operation) {
         case kQVScriptLoopOperationUpToCondition:
         case kQVScriptLoopOperationDownToCondition: {
@@ -703,7 +702,9 @@ bool RunLoopOperation(Context& c, const QVScriptDefinition& definition, uint32_t
         case kQVScriptLoopOperationDownToIterate: {
             // Only a register that imports the real result keeps it as a number.
             QVValueRef counter = frame.slots[result_register];
-            if (frame.import_source != definition.loop_result_type || !IsNumber(counter) ||
+            // Most often the counter is the first argument, a number already.
+            if (frame.import_source != definition.loop_result_type ||
+                (result_register != registers[0] && !IsNumber(counter)) ||
                 !Imports(frame, result_register))
                 return false;
             double next = definition.loop_operation == kQVScriptLoopOperationUpToIterate

@@ -143,8 +143,8 @@ TEST_F(NumberTest, FetchAsRealConvertsIntegers) {
     EXPECT_EQ(QVNumberFetchAsReal(real), 0.25);
 }
 
-// Only numbers are read; anything else leaves the real as it was.
-TEST_F(NumberTest, TryFetchAsRealReadsNumbersOnly) {
+// Only pairs of numbers are read; anything else leaves both reals as they were.
+TEST_F(NumberTest, TryFetchBothAsRealsReadsNumbersOnly) {
     Owned<QVNumberRef> integer(Integer(-3)), real(Real(0.25));
     Owned<QVStringRef> text(Native("2"));
     struct Row {
@@ -160,9 +160,14 @@ TEST_F(NumberTest, TryFetchAsRealReadsNumbersOnly) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        double got = 7.0;
-        EXPECT_EQ(QVNumberTryFetchAsReal(row.value, got), row.read);
-        EXPECT_EQ(got, row.real);
+        double first = 7.0, second = 7.0;
+        EXPECT_EQ(QVNumberTryFetchBothAsReals(row.value, real, first, second), row.read);
+        EXPECT_EQ(first, row.real);
+        EXPECT_EQ(second, row.read ? 0.25 : 7.0);
+        first = second = 7.0;
+        EXPECT_EQ(QVNumberTryFetchBothAsReals(integer, row.value, first, second), row.read);
+        EXPECT_EQ(first, row.read ? -3.0 : 7.0);
+        EXPECT_EQ(second, row.real);
     }
 }
 
