@@ -689,8 +689,8 @@ bool RunLoopOperation(Context& c, const QVScriptDefinition& definition, uint32_t
         case kQVScriptLoopOperationUpToCondition:
         case kQVScriptLoopOperationDownToCondition: {
             bool truth = definition.loop_operation == kQVScriptLoopOperationUpToCondition
-                             ? QVScriptBuiltinRepeatUpToCondition(x, y)
-                             : QVScriptBuiltinRepeatDownToCondition(x, y);
+                             ? QVScriptRepeatUpToHolds(x, y)
+                             : QVScriptRepeatDownToHolds(x, y);
             QVValueRef shared = definition.loop_truths[truth];
             if (shared == nullptr || result_register < frame.typed_count) return false;
             if (frame.slots[result_register] != shared)
@@ -707,9 +707,8 @@ bool RunLoopOperation(Context& c, const QVScriptDefinition& definition, uint32_t
                 (result_register != registers[0] && !IsNumber(counter)) ||
                 !Imports(frame, result_register))
                 return false;
-            double next = definition.loop_operation == kQVScriptLoopOperationUpToIterate
-                              ? QVScriptBuiltinRepeatUpToIterate(x, y)
-                              : QVScriptBuiltinRepeatDownToIterate(x, y);
+            // Both directions add the step.
+            double next = QVScriptRepeatStep(x, y);
             if (!QVNumberTryOverwriteWithReal(static_cast<QVNumberRef>(counter), next))
                 return false;
             PassJump(c);
