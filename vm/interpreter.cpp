@@ -646,11 +646,6 @@ inline bool IsNumber(QVValueRef value) {
     return value != nullptr && QVValueGetTypeCode(value) == kQVValueTypeCodeNumber;
 }
 
-// A loop routine's arithmetic run here on the numbers its registers hold, keeping each value as
-// the foreign call would: a condition's shared boolean in a temporary, the counter and the total
-// written in place into the numbers their registers alone hold. It answers false, having done
-// nothing, when the values or registers are of another kind; the foreign call then runs. It
-// cannot fail: an unassigned register is among those it leaves to the call.
 // The entry kept for the instruction at the address, or null before it has run.
 inline const uint32_t* KeptEntry(const QVScriptModule* module, uint32_t address) {
     if (module->decoded_at == nullptr) return nullptr;
@@ -679,8 +674,16 @@ inline void BranchOn(Context& c, uint32_t reg, bool truth) {
                  : entry[1];
 }
 
-bool RunLoopOperation(Context& c, const QVScriptDefinition& definition, uint32_t result_register,
-                      const uint32_t* registers) {
+// A loop routine's arithmetic run here on the numbers its registers hold, keeping each value as
+// the foreign call would: a condition's shared boolean in a temporary, the counter and the total
+// written in place into the numbers their registers alone hold. It answers false, having done
+// nothing, when the values or registers are of another kind; the foreign call then runs. It
+// cannot fail: an unassigned register is among those it leaves to the call.
+// Inline in the loop of instructions, which then keeps the step's state in registers.
+[[gnu::always_inline]] inline bool RunLoopOperation(Context& c,
+                                                    const QVScriptDefinition& definition,
+                                                    uint32_t result_register,
+                                                    const uint32_t* registers) {
     Frame& frame = *c.frame;
     QVValueRef second = frame.slots[registers[1]];
     double x, y;
