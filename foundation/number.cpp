@@ -298,6 +298,19 @@ double QVNumberFetchAsReal(QVNumberRef number) {
     return QVNumberIsReal(number) ? Record(number)->real : double(Record(number)->integer);
 }
 
+bool QVNumberTryFetchBothAsReals(QVValueRef first, QVValueRef second, double& r_first,
+                                 double& r_second) {
+    if (first == nullptr || second == nullptr ||
+        QVValueTypeCodeOf(first) != kQVValueTypeCodeNumber ||
+        QVValueTypeCodeOf(second) != kQVValueTypeCodeNumber)
+        return false;
+    const NumberRecord* a = Record(static_cast<QVNumberRef>(first));
+    const NumberRecord* b = Record(static_cast<QVNumberRef>(second));
+    r_first = (a->header.flags & kFlagReal) != 0 ? a->real : double(a->integer);
+    r_second = (b->header.flags & kFlagReal) != 0 ? b->real : double(b->integer);
+    return true;
+}
+
 bool QVNumberStrictFetchAsIndex(QVNumberRef number, uint32_t& r_index) {
     if (QVNumberIsInteger(number)) {
         r_index = uint32_t(Record(number)->integer);

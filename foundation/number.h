@@ -30,6 +30,10 @@ int32_t QVNumberFetchAsInteger(QVNumberRef number);
 // Negative values and NaN give 0; reals round half up and saturate at 2^32 - 1.
 uint32_t QVNumberFetchAsUnsignedInteger(QVNumberRef number);
 double QVNumberFetchAsReal(QVNumberRef number);
+// Both values as reals when both are numbers; null or another kind answers false and stores
+// nothing. One call where code tests two values' kinds and then reads their numbers.
+[[nodiscard]] bool QVNumberTryFetchBothAsReals(QVValueRef first, QVValueRef second, double& r_first,
+                                               double& r_second);
 // An integer (a negative one keeps its bit pattern), or a real with an exact signed 32-bit
 // value; anything else answers false and stores nothing.
 [[nodiscard]] bool QVNumberStrictFetchAsIndex(QVNumberRef number, uint32_t& r_index);

@@ -11,19 +11,19 @@ bool QVScriptBuiltinRepeatCounted(uint32_t* x_counter) {
 }
 
 bool QVScriptBuiltinRepeatUpToCondition(double counter, double limit) {
-    return counter <= limit;
+    return QVScriptRepeatUpToHolds(counter, limit);
 }
 
 double QVScriptBuiltinRepeatUpToIterate(double counter, double step) {
-    return counter + step;
+    return QVScriptRepeatStep(counter, step);
 }
 
 bool QVScriptBuiltinRepeatDownToCondition(double counter, double limit) {
-    return counter >= limit;
+    return QVScriptRepeatDownToHolds(counter, limit);
 }
 
 double QVScriptBuiltinRepeatDownToIterate(double counter, double step) {
-    return counter + step;
+    return QVScriptRepeatStep(counter, step);
 }
 
 bool QVScriptBuiltinThrow(QVStringRef reason) {

@@ -6,6 +6,18 @@
 
 #include "foundation/value.h"
 
+// The counting loops' arithmetic, shared by the routines below and the interpreter, which
+// runs it itself on numbers.
+inline bool QVScriptRepeatUpToHolds(double counter, double limit) {
+    return counter <= limit;
+}
+inline bool QVScriptRepeatDownToHolds(double counter, double limit) {
+    return counter >= limit;
+}
+inline double QVScriptRepeatStep(double counter, double step) {
+    return counter + step;
+}
+
 extern "C" {
 
 // False when the counter is 0; otherwise counts it down and answers true.

@@ -277,6 +277,9 @@ bool BindC(QVScriptModule* module, QVScriptDefinition* definition,
     return true;
 }
 
+// Defined with the plan below.
+void KeepLoopOperation(QVScriptDefinition* definition, QVScriptLoopOperation operation);
+
 }  // namespace
 
 extern "C" {
@@ -316,9 +319,12 @@ bool QVScriptBindForeignHandler(QVScriptInstance* instance, QVScriptDefinition* 
         if (index >= module->shim_count) return ThrowBinding(module, definition);
         if (!MakePlan(module, definition)) return false;
         definition->function = reinterpret_cast<void*>(module->shim_table[index]);
+        QVScriptLoopOperation operation;
         definition->direct = QVScriptFindDirectRoutine(
             module->record.name,
-            QVScriptGetDefinitionName(module, QVScriptDefinitionIndexOf(module, definition)));
+            QVScriptGetDefinitionName(module, QVScriptDefinitionIndexOf(module, definition)),
+            operation);
+        KeepLoopOperation(definition, operation);
         definition->thread_affinity = kQVScriptThreadAffinityNone;
         definition->bound_language = kQVScriptForeignLanguageBuiltin;
         return true;
@@ -608,6 +614,34 @@ bool MakePlan(QVScriptModule* module, QVScriptDefinition* definition) {
     definition->foreign_out_only = out_only;
     plan = nullptr;
     return true;
+}
+
+// The interpreter runs a loop operation itself only on a plan of the shape it assumes: two
+// parameters, the first in; the second in and a shared boolean or real result for the
+// conditions and iterating, inout and no result for the statements.
+void KeepLoopOperation(QVScriptDefinition* definition, QVScriptLoopOperation operation) {
+    const QVScriptForeignPlan& plan = *definition->plan;
+    bool fits = plan.declared == 2 && plan.parameters[0].mode == kQVHandlerTypeFieldModeIn;
+    QVHandlerTypeFieldMode second = fits ? plan.parameters[1].mode : kQVHandlerTypeFieldModeIn;
+    switch (operation) {
+        case kQVScriptLoopOperationUpToCondition:
+        case kQVScriptLoopOperationDownToCondition:
+            fits = fits && second == kQVHandlerTypeFieldModeIn && plan.result_truths.boolean;
+            break;
+        case kQVScriptLoopOperationUpToIterate:
+        case kQVScriptLoopOperationDownToIterate:
+            fits = fits && second == kQVHandlerTypeFieldModeIn && plan.result_real;
+            break;
+        case kQVScriptLoopOperationAdd:
+        case kQVScriptLoopOperationSubtract:
+            fits = fits && second == kQVHandlerTypeFieldModeInOut && !plan.has_result;
+            break;
+        default:
+            fits = false;
+    }
+    definition->loop_operation = fits ? operation : kQVScriptLoopOperationNone;
+    definition->loop_result_type = plan.result.type;
+    definition->loop_truths = definition->plan->result_truths.values;
 }
 
 struct Call {
@@ -902,6 +936,9 @@ void QVScriptForgetForeignBinding(QVScriptDefinition* definition) {
     definition->bound_language = 0;
     definition->function = nullptr;
     definition->direct = nullptr;
+    definition->loop_operation = kQVScriptLoopOperationNone;
+    definition->loop_result_type = nullptr;
+    definition->loop_truths = nullptr;
     definition->cif = nullptr;
 }
 

@@ -9,9 +9,11 @@
 #include "foundation/error.h"
 #include "foundation/foreign.h"
 #include "foundation/name.h"
+#include "foundation/number.h"
 #include "foundation/proper_list.h"
 #include "foundation/string.h"
 #include "foundation/typeinfo.h"
+#include "vm/builtin.h"
 #include "vm/bytecode.h"
 #include "vm/foreign.h"
 #include "vm/machine_state.h"
@@ -41,6 +43,9 @@ struct Frame {
     QVTypeInfoRef import_target;
     QVTypeInfoRef import_source;
     const QVForeignTypeDescriptor* import_descriptor;
+    // A register (plus one) found to be of import_target's type, so that the next call importing
+    // into it skips looking its type up.
+    uint32_t import_register;
     uint32_t slot_count;
     QVValueRef slots[1];
 };
@@ -105,7 +110,12 @@ bool PrepareDecoded(QVScriptModule* module) {
     return true;
 }
 
-// Decodes the instruction at c.next, into its module's entries when there is room for them.
+// The definition an invoke of the definition index reaches (defined with the calls).
+const QVScriptDefinition* Reached(QVScriptModule* module, uint32_t index);
+
+// Decodes the instruction at c.next, into its module's entries when there is room for them. An
+// invoke's entry keeps after its operands the definition it reaches: with its operands taking a
+// byte at least each, an invoke has room for a pointer.
 void DecodeAndKeep(Context& c) {
     QVScriptModule* module = c.module;
     uint32_t at = c.next;
@@ -131,6 +141,11 @@ void DecodeAndKeep(Context& c) {
         entry[1] = at;
         module->decoded_at[c.address] = module->decoded_fill + 1;
         module->decoded_fill += 2 + count;
+        if (c.opcode == kQVScriptBytecodeOpInvoke) {
+            const QVScriptDefinition* reached = Reached(module, operands[0]);
+            std::memcpy(entry + 2 + count, &reached, sizeof reached);
+            module->decoded_fill += uint32_t(sizeof reached / sizeof(uint32_t));
+        }
     }
 }
 
@@ -332,6 +347,7 @@ bool Store(Frame& frame, uint32_t reg, QVValueRef value) {
                 frame.import_source = QVValueRetain(QVValueGetTypeInfo(value));
                 frame.import_target = type;
                 frame.import_descriptor = import;
+                frame.import_register = 0;
             }
             Put(frame, reg, converted);
             return true;
@@ -343,6 +359,15 @@ bool Store(Frame& frame, uint32_t reg, QVValueRef value) {
         default:
             return false;
     }
+}
+
+// Whether the register's type is the one that imports frame.import_source.
+inline bool Imports(Frame& frame, uint32_t reg) {
+    if (frame.import_target == nullptr) return false;
+    if (frame.import_register == reg + 1) return true;
+    if (RegisterType(frame, reg) != frame.import_target) return false;
+    frame.import_register = reg + 1;
+    return true;
 }
 
 // Stores a value the caller made, releasing its reference however the store ends.
@@ -370,11 +395,16 @@ inline Target Follow(QVScriptModule* module, QVScriptInstance* instance, uint32_
     return {owner, owner->shared_instance, import.resolved_definition};
 }
 
+const QVScriptDefinition* Reached(QVScriptModule* module, uint32_t index) {
+    return Follow(module, nullptr, index).definition;
+}
+
 // ---- Calls ----
 
 // A new frame for the handler in the instance, its arguments from the caller's registers.
-bool PushFrame(Context& c, QVScriptInstance* instance, const QVScriptDefinition* handler,
-               uint32_t result_register, const uint32_t* registers, uint32_t count) {
+[[gnu::noinline]] bool PushFrame(Context& c, QVScriptInstance* instance,
+                                 const QVScriptDefinition* handler, uint32_t result_register,
+                                 const uint32_t* registers, uint32_t count) {
     QVScriptModule* module = instance->module;
     QVScriptModule* saved = QVScriptSetCurrentModule(module);
     QVScopeExit restore([saved] { QVScriptSetCurrentModule(saved); });
@@ -430,8 +460,8 @@ bool PushFrame(Context& c, QVScriptInstance* instance, const QVScriptDefinition*
 }
 
 // The member of a group whose parameters take the arguments with the fewest conversions.
-bool ChooseMember(Context& c, const Target& group, const uint32_t* registers, uint32_t count,
-                  Target& r_member) {
+[[gnu::noinline]] bool ChooseMember(Context& c, const Target& group, const uint32_t* registers,
+                                    uint32_t count, Target& r_member) {
     const QVScriptDefinition& g = *group.definition;
     uint32_t best = UINT32_MAX;
     bool tie = false;
@@ -497,8 +527,9 @@ constexpr uint32_t kLocalForeignArguments = 8;
 
 // A call of a built-in routine through its value-level entry: the registers' values go in as
 // they are, and the general path below takes over when the entry declines them (r_taken).
-bool InvokeDirect(Context& c, QVScriptDefinition* definition, uint32_t result_register,
-                  const uint32_t* registers, uint32_t count, bool& r_taken) {
+[[gnu::noinline]] bool InvokeDirect(Context& c, QVScriptDefinition* definition,
+                                    uint32_t result_register, const uint32_t* registers,
+                                    uint32_t count, bool& r_taken) {
     Frame& frame = *c.frame;
     QVValueRef values[kLocalForeignArguments];
     QVValueRef outs[kLocalForeignArguments];
@@ -515,8 +546,7 @@ bool InvokeDirect(Context& c, QVScriptDefinition* definition, uint32_t result_re
     // A register that imports the result may have its number overwritten rather than replaced.
     QVTypeInfoRef import_type = nullptr;
     QVValueRef reuse = nullptr;
-    if (frame.import_target != nullptr &&
-        RegisterType(frame, result_register) == frame.import_target) {
+    if (Imports(frame, result_register)) {
         import_type = frame.import_source;
         reuse = frame.slots[result_register];
     }
@@ -544,8 +574,9 @@ bool InvokeDirect(Context& c, QVScriptDefinition* definition, uint32_t result_re
 }
 
 // A foreign call: the values of the argument registers in, the out values back into them.
-bool InvokeForeign(Context& c, QVScriptInstance* instance, QVScriptDefinition* definition,
-                   uint32_t result_register, const uint32_t* registers, uint32_t count) {
+[[gnu::noinline]] bool InvokeForeign(Context& c, QVScriptInstance* instance,
+                                     QVScriptDefinition* definition, uint32_t result_register,
+                                     const uint32_t* registers, uint32_t count) {
     Frame& frame = *c.frame;
     // The values and the outs of a call of a few arguments live on the stack.
     QVValueRef local[2 * kLocalForeignArguments];
@@ -611,20 +642,126 @@ inline bool CallForeign(Context& c, QVScriptInstance* instance, QVScriptDefiniti
     return InvokeForeign(c, instance, definition, result_register, registers, count);
 }
 
+inline bool IsNumber(QVValueRef value) {
+    return value != nullptr && QVValueGetTypeCode(value) == kQVValueTypeCodeNumber;
+}
+
+// The entry kept for the instruction at the address, or null before it has run.
+inline const uint32_t* KeptEntry(const QVScriptModule* module, uint32_t address) {
+    if (module->decoded_at == nullptr) return nullptr;
+    uint32_t index = module->decoded_at[address];
+    return index == 0 ? nullptr : module->decoded + (index - 1);
+}
+
+// An unconditional jump that comes next and has run before is taken at once.
+inline void PassJump(Context& c) {
+    const uint32_t* entry = KeptEntry(c.module, c.next);
+    if (entry != nullptr && entry[0] == (kQVScriptBytecodeOpJump | 1u << 4))
+        c.next = uint32_t(int64_t(c.next) + QVScriptDecodeJumpOffset(entry[2]));
+}
+
+// A conditional jump on the register comes next when it has been run before: it is taken here,
+// on the truth just put there, rather than read back.
+inline void BranchOn(Context& c, uint32_t reg, bool truth) {
+    const uint32_t* entry = KeptEntry(c.module, c.next);
+    if (entry == nullptr) return;
+    uint32_t opcode = entry[0] & 0x0F;
+    if ((opcode != kQVScriptBytecodeOpJumpIfFalse && opcode != kQVScriptBytecodeOpJumpIfTrue) ||
+        entry[0] >> 4 != 2 || entry[2] != reg)
+        return;
+    c.next = truth == (opcode == kQVScriptBytecodeOpJumpIfTrue)
+                 ? uint32_t(int64_t(c.next) + QVScriptDecodeJumpOffset(entry[3]))
+                 : entry[1];
+}
+
+// A loop routine's arithmetic run here on the numbers its registers hold, keeping each value as
+// the foreign call would: a condition's shared boolean in a temporary, the counter and the total
+// written in place into the numbers their registers alone hold. It answers false, having done
+// nothing, when the values or registers are of another kind; the foreign call then runs. It
+// cannot fail: an unassigned register is among those it leaves to the call.
+// Inline in the loop of instructions, which then keeps the step's state in registers.
+[[gnu::always_inline]] inline bool RunLoopOperation(Context& c,
+                                                    const QVScriptDefinition& definition,
+                                                    uint32_t result_register,
+                                                    const uint32_t* registers) {
+    Frame& frame = *c.frame;
+    QVValueRef second = frame.slots[registers[1]];
+    double x, y;
+    if (!QVNumberTryFetchBothAsReals(frame.slots[registers[0]], second, x, y)) return false;
+    switch (definition.loop_operation) {
+        case kQVScriptLoopOperationUpToCondition:
+        case kQVScriptLoopOperationDownToCondition: {
+            bool truth = definition.loop_operation == kQVScriptLoopOperationUpToCondition
+                             ? QVScriptRepeatUpToHolds(x, y)
+                             : QVScriptRepeatDownToHolds(x, y);
+            QVValueRef shared = definition.loop_truths[truth];
+            if (shared == nullptr || result_register < frame.typed_count) return false;
+            if (frame.slots[result_register] != shared)
+                Put(frame, result_register, QVValueRetain(shared));
+            BranchOn(c, result_register, truth);
+            return true;
+        }
+        case kQVScriptLoopOperationUpToIterate:
+        case kQVScriptLoopOperationDownToIterate: {
+            // Only a register that imports the real result keeps it as a number.
+            QVValueRef counter = frame.slots[result_register];
+            // Most often the counter is the first argument, a number already.
+            if (frame.import_source != definition.loop_result_type ||
+                (result_register != registers[0] && !IsNumber(counter)) ||
+                !Imports(frame, result_register))
+                return false;
+            // Both directions add the step.
+            double next = QVScriptRepeatStep(x, y);
+            if (!QVNumberTryOverwriteWithReal(static_cast<QVNumberRef>(counter), next))
+                return false;
+            PassJump(c);
+            return true;
+        }
+        case kQVScriptLoopOperationAdd:
+        case kQVScriptLoopOperationSubtract: {
+            // The statement answers nothing, which a temporary takes as it is; the target
+            // register keeps its number, so storing it back changes nothing.
+            if (result_register < frame.typed_count) return false;
+            double total = definition.loop_operation == kQVScriptLoopOperationAdd ? y + x : y - x;
+            if (!QVNumberTryOverwriteWithReal(static_cast<QVNumberRef>(second), total))
+                return false;
+            if (frame.slots[result_register] != kQVNull)
+                Put(frame, result_register, QVValueRetain(kQVNull));
+            PassJump(c);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 bool Invoke(Context& c) {
     Frame& frame = *c.frame;
+    // A loop routine the entry reaches runs here without following the definition.
+    if (c.operands != c.operand_space && c.count == 4) {
+        const QVScriptDefinition* reached;
+        std::memcpy(&reached, c.operands + 4, sizeof reached);
+        if (reached->loop_operation != kQVScriptLoopOperationNone &&
+            RunLoopOperation(c, *reached, c.operands[1], c.operands + 2))
+            return true;
+    }
     Target target = Follow(frame.module, frame.instance, c.operands[0]);
     const uint32_t* registers = c.operands + 2;
     uint32_t count = c.count - 2;
     if (target.definition->kind == kQVScriptDefinitionKindGroup &&
         !ChooseMember(c, target, registers, count, target))
         return false;
-    if (target.definition->kind == kQVScriptDefinitionKindForeignHandler)
+    if (target.definition->kind == kQVScriptDefinitionKindForeignHandler) {
+        if (c.operands == c.operand_space &&
+            target.definition->loop_operation != kQVScriptLoopOperationNone && count == 2 &&
+            RunLoopOperation(c, *target.definition, c.operands[1], registers))
+            return true;
         return CallForeign(c, target.instance, target.definition, c.operands[1], registers, count);
+    }
     return PushFrame(c, target.instance, target.definition, c.operands[1], registers, count);
 }
 
-bool InvokeIndirect(Context& c) {
+[[gnu::noinline]] bool InvokeIndirect(Context& c) {
     Frame& frame = *c.frame;
     QVValueRef value = nullptr;
     if (!Read(c, c.operands[0], value)) return false;
@@ -704,7 +841,7 @@ bool IsTrue(Context& c, QVValueRef value, bool& r_true) {
     return Throw(kQVScriptErrorNotABooleanValue, "value", value);
 }
 
-bool Return(Context& c) {
+[[gnu::noinline]] bool Return(Context& c) {
     Frame* frame = c.frame;
     QVValueRef value = kQVNull;
     if (c.count == 1 && !Read(c, c.operands[0], value)) return false;
@@ -750,7 +887,7 @@ bool Return(Context& c) {
     return true;
 }
 
-bool Fetch(Context& c) {
+[[gnu::noinline]] bool Fetch(Context& c) {
     Frame& frame = *c.frame;
     Target target = Follow(frame.module, frame.instance, c.operands[1]);
     const QVScriptDefinition& definition = *target.definition;
@@ -787,7 +924,7 @@ bool Fetch(Context& c) {
     }
 }
 
-bool StoreVariable(Context& c) {
+[[gnu::noinline]] bool StoreVariable(Context& c) {
     Frame& frame = *c.frame;
     QVValueRef value = nullptr;
     if (!Read(c, c.operands[0], value)) return false;
@@ -810,7 +947,7 @@ bool StoreVariable(Context& c) {
     }
 }
 
-bool AssignList(Context& c) {
+[[gnu::noinline]] bool AssignList(Context& c) {
     uint32_t count = c.count - 1;
     void* block;
     if (!QVMemoryNewArrayNoCount(count == 0 ? 1 : count, sizeof(QVValueRef), block)) return false;
@@ -832,7 +969,7 @@ bool AssignList(Context& c) {
     return StoreAndRelease(*c.frame, c.operands[0], list);
 }
 
-bool AssignArray(Context& c) {
+[[gnu::noinline]] bool AssignArray(Context& c) {
     QVAutoRef<QVArrayRef> array;
     if (!QVArrayCreateMutable(array.Out())) return false;
     for (uint32_t i = 1; i + 1 < c.count; i += 2) {
@@ -853,7 +990,7 @@ bool AssignArray(Context& c) {
     return StoreAndRelease(*c.frame, c.operands[0], finished);
 }
 
-void Reset(Context& c) {
+[[gnu::noinline]] void Reset(Context& c) {
     Frame& frame = *c.frame;
     for (uint32_t i = 0; i < c.count; ++i) {
         uint32_t reg = c.operands[i];

@@ -111,6 +111,11 @@ struct QVScriptDefinition {
     QVScriptForeignPlan* plan;
     // A built-in routine's value-level entry (vm/modules/direct.h), or null.
     QVScriptDirectRoutine direct;
+    // With the entry: the loop operation the interpreter may run itself, the plan's result type
+    // and its two shared booleans (null until first made), in the plan.
+    QVScriptLoopOperation loop_operation;
+    QVTypeInfoRef loop_result_type;
+    QVValueRef* loop_truths;
     // With the plan, bits of its parameters: those out or inout, and those out only, whose
     // argument registers are not read.
     uint32_t foreign_written;

@@ -143,6 +143,34 @@ TEST_F(NumberTest, FetchAsRealConvertsIntegers) {
     EXPECT_EQ(QVNumberFetchAsReal(real), 0.25);
 }
 
+// Only pairs of numbers are read; anything else leaves both reals as they were.
+TEST_F(NumberTest, TryFetchBothAsRealsReadsNumbersOnly) {
+    Owned<QVNumberRef> integer(Integer(-3)), real(Real(0.25));
+    Owned<QVStringRef> text(Native("2"));
+    struct Row {
+        const char* name;
+        QVValueRef value;
+        bool read;
+        double real;
+    };
+    const Row rows[] = {
+        {"integer", integer.get(), true, -3.0}, {"real", real.get(), true, 0.25},
+        {"string", text.get(), false, 7.0},     {"boolean", kQVTrue, false, 7.0},
+        {"null value", kQVNull, false, 7.0},    {"no value", nullptr, false, 7.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        double first = 7.0, second = 7.0;
+        EXPECT_EQ(QVNumberTryFetchBothAsReals(row.value, real, first, second), row.read);
+        EXPECT_EQ(first, row.real);
+        EXPECT_EQ(second, row.read ? 0.25 : 7.0);
+        first = second = 7.0;
+        EXPECT_EQ(QVNumberTryFetchBothAsReals(integer, row.value, first, second), row.read);
+        EXPECT_EQ(first, row.read ? -3.0 : 7.0);
+        EXPECT_EQ(second, row.real);
+    }
+}
+
 TEST_F(NumberTest, StrictFetchAsIndex) {
     struct Case {
         double real;

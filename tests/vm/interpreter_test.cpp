@@ -769,6 +769,128 @@ TEST_F(InterpreterTest, SteppingACounterOrATotalLeavesTheirCopiesAlone) {
               "<[2.000000, 4.000000, 2.000000, 4.000000, 3.000000]>");
 }
 
+// A counting loop through the loop routines: the counter from p1 while the condition holds
+// against p0, the statement taking the counter into the total (from 0), then the counter
+// stepped. Registers: r0 p0, r1 p1, r2 a number local, r3 a boolean local, r4 and r5 any
+// locals, temporaries from r6. The handler answers [total, counter].
+struct LoopShape {
+    const char* condition = "RepeatUpToCondition";
+    const char* iterate = "RepeatUpToIterate";
+    const char* statement = "QVArithmeticExecAddNumberToNumber";
+    int32_t step = 1;
+    uint32_t counter = 4, total = 5, truth = 6, scratch = 7;
+    // Whether the counter is set from p1 before the loop.
+    bool start = true;
+    // The loop leaves when the jump on the condition is taken: a jump if false, or a jump if
+    // true over the jump out.
+    bool if_true = false;
+    // When not 0, the jump tests instead the same condition against this limit, run first
+    // into r12.
+    int32_t other_limit = 0;
+};
+
+std::function<void(QVTestKit&)> Loop(LoopShape shape) {
+    return [shape](QVTestKit& k) {
+        uint32_t arithmetic = k.b.Dependency("com.tessaly.arithmetic");
+        auto routine = [&](uint32_t module, const char* name) {
+            return k.b.External(k.b.Import(module, kQVTestDefHandler, name), name);
+        };
+        uint32_t condition = routine(k.builtin, shape.condition);
+        uint32_t iterate = routine(k.builtin, shape.iterate);
+        uint32_t statement = routine(arithmetic, shape.statement);
+        uint32_t zero = k.b.Value(QVTestValue::Integer(0));
+        uint32_t step = k.b.Value(QVTestValue::Integer(shape.step));
+        QVTestCode c;
+        auto top = c.NewLabel(), done = c.NewLabel();
+        c.AssignConstant(shape.total, zero).AssignConstant(8, step);
+        if (shape.start) c.Assign(shape.counter, 1);
+        uint32_t tested = shape.truth;
+        if (shape.other_limit != 0) {
+            c.AssignConstant(13, k.b.Value(QVTestValue::Integer(shape.other_limit)));
+            tested = 12;
+        }
+        c.Bind(top);
+        if (shape.other_limit != 0) c.Op(6, {condition, 12, shape.counter, 13});
+        c.Op(6, {condition, shape.truth, shape.counter, 0});
+        if (shape.if_true) {
+            auto body = c.NewLabel();
+            c.JumpIfTrue(tested, body).Jump(done).Bind(body);
+        } else {
+            c.JumpIfFalse(tested, done);
+        }
+        c.Op(6, {statement, shape.scratch, shape.counter, shape.total});
+        c.Op(6, {iterate, shape.counter, shape.counter, 8}).Jump(top);
+        c.Bind(done).Op(10, {9, shape.total, shape.counter}).Return(9);
+        k.Handler("Run", {{kIn, k.opt, "p0"}, {kIn, k.opt, "p1"}}, k.opt, c,
+                  {{k.number, "l0"}, {k.boolean, "l1"}, {k.opt, "i"}, {k.opt, "s"}});
+    };
+}
+
+// Whatever registers and values a loop uses, its routines give what their foreign calls give:
+// the numbers their registers alone hold take each step in place, and any other kind of
+// register or value, or an unassigned one, goes the foreign call's way with its errors.
+TEST_F(TableTest, LoopRoutinesKeepTheirForeignCallsResults) {
+    auto between = [](QVValueRef limit, QVValueRef start) {
+        return [limit, start] { return std::vector<QVValueRef>{limit, start}; };
+    };
+    auto numbers = [between](int32_t limit, int32_t start) {
+        return between(Number(limit), Number(start));
+    };
+    LoopShape down;
+    down.condition = "RepeatDownToCondition";
+    down.iterate = "RepeatDownToIterate";
+    down.statement = "QVArithmeticExecSubtractNumberFromNumber";
+    down.step = -1;
+    LoopShape typed_total;
+    typed_total.total = 2;
+    LoopShape typed_truth;
+    typed_truth.truth = 3;
+    LoopShape typed_scratch;
+    typed_scratch.scratch = 2;
+    LoopShape temporary_counter;
+    temporary_counter.counter = 10;
+    LoopShape unassigned;
+    unassigned.start = false;
+    LoopShape counter_is_total;
+    counter_is_total.total = 4;
+    LoopShape if_true;
+    if_true.if_true = true;
+    LoopShape down_if_true = down;
+    down_if_true.if_true = true;
+    LoopShape other_tested;
+    other_tested.other_limit = 5;
+    Check({
+        {"up to, adding", Loop({}), numbers(4, 1), "= <[10.000000, 5.000000]>"},
+        {"an empty range", Loop({}), numbers(0, 1), "= <[0, 1]>"},
+        {"down to, subtracting", Loop(down), numbers(1, 4), "= <[-10.000000, 0.000000]>"},
+        {"the total in a number local", Loop(typed_total), numbers(3, 1),
+         "= <[6.000000, 4.000000]>"},
+        {"the condition in a boolean local", Loop(typed_truth), numbers(3, 1),
+         "= <[6.000000, 4.000000]>"},
+        {"the statement's nothing in a number local", Loop(typed_scratch), numbers(3, 1),
+         "! Value is not of correct type for assignment to variable - expected type <type: "
+         "tessaly.lang.number> for assigning to variable l0 in M5.Run"},
+        {"the counter in a temporary", Loop(temporary_counter), numbers(3, 1),
+         "= <[6.000000, 4.000000]>"},
+        {"the counter is the total", Loop(counter_is_total), numbers(20, 1),
+         "= <[31.000000, 31.000000]>"},
+        {"a string limit", Loop({}), between(String("3"), Number(1)),
+         "! Value is not of correct type for passing as argument - expected type <type: "
+         "__builtin__.double> for passing to parameter limit of __builtin__.RepeatUpToCondition"},
+        {"a string counter", Loop({}), between(Number(3), String("1")),
+         "! Value is not of correct type for passing as argument - expected type <type: "
+         "__builtin__.double> for passing to parameter counter of "
+         "__builtin__.RepeatUpToCondition"},
+        {"an unassigned counter", Loop(unassigned), numbers(3, 1),
+         "! Variables must be assigned before being used - variable i in M10.Run"},
+        {"a jump if true into the body", Loop(if_true), numbers(4, 1), "= <[10.000000, 5.000000]>"},
+        {"down to, a jump if true", Loop(down_if_true), numbers(1, 4),
+         "= <[-10.000000, 0.000000]>"},
+        {"the jump tests an earlier condition", Loop(other_tested), numbers(3, 1),
+         "= <[15.000000, 6.000000]>"},
+    });
+}
+
 TEST_F(InterpreterTest, ThrowRaisesTheGenericErrorWithItsReason) {
     EXPECT_FALSE(QVScriptBuiltinThrow(QVSTR("the reason")));
     EXPECT_EQ(PendingMessage(), "the reason");

@@ -78,33 +78,43 @@ struct Entry {
     const char* module;
     const char* handler;
     QVScriptDirectRoutine routine;
+    QVScriptLoopOperation operation;
 };
 
 const Entry kEntries[] = {
-    {"__builtin__", "RepeatUpToCondition", Condition<QVScriptBuiltinRepeatUpToCondition>},
-    {"__builtin__", "RepeatDownToCondition", Condition<QVScriptBuiltinRepeatDownToCondition>},
-    {"__builtin__", "RepeatUpToIterate", Iterate<QVScriptBuiltinRepeatUpToIterate>},
-    {"__builtin__", "RepeatDownToIterate", Iterate<QVScriptBuiltinRepeatDownToIterate>},
+    {"__builtin__", "RepeatUpToCondition", Condition<QVScriptBuiltinRepeatUpToCondition>,
+     kQVScriptLoopOperationUpToCondition},
+    {"__builtin__", "RepeatDownToCondition", Condition<QVScriptBuiltinRepeatDownToCondition>,
+     kQVScriptLoopOperationDownToCondition},
+    {"__builtin__", "RepeatUpToIterate", Iterate<QVScriptBuiltinRepeatUpToIterate>,
+     kQVScriptLoopOperationUpToIterate},
+    {"__builtin__", "RepeatDownToIterate", Iterate<QVScriptBuiltinRepeatDownToIterate>,
+     kQVScriptLoopOperationDownToIterate},
     {"com.tessaly.arithmetic", "QVArithmeticExecAddNumberToNumber",
-     RealStatement<QVArithmeticExecAddNumberToNumber, Sum>},
+     RealStatement<QVArithmeticExecAddNumberToNumber, Sum>, kQVScriptLoopOperationAdd},
     {"com.tessaly.arithmetic", "QVArithmeticExecSubtractNumberFromNumber",
-     RealStatement<QVArithmeticExecSubtractNumberFromNumber, Difference>},
+     RealStatement<QVArithmeticExecSubtractNumberFromNumber, Difference>,
+     kQVScriptLoopOperationSubtract},
     {"com.tessaly.arithmetic", "QVArithmeticEvalNumberPlusNumber",
-     Operator<QVArithmeticEvalNumberPlusNumber>},
+     Operator<QVArithmeticEvalNumberPlusNumber>, kQVScriptLoopOperationNone},
     {"com.tessaly.arithmetic", "QVArithmeticEvalNumberMinusNumber",
-     Operator<QVArithmeticEvalNumberMinusNumber>},
+     Operator<QVArithmeticEvalNumberMinusNumber>, kQVScriptLoopOperationNone},
     {"com.tessaly.arithmetic", "QVArithmeticEvalNumberTimesNumber",
-     Operator<QVArithmeticEvalNumberTimesNumber>},
+     Operator<QVArithmeticEvalNumberTimesNumber>, kQVScriptLoopOperationNone},
 };
 
 }  // namespace
 
-QVScriptDirectRoutine QVScriptFindDirectRoutine(QVNameRef module, QVNameRef handler) {
+QVScriptDirectRoutine QVScriptFindDirectRoutine(QVNameRef module, QVNameRef handler,
+                                                QVScriptLoopOperation& r_operation) {
+    r_operation = kQVScriptLoopOperationNone;
     for (const Entry& entry : kEntries)
         if (QVStringIsEqualToCString(QVNameGetString(module), entry.module,
                                      kQVStringCompareExact) &&
             QVStringIsEqualToCString(QVNameGetString(handler), entry.handler,
-                                     kQVStringCompareExact))
+                                     kQVStringCompareExact)) {
+            r_operation = entry.operation;
             return entry.routine;
+        }
     return nullptr;
 }

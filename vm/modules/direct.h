@@ -2,6 +2,8 @@
 // foreign handler binds: the numbers go in and out without the slots of a foreign call.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/name.h"
 #include "foundation/value.h"
 
@@ -15,5 +17,20 @@
 typedef bool (*QVScriptDirectRoutine)(QVValueRef const* arguments, QVValueRef* r_outs,
                                       void* r_result, bool in_place);
 
-// The entry of the built-in module's foreign handler, or null when it has none.
-QVScriptDirectRoutine QVScriptFindDirectRoutine(QVNameRef module, QVNameRef handler);
+// The loop routines whose arithmetic the interpreter runs itself on numbers: the condition
+// compares the counter with the limit, iterating answers counter + step, and the statements
+// add or subtract the value into the target (in Value, inout Target).
+enum QVScriptLoopOperation : uint8_t {
+    kQVScriptLoopOperationNone,
+    kQVScriptLoopOperationUpToCondition,
+    kQVScriptLoopOperationDownToCondition,
+    kQVScriptLoopOperationUpToIterate,
+    kQVScriptLoopOperationDownToIterate,
+    kQVScriptLoopOperationAdd,
+    kQVScriptLoopOperationSubtract,
+};
+
+// The entry of the built-in module's foreign handler, or null when it has none; r_operation
+// gets its loop operation.
+QVScriptDirectRoutine QVScriptFindDirectRoutine(QVNameRef module, QVNameRef handler,
+                                                QVScriptLoopOperation& r_operation);
