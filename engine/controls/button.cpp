@@ -6,6 +6,7 @@
 #include <iterator>
 #include <new>
 
+#include "engine/controls/button_look.h"
 #include "engine/controls/control_copy.h"
 #include "engine/controls/group.h"
 #include "engine/controls/menu_text.h"
@@ -344,7 +345,7 @@ namespace {
 constexpr uint32_t kKeySpace = 0x20;
 constexpr uint32_t kKeyReturn = 0xFF0D;
 constexpr uint32_t kKeyEnter = 0xFF8D;
-constexpr uint32_t kLookWindows = 5;
+using QVButtonLook::kLookWindows;
 constexpr uint16_t kMotifFocusBorder = 2;
 
 }  // namespace
@@ -666,8 +667,8 @@ void QVButton::Close() {
 
 namespace {
 
-constexpr uint32_t kLookMotif = 2;
-constexpr uint32_t kLookMacintosh = 4;
+using QVButtonLook::kLookMacintosh;
+using QVButtonLook::kLookMotif;
 
 }  // namespace
 
@@ -1167,7 +1168,6 @@ namespace {
 
 constexpr int32_t kCheckSize = 13;
 constexpr int32_t kOptionArrowWidth = 12;
-constexpr uint32_t kLookMacintoshLook = 4;
 
 }  // namespace
 
@@ -1181,8 +1181,7 @@ int32_t QVButton::TabWidth(uint32_t line) {
     QVAutoStringRef tab;
     if (!QVStringCopySubstring(text, range, tab.Out())) return 0;
     QVRectangle32 measured = MeasureText(tab);
-    int32_t padding =
-        gQVLookAndFeel == kLookMacintoshLook ? 2 * (measured.height + 10) / 3 + 7 : 12;
+    int32_t padding = gQVLookAndFeel == kLookMacintosh ? 2 * (measured.height + 10) / 3 + 7 : 12;
     return measured.width + padding;
 }
 

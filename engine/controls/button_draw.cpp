@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/controls/button.h"
+#include "engine/controls/button_look.h"
 #include "engine/controls/image.h"
 #include "engine/controls/menu_text.h"
 #include "engine/images/context.h"
@@ -19,36 +20,11 @@
 
 namespace {
 
-constexpr uint32_t kLookMotif = 2;
-constexpr uint32_t kLookMacintosh = 4;
-constexpr uint32_t kLookWindows = 5;
-
-enum : uint32_t {
-    kFore = 0,
-    kBack = 1,
-    kHilite = 2,
-    kTop = 4,
-    kBottom = 5,
-    kMenuText = 13,
-    kHiliteText = 14,
-};
+using namespace QVButtonLook;
 
 constexpr uint32_t kInkReverse = 10;
 // The display's modifier bit of the Alt key.
 constexpr uint16_t kAltKey = 4;
-
-bool On(uint32_t word, uint32_t bits) {
-    return (word & bits) != 0;
-}
-
-QVRectangle Rect(int32_t x, int32_t y, int32_t w, int32_t h) {
-    return {int16_t(x), int16_t(y), uint16_t(std::clamp<int32_t>(w, 0, 65535)),
-            uint16_t(std::clamp<int32_t>(h, 0, 65535))};
-}
-
-QVRectangle Inset(const QVRectangle& r, int32_t by) {
-    return Rect(r.x + by, r.y + by, int32_t(r.width) - 2 * by, int32_t(r.height) - 2 * by);
-}
 
 // The whole pixels of a metric of the font layer.
 int32_t Pixels(float value) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/controls/button.h"
+#include "engine/controls/button_look.h"
 #include "engine/controls/image.h"
 #include "engine/images/context.h"
 #include "engine/objects/globals.h"
@@ -11,36 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kLookMotif = 2;
-constexpr uint32_t kLookMacintosh = 4;
-
-enum : uint32_t {
-    kBack = 1,
-    kHilite = 2,
-    kBorder = 3,
-    kTop = 4,
-    kBottom = 5,
-    kShadow = 6,
-};
-
-constexpr QVColor kDarkGray = {0x7070, 0x7070, 0x7070};
-
-bool On(uint32_t word, uint32_t bits) {
-    return (word & bits) != 0;
-}
-
-QVPoint P(int32_t x, int32_t y) {
-    return QVPoint{int16_t(x), int16_t(y)};
-}
-
-QVRectangle Rect(int32_t x, int32_t y, int32_t w, int32_t h) {
-    return {int16_t(x), int16_t(y), uint16_t(std::clamp<int32_t>(w, 0, 65535)),
-            uint16_t(std::clamp<int32_t>(h, 0, 65535))};
-}
-
-QVRectangle Inset(const QVRectangle& r, int32_t by) {
-    return Rect(r.x + by, r.y + by, int32_t(r.width) - 2 * by, int32_t(r.height) - 2 * by);
-}
+using namespace QVButtonLook;
 
 template <size_t N>
 void Lines(QVContext& context, const QVPoint (&points)[N]) {

@@ -17,6 +17,7 @@
 #include "engine/script/object_handle.h"
 #include "engine/script/property_ids.h"
 #include "engine/stacks/stack.h"
+#include "engine/text/scrollbar_width_row.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/list.h"
@@ -547,16 +548,8 @@ struct QVGroupPropertyAccess {
         group->ComputeMinRect(true);
     }
 
-    static void GetScrollbarWidth(QVExecContext&, void* target, uint16_t& r_value) {
-        r_value = Of(target)->scrollbar_width_;
-    }
-    static void SetScrollbarWidth(QVExecContext&, void* target, uint16_t value) {
-        QVGroup* group = Of(target);
-        if (value == group->scrollbar_width_) return;
-        uint32_t status = 1;
-        group->QVControl::SetScrollbarWidth(status, group->scrollbar_width_, value);
-        group->RedrawIfOpen();
-    }
+    using ScrollbarWidth =
+        QVScrollbarWidthRow<QVGroup, &QVGroup::scrollbar_width_, &QVControl::RedrawIfOpen>;
 };
 
 namespace {
@@ -591,7 +584,8 @@ const QVPropertyEntry kGroupEntries[] = {
     Row<kQVPropertyTypeBool>(kUnboundedVScrollProperty, A::GetUnboundedV, A::SetUnboundedV),
     Row<kQVPropertyTypeBool>(kGroupHScrollbarProperty, A::GetHScrollbar, A::SetHScrollbar),
     Row<kQVPropertyTypeBool>(kGroupVScrollbarProperty, A::GetVScrollbar, A::SetVScrollbar),
-    Row<kQVPropertyTypeUInt16>(kScrollbarWidthProperty, A::GetScrollbarWidth, A::SetScrollbarWidth),
+    Row<kQVPropertyTypeUInt16>(kScrollbarWidthProperty, A::ScrollbarWidth::Get,
+                               A::ScrollbarWidth::Set),
     Row<kQVPropertyTypeInt16>(559, A::GetFormatted<&QVRectangle::x>, nullptr),
     Row<kQVPropertyTypeInt16>(562, A::GetFormattedSize<&QVRectangle::height>, nullptr),
     Row<kQVPropertyTypeInt16>(560, A::GetFormatted<&QVRectangle::y>, nullptr),

@@ -1,7 +1,5 @@
 #include "engine/controls/widget_module.h"
 
-#include <cstring>
-
 #include "engine/canvas/canvas.h"
 #include "engine/controls/widget.h"
 #include "engine/controls/widget_event_manager.h"
@@ -24,26 +22,6 @@
 #include "vm/script.h"
 
 namespace {
-
-bool MakeErrorType(const char* name, const char* message, QVTypeInfoRef& r_type) {
-    if (r_type != nullptr) return true;
-    QVAutoNameRef type_name, domain;
-    QVAutoStringRef text;
-    if (!QVNameCreateWithNativeChars(name, std::strlen(name), type_name.Out()) ||
-        !QVNameCreateWithNativeChars("widget", 6, domain.Out()) ||
-        !QVStringCreateWithCString(message, text.Out()))
-        return false;
-    // A second start finds the named type of the first still bound.
-    QVTypeInfoRef existing = nullptr;
-    if (QVNamedTypeInfoCreate(type_name, existing)) {
-        if (QVNamedTypeInfoIsBound(existing)) {
-            r_type = existing;
-            return true;
-        }
-        QVValueRelease(existing);
-    }
-    return QVNamedErrorTypeInfoCreate(type_name, domain, text, r_type);
-}
 
 bool ThrowNoCurrentWidget() {
     if (kQVWidgetNoCurrentWidgetErrorTypeInfo == nullptr)
@@ -143,10 +121,12 @@ QVTypeInfoRef kQVWidgetNoCurrentWidgetErrorTypeInfo = nullptr;
 QVTypeInfoRef kQVWidgetSizeFormatErrorTypeInfo = nullptr;
 
 bool QVWidgetModuleInitialize(void) {
-    return MakeErrorType("com.tessaly.widget.NoCurrentWidgetError", "No current widget.",
-                         kQVWidgetNoCurrentWidgetErrorTypeInfo) &&
-           MakeErrorType("com.tessaly.widget.WidgetSizeFormatError",
-                         "Size must be a list of two numbers", kQVWidgetSizeFormatErrorTypeInfo) &&
+    return QVEngineModuleMakeErrorType("com.tessaly.widget.NoCurrentWidgetError", "widget",
+                                       "No current widget.",
+                                       kQVWidgetNoCurrentWidgetErrorTypeInfo) &&
+           QVEngineModuleMakeErrorType("com.tessaly.widget.WidgetSizeFormatError", "widget",
+                                       "Size must be a list of two numbers",
+                                       kQVWidgetSizeFormatErrorTypeInfo) &&
            QVWidgetTypeInfoInitialize() && QVWidgetPopupInitialize();
 }
 

@@ -23,6 +23,37 @@ inline void Fail(QVExecContext& context) {
     if (!context.HasError()) context.SetStatus(kQVExecStatusError);
 }
 
+// One more run's or paragraph's value in a reading: the first is kept as the answer (x_have
+// then set), an equal one is let go of, and a different one lets go of both and makes the
+// reading mixed. kFailed when the context failed, nothing kept then.
+enum class Step : uint8_t { kNext, kFailed, kMixed };
+
+template <typename T, typename Item, typename Read, typename Same, typename Release>
+Step Take(QVExecContext& context, Item& item, Read& read, Same& same, Release& release,
+          bool& x_have, bool& r_mixed, T& x_value) {
+    T value{};
+    read(item, value);
+    if (context.HasError()) {
+        release(value);
+        if (x_have) release(x_value);
+        return Step::kFailed;
+    }
+    if (!x_have) {
+        x_value = value;
+        x_have = true;
+        return Step::kNext;
+    }
+    if (!same(x_value, value)) {
+        release(value);
+        release(x_value);
+        x_value = T{};
+        r_mixed = true;
+        return Step::kMixed;
+    }
+    release(value);
+    return Step::kNext;
+}
+
 // Reads the runs of [start, finish): read(run, value) gives one run's value, same(a, b) tells
 // whether two agree. The first run's value is the answer unless a later one differs, which
 // sets r_mixed and stops the walk; release(value) lets go of a value no longer kept. False
@@ -51,25 +82,8 @@ bool ReadRuns(QVExecContext& context, QVField& field, uint32_t card_id, int32_t 
         while (skip_empty && run->GetSize() == 0 && run->Next() != head)
             run = run->Next();
         for (;;) {
-            T value{};
-            read(*run, value);
-            if (context.HasError()) {
-                release(value);
-                if (have) release(r_value);
-                return false;
-            }
-            if (!have) {
-                r_value = value;
-                have = true;
-            } else if (!same(r_value, value)) {
-                release(value);
-                release(r_value);
-                r_value = T{};
-                r_mixed = true;
-                return true;
-            } else {
-                release(value);
-            }
+            Step step = Take(context, *run, read, same, release, have, r_mixed, r_value);
+            if (step != Step::kNext) return step == Step::kMixed;
             run = run->Next();
             if (run == head || run->GetIndex() >= finish) break;
         }
@@ -94,25 +108,8 @@ bool ReadParagraphs(QVExecContext& context, QVField& field, uint32_t card_id, in
     }
     bool have = false;
     for (;;) {
-        T value{};
-        read(*paragraph, value);
-        if (context.HasError()) {
-            release(value);
-            if (have) release(r_value);
-            return false;
-        }
-        if (!have) {
-            r_value = value;
-            have = true;
-        } else if (!same(r_value, value)) {
-            release(value);
-            release(r_value);
-            r_value = T{};
-            r_mixed = true;
-            return true;
-        } else {
-            release(value);
-        }
+        Step step = Take(context, *paragraph, read, same, release, have, r_mixed, r_value);
+        if (step != Step::kNext) return step == Step::kMixed;
         finish -= paragraph->GetLength() + 1;
         if (finish <= 0 || paragraph->Next() == ring) break;
         paragraph = paragraph->Next();

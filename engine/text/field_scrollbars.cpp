@@ -12,6 +12,7 @@
 #include "engine/script/static_names.h"
 #include "engine/text/field.h"
 #include "engine/text/paragraph.h"
+#include "engine/text/scrollbar_width_row.h"
 
 namespace {
 
@@ -328,16 +329,8 @@ struct QVFieldScrollPropertyAccess {
     static void SetVScrollbar(QVExecContext&, void* target, bool value) {
         SetBar(Of(target), false, value);
     }
-    static void GetScrollbarWidth(QVExecContext&, void* target, uint16_t& r_value) {
-        r_value = Of(target)->scrollbar_width_;
-    }
-    static void SetScrollbarWidth(QVExecContext&, void* target, uint16_t value) {
-        QVField* field = Of(target);
-        if (value == field->scrollbar_width_) return;
-        uint32_t status = 1;
-        field->QVControl::SetScrollbarWidth(status, field->scrollbar_width_, value);
-        field->RelayoutScrolling();
-    }
+    using ScrollbarWidth =
+        QVScrollbarWidthRow<QVField, &QVField::scrollbar_width_, &QVField::RelayoutScrolling>;
 };
 
 namespace {
@@ -350,7 +343,8 @@ const QVPropertyEntry kFieldScrollEntries[] = {
     Row<kQVPropertyTypeInt32>(kVScrollProperty, A::GetVScroll, A::SetVScroll),
     Row<kQVPropertyTypeBool>(kHScrollbarProperty, A::GetHScrollbar, A::SetHScrollbar),
     Row<kQVPropertyTypeBool>(kVScrollbarProperty, A::GetVScrollbar, A::SetVScrollbar),
-    Row<kQVPropertyTypeUInt16>(kScrollbarWidthProperty, A::GetScrollbarWidth, A::SetScrollbarWidth),
+    Row<kQVPropertyTypeUInt16>(kScrollbarWidthProperty, A::ScrollbarWidth::Get,
+                               A::ScrollbarWidth::Set),
 };
 
 }  // namespace

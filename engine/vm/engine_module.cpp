@@ -504,26 +504,6 @@ void Delimiter(QVStringRef (QVExecContext::*get)() const, const char* fallback,
     (void)QVStringCreateWithCString(fallback, *r_delimiter);
 }
 
-bool MakeErrorType(const char* name, const char* message, QVTypeInfoRef& r_type) {
-    if (r_type != nullptr) return true;
-    QVAutoNameRef type_name, domain;
-    QVAutoStringRef text;
-    if (!QVNameCreateWithNativeChars(name, std::strlen(name), type_name.Out()) ||
-        !QVNameCreateWithNativeChars("engine", 6, domain.Out()) ||
-        !QVStringCreateWithCString(message, text.Out()))
-        return false;
-    // A second start finds the named type of the first still bound.
-    QVTypeInfoRef existing = nullptr;
-    if (QVNamedTypeInfoCreate(type_name, existing)) {
-        if (QVNamedTypeInfoIsBound(existing)) {
-            r_type = existing;
-            return true;
-        }
-        QVValueRelease(existing);
-    }
-    return QVNamedErrorTypeInfoCreate(type_name, domain, text, r_type);
-}
-
 void DropLog() {
     if (sEngineModule.log != nullptr) QVValueRelease(sEngineModule.log);
     sEngineModule.log = nullptr;
@@ -570,14 +550,36 @@ QVTypeInfoRef kQVEngineScriptObjectDoesNotExistErrorTypeInfo = nullptr;
 QVTypeInfoRef kQVEngineScriptObjectNoContextErrorTypeInfo = nullptr;
 uint32_t QVEngineScriptAccessBlockCount = 0;
 
+bool QVEngineModuleMakeErrorType(const char* name, const char* domain, const char* message,
+                                 QVTypeInfoRef& r_type) {
+    if (r_type != nullptr) return true;
+    QVAutoNameRef type_name, domain_name;
+    QVAutoStringRef text;
+    if (!QVNameCreateWithNativeChars(name, std::strlen(name), type_name.Out()) ||
+        !QVNameCreateWithNativeChars(domain, std::strlen(domain), domain_name.Out()) ||
+        !QVStringCreateWithCString(message, text.Out()))
+        return false;
+    // A second start finds the named type of the first still bound.
+    QVTypeInfoRef existing = nullptr;
+    if (QVNamedTypeInfoCreate(type_name, existing)) {
+        if (QVNamedTypeInfoIsBound(existing)) {
+            r_type = existing;
+            return true;
+        }
+        QVValueRelease(existing);
+    }
+    return QVNamedErrorTypeInfoCreate(type_name, domain_name, text, r_type);
+}
+
 bool QVEngineModuleInitialize(void) {
     QVEngineScriptAccessBlockCount = 0;
     sEngineModule = EngineModuleState{};
-    return MakeErrorType("com.tessaly.engine.ScriptObjectDoesNotExistError",
-                         "object does not exist", kQVEngineScriptObjectDoesNotExistErrorTypeInfo) &&
-           MakeErrorType("com.tessaly.engine.ScriptObjectNoContextError",
-                         "script access not allowed",
-                         kQVEngineScriptObjectNoContextErrorTypeInfo) &&
+    return QVEngineModuleMakeErrorType("com.tessaly.engine.ScriptObjectDoesNotExistError", "engine",
+                                       "object does not exist",
+                                       kQVEngineScriptObjectDoesNotExistErrorTypeInfo) &&
+           QVEngineModuleMakeErrorType("com.tessaly.engine.ScriptObjectNoContextError", "engine",
+                                       "script access not allowed",
+                                       kQVEngineScriptObjectNoContextErrorTypeInfo) &&
            QVEngineScriptObjectTypeInfoInitialize();
 }
 

@@ -46,6 +46,10 @@ QVObject* QVEngineScriptObjectGetObject(QVValueRef value);
 // script-object type and its log.
 bool QVEngineModuleInitialize(void);
 void QVEngineModuleFinalize(void);
+// The named error type of the domain ("engine", "widget") into r_type unless it is made: a
+// second start takes the one still bound to the name.
+[[nodiscard]] bool QVEngineModuleMakeErrorType(const char* name, const char* domain,
+                                               const char* message, QVTypeInfoRef& r_type);
 // "com.tessaly.engine.ScriptObjectDoesNotExistError" and "...NoContextError".
 extern QVTypeInfoRef kQVEngineScriptObjectDoesNotExistErrorTypeInfo;
 extern QVTypeInfoRef kQVEngineScriptObjectNoContextErrorTypeInfo;

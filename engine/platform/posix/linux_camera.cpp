@@ -11,33 +11,14 @@
 #include <new>
 
 #include "engine/platform/platform_camera_native.h"
-#include "foundation/sanitizer.h"
+#include "engine/platform/posix/gstreamer_start.h"
 #include "foundation/string.h"
 #include "foundation/string_convert.h"
 #include "foundation/value.h"
-#if defined(ZQ_ADDRESS_SANITIZER)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
 constexpr GstClockTime kSettleWait = 5 * GST_SECOND;
-
-bool StartGStreamer() {
-    static int started = -1;
-    if (started < 0) {
-#if defined(ZQ_ADDRESS_SANITIZER)
-        // GStreamer keeps what it sets up once a process (its registry, its pools).
-        __lsan_disable();
-#endif
-        started =
-            QVGstBind() != nullptr && QVGst().gst_init_check(nullptr, nullptr, nullptr) ? 1 : 0;
-#if defined(ZQ_ADDRESS_SANITIZER)
-        __lsan_enable();
-#endif
-    }
-    return started == 1;
-}
 
 bool TestCameraWanted() {
     const char* setting = std::getenv("ZQ_TEST_CAMERA");
@@ -173,7 +154,7 @@ void QVLinuxCamera::ListTestDevices(bool video, std::vector<QVLinuxCameraDevice>
 }
 
 QVLinuxCamera* QVLinuxCamera::Create(QVLinuxCameraDeviceSource* source) {
-    if (!StartGStreamer()) return nullptr;
+    if (!QVPosixStartGStreamer()) return nullptr;
     return new (std::nothrow) QVLinuxCamera(source != nullptr ? source : &s_monitor_source);
 }
 

@@ -5,11 +5,6 @@
 
 #include "engine/platform/posix/gst_library.h"
 
-#include "foundation/sanitizer.h"
-#if defined(ZQ_ADDRESS_SANITIZER)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +12,7 @@
 
 #include "engine/platform/display.h"
 #include "engine/platform/platform_player_native.h"
+#include "engine/platform/posix/gstreamer_start.h"
 #include "engine/platform/system.h"
 #include "foundation/string_convert.h"
 #include "foundation/value.h"
@@ -25,22 +21,6 @@ namespace {
 
 constexpr GstClockTime kSettleWait = 5 * GST_SECOND;
 constexpr double kTickSeconds = 0.1;
-
-bool StartGStreamer() {
-    static int started = -1;
-    if (started < 0) {
-#if defined(ZQ_ADDRESS_SANITIZER)
-        // GStreamer keeps what it sets up once a process (its registry, its pools).
-        __lsan_disable();
-#endif
-        started =
-            QVGstBind() != nullptr && QVGst().gst_init_check(nullptr, nullptr, nullptr) ? 1 : 0;
-#if defined(ZQ_ADDRESS_SANITIZER)
-        __lsan_enable();
-#endif
-    }
-    return started == 1;
-}
 
 // An audio device is there when ALSA lists a card; without one the sound goes to a sink that
 // keeps time by the clock (ALSA's null device swallows samples at once, so a clock driven by it
@@ -76,7 +56,7 @@ gint64 ToNanoseconds(uint64_t units) {
 }  // namespace
 
 QVLinuxPlayer* QVLinuxPlayer::Create() {
-    if (!StartGStreamer()) return nullptr;
+    if (!QVPosixStartGStreamer()) return nullptr;
     GstElementFactory* factory = QVGst().gst_element_factory_find("playbin");
     if (factory == nullptr) return nullptr;
     QVGst().gst_object_unref(factory);
