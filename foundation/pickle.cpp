@@ -106,9 +106,7 @@ bool CountFits(QVStreamRef stream, uint32_t count, bool& r_known) {
     return !r_known || count <= available;
 }
 
-bool ReadText(QVStreamRef stream, QVStringRef& r_string) {
-    uint32_t count;
-    if (!ReadVarint(stream, count)) return false;
+bool ReadTextOfCount(QVStreamRef stream, uint32_t count, QVStringRef& r_string) {
     if (count == 0) {
         r_string = QVValueRetain(kQVEmptyString);
         return true;
@@ -126,9 +124,32 @@ bool ReadText(QVStreamRef stream, QVStringRef& r_string) {
     return true;
 }
 
+bool ReadText(QVStreamRef stream, QVStringRef& r_string) {
+    uint32_t count;
+    return ReadVarint(stream, count) && ReadTextOfCount(stream, count, r_string);
+}
+
 bool ReadName(QVStreamRef stream, QVNameRef& r_name) {
+    // Names are mostly short ASCII met many times: looked up from the bytes, no string made.
+    uint32_t count;
+    if (!ReadVarint(stream, count)) return false;
+    if (count == 0) {
+        r_name = QVValueRetain(kQVEmptyName);
+        return true;
+    }
     QVStringRef string;
-    if (!ReadText(stream, string)) return false;
+    if (uint8_t local[256]; count <= sizeof local) {
+        if (!QVStreamRead(stream, local, count)) return false;
+        uint8_t any = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            any |= local[i];
+        if (any < 0x80)
+            return QVNameCreateWithNativeChars(reinterpret_cast<const char*>(local), count, r_name);
+        if (!QVStringCreateWithBytes(local, count, kQVStringEncodingUTF8, false, string))
+            return false;
+    } else if (!ReadTextOfCount(stream, count, string)) {
+        return false;
+    }
     if (!QVNameCreateAndRelease(string, r_name)) {
         QVValueRelease(string);
         return false;
