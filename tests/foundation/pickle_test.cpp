@@ -393,6 +393,42 @@ TEST_F(PickleTest, ARecordWithEveryFieldKindRoundTrips) {
     EXPECT_EQ(record.variants, nullptr);
 }
 
+// Several records follow one another on a stream: a read leaves it just after its record,
+// the fields read through the stream's own typed calls included.
+TEST_F(PickleTest, AReadLeavesTheStreamJustAfterItsRecord) {
+    Bytes real_then_string = {0x0B, 0x40, 0x04, 0, 0, 0, 0, 0, 0};
+    Bytes data = {0x0E, 0x03, 0x01, 0x02, 0x03};
+    struct Case {
+        const char* what;
+        const QVPickleRecordInfo* info;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"every field", &kEverything, kEverythingBytes},
+        {"a real", &kOneValue, real_then_string},
+        {"data", &kOneValue, data},
+        {"an index", &kOneIndex, {0xAC, 0x02}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes twice = c.bytes;
+        twice.insert(twice.end(), c.bytes.begin(), c.bytes.end());
+        twice.push_back(0x2A);
+        Owned<QVStreamRef> stream(Input(twice));
+        for (int round = 0; round < 2; ++round) {
+            alignas(8) unsigned char record[sizeof(Everything)] = {};
+            ASSERT_TRUE(QVPickleRead(stream, c.info, record));
+            uint64_t position = 0;
+            ASSERT_TRUE(QVStreamTell(stream, position));
+            EXPECT_EQ(position, (round + 1) * c.bytes.size());
+            QVPickleRelease(c.info, record);
+        }
+        uint8_t last = 0;
+        ASSERT_TRUE(QVStreamRead(stream, &last, 1));
+        EXPECT_EQ(last, 0x2A);
+    }
+}
+
 // ---- Failures ---------------------------------------------------------------------------
 
 TEST_F(PickleTest, EveryTruncationFailsWithTheRecordEmptied) {
