@@ -237,14 +237,22 @@ NameRecord* FindGroup(QVStringRef string, uint32_t hash) {
     return nullptr;
 }
 
-// FindGroup for a text of native characters.
-NameRecord* FindGroupOfNative(const char* chars, size_t count, uint32_t hash) {
+// FindGroup for a text of native characters; `r_exact` is the key when its text is the very
+// same, as it mostly is, which spares the caseless comparison.
+NameRecord* FindGroupOfNative(const char* chars, size_t count, uint32_t hash,
+                              NameRecord*& r_exact) {
+    r_exact = nullptr;
     NameRecord* record = *BucketOf(hash);
     while (record != nullptr) {
-        if (HashOf(record) == hash &&
-            QVStringIsEqualToNativeChars(record->text, chars, count,
-                                         kQVStringCompareCaselessNormalized))
-            return record;
+        if (HashOf(record) == hash) {
+            if (QVStringIsEqualToNativeChars(record->text, chars, count, kQVStringCompareExact)) {
+                r_exact = record;
+                return record;
+            }
+            if (QVStringIsEqualToNativeChars(record->text, chars, count,
+                                             kQVStringCompareCaselessNormalized))
+                return record;
+        }
         NameRecord* key = record;
         do {
             record = NextOf(record);
@@ -577,7 +585,12 @@ bool QVNameCreateWithNativeChars(const char* chars, size_t count, QVNameRef& r_n
         if (s_index.capacity == 0 || !ParseIndex(chars, uint32_t(count), index) ||
             index >= s_index.capacity) {
             uint32_t hash = QVNativeCharsHash(chars, count, kQVStringCompareCaselessNormalized);
-            NameRecord* group = FindGroupOfNative(chars, count, hash);
+            NameRecord* exact;
+            NameRecord* group = FindGroupOfNative(chars, count, hash, exact);
+            if (exact != nullptr) {
+                r_name = QVValueRetain(Ref(exact));
+                return true;
+            }
             for (NameRecord* member = group; member != nullptr && KeyOf(member) == group;
                  member = NextOf(member)) {
                 if (QVStringIsEqualToNativeChars(member->text, chars, count,
