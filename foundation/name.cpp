@@ -237,6 +237,37 @@ NameRecord* FindGroup(QVStringRef string, uint32_t hash) {
     return nullptr;
 }
 
+// FindGroup for a text of native characters; `r_exact` is the key when its text is the very
+// same, as it mostly is, which spares the caseless comparison.
+NameRecord* FindGroupOfNative(const char* chars, size_t count, uint32_t hash,
+                              NameRecord*& r_exact) {
+    r_exact = nullptr;
+    NameRecord* record = *BucketOf(hash);
+    while (record != nullptr) {
+        if (HashOf(record) == hash) {
+            if (QVStringIsEqualToNativeChars(record->text, chars, count, kQVStringCompareExact)) {
+                r_exact = record;
+                return record;
+            }
+            if (QVStringIsEqualToNativeChars(record->text, chars, count,
+                                             kQVStringCompareCaselessNormalized))
+                return record;
+        }
+        NameRecord* key = record;
+        do {
+            record = NextOf(record);
+        } while (record != nullptr && KeyOf(record) == key);
+    }
+    return nullptr;
+}
+
+bool IsAscii(const char* chars, size_t count) {
+    unsigned char any = 0;
+    for (size_t i = 0; i < count; ++i)
+        any |= static_cast<unsigned char>(chars[i]);
+    return any < 0x80;
+}
+
 // Formats the decimal text of an integer into `buffer` (at least 11 characters) two digits
 // at a time from the end; returns the text's start.
 const char* FormatIndex(int32_t index, char* buffer_end) {
@@ -546,6 +577,35 @@ bool QVNameCreateWithChars(const char16_t* chars, size_t count, QVNameRef& r_nam
 }
 
 bool QVNameCreateWithNativeChars(const char* chars, size_t count, QVNameRef& r_name) {
+    // Plain ASCII outside the index table is looked up in place: a name found again costs no
+    // string, and one made new is hashed once.
+    if (count != 0 && count <= kQVStringMaximumLength && kQVEmptyName != nullptr &&
+        IsAscii(chars, count)) {
+        uint32_t index;
+        if (s_index.capacity == 0 || !ParseIndex(chars, uint32_t(count), index) ||
+            index >= s_index.capacity) {
+            uint32_t hash = QVNativeCharsHash(chars, count, kQVStringCompareCaselessNormalized);
+            NameRecord* exact;
+            NameRecord* group = FindGroupOfNative(chars, count, hash, exact);
+            if (exact != nullptr) {
+                r_name = QVValueRetain(Ref(exact));
+                return true;
+            }
+            for (NameRecord* member = group; member != nullptr && KeyOf(member) == group;
+                 member = NextOf(member)) {
+                if (QVStringIsEqualToNativeChars(member->text, chars, count,
+                                                 kQVStringCompareExact)) {
+                    r_name = QVValueRetain(Ref(member));
+                    return true;
+                }
+            }
+            QVStringRef string;
+            if (!QVStringCreateWithNativeChars(chars, count, string)) return false;
+            bool created = Insert(string, hash, group, r_name);
+            QVValueRelease(string);
+            return created;
+        }
+    }
     QVStringRef string;
     if (!QVStringCreateWithNativeChars(chars, count, string)) return false;
     bool created = QVNameCreate(string, r_name);

@@ -63,28 +63,111 @@ T& At(void* record, uintptr_t offset) {
     return *reinterpret_cast<T*>(static_cast<unsigned char*>(record) + offset);
 }
 
+// The stream being read. A memory stream is read in place, and its position is brought up to
+// date before any other call on it and when the read ends.
+class Source {
+public:
+    explicit Source(QVStreamRef stream) : m_stream(stream) { Resume(); }
+    ~Source() { Pass(); }
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    // Most varints are one byte; a memory stream's are taken without a call.
+    bool Varint(uint32_t& r_value) {
+        if (m_in_place && m_at != m_end && *m_at < 0x80) {
+            r_value = *m_at++;
+            return true;
+        }
+        uint32_t value = 0;
+        uint32_t shift = 0;
+        for (;;) {
+            uint8_t byte;
+            if (!Byte(byte)) return false;
+            value |= uint32_t(byte & 0x7F) << (shift % 32);
+            shift += 7;
+            if (byte < 0x80) break;
+        }
+        r_value = value;
+        return true;
+    }
+    // The next count bytes, in place or read into `local` (of at least count bytes).
+    bool Bytes(size_t count, uint8_t* local, const uint8_t*& r_bytes) {
+        if (!m_in_place) {
+            r_bytes = local;
+            return QVStreamRead(m_stream, local, count);
+        }
+        if (size_t(m_end - m_at) < count) return false;
+        r_bytes = m_at;
+        m_at += count;
+        return true;
+    }
+    bool Byte(uint8_t& r_byte) {
+        if (!m_in_place) return QVStreamRead(m_stream, &r_byte, 1);
+        if (m_at == m_end) return false;
+        r_byte = *m_at++;
+        return true;
+    }
+    bool Read(void* buffer, size_t count) {
+        if (!m_in_place) return QVStreamRead(m_stream, buffer, count);
+        if (size_t(m_end - m_at) < count) return false;
+        if (count != 0) std::memcpy(buffer, m_at, count);
+        m_at += count;
+        return true;
+    }
+    bool Available(size_t& r_count) {
+        if (!m_in_place) return QVStreamGetAvailableForRead(m_stream, r_count);
+        r_count = size_t(m_end - m_at);
+        return true;
+    }
+    bool ReadBlock(size_t count, void*& r_block) {
+        Pass();
+        bool read = QVStreamReadBlock(m_stream, count, r_block);
+        Resume();
+        return read;
+    }
+    bool ReadDouble(double& r_value) {
+        Pass();
+        bool read = QVStreamReadDouble(m_stream, r_value);
+        Resume();
+        return read;
+    }
+
+private:
+    void Resume() {
+        const void* bytes;
+        size_t count;
+        m_in_place = QVStreamGetInPlaceBytes(m_stream, bytes, count);
+        if (!m_in_place) return;
+        m_begin = m_at = static_cast<const uint8_t*>(bytes);
+        m_end = m_at + count;
+    }
+    // Moves the stream past what was read in place.
+    void Pass() {
+        if (!m_in_place || m_at == m_begin) return;
+        // Within what the stream holds, so the skip cannot fail.
+        (void)QVStreamSkip(m_stream, size_t(m_at - m_begin));
+        m_begin = m_at;
+    }
+
+    QVStreamRef m_stream;
+    const uint8_t* m_begin = nullptr;
+    const uint8_t* m_at = nullptr;
+    const uint8_t* m_end = nullptr;
+    bool m_in_place = false;
+};
+
 // ---- Varints and texts ----------------------------------------------------------------------
 
-bool ReadByte(QVStreamRef stream, uint8_t& r_byte) {
-    return QVStreamRead(stream, &r_byte, 1);
+bool ReadByte(Source& stream, uint8_t& r_byte) {
+    return stream.Byte(r_byte);
 }
 
 bool WriteByte(QVStreamRef stream, uint8_t byte) {
     return QVStreamWrite(stream, &byte, 1);
 }
 
-bool ReadVarint(QVStreamRef stream, uint32_t& r_value) {
-    uint32_t value = 0;
-    uint32_t shift = 0;
-    for (;;) {
-        uint8_t byte;
-        if (!ReadByte(stream, byte)) return false;
-        value |= uint32_t(byte & 0x7F) << (shift % 32);
-        shift += 7;
-        if (byte < 0x80) break;
-    }
-    r_value = value;
-    return true;
+bool ReadVarint(Source& stream, uint32_t& r_value) {
+    return stream.Varint(r_value);
 }
 
 bool WriteVarint(QVStreamRef stream, uint32_t value) {
@@ -100,25 +183,25 @@ bool WriteVarint(QVStreamRef stream, uint32_t value) {
 
 // Whether count elements, each at least one byte long, can still follow. A stream that
 // cannot tell passes, and its arrays grow as they are read.
-bool CountFits(QVStreamRef stream, uint32_t count, bool& r_known) {
+bool CountFits(Source& stream, uint32_t count, bool& r_known) {
     size_t available;
-    r_known = QVStreamGetAvailableForRead(stream, available);
+    r_known = stream.Available(available);
     return !r_known || count <= available;
 }
 
-bool ReadText(QVStreamRef stream, QVStringRef& r_string) {
-    uint32_t count;
-    if (!ReadVarint(stream, count)) return false;
+bool ReadTextOfCount(Source& stream, uint32_t count, QVStringRef& r_string) {
     if (count == 0) {
         r_string = QVValueRetain(kQVEmptyString);
         return true;
     }
     // Most texts are names and short words: read them without a block of their own.
-    if (uint8_t local[256]; count <= sizeof local)
-        return QVStreamRead(stream, local, count) &&
-               QVStringCreateWithBytes(local, count, kQVStringEncodingUTF8, false, r_string);
+    if (uint8_t local[256]; count <= sizeof local) {
+        const uint8_t* bytes;
+        return stream.Bytes(count, local, bytes) &&
+               QVStringCreateWithBytes(bytes, count, kQVStringEncodingUTF8, false, r_string);
+    }
     void* bytes;
-    if (!QVStreamReadBlock(stream, count, bytes)) return false;
+    if (!stream.ReadBlock(count, bytes)) return false;
     if (!QVStringCreateWithBytesAndRelease(bytes, count, kQVStringEncodingUTF8, false, r_string)) {
         QVMemoryDeallocate(bytes);
         return false;
@@ -126,9 +209,33 @@ bool ReadText(QVStreamRef stream, QVStringRef& r_string) {
     return true;
 }
 
-bool ReadName(QVStreamRef stream, QVNameRef& r_name) {
+bool ReadText(Source& stream, QVStringRef& r_string) {
+    uint32_t count;
+    return ReadVarint(stream, count) && ReadTextOfCount(stream, count, r_string);
+}
+
+bool ReadName(Source& stream, QVNameRef& r_name) {
+    // Names are mostly short ASCII met many times: looked up from the bytes, no string made.
+    uint32_t count;
+    if (!ReadVarint(stream, count)) return false;
+    if (count == 0) {
+        r_name = QVValueRetain(kQVEmptyName);
+        return true;
+    }
     QVStringRef string;
-    if (!ReadText(stream, string)) return false;
+    if (uint8_t local[256]; count <= sizeof local) {
+        const uint8_t* bytes;
+        if (!stream.Bytes(count, local, bytes)) return false;
+        uint8_t any = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            any |= bytes[i];
+        if (any < 0x80)
+            return QVNameCreateWithNativeChars(reinterpret_cast<const char*>(bytes), count, r_name);
+        if (!QVStringCreateWithBytes(bytes, count, kQVStringEncodingUTF8, false, string))
+            return false;
+    } else if (!ReadTextOfCount(stream, count, string)) {
+        return false;
+    }
     if (!QVNameCreateAndRelease(string, r_name)) {
         QVValueRelease(string);
         return false;
@@ -165,11 +272,11 @@ const BuiltinEncoding kBuiltinEncodings[] = {
     {kTagListType, &kQVProperListTypeInfo},
 };
 
-bool ReadTypeEncoding(QVStreamRef stream, uint32_t depth, QVTypeInfoRef& r_type);
+bool ReadTypeEncoding(Source& stream, uint32_t depth, QVTypeInfoRef& r_type);
 
 // The rest of a type encoding whose tag has been read. Record and error types give nothing
 // (a null type).
-bool ReadTypeAfterTag(QVStreamRef stream, uint8_t tag, uint32_t depth, QVTypeInfoRef& r_type) {
+bool ReadTypeAfterTag(Source& stream, uint8_t tag, uint32_t depth, QVTypeInfoRef& r_type) {
     if (depth > kNestingLimit) return false;
     for (const BuiltinEncoding& builtin : kBuiltinEncodings) {
         if (builtin.tag == tag) {
@@ -230,7 +337,7 @@ bool ReadTypeAfterTag(QVStreamRef stream, uint8_t tag, uint32_t depth, QVTypeInf
     }
 }
 
-bool ReadTypeEncoding(QVStreamRef stream, uint32_t depth, QVTypeInfoRef& r_type) {
+bool ReadTypeEncoding(Source& stream, uint32_t depth, QVTypeInfoRef& r_type) {
     uint8_t tag;
     return ReadByte(stream, tag) && ReadTypeAfterTag(stream, tag, depth, r_type);
 }
@@ -262,16 +369,16 @@ bool WriteTypeEncoding(QVStreamRef stream, QVTypeInfoRef type) {
 
 // ---- Tagged values --------------------------------------------------------------------------
 
-bool ReadValue(QVStreamRef stream, uint32_t depth, QVValueRef& r_value);
+bool ReadValue(Source& stream, uint32_t depth, QVValueRef& r_value);
 
 // An element of an array or list: a type encoding that gives nothing stands as null there.
-bool ReadElement(QVStreamRef stream, uint32_t depth, QVAutoValueRef& r_value) {
+bool ReadElement(Source& stream, uint32_t depth, QVAutoValueRef& r_value) {
     if (!ReadValue(stream, depth, r_value.Out())) return false;
     if (!r_value) r_value = QVAutoValueRef::Retained(kQVNull);
     return true;
 }
 
-bool ReadArrayValue(QVStreamRef stream, uint32_t depth, QVValueRef& r_value) {
+bool ReadArrayValue(Source& stream, uint32_t depth, QVValueRef& r_value) {
     uint32_t count;
     bool known;
     if (!ReadVarint(stream, count) || !CountFits(stream, count, known)) return false;
@@ -288,7 +395,7 @@ bool ReadArrayValue(QVStreamRef stream, uint32_t depth, QVValueRef& r_value) {
     return true;
 }
 
-bool ReadListValue(QVStreamRef stream, uint32_t depth, QVValueRef& r_value) {
+bool ReadListValue(Source& stream, uint32_t depth, QVValueRef& r_value) {
     uint32_t count;
     bool known;
     if (!ReadVarint(stream, count) || !CountFits(stream, count, known)) return false;
@@ -313,7 +420,7 @@ bool Number(QVValueRef& r_value, Make&& make) {
 }
 
 // A value of any tag; the null reference for the type encodings that give nothing.
-bool ReadValue(QVStreamRef stream, uint32_t depth, QVValueRef& r_value) {
+bool ReadValue(Source& stream, uint32_t depth, QVValueRef& r_value) {
     if (depth > kNestingLimit) return false;
     uint8_t tag;
     if (!ReadByte(stream, tag)) return false;
@@ -353,7 +460,7 @@ bool ReadValue(QVStreamRef stream, uint32_t depth, QVValueRef& r_value) {
         }
         case kTagReal: {
             double real;
-            if (!QVStreamReadDouble(stream, real)) return false;
+            if (!stream.ReadDouble(real)) return false;
             return Number(r_value, [&](QVNumberRef& r_number) {
                 return QVNumberCreateWithReal(real, r_number);
             });
@@ -373,8 +480,7 @@ bool ReadValue(QVStreamRef stream, uint32_t depth, QVValueRef& r_value) {
         case kTagData: {
             uint32_t count;
             void* bytes;
-            if (!ReadVarint(stream, count) || !QVStreamReadBlock(stream, count, bytes))
-                return false;
+            if (!ReadVarint(stream, count) || !stream.ReadBlock(count, bytes)) return false;
             QVDataRef data;
             if (!QVDataCreateWithBytesAndRelease(bytes, count, data)) {
                 QVMemoryDeallocate(bytes);
@@ -492,7 +598,7 @@ size_t ElementSize(const QVPickleFieldInfo& field) {
     }
 }
 
-bool ReadFields(QVStreamRef stream, const QVPickleRecordInfo* info, void* record, uint32_t depth);
+bool ReadFields(Source& stream, const QVPickleRecordInfo* info, void* record, uint32_t depth);
 
 bool RecordTakesBytes(const QVPickleRecordInfo* info) {
     for (const QVPickleFieldInfo* field = info->fields; field->kind != kQVPickleFieldKindEnd;
@@ -501,7 +607,7 @@ bool RecordTakesBytes(const QVPickleRecordInfo* info) {
     return false;
 }
 
-bool ReadArrayElement(QVStreamRef stream, const QVPickleFieldInfo& field, void* element,
+bool ReadArrayElement(Source& stream, const QVPickleFieldInfo& field, void* element,
                       uint32_t depth) {
     switch (field.kind) {
         case kQVPickleFieldKindUIndexArray:
@@ -537,8 +643,7 @@ bool ReadArrayElement(QVStreamRef stream, const QVPickleFieldInfo& field, void* 
 
 // The count, then the elements into a zero-filled block that is in the record before any
 // element is read, with the count of elements it has room for.
-bool ReadArrayField(QVStreamRef stream, const QVPickleFieldInfo& field, void* record,
-                    uint32_t depth) {
+bool ReadArrayField(Source& stream, const QVPickleFieldInfo& field, void* record, uint32_t depth) {
     uint32_t count;
     bool known = false;
     if (!ReadVarint(stream, count)) return false;
@@ -563,7 +668,7 @@ bool ReadArrayField(QVStreamRef stream, const QVPickleFieldInfo& field, void* re
     return true;
 }
 
-bool ReadFields(QVStreamRef stream, const QVPickleRecordInfo* info, void* record, uint32_t depth) {
+bool ReadFields(Source& stream, const QVPickleRecordInfo* info, void* record, uint32_t depth) {
     if (depth > kNestingLimit) return false;
     for (const QVPickleFieldInfo* field = info->fields; field->kind != kQVPickleFieldKindEnd;
          ++field) {
@@ -592,7 +697,7 @@ bool ReadFields(QVStreamRef stream, const QVPickleRecordInfo* info, void* record
             case kQVPickleFieldKindBytes: {
                 uint32_t count;
                 void* bytes;
-                read = ReadVarint(stream, count) && QVStreamReadBlock(stream, count, bytes);
+                read = ReadVarint(stream, count) && stream.ReadBlock(count, bytes);
                 if (read) {
                     At<uint32_t>(record, field->count_offset) = count;
                     At<void*>(record, field->value_offset) = bytes;
@@ -738,7 +843,12 @@ void ReleaseArrayField(const QVPickleFieldInfo& field, void* record) {
 extern "C" {
 
 bool QVPickleRead(QVStreamRef stream, const QVPickleRecordInfo* info, void* record) {
-    if (ReadFields(stream, info, record, 0)) return true;
+    bool read;
+    {
+        Source source(stream);
+        read = ReadFields(source, info, record, 0);
+    }
+    if (read) return true;
     QVPickleRelease(info, record);
     return false;
 }

@@ -329,6 +329,14 @@ bool QVStreamRead(QVStreamRef stream, void* buffer, size_t count) {
     return operation != nullptr && operation(stream, buffer, count);
 }
 
+bool QVStreamGetInPlaceBytes(QVStreamRef stream, const void*& r_bytes, size_t& r_count) {
+    if (CallbacksOf(stream) != &kMemoryInputCallbacks) return false;
+    const MemoryInput& input = ExtraOf<MemoryInput>(stream);
+    r_count = size_t(Remaining(input));
+    r_bytes = input.bytes + (input.length - r_count);
+    return true;
+}
+
 bool QVStreamGetAvailableForWrite(QVStreamRef stream, size_t& r_count) {
     auto operation = CallbacksOf(stream)->get_available_for_write;
     return operation != nullptr && operation(stream, r_count);

@@ -75,6 +75,10 @@ void* QVStreamGetExtraBytesPtr(QVStreamRef stream);
 
 [[nodiscard]] bool QVStreamGetAvailableForRead(QVStreamRef stream, size_t& r_count);
 [[nodiscard]] bool QVStreamRead(QVStreamRef stream, void* buffer, size_t count);
+// The bytes a memory input stream still holds, to be read in place and passed with a skip;
+// false for every other stream.
+[[nodiscard]] bool QVStreamGetInPlaceBytes(QVStreamRef stream, const void*& r_bytes,
+                                           size_t& r_count);
 [[nodiscard]] bool QVStreamGetAvailableForWrite(QVStreamRef stream, size_t& r_count);
 [[nodiscard]] bool QVStreamWrite(QVStreamRef stream, const void* bytes, size_t count);
 // Without a skip operation, a stream that can tell and seek moves by seeking.

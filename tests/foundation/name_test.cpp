@@ -61,6 +61,25 @@ TEST_F(NameTest, TheSameTextGivesTheSameRecordWhateverItsStorage) {
     EXPECT_EQ(QVValueGetRetainCount(native), 3u);
 }
 
+// Each member of a group, its key or not, and whatever the storage of its text, is found again
+// from native characters rather than joined by a second record.
+TEST_F(NameTest, EveryMemberOfAGroupIsFoundAgainFromNativeChars) {
+    Owned<QVStringRef> key_text;
+    ASSERT_TRUE(QVStringCreateUnicodeWithChars(u"Sprocket", 8, key_text.out()));
+    Owned<QVNameRef> key;
+    ASSERT_TRUE(QVNameCreate(key_text, key.out()));
+    Owned<QVNameRef> lower(MakeName("sprocket")), upper(MakeName("SPROCKET"));
+    for (QVNameRef existing : {key.get(), lower.get(), upper.get()}) {
+        std::string text = Text(QVNameGetString(existing));
+        SCOPED_TRACE(text);
+        uint32_t count = QVValueGetRetainCount(existing);
+        Owned<QVNameRef> again(MakeName(text.c_str()));
+        EXPECT_EQ(again.get(), existing);
+        EXPECT_EQ(QVValueGetRetainCount(existing), count + 1);
+        EXPECT_EQ(QVNameGetCaselessSearchKey(again), key.get());
+    }
+}
+
 TEST_F(NameTest, CanonicallyEquivalentTextsShareAGroup) {
     Owned<QVNameRef> composed(MakeName("caf\xE9"));
     Owned<QVNameRef> decomposed;

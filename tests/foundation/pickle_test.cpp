@@ -393,6 +393,42 @@ TEST_F(PickleTest, ARecordWithEveryFieldKindRoundTrips) {
     EXPECT_EQ(record.variants, nullptr);
 }
 
+// Several records follow one another on a stream: a read leaves it just after its record,
+// the fields read through the stream's own typed calls included.
+TEST_F(PickleTest, AReadLeavesTheStreamJustAfterItsRecord) {
+    Bytes real_then_string = {0x0B, 0x40, 0x04, 0, 0, 0, 0, 0, 0};
+    Bytes data = {0x0E, 0x03, 0x01, 0x02, 0x03};
+    struct Case {
+        const char* what;
+        const QVPickleRecordInfo* info;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"every field", &kEverything, kEverythingBytes},
+        {"a real", &kOneValue, real_then_string},
+        {"data", &kOneValue, data},
+        {"an index", &kOneIndex, {0xAC, 0x02}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes twice = c.bytes;
+        twice.insert(twice.end(), c.bytes.begin(), c.bytes.end());
+        twice.push_back(0x2A);
+        Owned<QVStreamRef> stream(Input(twice));
+        for (int round = 0; round < 2; ++round) {
+            alignas(8) unsigned char record[sizeof(Everything)] = {};
+            ASSERT_TRUE(QVPickleRead(stream, c.info, record));
+            uint64_t position = 0;
+            ASSERT_TRUE(QVStreamTell(stream, position));
+            EXPECT_EQ(position, (round + 1) * c.bytes.size());
+            QVPickleRelease(c.info, record);
+        }
+        uint8_t last = 0;
+        ASSERT_TRUE(QVStreamRead(stream, &last, 1));
+        EXPECT_EQ(last, 0x2A);
+    }
+}
+
 // ---- Failures ---------------------------------------------------------------------------
 
 TEST_F(PickleTest, EveryTruncationFailsWithTheRecordEmptied) {
@@ -447,6 +483,80 @@ TEST_F(PickleTest, OversizedCountsFailBeforeAllocating) {
     }
     OneType type;
     EXPECT_FALSE(Read(kOneType, {0x1E, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, type));
+}
+
+struct Names {
+    QVNameRef* names;
+    uint32_t count;
+};
+const QVPickleFieldInfo kNamesFields[] = {
+    {kQVPickleFieldKindNameArray, "names", offsetof(Names, names), offsetof(Names, count), nullptr},
+    {kQVPickleFieldKindEnd, nullptr, 0, 0, nullptr}};
+const QVPickleRecordInfo kNames = {sizeof(Names), kNamesFields};
+
+// A name read from bytes is the very record the table holds for its text, whatever the text
+// and however the name was first made; case variants stay apart within one group.
+TEST_F(PickleTest, NamesReadAreTheTablesNames) {
+    // A group keyed by a name first stored as UTF-16, one made from a native string, an index.
+    Owned<QVStringRef> utf16;
+    ASSERT_TRUE(QVStringCreateUnicodeWithChars(u"Gizmo", 5, utf16.out()));
+    Owned<QVNameRef> gizmo, widget, twelve;
+    ASSERT_TRUE(QVNameCreate(utf16, gizmo.out()));
+    ASSERT_TRUE(QVNameCreateWithNativeChars("widget", 6, widget.out()));
+    ASSERT_TRUE(QVNameCreateWithIndex(12, twelve.out()));
+    const std::string long_text(300, 'q');
+    struct Case {
+        std::string utf8;      // the bytes on the wire
+        std::u16string chars;  // the name's text
+        QVNameRef existing;    // the record expected, or null for a new one
+    };
+    const Case cases[] = {
+        {"Gizmo", u"Gizmo", gizmo},
+        {"widget", u"widget", widget},
+        {"12", u"12", twelve},
+        {"gizmo", u"gizmo", nullptr},
+        {"012", u"012", nullptr},
+        {"", u"", kQVEmptyName},
+        {"caf\xC3\xA9", u"caf\u00E9", nullptr},
+        {"a\xE2\x86\x92"
+         "b",
+         u"a\u2192b", nullptr},
+        {long_text, std::u16string(300, u'q'), nullptr},
+    };
+    Bytes bytes = {uint8_t(std::size(cases))};
+    for (const Case& c : cases) {
+        ASSERT_LT(c.utf8.size(), 0x4000u);
+        if (c.utf8.size() < 0x80) {
+            bytes.push_back(uint8_t(c.utf8.size()));
+        } else {
+            bytes.push_back(uint8_t(0x80 | (c.utf8.size() & 0x7F)));
+            bytes.push_back(uint8_t(c.utf8.size() >> 7));
+        }
+        bytes.insert(bytes.end(), c.utf8.begin(), c.utf8.end());
+    }
+    for (bool can_tell : {true, false}) {
+        SCOPED_TRACE(can_tell ? "told" : "opaque");
+        Names names;
+        ASSERT_TRUE(Read(kNames, bytes, names, can_tell));
+        ASSERT_EQ(names.count, std::size(cases));
+        for (uint32_t i = 0; i < names.count; ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.utf8);
+            QVNameRef name = names.names[i];
+            Owned<QVNameRef> made;
+            ASSERT_TRUE(QVNameCreateWithChars(c.chars.data(), c.chars.size(), made.out()));
+            EXPECT_EQ(name, made.get());
+            if (c.existing != nullptr) {
+                EXPECT_EQ(name, c.existing);
+            }
+            Owned<QVStringRef> text;
+            ASSERT_TRUE(QVStringCreateWithChars(c.chars.data(), c.chars.size(), text.out()));
+            EXPECT_TRUE(QVStringIsEqualTo(QVNameGetString(name), text, kQVStringCompareExact));
+        }
+        EXPECT_NE(names.names[3], gizmo.get());
+        EXPECT_EQ(QVNameGetCaselessSearchKey(names.names[3]), gizmo.get());
+        QVPickleRelease(&kNames, &names);
+    }
 }
 
 struct Empties {

@@ -439,6 +439,31 @@ TEST_F(StreamTest, MemoryInputReadsMarksAndSeeks) {
     EXPECT_FALSE(QVStreamWrite(input, "x", 1));
 }
 
+// The bytes left at the position, and none past the end; only a memory input has them.
+TEST_F(StreamTest, MemoryInputLendsTheBytesLeft) {
+    const std::string bytes = "abc";
+    Owned<QVStreamRef> input(Input(bytes));
+    struct Case {
+        uint64_t position;
+        std::string left;
+    };
+    for (const Case& c : {Case{0, "abc"}, Case{1, "bc"}, Case{3, ""}, Case{10, ""}}) {
+        SCOPED_TRACE(c.position);
+        ASSERT_TRUE(QVStreamSeek(input, c.position));
+        const void* at = nullptr;
+        size_t count = 99;
+        ASSERT_TRUE(QVStreamGetInPlaceBytes(input, at, count));
+        ASSERT_EQ(count, c.left.size());
+        EXPECT_EQ(std::string(static_cast<const char*>(at), count), c.left);
+        EXPECT_EQ(Tell(input), c.position);
+    }
+    Owned<QVStreamRef> output;
+    ASSERT_TRUE(QVMemoryOutputStreamCreate(output.out()));
+    const void* at = nullptr;
+    size_t count = 0;
+    EXPECT_FALSE(QVStreamGetInPlaceBytes(output, at, count));
+}
+
 TEST_F(StreamTest, MemoryOutputGrowsInSteps) {
     struct Case {
         std::vector<size_t> writes;
