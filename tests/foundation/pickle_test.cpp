@@ -536,7 +536,13 @@ TEST_F(PickleTest, NamesReadAreTheTablesNames) {
     }
     for (bool can_tell : {true, false}) {
         SCOPED_TRACE(can_tell ? "told" : "opaque");
-        Names names;
+        // Released however the case ends, so a check failing under an allocation failure
+        // leaks nothing.
+        struct Held {
+            Names names{};
+            ~Held() { QVPickleRelease(&kNames, &names); }
+        } held;
+        Names& names = held.names;
         ASSERT_TRUE(Read(kNames, bytes, names, can_tell));
         ASSERT_EQ(names.count, std::size(cases));
         for (uint32_t i = 0; i < names.count; ++i) {
@@ -555,7 +561,6 @@ TEST_F(PickleTest, NamesReadAreTheTablesNames) {
         }
         EXPECT_NE(names.names[3], gizmo.get());
         EXPECT_EQ(QVNameGetCaselessSearchKey(names.names[3]), gizmo.get());
-        QVPickleRelease(&kNames, &names);
     }
 }
 
