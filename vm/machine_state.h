@@ -4,11 +4,23 @@
 
 #include "vm/script.h"
 
+// A built-in module start-up found and has not read: the kind and name its bytes lead with.
+struct QVScriptBuiltinHead {
+    __builtin_module_info* descriptor;
+    QVNameRef name;
+    uint32_t kind;
+};
+
 struct QVScriptMachineState {
     // Most recently registered first; filled during static initialisation.
     __builtin_module_info* builtin_head;
     // Every module read and not destroyed, most recently read first; holds no reference.
     QVScriptModule* loaded_head;
+    // The descriptors start-up found, in the list's order; each is read on first use.
+    QVScriptBuiltinHead* builtin_heads;
+    uint32_t builtin_head_count;
+    // The descriptor being read, whose own name is not yet in the loaded list.
+    __builtin_module_info* builtin_reading;
     QVSLibraryRef engine_library;
     QVScriptLoadLibraryCallback load_library;
     QVScriptModule* current_module;
@@ -28,3 +40,11 @@ struct QVScriptMachineState {
 };
 
 QVScriptMachineState& QVScriptMachine();
+
+// Whether a built-in module of that name is still to be read (not the one being read).
+bool QVScriptIsBuiltinModulePending(QVNameRef name);
+// Reads and makes usable the built-in module of that name; false, with nothing pending, when
+// there is none to read or it does not read.
+bool QVScriptReadPendingBuiltinModule(QVNameRef name, QVScriptModule*& r_module);
+// Reads every built-in module still to be read, in the list's order.
+void QVScriptReadEveryPendingBuiltinModule();

@@ -215,6 +215,10 @@ extern "C" {
 [[nodiscard]] bool QVScriptReadRawModule(QVStreamRef stream, QVScriptModuleRecord& r_record);
 [[nodiscard]] bool QVScriptWriteRawModule(QVStreamRef stream, QVScriptModuleRecord& record);
 void QVScriptReleaseRawModule(QVScriptModuleRecord& x_record);
+// The kind and the name (retained) that lead a module's bytes, checked as a whole read checks
+// them.
+[[nodiscard]] bool QVScriptReadModuleHead(const void* bytes, size_t size, uint32_t& r_kind,
+                                          QVNameRef& r_name);
 
 }  // extern "C"
 

@@ -195,6 +195,14 @@ const QVPickleFieldInfo kModuleFields[] = {
     QV_END,
 };
 
+// The kind and the name alone, which lead every module record.
+const QVPickleFieldInfo kHeadFields[] = {
+    QV_FIELD(Enum, QVScriptModuleRecord, module_kind),
+    QV_FIELD(Name, QVScriptModuleRecord, name),
+    QV_END,
+};
+const QVPickleRecordInfo kHeadInfo = {sizeof(QVScriptModuleRecord), kHeadFields};
+
 #undef QV_FIELD
 #undef QV_ARRAY
 #undef QV_END
@@ -212,6 +220,14 @@ QVScriptModule* FindLoaded(QVNameRef name) {
          each = each->next_loaded)
         if (QVNameIsEqualToCaseless(each->record.name, name)) return each;
     return nullptr;
+}
+
+// The magic and the version, with the errors a whole read gives.
+bool CheckHeader(const uint8_t* header) {
+    if (header[0] != 'X' || header[1] != 'J') return QVErrorThrowGeneric(QVSTR("not a module"));
+    if (header[2] != 2 || header[3] != 0)
+        return QVErrorThrowGeneric(QVSTR("module format not supported"));
+    return true;
 }
 
 bool LookupExport(QVScriptModule* module, QVNameRef name, uint32_t kind,
@@ -324,9 +340,7 @@ bool QVScriptReadModule(QVStreamRef stream, QVScriptModule*& r_module) {
         if (QVErrorIsPending()) return false;
         return QVErrorThrowGeneric(QVSTR("not a module"));
     }
-    if (header[0] != 'X' || header[1] != 'J') return QVErrorThrowGeneric(QVSTR("not a module"));
-    if (header[2] != 2 || header[3] != 0)
-        return QVErrorThrowGeneric(QVSTR("module format not supported"));
+    if (!CheckHeader(header)) return false;
     QVScriptObject* object;
     if (!QVScriptCreateObject(kQVScriptObjectKindModule, sizeof(QVScriptModule), object))
         return false;
@@ -339,7 +353,8 @@ bool QVScriptReadModule(QVStreamRef stream, QVScriptModule*& r_module) {
         if (QVErrorIsPending()) return false;
         return QVErrorThrowGeneric(QVSTR("error reading module"));
     }
-    if (FindLoaded(module->record.name) != nullptr) {
+    if (FindLoaded(module->record.name) != nullptr ||
+        QVScriptIsBuiltinModulePending(module->record.name)) {
         QVScriptReleaseRawModule(module->record);
         QVMemoryDelete(module);
         return QVErrorThrowGeneric(QVSTR("module already loaded"));
@@ -383,9 +398,28 @@ bool QVScriptCreateModulesFromData(QVDataRef data, QVAutoScriptObjectRefArrayBas
     return read;
 }
 
+bool QVScriptReadModuleHead(const void* bytes, size_t size, uint32_t& r_kind, QVNameRef& r_name) {
+    if (size < 4) return QVErrorThrowGeneric(QVSTR("not a module"));
+    auto header = static_cast<const uint8_t*>(bytes);
+    if (!CheckHeader(header)) return false;
+    QVStreamRef stream;
+    if (!QVMemoryInputStreamCreate(header + 4, size - 4, stream)) return false;
+    QVScriptModuleRecord record = {};
+    bool read = QVPickleRead(stream, &kHeadInfo, &record);
+    QVValueRelease(stream);
+    if (!read || record.module_kind > kQVScriptModuleKindWidget) {
+        QVPickleRelease(&kHeadInfo, &record);
+        if (QVErrorIsPending()) return false;
+        return QVErrorThrowGeneric(QVSTR("error reading module"));
+    }
+    r_kind = record.module_kind;
+    r_name = record.name;
+    return true;
+}
+
 bool QVScriptLookupModule(QVNameRef name, QVScriptModule*& r_module) {
     QVScriptModule* found = FindLoaded(name);
-    if (found == nullptr) return false;
+    if (found == nullptr && !QVScriptReadPendingBuiltinModule(name, found)) return false;
     r_module = found;
     return true;
 }
@@ -411,6 +445,8 @@ bool QVScriptIsModuleUsable(QVScriptModule* module) {
 }
 
 QVScriptModule* QVScriptGetFirstLoadedModule(void) {
+    // The list shows every built-in module, as though all were read at start.
+    QVScriptReadEveryPendingBuiltinModule();
     return QVScriptMachine().loaded_head;
 }
 

@@ -90,12 +90,39 @@ bool MakeErrorTypes() {
     return true;
 }
 
+// Moves a built-in module just read from the head of the loaded list to where it would be had
+// every built-in module been read at start, head first: after the one registered before it
+// that was read, else before the one registered after it, else at the end.
+void PlaceBuiltinModule(uint32_t index, QVScriptModule* module) {
+    QVScriptModule** link = &sMachine.loaded_head;
+    QV_ASSERT(*link == module);
+    *link = module->next_loaded;
+    module->next_loaded = nullptr;
+    for (uint32_t j = index + 1; j < sMachine.builtin_head_count; ++j) {
+        QVScriptModule* earlier = sMachine.builtin_heads[j].descriptor->module;
+        if (earlier == nullptr) continue;
+        module->next_loaded = earlier->next_loaded;
+        earlier->next_loaded = module;
+        return;
+    }
+    QVScriptModule* later = nullptr;
+    for (uint32_t j = index; j-- > 0 && later == nullptr;)
+        later = sMachine.builtin_heads[j].descriptor->module;
+    while (*link != nullptr && *link != later)
+        link = &(*link)->next_loaded;
+    module->next_loaded = *link;
+    *link = module;
+}
+
 bool ReadBuiltinModule(__builtin_module_info* descriptor) {
     QVStreamRef stream;
     if (!QVMemoryInputStreamCreate(descriptor->bytecode, size_t(descriptor->bytecode_size), stream))
         return false;
     QVScriptModule* module;
+    __builtin_module_info* reading = sMachine.builtin_reading;
+    sMachine.builtin_reading = descriptor;
     bool read = QVScriptReadModule(stream, module);
+    sMachine.builtin_reading = reading;
     QVValueRelease(stream);
     if (!read) return false;
     descriptor->module = module;
@@ -111,10 +138,102 @@ bool ReadBuiltinModule(__builtin_module_info* descriptor) {
     return true;
 }
 
+// Reads a built-in module start-up found and makes it usable; one that cannot be made usable
+// stays loaded, and a dependent's request tries again.
+bool ReadPendingBuiltin(uint32_t index) {
+    __builtin_module_info* descriptor = sMachine.builtin_heads[index].descriptor;
+    if (!ReadBuiltinModule(descriptor)) return false;
+    PlaceBuiltinModule(index, descriptor->module);
+    if (!QVScriptEnsureModuleIsUsable(descriptor->module)) QVErrorReset();
+    return true;
+}
+
+void ReleaseBuiltinHeads() {
+    for (uint32_t i = 0; i < sMachine.builtin_head_count; ++i)
+        QVValueRelease(sMachine.builtin_heads[i].name);
+    QVMemoryDeleteArray(sMachine.builtin_heads);
+    sMachine.builtin_heads = nullptr;
+    sMachine.builtin_head_count = 0;
+}
+
+bool NameIsTaken(QVNameRef name, uint32_t before) {
+    for (QVScriptModule* each = sMachine.loaded_head; each != nullptr; each = each->next_loaded)
+        if (QVNameIsEqualToCaseless(QVScriptGetNameOfModule(each), name)) return true;
+    for (uint32_t i = 0; i < before; ++i)
+        if (sMachine.builtin_heads[i].name != nullptr &&
+            QVNameIsEqualToCaseless(sMachine.builtin_heads[i].name, name))
+            return true;
+    return false;
+}
+
+// Checks the lead of every built-in module not yet read, in the list's order, with the errors
+// a read would give, and keeps its kind and name for reading it on first use.
+bool FindBuiltinHeads() {
+    ReleaseBuiltinHeads();
+    uint32_t count = 0;
+    for (__builtin_module_info* each = sMachine.builtin_head; each != nullptr; each = each->next)
+        count += 1;
+    if (count == 0) return true;
+    void* block;
+    if (!QVMemoryNewArrayNoCount(count, sizeof(QVScriptBuiltinHead), block)) return false;
+    sMachine.builtin_heads = static_cast<QVScriptBuiltinHead*>(block);
+    uint32_t index = 0;
+    bool found = true;
+    for (__builtin_module_info* each = sMachine.builtin_head; found && each != nullptr;
+         each = each->next) {
+        QVScriptBuiltinHead& head = sMachine.builtin_heads[index];
+        head = {each, nullptr, 0};
+        sMachine.builtin_head_count = ++index;
+        if (each->module != nullptr) {
+            head.kind = QVScriptGetKindOfModule(each->module);
+            continue;
+        }
+        found = QVScriptReadModuleHead(each->bytecode, size_t(each->bytecode_size), head.kind,
+                                       head.name) &&
+                (!NameIsTaken(head.name, index - 1) ||
+                 QVErrorThrowGeneric(QVSTR("module already loaded")));
+    }
+    if (found) return true;
+    ReleaseBuiltinHeads();
+    return false;
+}
+
+// The index of a built-in module still to be read of that name, or the count.
+uint32_t FindPending(QVNameRef name) {
+    for (uint32_t i = 0; i < sMachine.builtin_head_count; ++i) {
+        const QVScriptBuiltinHead& head = sMachine.builtin_heads[i];
+        if (head.descriptor->module == nullptr && head.descriptor != sMachine.builtin_reading &&
+            QVNameIsEqualToCaseless(head.name, name))
+            return i;
+    }
+    return sMachine.builtin_head_count;
+}
+
 }  // namespace
 
 QVScriptMachineState& QVScriptMachine() {
     return sMachine;
+}
+
+bool QVScriptIsBuiltinModulePending(QVNameRef name) {
+    return FindPending(name) < sMachine.builtin_head_count;
+}
+
+bool QVScriptReadPendingBuiltinModule(QVNameRef name, QVScriptModule*& r_module) {
+    uint32_t index = FindPending(name);
+    if (index == sMachine.builtin_head_count) return false;
+    if (!ReadPendingBuiltin(index)) {
+        QVErrorReset();
+        return false;
+    }
+    r_module = sMachine.builtin_heads[index].descriptor->module;
+    return true;
+}
+
+void QVScriptReadEveryPendingBuiltinModule() {
+    for (uint32_t i = 0; i < sMachine.builtin_head_count; ++i)
+        if (sMachine.builtin_heads[i].descriptor->module == nullptr && !ReadPendingBuiltin(i))
+            QVErrorReset();
 }
 
 __builtin_module_loader::__builtin_module_loader(__builtin_module_info& info) {
@@ -154,8 +273,25 @@ void QVScriptRegisterBuiltinModule(__builtin_module_info* descriptor) {
 }
 
 bool QVScriptForEachBuiltinModule(QVScriptForEachBuiltinModuleCallback callback, void* context) {
+    QVScriptReadEveryPendingBuiltinModule();
     for (__builtin_module_info* each = sMachine.builtin_head; each != nullptr; each = each->next)
         if (!callback(context, each->module)) return false;
+    return true;
+}
+
+bool QVScriptForEachBuiltinExtensionModule(QVScriptForEachBuiltinModuleCallback callback,
+                                           void* context) {
+    for (uint32_t i = 0; i < sMachine.builtin_head_count; ++i) {
+        uint32_t kind = sMachine.builtin_heads[i].kind;
+        if (kind != kQVScriptModuleKindLibrary && kind != kQVScriptModuleKindWidget) continue;
+        __builtin_module_info* descriptor = sMachine.builtin_heads[i].descriptor;
+        // One that does not read is left out, as a lookup of it finds nothing.
+        if (descriptor->module == nullptr && !ReadPendingBuiltin(i)) {
+            QVErrorReset();
+            continue;
+        }
+        if (!callback(context, descriptor->module)) return false;
+    }
     return true;
 }
 
@@ -169,15 +305,26 @@ bool QVScriptInitialize(void) {
             QVErrorThrowGeneric(QVSTR("unable to find the program's own image"));
         return false;
     }
-    for (__builtin_module_info* each = sMachine.builtin_head; each != nullptr; each = each->next)
-        if (each->module == nullptr && !ReadBuiltinModule(each)) return false;
+    // Each module is read on first use; only its lead is checked now.
+    if (!FindBuiltinHeads()) return false;
     if (!MakeErrorTypes()) {
         ReleaseErrorTypes();
+        ReleaseBuiltinHeads();
         return false;
     }
-    // A module that cannot be made usable stays loaded; a dependent's request tries again.
-    for (__builtin_module_info* each = sMachine.builtin_head; each != nullptr; each = each->next)
-        if (!QVScriptEnsureModuleIsUsable(each->module)) QVErrorReset();
+    // A module whose start makes state the program's own code reads is started now, as are the
+    // modules it imports; so is a module an earlier, failed start read.
+    for (uint32_t i = 0; i < sMachine.builtin_head_count; ++i) {
+        __builtin_module_info* each = sMachine.builtin_heads[i].descriptor;
+        if (each->module != nullptr) {
+            if (!QVScriptEnsureModuleIsUsable(each->module)) QVErrorReset();
+        } else if ((each->initialize != nullptr || each->finalize != nullptr) &&
+                   !ReadPendingBuiltin(i)) {
+            ReleaseErrorTypes();
+            ReleaseBuiltinHeads();
+            return false;
+        }
+    }
     sMachine.load_library = nullptr;
     sMachine.started = true;
     return true;
@@ -188,6 +335,7 @@ void QVScriptFinalize(void) {
         QVScriptReleaseModule(each->module);
         each->module = nullptr;
     }
+    ReleaseBuiltinHeads();
     ReleaseErrorTypes();
     QVValueRelease(sMachine.engine_library);
     sMachine.engine_library = nullptr;

@@ -112,11 +112,17 @@ extern "C" {
 
 // Links the descriptor at the head of the built-in list, unless it is in the list already.
 void QVScriptRegisterBuiltinModule(__builtin_module_info* descriptor);
-// Head first (the last registered first); false at the callback's first false.
+// Head first (the last registered first), every module read first; false at the callback's
+// first false.
 [[nodiscard]] bool QVScriptForEachBuiltinModule(QVScriptForEachBuiltinModuleCallback callback,
                                                 void* context);
-// Reads every built-in module, makes the machine's error types and makes each module usable
-// (a module that cannot be is left loaded). False when a module does not read.
+// As the for-each, but only the library and widget modules start-up found, each read now if it
+// was not; one that does not read is left out.
+[[nodiscard]] bool QVScriptForEachBuiltinExtensionModule(
+    QVScriptForEachBuiltinModuleCallback callback, void* context);
+// Checks the lead of every built-in module, each read and made usable on first use (one that
+// cannot be made usable is left loaded), and makes the machine's error types. False when a
+// module's lead does not read.
 [[nodiscard]] bool QVScriptInitialize(void);
 void QVScriptFinalize(void);
 

@@ -425,7 +425,7 @@ bool QVExtensionInitialize(void) {
         return false;
     ClearList();
     QVScriptSetLoadLibraryCallback(QVExtensionResolveLibrary);
-    return QVScriptForEachBuiltinModule(EnterBuiltin, nullptr);
+    return QVScriptForEachBuiltinExtensionModule(EnterBuiltin, nullptr);
 }
 
 void QVExtensionFinalize(void) {

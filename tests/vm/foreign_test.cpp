@@ -922,12 +922,15 @@ TEST_F(ForeignCallTest, ABorrowedTargetKeepsItsValueWhenCalledFromC) {
     ASSERT_TRUE(QVScriptLookupModule(QVNAME("com.tessaly.arithmetic"), owner));
     ASSERT_TRUE(QVScriptLookupDefinitionInModule(owner, QVNAME("QVArithmeticExecAddNumberToNumber"),
                                                  definition));
+    QVScriptInstance* instance = nullptr;
+    ASSERT_TRUE(QVScriptCreateInstanceOfModule(owner, instance));
     QVValueRef value = Number(2), target = Number(40);
     QVValueRef arguments[] = {value, target};
     QVValueRef outs[2] = {nullptr, nullptr};
     QVValueRef result = nullptr;
-    ASSERT_TRUE(QVScriptInvokeForeignHandler(owner->shared_instance, definition, arguments, 2, outs,
-                                             result));
+    bool invoked = QVScriptInvokeForeignHandler(instance, definition, arguments, 2, outs, result);
+    QVScriptReleaseInstance(instance);
+    ASSERT_TRUE(invoked);
     EXPECT_EQ(Show(target), "40");
     EXPECT_EQ(Show(outs[1]), "42.000000");
     EXPECT_NE(outs[1], target);

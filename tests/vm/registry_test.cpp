@@ -13,6 +13,18 @@ const uint8_t kFirstBytes[] = {'X', 'J', 2,   0, 0, 10, 't', 'e', 's', 't', '.',
 const uint8_t kSecondBytes[] = {'X', 'J', 2,   0, 0, 11, 't', 'e', 's', 't', '.', 's', 'e', 'c',
                                 'o', 'n', 'd', 0, 0, 0,  0,   0,   0,   0,   0,   0,   0};
 
+const uint8_t kOtherBytes[] = {'X', 'J', 2,   0, 0, 10, 't', 'e', 's', 't', '.', 'o', 't',
+                               'h', 'e', 'r', 0, 0, 0,  0,   0,   0,   0,   0,   0,   0};
+
+// A module a test reads from data, released by the test.
+QVScriptModule* sModule = nullptr;
+
+bool ReadBytes(const uint8_t* bytes, size_t size) {
+    QVAutoRef<QVDataRef> data;
+    return QVDataCreateWithBytes(bytes, uint32_t(size), data.Out()) &&
+           QVScriptCreateModuleFromData(data, sModule);
+}
+
 int sFinalized = 0;
 
 __builtin_module_info sFirst = {nullptr, nullptr, kFirstBytes, sizeof kFirstBytes,
@@ -122,8 +134,9 @@ TEST_F(RegistryTest, ForEachStopsAtTheFirstFalse) {
 }
 
 TEST_F(RegistryTest, ABuiltinModuleStaysUntilTheMachineStops) {
-    QVScriptModule* first = sFirst.module;
-    ASSERT_NE(first, nullptr);
+    QVScriptModule* first = nullptr;
+    ASSERT_TRUE(QVScriptLookupModule(Name("test.first"), first));
+    ASSERT_EQ(first, sFirst.module);
     EXPECT_EQ(QVScriptGetRetainCountOfModule(first), 1u);
     QVScriptRetainModule(first);
     QVScriptReleaseModule(first);
@@ -138,7 +151,34 @@ TEST_F(RegistryTest, ABuiltinModuleStaysUntilTheMachineStops) {
     EXPECT_EQ(sFirst.module, nullptr);
     EXPECT_FALSE(QVScriptLookupModule(Name("test.first"), found));
     ASSERT_TRUE(QVScriptInitialize());
-    EXPECT_NE(sFirst.module, nullptr);
+    ASSERT_TRUE(QVScriptLookupModule(Name("test.first"), found));
+    EXPECT_EQ(found, sFirst.module);
+    EXPECT_TRUE(QVScriptIsModuleUsable(found));
+}
+
+// A module is read on first use, yet every list shows it where a read of all at start would.
+TEST_F(RegistryTest, ABuiltinModuleIsReadOnFirstUse) {
+    QVScriptFinalize();
+    ASSERT_TRUE(QVScriptInitialize());
+    // A module whose start makes state is started with the machine.
+    EXPECT_NE(sSecond.module, nullptr);
+    EXPECT_EQ(sFirst.module, nullptr);
+    // Its name is taken before it is read.
+    EXPECT_FALSE(ReadBytes(kFirstBytes, sizeof kFirstBytes));
+    EXPECT_EQ(PendingMessage(), "module already loaded");
+    EXPECT_EQ(sFirst.module, nullptr);
+    // Read after another module, it is listed in the place it always had.
+    ASSERT_TRUE(ReadBytes(kOtherBytes, sizeof kOtherBytes)) << PendingMessage();
+    QVScriptModule* found = nullptr;
+    ASSERT_TRUE(QVScriptLookupModule(Name("Test.First"), found));
+    EXPECT_EQ(found, sFirst.module);
+    EXPECT_TRUE(QVScriptIsModuleUsable(found));
+    std::vector<std::string> loaded = LoadedNames();
+    ASSERT_FALSE(loaded.empty());
+    EXPECT_EQ(loaded.front(), "test.other");
+    EXPECT_LT(IndexOf(loaded, "test.first"), IndexOf(loaded, "test.second"));
+    QVScriptReleaseModule(sModule);
+    sModule = nullptr;
 }
 
 // Registered by the test below while it runs, and left valid for the tests after it.
@@ -156,7 +196,9 @@ TEST_F(RegistryTest, AStartThatFailsMayBeTriedAgain) {
     EXPECT_EQ(sChanging.module, nullptr);
     sChangingBytes[2] = 2;
     ASSERT_TRUE(QVScriptInitialize()) << PendingMessage();
-    ASSERT_NE(sChanging.module, nullptr);
+    QVScriptModule* found = nullptr;
+    ASSERT_TRUE(QVScriptLookupModule(Name("test.changing"), found));
+    ASSERT_EQ(found, sChanging.module);
     EXPECT_TRUE(QVScriptIsModuleUsable(sChanging.module));
     EXPECT_NE(QVScriptGetErrorType(kQVScriptErrorPropertyNotFound), nullptr);
 }
