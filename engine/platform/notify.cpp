@@ -214,7 +214,13 @@ bool QVNotifyPush(QVNotifyCallback callback, void* user_data, bool blocking, boo
 
 bool QVNotifyDispatch(bool safe_point) {
     bool ran = QVNotifyRunQueue(sOrdinary);
-    if (safe_point && QVNotifyRunQueue(sSafePoint)) ran = true;
+    if (!safe_point) return ran;
+    if (QVNotifyRunQueue(sSafePoint)) ran = true;
+    // The safe-point pass resets the shared wake-up object, which may take the signal of an
+    // ordinary request posted after the ordinary pass: signal it again, or the next wait sleeps
+    // its whole time with that request queued and its poster blocked.
+    std::lock_guard<std::mutex> guard(Lock());
+    if (sOrdinary.head != nullptr) QVWakeEventSignal(sWakeEvent);
     return ran;
 }
 

@@ -80,6 +80,27 @@ TEST_F(NotifyTest, RequestsPostedWhileRunningRunToo) {
     EXPECT_EQ(log.entries, (std::vector<int>{1, 2, 3}));
 }
 
+// A safe-point callback posting an ordinary request: the wait after the dispatch must wake for
+// it, though the safe-point pass reset the wake-up object after the post.
+void PostOrdinary(void* data) {
+    auto* entry = static_cast<Entry*>(data);
+    entry->log->Add(entry->value);
+    entry->value += 1;
+    EXPECT_TRUE(QVNotifyPush(Record, entry, false, false, false));
+}
+
+TEST_F(NotifyTest, AnOrdinaryPostDuringTheSafePointPassWakesTheNextWait) {
+    Log log;
+    Entry entry{&log, 1};
+    ASSERT_TRUE(QVNotifyPush(PostOrdinary, &entry, false, true, false));
+    EXPECT_TRUE(QVNotifyDispatch(true));
+    EXPECT_EQ(log.entries, std::vector<int>{1});
+    EXPECT_TRUE(QVNotifyHasPending());
+    EXPECT_TRUE(QVNotifyWaitForWake(0));
+    EXPECT_TRUE(QVNotifyDispatch(false));
+    EXPECT_EQ(log.entries, (std::vector<int>{1, 2}));
+}
+
 TEST_F(NotifyTest, FinalisationCancels) {
     Log log;
     Entry dropped{&log, 1}, told{&log, 2}, blocked{&log, 3};
