@@ -248,6 +248,18 @@ BENCHMARK(BM_StackFileSaveCards)
     ->Args({100000, 2, 1})
     ->Unit(benchmark::kMillisecond);
 
+// Destroys a stack read outside the timing, adding the system calls it made to those to leave
+// out of the count.
+void DestroyOutsideTiming(benchmark::State& state, QVStack* read, SystemCalls& r_outside) {
+    state.PauseTiming();
+    SystemCalls paused = CountSystemCalls();
+    QVDispatcherGet()->DestroyStack(read, true);
+    SystemCalls resumed = CountSystemCalls();
+    r_outside.reads += resumed.reads - paused.reads;
+    r_outside.writes += resumed.writes - paused.writes;
+    state.ResumeTiming();
+}
+
 // The file read through the search path's open, as a stack is opened by name; the stack read
 // is destroyed outside the timing.
 void BM_StackFileOpenCards(benchmark::State& state) {
@@ -260,13 +272,7 @@ void BM_StackFileOpenCards(benchmark::State& state) {
             state.SkipWithError("open failed");
             break;
         }
-        state.PauseTiming();
-        SystemCalls paused = CountSystemCalls();
-        QVDispatcherGet()->DestroyStack(read, true);
-        SystemCalls resumed = CountSystemCalls();
-        outside.reads += resumed.reads - paused.reads;
-        outside.writes += resumed.writes - paused.writes;
-        state.ResumeTiming();
+        DestroyOutsideTiming(state, read, outside);
     }
     SystemCalls after = CountSystemCalls();
     after.reads -= outside.reads;
@@ -293,13 +299,7 @@ void BM_StackFileSaveAndOpenCards(benchmark::State& state) {
             state.SkipWithError("open failed");
             break;
         }
-        state.PauseTiming();
-        SystemCalls paused = CountSystemCalls();
-        QVDispatcherGet()->DestroyStack(read, true);
-        SystemCalls resumed = CountSystemCalls();
-        outside.reads += resumed.reads - paused.reads;
-        outside.writes += resumed.writes - paused.writes;
-        state.ResumeTiming();
+        DestroyOutsideTiming(state, read, outside);
     }
     SystemCalls after = CountSystemCalls();
     after.reads -= outside.reads;
