@@ -201,6 +201,7 @@ void CloseHoles(ArrayRecord* record) {
 // that large is read at random, and without them nearly every search misses the processor's
 // address translations.
 constexpr size_t kHugeBlock = size_t(2) << 20;
+constexpr size_t kPageBytes = 4096;
 
 // One block holds a table's slots, all empty, and behind them room for its entries. A large
 // block comes fresh from the system, zeroed and untouched, so the advice reaches its first
@@ -213,7 +214,15 @@ bool AllocateTable(uint32_t index, Slot*& r_table, Entry*& r_entries) {
         return QVErrorThrowOutOfMemory();
     void* block;
     if (!QVMemoryNew(slots + entries, block)) return false;
-    if (slots + entries >= kHugeBlock) QVSMemoryAdviseHugePages(block, slots + entries);
+    if (slots + entries >= kHugeBlock) {
+        QVSMemoryAdviseHugePages(block, slots + entries);
+        // The slots are read at random before they are written: a page first met by a read
+        // would be the shared zero page, faulted and cleared again at the first write. A write
+        // to each page first gives it its own at once. The entries fill in order by writes.
+        auto* bytes = static_cast<volatile char*>(block);
+        for (size_t offset = 0; offset < slots; offset += kPageBytes)
+            bytes[offset] = 0;
+    }
     r_table = static_cast<Slot*>(block);
     r_entries = reinterpret_cast<Entry*>(static_cast<char*>(block) + slots);
     return true;

@@ -173,10 +173,9 @@ void PlaceInIndexTable(NameRecord* record, uint32_t index) {
     s_index.count += 1;
 }
 
-// A new record for the text with the hash, its key itself, in no chain yet.
-bool MakeRecord(QVStringRef string, uint32_t hash, NameRecord*& r_record) {
-    QVStringRef text;
-    if (!QVStringCopy(string, text)) return false;
+// A new record that takes over the immutable text (released if the record cannot be had),
+// with the hash, its key itself, in no chain yet.
+bool AdoptRecord(QVStringRef text, uint32_t hash, NameRecord*& r_record) {
     QVValueRef value;
     if (!QVValueAllocate(kQVValueTypeCodeName, sizeof(NameRecord), value)) {
         QVValueRelease(text);
@@ -188,6 +187,12 @@ bool MakeRecord(QVStringRef string, uint32_t hash, NameRecord*& r_record) {
     StoreHash(record, hash);
     r_record = record;
     return true;
+}
+
+// A new record for the text with the hash, its key itself, in no chain yet.
+bool MakeRecord(QVStringRef string, uint32_t hash, NameRecord*& r_record) {
+    QVStringRef text;
+    return QVStringCopy(string, text) && AdoptRecord(text, hash, r_record);
 }
 
 bool IsIndexText(QVStringRef string);
@@ -635,9 +640,15 @@ bool QVNameCreateWithIndex(int32_t index, QVNameRef& r_name) {
     MaybeGrowIndexTable(index);
     QVStringRef string;
     if (!QVStringCreateWithNativeChars(text.digits, text.count, string)) return false;
-    bool created = index >= 0 && uint32_t(index) < s_index.capacity
-                       ? InsertIndex(string, text.hash, uint32_t(index), r_name)
-                       : Insert(string, text.hash, nullptr, r_name);
+    if (index >= 0 && uint32_t(index) < s_index.capacity) {
+        // The new text goes to the record as it is: no copy to make and let go of.
+        NameRecord* record;
+        if (!AdoptRecord(string, text.hash, record)) return false;
+        PlaceInIndexTable(record, uint32_t(index));
+        r_name = Ref(record);
+        return true;
+    }
+    bool created = Insert(string, text.hash, nullptr, r_name);
     QVValueRelease(string);
     return created;
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/error.h"
 #include "foundation/string.h"
+#include "foundation/system/system.h"
 #include "foundation/typeinfo.h"
 #include "foundation/value_private.h"
 
@@ -61,22 +62,32 @@ struct PoolSlot {
 };
 
 struct PoolChunk {
+    void* block;  // the heap block the chunk lies in, at its start unless large
     Pool* pool;
     PoolChunk* previous;  // in the pool's list of chunks with room
     PoolChunk* next;
     PoolSlot* free;
     uint32_t live;
     uint32_t fresh;  // slots never used yet, at the end of the chunk
+    uint32_t slots;
     bool listed;
 };
 
 struct Pool {
     PoolChunk* room;  // chunks with a free or fresh slot
     size_t slot_size;
-    uint32_t slots;  // per chunk
+    uint32_t chunks;  // held, of either size
 };
 
 constexpr size_t kChunkBytes = 64 * 1024;
+// Once a pool holds this many chunks it takes large ones, asked to have huge pages: a script
+// that makes records by the million then faults a page in per 2 MiB rather than per 4 KiB. The
+// slots are handed out in order, so only the huge page being filled is partly used. A large
+// chunk starts at a huge-page boundary inside a block one huge page longer, whose untouched
+// head costs no memory.
+constexpr uint32_t kChunksBeforeLarge = 64;
+constexpr size_t kLargeChunkBytes = size_t(8) << 20;
+constexpr uintptr_t kHugePageBytes = uintptr_t(2) << 20;
 constexpr size_t kSlotPrefix = sizeof(PoolChunk*);
 constexpr size_t kChunkHeader = (sizeof(PoolChunk) + 15) & ~size_t(15);
 
@@ -145,17 +156,26 @@ void ClearWords(uint64_t* words, size_t count) {
 
 bool PoolTake(uint32_t type_code, size_t record_size, void*& r_record) {
     Pool& pool = s_pools[type_code];
-    if (pool.slot_size == 0) {
-        pool.slot_size = (kSlotPrefix + record_size + 7) & ~size_t(7);
-        pool.slots = uint32_t((kChunkBytes - kChunkHeader) / pool.slot_size);
-    }
+    if (pool.slot_size == 0) pool.slot_size = (kSlotPrefix + record_size + 7) & ~size_t(7);
     if (!QVMemoryCountAllocation()) return QVErrorThrowOutOfMemory();
     PoolChunk* chunk = pool.room;
     if (chunk == nullptr) {
+        bool large = pool.chunks >= kChunksBeforeLarge;
+        size_t bytes = large ? kLargeChunkBytes : kChunkBytes;
         void* block;
-        if (!QVMemoryAllocatePoolBlock(kChunkBytes, block)) return QVErrorThrowOutOfMemory();
-        chunk = static_cast<PoolChunk*>(block);
-        *chunk = PoolChunk{&pool, nullptr, nullptr, nullptr, 0, pool.slots, false};
+        if (!QVMemoryAllocatePoolBlock(large ? bytes + kHugePageBytes : bytes, block))
+            return QVErrorThrowOutOfMemory();
+        void* start = block;
+        if (large) {
+            uintptr_t aligned =
+                (reinterpret_cast<uintptr_t>(block) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+            start = reinterpret_cast<void*>(aligned);
+            QVSMemoryAdviseHugePages(start, bytes);
+        }
+        chunk = static_cast<PoolChunk*>(start);
+        uint32_t slots = uint32_t((bytes - kChunkHeader) / pool.slot_size);
+        *chunk = PoolChunk{block, &pool, nullptr, nullptr, nullptr, 0, slots, slots, false};
+        pool.chunks += 1;
         ListChunk(pool, chunk);
     }
     void* slot;
@@ -164,7 +184,7 @@ bool PoolTake(uint32_t type_code, size_t record_size, void*& r_record) {
         chunk->free = chunk->free->next;
     } else {
         slot = reinterpret_cast<char*>(chunk) + kChunkHeader +
-               size_t(pool.slots - chunk->fresh) * pool.slot_size;
+               size_t(chunk->slots - chunk->fresh) * pool.slot_size;
         chunk->fresh -= 1;
     }
     chunk->live += 1;
@@ -186,7 +206,8 @@ void PoolGive(void* record) {
     if (!chunk->listed) ListChunk(pool, chunk);
     if (chunk->live == 0 && (chunk->previous != nullptr || chunk->next != nullptr)) {
         UnlistChunk(pool, chunk);
-        QVMemoryDeallocate(chunk);
+        pool.chunks -= 1;
+        QVMemoryDeallocate(chunk->block);
     }
 }
 
@@ -198,7 +219,8 @@ void PoolTrim(void) {
             PoolChunk* next = chunk->next;
             if (chunk->live == 0) {
                 UnlistChunk(pool, chunk);
-                QVMemoryDeallocate(chunk);
+                pool.chunks -= 1;
+                QVMemoryDeallocate(chunk->block);
             }
             chunk = next;
         }

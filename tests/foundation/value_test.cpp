@@ -443,6 +443,47 @@ TEST_F(ValueCoreTest, RecordsKeepTheirContentsThroughChurn) {
     QVErrorReset();
 }
 
+// Enough records that the pools move on to their large chunks: records in both sizes of
+// chunk keep their contents while every other one goes and comes back, and all of them go
+// back to the heap at the end (the sanitizers see any chunk lost or freed twice).
+TEST_F(ValueCoreTest, RecordsPastTheSmallChunksKeepTheirContents) {
+    constexpr int kCount = 400000;
+    std::vector<QVNumberRef> numbers(kCount, nullptr);
+    std::vector<QVStringRef> strings(kCount / 2, nullptr);
+    QVScopeExit release([&] {
+        for (QVNumberRef number : numbers)
+            QVValueRelease(number);
+        for (QVStringRef string : strings)
+            QVValueRelease(string);
+    });
+    auto make = [&](int i) {
+        if (!QVNumberCreateWithInteger(i, numbers[i])) return false;
+        if (i % 2 != 0) return true;
+        strings[i / 2] = MakeString(std::to_string(i).c_str());
+        return strings[i / 2] != nullptr;
+    };
+    auto check = [&] {
+        for (int i = 0; i < kCount; ++i) {
+            ASSERT_EQ(QVNumberFetchAsInteger(numbers[i]), i);
+            if (i % 2 == 0) {
+                ASSERT_EQ(Text(strings[i / 2]), std::to_string(i));
+            }
+        }
+    };
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_TRUE(make(i));
+    check();
+    for (int i = 0; i < kCount; i += 4) {
+        QVValueRelease(numbers[i]);
+        QVValueRelease(strings[i / 2]);
+        numbers[i] = nullptr;
+        strings[i / 2] = nullptr;
+    }
+    for (int i = 0; i < kCount; i += 4)
+        ASSERT_TRUE(make(i));
+    check();
+}
+
 TEST_F(ValueCoreTest, LiteralsAreInternedOnce) {
     QVStringRef a = QVSTR("literal");
     QVStringRef b = QVSTR("literal");
