@@ -483,8 +483,9 @@ QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, const QVSt
         // One colour for each colour bit of the mask, in index order.
         return kQVIOStatusError;
     }
-    for (uint32_t index = 0; index < 8; ++index) {
-        if ((mask & (1u << index)) == 0) continue;
+    // Only the bits set are visited, lowest first: most objects have none.
+    for (uint32_t bits = mask & 0xFFu; bits != 0; bits &= bits - 1) {
+        uint32_t index = uint32_t(__builtin_ctz(bits));
         QVColor color;
         QVAutoStringRef name;
         QV_TRY(QVIOReadColor(color, stream));
@@ -495,8 +496,8 @@ QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, const QVSt
     QV_TRY(QVIOReadInteger(r_additional, stream));
     uint32_t patterns = r_additional & kQVRecordPatternCount;
     if (patterns != uint32_t(CountBits(uint32_t(mask >> 8)))) return kQVIOStatusError;
-    for (uint32_t index = 0; index < 8; ++index) {
-        if ((mask & (0x100u << index)) == 0) continue;
+    for (uint32_t bits = (mask >> 8) & 0xFFu; bits != 0; bits &= bits - 1) {
+        uint32_t index = uint32_t(__builtin_ctz(bits));
         uint32_t image_id;
         QV_TRY(QVIOReadInteger(image_id, stream));
         if (!SetPatternId(index, image_id)) return kQVIOStatusError;
