@@ -2019,8 +2019,8 @@ QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
     QV_TRY_IO(QVObject::Load(stream, version, x_state));
     if (version <= kOldIconsVersion) {
         uint32_t icon, hilited = 0;
-        QV_TRY_IO(QVIOReadUInt32(icon, stream));
-        if ((flags_ & kQVButtonFlagHasIcons) != 0) QV_TRY_IO(QVIOReadUInt32(hilited, stream));
+        QV_TRY_IO(QVIOReadInteger(icon, stream));
+        if ((flags_ & kQVButtonFlagHasIcons) != 0) QV_TRY_IO(QVIOReadInteger(hilited, stream));
         if ((icon != 0 || hilited != 0) && EnsureIcons() == nullptr) return kQVIOStatusError;
         if (icons_ != nullptr) {
             icons_->ids[kQVButtonIconIcon] = icon;
@@ -2031,18 +2031,19 @@ QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
         if (EnsureIcons() == nullptr) return kQVIOStatusError;
         CloseShownIcon();
         for (uint32_t i = 0; i < 5; ++i)
-            QV_TRY_IO(QVIOReadUInt32(icons_->ids[i], stream));
+            QV_TRY_IO(QVIOReadInteger(icons_->ids[i], stream));
     }
     if ((flags_ & kQVButtonFlagHasLabel) != 0) {
         ReleaseIfAny(label_);
         label_ = nullptr;
         QV_TRY_IO(QVIOReadString(label_, stream, unicode, 2, from_mac));
     }
-    if ((flags_ & kQVButtonFlagHasLabelWidth) != 0) QV_TRY_IO(QVIOReadUInt16(label_width_, stream));
+    if ((flags_ & kQVButtonFlagHasLabelWidth) != 0)
+        QV_TRY_IO(QVIOReadInteger(label_width_, stream));
     if ((flags_ & kQVButtonFlagDefaultMargins) == 0) {
         for (int16_t* margin : {&left_margin_, &right_margin_, &top_margin_, &bottom_margin_}) {
             uint16_t value;
-            QV_TRY_IO(QVIOReadUInt16(value, stream));
+            QV_TRY_IO(QVIOReadInteger(value, stream));
             *margin = int16_t(value);
         }
         if (left_margin_ == kDefaultMargin && right_margin_ == kDefaultMargin &&
@@ -2059,29 +2060,29 @@ QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
         menu_text_ = text.Take();
     }
     uint8_t byte;
-    QV_TRY_IO(QVIOReadUInt8(byte, stream));
+    QV_TRY_IO(QVIOReadInteger(byte, stream));
     family_ = byte >> 4;
     menu_mouse_button_ = byte & 0xF;
-    QV_TRY_IO(QVIOReadUInt8(byte, stream));
+    QV_TRY_IO(QVIOReadInteger(byte, stream));
     menu_mode_ = byte > 5 ? uint8_t(byte + 1) : byte;
     bool has_menu =
         (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_)) || !QVStringIsEmpty(GetMenuText());
     if ((menu_mode_ == kMenuModeTabbed || menu_mode_ == kMenuModeOption) && has_menu)
-        QV_TRY_IO(QVIOReadUInt16(menu_history_, stream));
-    if ((flags_ & kQVButtonFlagHasMenuLines) != 0) QV_TRY_IO(QVIOReadUInt16(menu_lines_, stream));
+        QV_TRY_IO(QVIOReadInteger(menu_history_, stream));
+    if ((flags_ & kQVButtonFlagHasMenuLines) != 0) QV_TRY_IO(QVIOReadInteger(menu_lines_, stream));
     ReleaseIfAny(accelerator_text_);
     accelerator_text_ = nullptr;
     QV_TRY_IO(QVIOReadString(accelerator_text_, stream, unicode, 2, from_mac));
-    QV_TRY_IO(QVIOReadUInt16(accelerator_key_, stream));
+    QV_TRY_IO(QVIOReadInteger(accelerator_key_, stream));
     if (accelerator_key_ != 0 && accelerator_key_ < 256 && from_mac)
         accelerator_key_ = QVMacToNativeTable[accelerator_key_];
-    QV_TRY_IO(QVIOReadUInt8(accelerator_modifiers_, stream));
-    QV_TRY_IO(QVIOReadUInt8(mnemonic_, stream));
+    QV_TRY_IO(QVIOReadInteger(accelerator_modifiers_, stream));
+    QV_TRY_IO(QVIOReadInteger(mnemonic_, stream));
     if (version <= kOldLayoutVersion) UpgradeOldLayout();
     QV_TRY_IO(LoadPropertySets(stream, version, x_state));
     FreeCardData();
     for (;;) {
-        QV_TRY_IO(QVIOReadUInt8(byte, stream));
+        QV_TRY_IO(QVIOReadInteger(byte, stream));
         if (byte != kQVRecordTagButtonCardData) return QVIOPutBack(byte, stream);
         auto node = new (std::nothrow) QVCardData;
         if (node == nullptr) return kQVIOStatusError;

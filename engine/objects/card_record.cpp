@@ -23,7 +23,7 @@ QVIOStatus QVObjectPointer::Save(QVIOHandle* stream) const {
 
 QVIOStatus QVObjectPointer::Load(QVIOHandle* stream) {
     uint32_t id;
-    QVIOStatus status = QVIOReadUInt32(id, stream);
+    QVIOStatus status = QVIOReadInteger(id, stream);
     if (status == kQVIOStatusOk) SetId(id);
     return status;
 }
@@ -73,7 +73,7 @@ QVIOStatus QVCard::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& 
     if ((status = LoadPropertySets(stream, version, x_state)) != kQVIOStatusOk) return status;
     for (;;) {
         uint8_t tag;
-        if ((status = QVIOReadUInt8(tag, stream)) != kQVIOStatusOk) return status;
+        if ((status = QVIOReadInteger(tag, stream)) != kQVIOStatusOk) return status;
         if (tag != kQVRecordTagObjectPointer) return QVIOPutBack(tag, stream);
         auto pointer = new (std::nothrow) QVObjectPointer;
         if (pointer == nullptr) return kQVIOStatusError;
@@ -108,7 +108,7 @@ QVIOStatus QVCard::LoadControls(QVIOHandle* stream, uint32_t version, QVStackRea
     QVObjectPointer* pointer = head;
     do {
         uint8_t tag;
-        QVIOStatus status = QVIOReadUInt8(tag, stream);
+        QVIOStatus status = QVIOReadInteger(tag, stream);
         QVControl* control = nullptr;
         if (status == kQVIOStatusOk)
             status = QVObjectRecordLoadControl(tag, stream, version, x_state, control);

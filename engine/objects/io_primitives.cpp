@@ -31,15 +31,6 @@ T Swapped(T value) {
 }
 
 template <typename T>
-QVIOStatus ReadInteger(T& r_value, QVIOHandle* handle) {
-    using U = std::make_unsigned_t<T>;
-    U bits;
-    QVIOStatus status = QVIOReadField<sizeof bits>(&bits, handle);
-    if (status == kQVIOStatusOk) r_value = T(Swapped(bits));
-    return status;
-}
-
-template <typename T>
 QVIOStatus WriteInteger(T value, QVIOHandle* handle) {
     using U = std::make_unsigned_t<T>;
     U bits = Swapped(U(value));
@@ -263,7 +254,7 @@ bool QVIOHolds(QVIOHandle* handle, uint64_t count) {
 }
 
 QVIOStatus QVIOReadUInt8(uint8_t& r_value, QVIOHandle* handle) {
-    return QVIOReadField<1>(&r_value, handle);
+    return QVIOReadInteger(r_value, handle);
 }
 
 QVIOStatus QVIOReadInt8(int8_t& r_value, QVIOHandle* handle) {
@@ -271,11 +262,11 @@ QVIOStatus QVIOReadInt8(int8_t& r_value, QVIOHandle* handle) {
 }
 
 QVIOStatus QVIOReadUInt16(uint16_t& r_value, QVIOHandle* handle) {
-    return ReadInteger(r_value, handle);
+    return QVIOReadInteger(r_value, handle);
 }
 
 QVIOStatus QVIOReadInt16(int16_t& r_value, QVIOHandle* handle) {
-    return ReadInteger(r_value, handle);
+    return QVIOReadInteger(r_value, handle);
 }
 
 QVIOStatus QVIOReadUInt16Run(uint16_t* r_values, uint32_t count, QVIOHandle* handle) {
@@ -300,11 +291,11 @@ QVIOStatus QVIOReadUInt16Run(uint16_t* r_values, uint32_t count, QVIOHandle* han
 }
 
 QVIOStatus QVIOReadUInt32(uint32_t& r_value, QVIOHandle* handle) {
-    return ReadInteger(r_value, handle);
+    return QVIOReadInteger(r_value, handle);
 }
 
 QVIOStatus QVIOReadInt32(int32_t& r_value, QVIOHandle* handle) {
-    return ReadInteger(r_value, handle);
+    return QVIOReadInteger(r_value, handle);
 }
 
 QVIOStatus QVIOWriteUInt8(uint8_t value, QVIOHandle* handle) {
@@ -387,13 +378,13 @@ QVIOStatus QVIOWriteColor(const QVColor& color, QVIOHandle* handle) {
 
 QVIOStatus QVIOReadCompactLength(uint32_t& r_length, QVIOHandle* handle) {
     uint16_t first, second;
-    QVIOStatus status = QVIOReadUInt16(first, handle);
+    QVIOStatus status = QVIOReadInteger(first, handle);
     if (status != kQVIOStatusOk) return status;
     if ((first & 0x8000) == 0) {
         r_length = first;
         return kQVIOStatusOk;
     }
-    if ((status = QVIOReadUInt16(second, handle)) != kQVIOStatusOk) return status;
+    if ((status = QVIOReadInteger(second, handle)) != kQVIOStatusOk) return status;
     r_length = uint32_t(second) << 15 | (first & 0x7FFF);
     return kQVIOStatusOk;
 }
@@ -529,6 +520,17 @@ QVIOStatus QVIOWriteString(QVStringRef string, QVIOHandle* handle, bool unicode,
 QVIOStatus QVIOReadName(QVNameRef& r_name, QVIOHandle* handle, bool unicode, uint32_t width,
                         bool from_mac) {
     QVAutoStringRef text;
+    if (unicode) {
+        uint32_t length;
+        QV_TRY_IO(QVIOReadCompactLength(length, handle));
+        // Most objects have no name: the one empty name, without a string made for it.
+        if (length == 0 && kQVEmptyName != nullptr) {
+            r_name = QVValueRetain(kQVEmptyName);
+            return kQVIOStatusOk;
+        }
+        QV_TRY_IO(QVIOReadUTF8String(text.Out(), length, handle));
+        return QVNameCreate(text, r_name) ? kQVIOStatusOk : kQVIOStatusError;
+    }
     QVIOStatus status = QVIOReadString(text.Out(), handle, unicode, width, from_mac);
     if (status != kQVIOStatusOk) return status;
     return QVNameCreate(text, r_name) ? kQVIOStatusOk : kQVIOStatusError;

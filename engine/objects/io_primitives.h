@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/exec/tagged_values.h"
+#include "engine/objects/globals.h"
 #include "engine/platform/io_handle.h"
 #include "engine/script/geometry.h"
 #include "foundation/name.h"
@@ -120,3 +122,21 @@ void QVMapMacToNative(char* bytes, uint32_t length);
 bool QVIOHolds(QVIOHandle* handle, uint64_t count);
 
 }  // extern "C"
+
+// The integer reads above kept inline for the record loaders, where a stack file's objects are
+// mostly such fields: the same result and status, the value untouched on failure.
+template <typename T>
+[[nodiscard]] inline QVIOStatus QVIOReadInteger(T& r_value, QVIOHandle* handle) {
+    static_assert(std::is_integral_v<T> && sizeof(T) <= 4);
+    using U = std::make_unsigned_t<T>;
+    U bits;
+    QVIOStatus status = QVIOReadField<sizeof bits>(&bits, handle);
+    if (status != kQVIOStatusOk) return status;
+    if constexpr (sizeof bits == 2) {
+        if (gQVSwapBytes) bits = __builtin_bswap16(bits);
+    } else if constexpr (sizeof bits == 4) {
+        if (gQVSwapBytes) bits = __builtin_bswap32(bits);
+    }
+    r_value = T(bits);
+    return kQVIOStatusOk;
+}

@@ -187,6 +187,12 @@ QVObject::~QVObject() {
 }
 
 void QVObject::FreeAppearance() {
+    // Most objects, and every one being read, have nothing to free.
+    if (colors_ == nullptr && color_names_ == nullptr && patterns_ == nullptr &&
+        color_count_ == 0 && pattern_count_ == 0) {
+        color_mask_ = 0;
+        return;
+    }
     for (uint32_t i = 0; i < color_count_; ++i)
         if (color_names_[i] != nullptr) QVValueRelease(color_names_[i]);
     delete[] colors_;

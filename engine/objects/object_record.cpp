@@ -460,8 +460,8 @@ QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, const QVSt
                                     uint16_t& r_additional) {
     FreeAppearance();
     uint16_t mask, count;
-    QV_TRY(QVIOReadUInt16(mask, stream));
-    QV_TRY(QVIOReadUInt16(count, stream));
+    QV_TRY(QVIOReadInteger(mask, stream));
+    QV_TRY(QVIOReadInteger(count, stream));
     if (HoldsRecordColorTable()) {
         // The class's table: the colours in order, their names unused.
         QVColor* table = count != 0 ? new (std::nothrow) QVColor[count] : nullptr;
@@ -483,8 +483,9 @@ QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, const QVSt
         // One colour for each colour bit of the mask, in index order.
         return kQVIOStatusError;
     }
-    for (uint32_t index = 0; index < 8; ++index) {
-        if ((mask & (1u << index)) == 0) continue;
+    // Only the bits set are visited, lowest first: most objects have none.
+    for (uint32_t bits = mask & 0xFFu; bits != 0; bits &= bits - 1) {
+        uint32_t index = uint32_t(__builtin_ctz(bits));
         QVColor color;
         QVAutoStringRef name;
         QV_TRY(QVIOReadColor(color, stream));
@@ -492,13 +493,13 @@ QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, const QVSt
         if (!SetColor(index, color, QVStringIsEmpty(name) ? nullptr : name.Get()))
             return kQVIOStatusError;
     }
-    QV_TRY(QVIOReadUInt16(r_additional, stream));
+    QV_TRY(QVIOReadInteger(r_additional, stream));
     uint32_t patterns = r_additional & kQVRecordPatternCount;
     if (patterns != uint32_t(CountBits(uint32_t(mask >> 8)))) return kQVIOStatusError;
-    for (uint32_t index = 0; index < 8; ++index) {
-        if ((mask & (0x100u << index)) == 0) continue;
+    for (uint32_t bits = (mask >> 8) & 0xFFu; bits != 0; bits &= bits - 1) {
+        uint32_t index = uint32_t(__builtin_ctz(bits));
         uint32_t image_id;
-        QV_TRY(QVIOReadUInt32(image_id, stream));
+        QV_TRY(QVIOReadInteger(image_id, stream));
         if (!SetPatternId(index, image_id)) return kQVIOStatusError;
     }
     return kQVIOStatusOk;
@@ -508,26 +509,26 @@ QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
     bool unicode = version >= kUnicodeVersion;
     bool from_mac = x_state.translate_from_mac;
     QVAutoNameRef name;
-    QV_TRY(QVIOReadUInt32(id_, stream));
+    QV_TRY(QVIOReadInteger(id_, stream));
     QV_TRY(QVIOReadName(name.Out(), stream, unicode, 2, from_mac));
     SetName(name);
-    QV_TRY(QVIOReadUInt32(flags_, stream));
+    QV_TRY(QVIOReadInteger(flags_, stream));
 
     bool has_font_index = false;
     uint16_t font_index = 0;
     if ((flags_ & kQVObjectFlagWritingTextAttributes) != 0) {
         text_bits_ |= kQVObjectTextOwnAny;
         if (version >= kFontIndexVersion) {
-            QV_TRY(QVIOReadUInt16(font_index, stream));
-            QV_TRY(QVIOReadUInt16(text_height_, stream));
+            QV_TRY(QVIOReadInteger(font_index, stream));
+            QV_TRY(QVIOReadInteger(text_height_, stream));
             has_font_index = true;
         } else {
             QVAutoNameRef font;
             uint16_t size, style;
             QV_TRY(QVIOReadName(font.Out(), stream, false, 2, from_mac));
-            QV_TRY(QVIOReadUInt16(text_height_, stream));
-            QV_TRY(QVIOReadUInt16(size, stream));
-            QV_TRY(QVIOReadUInt16(style, stream));
+            QV_TRY(QVIOReadInteger(text_height_, stream));
+            QV_TRY(QVIOReadInteger(size, stream));
+            QV_TRY(QVIOReadInteger(style, stream));
             if (!SetTextAttributes(font, size, style)) return kQVIOStatusError;
         }
     } else {
@@ -552,16 +553,16 @@ QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
     rect_.height = rect[3];
     if (!unicode && (additional & kQVRecordPropertySets) != 0)
         QV_TRY(LoadDefaultPropertySetLegacy(stream, x_state));
-    if ((additional & kQVRecordBorderWidth) != 0) QV_TRY(QVIOReadUInt8(border_width_, stream));
-    if ((additional & kQVRecordShadowOffset) != 0) QV_TRY(QVIOReadInt8(shadow_offset_, stream));
+    if ((additional & kQVRecordBorderWidth) != 0) QV_TRY(QVIOReadInteger(border_width_, stream));
+    if ((additional & kQVRecordShadowOffset) != 0) QV_TRY(QVIOReadInteger(shadow_offset_, stream));
     if ((additional & kQVRecordToolTip) != 0) {
         QVAutoStringRef tip;
         QV_TRY(ReadToolTip(tip.Out(), stream, version, from_mac));
         if (tool_tip_ != nullptr) QVValueRelease(tool_tip_);
         tool_tip_ = tip.Take();
     }
-    if ((additional & kQVRecordAltId) != 0) QV_TRY(QVIOReadUInt16(alt_id_, stream));
-    if ((additional & kQVRecordInk) != 0) QV_TRY(QVIOReadUInt8(ink_, stream));
+    if ((additional & kQVRecordAltId) != 0) QV_TRY(QVIOReadInteger(alt_id_, stream));
+    if ((additional & kQVRecordInk) != 0) QV_TRY(QVIOReadInteger(ink_, stream));
     extra_flags_ =
         uint8_t(extra_flags_ & ~(kQVObjectExtraCantSelect | kQVObjectExtraHideFocusBorder));
     if ((additional & kQVRecordCantSelect) != 0) extra_flags_ |= kQVObjectExtraCantSelect;
@@ -574,10 +575,10 @@ QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
         SetScriptString(script);
         HideScript(this);
     }
-    if ((additional & kQVRecordOpacity) != 0) QV_TRY(QVIOReadUInt8(opacity_, stream));
+    if ((additional & kQVRecordOpacity) != 0) QV_TRY(QVIOReadInteger(opacity_, stream));
     if (version >= kCheckByteVersion) {
         uint8_t check;
-        QV_TRY(QVIOReadUInt8(check, stream));
+        QV_TRY(QVIOReadInteger(check, stream));
     }
     if (!has_font_index) {
         flags_ &= ~kQVObjectFlagWritingTextAttributes;
@@ -594,7 +595,7 @@ QVIOStatus QVObject::LoadExtendedArea(QVIOHandle* stream, uint32_t version,
                                       QVStackReadState& x_state) {
     bool unicode = version >= kUnicodeVersion;
     uint32_t length;
-    QV_TRY(QVIOReadUInt32(length, stream));
+    QV_TRY(QVIOReadInteger(length, stream));
     if (!QVIOHolds(stream, length)) return kQVIOStatusError;
     QVObjectInputStream* raw;
     if (!QVScriptKeyCreateInputStream(stream, length, unicode, raw)) return kQVIOStatusError;

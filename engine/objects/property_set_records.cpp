@@ -79,7 +79,7 @@ QVIOStatus QVObject::LoadPropertySets(QVIOHandle* stream, uint32_t version,
     QVCustomPropertySet* at = property_sets_;
     for (;;) {
         uint8_t tag;
-        QVIOStatus status = QVIOReadUInt8(tag, stream);
+        QVIOStatus status = QVIOReadInteger(tag, stream);
         if (status != kQVIOStatusOk) return status;
         if (tag != kQVRecordTagPropertySet) return QVIOPutBack(tag, stream);
         QVAutoNameRef name;

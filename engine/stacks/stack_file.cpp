@@ -454,7 +454,7 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
     bool from_mac = x_state.translate_from_mac;
     if (version < kShortHeaderFrom) flags_ |= kFlagLegacy;
     if (from_mac) state_ |= kStateMacText;
-    QV_TRY_IO(QVIOReadUInt32(icon_, stream));
+    QV_TRY_IO(QVIOReadInteger(icon_, stream));
     if (version < kTitlesFrom) {
         flags_ &= ~(uint32_t(kFlagTitle) | kQVStackFlagDecorationsSet);
     } else {
@@ -470,18 +470,18 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
             title_ = title.Take();
         }
         if ((flags_ & kQVStackFlagDecorationsSet) != 0) {
-            QV_TRY_IO(QVIOReadUInt16(decorations_, stream));
+            QV_TRY_IO(QVIOReadInteger(decorations_, stream));
             if ((decorations_ & kDecorationsShape) != 0 &&
                 (decorations_ & kDecorationsNoShape) == 0)
-                QV_TRY_IO(QVIOReadUInt32(window_shape_, stream));
+                QV_TRY_IO(QVIOReadInteger(window_shape_, stream));
         }
     }
     if (version < kNewFlagsFrom) flags_ &= ~kFlagsClearedBefore2300;
     if ((flags_ & kQVStackFlagResizable) != 0) {
-        QV_TRY_IO(QVIOReadUInt16(min_width_, stream));
-        QV_TRY_IO(QVIOReadUInt16(min_height_, stream));
-        QV_TRY_IO(QVIOReadUInt16(max_width_, stream));
-        QV_TRY_IO(QVIOReadUInt16(max_height_, stream));
+        QV_TRY_IO(QVIOReadInteger(min_width_, stream));
+        QV_TRY_IO(QVIOReadInteger(min_height_, stream));
+        QV_TRY_IO(QVIOReadInteger(max_width_, stream));
+        QV_TRY_IO(QVIOReadInteger(max_height_, stream));
         // The old default limit stands for none.
         if (max_width_ == 1280 && max_height_ == 1024) max_width_ = max_height_ = 65535;
     }
@@ -519,7 +519,7 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
             if (!QVStringIsEmpty(name)) colors->names[i] = name.Take();
         }
         uint8_t underline;
-        QV_TRY_IO(QVIOReadUInt8(underline, stream));
+        QV_TRY_IO(QVIOReadInteger(underline, stream));
         colors->underline = underline != 0;
     }
     QV_TRY_IO(LoadPropertySets(stream, version, x_state));
@@ -536,7 +536,7 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
     JoinedList cards, controls;
     for (;;) {
         uint8_t tag;
-        QV_TRY_IO(QVIOReadUInt8(tag, stream));
+        QV_TRY_IO(QVIOReadInteger(tag, stream));
         if (tag == kQVRecordTagCard) {
             auto card = new (std::nothrow) QVCard;
             if (card == nullptr) return kQVIOStatusError;
@@ -583,7 +583,7 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
 QVIOStatus QVStack::LoadSubstacks(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
     for (;;) {
         uint8_t tag;
-        QV_TRY_IO(QVIOReadUInt8(tag, stream));
+        QV_TRY_IO(QVIOReadInteger(tag, stream));
         if (tag != kQVRecordTagStack && tag != kQVRecordTagProtectedStack)
             return QVIOPutBack(tag, stream);
         QVStack* substack = nullptr;
@@ -755,8 +755,8 @@ QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name, QVObj
         return kQVIOStatusError;
     }
     uint8_t charset, second;
-    if (QVIOReadUInt8(charset, handle) != kQVIOStatusOk ||
-        QVIOReadUInt8(second, handle) != kQVIOStatusOk ||
+    if (QVIOReadInteger(charset, handle) != kQVIOStatusOk ||
+        QVIOReadInteger(second, handle) != kQVIOStatusOk ||
         QVIOSkipCString(handle, 2) != kQVIOStatusOk) {
         r_message = kCorrupted;
         return kQVIOStatusError;
@@ -775,7 +775,7 @@ QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name, QVObj
     stack->SetOwner(owner);
     uint8_t tag = 0;
     QVIOStatus status = stack->SetFileName(file_name != nullptr ? file_name : kQVEmptyString)
-                            ? QVIOReadUInt8(tag, handle)
+                            ? QVIOReadInteger(tag, handle)
                             : kQVIOStatusError;
     if (status == kQVIOStatusOk && tag != kQVRecordTagStack && tag != kQVRecordTagProtectedStack)
         status = kQVIOStatusError;
@@ -785,7 +785,7 @@ QVIOStatus QVStackFileReadStack(QVIOHandle* handle, QVStringRef file_name, QVObj
         status = stack->LoadSubstacks(handle, version, state);
     }
     uint8_t end = 1;
-    if (status == kQVIOStatusOk) status = QVIOReadUInt8(end, handle);
+    if (status == kQVIOStatusOk) status = QVIOReadInteger(end, handle);
     if (status != kQVIOStatusOk || end != 0) {
         DeleteStack(stack);
         r_message = kCorrupted;

@@ -176,21 +176,21 @@ QVIOStatus QVField::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
     QV_TRY_IO(QVObject::Load(stream, version, x_state));
     for (int16_t* margin : {&left_margin_, &right_margin_, &top_margin_, &bottom_margin_}) {
         uint16_t value;
-        QV_TRY_IO(QVIOReadUInt16(value, stream));
+        QV_TRY_IO(QVIOReadInteger(value, stream));
         *margin = int16_t(value);
     }
     uint16_t indent;
-    QV_TRY_IO(QVIOReadUInt16(indent, stream));
+    QV_TRY_IO(QVIOReadInteger(indent, stream));
     first_indent_ = int16_t(indent);
     if ((flags_ & kQVFieldFlagTabStops) != 0) {
         uint16_t count;
-        QV_TRY_IO(QVIOReadUInt16(count, stream));
+        QV_TRY_IO(QVIOReadInteger(count, stream));
         // Never more stops than the record has bytes for.
         if (uint64_t(count) * 2 > stream->GetLength() - QVIOTell(stream)) return kQVIOStatusError;
         uint16_t* stops = count != 0 ? new (std::nothrow) uint16_t[count] : nullptr;
         if (count != 0 && stops == nullptr) return kQVIOStatusError;
         for (uint16_t i = 0; i < count; ++i) {
-            QVIOStatus status = QVIOReadUInt16(stops[i], stream);
+            QVIOStatus status = QVIOReadInteger(stops[i], stream);
             if (status != kQVIOStatusOk) {
                 delete[] stops;
                 return status;
@@ -209,7 +209,7 @@ QVIOStatus QVField::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
     DeleteCardData();
     for (;;) {
         uint8_t tag;
-        QVIOStatus status = QVIOReadUInt8(tag, stream);
+        QVIOStatus status = QVIOReadInteger(tag, stream);
         // A record that ends its stream ends with its last per-card text or bar.
         if (status == kQVIOStatusEndOfStream || (status != kQVIOStatusOk && stream->IsAtEnd()))
             return kQVIOStatusOk;
