@@ -234,13 +234,19 @@ QVVariable* QVVariableReference::GetWholeBoundVariable(QVExecContext& context) {
 
 void QVVariableReference::Eval(QVExecContext& context, QVExecValue& r_value) {
     r_value = QVExecValueEmpty();
-    if (QVVariable* variable = GetWholeVariable(context)) {
-        // A number held inline is the value as it is.
-        const QVExecValue& held = variable->GetExecValue();
-        if (held.kind == kQVExecValueKindDouble && !variable->IsUnquotedLiteral()) {
-            r_value = held;
-            return;
-        }
+    QVVariable* variable = GetWholeVariable(context);
+    // A number held inline is the value as it is: this path keeps no frame of its own.
+    if (variable != nullptr && variable->GetExecValue().kind == kQVExecValueKindDouble &&
+        !variable->IsUnquotedLiteral()) {
+        r_value = variable->GetExecValue();
+        return;
+    }
+    EvalSlowly(context, variable, r_value);
+}
+
+void QVVariableReference::EvalSlowly(QVExecContext& context, QVVariable* variable,
+                                     QVExecValue& r_value) {
+    if (variable != nullptr) {
         if (!variable->EvalOnPath(context.GetCompareOptions(), kQVEmptyKeyPath, r_value)) {
             QVExecValueRelease(r_value);
             context.SetStatus(kQVExecStatusError);

@@ -487,8 +487,11 @@ void QVHandler::EnterFrame(QVHandlerFrame& x_frame) {
 void QVHandler::LeaveFrame(QVHandlerFrame& x_frame) {
     --execution_depth_;
     frame_ = x_frame.outer_;
-    TruncateNamedValues(locals_, local_count_, x_frame.declared_locals_);
-    TruncateNamedValues(constants_, constant_count_, x_frame.declared_constants_);
+    // Declarations made while the call ran are rare: the counts are compared first.
+    if (local_count_ != x_frame.declared_locals_)
+        TruncateNamedValues(locals_, local_count_, x_frame.declared_locals_);
+    if (constant_count_ != x_frame.declared_constants_)
+        TruncateNamedValues(constants_, constant_count_, x_frame.declared_constants_);
     x_frame.handler_ = nullptr;
 }
 

@@ -340,7 +340,17 @@ public:
     [[nodiscard]] bool ParseString(QVObject* object, QVStringRef script, bool tag_mode = false);
 
     // kQVExecStatusNormal and the handler, or kQVExecStatusNotFound.
-    [[nodiscard]] uint32_t FindHandler(uint32_t kind, QVNameRef name, QVHandler*& r_handler) const;
+    [[nodiscard]] uint32_t FindHandler(uint32_t kind, QVNameRef name, QVHandler*& r_handler) const {
+        // A call that repeats names its handler with the same name record: found inline.
+        if (kind >= 1 && kind <= kQVHandlerKindCount) {
+            QVHandler* recent = handlers_[kind - 1].recent;
+            if (recent != nullptr && recent->GetName() == name) {
+                r_handler = recent;
+                return kFoundStatus;
+            }
+        }
+        return SearchHandler(kind, name, r_handler);
+    }
     [[nodiscard]] bool HasHandler(uint32_t kind, QVNameRef name) const;
     // Appends the handler and sorts that kind's array again; false when memory runs out.
     [[nodiscard]] bool AddHandler(uint32_t kind, QVHandler* handler);
@@ -395,6 +405,12 @@ public:
 
 private:
     friend class QVHandler;
+
+    // kQVExecStatusNormal, which this header cannot see (checked where the search is).
+    static constexpr uint32_t kFoundStatus = 1;
+    // FindHandler past the handler found last.
+    [[nodiscard]] uint32_t SearchHandler(uint32_t kind, QVNameRef name,
+                                         QVHandler*& r_handler) const;
 
     struct HandlerArray {
         QVHandler** handlers = nullptr;

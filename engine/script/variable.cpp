@@ -193,10 +193,6 @@ bool QVVariable::StoreValueOnPath(QVSpan path, bool case_sensitive, QVValueRef v
     return ok;
 }
 
-void QVVariable::ClearValue() {
-    QVExecValueRelease(value_);
-}
-
 bool QVVariable::SetNativeChars(const char* chars, uint32_t length) {
     QVStringRef text;
     if (!QVStringCreateWithNativeChars(chars, length, text)) return false;

@@ -82,7 +82,7 @@ public:
     // Stores a copy. A non-empty path turns the value into a mutable array first (anything
     // else is lost) and makes the missing levels.
     [[nodiscard]] bool StoreValueOnPath(QVSpan path, bool case_sensitive, QVValueRef value);
-    void ClearValue();
+    void ClearValue() { QVExecValueRelease(value_); }
     // When the string cannot be made the value is left as it was.
     bool SetNativeChars(const char* chars, uint32_t length);
     [[nodiscard]] bool AssignNativeChars(const char* chars, uint32_t length) {
