@@ -459,22 +459,6 @@ bool QVHandler::NewGlobal(QVNameRef name) {
 
 // ---- Running --------------------------------------------------------------------------------
 
-QVHandlerFrame::~QVHandlerFrame() {
-    if (handler_ != nullptr) handler_->LeaveFrame(*this);
-    for (uint16_t i = 0; i < slot_count_; ++i)
-        if (slots_[i].container == nullptr) slots_[i].variable->~QVVariable();
-    for (uint16_t i = 0; i < local_count_; ++i) {
-        if (i >= arena_local_count_)
-            delete locals_[i];
-        else if (locals_[i] != nullptr)
-            locals_[i]->~QVVariable();
-    }
-    if (locals_on_heap_) QVMemoryDeallocate(locals_);
-    // The mark lives in the frame, which the release may free.
-    QVFrameArena::Mark mark = mark_;
-    gQVFrameArena.Release(mark);
-}
-
 void QVHandler::EnterFrame(QVHandlerFrame& x_frame) {
     x_frame.handler_ = this;
     x_frame.outer_ = frame_;
@@ -493,6 +477,22 @@ void QVHandler::LeaveFrame(QVHandlerFrame& x_frame) {
     if (constant_count_ != x_frame.declared_constants_)
         TruncateNamedValues(constants_, constant_count_, x_frame.declared_constants_);
     x_frame.handler_ = nullptr;
+}
+
+QVHandlerFrame::~QVHandlerFrame() {
+    if (handler_ != nullptr) handler_->LeaveFrame(*this);
+    for (uint16_t i = 0; i < slot_count_; ++i)
+        if (slots_[i].container == nullptr) slots_[i].variable->~QVVariable();
+    for (uint16_t i = 0; i < local_count_; ++i) {
+        if (i >= arena_local_count_)
+            delete locals_[i];
+        else if (locals_[i] != nullptr)
+            locals_[i]->~QVVariable();
+    }
+    if (locals_on_heap_) QVMemoryDeallocate(locals_);
+    // The mark lives in the frame, which the release may free.
+    QVFrameArena::Mark mark = mark_;
+    gQVFrameArena.Release(mark);
 }
 
 bool QVHandler::MakeLocals(QVHandlerFrame& x_frame) {

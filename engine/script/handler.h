@@ -272,13 +272,15 @@ private:
     [[gnu::noinline]] uint32_t StatementEnded(QVExecContext& context, QVStatement* statement,
                                               uint32_t status);
     [[nodiscard]] bool AppendParameter(QVNameRef name, bool by_reference);
-    [[nodiscard]] bool BindParameters(QVExecContext& context, QVParameter* parameters,
-                                      QVHandlerFrame& x_frame);
-    [[nodiscard]] bool MakeLocals(QVHandlerFrame& x_frame);
+    // These four are part of beginning and ending a call, inlined there (handler.cpp alone).
+    [[nodiscard, gnu::always_inline]] inline bool BindParameters(QVExecContext& context,
+                                                                 QVParameter* parameters,
+                                                                 QVHandlerFrame& x_frame);
+    [[nodiscard, gnu::always_inline]] inline bool MakeLocals(QVHandlerFrame& x_frame);
     [[nodiscard]] static bool GrowFrameLocals(QVHandlerFrame& x_frame);
     // The frame becomes the innermost running call; its destructor undoes this.
-    void EnterFrame(QVHandlerFrame& x_frame);
-    void LeaveFrame(QVHandlerFrame& x_frame);
+    [[gnu::always_inline]] inline void EnterFrame(QVHandlerFrame& x_frame);
+    [[gnu::always_inline]] inline void LeaveFrame(QVHandlerFrame& x_frame);
 
     QVHandlerList* handler_list_ = nullptr;
     QVStatement* statements_ = nullptr;
