@@ -363,7 +363,8 @@ void QVHandlerCall::FinishCall(Record* record, uint32_t result) {
                                   hook_status == kQVExecStatusExitHandler
                               ? uint32_t(kQVExecStatusNormal)
                               : hook_status);
-    QVParameterListClearValues(parameters_);
+    for (QVParameter* p = parameters_; p != nullptr; p = p->next)
+        p->Clear();
     for (uint16_t i = 0; i < variable_count_ && record->containers != nullptr; ++i)
         record->containers[i].~QVContainer();
     QVFrameArena::Mark mark = record->mark;

@@ -74,11 +74,6 @@ bool IsSoleHolder(QVValueRef value) {
 
 }  // namespace
 
-QVVariable::~QVVariable() {
-    QVExecValueRelease(value_);
-    QVValueRelease(name_);
-}
-
 void QVVariable::Adopt(QVValueRef value) {
     QVExecValueRelease(value_);
     QVExecValueAdoptValueRef(value_, value);

@@ -41,7 +41,10 @@ public:
     explicit QVVariable(QVNameRef name)
         : name_(name != nullptr ? static_cast<QVNameRef>(QVValueRetain(name)) : nullptr) {}
     // Releases the value and the name; the owner frees the record.
-    ~QVVariable();
+    ~QVVariable() {
+        QVExecValueRelease(value_);
+        QVValueRelease(name_);
+    }
     QVVariable(const QVVariable&) = delete;
     QVVariable& operator=(const QVVariable&) = delete;
 
