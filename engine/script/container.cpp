@@ -234,25 +234,24 @@ QVVariable* QVVariableReference::GetWholeBoundVariable(QVExecContext& context) {
 
 void QVVariableReference::Eval(QVExecContext& context, QVExecValue& r_value) {
     r_value = QVExecValueEmpty();
-    QVVariable* variable = GetWholeVariable(context);
-    // A number held inline is the value as it is: this path keeps no frame of its own.
-    if (variable != nullptr && variable->GetExecValue().kind == kQVExecValueKindDouble &&
-        !variable->IsUnquotedLiteral()) {
-        r_value = variable->GetExecValue();
-        return;
-    }
-    EvalSlowly(context, variable, r_value);
-}
-
-void QVVariableReference::EvalSlowly(QVExecContext& context, QVVariable* variable,
-                                     QVExecValue& r_value) {
-    if (variable != nullptr) {
+    // A variable named whole is read here, a number held inline as it is; the rest, with its
+    // container, out of line so that this path keeps a small frame.
+    if (QVVariable* variable = GetWholeVariable(context)) {
+        if (variable->GetExecValue().kind == kQVExecValueKindDouble &&
+            !variable->IsUnquotedLiteral()) {
+            r_value = variable->GetExecValue();
+            return;
+        }
         if (!variable->EvalOnPath(context.GetCompareOptions(), kQVEmptyKeyPath, r_value)) {
             QVExecValueRelease(r_value);
             context.SetStatus(kQVExecStatusError);
         }
         return;
     }
+    EvalThroughKeys(context, r_value);
+}
+
+void QVVariableReference::EvalThroughKeys(QVExecContext& context, QVExecValue& r_value) {
     if (HasOneOwnKey()) {
         EvalAtOneKey(context, r_value);
         return;
