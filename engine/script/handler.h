@@ -84,8 +84,9 @@ class QVHandlerFrame {
 public:
     explicit QVHandlerFrame(const QVFrameArena::Mark& mark) : mark_(mark) {}
     // Leaves the handler's running calls when it entered them, dropping the declarations made
-    // while the call ran, and deletes the slots and locals the call made.
-    ~QVHandlerFrame();
+    // while the call ran, and deletes the slots and locals the call made. Inlined where a call
+    // ends (handler.cpp alone makes frames).
+    [[gnu::always_inline]] inline ~QVHandlerFrame();
     QVHandlerFrame(const QVHandlerFrame&) = delete;
     QVHandlerFrame& operator=(const QVHandlerFrame&) = delete;
 
