@@ -171,29 +171,7 @@ bool QVEvalCompareNumbers(QVExecContext& context, uint32_t test, const QVExecVal
 }
 
 bool QVEvalCompareReals(uint32_t test, double x, double y, bool& r_answer) {
-    if (std::isnan(x) || std::isnan(y)) return false;
-    int32_t order = NumbersAreEqual(x, y) ? 0 : x < y ? -1 : 1;
-    switch (test) {
-        case kQVComparisonEqual:
-            r_answer = order == 0;
-            break;
-        case kQVComparisonNotEqual:
-            r_answer = order != 0;
-            break;
-        case kQVComparisonLess:
-            r_answer = order < 0;
-            break;
-        case kQVComparisonLessOrEqual:
-            r_answer = order <= 0;
-            break;
-        case kQVComparisonGreater:
-            r_answer = order > 0;
-            break;
-        default:
-            r_answer = order >= 0;
-            break;
-    }
-    return true;
+    return QVCompareRealsInline(test, x, y, r_answer);
 }
 
 bool QVEvalEqual(QVExecContext& context, QVValueRef left, QVValueRef right) {

@@ -3,6 +3,7 @@
 // element by element; the logical operators and the type and key tests of "is".
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "engine/script/exec_value.h"
@@ -79,3 +80,41 @@ enum QVComparisonTest : uint32_t {
 [[nodiscard]] bool QVEvalIsNotAmongKeys(QVExecContext& context, QVNameRef key, QVArrayRef array);
 
 }  // extern "C"
+
+// QVEvalCompareReals inline, for the operators that compare numbers on every evaluation.
+[[nodiscard]] inline bool QVCompareRealsInline(uint32_t test, double x, double y, bool& r_answer) {
+    if (std::isnan(x) || std::isnan(y)) return false;
+    int32_t order;
+    if (x == y) {
+        order = 0;
+    } else {
+        double ax = std::fabs(x), ay = std::fabs(y);
+        double m = ax < ay ? ax : ay;
+        double d = std::fabs(x - y);
+        bool tiny = m < kQVNumericTolerance && d < kQVNumericTolerance;
+        // Apart by at least the smaller magnitude, the quotient is at least 1: no division.
+        bool equal = d >= m ? tiny : d / m < kQVNumericTolerance || tiny;
+        order = equal ? 0 : x < y ? -1 : 1;
+    }
+    switch (test) {
+        case kQVComparisonEqual:
+            r_answer = order == 0;
+            break;
+        case kQVComparisonNotEqual:
+            r_answer = order != 0;
+            break;
+        case kQVComparisonLess:
+            r_answer = order < 0;
+            break;
+        case kQVComparisonLessOrEqual:
+            r_answer = order <= 0;
+            break;
+        case kQVComparisonGreater:
+            r_answer = order > 0;
+            break;
+        default:
+            r_answer = order >= 0;
+            break;
+    }
+    return true;
+}

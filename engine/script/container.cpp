@@ -234,11 +234,12 @@ QVVariable* QVVariableReference::GetWholeBoundVariable(QVExecContext& context) {
 
 void QVVariableReference::Eval(QVExecContext& context, QVExecValue& r_value) {
     r_value = QVExecValueEmpty();
+    // A variable named whole is read here, a number held inline as it is; the rest, with its
+    // container, out of line so that this path keeps a small frame.
     if (QVVariable* variable = GetWholeVariable(context)) {
-        // A number held inline is the value as it is.
-        const QVExecValue& held = variable->GetExecValue();
-        if (held.kind == kQVExecValueKindDouble && !variable->IsUnquotedLiteral()) {
-            r_value = held;
+        if (variable->GetExecValue().kind == kQVExecValueKindDouble &&
+            !variable->IsUnquotedLiteral()) {
+            r_value = variable->GetExecValue();
             return;
         }
         if (!variable->EvalOnPath(context.GetCompareOptions(), kQVEmptyKeyPath, r_value)) {
@@ -247,6 +248,10 @@ void QVVariableReference::Eval(QVExecContext& context, QVExecValue& r_value) {
         }
         return;
     }
+    EvalThroughKeys(context, r_value);
+}
+
+void QVVariableReference::EvalThroughKeys(QVExecContext& context, QVExecValue& r_value) {
     if (HasOneOwnKey()) {
         EvalAtOneKey(context, r_value);
         return;

@@ -156,6 +156,8 @@ private:
     // The same for a key expression just evaluated into x_value (consumed).
     [[nodiscard]] bool AppendEvaluatedKey(QVExecContext& context, QVContainer& container,
                                           QVExecValue& x_value);
+    // Eval of a reference that names no variable whole.
+    [[gnu::noinline]] void EvalThroughKeys(QVExecContext& context, QVExecValue& r_value);
     // Eval for a reference of one own key.
     void EvalAtOneKey(QVExecContext& context, QVExecValue& r_value);
     // Reads and stores that walk the indexes one by one ask ahead for the next element.

@@ -20,12 +20,3 @@ void QVResetExecutionGlobals(void) {
 }
 
 }  // extern "C"
-
-QVExecContextStackScope::QVExecContextStackScope(QVExecContext& context)
-    : pushed_(gQVExecContextStack.count < QVExecContextStack::kCapacity) {
-    if (pushed_) gQVExecContextStack.contexts[gQVExecContextStack.count++] = &context;
-}
-
-QVExecContextStackScope::~QVExecContextStackScope() {
-    if (pushed_) gQVExecContextStack.count -= 1;
-}

@@ -33,8 +33,14 @@ void QVResetExecutionGlobals(void);
 // Records a sender's running context for the length of the send, when there is room.
 class QVExecContextStackScope {
 public:
-    explicit QVExecContextStackScope(QVExecContext& context);
-    ~QVExecContextStackScope();
+    // Inline: every handler call makes one.
+    explicit QVExecContextStackScope(QVExecContext& context)
+        : pushed_(gQVExecContextStack.count < QVExecContextStack::kCapacity) {
+        if (pushed_) gQVExecContextStack.contexts[gQVExecContextStack.count++] = &context;
+    }
+    ~QVExecContextStackScope() {
+        if (pushed_) gQVExecContextStack.count -= 1;
+    }
     QVExecContextStackScope(const QVExecContextStackScope&) = delete;
     QVExecContextStackScope& operator=(const QVExecContextStackScope&) = delete;
 

@@ -116,7 +116,10 @@ QVExecContext::QVExecContext(const QVExecContext& other, QVObject* object) : QVE
 }
 
 QVExecContext::~QVExecContext() {
-    ReleaseDelimiters();
+    // Nearly every context ends with the default delimiters, which hold no reference.
+    if (item_delimiter_ != kQVCommaString || column_delimiter_ != kQVTabString ||
+        line_delimiter_ != kQVLineEndString || row_delimiter_ != kQVLineEndString)
+        ReleaseDelimiters();
     if (object_ != nullptr) object_->Release();
 }
 

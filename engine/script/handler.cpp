@@ -459,6 +459,26 @@ bool QVHandler::NewGlobal(QVNameRef name) {
 
 // ---- Running --------------------------------------------------------------------------------
 
+void QVHandler::EnterFrame(QVHandlerFrame& x_frame) {
+    x_frame.handler_ = this;
+    x_frame.outer_ = frame_;
+    x_frame.declared_locals_ = local_count_;
+    x_frame.declared_constants_ = constant_count_;
+    frame_ = &x_frame;
+    ++execution_depth_;
+}
+
+void QVHandler::LeaveFrame(QVHandlerFrame& x_frame) {
+    --execution_depth_;
+    frame_ = x_frame.outer_;
+    // Declarations made while the call ran are rare: the counts are compared first.
+    if (local_count_ != x_frame.declared_locals_)
+        TruncateNamedValues(locals_, local_count_, x_frame.declared_locals_);
+    if (constant_count_ != x_frame.declared_constants_)
+        TruncateNamedValues(constants_, constant_count_, x_frame.declared_constants_);
+    x_frame.handler_ = nullptr;
+}
+
 QVHandlerFrame::~QVHandlerFrame() {
     if (handler_ != nullptr) handler_->LeaveFrame(*this);
     for (uint16_t i = 0; i < slot_count_; ++i)
@@ -473,23 +493,6 @@ QVHandlerFrame::~QVHandlerFrame() {
     // The mark lives in the frame, which the release may free.
     QVFrameArena::Mark mark = mark_;
     gQVFrameArena.Release(mark);
-}
-
-void QVHandler::EnterFrame(QVHandlerFrame& x_frame) {
-    x_frame.handler_ = this;
-    x_frame.outer_ = frame_;
-    x_frame.declared_locals_ = local_count_;
-    x_frame.declared_constants_ = constant_count_;
-    frame_ = &x_frame;
-    ++execution_depth_;
-}
-
-void QVHandler::LeaveFrame(QVHandlerFrame& x_frame) {
-    --execution_depth_;
-    frame_ = x_frame.outer_;
-    TruncateNamedValues(locals_, local_count_, x_frame.declared_locals_);
-    TruncateNamedValues(constants_, constant_count_, x_frame.declared_constants_);
-    x_frame.handler_ = nullptr;
 }
 
 bool QVHandler::MakeLocals(QVHandlerFrame& x_frame) {

@@ -84,8 +84,9 @@ class QVHandlerFrame {
 public:
     explicit QVHandlerFrame(const QVFrameArena::Mark& mark) : mark_(mark) {}
     // Leaves the handler's running calls when it entered them, dropping the declarations made
-    // while the call ran, and deletes the slots and locals the call made.
-    ~QVHandlerFrame();
+    // while the call ran, and deletes the slots and locals the call made. Inlined where a call
+    // ends (handler.cpp alone makes frames).
+    [[gnu::always_inline]] inline ~QVHandlerFrame();
     QVHandlerFrame(const QVHandlerFrame&) = delete;
     QVHandlerFrame& operator=(const QVHandlerFrame&) = delete;
 
@@ -272,13 +273,15 @@ private:
     [[gnu::noinline]] uint32_t StatementEnded(QVExecContext& context, QVStatement* statement,
                                               uint32_t status);
     [[nodiscard]] bool AppendParameter(QVNameRef name, bool by_reference);
-    [[nodiscard]] bool BindParameters(QVExecContext& context, QVParameter* parameters,
-                                      QVHandlerFrame& x_frame);
-    [[nodiscard]] bool MakeLocals(QVHandlerFrame& x_frame);
+    // These four are part of beginning and ending a call, inlined there (handler.cpp alone).
+    [[nodiscard, gnu::always_inline]] inline bool BindParameters(QVExecContext& context,
+                                                                 QVParameter* parameters,
+                                                                 QVHandlerFrame& x_frame);
+    [[nodiscard, gnu::always_inline]] inline bool MakeLocals(QVHandlerFrame& x_frame);
     [[nodiscard]] static bool GrowFrameLocals(QVHandlerFrame& x_frame);
     // The frame becomes the innermost running call; its destructor undoes this.
-    void EnterFrame(QVHandlerFrame& x_frame);
-    void LeaveFrame(QVHandlerFrame& x_frame);
+    [[gnu::always_inline]] inline void EnterFrame(QVHandlerFrame& x_frame);
+    [[gnu::always_inline]] inline void LeaveFrame(QVHandlerFrame& x_frame);
 
     QVHandlerList* handler_list_ = nullptr;
     QVStatement* statements_ = nullptr;
@@ -340,7 +343,17 @@ public:
     [[nodiscard]] bool ParseString(QVObject* object, QVStringRef script, bool tag_mode = false);
 
     // kQVExecStatusNormal and the handler, or kQVExecStatusNotFound.
-    [[nodiscard]] uint32_t FindHandler(uint32_t kind, QVNameRef name, QVHandler*& r_handler) const;
+    [[nodiscard]] uint32_t FindHandler(uint32_t kind, QVNameRef name, QVHandler*& r_handler) const {
+        // A call that repeats names its handler with the same name record: found inline.
+        if (kind >= 1 && kind <= kQVHandlerKindCount) {
+            QVHandler* recent = handlers_[kind - 1].recent;
+            if (recent != nullptr && recent->GetName() == name) {
+                r_handler = recent;
+                return kFoundStatus;
+            }
+        }
+        return SearchHandler(kind, name, r_handler);
+    }
     [[nodiscard]] bool HasHandler(uint32_t kind, QVNameRef name) const;
     // Appends the handler and sorts that kind's array again; false when memory runs out.
     [[nodiscard]] bool AddHandler(uint32_t kind, QVHandler* handler);
@@ -395,6 +408,12 @@ public:
 
 private:
     friend class QVHandler;
+
+    // kQVExecStatusNormal, which this header cannot see (checked where the search is).
+    static constexpr uint32_t kFoundStatus = 1;
+    // FindHandler past the handler found last.
+    [[nodiscard]] uint32_t SearchHandler(uint32_t kind, QVNameRef name,
+                                         QVHandler*& r_handler) const;
 
     struct HandlerArray {
         QVHandler** handlers = nullptr;

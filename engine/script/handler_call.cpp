@@ -70,8 +70,8 @@ bool IsHandled(uint32_t status) {
 
 namespace {
 
-// The value the function returned, out of line so that the frame of the call stays small.
-[[gnu::noinline]] void TakeReturnedValue(QVExecContext& context, QVExecValue& r_value) {
+// The value the function returned; part of the end of the call, whose frame nests no further.
+[[gnu::always_inline]] inline void TakeReturnedValue(QVExecContext& context, QVExecValue& r_value) {
     QVValueRef value;
     if (gQVResultMode == kQVResultModeReturnError || gQVResultVariable == nullptr) {
         gQVResultMode = kQVResultModePlain;
@@ -316,17 +316,6 @@ namespace {
 
 }  // namespace
 
-void QVHandlerCall::Finish(Record* record, uint32_t result) {
-    QVExecContext& context = *record->context;
-    QVExecValue* returned = record->returned;
-    QVHandlerCallStatement* statement = record->statement;
-    record->call->FinishCall(record, result);
-    if (statement != nullptr)
-        statement->Settle(context);
-    else if (!context.HasError())
-        TakeReturnedValue(context, *returned);
-}
-
 void QVHandlerCall::FinishCall(Record* record, uint32_t result) {
     QVExecContext& context = *record->context;
     uint16_t line = record->line;
@@ -363,11 +352,23 @@ void QVHandlerCall::FinishCall(Record* record, uint32_t result) {
                                   hook_status == kQVExecStatusExitHandler
                               ? uint32_t(kQVExecStatusNormal)
                               : hook_status);
-    QVParameterListClearValues(parameters_);
+    for (QVParameter* p = parameters_; p != nullptr; p = p->next)
+        p->Clear();
     for (uint16_t i = 0; i < variable_count_ && record->containers != nullptr; ++i)
         record->containers[i].~QVContainer();
     QVFrameArena::Mark mark = record->mark;
     gQVFrameArena.Release(mark);
+}
+
+void QVHandlerCall::Finish(Record* record, uint32_t result) {
+    QVExecContext& context = *record->context;
+    QVExecValue* returned = record->returned;
+    QVHandlerCallStatement* statement = record->statement;
+    record->call->FinishCall(record, result);
+    if (statement != nullptr)
+        statement->Settle(context);
+    else if (!context.HasError())
+        TakeReturnedValue(context, *returned);
 }
 
 // Inlined into both forms. A handler run directly ends the call itself (QVHandler::ExecCall):

@@ -73,8 +73,8 @@ private:
     // directly.
     void MakeCall(Record* record);
     // Settles the status of a direct call, lets a built-in command set take a call no handler
-    // took, and releases what the call kept.
-    void FinishCall(Record* record, uint32_t result);
+    // took, and releases what the call kept. Part of Finish, inlined there.
+    [[gnu::always_inline]] inline void FinishCall(Record* record, uint32_t result);
 
     enum : uint8_t {
         kLookedUp = 1,

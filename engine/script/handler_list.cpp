@@ -295,14 +295,10 @@ bool QVHandlerList::Insert(uint32_t kind, QVHandler* handler, bool allow_same_na
 
 // ---- Handlers -------------------------------------------------------------------------------
 
-uint32_t QVHandlerList::FindHandler(uint32_t kind, QVNameRef name, QVHandler*& r_handler) const {
+uint32_t QVHandlerList::SearchHandler(uint32_t kind, QVNameRef name, QVHandler*& r_handler) const {
+    static_assert(kFoundStatus == kQVExecStatusNormal);
     if (kind < 1 || kind > kQVHandlerKindCount) return kQVExecStatusNotFound;
     const HandlerArray& array = handlers_[kind - 1];
-    // A call that repeats names its handler with the same name record.
-    if (array.recent != nullptr && array.recent->GetName() == name) {
-        r_handler = array.recent;
-        return kQVExecStatusNormal;
-    }
     if ((array.name_bits & NameBit(name)) == 0) return kQVExecStatusNotFound;
     uint32_t low = 0, high = array.count;
     while (low < high) {

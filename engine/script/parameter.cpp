@@ -72,12 +72,6 @@ void QVParameter::SetValueRefInContext(QVExecContext&, QVValueRef value) {
     SetValueRef(value);
 }
 
-void QVParameter::SetExecValue(QVExecValue& x_value) {
-    QVExecValueRelease(value_);
-    value_ = x_value;
-    x_value = QVExecValueEmpty();
-}
-
 bool QVParameter::SetExecValueCopy(QVExecContext&, const QVExecValue& value) {
     QVExecValue copy;
     if (!QVExecValueCopy(value, copy)) return false;
@@ -99,12 +93,7 @@ void QVParameter::SetRectangle(QVRectangle rectangle) {
     value_.kind = kQVExecValueKindRectangle;
 }
 
-void QVParameter::Clear() {
-    container_ = nullptr;
-    QVExecValueRelease(value_);
-}
-
-bool QVParameter::EvalValue(QVExecContext& context, QVExecValue& r_value) {
+bool QVParameter::EvalValueOutOfLine(QVExecContext& context, QVExecValue& r_value) {
     if (container_ != nullptr) return container_->EvalValue(context, r_value);
     if (!QVExecValueCopy(value_, r_value)) {
         context.SetStatus(kQVExecStatusError);

@@ -48,8 +48,13 @@ public:
     // The value, retained, replaces the old one; its kind follows the value's type.
     void SetValueRef(QVValueRef value);
     void SetValueRefInContext(QVExecContext& context, QVValueRef value);
-    // Takes the execution value over: afterwards the source is empty.
-    void SetExecValue(QVExecValue& x_value);
+    // Takes the execution value over: afterwards the source is empty. Inline, as every call
+    // passes its arguments through it.
+    void SetExecValue(QVExecValue& x_value) {
+        QVExecValueRelease(value_);
+        value_ = x_value;
+        x_value = QVExecValueEmpty();
+    }
     [[nodiscard]] bool SetExecValueCopy(QVExecContext& context, const QVExecValue& value);
     void SetReal(double number);
     void SetRectangle(QVRectangle rectangle);
@@ -57,10 +62,21 @@ public:
     void SetContainer(QVContainer* container) { container_ = container; }
     QVContainer* GetContainer() const { return container_; }
     // Drops the binding (never touching the container's variable) and the value.
-    void Clear();
+    void Clear() {
+        container_ = nullptr;
+        QVExecValueRelease(value_);
+    }
 
-    // Through the container when there is one, else a copy of the value.
-    [[nodiscard]] bool EvalValue(QVExecContext& context, QVExecValue& r_value);
+    // Through the container when there is one, else a copy of the value; a value with no
+    // reference to copy is read inline.
+    [[nodiscard]] bool EvalValue(QVExecContext& context, QVExecValue& r_value) {
+        if (container_ == nullptr &&
+            (value_.kind > kQVExecValueKindNumberRef || value_.valueref_value == nullptr)) {
+            r_value = value_;
+            return true;
+        }
+        return EvalValueOutOfLine(context, r_value);
+    }
     // The same as a value reference; the empty string when the parameter holds nothing.
     [[nodiscard]] bool CopyValue(QVExecContext& context, QVValueRef& r_value);
     // Converts the value in place to a value reference with the default settings and answers
@@ -78,6 +94,8 @@ public:
     uint16_t column = 0;
 
 private:
+    [[nodiscard]] bool EvalValueOutOfLine(QVExecContext& context, QVExecValue& r_value);
+
     bool in_arena_ = QVParseNodeInArena(this);
 
 public:

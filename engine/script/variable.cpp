@@ -74,11 +74,6 @@ bool IsSoleHolder(QVValueRef value) {
 
 }  // namespace
 
-QVVariable::~QVVariable() {
-    QVExecValueRelease(value_);
-    QVValueRelease(name_);
-}
-
 void QVVariable::Adopt(QVValueRef value) {
     QVExecValueRelease(value_);
     QVExecValueAdoptValueRef(value_, value);
@@ -191,10 +186,6 @@ bool QVVariable::StoreValueOnPath(QVSpan path, bool case_sensitive, QVValueRef v
               QVArrayStoreValueOnPathSpan(value_.arrayref_value, case_sensitive, path, copy);
     QVValueRelease(copy);
     return ok;
-}
-
-void QVVariable::ClearValue() {
-    QVExecValueRelease(value_);
 }
 
 bool QVVariable::SetNativeChars(const char* chars, uint32_t length) {

@@ -41,7 +41,10 @@ public:
     explicit QVVariable(QVNameRef name)
         : name_(name != nullptr ? static_cast<QVNameRef>(QVValueRetain(name)) : nullptr) {}
     // Releases the value and the name; the owner frees the record.
-    ~QVVariable();
+    ~QVVariable() {
+        QVExecValueRelease(value_);
+        QVValueRelease(name_);
+    }
     QVVariable(const QVVariable&) = delete;
     QVVariable& operator=(const QVVariable&) = delete;
 
@@ -82,7 +85,7 @@ public:
     // Stores a copy. A non-empty path turns the value into a mutable array first (anything
     // else is lost) and makes the missing levels.
     [[nodiscard]] bool StoreValueOnPath(QVSpan path, bool case_sensitive, QVValueRef value);
-    void ClearValue();
+    void ClearValue() { QVExecValueRelease(value_); }
     // When the string cannot be made the value is left as it was.
     bool SetNativeChars(const char* chars, uint32_t length);
     [[nodiscard]] bool AssignNativeChars(const char* chars, uint32_t length) {

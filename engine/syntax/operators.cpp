@@ -801,7 +801,7 @@ private:
         double literal;
         if (a.kind != kQVExecValueKindDouble ||
             !right_number_.Get(context.GetConvertOctals(), right, literal) ||
-            !QVEvalCompareReals(test_, a.double_value, literal, answer))
+            !QVCompareRealsInline(test_, a.double_value, literal, answer))
             return false;
         SetBool(r_value, answer);
         return true;

@@ -76,6 +76,12 @@ TEST_F(OperatorTest, NumbersComparedWithNumberLiterals) {
          "  put (4 + 4 = 010) & \",\" after s\n end repeat\n put s",
          "false,true,\n"},
         {" put (1 + 1 < \"abc\") && (1 + 1 = \"2.0\")", "true true\n"},
+        // Within the tolerance a number equals the literal in every one of the six tests.
+        {" put 0.1 + 0.2 into x\n put (x = 0.3) && (x <> 0.3) && (x < 0.3) && (x <= 0.3) && "
+         "(x > 0.3) && (x >= 0.3)",
+         "true false false true false true\n"},
+        {" put 3 into x\n put (x = 2) && (x <> 2) && (x < 2) && (x <= 2) && (x > 2) && (x >= 2)",
+         "false true false false true true\n"},
     };
     Check(*this, cases, sizeof cases / sizeof *cases);
 }
