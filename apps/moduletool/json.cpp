@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "externals/sdk/json_quote.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
 #include "foundation/data.h"
@@ -339,44 +340,6 @@ std::string Description(QVValueRef value) {
     return Utf8Of(text);
 }
 
-void Quote(std::string& out, const std::string& bytes) {
-    out += '"';
-    for (unsigned char c : bytes) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (c < 0x20) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                    out += escape;
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    out += '"';
-}
-
 // The shortest text that reads back the same double, with ".0" when it would look whole.
 std::string Real(double value) {
     if (std::isnan(value)) return "NaN";
@@ -397,7 +360,7 @@ void WriteTagged(std::string& out, const char* tag, const std::string& text) {
     out += "{\"";
     out += tag;
     out += "\":";
-    Quote(out, text);
+    XJJsonQuote(out, text);
     out += '}';
 }
 
@@ -422,10 +385,10 @@ void Write(std::string& out, QVValueRef value, int depth) {
             return;
         }
         case kQVValueTypeCodeString:
-            Quote(out, Utf8Of(static_cast<QVStringRef>(value)));
+            XJJsonQuote(out, Utf8Of(static_cast<QVStringRef>(value)));
             return;
         case kQVValueTypeCodeName:
-            Quote(out, Utf8Of(QVNameGetString(static_cast<QVNameRef>(value))));
+            XJJsonQuote(out, Utf8Of(QVNameGetString(static_cast<QVNameRef>(value))));
             return;
         case kQVValueTypeCodeData: {
             auto data = static_cast<QVDataRef>(value);
@@ -461,7 +424,7 @@ void Write(std::string& out, QVValueRef value, int depth) {
             while (QVArrayIterate(array, position, key, element)) {
                 if (!first) out += ',';
                 first = false;
-                Quote(out, Utf8Of(QVNameGetString(key)));
+                XJJsonQuote(out, Utf8Of(QVNameGetString(key)));
                 out += ':';
                 Write(out, element, depth + 1);
             }

@@ -9,6 +9,7 @@
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
+#include "engine/objects/look.h"
 #include "engine/objects/templates.h"
 #include "engine/script/object_handle.h"
 #include "engine/stacks/stack.h"
@@ -18,9 +19,9 @@
 
 namespace {
 
-constexpr uint32_t kLookMotif = 2;
-constexpr uint32_t kLookMacintosh = 4;
-constexpr uint32_t kLookWindows = 5;
+using QVLook::kLookMacintosh;
+using QVLook::kLookMotif;
+using QVLook::kLookWindows;
 constexpr int32_t kWholeText = 0x7FFFFFFF;
 
 QVStack* MenuStackOf(QVObject* object) {

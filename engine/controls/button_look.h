@@ -1,31 +1,18 @@
-// What a button's drawing, its tabs and its parts share: the looks it tells apart, the indexes
-// of the object colours it paints with, and the small shape helpers of its code.
+// What a button's drawing, its tabs and its parts share: the looks it tells apart and the indexes
+// of the object colours it paints with (those of every kind that draws), and the small shape
+// helpers of its code.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/objects/look.h"
 #include "engine/platform/geometry.h"
 
 namespace QVButtonLook {
 
-// The values of the look and feel.
-constexpr uint32_t kLookMotif = 2;
-constexpr uint32_t kLookMacintosh = 4;
-constexpr uint32_t kLookWindows = 5;
-
-// The object colours, by their index.
-enum : uint32_t {
-    kFore = 0,
-    kBack = 1,
-    kHilite = 2,
-    kBorder = 3,
-    kTop = 4,
-    kBottom = 5,
-    kShadow = 6,
-    kMenuText = 13,
-    kHiliteText = 14,
-};
+// The looks and the object colours' indexes.
+using namespace QVLook;
 
 // The dark gray of shaded frames.
 constexpr QVColor kDarkGray = {0x7070, 0x7070, 0x7070};

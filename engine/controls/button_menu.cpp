@@ -11,6 +11,7 @@
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
+#include "engine/objects/look.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/platform/display.h"
 #include "engine/platform/system.h"
@@ -27,7 +28,7 @@
 namespace {
 
 constexpr uint32_t kLevels = 30;
-constexpr uint32_t kLookMacintosh = 4;
+using QVLook::kLookMacintosh;
 constexpr uint32_t kSeparatorFlags = 0x1927;
 constexpr uint16_t kSeparatorHeight = 2;
 // What a check box item adds beside the menu button's left margin: the mark's room.
@@ -338,8 +339,8 @@ void QVButton::FreeMenu(bool force) {
 
 namespace {
 
-constexpr uint32_t kLookMotif = 2;
-constexpr uint32_t kLookWindows = 5;
+using QVLook::kLookMotif;
+using QVLook::kLookWindows;
 constexpr int32_t kOptionArrowWidth = 12;
 // Option menus and combo boxes released this soon after the press that opened them stay open.
 constexpr double kStayOpenSeconds = 0.25;

@@ -7,11 +7,12 @@
 #include "engine/controls/image.h"
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/look.h"
 #include "engine/objects/native_theme.h"
 
 namespace {
 
-constexpr uint32_t kLookMacintosh = 4;
+using QVLook::kLookMacintosh;
 
 // 16 x 16, index 0 transparent: a black ring, a white or (pressed) grey inside, a black dot
 // when on.

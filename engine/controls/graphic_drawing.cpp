@@ -10,6 +10,7 @@
 #include "engine/images/context.h"
 #include "engine/objects/font.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/look.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/stack_base.h"
 #include "engine/objects/text_style.h"
@@ -20,12 +21,7 @@
 
 namespace {
 
-constexpr uint32_t kColorFore = 0;
-constexpr uint32_t kColorBack = 1;
-constexpr uint32_t kColorHilite = 2;
-constexpr uint32_t kColorBorder = 3;
-constexpr uint32_t kColorBottom = 5;
-constexpr uint32_t kLookMotif = 2;
+using QVLook::kLookMotif;
 constexpr uint32_t kModifierShift = 0x1;
 
 int16_t Clamp16(int64_t value) {
@@ -144,7 +140,7 @@ void QVGraphic::DrawArrowHead(QVContext& context, QVPoint from, QVPoint to) {
 
 void QVGraphic::DrawMarkers(QVContext& context) {
     bool filled = (flags_ & kQVGraphicFlagMarkerFilled) != 0;
-    SetForeground(context, kColorHilite, false, false, false);
+    SetForeground(context, QVLook::kHilite, false, false, false);
     context.SetLineAttributes(marker_line_size_, 0, kQVGraphicCapRound, kQVGraphicJoinRound);
     int32_t dx = 0, dy = 0;
     for (uint32_t i = 0; i < points_.count; ++i) {
@@ -154,9 +150,9 @@ void QVGraphic::DrawMarkers(QVContext& context) {
         dx = vertex.x;
         dy = vertex.y;
         if (filled) {
-            SetForeground(context, kColorBorder, false, false, false);
+            SetForeground(context, QVLook::kBorder, false, false, false);
             FillPolygons(context, markers_.items, markers_.count);
-            SetForeground(context, kColorHilite, false, false, false);
+            SetForeground(context, QVLook::kHilite, false, false, false);
         }
         if (marker_line_size_ != 0)
             DrawPolylines(context, markers_.items, markers_.count, kQVGraphicCapRound);
@@ -168,7 +164,7 @@ void QVGraphic::DrawLabel(QVContext& context, const QVRectangle& shape) {
     QVAutoStringRef text(GetLabelOrName());
     if (QVStringIsEmpty(text)) return;
     const QVFont* font = GetFont();
-    SetForeground(context, kColorFore, false, false, false);
+    SetForeground(context, QVLook::kFore, false, false, false);
     float ascent = QVFontGetAscent(font), descent = QVFontGetDescent(font);
     float leading = QVFontGetLeading(font);
     float line_height = ascent + descent + leading;
@@ -204,7 +200,7 @@ void QVGraphic::DrawLabel(QVContext& context, const QVRectangle& shape) {
             int32_t y = int32_t(baseline + line * line_height);
             if (disabled) {
                 DrawTextRun(context, x + 1, y + 1, piece, font);
-                SetForeground(context, kColorBottom, false, false, false);
+                SetForeground(context, QVLook::kBottom, false, false, false);
             }
             DrawTextRun(context, x, y, piece, font);
             if ((style & (kQVTextStyleUnderline | kQVTextStyleStrikeout)) != 0) {
@@ -287,7 +283,7 @@ void QVGraphic::Draw(QVContext& context, const QVRectangle& dirty, bool isolated
         style == kQVGraphicStyleRegular ? GetRegularVertices(vertex_count) : nullptr;
     int32_t half_line = line_size_ / 2;
     if ((flags_ & kQVObjectFlagOpaque) != 0) {
-        SetForeground(context, kColorBack, false, false, false);
+        SetForeground(context, QVLook::kBack, false, false, false);
         PaintGradient(context, fill_gradient_);
         QVRectangle inside = line_size_ != 0 ? Inset(shape, half_line) : shape;
         switch (style) {
@@ -309,7 +305,7 @@ void QVGraphic::Draw(QVContext& context, const QVRectangle& dirty, bool isolated
         }
     }
     if (line_size_ != 0) {
-        SetForeground(context, kColorFore, false, false, false);
+        SetForeground(context, QVLook::kFore, false, false, false);
         PaintGradient(context, stroke_gradient_);
         uint32_t line_style = dash_count_ != 0 ? 1 : 0;
         context.SetDashes(0, dash_count_ != 0 ? dashes_ : nullptr, dash_count_);

@@ -13,6 +13,7 @@
 #include "engine/images/context.h"
 #include "engine/objects/font.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/look.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/property_types.h"
 #include "engine/platform/theme.h"
@@ -27,12 +28,6 @@
 
 namespace {
 
-// The colour indexes the group draws with.
-constexpr uint32_t kForeIndex = 0;
-constexpr uint32_t kBackIndex = 1;
-constexpr uint32_t kBorderIndex = 3;
-constexpr uint32_t kTopIndex = 4;
-constexpr uint32_t kBottomIndex = 5;
 constexpr uint16_t kDefaultLineStep = 8;
 
 QVRectangle Shrunk(QVRectangle r, int32_t dw, int32_t dh) {
@@ -279,10 +274,10 @@ void QVGroup::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
     if (!menubar && (flags_ & kQVObjectFlagOpaque) != 0) {
         // The styles' group box holds the background unless the group has a back of its own.
         uint32_t slot;
-        bool own_back = FindColor(kBackIndex, slot) || FindPattern(kBackIndex, slot);
+        bool own_back = FindColor(QVLook::kBack, slot) || FindPattern(QVLook::kBack, slot);
         if ((own_back || !DrawThemedBorder(context, back, false)) &&
             !QVThemeDrawWindowBackground(context.GetGraphicsContext(), back, rect_)) {
-            SetForeground(context, kBackIndex, false, false, false);
+            SetForeground(context, QVLook::kBack, false, false, false);
             context.FillRect(back);
         }
     }
@@ -354,7 +349,7 @@ bool QVGroup::DrawThemedBorder(QVContext& context, const QVRectangle& clip, bool
         (void)QVThemeDrawWidget(context.GetGraphicsContext(), kind,
                                 (flags_ & kQVObjectFlagDisabled) != 0, clip, part, label);
     if (label_pass && labelled) {
-        SetForeground(context, kForeIndex, false, false, false);
+        SetForeground(context, QVLook::kFore, false, false, false);
         context.DrawText(label.x + 2, label.y + ascent, text.Get(), font_, false);
     }
     return true;
@@ -408,19 +403,19 @@ void QVGroup::DrawBorderAndLabel(QVContext& context) {
         context.SetLineAttributes(1, 0, 0, 0);
         int32_t passes = w / 2;
         if (passes == 0) {
-            SetForeground(context, threed ? kBottomIndex : kBorderIndex, false, false, false);
+            SetForeground(context, threed ? QVLook::kBottom : QVLook::kBorder, false, false, false);
             outline(0);
             if (threed) {
-                SetForeground(context, kTopIndex, false, false, false);
+                SetForeground(context, QVLook::kTop, false, false, false);
                 outline(1);
             }
         } else {
-            SetForeground(context, threed ? kTopIndex : kBorderIndex, false, false, false);
+            SetForeground(context, threed ? QVLook::kTop : QVLook::kBorder, false, false, false);
             for (int32_t step = 0; step < passes; ++step)
                 outline(step);
             if (threed) {
                 // The inner edge of the bottom and right sides in the bottom colour.
-                SetForeground(context, kBottomIndex, false, false, false);
+                SetForeground(context, QVLook::kBottom, false, false, false);
                 int32_t step = passes;
                 QVPoint bottom_edge[2] = {{int16_t(left + step), int16_t(bottom - step)},
                                           {int16_t(right - step), int16_t(bottom - step)}};
@@ -431,6 +426,6 @@ void QVGroup::DrawBorderAndLabel(QVContext& context) {
             }
         }
     }
-    SetForeground(context, kForeIndex, false, false, false);
+    SetForeground(context, QVLook::kFore, false, false, false);
     context.DrawText(x0 + 2, rect_.y + ascent + w / 2 - 2, text.Get(), font_, false);
 }

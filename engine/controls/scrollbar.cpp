@@ -12,6 +12,7 @@
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
 #include "engine/objects/io_primitives.h"
+#include "engine/objects/look.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/record_state.h"
 #include "engine/objects/visitor.h"
@@ -23,11 +24,6 @@ namespace {
 constexpr uint16_t kDefaultSize = 20;
 // The thumb stays this long however large the range.
 constexpr int32_t kMinimumThumb = 8;
-
-enum : uint32_t {
-    kBackIndex = 1,
-    kHiliteIndex = 2,
-};
 
 enum : uint32_t {
     kArrowUp = 0,
@@ -352,7 +348,7 @@ void QVScrollbar::FillThemePartInfo(QVThemeDrawInfo& x_info, uint32_t part) {
 void QVScrollbar::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, bool sprite) {
     if (rect_.width == 0 || rect_.height == 0) return;
     if (!IsOwnBar()) return DrawScript(context, dirty, isolated, sprite);
-    SetForeground(context, kHiliteIndex, false, false, false);
+    SetForeground(context, QVLook::kHilite, false, false, false);
     context.FillRect(rect_);
     bool horizontal = IsHorizontal();
     QVRectangle start = GetPartRect(kQVScrollbarPartStartArrow);
@@ -367,7 +363,7 @@ void QVScrollbar::Draw(QVContext& context, const QVRectangle& dirty, bool isolat
     QVRectangle thumb = GetPartRect(kQVScrollbarPartThumb);
     // A range the bar shows whole has no thumb to move.
     if (thumb.width == 0 || thumb.height == 0 || thumb_size_ >= end_value_ - start_value_) return;
-    SetForeground(context, kBackIndex, false, false, false);
+    SetForeground(context, QVLook::kBack, false, false, false);
     context.FillRect(thumb);
     Draw3DBorder(context, thumb, 0, 2);
 }

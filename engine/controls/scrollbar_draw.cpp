@@ -9,23 +9,15 @@
 #include "engine/images/context.h"
 #include "engine/objects/font.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/look.h"
 #include "engine/platform/display.h"
 #include "foundation/auto_ref.h"
 
 namespace {
 
-constexpr uint32_t kLookMotif = 2;
-constexpr uint32_t kLookMacintosh = 4;
-constexpr uint32_t kLookWindows = 5;
-
-enum : uint32_t {
-    kForeIndex = 0,
-    kBackIndex = 1,
-    kHiliteIndex = 2,
-    kTopIndex = 4,
-    kBottomIndex = 5,
-    kShadowIndex = 6,
-};
+using QVLook::kLookMacintosh;
+using QVLook::kLookMotif;
+using QVLook::kLookWindows;
 
 enum : uint32_t {
     kArrowUp = 0,
@@ -106,7 +98,7 @@ void QVScrollbar::DrawClassic(QVContext& context, const QVRectangle& dirty) {
         context.SetFillStyle(kQVFillStyleSolid, nullptr, 0, 0);
     } else if (active && opaque &&
                (motif || IsProgress() || !horizontal || (mac && scrollbar_style))) {
-        SetForeground(context, kShadowIndex, false, false, false);
+        SetForeground(context, QVLook::kShadow, false, false, false);
         context.FillRect(inner);
         if (mac && scrollbar_style) {
             int32_t a = horizontal ? inner.height : inner.width;
@@ -158,12 +150,12 @@ void QVScrollbar::DrawClassic(QVContext& context, const QVRectangle& dirty) {
             if (mac) {
                 context.SetForeground(kMacShades[dragging_ ? 3 : 2]);
             } else if (motif || !opaque) {
-                SetForeground(context, kBackIndex, false, false, false);
+                SetForeground(context, QVLook::kBack, false, false, false);
             } else {
                 QVObject* parent = GetOwner();
                 const QVObject* colours =
                     parent != nullptr && parent->GetType() == kQVObjectKindField ? parent : this;
-                colours->SetForeground(context, kBackIndex, false, false, false);
+                colours->SetForeground(context, QVLook::kBack, false, false, false);
             }
             context.FillRect(thumb);
             if (context.GetDepth() != 1) {
@@ -178,15 +170,15 @@ void QVScrollbar::DrawClassic(QVContext& context, const QVRectangle& dirty) {
                 QVRectangle groove = QVRectInset(thumb, 2);
                 if (horizontal) {
                     int32_t mid = groove.x + groove.width / 2;
-                    SetForeground(context, kTopIndex, false, false, false);
+                    SetForeground(context, QVLook::kTop, false, false, false);
                     Line(context, mid, groove.y, mid, groove.y + groove.height);
-                    SetForeground(context, kBottomIndex, false, false, false);
+                    SetForeground(context, QVLook::kBottom, false, false, false);
                     Line(context, mid - 1, groove.y, mid - 1, groove.y + groove.height);
                 } else {
                     int32_t mid = groove.y + groove.height / 2;
-                    SetForeground(context, kTopIndex, false, false, false);
+                    SetForeground(context, QVLook::kTop, false, false, false);
                     Line(context, groove.x, mid, groove.x + groove.width, mid);
-                    SetForeground(context, kBottomIndex, false, false, false);
+                    SetForeground(context, QVLook::kBottom, false, false, false);
                     Line(context, groove.x, mid - 1, groove.x + groove.width, mid - 1);
                 }
             }
@@ -211,13 +203,13 @@ void QVScrollbar::DrawClassic(QVContext& context, const QVRectangle& dirty) {
 
 void QVScrollbar::DrawProgressBlocks(QVContext& context, const QVRectangle& fill,
                                      int32_t right) const {
-    if (GetPattern(kHiliteIndex) != nullptr) {
-        SetForeground(context, kHiliteIndex, false, false, false);
+    if (GetPattern(QVLook::kHilite) != nullptr) {
+        SetForeground(context, QVLook::kHilite, false, false, false);
         context.FillRect(Rect(fill.x, fill.y, right - fill.x, fill.height));
         return;
     }
     QVColor colour;
-    if (!GetColor(kHiliteIndex, colour)) colour = gQVHiliteColor;
+    if (!GetColor(QVLook::kHilite, colour)) colour = gQVHiliteColor;
     context.SetForeground(colour);
     int32_t width = (2 * fill.height) / 3;
     if (width <= 0) return;
@@ -291,7 +283,7 @@ void QVScrollbar::DrawSlider(QVContext& context, const QVRectangle& inner,
     Line(context, left, y, right, y);
     context.SetForeground(QVContext::GetBlackColor());
     Line(context, left, y + 1, right, y + 1);
-    SetForeground(context, kTopIndex, false, false, false);
+    SetForeground(context, QVLook::kTop, false, false, false);
     Line(context, left, y + 2, right, y + 2);
     Line(context, left, y + 3, right, y + 3);
     if (thumb.width > 2 && thumb.height > 2) {
@@ -308,9 +300,10 @@ void QVScrollbar::DrawSlider(QVContext& context, const QVRectangle& inner,
         if (mac)
             context.SetForeground(kMacShades[dragging_ ? 3 : 2]);
         else
-            SetForeground(context, IsInactive() ? kBackIndex : kShadowIndex, false, false, false);
+            SetForeground(context, IsInactive() ? QVLook::kBack : QVLook::kShadow, false, false,
+                          false);
         context.FillPolygon(points, 6);
-        SetForeground(context, kTopIndex, false, false, false);
+        SetForeground(context, QVLook::kTop, false, false, false);
         context.DrawLines(points, 3, false);
         context.SetForeground(QVContext::GetBlackColor());
         context.DrawLines(points + 2, 3, false);
@@ -359,6 +352,6 @@ void QVScrollbar::DrawValue(QVContext& context, const QVRectangle& thumb) const 
         x = thumb.x + thumb.width + (rect_.width - thumb.width - w) / 2;
         y = thumb.y + (ascent + thumb.height) / 2;
     }
-    SetForeground(context, kForeIndex, false, false, false);
+    SetForeground(context, QVLook::kFore, false, false, false);
     DrawTextRun(context, x, y, text.Get(), font);
 }

@@ -9,6 +9,7 @@
 #include "engine/objects/dispatcher.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
+#include "engine/objects/look.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/stack_base.h"
 #include "engine/platform/display.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kLookMacintosh = 4;
+using QVLook::kLookMacintosh;
 constexpr uint32_t kModifierShift = 0x1;
 constexpr int32_t kScaleJumpMargin = 15;
 constexpr int32_t kFixedJumpMargin = 8;

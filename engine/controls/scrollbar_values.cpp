@@ -12,6 +12,7 @@
 #include "engine/exec/rectangles.h"
 #include "engine/objects/font.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/look.h"
 #include "engine/objects/property_access.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/stack_base.h"
@@ -24,8 +25,8 @@
 
 namespace {
 
-constexpr uint32_t kLookMotif = 2;
-constexpr uint32_t kLookMacintosh = 4;
+using QVLook::kLookMacintosh;
+using QVLook::kLookMotif;
 constexpr uint32_t kThumbPositionProperty = 543;
 constexpr double kDefaultEnd = 65535;
 constexpr int32_t kScaleThumb = 30;

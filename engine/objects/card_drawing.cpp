@@ -7,6 +7,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/group_base.h"
+#include "engine/objects/look.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/stack_base.h"
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr uint32_t kContextKindNoBorder = 2;
-constexpr uint32_t kLookAndFeelMacintosh = 4;
+using QVLook::kLookMacintosh;
 constexpr uint32_t kModePulldown = 7;
 constexpr uint32_t kModeCascade = 10;
 // The last of the modes a stack shows as a menu panel in, from pulldown on.
@@ -319,7 +320,7 @@ void QVCard::DrawBorder(QVContext& context, const QVRectangle& dirty) {
     QVStackBase* stack = QVAsStack(GetStack());
     uint32_t mode = stack != nullptr ? stack->GetMode() : 0;
     int32_t width =
-        mode >= kModePulldown && mode <= kModeCascade && gQVLookAndFeel == kLookAndFeelMacintosh
+        mode >= kModePulldown && mode <= kModeCascade && gQVLookAndFeel == kLookMacintosh
             ? 3
             : border_width_;
     if (Inside(dirty, QVRectInset(rect_, width))) return;

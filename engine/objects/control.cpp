@@ -8,6 +8,7 @@
 #include "engine/images/bitmap_effects.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/group_base.h"
+#include "engine/objects/look.h"
 #include "engine/objects/stack_base.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
@@ -21,7 +22,7 @@ namespace {
 // The engine's size unit: new controls are 16 by 4 of them.
 constexpr uint16_t kSizeUnit = 8;
 constexpr uint16_t kFocusBorderWidth = 2;
-constexpr uint32_t kLookAndFeelMotif = 2;
+using QVLook::kLookMotif;
 
 // Key codes that click a focused control.
 constexpr uint32_t kKeySpace = 32;
@@ -123,7 +124,7 @@ void QVControl::KeyFocusOut() {
 }
 
 uint16_t QVControl::GetFocusBorderWidth() const {
-    if ((state_ & kQVObjectStateFocused) == 0 || gQVLookAndFeel != kLookAndFeelMotif ||
+    if ((state_ & kQVObjectStateFocused) == 0 || gQVLookAndFeel != kLookMotif ||
         (extra_flags_ & kQVObjectExtraHideFocusBorder) != 0)
         return 0;
     return kFocusBorderWidth;

@@ -4,24 +4,12 @@
 #include "engine/images/context.h"
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/look.h"
 #include "engine/platform/theme.h"
 
 namespace {
 
-enum : uint32_t {
-    kFore = 0,
-    kBack = 1,
-    kHilite = 2,
-    kBorder = 3,
-    kTop = 4,
-    kBottom = 5,
-};
-
-enum : uint32_t {
-    kLookMotif = 2,
-    kLookMacintosh = 4,
-    kLookWindows95 = 5,
-};
+using namespace QVLook;
 
 QVPoint P(int32_t x, int32_t y) {
     return QVPoint{int16_t(x), int16_t(y)};
@@ -38,7 +26,7 @@ void QVControl::DrawArrow(QVContext& context, int32_t x, int32_t y, uint32_t siz
     uint32_t look = gQVLookAndFeel;
     bool macintosh = look == kLookMacintosh;
     int32_t s = int32_t(size);
-    int32_t o = pressed && look == kLookWindows95 ? 0 : -1;
+    int32_t o = pressed && look == kLookWindows ? 0 : -1;
     // A native theme that draws arrows would draw this one; none does on this platform.
     bool three_d = (flags_ & kQVObjectFlagThreeD) != 0;
     bool opaque = (flags_ & kQVObjectFlagOpaque) != 0;

@@ -9,6 +9,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
+#include "engine/objects/look.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/stack_base.h"
 #include "engine/platform/display.h"
@@ -29,7 +30,7 @@ constexpr uint32_t kEdgeTop = 0x400;
 constexpr uint32_t kEdgeBottom = 0x800;
 // Just drawn, moving and the four edges: what every release clears.
 constexpr uint32_t kEditBits = 0xF84;
-constexpr uint32_t kLookAndFeelMacintosh = 4;
+using QVLook::kLookMacintosh;
 constexpr uint8_t kChangedSize = 2;
 constexpr uint8_t kChangedResized = 4;
 
@@ -144,9 +145,8 @@ void QVControl::EditMouseDown(bool start_drag) {
         } else {
             uint32_t modifiers =
                 gQVModifierState & (kModifierShift | kModifierControl | kModifierAlt);
-            bool duplicate = gQVLookAndFeel == kLookAndFeelMacintosh
-                                 ? modifiers == kModifierAlt
-                                 : modifiers == kModifierControl;
+            bool duplicate = gQVLookAndFeel == kLookMacintosh ? modifiers == kModifierAlt
+                                                              : modifiers == kModifierControl;
             state_ |= kQVControlStateMovingSelection;
             gQVSelection.BeginDrag(mouse_x_, mouse_y_, duplicate);
         }

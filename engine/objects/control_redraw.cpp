@@ -11,6 +11,7 @@
 #include "engine/objects/globals.h"
 #include "engine/objects/group_base.h"
 #include "engine/objects/image_base.h"
+#include "engine/objects/look.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/stack_base.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-constexpr uint32_t kLookAndFeelMacintosh = 4;
-constexpr uint32_t kLookAndFeelWindows95 = 5;
+using QVLook::kLookMacintosh;
+using QVLook::kLookWindows;
 constexpr int32_t kFocusOutlineWidth = 2;
 constexpr int32_t kSelectionHandleSize = kQVSelectionHandleSize;
 constexpr uint32_t kFocusColorIndex = 7;
@@ -463,12 +464,11 @@ void QVControl::DrawClipped(QVContext& context, const QVRectangle& dirty) {
 }
 
 void QVControl::DrawFocusBorder(QVContext& context, const QVRectangle&) {
-    if (gQVLookAndFeel == kLookAndFeelWindows95 ||
-        (extra_flags_ & kQVObjectExtraHideFocusBorder) != 0)
+    if (gQVLookAndFeel == kLookWindows || (extra_flags_ & kQVObjectExtraHideFocusBorder) != 0)
         return;
     QVRectangle outline = QVRectInset(rect_, -kFocusOutlineWidth);
     SetForeground(context, kFocusColorIndex, false, false, false);
-    if (gQVLookAndFeel == kLookAndFeelMacintosh) outline = QVRectInset(outline, 1);
+    if (gQVLookAndFeel == kLookMacintosh) outline = QVRectInset(outline, 1);
     context.SetLineAttributes(kFocusOutlineWidth, 0, 0, 0);
     context.DrawRect(outline, true);
 }

@@ -204,6 +204,34 @@ struct QVShapeMask {
     bool owns_bitmap;
 };
 
+// The pixel, colour and pattern setters, each kind in colour-index order (fore, back, hilite,
+// border, top, bottom, shadow, focus); the kinds that redraw after them list them through this.
+#define QV_OBJECT_COLOR_SETTERS(X)       \
+    X(SetForePixel, const uint32_t*)     \
+    X(SetBackPixel, const uint32_t*)     \
+    X(SetHilitePixel, const uint32_t*)   \
+    X(SetBorderPixel, const uint32_t*)   \
+    X(SetTopPixel, const uint32_t*)      \
+    X(SetBottomPixel, const uint32_t*)   \
+    X(SetShadowPixel, const uint32_t*)   \
+    X(SetFocusPixel, const uint32_t*)    \
+    X(SetForeColor, const void*)         \
+    X(SetBackColor, const void*)         \
+    X(SetHiliteColor, const void*)       \
+    X(SetBorderColor, const void*)       \
+    X(SetTopColor, const void*)          \
+    X(SetBottomColor, const void*)       \
+    X(SetShadowColor, const void*)       \
+    X(SetFocusColor, const void*)        \
+    X(SetForePattern, const uint32_t*)   \
+    X(SetBackPattern, const uint32_t*)   \
+    X(SetHilitePattern, const uint32_t*) \
+    X(SetBorderPattern, const uint32_t*) \
+    X(SetTopPattern, const uint32_t*)    \
+    X(SetBottomPattern, const uint32_t*) \
+    X(SetShadowPattern, const uint32_t*) \
+    X(SetFocusPattern, const uint32_t*)
+
 // The property setters every object has, in slot order, with the value each takes: the
 // representation of its row's value type, optional types as a pointer that may be none (the
 // colour setters take the colour type's record). The base raises nothing of its own for those
@@ -211,30 +239,7 @@ struct QVShapeMask {
 #define QV_OBJECT_SETTERS(X, R)              \
     X(SetIdProperty, uint32_t)               \
     X(SetNameProperty, QVStringRef)          \
-    X(SetForePixel, const uint32_t*)         \
-    X(SetBackPixel, const uint32_t*)         \
-    X(SetHilitePixel, const uint32_t*)       \
-    X(SetBorderPixel, const uint32_t*)       \
-    X(SetTopPixel, const uint32_t*)          \
-    X(SetBottomPixel, const uint32_t*)       \
-    X(SetShadowPixel, const uint32_t*)       \
-    X(SetFocusPixel, const uint32_t*)        \
-    X(SetForeColor, const void*)             \
-    X(SetBackColor, const void*)             \
-    X(SetHiliteColor, const void*)           \
-    X(SetBorderColor, const void*)           \
-    X(SetTopColor, const void*)              \
-    X(SetBottomColor, const void*)           \
-    X(SetShadowColor, const void*)           \
-    X(SetFocusColor, const void*)            \
-    X(SetForePattern, const uint32_t*)       \
-    X(SetBackPattern, const uint32_t*)       \
-    X(SetHilitePattern, const uint32_t*)     \
-    X(SetBorderPattern, const uint32_t*)     \
-    X(SetTopPattern, const uint32_t*)        \
-    X(SetBottomPattern, const uint32_t*)     \
-    X(SetShadowPattern, const uint32_t*)     \
-    X(SetFocusPattern, const uint32_t*)      \
+    QV_OBJECT_COLOR_SETTERS(X)               \
     X(SetTextHeight, const uint16_t*)        \
     X(SetTextFont, const QVStringRef*)       \
     X(SetTextSize, const uint16_t*)          \

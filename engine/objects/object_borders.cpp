@@ -3,18 +3,13 @@
 
 #include "engine/images/context.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/look.h"
 #include "engine/objects/object.h"
 #include "foundation/string_index.h"
 
 namespace {
 
-enum : uint32_t {
-    kBack = 1,
-    kBorder = 3,
-    kTop = 4,
-    kBottom = 5,
-    kShadow = 6,
-};
+using namespace QVLook;
 
 QVPoint P(int32_t x, int32_t y) {
     return QVPoint{int16_t(x), int16_t(y)};

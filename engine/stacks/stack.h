@@ -146,35 +146,12 @@ typedef bool (*QVStackVisitCallback)(QVStack* stack, void* data);
 
 // The base setters of colours, patterns, text attributes and theme that a stack follows with
 // a redraw of every open stack.
-#define QV_STACK_APPEARANCE_SETTERS(X)   \
-    X(SetForePixel, const uint32_t*)     \
-    X(SetBackPixel, const uint32_t*)     \
-    X(SetHilitePixel, const uint32_t*)   \
-    X(SetBorderPixel, const uint32_t*)   \
-    X(SetTopPixel, const uint32_t*)      \
-    X(SetBottomPixel, const uint32_t*)   \
-    X(SetShadowPixel, const uint32_t*)   \
-    X(SetFocusPixel, const uint32_t*)    \
-    X(SetForeColor, const void*)         \
-    X(SetBackColor, const void*)         \
-    X(SetHiliteColor, const void*)       \
-    X(SetBorderColor, const void*)       \
-    X(SetTopColor, const void*)          \
-    X(SetBottomColor, const void*)       \
-    X(SetShadowColor, const void*)       \
-    X(SetFocusColor, const void*)        \
-    X(SetForePattern, const uint32_t*)   \
-    X(SetBackPattern, const uint32_t*)   \
-    X(SetHilitePattern, const uint32_t*) \
-    X(SetBorderPattern, const uint32_t*) \
-    X(SetTopPattern, const uint32_t*)    \
-    X(SetBottomPattern, const uint32_t*) \
-    X(SetShadowPattern, const uint32_t*) \
-    X(SetFocusPattern, const uint32_t*)  \
-    X(SetTextHeight, const uint16_t*)    \
-    X(SetTextFont, const QVStringRef*)   \
-    X(SetTextSize, const uint16_t*)      \
-    X(SetTextStyle, uint16_t)            \
+#define QV_STACK_APPEARANCE_SETTERS(X) \
+    QV_OBJECT_COLOR_SETTERS(X)         \
+    X(SetTextHeight, const uint16_t*)  \
+    X(SetTextFont, const QVStringRef*) \
+    X(SetTextSize, const uint16_t*)    \
+    X(SetTextStyle, uint16_t)          \
     X(SetTheme, uint32_t)
 
 class QVStack : public QVStackBase {

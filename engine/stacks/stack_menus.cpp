@@ -5,6 +5,7 @@
 #include "engine/objects/control.h"
 #include "engine/objects/field_base.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/look.h"
 #include "engine/objects/native_theme.h"
 #include "engine/objects/object_pointer.h"
 #include "engine/platform/display.h"
@@ -17,8 +18,8 @@
 namespace {
 
 constexpr uint32_t kModeCascade = 10;
-constexpr uint32_t kLookMotif = 2;
-constexpr uint32_t kLookMacintosh = 4;
+using QVLook::kLookMacintosh;
+using QVLook::kLookMotif;
 // The kind of theme the visual styles make.
 constexpr uint16_t kThemeKindStyles = 6;
 // A cascade of menus is searched no deeper than this.

@@ -37,6 +37,7 @@
 #include "engine/objects/event_queue.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/interface_properties.h"
+#include "engine/objects/look.h"
 #include "engine/objects/message_path.h"
 #include "engine/objects/parent_script.h"
 #include "engine/objects/register_calls.h"
@@ -76,7 +77,7 @@
 
 namespace {
 
-constexpr uint32_t kLookAndFeelWindows95 = 5;
+using QVLook::kLookWindows;
 
 bool CreateNamed(QVEngineNameIndex name, QVVariable*& r_variable) {
     return r_variable != nullptr || QVVariableCreateWithName(QVEngineName(name), r_variable);
@@ -332,7 +333,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     gQVSystemPrintSelector = gQVDisplay->HasPlatformFeature(3);
     // 25: the platform's theme decides the look and feel; where it has none or its styles do
     // not load the controls draw the "Windows 95" look it stands for.
-    if (gQVTheme == nullptr && !QVThemeMakeNative()) gQVLookAndFeel = kLookAndFeelWindows95;
+    if (gQVTheme == nullptr && !QVThemeMakeNative()) gQVLookAndFeel = kLookWindows;
     if (QVTooltip* tip = QVTooltipGet()) tip->SetTheme(gQVTheme);
     // 26-27: the printer and the widget event manager.
     if (gQVSystemPrinter == nullptr && (gQVSystemPrinter = gQVDisplay->CreatePrinter()) != nullptr)

@@ -7,6 +7,7 @@
 #include "engine/images/context.h"
 #include "engine/objects/font.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/look.h"
 #include "engine/objects/redraw.h"
 #include "engine/objects/text_style.h"
 #include "engine/stacks/stack.h"
@@ -19,13 +20,9 @@
 
 namespace {
 
-constexpr uint32_t kLookAndFeelWindows95 = 5;
+using QVLook::kLookWindows;
 constexpr uint32_t kFieldFlagAutoArm = 0x80000000;
 enum : uint32_t {
-    kColorForeground = 0,
-    kColorBackground = 1,
-    kColorHilite = 2,
-    kColorBorder = 3,
     kColorSelectedTextWindows = 10,
     kColorSelectedText = 11,
 };
@@ -47,7 +44,7 @@ bool SameAt8Bits(const QVColor& a, const QVColor& b) {
 
 void SetFieldForeground(QVContext& context, const QVField* field) {
     if (field != nullptr)
-        field->SetForeground(context, kColorForeground, false, false, false);
+        field->SetForeground(context, QVLook::kFore, false, false, false);
     else
         context.SetForeground(QVContext::GetBlackColor());
 }
@@ -102,7 +99,7 @@ void QVBlock::DrawText(QVContext& context, int32_t x, int32_t segment_left, int3
         int32_t top = baseline - int32_t(std::ceil(GetAscent()));
         int32_t height = int32_t(std::ceil(GetAscent() + GetDescent()));
         if ((decorations & kQVTextStyleBox) != 0 && field != nullptr) {
-            field->SetForeground(context, kColorBorder, false, false, false);
+            field->SetForeground(context, QVLook::kBorder, false, false, false);
             context.DrawRect(
                 QVRectangle{int16_t(x - 1), int16_t(top), uint16_t(width + 3), uint16_t(height)},
                 true);
@@ -183,15 +180,15 @@ void QVBlock::Draw(QVContext& context, int32_t x, int32_t segment_left, int32_t 
                      decorations);
         uint32_t look = gQVLookAndFeel;
         uint32_t selected_index =
-            look == kLookAndFeelWindows95 ? kColorSelectedTextWindows : kColorSelectedText;
+            look == kLookWindows ? kColorSelectedTextWindows : kColorSelectedText;
         QVColor selected = FieldColor(field, selected_index);
         if (own_text_color) {
             selected = own_color;
-        } else if (look == kLookAndFeelWindows95 && field != nullptr &&
+        } else if (look == kLookWindows && field != nullptr &&
                    (field->GetFlags() & kFieldFlagAutoArm) == 0 &&
-                   SameAt8Bits(FieldColor(field, kColorHilite),
-                               FieldColor(field, kColorForeground))) {
-            selected = FieldColor(field, kColorBackground);
+                   SameAt8Bits(FieldColor(field, QVLook::kHilite),
+                               FieldColor(field, QVLook::kFore))) {
+            selected = FieldColor(field, QVLook::kBack);
         }
         context.SetForeground(selected);
         DrawText(context, piece_x(from, to), segment_left, segment_right, baseline, from, to - from,
@@ -217,7 +214,8 @@ void QVBlock::Draw(QVContext& context, int32_t x, int32_t segment_left, int32_t 
         context.Save();
         context.ClipToRect(clip);
         if ((decorations & kQVTextStyleBox) != 0) {
-            if (field != nullptr) field->SetForeground(context, kColorBorder, false, false, false);
+            if (field != nullptr)
+                field->SetForeground(context, QVLook::kBorder, false, false, false);
             context.SetLineAttributes(1, 0, 0, 0);
             context.DrawRect(box, true);
         } else if (field != nullptr) {

@@ -8,6 +8,7 @@
 #include "engine/images/context.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
+#include "engine/objects/look.h"
 #include "engine/objects/object.h"
 #include "engine/text/field.h"
 #include "engine/text/paragraph.h"
@@ -16,8 +17,8 @@ QVTextCursor gQVTextCursor;
 
 namespace {
 
-constexpr uint32_t kLookMacintosh = 4;
-constexpr uint32_t kLookWindows95 = 5;
+using QVLook::kLookMacintosh;
+using QVLook::kLookWindows;
 // A drag hovers over the field.
 constexpr uint32_t kStateDragOver = 0x00100000;
 // The list a button shows as its menu.
@@ -174,7 +175,7 @@ void QVField::PlaceCursor(bool scroll, bool remember_x, QVRectangle rectangle,
     int32_t height = rectangle.height;
     if (list) {
         // The focus frame reaches over the line's edges.
-        int32_t grow = gQVLookAndFeel == kLookWindows95 ? 1 : 2;
+        int32_t grow = gQVLookAndFeel == kLookWindows ? 1 : 2;
         y -= grow;
         height += 2 * grow;
     }
@@ -224,7 +225,7 @@ void QVField::PlaceCursor(bool scroll, bool remember_x, QVRectangle rectangle,
         return;
     }
     if (list) {
-        int32_t inset = gQVLookAndFeel == kLookWindows95 ? 2 : 1;
+        int32_t inset = gQVLookAndFeel == kLookWindows ? 2 : 1;
         shown.x = int16_t(content.x + inset);
         shown.width = uint16_t(std::max(0, int32_t(content.width) - 2 * inset));
     }
@@ -241,7 +242,7 @@ void QVField::DrawCursor(QVContext& context) {
         if (paragraph == nullptr || paragraph->GetLength() == 0 ||
             gQVLookAndFeel == kLookMacintosh || (state_ & kStateMenuList) != 0)
             return;
-        const bool dotted = gQVLookAndFeel == kLookWindows95;
+        const bool dotted = gQVLookAndFeel == kLookWindows;
         if (dotted) {
             static const uint8_t kDots[] = {1, 1};
             context.SetDashes(0, kDots, 2);

@@ -5,14 +5,13 @@
 #include "engine/exec/rectangles.h"
 #include "engine/images/context.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/look.h"
 #include "engine/objects/native_theme.h"
 #include "engine/text/field.h"
 #include "engine/text/line.h"
 #include "engine/text/paragraph.h"
 
 namespace {
-
-constexpr uint32_t kLookMotif = 2;
 
 bool IsEmpty(const QVRectangle& r) {
     return r.width == 0 || r.height == 0;
@@ -80,7 +79,7 @@ void QVField::Draw(QVContext& context, const QVRectangle& dirty, bool isolated, 
     if ((flags_ & kQVObjectFlagShowBorder) != 0 && border_width_ != 0) {
         // The frame goes round the content and over the bars, which draw over its inner edge.
         QVRectangle frame = QVRectInset(GetContentRect(), -int32_t(border_width_));
-        int32_t grow = scrollbar_width_ - (gQVLookAndFeel == kLookMotif ? 0 : 1);
+        int32_t grow = scrollbar_width_ - (gQVLookAndFeel == QVLook::kLookMotif ? 0 : 1);
         if ((flags_ & kQVFieldFlagHScrollbar) != 0 && scroll_bars_.h != nullptr &&
             scrollbar_width_ < frame.height)
             frame.height = uint16_t(frame.height + grow);

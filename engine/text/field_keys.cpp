@@ -9,6 +9,7 @@
 #include "engine/objects/card.h"
 #include "engine/objects/globals.h"
 #include "engine/objects/input_state.h"
+#include "engine/objects/look.h"
 #include "engine/objects/screen_lock.h"
 #include "engine/objects/selection.h"
 #include "engine/objects/stack_base.h"
@@ -70,7 +71,6 @@ namespace {
 constexpr uint32_t kModifierShift = 1;
 constexpr uint32_t kModifierControl = 2;
 constexpr uint32_t kModifierOption = 4;
-constexpr uint32_t kLookWindows95 = 5;
 constexpr uint16_t kFocusBorderWidth = 2;
 constexpr uint32_t kHilitedLinesProperty = 584;
 
@@ -128,7 +128,7 @@ const QVFieldKeyRow* QVFieldKeyTable() {
 // ---- The focus ----------------------------------------------------------------------------
 
 uint16_t QVField::GetFocusBorderWidth() const {
-    if ((state_ & kQVObjectStateFocused) == 0 || gQVLookAndFeel == kLookWindows95 ||
+    if ((state_ & kQVObjectStateFocused) == 0 || gQVLookAndFeel == QVLook::kLookWindows ||
         border_width_ == 0 || (extra_flags_ & kQVObjectExtraHideFocusBorder) != 0)
         return 0;
     return kFocusBorderWidth;

@@ -1,5 +1,6 @@
 // Fields that serve a button: the list shown as its menu and the entry field of a combo box.
 #include "engine/objects/globals.h"
+#include "engine/objects/look.h"
 #include "engine/script/property_value.h"
 #include "engine/text/field.h"
 
@@ -12,7 +13,6 @@ constexpr uint32_t kMenuListFlags = 0x80372960;
 // fixedLineHeight and sharedText.
 constexpr uint32_t kComboEntryFlags = 0x00136960;
 constexpr int16_t kMenuListMargin = 6;
-constexpr uint32_t kLookWindows = 5;
 
 }  // namespace
 
@@ -39,7 +39,7 @@ void QVField::SetupAsComboEntry(QVControl& button, QVStringRef text) {
     SetId(button.GetId());
     SetName(button.GetName());
     border_width_ = 0;
-    if (gQVLookAndFeel == kLookWindows) {
+    if (gQVLookAndFeel == QVLook::kLookWindows) {
         // MeasureText answers the ascent as a negative top.
         int32_t ascent = -button.MeasureText(kQVEmptyString).y;
         top_margin_ = ascent < 11 ? 9 : 5;

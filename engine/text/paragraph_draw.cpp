@@ -6,6 +6,7 @@
 #include "engine/images/context.h"
 #include "engine/objects/font.h"
 #include "engine/objects/globals.h"
+#include "engine/objects/look.h"
 #include "engine/text/field.h"
 #include "engine/text/line.h"
 #include "engine/text/paragraph.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kLookAndFeelWindows95 = 5;
 constexpr uint32_t kFieldFlagAutoArm = 0x80000000;
 
 QVRectangle Box(int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -122,7 +122,7 @@ void QVParagraph::Draw(QVContext& context, const QVParagraphDrawing& drawing) {
                 }
                 bool hide = (state_ & kQVParagraphStateSelectedFromStart) != 0 &&
                             field_->GetParagraphs() != this;
-                if (hide && gQVLookAndFeel == kLookAndFeelWindows95 &&
+                if (hide && gQVLookAndFeel == QVLook::kLookWindows &&
                     (field_->GetFlags() & kFieldFlagAutoArm) == 0 &&
                     !SameAt8Bits(FieldColor(field_, 0), FieldColor(field_, 2)))
                     hide = false;

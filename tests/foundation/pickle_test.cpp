@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "foundation/pickle.h"
+#include "pickle_records.h"
 #include "value_text.h"
 
 namespace {
 
+using namespace pickle_records;
 using PickleTest = FoundationTest;
 using Bytes = std::vector<uint8_t>;
 
@@ -266,85 +268,6 @@ TEST_F(PickleTest, AByteBlockRecord) {
     QVPickleRelease(&kBlock, &block);
     EXPECT_EQ(block.bytes, nullptr);
 }
-
-// A record with a field of every kind; its variants are two record kinds.
-struct Point {
-    uint32_t x;
-    QVStringRef label;
-};
-const QVPickleFieldInfo kPointFields[] = {
-    {kQVPickleFieldKindUIndex, "x", offsetof(Point, x), 0, nullptr},
-    {kQVPickleFieldKindString, "label", offsetof(Point, label), 0, nullptr},
-    {kQVPickleFieldKindEnd, nullptr, 0, 0, nullptr}};
-const QVPickleRecordInfo kPoint = {sizeof(Point), kPointFields};
-
-struct Shape {
-    uint32_t tag;
-    QVValueRef value;
-};
-struct Mark {
-    uint32_t tag;
-    uint8_t flag;
-};
-const QVPickleFieldInfo kShapeFields[] = {
-    {kQVPickleFieldKindValue, "value", offsetof(Shape, value), 0, nullptr},
-    {kQVPickleFieldKindEnd, nullptr, 0, 0, nullptr}};
-const QVPickleFieldInfo kMarkFields[] = {
-    {kQVPickleFieldKindBoolean, "flag", offsetof(Mark, flag), 0, nullptr},
-    {kQVPickleFieldKindEnd, nullptr, 0, 0, nullptr}};
-const QVPickleRecordInfo kShape = {sizeof(Shape), kShapeFields};
-const QVPickleRecordInfo kMark = {sizeof(Mark), kMarkFields};
-const QVPickleVariantCase kCases[] = {{3, &kShape}, {7, &kMark}, {9, nullptr}, {-1, nullptr}};
-const QVPickleVariantInfo kVariants = {0, kCases};
-
-struct Everything {
-    uint8_t flag;
-    uint32_t index;
-    uint32_t choice;
-    QVValueRef value;
-    QVStringRef string;
-    QVNameRef name;
-    QVTypeInfoRef type;
-    uint8_t* bytes;
-    uint32_t byte_count;
-    uint32_t* indices;
-    uint32_t index_count;
-    QVValueRef* values;
-    uint32_t value_count;
-    QVNameRef* names;
-    uint32_t name_count;
-    QVTypeInfoRef* types;
-    uint32_t type_count;
-    Point* points;
-    uint32_t point_count;
-    void** variants;
-    uint32_t variant_count;
-};
-
-#define ZQ_FIELD(kind, member) \
-    { kind, #member, offsetof(Everything, member), 0, nullptr }
-#define ZQ_ARRAY(kind, member, count, extra) \
-    { kind, #member, offsetof(Everything, member), offsetof(Everything, count), extra }
-const QVPickleFieldInfo kEverythingFields[] = {
-    ZQ_FIELD(kQVPickleFieldKindBoolean, flag),
-    ZQ_FIELD(kQVPickleFieldKindUIndex, index),
-    ZQ_FIELD(kQVPickleFieldKindEnum, choice),
-    ZQ_FIELD(kQVPickleFieldKindValue, value),
-    ZQ_FIELD(kQVPickleFieldKindString, string),
-    ZQ_FIELD(kQVPickleFieldKindName, name),
-    ZQ_FIELD(kQVPickleFieldKindTypeInfo, type),
-    ZQ_ARRAY(kQVPickleFieldKindBytes, bytes, byte_count, nullptr),
-    ZQ_ARRAY(kQVPickleFieldKindUIndexArray, indices, index_count, nullptr),
-    ZQ_ARRAY(kQVPickleFieldKindValueArray, values, value_count, nullptr),
-    ZQ_ARRAY(kQVPickleFieldKindNameArray, names, name_count, nullptr),
-    ZQ_ARRAY(kQVPickleFieldKindTypeInfoArray, types, type_count, nullptr),
-    ZQ_ARRAY(kQVPickleFieldKindRecordArray, points, point_count, &kPoint),
-    ZQ_ARRAY(kQVPickleFieldKindVariantArray, variants, variant_count, &kVariants),
-    {99, "later kinds have no bytes", 0, 0, nullptr},
-    {kQVPickleFieldKindEnd, nullptr, 0, 0, nullptr}};
-#undef ZQ_FIELD
-#undef ZQ_ARRAY
-const QVPickleRecordInfo kEverything = {sizeof(Everything), kEverythingFields};
 
 const Bytes kEverythingBytes = {
     0x01,                                      // flag

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "externals/sdk/json_quote.h"
 #include "externals/sdk/platform/device.h"
 
 namespace {
@@ -44,44 +45,6 @@ std::string Trim(const std::string& text) {
     return text.substr(start, text.find_last_not_of(" \t") - start + 1);
 }
 
-void JsonString(const std::string& text, std::string& out) {
-    out += '"';
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (c < 0x20) {
-                    char escape[8];
-                    snprintf(escape, sizeof escape, "\\u%04x", c);
-                    out += escape;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-}
-
 // The shortest text that reads back as the same double, as Python writes floats.
 std::string Shortest(double value) {
     char text[40];
@@ -116,7 +79,7 @@ std::string Shortest(double value) {
             return true;
         }
         case ZPKind::kString:
-            JsonString(static_cast<const ZPString*>(value)->Utf8(), out);
+            XJJsonQuote(out, static_cast<const ZPString*>(value)->Utf8());
             return true;
         case ZPKind::kArray: {
             auto* array = static_cast<const ZPArray*>(value);
@@ -143,7 +106,7 @@ std::string Shortest(double value) {
             for (size_t i = 0; i < dictionary->Count(); ++i) {
                 if (dictionary->KeyAt(i)->Kind() != ZPKind::kString) return false;
                 out += indent;
-                JsonString(static_cast<const ZPString*>(dictionary->KeyAt(i))->Utf8(), out);
+                XJJsonQuote(out, static_cast<const ZPString*>(dictionary->KeyAt(i))->Utf8());
                 out += " : ";
                 if (!Json(dictionary->ValueAt(i), depth + 1, out)) return false;
                 out += i + 1 < dictionary->Count() ? ",\n" : "\n";
