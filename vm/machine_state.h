@@ -9,6 +9,8 @@ struct QVScriptBuiltinHead {
     __builtin_module_info* descriptor;
     QVNameRef name;
     uint32_t kind;
+    // Its start routine ran before it was read; its finalise is owed here until it is read.
+    bool started;
 };
 
 struct QVScriptMachineState {
