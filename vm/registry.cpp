@@ -1,6 +1,7 @@
 // The built-in module registry, the machine's start and stop, its settings and the script
 // objects every module and instance is.
 #include <cstring>
+#include <iterator>
 
 #include "foundation/assert.h"
 #include "foundation/auto_ref.h"
@@ -225,6 +226,12 @@ bool FindBuiltinHeads() {
     return false;
 }
 
+bool StartsWhenRead(const __builtin_module_info* descriptor) {
+    for (uint32_t i = 0; i < sMachine.starts_when_read_count; ++i)
+        if (sMachine.starts_when_read[i] == descriptor) return true;
+    return false;
+}
+
 // The index of a built-in module still to be read of that name, or the count.
 uint32_t FindPending(QVNameRef name) {
     for (uint32_t i = 0; i < sMachine.builtin_head_count; ++i) {
@@ -265,6 +272,13 @@ void QVScriptReadEveryPendingBuiltinModule() {
 
 __builtin_module_loader::__builtin_module_loader(__builtin_module_info& info) {
     QVScriptRegisterBuiltinModule(&info);
+}
+
+__builtin_module_loader::__builtin_module_loader(__builtin_module_info& info, StartsWhenRead) {
+    QVScriptRegisterBuiltinModule(&info);
+    // More than the room is started with the machine, as any module with a start routine.
+    if (sMachine.starts_when_read_count < std::size(sMachine.starts_when_read))
+        sMachine.starts_when_read[sMachine.starts_when_read_count++] = &info;
 }
 
 bool QVAutoScriptObjectRefArrayBase::Push(QVScriptObject* object) {
@@ -345,7 +359,8 @@ bool QVScriptInitialize(void) {
         __builtin_module_info* each = sMachine.builtin_heads[i].descriptor;
         if (each->module != nullptr) {
             if (!QVScriptEnsureModuleIsUsable(each->module)) QVErrorReset();
-        } else if (each->initialize != nullptr || each->finalize != nullptr) {
+        } else if ((each->initialize != nullptr || each->finalize != nullptr) &&
+                   !StartsWhenRead(each)) {
             StartPendingBuiltin(sMachine.builtin_heads[i]);
         }
     }

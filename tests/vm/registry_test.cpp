@@ -45,6 +45,23 @@ __builtin_module_info sSecond = {nullptr,
 __builtin_module_loader sFirstLoader(sFirst);
 __builtin_module_loader sSecondLoader(sSecond);
 
+// A module whose start waits for its read.
+const uint8_t kThirdBytes[] = {'X', 'J', 2,   0, 0, 10, 't', 'e', 's', 't', '.', 't', 'h',
+                               'i', 'r', 'd', 0, 0, 0,  0,   0,   0,   0,   0,   0,   0};
+int sThirdStarted = 0;
+int sThirdFinalized = 0;
+__builtin_module_info sThird = {nullptr,
+                                nullptr,
+                                kThirdBytes,
+                                sizeof kThirdBytes,
+                                [] {
+                                    sThirdStarted += 1;
+                                    return true;
+                                },
+                                [] { sThirdFinalized += 1; },
+                                nullptr};
+__builtin_module_loader sThirdLoader(sThird, __builtin_module_loader::StartsWhenRead{});
+
 std::vector<std::string> BuiltinNames() {
     std::vector<std::string> names;
     EXPECT_TRUE(QVScriptForEachBuiltinModule(
@@ -208,6 +225,25 @@ TEST_F(RegistryTest, AStartedModuleIsFinalizedOnceReadOrNot) {
         EXPECT_EQ(sFinalized, finalized + 1);
         EXPECT_EQ(sSecond.module, nullptr);
     }
+    ASSERT_TRUE(QVScriptInitialize());
+}
+
+TEST_F(RegistryTest, AModuleThatStartsWhenReadIsStartedByItsRead) {
+    QVScriptFinalize();
+    int started = sThirdStarted, finalized = sThirdFinalized;
+    ASSERT_TRUE(QVScriptInitialize());
+    EXPECT_EQ(sThirdStarted, started);
+    QVScriptModule* found = nullptr;
+    ASSERT_TRUE(QVScriptLookupModule(Name("test.third"), found));
+    EXPECT_EQ(sThirdStarted, started + 1);
+    EXPECT_TRUE(QVScriptIsModuleUsable(found));
+    QVScriptFinalize();
+    EXPECT_EQ(sThirdFinalized, finalized + 1);
+    // Never read, it is neither started nor finalised.
+    ASSERT_TRUE(QVScriptInitialize());
+    QVScriptFinalize();
+    EXPECT_EQ(sThirdStarted, started + 1);
+    EXPECT_EQ(sThirdFinalized, finalized + 1);
     ASSERT_TRUE(QVScriptInitialize());
 }
 
