@@ -2,8 +2,10 @@
 // foundation's bridge.
 #include "vm/java_module.h"
 
+#include <cstring>
 #include <iterator>
 
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/java.h"
 #include "foundation/name.h"
@@ -57,10 +59,18 @@ extern "C" {
 
 bool QVJavaModuleInitialize(void) {
     QVScriptMachineState& machine = QVScriptMachine();
-    for (uint32_t i = 0; i < std::size(kErrors); ++i)
-        if (!QVNamedErrorTypeInfoCreate(QVNAME(kErrors[i].name), QVNAME("java"),
-                                        QVSTR(kErrors[i].message), machine.java_errors[i]))
+    // Made directly, not kept as literals for the process: each text is used once.
+    QVNameRef domain = QVNAME("java");
+    if (domain == nullptr) return false;
+    for (uint32_t i = 0; i < std::size(kErrors); ++i) {
+        QVAutoNameRef name;
+        QVAutoStringRef message;
+        if (!QVNameCreateWithNativeChars(kErrors[i].name, std::strlen(kErrors[i].name),
+                                         name.Out()) ||
+            !QVStringCreateWithCString(kErrors[i].message, message.Out()) ||
+            !QVNamedErrorTypeInfoCreate(name, domain, message, machine.java_errors[i]))
             return false;
+    }
     return QVJavaCreateJavaObjectTypeInfo();
 }
 

@@ -9,6 +9,8 @@ struct QVScriptBuiltinHead {
     __builtin_module_info* descriptor;
     QVNameRef name;
     uint32_t kind;
+    // Its start routine ran before it was read; its finalise is owed here until it is read.
+    bool started;
 };
 
 struct QVScriptMachineState {
@@ -35,6 +37,9 @@ struct QVScriptMachineState {
     QVTypeInfoRef java_errors[6];
     // "com.tessaly.math.DomainError", from the math module's start to its stop.
     QVTypeInfoRef math_domain_error;
+    // The descriptors whose start waits for their read; filled during static initialisation.
+    __builtin_module_info* starts_when_read[4];
+    uint32_t starts_when_read_count;
     // Set once start-up has gone through; a failed start may be tried again.
     bool started;
 };

@@ -157,6 +157,8 @@ struct QVScriptModuleRecord {
 enum : uint8_t {
     kQVScriptModuleFlagUsable = 1,
     kQVScriptModuleFlagBeingMadeUsable = 2,
+    // Its start routine ran and its finalise has not: the next make-usable does not start it.
+    kQVScriptModuleFlagStarted = 4,
 };
 
 struct QVScriptModule {

@@ -327,7 +327,8 @@ bool MakeTypes(QVScriptModule* module) {
 bool MakeUsable(QVScriptModule* module) {
     if (!IndicesFit(module->record)) return ThrowMalformed(module);
     if (!MakeDependenciesUsable(module)) return false;
-    if (module->initialize != nullptr && !module->initialize()) {
+    if ((module->flags & kQVScriptModuleFlagStarted) == 0 && module->initialize != nullptr &&
+        !module->initialize()) {
         // What it made before it failed goes now: the next try fills its slots afresh.
         if (module->finalize != nullptr) module->finalize();
         if (!QVErrorIsPending())
@@ -335,9 +336,13 @@ bool MakeUsable(QVScriptModule* module) {
                                            "name", module->record.name, nullptr);
         return false;
     }
+    module->flags |= kQVScriptModuleFlagStarted;
     bool usable = MakeTypes(module) && (QVScriptValidateModule(module) || ThrowMalformed(module));
     // Likewise an initialised module that did not become usable.
-    if (!usable && module->finalize != nullptr) module->finalize();
+    if (!usable) {
+        if (module->finalize != nullptr) module->finalize();
+        module->flags &= uint8_t(~kQVScriptModuleFlagStarted);
+    }
     return usable;
 }
 

@@ -1,6 +1,7 @@
 // The built-in module registry, the machine's start and stop, its settings and the script
 // objects every module and instance is.
 #include <cstring>
+#include <iterator>
 
 #include "foundation/assert.h"
 #include "foundation/auto_ref.h"
@@ -141,14 +142,41 @@ bool ReadBuiltinModule(__builtin_module_info* descriptor) {
 // Reads a built-in module start-up found and makes it usable; one that cannot be made usable
 // stays loaded, and a dependent's request tries again.
 bool ReadPendingBuiltin(uint32_t index) {
-    __builtin_module_info* descriptor = sMachine.builtin_heads[index].descriptor;
+    QVScriptBuiltinHead& head = sMachine.builtin_heads[index];
+    __builtin_module_info* descriptor = head.descriptor;
     if (!ReadBuiltinModule(descriptor)) return false;
+    // The module owes the finalise now, and is not started a second time.
+    if (head.started) descriptor->module->flags |= kQVScriptModuleFlagStarted;
+    head.started = false;
     PlaceBuiltinModule(index, descriptor->module);
     if (!QVScriptEnsureModuleIsUsable(descriptor->module)) QVErrorReset();
     return true;
 }
 
+// Runs the start routine of a built-in module not yet read; one that fails is started again
+// when the module is read.
+void StartPendingBuiltin(QVScriptBuiltinHead& head) {
+    __builtin_module_info* descriptor = head.descriptor;
+    if (descriptor->initialize != nullptr && !descriptor->initialize()) {
+        if (descriptor->finalize != nullptr) descriptor->finalize();
+        QVErrorReset();
+        return;
+    }
+    head.started = true;
+}
+
+// The finalise of every module started and not read, which no module's release runs.
+void FinalizeUnreadBuiltins() {
+    for (uint32_t i = 0; i < sMachine.builtin_head_count; ++i) {
+        QVScriptBuiltinHead& head = sMachine.builtin_heads[i];
+        if (!head.started) continue;
+        head.started = false;
+        if (head.descriptor->finalize != nullptr) head.descriptor->finalize();
+    }
+}
+
 void ReleaseBuiltinHeads() {
+    FinalizeUnreadBuiltins();
     for (uint32_t i = 0; i < sMachine.builtin_head_count; ++i)
         QVValueRelease(sMachine.builtin_heads[i].name);
     QVMemoryDeleteArray(sMachine.builtin_heads);
@@ -182,7 +210,7 @@ bool FindBuiltinHeads() {
     for (__builtin_module_info* each = sMachine.builtin_head; found && each != nullptr;
          each = each->next) {
         QVScriptBuiltinHead& head = sMachine.builtin_heads[index];
-        head = {each, nullptr, 0};
+        head = {each, nullptr, 0, false};
         sMachine.builtin_head_count = ++index;
         if (each->module != nullptr) {
             head.kind = QVScriptGetKindOfModule(each->module);
@@ -195,6 +223,12 @@ bool FindBuiltinHeads() {
     }
     if (found) return true;
     ReleaseBuiltinHeads();
+    return false;
+}
+
+bool StartsWhenRead(const __builtin_module_info* descriptor) {
+    for (uint32_t i = 0; i < sMachine.starts_when_read_count; ++i)
+        if (sMachine.starts_when_read[i] == descriptor) return true;
     return false;
 }
 
@@ -238,6 +272,13 @@ void QVScriptReadEveryPendingBuiltinModule() {
 
 __builtin_module_loader::__builtin_module_loader(__builtin_module_info& info) {
     QVScriptRegisterBuiltinModule(&info);
+}
+
+__builtin_module_loader::__builtin_module_loader(__builtin_module_info& info, StartsWhenRead) {
+    QVScriptRegisterBuiltinModule(&info);
+    // More than the room is started with the machine, as any module with a start routine.
+    if (sMachine.starts_when_read_count < std::size(sMachine.starts_when_read))
+        sMachine.starts_when_read[sMachine.starts_when_read_count++] = &info;
 }
 
 bool QVAutoScriptObjectRefArrayBase::Push(QVScriptObject* object) {
@@ -312,17 +353,15 @@ bool QVScriptInitialize(void) {
         ReleaseBuiltinHeads();
         return false;
     }
-    // A module whose start makes state the program's own code reads is started now, as are the
-    // modules it imports; so is a module an earlier, failed start read.
+    // A module whose start makes state the program's own code reads is started now, and read
+    // on first use as any other; a module an earlier, failed start read is made usable.
     for (uint32_t i = 0; i < sMachine.builtin_head_count; ++i) {
         __builtin_module_info* each = sMachine.builtin_heads[i].descriptor;
         if (each->module != nullptr) {
             if (!QVScriptEnsureModuleIsUsable(each->module)) QVErrorReset();
         } else if ((each->initialize != nullptr || each->finalize != nullptr) &&
-                   !ReadPendingBuiltin(i)) {
-            ReleaseErrorTypes();
-            ReleaseBuiltinHeads();
-            return false;
+                   !StartsWhenRead(each)) {
+            StartPendingBuiltin(sMachine.builtin_heads[i]);
         }
     }
     sMachine.load_library = nullptr;

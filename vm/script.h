@@ -47,6 +47,10 @@ struct __builtin_module_info {
 // initialisation.
 struct __builtin_module_loader {
     explicit __builtin_module_loader(__builtin_module_info& info);
+    // A module whose state only its own handlers and code that reads it first use: it is started
+    // when it is read, not with the machine.
+    struct StartsWhenRead {};
+    __builtin_module_loader(__builtin_module_info& info, StartsWhenRead);
 };
 
 // The modules a stream held, each with one reference, released with the array.

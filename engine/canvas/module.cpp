@@ -657,10 +657,15 @@ QVTypeInfoRef QVCanvasTypeInfo(void) {
 bool QVCanvasErrorsInitialize(void) {
     for (const ErrorRow& row : kErrors)
         *row.variable = nullptr;
+    // The names are made directly, not kept as literals for the process: each is used once.
+    QVNameRef domain = QVNAME("canvas");
+    if (domain == nullptr) return false;
     for (const ErrorRow& row : kErrors) {
+        QVAutoNameRef name;
         QVAutoStringRef message;
-        if (!QVStringCreateWithCString(row.message, message.Out()) ||
-            !QVNamedErrorTypeInfoCreate(QVNAME(row.name), QVNAME("canvas"), message, *row.variable))
+        if (!QVNameCreateWithNativeChars(row.name, std::strlen(row.name), name.Out()) ||
+            !QVStringCreateWithCString(row.message, message.Out()) ||
+            !QVNamedErrorTypeInfoCreate(name, domain, message, *row.variable))
             return false;
     }
     return true;
@@ -675,11 +680,12 @@ bool QVCanvasNamesInitialize(void) {
     for (uint32_t table = 0; table < sizeof kTables / sizeof kTables[0]; ++table) {
         QVNameRef* slots = SlotsOf(QVCanvasNameTable(table));
         for (uint32_t code = 0; code < kTables[table].named; ++code) {
-            // None when making the name ran out of memory; the finalisation releases what was
-            // taken.
-            QVNameRef name = QVNAME(kTables[table].names[code]);
-            if (name == nullptr) return false;
-            slots[code] = static_cast<QVNameRef>(QVValueRetain(name));
+            // The slot stays none when making the name ran out of memory; the finalisation
+            // releases what was taken.
+            const char* text = kTables[table].names[code];
+            QVNameRef name;
+            if (!QVNameCreateWithNativeChars(text, std::strlen(text), name)) return false;
+            slots[code] = name;
         }
     }
     return true;
@@ -690,7 +696,9 @@ bool QVCanvasTypesInitialize(void) {
         *row.variable = nullptr;
     for (const TypeRow& row : kTypes) {
         QVTypeInfoRef base = row.base != nullptr ? *row.base : kQVNullTypeInfo;
-        if (!QVNamedCustomTypeInfoCreate(QVNAME(row.name), base, row.callbacks, *row.variable))
+        QVAutoNameRef name;
+        if (!QVNameCreateWithNativeChars(row.name, std::strlen(row.name), name.Out()) ||
+            !QVNamedCustomTypeInfoCreate(name, base, row.callbacks, *row.variable))
             return false;
     }
     return true;

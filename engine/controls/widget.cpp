@@ -199,6 +199,15 @@ bool QVWidgetCallHandlerWithList(QVValueRef widget, QVNameRef handler, QVProperL
 }
 
 bool QVWidgetPaint(QVValueRef widget, QVGContextRef context) {
+    // The canvas module starts when it is read, and a widget draws on its canvas.
+    if (QVCanvasTypeInfo() == nullptr) {
+        QVScriptModule* canvas = nullptr;
+        if (!QVScriptLookupModule(QVNAME("com.tessaly.canvas"), canvas) ||
+            !QVScriptEnsureModuleIsUsable(canvas)) {
+            QVErrorReset();
+            return false;
+        }
+    }
     QVCanvasValueRef previous = QVCanvasPushCurrent(context);
     QVGContextSave(context);
     QVWidgetFrame frame = QVWidgetGetFrame(widget);

@@ -25,6 +25,7 @@ bool ReadBytes(const uint8_t* bytes, size_t size) {
            QVScriptCreateModuleFromData(data, sModule);
 }
 
+int sStarted = 0;
 int sFinalized = 0;
 
 __builtin_module_info sFirst = {nullptr, nullptr, kFirstBytes, sizeof kFirstBytes,
@@ -33,13 +34,33 @@ __builtin_module_info sSecond = {nullptr,
                                  nullptr,
                                  kSecondBytes,
                                  sizeof kSecondBytes,
-                                 [] { return true; },
+                                 [] {
+                                     sStarted += 1;
+                                     return true;
+                                 },
                                  [] { sFinalized += 1; },
                                  nullptr};
 
 // Registered during static initialisation as every built-in module is: first, then second.
 __builtin_module_loader sFirstLoader(sFirst);
 __builtin_module_loader sSecondLoader(sSecond);
+
+// A module whose start waits for its read.
+const uint8_t kThirdBytes[] = {'X', 'J', 2,   0, 0, 10, 't', 'e', 's', 't', '.', 't', 'h',
+                               'i', 'r', 'd', 0, 0, 0,  0,   0,   0,   0,   0,   0,   0};
+int sThirdStarted = 0;
+int sThirdFinalized = 0;
+__builtin_module_info sThird = {nullptr,
+                                nullptr,
+                                kThirdBytes,
+                                sizeof kThirdBytes,
+                                [] {
+                                    sThirdStarted += 1;
+                                    return true;
+                                },
+                                [] { sThirdFinalized += 1; },
+                                nullptr};
+__builtin_module_loader sThirdLoader(sThird, __builtin_module_loader::StartsWhenRead{});
 
 std::vector<std::string> BuiltinNames() {
     std::vector<std::string> names;
@@ -159,9 +180,11 @@ TEST_F(RegistryTest, ABuiltinModuleStaysUntilTheMachineStops) {
 // A module is read on first use, yet every list shows it where a read of all at start would.
 TEST_F(RegistryTest, ABuiltinModuleIsReadOnFirstUse) {
     QVScriptFinalize();
+    int started = sStarted;
     ASSERT_TRUE(QVScriptInitialize());
-    // A module whose start makes state is started with the machine.
-    EXPECT_NE(sSecond.module, nullptr);
+    // A module whose start makes state is started with the machine, though not yet read.
+    EXPECT_EQ(sStarted, started + 1);
+    EXPECT_EQ(sSecond.module, nullptr);
     EXPECT_EQ(sFirst.module, nullptr);
     // Its name is taken before it is read.
     EXPECT_FALSE(ReadBytes(kFirstBytes, sizeof kFirstBytes));
@@ -179,6 +202,74 @@ TEST_F(RegistryTest, ABuiltinModuleIsReadOnFirstUse) {
     EXPECT_LT(IndexOf(loaded, "test.first"), IndexOf(loaded, "test.second"));
     QVScriptReleaseModule(sModule);
     sModule = nullptr;
+    // Listing read the started module without starting it again.
+    EXPECT_NE(sSecond.module, nullptr);
+    EXPECT_TRUE(QVScriptIsModuleUsable(sSecond.module));
+    EXPECT_EQ(sStarted, started + 1);
+}
+
+// A started module's finalise runs once at stop, whether it was read or not, and a start that
+// fails is made again when the module is read.
+TEST_F(RegistryTest, AStartedModuleIsFinalizedOnceReadOrNot) {
+    for (bool read : {false, true}) {
+        SCOPED_TRACE(read ? "read" : "not read");
+        QVScriptFinalize();
+        ASSERT_TRUE(QVScriptInitialize());
+        int started = sStarted, finalized = sFinalized;
+        QVScriptModule* found = nullptr;
+        if (read) {
+            ASSERT_TRUE(QVScriptLookupModule(Name("test.second"), found));
+        }
+        EXPECT_EQ(sStarted, started);
+        QVScriptFinalize();
+        EXPECT_EQ(sFinalized, finalized + 1);
+        EXPECT_EQ(sSecond.module, nullptr);
+    }
+    ASSERT_TRUE(QVScriptInitialize());
+}
+
+TEST_F(RegistryTest, AModuleThatStartsWhenReadIsStartedByItsRead) {
+    QVScriptFinalize();
+    int started = sThirdStarted, finalized = sThirdFinalized;
+    ASSERT_TRUE(QVScriptInitialize());
+    EXPECT_EQ(sThirdStarted, started);
+    QVScriptModule* found = nullptr;
+    ASSERT_TRUE(QVScriptLookupModule(Name("test.third"), found));
+    EXPECT_EQ(sThirdStarted, started + 1);
+    EXPECT_TRUE(QVScriptIsModuleUsable(found));
+    QVScriptFinalize();
+    EXPECT_EQ(sThirdFinalized, finalized + 1);
+    // Never read, it is neither started nor finalised.
+    ASSERT_TRUE(QVScriptInitialize());
+    QVScriptFinalize();
+    EXPECT_EQ(sThirdStarted, started + 1);
+    EXPECT_EQ(sThirdFinalized, finalized + 1);
+    ASSERT_TRUE(QVScriptInitialize());
+}
+
+bool (*const kSecondStart)(void) = sSecond.initialize;
+
+TEST_F(RegistryTest, AStartThatFailsIsMadeAgainOnRead) {
+    QVScriptFinalize();
+    int started = sStarted;
+    sSecond.initialize = [] {
+        sStarted += 1;
+        return QVErrorThrowGeneric(QVSTR("no start"));
+    };
+    int finalized = sFinalized;
+    ASSERT_TRUE(QVScriptInitialize()) << PendingMessage();
+    // What the failed start made went at once; nothing is pending.
+    EXPECT_EQ(sStarted, started + 1);
+    EXPECT_EQ(sFinalized, finalized + 1);
+    EXPECT_FALSE(QVErrorIsPending());
+    sSecond.initialize = kSecondStart;
+    QVScriptModule* found = nullptr;
+    ASSERT_TRUE(QVScriptLookupModule(Name("test.second"), found));
+    EXPECT_EQ(sStarted, started + 2);
+    EXPECT_TRUE(QVScriptIsModuleUsable(found));
+    QVScriptFinalize();
+    EXPECT_EQ(sFinalized, finalized + 2);
+    ASSERT_TRUE(QVScriptInitialize());
 }
 
 // Registered by the test below while it runs, and left valid for the tests after it.

@@ -66,6 +66,11 @@ protected:
         ASSERT_TRUE(QVSInitialize());
         ASSERT_TRUE(QVScriptInitialize());
         ASSERT_TRUE(QVEngineOpen(0, nullptr, nullptr));
+        // The tests call the widget module's handlers and make canvas values as those handlers
+        // do, which runs with the module read and its imports (the canvas) started.
+        QVScriptModule* widget_module = nullptr;
+        ASSERT_TRUE(QVScriptLookupModule(QVNAME("com.tessaly.widget"), widget_module));
+        ASSERT_TRUE(QVScriptIsModuleUsable(widget_module));
         SetNativeThemeAside();
         stack = NewMainStack("Main");
         card = AddCard(stack, "one");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas/canvas.h"
 #include "engine/controls/widget_event_manager.h"
 #include "engine/images/context.h"
 #include "engine/objects/event_queue.h"
@@ -526,6 +527,23 @@ TEST_F(WidgetTest, BoundControlsPaintTheirTreeAndUnboundOnesAPlaceholder) {
     EXPECT_EQ(Log(widget), (Names{"OnCreate", "OnPaint"}));
     EXPECT_EQ(Log(child), (Names{"OnCreate", "OnPaint"}));
     QVValueRelease(child);
+}
+
+// The canvas module starts when it is read: a widget whose module does not import it still
+// paints on a canvas.
+TEST_F(WidgetTest, AWidgetPaintsOnACanvasItsModuleDidNotImport) {
+    QVWidget* widget = AddWidget();
+    widget->Bind(QVNAME("com.test.logger"), nullptr);
+    EXPECT_EQ(QVCanvasTypeInfo(), nullptr);
+    QVGContextRef graphics = nullptr;
+    ASSERT_TRUE(QVGContextCreate(200, 100, true, graphics));
+    {
+        QVContext context(graphics);
+        widget->Draw(context, {10, 10, 100, 50}, false, false);
+    }
+    QVGContextRelease(graphics);
+    EXPECT_NE(QVCanvasTypeInfo(), nullptr);
+    EXPECT_EQ(Log(widget), (Names{"OnCreate", "OnPaint"}));
 }
 
 // The control's own changes reach the root widget after the control has handled them; a
