@@ -30,6 +30,12 @@ QVIOStatus QVObjectPointer::Load(QVIOHandle* stream) {
 
 QVIOStatus QVCard::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
                         QVStackWriteState& x_state) {
+    // The pointers' nodes are read after the card's own record: asked for now, they come in
+    // meanwhile.
+    if (pointers_ != nullptr) {
+        __builtin_prefetch(pointers_->next);
+        __builtin_prefetch(pointers_->prev);
+    }
     QVIOStatus status = QVIOWriteUInt8(kQVRecordTagCard, stream);
     if (status != kQVIOStatusOk) return status;
     bool old = version < kOpaqueCardsBefore;

@@ -118,7 +118,8 @@ QVObject* StackOf(QVObject* object) {
 // write ends.
 class ScriptShown {
 public:
-    explicit ScriptShown(QVObject* object) : object_(object), stack_(QVAsStack(StackOf(object))) {
+    explicit ScriptShown(QVObject* object)
+        : object_(object), stack_(HasScript(object) ? QVAsStack(StackOf(object)) : nullptr) {
         if (stack_ != nullptr) stack_->RevealObjectScript(object_);
     }
     ~ScriptShown() {
@@ -128,6 +129,13 @@ public:
     ScriptShown& operator=(const ScriptShown&) = delete;
 
 private:
+    // Without a script, clear or hidden, the stack has nothing to show or hide: most objects
+    // of a large stack skip the walk up to it.
+    static bool HasScript(QVObject* object) {
+        return !QVStringIsEmpty(object->GetScript()) ||
+               (object->GetInternalBits() & kQVObjectInternalHiddenScript) != 0;
+    }
+
     QVObject* object_;
     QVStackBase* stack_;
 };
