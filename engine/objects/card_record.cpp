@@ -30,6 +30,12 @@ QVIOStatus QVObjectPointer::Load(QVIOHandle* stream) {
 
 QVIOStatus QVCard::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
                         QVStackWriteState& x_state) {
+    // The pointers' nodes are read after the card's own record: asked for now, they come in
+    // meanwhile.
+    if (pointers_ != nullptr) {
+        __builtin_prefetch(pointers_->next);
+        __builtin_prefetch(pointers_->prev);
+    }
     QVIOStatus status = QVIOWriteUInt8(kQVRecordTagCard, stream);
     if (status != kQVIOStatusOk) return status;
     bool old = version < kOpaqueCardsBefore;
@@ -44,12 +50,18 @@ QVIOStatus QVCard::Save(QVIOHandle* stream, uint32_t part_id, bool force_extende
     if ((status = SavePropertySets(stream, version)) != kQVIOStatusOk) return status;
     QVObjectPointer* head = pointers_;
     if (head == nullptr) return kQVIOStatusOk;
+    // The pointers' records, as each one's Save writes it, go a run of them at a time.
+    QVIOFieldRun records;
+    uint32_t gathered = 0;
     QVObjectPointer* pointer = head;
     do {
-        if ((status = pointer->Save(stream)) != kQVIOStatusOk) return status;
+        records.PutUInt8(kQVRecordTagObjectPointer);
+        records.PutUInt32(pointer->GetId());
+        if (++gathered == 12 && (status = records.Write(stream)) != kQVIOStatusOk) return status;
+        if (gathered == 12) gathered = 0;
         pointer = pointer->Next();
     } while (pointer != head);
-    return kQVIOStatusOk;
+    return records.Write(stream);
 }
 
 QVIOStatus QVCard::SaveExtendedData(QVObjectOutputStream& stream, uint32_t part_id,

@@ -140,3 +140,31 @@ template <typename T>
     r_value = T(bits);
     return kQVIOStatusOk;
 }
+
+// Fixed-width integers gathered in the order the primitives above would write them, then
+// written in one step: a record's run of numbers costs one call below, not one each.
+class QVIOFieldRun {
+public:
+    void PutUInt8(uint8_t value) { Put(value, 1); }
+    void PutUInt16(uint16_t value) { Put(value, 2); }
+    void PutUInt32(uint32_t value) { Put(value, 4); }
+    // The bytes gathered, written and dropped; ok when there were none.
+    [[nodiscard]] QVIOStatus Write(QVIOHandle* handle) {
+        uint32_t count = count_;
+        count_ = 0;
+        return count == 0 ? kQVIOStatusOk : QVIOWriteItems(bytes_, 1, count, handle);
+    }
+
+private:
+    void Put(uint32_t value, uint32_t width) {
+        // A caller writes before the run could overflow: a record's runs are short.
+        if (count_ + width > sizeof bytes_) __builtin_trap();
+        for (uint32_t i = 0; i < width; ++i) {
+            uint32_t shift = gQVSwapBytes ? 8 * (width - 1 - i) : 8 * i;
+            bytes_[count_++] = uint8_t(value >> shift);
+        }
+    }
+
+    uint8_t bytes_[64];
+    uint32_t count_ = 0;
+};

@@ -118,7 +118,8 @@ QVObject* StackOf(QVObject* object) {
 // write ends.
 class ScriptShown {
 public:
-    explicit ScriptShown(QVObject* object) : object_(object), stack_(QVAsStack(StackOf(object))) {
+    explicit ScriptShown(QVObject* object)
+        : object_(object), stack_(HasScript(object) ? QVAsStack(StackOf(object)) : nullptr) {
         if (stack_ != nullptr) stack_->RevealObjectScript(object_);
     }
     ~ScriptShown() {
@@ -128,6 +129,13 @@ public:
     ScriptShown& operator=(const ScriptShown&) = delete;
 
 private:
+    // Without a script, clear or hidden, the stack has nothing to show or hide: most objects
+    // of a large stack skip the walk up to it.
+    static bool HasScript(QVObject* object) {
+        return !QVStringIsEmpty(object->GetScript()) ||
+               (object->GetInternalBits() & kQVObjectInternalHiddenScript) != 0;
+    }
+
     QVObject* object_;
     QVStackBase* stack_;
 };
@@ -320,14 +328,24 @@ QVIOStatus QVObject::Save(QVIOHandle* stream, uint32_t part_id, bool force_exten
         additional |= kQVRecordScriptAtEnd;
         flags &= ~kQVObjectFlagWritingScript;
     }
-    QV_TRY(QVIOWriteUInt32(flags, stream));
+    // The numbers up to the rectangle go as one run where no text comes between them.
+    QVIOFieldRun fields;
+    fields.PutUInt32(flags);
     if (text_block) {
-        QV_TRY(QVIOWriteUInt16(GetFontTableIndex(x_state.fonts), stream));
-        QV_TRY(QVIOWriteUInt16(text_height_, stream));
+        fields.PutUInt16(GetFontTableIndex(x_state.fonts));
+        fields.PutUInt16(text_height_);
     }
-    if ((flags & kQVObjectFlagWritingScript) != 0)
+    if ((flags & kQVObjectFlagWritingScript) != 0) {
+        QV_TRY(fields.Write(stream));
         QV_TRY(QVIOWriteString(script_, stream, unicode, 2));
-    QV_TRY(SaveAppearance(stream, unicode));
+    }
+    if (color_count_ != 0) {
+        QV_TRY(fields.Write(stream));
+        QV_TRY(SaveAppearance(stream, unicode));
+    } else {
+        fields.PutUInt16(color_mask_);
+        fields.PutUInt16(0);
+    }
 
     if (opacity_ != 100 && version >= kCheckByteVersion) additional |= kQVRecordOpacity;
     if ((extra_flags_ & kQVObjectExtraHideFocusBorder) != 0) additional |= kQVRecordHideFocusBorder;
@@ -343,12 +361,14 @@ QVIOStatus QVObject::Save(QVIOHandle* stream, uint32_t part_id, bool force_exten
     uint16_t run[5] = {additional, uint16_t(rect_.x + x_state.offset_x),
                        uint16_t(rect_.y + x_state.offset_y), rect_.width, rect_.height};
     if (pattern_count_ != 0) {
-        QV_TRY(QVIOWriteUInt16(additional, stream));
+        fields.PutUInt16(additional);
+        QV_TRY(fields.Write(stream));
         for (uint32_t i = 0; i < pattern_count_; ++i)
             QV_TRY(QVIOWriteUInt32(patterns_[i].image_id, stream));
     }
-    QV_TRY(QVIOWriteUInt16Run(pattern_count_ != 0 ? run + 1 : run, pattern_count_ != 0 ? 4 : 5,
-                              stream));
+    for (uint32_t i = pattern_count_ != 0 ? 1 : 0; i < 5; ++i)
+        fields.PutUInt16(run[i]);
+    QV_TRY(fields.Write(stream));
     if (!unicode && property_sets_ != nullptr) QV_TRY(SaveDefaultPropertySetLegacy(stream));
     if ((additional & kQVRecordBorderWidth) != 0) QV_TRY(QVIOWriteUInt8(border_width_, stream));
     if ((additional & kQVRecordShadowOffset) != 0) QV_TRY(QVIOWriteInt8(shadow_offset_, stream));

@@ -98,3 +98,36 @@ bool QVRingListEach(Node* head, Operation operation) {
     } while (node != head);
     return true;
 }
+
+// Asks the processor for the first bytes of a node a walk reaches soon: a walk over objects
+// spread across memory otherwise waits for each one's lines in turn.
+inline void QVRingListPrefetch(const void* node, unsigned bytes) {
+    for (unsigned at = 0; at < bytes; at += 64)
+        __builtin_prefetch(static_cast<const char*>(node) + at);
+}
+
+// QVRingListEach that asks for the bytes of the node two steps on while an operation runs, and
+// gives the next node (its bytes asked for a step before) to ahead, which may ask for what it
+// points at.
+template <typename Node, typename Ahead, typename Operation>
+bool QVRingListEachAhead(Node* head, unsigned bytes, Ahead ahead, Operation operation) {
+    if (head == nullptr) return true;
+    Node* node = head;
+    QVRingListPrefetch(node->next, bytes);
+    do {
+        Node* next = static_cast<Node*>(node->next);
+        if (next != head) {
+            QVRingListPrefetch(next->next, bytes);
+            ahead(next);
+        }
+        if (!operation(node)) return false;
+        node = next;
+    } while (node != head);
+    return true;
+}
+
+template <typename Node, typename Operation>
+bool QVRingListEachAhead(Node* head, unsigned bytes, Operation operation) {
+    return QVRingListEachAhead(
+        head, bytes, [](Node*) {}, operation);
+}

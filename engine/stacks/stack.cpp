@@ -286,6 +286,14 @@ bool QVStack::VisitSelf(QVObjectVisitor& visitor) {
     return visitor.OnStack(this);
 }
 
+namespace {
+
+// A walk over every object of a stack (a save's font table and file version) waits on memory
+// more than it works, so the objects a step or two on are asked for while one is visited.
+constexpr unsigned kControlBytes = 512;
+
+}  // namespace
+
 bool QVStack::VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor) {
     if ((options & kQVVisitStackWalk) != 0) {
         if (!QVRingListEach(cards_,
@@ -302,8 +310,9 @@ bool QVStack::VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor&
     }
     if (!QVRingListEach(cards_, [&](QVCard* card) { return card->VisitSelf(visitor); }))
         return true;
-    QVRingListEach(controls_,
-                   [&](QVControl* control) { return control->Visit(options, part_id, visitor); });
+    QVRingListEachAhead(controls_, kControlBytes, [&](QVControl* control) {
+        return control->Visit(options, part_id, visitor);
+    });
     return true;
 }
 

@@ -153,6 +153,27 @@ QVIOStatus EachInRing(T* head, Visit visit) {
     return kQVIOStatusOk;
 }
 
+// A save's walk over a ring of objects, which asks for each object's bytes before it is
+// written, and for a card's first pointer a step before its record.
+constexpr unsigned kObjectBytes = 512;
+
+void PrefetchParts(QVObject*) {}
+void PrefetchParts(QVCard* card) {
+    if (QVObjectPointer* pointer = card->GetObjectPointers()) QVRingListPrefetch(pointer, 64);
+}
+
+template <typename T, typename Save>
+QVIOStatus SaveEachInRing(T* head, Save save) {
+    QVIOStatus status = kQVIOStatusOk;
+    (void)QVRingListEachAhead(
+        head, kObjectBytes, [](T* soon) { PrefetchParts(soon); },
+        [&](T* at) {
+            status = save(at);
+            return status == kQVIOStatusOk;
+        });
+    return status;
+}
+
 void DeleteStack(QVStack* stack) {
     QVDispatcher* dispatcher = QVDispatcherGet();
     if (dispatcher != nullptr)
@@ -400,10 +421,10 @@ QVIOStatus QVStack::SaveBody(QVIOHandle* stream, uint32_t part_id, bool force_ex
         QV_TRY_IO(QVIOWriteUInt8(link_colors_->underline ? 1 : 0, stream));
     }
     QV_TRY_IO(SavePropertySets(stream, version));
-    QV_TRY_IO(EachInRing(cards_, [&](QVCard* card) {
+    QV_TRY_IO(SaveEachInRing(cards_, [&](QVCard* card) {
         return card->Save(stream, part_id, force_extended, version, x_state);
     }));
-    QV_TRY_IO(EachInRing(controls_, [&](QVControl* control) -> QVIOStatus {
+    QV_TRY_IO(SaveEachInRing(controls_, [&](QVControl* control) -> QVIOStatus {
         uint8_t tag = QVRecordTagOfKind(control->GetType());
         if (tag == 0 || QVObjectRecordFindClass(tag) == nullptr) {
             // Until its class writes records the stack cannot be saved whole.
@@ -416,9 +437,9 @@ QVIOStatus QVStack::SaveBody(QVIOHandle* stream, uint32_t part_id, bool force_ex
         return control->Save(stream, 0, false, version, x_state);
     }));
     auto save_clip = [&](QVObject* clip) { return clip->Save(stream, 0, false, version, x_state); };
-    QV_TRY_IO(EachInRing(audio_clips_, save_clip));
-    QV_TRY_IO(EachInRing(video_clips_, save_clip));
-    return EachInRing(substacks_, [&](QVStack* substack) {
+    QV_TRY_IO(SaveEachInRing(audio_clips_, save_clip));
+    QV_TRY_IO(SaveEachInRing(video_clips_, save_clip));
+    return SaveEachInRing(substacks_, [&](QVStack* substack) {
         return substack->Save(stream, part_id, force_extended, version, x_state);
     });
 }

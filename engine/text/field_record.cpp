@@ -31,9 +31,10 @@ QVIOStatus QVField::Save(QVIOHandle* stream, uint32_t part_id, bool force_extend
     QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagField, stream));
     SetFlags(tab_stop_count_ != 0, kQVFieldFlagTabStops);
     QV_TRY_IO(QVObject::Save(stream, part_id, force_extended || extended, version, x_state));
-    for (int16_t margin : {left_margin_, right_margin_, top_margin_, bottom_margin_})
-        QV_TRY_IO(QVIOWriteUInt16(uint16_t(margin), stream));
-    QV_TRY_IO(QVIOWriteUInt16(uint16_t(first_indent_), stream));
+    const uint16_t margins[5] = {uint16_t(left_margin_), uint16_t(right_margin_),
+                                 uint16_t(top_margin_), uint16_t(bottom_margin_),
+                                 uint16_t(first_indent_)};
+    QV_TRY_IO(QVIOWriteUInt16Run(margins, 5, stream));
     if ((flags_ & kQVFieldFlagTabStops) != 0) {
         QV_TRY_IO(QVIOWriteUInt16(tab_stop_count_, stream));
         for (uint16_t i = 0; i < tab_stop_count_; ++i)

@@ -474,6 +474,56 @@ TEST_F(IOPrimitivesTest, ARunOfWordsIsTheWordsOneByOne) {
     }
 }
 
+// Numbers gathered into a run come out as the primitives write them one by one, in either
+// byte order; an empty run writes nothing and a run the handle refuses fails.
+TEST_F(IOPrimitivesTest, AFieldRunIsItsFieldsOneByOne) {
+    struct Field {
+        uint32_t width;
+        uint32_t value;
+    };
+    const std::vector<std::vector<Field>> cases = {
+        {{4, 0x01020304}},
+        {{1, 0xFE}, {4, 0x8000000F}, {2, 0xABCD}},
+        {{2, 0}, {2, 0xFFFF}, {1, 0}, {4, 0xFFFFFFFF}, {2, 0x0100}},
+        // A card's pointer records: a tag and an id each, twelve to a run.
+        {{1, 7}, {4, 1003}, {1, 7}, {4, 1004}, {1, 7}, {4, 1005}, {1, 7}, {4, 1006},
+         {1, 7}, {4, 1007}, {1, 7}, {4, 1008}, {1, 7}, {4, 1009}, {1, 7}, {4, 1010},
+         {1, 7}, {4, 1011}, {1, 7}, {4, 1012}, {1, 7}, {4, 1013}, {1, 7}, {4, 1014}},
+    };
+    for (bool swap : {true, false}) {
+        gQVSwapBytes = swap;
+        for (size_t c = 0; c < cases.size(); ++c) {
+            SCOPED_TRACE(std::to_string(c) + (swap ? " swapped" : " host order"));
+            auto one_by_one = [&](QVIOHandle* h) {
+                QVIOStatus status = kQVIOStatusOk;
+                for (const Field& field : cases[c]) {
+                    if (status != kQVIOStatusOk) break;
+                    status = field.width == 1   ? QVIOWriteUInt8(uint8_t(field.value), h)
+                             : field.width == 2 ? QVIOWriteUInt16(uint16_t(field.value), h)
+                                                : QVIOWriteUInt32(field.value, h);
+                }
+                return status;
+            };
+            auto as_run = [&](QVIOHandle* h) {
+                QVIOFieldRun run;
+                for (const Field& field : cases[c]) {
+                    if (field.width == 1) run.PutUInt8(uint8_t(field.value));
+                    if (field.width == 2) run.PutUInt16(uint16_t(field.value));
+                    if (field.width == 4) run.PutUInt32(field.value);
+                }
+                QVIOStatus status = run.Write(h);
+                // Written, the run is empty again.
+                return status == kQVIOStatusOk ? run.Write(h) : status;
+            };
+            EXPECT_EQ(Hex(Written(as_run)), Hex(Written(one_by_one)));
+            MemoryReader in("");
+            EXPECT_EQ(as_run(in.Get()), kQVIOStatusError);
+        }
+    }
+    gQVSwapBytes = true;
+    EXPECT_EQ(Written([](QVIOHandle* h) { return QVIOFieldRun().Write(h); }), "");
+}
+
 // Reading a run of 16-bit fields answers what reading them one by one answers: the values, or
 // at the end of the data the same failure at the same position, through a memory reader and a
 // buffered one where the run meets the buffer's end; a stop asked for fails it.
