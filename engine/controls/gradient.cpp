@@ -418,7 +418,10 @@ bool QVGradientFormatRamp(const QVGradientStop* ramp, uint32_t count, QVStringRe
                                 (color >> 16) & 255, (color >> 8) & 255, color & 255, alpha);
         used += size_t(written);
     }
-    return QVStringCreateWithNativeCharsAndRelease(buffer, used, r_text);
+    // A string that cannot be made leaves the buffer with us.
+    if (QVStringCreateWithNativeCharsAndRelease(buffer, used, r_text)) return true;
+    QVMemoryDeallocate(buffer);
+    return false;
 }
 
 bool QVGradientGetProperty(QVExecContext& context, const QVGradient* gradient, QVNameRef key,
