@@ -1019,11 +1019,20 @@ void QVStack::EnterListed(QVObject* const* cards, uint32_t card_count, QVObject*
     if (id_cache_ == nullptr && (id_cache_ = new (std::nothrow) QVObjectIdCache) == nullptr) return;
     // A table that cannot grow still takes what fits; nothing but speed is lost.
     (void)id_cache_->Rehash(count <= UINT32_MAX ? uint32_t(count) : UINT32_MAX);
-    // From a list the objects' memory is fetched side by side, not one ring link after another.
-    for (uint32_t i = 0; i < card_count; ++i)
-        EnterObject(cards[i]);
-    for (uint32_t i = 0; i < control_count; ++i)
-        EnterObject(controls[i]);
+    // From a list the objects' memory is fetched side by side, not one ring link after another,
+    // and ahead of use: a stack just read is larger than the cache.
+    EnterEach(cards, card_count);
+    EnterEach(controls, control_count);
+}
+
+void QVStack::EnterEach(QVObject* const* objects, uint32_t count) {
+    constexpr uint32_t kObjectsAhead = 16;
+    constexpr uint32_t kHandlesAhead = 8;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i + kObjectsAhead < count) objects[i + kObjectsAhead]->PrefetchIdentity();
+        if (i + kHandlesAhead < count) objects[i + kHandlesAhead]->PrefetchHandle();
+        EnterObject(objects[i]);
+    }
 }
 
 void QVStack::UncacheObject(QVObject* object) {

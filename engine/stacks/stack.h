@@ -356,6 +356,8 @@ public:
     // The same for rings that hold just the cards and then the controls listed, in that order.
     void EnterListed(QVObject* const* cards, uint32_t card_count, QVObject* const* controls,
                      uint32_t control_count);
+    // Enters the objects of a list in order.
+    void EnterEach(QVObject* const* objects, uint32_t count);
     void UncacheObject(QVObject* object) final;
     // The live object the cache knows for the id, or none.
     QVObject* LookupCachedObject(uint32_t id) final;
