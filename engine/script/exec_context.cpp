@@ -79,14 +79,6 @@ QVExecContext::QVExecContext(QVObject* object, QVHandlerList* handler_list, QVHa
     handler_ = handler;
 }
 
-QVExecContext::QVExecContext(const QVExecContext& caller, QVHandlerList* handler_list,
-                             QVHandler* handler)
-    : object_(caller.object_ != nullptr ? RetainedHandle(caller.object_) : nullptr) {
-    SetDefaults();
-    handler_list_ = handler_list;
-    handler_ = handler;
-}
-
 QVExecContext::QVExecContext(const QVExecContext& other)
     : status_(other.status_),
       object_(other.object_ != nullptr ? RetainedHandle(other.object_) : nullptr),
@@ -115,37 +107,8 @@ QVExecContext::QVExecContext(const QVExecContext& other, QVObject* object) : QVE
     behaviour_use_ = nullptr;
 }
 
-QVExecContext::~QVExecContext() {
-    // Nearly every context ends with the default delimiters, which hold no reference.
-    if (item_delimiter_ != kQVCommaString || column_delimiter_ != kQVTabString ||
-        line_delimiter_ != kQVLineEndString || row_delimiter_ != kQVLineEndString)
-        ReleaseDelimiters();
-    if (object_ != nullptr) object_->Release();
-}
-
 void QVExecContext::SetObject(QVObject* object) {
     QVObjectHandle::AssignFromObject(object_, object);
-}
-
-void QVExecContext::SetDefaults() {
-    status_ = kQVExecStatusNormal;
-    object_tag_ = 0;
-    behaviour_use_ = nullptr;
-    handler_list_ = nullptr;
-    handler_ = nullptr;
-    // The defaults are held without a reference.
-    item_delimiter_ = kQVCommaString;
-    column_delimiter_ = kQVTabString;
-    line_delimiter_ = kQVLineEndString;
-    row_delimiter_ = kQVLineEndString;
-    number_format_width_ = 8;
-    number_format_decimals_ = 6;
-    number_format_forced_decimals_ = 0;
-    century_cutoff_ = 35;
-    line_ = 0;
-    column_ = 0;
-    compare_options_ = kQVStringCompareCaselessNormalized;
-    flags_ = 0;
 }
 
 namespace {

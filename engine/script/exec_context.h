@@ -710,6 +710,46 @@ private:
     uint8_t flags_;
 };
 
+// Inline: every handler call makes a context with these and takes it down.
+
+inline void QVExecContext::SetDefaults() {
+    status_ = kQVExecStatusNormal;
+    object_tag_ = 0;
+    behaviour_use_ = nullptr;
+    handler_list_ = nullptr;
+    handler_ = nullptr;
+    // The defaults are held without a reference.
+    item_delimiter_ = kQVCommaString;
+    column_delimiter_ = kQVTabString;
+    line_delimiter_ = kQVLineEndString;
+    row_delimiter_ = kQVLineEndString;
+    number_format_width_ = 8;
+    number_format_decimals_ = 6;
+    number_format_forced_decimals_ = 0;
+    century_cutoff_ = 35;
+    line_ = 0;
+    column_ = 0;
+    compare_options_ = kQVStringCompareCaselessNormalized;
+    flags_ = 0;
+}
+
+inline QVExecContext::QVExecContext(const QVExecContext& caller, QVHandlerList* handler_list,
+                                    QVHandler* handler)
+    : object_(caller.object_) {
+    if (object_ != nullptr) object_->Retain();
+    SetDefaults();
+    handler_list_ = handler_list;
+    handler_ = handler;
+}
+
+inline QVExecContext::~QVExecContext() {
+    // Nearly every context ends with the default delimiters, which hold no reference.
+    if (item_delimiter_ != kQVCommaString || column_delimiter_ != kQVTabString ||
+        line_delimiter_ != kQVLineEndString || row_delimiter_ != kQVLineEndString)
+        ReleaseDelimiters();
+    if (object_ != nullptr) object_->Release();
+}
+
 // A value that is null, or an empty string, name, data, array or string list.
 [[nodiscard]] bool QVExecValueRefIsEmpty(QVValueRef value);
 

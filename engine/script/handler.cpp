@@ -507,7 +507,8 @@ bool QVHandler::MakeLocals(QVHandlerFrame& x_frame) {
     for (uint16_t i = 0; i < local_count_; ++i) {
         QVVariable* variable = nullptr;
         if (i != made_on_use_local_)
-            variable = new (&x_frame.arena_variables_[i]) QVVariable(locals_[i].name);
+            variable = new (&x_frame.arena_variables_[i])
+                QVVariable(locals_[i].name, QVVariable::BorrowedName{});
         x_frame.locals_[i] = variable;
         x_frame.local_count_ = uint16_t(i + 1);
         if (variable != nullptr && !InitializeLocal(variable, locals_[i].value)) return false;
@@ -562,7 +563,7 @@ bool QVHandler::BindParameters(QVExecContext& context, QVParameter* parameters,
             continue;
         }
         QVNameRef name = i < parameter_count_ ? parameters_[i].name : kQVEmptyName;
-        QVVariable* variable = new (variables++) QVVariable(name);
+        QVVariable* variable = new (variables++) QVVariable(name, QVVariable::BorrowedName{});
         slot = {variable, nullptr};
         ++x_frame.slot_count_;
         if (p != nullptr) {

@@ -40,10 +40,14 @@ public:
     // Retains the name (or none).
     explicit QVVariable(QVNameRef name)
         : name_(name != nullptr ? static_cast<QVNameRef>(QVValueRetain(name)) : nullptr) {}
-    // Releases the value and the name; the owner frees the record.
+    // Takes no reference to the name, which must outlive the variable: a handler call's own
+    // variables, named by the handler the call keeps alive, save a retain and a release.
+    struct BorrowedName {};
+    QVVariable(QVNameRef name, BorrowedName) : name_(name), borrows_name_(true) {}
+    // Releases the value and the name (unless borrowed); the owner frees the record.
     ~QVVariable() {
         QVExecValueRelease(value_);
-        QVValueRelease(name_);
+        if (!borrows_name_) QVValueRelease(name_);
     }
     QVVariable(const QVVariable&) = delete;
     QVVariable& operator=(const QVVariable&) = delete;
@@ -197,6 +201,7 @@ private:
     bool is_environment_ = false;
     bool is_global_ = false;
     bool is_unquoted_literal_ = false;
+    bool borrows_name_ = false;
 };
 
 extern "C" {
