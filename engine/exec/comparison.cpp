@@ -32,18 +32,6 @@ bool NumericView(QVExecContext& context, QVValueRef value, double& r_number) {
     }
 }
 
-bool NumbersAreEqual(double x, double y) {
-    if (x == y) return true;
-    if (std::isnan(x) || std::isnan(y)) return false;
-    double ax = std::fabs(x), ay = std::fabs(y);
-    double m = ax < ay ? ax : ay;
-    double d = std::fabs(x - y);
-    bool tiny = m < kQVNumericTolerance && d < kQVNumericTolerance;
-    // Apart by at least the smaller magnitude, the quotient is at least 1: no division needed.
-    if (d >= m) return tiny;
-    return d / m < kQVNumericTolerance || tiny;
-}
-
 bool TextsAreEqual(QVExecContext& context, QVValueRef left, QVValueRef right, bool& r_equal) {
     QVStringRef left_text, right_text;
     if (!context.ConvertToString(left, left_text)) return false;
@@ -125,7 +113,7 @@ bool QVValuesAreEqual(QVExecContext& context, QVValueRef left, QVValueRef right,
     double x, y;
     if ((!left_empty || left_null) && (!right_empty || right_null) &&
         NumericView(context, left, x) && NumericView(context, right, y)) {
-        r_equal = NumbersAreEqual(x, y);
+        r_equal = QVNumbersAreEqual(x, y);
         return true;
     }
     if (left_empty != right_empty) {
@@ -143,7 +131,7 @@ bool QVValuesAreEqual(QVExecContext& context, QVValueRef left, QVValueRef right,
 bool QVValuesCompare(QVExecContext& context, QVValueRef left, QVValueRef right, int32_t& r_order) {
     double x, y;
     if (NumericView(context, left, x) && NumericView(context, right, y)) {
-        if (NumbersAreEqual(x, y))
+        if (QVNumbersAreEqual(x, y))
             r_order = 0;
         else
             r_order = x < y ? -1 : 1;

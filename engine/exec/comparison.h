@@ -81,21 +81,23 @@ enum QVComparisonTest : uint32_t {
 
 }  // extern "C"
 
+// Equal within the tolerance relative to the smaller magnitude, or both nearly zero.
+[[nodiscard]] inline bool QVNumbersAreEqual(double x, double y) {
+    if (x == y) return true;
+    if (std::isnan(x) || std::isnan(y)) return false;
+    double ax = std::fabs(x), ay = std::fabs(y);
+    double m = ax < ay ? ax : ay;
+    double d = std::fabs(x - y);
+    bool tiny = m < kQVNumericTolerance && d < kQVNumericTolerance;
+    // Apart by at least the smaller magnitude, the quotient is at least 1: no division needed.
+    if (d >= m) return tiny;
+    return d / m < kQVNumericTolerance || tiny;
+}
+
 // QVEvalCompareReals inline, for the operators that compare numbers on every evaluation.
 [[nodiscard]] inline bool QVCompareRealsInline(uint32_t test, double x, double y, bool& r_answer) {
     if (std::isnan(x) || std::isnan(y)) return false;
-    int32_t order;
-    if (x == y) {
-        order = 0;
-    } else {
-        double ax = std::fabs(x), ay = std::fabs(y);
-        double m = ax < ay ? ax : ay;
-        double d = std::fabs(x - y);
-        bool tiny = m < kQVNumericTolerance && d < kQVNumericTolerance;
-        // Apart by at least the smaller magnitude, the quotient is at least 1: no division.
-        bool equal = d >= m ? tiny : d / m < kQVNumericTolerance || tiny;
-        order = equal ? 0 : x < y ? -1 : 1;
-    }
+    int32_t order = QVNumbersAreEqual(x, y) ? 0 : x < y ? -1 : 1;
     switch (test) {
         case kQVComparisonEqual:
             r_answer = order == 0;
