@@ -308,6 +308,9 @@ TEST_F(TLSTest, AnAuthorityFileRewrittenIsReadAgain) {
 TEST_F(TLSTest, AnEmptySettingTrustsTheSystemStore) {
     // The system's authorities know nothing of the test authority.
     sAuthorities.clear();
+    // Reading the whole system store takes seconds under the sanitizers on a busy machine; the
+    // time-out is not what this checks.
+    sSettings.timeout = 60;
     std::string outcome = Exchange(SocketName("good", "localhost"), true);
     EXPECT_EQ(outcome.rfind("error: -Error with certificate at depth: 0\n", 0), 0u) << outcome;
 }
