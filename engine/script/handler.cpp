@@ -724,9 +724,20 @@ uint32_t QVHandler::StatementEnded(QVExecContext& context, QVStatement* statemen
     uint32_t result = kQVExecStatusNormal;
     for (QVStatement* statement = frame->exited_ ? nullptr : statements_; statement != nullptr;
          statement = statement->next) {
-        if (BeforeStatement(context, statement)) break;
+        // Without the debugger a statement only records its position: no call for that.
+        if (!QVDebuggerIsActive())
+            context.SetLineAndColumn(statement->line, statement->column);
+        else if (BeforeStatement(context, statement))
+            break;
         statement->Exec(context);
-        uint32_t status = AfterStatement(context, statement);
+        // With no error to settle and no action waiting, the status is read here.
+        uint32_t status;
+        if (QVErrorPeek() != nullptr || *gQVScriptLinks.pending_actions != 0) {
+            status = AfterStatement(context, statement);
+        } else {
+            status = context.GetStatus();
+            if (status == kQVExecStatusNormal && gQVExitAll) status = kWalkStops;
+        }
         if (status == kQVExecStatusNormal) continue;
         if (status == kWalkStops) break;
         // A return ends the handler normally.
