@@ -333,8 +333,10 @@ public:
     QVHandlerList& operator=(const QVHandlerList&) = delete;
 
     void Retain() { references_ += 1; }
-    // Deletes the list with its last reference.
-    void Release();
+    // Deletes the list with its last reference. Inline: every handler call drops one.
+    void Release() {
+        if (--references_ == 0) Free();
+    }
     // The calls of the list's handlers now running.
     uint32_t GetRunningCallCount() const { return running_calls_; }
 
@@ -417,6 +419,7 @@ public:
 private:
     friend class QVHandler;
 
+    [[gnu::noinline]] void Free();
     // kQVExecStatusNormal, which this header cannot see (checked where the search is).
     static constexpr uint32_t kFoundStatus = 1;
     // FindHandler past the handler found last.
