@@ -108,8 +108,9 @@ bool QVExecScriptHost::EvaluateParameters(QVExecContext& context, QVParameter* p
     for (QVParameter* p = parameters; p != nullptr; p = p->next) {
         QVExpression* expression = p->GetExpression();
         p->Clear();
-        if (expression != nullptr && expression->GetRootVariable() != nullptr &&
-            containers != nullptr) {
+        // A call with no parameter rooted in a variable has no containers: no need to ask.
+        if (containers != nullptr && expression != nullptr &&
+            expression->GetRootVariable() != nullptr) {
             QVContainer& container = containers[next];
             if (expression->EvalContainer(context, container)) {
                 p->SetContainer(&container);

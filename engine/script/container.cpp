@@ -179,6 +179,7 @@ bool QVVariableReference::AddKey(QVExpression* key) {
     if (key_count_ == 0) {
         key_ = key;
         key_count_ = 1;
+        NoteWholeParameter();
         return true;
     }
     QVExpression** keys = new (std::nothrow) QVExpression*[key_count_ + 1];
@@ -233,21 +234,23 @@ QVVariable* QVVariableReference::GetWholeBoundVariable(QVExecContext& context) {
 }
 
 void QVVariableReference::Eval(QVExecContext& context, QVExecValue& r_value) {
-    r_value = QVExecValueEmpty();
     // A variable named whole is read here, a number held inline as it is; the rest, with its
     // container, out of line so that this path keeps a small frame.
-    if (QVVariable* variable = GetWholeVariable(context)) {
+    QVVariable* variable = GetOwnWholeParameter();
+    if (variable != nullptr || (variable = GetWholeVariable(context)) != nullptr) {
         if (variable->GetExecValue().kind == kQVExecValueKindDouble &&
             !variable->IsUnquotedLiteral()) {
             r_value = variable->GetExecValue();
             return;
         }
+        r_value = QVExecValueEmpty();
         if (!variable->EvalOnPath(context.GetCompareOptions(), kQVEmptyKeyPath, r_value)) {
             QVExecValueRelease(r_value);
             context.SetStatus(kQVExecStatusError);
         }
         return;
     }
+    r_value = QVExecValueEmpty();
     EvalThroughKeys(context, r_value);
 }
 

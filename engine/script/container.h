@@ -104,6 +104,13 @@ public:
         if (variable_ != nullptr) return variable_;
         return handler_ != nullptr ? handler_->GetRunningLocal(index_) : nullptr;
     }
+    // GetWholeVariable for a parameter named whole and passed by value, the commonest read of
+    // all, behind one test of the reference; none for anything else.
+    QVVariable* GetOwnWholeParameter() const {
+        if (!whole_parameter_) return nullptr;
+        const QVHandlerFrame* frame = handler_->GetRunningFrame();
+        return frame != nullptr ? frame->GetOwnParameter(index_) : nullptr;
+    }
     // ClearLiteralMark and then GetWholeVariable, finding the variable once where both mean
     // the same one.
     QVVariable* ClearLiteralMarkOfWhole(QVExecContext& context);
@@ -125,9 +132,13 @@ public:
     void SetSlot(QVHandler* handler, uint16_t index) {
         handler_ = handler;
         index_ = index;
+        NoteWholeParameter();
     }
     // The slot is a parameter passed by reference, whose container the running call keeps.
-    void SetByReferenceScope(uint8_t scope) { by_reference_scope_ = scope; }
+    void SetByReferenceScope(uint8_t scope) {
+        by_reference_scope_ = scope;
+        NoteWholeParameter();
+    }
     // A script local of a script that may run as a behaviour.
     void SetBehaviourLocal(bool flag) { SetBound(kBehaviourLocal, flag); }
     // The slot is a local that its call makes on first use.
@@ -177,12 +188,22 @@ private:
     // on first use. One byte, so that plain locals pay a single test for both.
     static constexpr uint8_t kBehaviourLocal = 1;
     static constexpr uint8_t kMadeOnUse = 2;
-    void SetBound(uint8_t bit, bool flag) { bound_ = flag ? bound_ | bit : bound_ & ~bit; }
+    void SetBound(uint8_t bit, bool flag) {
+        bound_ = flag ? bound_ | bit : bound_ & ~bit;
+        NoteWholeParameter();
+    }
+    // Kept by every setter of what it depends on, so that reading a parameter tests one byte.
+    void NoteWholeParameter() {
+        whole_parameter_ =
+            key_count_ == 0 && bound_ == 0 && by_reference_scope_ != 0 && handler_ != nullptr;
+    }
     [[nodiscard]] bool IsBehaviourLocal() const { return (bound_ & kBehaviourLocal) != 0; }
     // The running call's local of the slot, made first when the call left it for its first use.
     QVVariable* GetSlotLocal() const;
     uint8_t bound_ = 0;
     uint8_t plain_ = 1;
+    // A parameter slot of a handler, named without keys and not bound otherwise.
+    bool whole_parameter_ = false;
     // The index of the last read or store at one index key.
     int32_t last_index_ = 0;
 };

@@ -495,11 +495,9 @@ QVHandlerFrame::~QVHandlerFrame() {
     gQVFrameArena.Release(mark);
 }
 
-bool QVHandler::MakeLocals(QVHandlerFrame& x_frame) {
+bool QVHandler::MakeLocals(QVHandlerFrame& x_frame, void* place) {
     if (local_count_ == 0) return true;
-    void* block = gQVFrameArena.Take(local_count_ * (sizeof(QVVariable*) + sizeof(QVVariable)));
-    if (block == nullptr) return false;
-    x_frame.locals_ = static_cast<QVVariable**>(block);
+    x_frame.locals_ = static_cast<QVVariable**>(place);
     x_frame.arena_variables_ = reinterpret_cast<QVVariable*>(x_frame.locals_ + local_count_);
     x_frame.arena_local_count_ = local_count_;
     // The frame counts each local once it is in place, so that a failure part way leaves it
@@ -530,23 +528,13 @@ QVVariable* QVHandlerFrame::MakeLocal(uint16_t index) {
 }
 
 bool QVHandler::BindParameters(QVExecContext& context, QVParameter* parameters,
-                               QVHandlerFrame& x_frame) {
+                               QVHandlerFrame& x_frame, uint16_t count, void* place) {
     // A property handler without a key parameter does not bind the key it is passed first.
     QVParameter* binding = parameters;
     if (is_property_handler_ && !has_key_parameter_ && binding != nullptr) binding = binding->next;
-    uint32_t passed = 0;
-    for (QVParameter* p = parameters; p != nullptr; p = p->next)
-        ++passed;
-    if (passed > UINT16_MAX) passed = UINT16_MAX;
-    x_frame.passed_count_ = uint16_t(passed);
-    uint16_t count = parameter_count_ > passed ? parameter_count_ : uint16_t(passed);
     if (count == 0) return true;
-    uint16_t owned = count - by_reference_count_;
     // The slots, then a variable for each parameter not passed by reference.
-    void* block =
-        gQVFrameArena.Take(count * sizeof(QVHandlerFrame::Slot) + owned * sizeof(QVVariable));
-    if (block == nullptr) return false;
-    x_frame.slots_ = static_cast<QVHandlerFrame::Slot*>(block);
+    x_frame.slots_ = static_cast<QVHandlerFrame::Slot*>(place);
     auto variables = reinterpret_cast<QVVariable*>(x_frame.slots_ + count);
 
     // One slot per parameter: the caller's container for a parameter passed by reference,
@@ -612,16 +600,32 @@ QVHandlerFrame* QVHandler::BeginCall(QVExecContext& context, QVParameter* parame
     }
     // 1. to 4. The call's frame, in the arena: its parameters bound and its locals made.
     // Whatever ends the call, the frame takes them down.
+    // The frame, its slots (one per parameter declared or passed, whichever are more), the
+    // variables of the parameters passed by value and the locals, in one block.
+    uint32_t passed = 0;
+    for (QVParameter* p = parameters; p != nullptr; p = p->next)
+        ++passed;
+    if (passed > UINT16_MAX) passed = UINT16_MAX;
+    uint16_t count = parameter_count_ > passed ? parameter_count_ : uint16_t(passed);
+    size_t binding = count == 0 ? 0
+                                : count * sizeof(QVHandlerFrame::Slot) +
+                                      size_t(count - by_reference_count_) * sizeof(QVVariable);
+    static_assert(sizeof(QVHandlerFrame) % alignof(QVVariable) == 0 &&
+                  sizeof(QVHandlerFrame::Slot) % alignof(QVVariable) == 0 &&
+                  sizeof(QVVariable) % alignof(QVVariable*) == 0);
     QVFrameArena::Mark mark = gQVFrameArena.GetMark();
-    void* block = gQVFrameArena.Take(sizeof(QVHandlerFrame));
+    void* block = gQVFrameArena.Take(sizeof(QVHandlerFrame) + binding +
+                                     local_count_ * (sizeof(QVVariable*) + sizeof(QVVariable)));
     QVHandlerFrame* frame = block != nullptr ? new (block) QVHandlerFrame(mark) : nullptr;
     if (frame != nullptr) {
         frame->handler_list_ = handler_list;
         frame->call_ = call;
-        if (!BindParameters(context, parameters, *frame)) {
+        frame->passed_count_ = uint16_t(passed);
+        auto place = reinterpret_cast<unsigned char*>(frame + 1);
+        if (!BindParameters(context, parameters, *frame, count, place)) {
             uint16_t line = first_line_ > 0 ? uint16_t(first_line_ - 1) : 0;
             gQVExecErrors->AddWithHint(kQVExecErrorBinding, line, 1, name_);
-        } else if (MakeLocals(*frame)) {
+        } else if (MakeLocals(*frame, place + binding)) {
             EnterFrame(*frame);
             // 5. and 6.
             context.SetTheResultToEmpty();
@@ -720,9 +724,20 @@ uint32_t QVHandler::StatementEnded(QVExecContext& context, QVStatement* statemen
     uint32_t result = kQVExecStatusNormal;
     for (QVStatement* statement = frame->exited_ ? nullptr : statements_; statement != nullptr;
          statement = statement->next) {
-        if (BeforeStatement(context, statement)) break;
+        // Without the debugger a statement only records its position: no call for that.
+        if (!QVDebuggerIsActive())
+            context.SetLineAndColumn(statement->line, statement->column);
+        else if (BeforeStatement(context, statement))
+            break;
         statement->Exec(context);
-        uint32_t status = AfterStatement(context, statement);
+        // With no error to settle and no action waiting, the status is read here.
+        uint32_t status;
+        if (QVErrorPeek() != nullptr || *gQVScriptLinks.pending_actions != 0) {
+            status = AfterStatement(context, statement);
+        } else {
+            status = context.GetStatus();
+            if (status == kQVExecStatusNormal && gQVExitAll) status = kWalkStops;
+        }
         if (status == kQVExecStatusNormal) continue;
         if (status == kWalkStops) break;
         // A return ends the handler normally.

@@ -102,6 +102,11 @@ public:
     const Slot* GetSlot(uint16_t index) const {
         return index < slot_count_ ? &slots_[index] : nullptr;
     }
+    // The variable of a parameter passed by value, or none (passed by reference, or no slot).
+    QVVariable* GetOwnParameter(uint16_t index) const {
+        return index < slot_count_ && slots_[index].container == nullptr ? slots_[index].variable
+                                                                         : nullptr;
+    }
     QVVariable* GetLocal(uint16_t index) const {
         return index < local_count_ ? locals_[index] : nullptr;
     }
@@ -274,10 +279,13 @@ private:
                                               uint32_t status);
     [[nodiscard]] bool AppendParameter(QVNameRef name, bool by_reference);
     // These four are part of beginning and ending a call, inlined there (handler.cpp alone).
+    // The frame's slots and locals go in the block taken with the frame, at `place`: the
+    // frame's slot count and passed count set first.
     [[nodiscard, gnu::always_inline]] inline bool BindParameters(QVExecContext& context,
                                                                  QVParameter* parameters,
-                                                                 QVHandlerFrame& x_frame);
-    [[nodiscard, gnu::always_inline]] inline bool MakeLocals(QVHandlerFrame& x_frame);
+                                                                 QVHandlerFrame& x_frame,
+                                                                 uint16_t count, void* place);
+    [[nodiscard, gnu::always_inline]] inline bool MakeLocals(QVHandlerFrame& x_frame, void* place);
     [[nodiscard]] static bool GrowFrameLocals(QVHandlerFrame& x_frame);
     // The frame becomes the innermost running call; its destructor undoes this.
     [[gnu::always_inline]] inline void EnterFrame(QVHandlerFrame& x_frame);
@@ -325,8 +333,10 @@ public:
     QVHandlerList& operator=(const QVHandlerList&) = delete;
 
     void Retain() { references_ += 1; }
-    // Deletes the list with its last reference.
-    void Release();
+    // Deletes the list with its last reference. Inline: every handler call drops one.
+    void Release() {
+        if (--references_ == 0) Free();
+    }
     // The calls of the list's handlers now running.
     uint32_t GetRunningCallCount() const { return running_calls_; }
 
@@ -409,6 +419,7 @@ public:
 private:
     friend class QVHandler;
 
+    [[gnu::noinline]] void Free();
     // kQVExecStatusNormal, which this header cannot see (checked where the search is).
     static constexpr uint32_t kFoundStatus = 1;
     // FindHandler past the handler found last.

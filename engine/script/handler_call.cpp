@@ -132,6 +132,8 @@ struct QVHandlerCallRecord {
     // only then, since a call made while the others are evaluated may run this call again.
     QVHandlerCallArgument* arguments;
     alignas(QVExecContextStackScope) unsigned char recorded[sizeof(QVExecContextStackScope)];
+    // Where the context of a handler run directly is made, taken with the record.
+    alignas(QVExecContext) unsigned char callee_place[sizeof(QVExecContext)];
 };
 
 // A parameter's value or the container it is bound to.
@@ -209,7 +211,7 @@ void QVHandlerCall::NextArgument(Record* record) {
         }
         // A parameter rooted in a variable is bound to its container, which the handler may
         // change when it takes the parameter by reference.
-        if (expression->GetRootVariable() != nullptr && record->containers != nullptr) {
+        if (record->containers != nullptr && expression->GetRootVariable() != nullptr) {
             QVContainer& container = record->containers[record->bound];
             if (expression->EvalContainer(context, container)) {
                 argument.container = &container;
@@ -289,13 +291,9 @@ void QVHandlerCall::SendArguments(Record* record) {
         record->object = object;
         if ((record->finish & kQVDirectCallRefused) != 0) return;
     }
-    if (void* place = gQVFrameArena.Take(sizeof(QVExecContext))) {
-        record->callee =
-            new (place) QVExecContext(context, record->direct->GetHandlerList(), record->direct);
-        gQVCurrentExecContext = record->callee;
-    } else {
-        QVErrorThrowOutOfMemory();
-    }
+    record->callee = new (record->callee_place)
+        QVExecContext(context, record->direct->GetHandlerList(), record->direct);
+    gQVCurrentExecContext = record->callee;
 }
 
 namespace {

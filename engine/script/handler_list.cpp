@@ -80,8 +80,8 @@ QVHandlerList::~QVHandlerList() {
     if (object_ != nullptr) object_->Release();
 }
 
-void QVHandlerList::Release() {
-    if (--references_ == 0) delete this;
+void QVHandlerList::Free() {
+    delete this;
 }
 
 QVObject* QVHandlerList::GetObject() const {

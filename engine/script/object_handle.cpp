@@ -10,8 +10,8 @@ QVObjectHandle* QVObjectHandle::Create(QVObject* object) {
     return new (std::nothrow) QVObjectHandle(object);
 }
 
-void QVObjectHandle::Release() {
-    if (--references_ == 0) delete this;
+void QVObjectHandle::Free() {
+    delete this;
 }
 
 void QVObjectHandle::AssignFromObject(QVObjectHandle*& x_handle, QVObject* object) {

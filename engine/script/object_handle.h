@@ -16,8 +16,10 @@ public:
     static QVObjectHandle* Create(QVObject* object);
 
     void Retain() { references_ += 1; }
-    // The record is freed with its last reference.
-    void Release();
+    // The record is freed with its last reference. Inline: every handler call drops one.
+    void Release() {
+        if (--references_ == 0) Free();
+    }
     // The object, or none once it was deleted.
     QVObject* Get() const { return object_; }
     [[nodiscard]] bool IsValid() const { return object_ != nullptr; }
@@ -33,6 +35,7 @@ public:
     void Invalidate();
 
 private:
+    [[gnu::noinline]] void Free();
     explicit QVObjectHandle(QVObject* object) : object_(object) {}
     ~QVObjectHandle() = default;
 

@@ -277,6 +277,15 @@ TEST_F(HandlerTest, CallsBindAndReadTheirParameters) {
         {"function fib n\n if n < 2 then return n\n return fib(n - 1) + fib(n - 2)\nend fib\n"
          "on test\n put fib(15) && fib(1) && fib(0)\nend test\n",
          "610 1 0\n", nullptr},
+        // A parameter read after a call of the same handler is the caller's own again.
+        {"function f n\n if n < 1 then return 0\n return f(n - 1) + n * 10\nend f\n"
+         "on test\n put f(4)\nend test\n",
+         "100\n", nullptr},
+        // A parameter named with a key beside the same one named whole, and one declared but
+        // not passed.
+        {"on test\n h 1, 2\n h 3\nend test\n"
+         "on h a, b\n put b into a[1]\n put a[1] & \"|\" & b & \"|\" & paramCount()\nend h\n",
+         "2|2|2\n||1\n", nullptr},
         // The recursion stops with the limit's error first.
         {"function g n\n return g(n + 1) + 1\nend g\non test\n put g(1)\nend test\n", "", "2"},
         {"function g n\n return (n - 1) * g(n + 1)\nend g\non test\n put g(1)\nend test\n", "",
