@@ -11,6 +11,8 @@
 #include "engine/platform/windows/file_handle.h"
 #else
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -195,13 +197,19 @@ TEST_F(SystemTest, PipeReadsNeverBlock) {
 TEST_F(SystemTest, TerminalDevicesTakeTheSerialControlString) {
     if (std::system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "no socat";
     std::string a = (folder_ / "a").string(), b = (folder_ / "b").string();
-    std::string start = "socat pty,raw,echo=0,link=" + a + " pty,raw,echo=0,link=" + b +
-                        " >/dev/null 2>&1 & echo $!";
-    FILE* launched = popen(start.c_str(), "r");
-    ASSERT_NE(launched, nullptr);
-    int pid = 0;
-    ASSERT_EQ(std::fscanf(launched, "%d", &pid), 1);
-    pclose(launched);
+    std::string first = "pty,raw,echo=0,link=" + a, second = "pty,raw,echo=0,link=" + b;
+    // socat is this test's own child, ended and reaped on every way out: a process id signalled
+    // after its process ended could belong to another program by then.
+    char* arguments[] = {const_cast<char*>("socat"), first.data(), second.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawnp(&pid, "socat", nullptr, nullptr, arguments, environ), 0);
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } reap{pid};
     for (int i = 0; i < 200 && !std::filesystem::exists(a); ++i)
         usleep(10000);
     ASSERT_TRUE(std::filesystem::exists(a));
@@ -232,7 +240,6 @@ TEST_F(SystemTest, TerminalDevicesTakeTheSerialControlString) {
     gQVSerialControlString = bad;
     EXPECT_EQ(QVIOOpenFile(path, kQVOpenModeUpdate, false, true, 0), nullptr);
     gQVSerialControlString = nullptr;
-    kill(pid, SIGTERM);
 }
 #endif
 
