@@ -32,7 +32,8 @@ Literal& SlotFor(Literal* slots, uint32_t capacity, const char* text, size_t len
 }
 
 bool Grow() {
-    uint32_t capacity = s_capacity == 0 ? 64 : s_capacity * 2;
+    // Start-up alone asks for over a hundred literals: the first table holds them unmoved.
+    uint32_t capacity = s_capacity == 0 ? 256 : s_capacity * 2;
     void* block;
     if (!QVMemoryNewArrayNoCount(capacity, sizeof(Literal), block)) return false;
     auto slots = static_cast<Literal*>(block);
@@ -50,7 +51,7 @@ bool Grow() {
 // cannot be made, and then nothing is kept.
 Literal* Find(const char* text) {
     size_t length = std::strlen(text);
-    uint32_t hash = QVHashBytes(text, length);
+    uint32_t hash = QVHashNativeChars(text, length);
     if (s_capacity != 0) {
         Literal& slot = SlotFor(s_slots, s_capacity, text, length, hash);
         if (slot.text != nullptr) return &slot;

@@ -1,4 +1,5 @@
 #include <cctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,37 @@ TEST_F(NameTest, LiteralNamesAreKeptOnce) {
 
 // The bucket array doubles when the groups reach the number of buckets and halves again under
 // 5/16 of them; every name stays reachable with its group intact throughout.
+// A decimal name made from text before the index table reaches it, alone in the chains, is
+// the name the index gives once the table has grown over it.
+TEST_F(NameTest, ADecimalNameMadeFromTextJoinsTheIndexTableAsItGrows) {
+    const std::function<QVNameRef()> makers[] = {
+        [] { return MakeName("1500"); },
+        [] {
+            std::u16string units = u"1500";
+            Owned<QVStringRef> text;
+            Made(QVStringCreateUnicodeWithChars(units.data(), units.size(), text.out()));
+            QVNameRef name = nullptr;
+            Made(QVNameCreate(text, name));
+            return name;
+        },
+    };
+    for (const auto& make : makers) {
+        Owned<QVNameRef> early(make());
+        std::vector<QVNameRef> dense;
+        QVScopeExit release_all([&] {
+            for (QVNameRef name : dense)
+                QVValueRelease(name);
+        });
+        for (int32_t i = 0; i < 2048; ++i) {
+            QVNameRef name = nullptr;
+            Made(QVNameCreateWithIndex(i, name));
+            dense.push_back(name);
+        }
+        EXPECT_EQ(dense[1500], early.get());
+        EXPECT_EQ(QVNameLookupIndex(1500), early.get());
+    }
+}
+
 TEST_F(NameTest, TheTableGrowsAndShrinksWithTheGroups) {
     ASSERT_EQ(QVNameTableCapacity(), 1024u);
     std::vector<QVNameRef> keys, members;
