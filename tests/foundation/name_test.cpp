@@ -293,8 +293,28 @@ TEST_F(NameTest, LiteralNamesAreKeptOnce) {
     EXPECT_EQ(made.get(), first);
 }
 
-// The bucket array doubles when the groups reach the number of buckets and halves again under
-// 5/16 of them; every name stays reachable with its group intact throughout.
+// Literal texts of every length, short ones by the hundred and some longer than a page, each
+// keep their own text and string as more are made, and are found again as they were.
+TEST_F(NameTest, LiteralsKeepTheirTextsHoweverManyAndLong) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 600; ++i) {
+        texts.push_back("literal " + std::to_string(i) + std::string(size_t(i % 37), 'x'));
+        if (i % 150 == 0) texts.push_back(std::string(size_t(5000 + i), char('a' + i % 26)));
+    }
+    std::vector<QVStringRef> made;
+    for (const std::string& text : texts) {
+        made.push_back(QVSTR(text.c_str()));
+        ASSERT_NE(made.back(), nullptr);
+    }
+    // Found again, not made again: a second look takes no new reference.
+    for (size_t i = 0; i < texts.size(); ++i) {
+        uint32_t references = QVValueGetRetainCount(made[i]);
+        EXPECT_EQ(QVSTR(texts[i].c_str()), made[i]) << i;
+        EXPECT_EQ(QVValueGetRetainCount(made[i]), references) << i;
+        EXPECT_EQ(Text(made[i]), texts[i]) << i;
+    }
+}
+
 // A decimal name made from text before the index table reaches it, alone in the chains, is
 // the name the index gives once the table has grown over it.
 TEST_F(NameTest, ADecimalNameMadeFromTextJoinsTheIndexTableAsItGrows) {
@@ -326,6 +346,8 @@ TEST_F(NameTest, ADecimalNameMadeFromTextJoinsTheIndexTableAsItGrows) {
     }
 }
 
+// The bucket array doubles when the groups reach the number of buckets and halves again under
+// 5/16 of them; every name stays reachable with its group intact throughout.
 TEST_F(NameTest, TheTableGrowsAndShrinksWithTheGroups) {
     ASSERT_EQ(QVNameTableCapacity(), 1024u);
     std::vector<QVNameRef> keys, members;
