@@ -471,7 +471,8 @@ void Destroy(QVValueRef value) {
     Unlink(record);
     if (KeyOf(record) == record) {
         s_table.groups -= 1;
-        if (IsIndexText(record->text)) s_index.chained -= 1;
+        // With no decimal text in the chains there is nothing to read the text for.
+        if (s_index.chained != 0 && IsIndexText(record->text)) s_index.chained -= 1;
         if (!s_finalizing && s_table.capacity > kMinimumCapacity &&
             (uint64_t(s_table.groups) * 16) / s_table.capacity < 5)
             Shrink();
