@@ -22,6 +22,36 @@ Literal* s_slots = nullptr;
 uint32_t s_capacity = 0;  // a power of two, or 0
 uint32_t s_count = 0;
 
+// The copies of the texts, packed into blocks freed together at shut-down: one allocation
+// serves many literals, and none is freed before the end.
+struct TextBlock {
+    TextBlock* next;
+    size_t used;
+    size_t capacity;
+    char* Bytes() { return reinterpret_cast<char*>(this + 1); }
+};
+constexpr size_t kTextBlockSize = 4096 - sizeof(TextBlock);
+TextBlock* s_texts = nullptr;
+
+// A zero-terminated copy of the text; null (out-of-memory error pending) when no room can be
+// made.
+char* CopyText(const char* text, size_t length) {
+    size_t size = length + 1;
+    if (s_texts == nullptr || s_texts->capacity - s_texts->used < size) {
+        size_t capacity = size > kTextBlockSize ? size : kTextBlockSize;
+        void* block;
+        if (!QVMemoryAllocate(sizeof(TextBlock) + capacity, block)) return nullptr;
+        auto fresh = static_cast<TextBlock*>(block);
+        *fresh = TextBlock{s_texts, 0, capacity};
+        s_texts = fresh;
+    }
+    char* copy = s_texts->Bytes() + s_texts->used;
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    s_texts->used += size;
+    return copy;
+}
+
 Literal& SlotFor(Literal* slots, uint32_t capacity, const char* text, size_t length,
                  uint32_t hash) {
     uint32_t i = hash & (capacity - 1);
@@ -32,7 +62,8 @@ Literal& SlotFor(Literal* slots, uint32_t capacity, const char* text, size_t len
 }
 
 bool Grow() {
-    uint32_t capacity = s_capacity == 0 ? 64 : s_capacity * 2;
+    // Start-up alone asks for over a hundred literals: the first table holds them unmoved.
+    uint32_t capacity = s_capacity == 0 ? 256 : s_capacity * 2;
     void* block;
     if (!QVMemoryNewArrayNoCount(capacity, sizeof(Literal), block)) return false;
     auto slots = static_cast<Literal*>(block);
@@ -50,7 +81,7 @@ bool Grow() {
 // cannot be made, and then nothing is kept.
 Literal* Find(const char* text) {
     size_t length = std::strlen(text);
-    uint32_t hash = QVHashBytes(text, length);
+    uint32_t hash = QVHashNativeChars(text, length);
     if (s_capacity != 0) {
         Literal& slot = SlotFor(s_slots, s_capacity, text, length, hash);
         if (slot.text != nullptr) return &slot;
@@ -60,10 +91,10 @@ Literal* Find(const char* text) {
     if (!QVStringCreateWithNativeChars(text, length, created.Out())) return nullptr;
     QVAutoValueRef unique;
     if (!QVValueInter(created, unique.Out())) return nullptr;
-    void* copy;
-    if (!QVMemoryAllocateCopy(text, length + 1, copy)) return nullptr;
+    char* copy = CopyText(text, length);
+    if (copy == nullptr) return nullptr;
     Literal& slot = SlotFor(s_slots, s_capacity, text, length, hash);
-    slot.text = static_cast<char*>(copy);
+    slot.text = copy;
     slot.length = length;
     slot.hash = hash;
     slot.string = static_cast<QVStringRef>(unique.Take());
@@ -89,7 +120,11 @@ void QVValueReleaseLiterals(void) {
         if (slot.text == nullptr) continue;
         QVValueGetHeader(slot.string)->flags &= ~kQVValueFlagLiteral;
         QVValueRelease(slot.string);
-        QVMemoryDeallocate(slot.text);
+    }
+    while (s_texts != nullptr) {
+        TextBlock* next = s_texts->next;
+        QVMemoryDeallocate(s_texts);
+        s_texts = next;
     }
     QVMemoryDeleteArray(s_slots);
     s_slots = nullptr;

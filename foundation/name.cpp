@@ -198,8 +198,10 @@ bool MakeRecord(QVStringRef string, uint32_t hash, NameRecord*& r_record) {
 bool IsIndexText(QVStringRef string);
 
 // A new record for the text, linked into the table: after `group` when it joins that group,
-// else as a new group at the head of its bucket.
-bool Insert(QVStringRef string, uint32_t hash, NameRecord* group, QVNameRef& r_name) {
+// else as a new group at the head of its bucket. `index_text` says whether a new group's text
+// is the decimal text of an index, which the caller knows without reading the string again.
+bool Insert(QVStringRef string, uint32_t hash, NameRecord* group, bool index_text,
+            QVNameRef& r_name) {
     NameRecord* record;
     if (!MakeRecord(string, hash, record)) return false;
     if (group != nullptr) {
@@ -211,7 +213,7 @@ bool Insert(QVStringRef string, uint32_t hash, NameRecord* group, QVNameRef& r_n
         StoreHash(record, hash);
     } else {
         LinkGroup(record, hash);
-        if (IsIndexText(string)) s_index.chained += 1;
+        if (index_text) s_index.chained += 1;
     }
     r_name = Ref(record);
     return true;
@@ -469,7 +471,8 @@ void Destroy(QVValueRef value) {
     Unlink(record);
     if (KeyOf(record) == record) {
         s_table.groups -= 1;
-        if (IsIndexText(record->text)) s_index.chained -= 1;
+        // With no decimal text in the chains there is nothing to read the text for.
+        if (s_index.chained != 0 && IsIndexText(record->text)) s_index.chained -= 1;
         if (!s_finalizing && s_table.capacity > kMinimumCapacity &&
             (uint64_t(s_table.groups) * 16) / s_table.capacity < 5)
             Shrink();
@@ -570,7 +573,7 @@ bool QVNameCreate(QVStringRef string, QVNameRef& r_name) {
             }
         }
     }
-    return Insert(string, hash, group, r_name);
+    return Insert(string, hash, group, group == nullptr && IsIndexText(string), r_name);
 }
 
 bool QVNameCreateWithChars(const char16_t* chars, size_t count, QVNameRef& r_name) {
@@ -606,7 +609,9 @@ bool QVNameCreateWithNativeChars(const char* chars, size_t count, QVNameRef& r_n
             }
             QVStringRef string;
             if (!QVStringCreateWithNativeChars(chars, count, string)) return false;
-            bool created = Insert(string, hash, group, r_name);
+            bool created =
+                Insert(string, hash, group,
+                       group == nullptr && ParseIndex(chars, uint32_t(count), index), r_name);
             QVValueRelease(string);
             return created;
         }
@@ -648,7 +653,8 @@ bool QVNameCreateWithIndex(int32_t index, QVNameRef& r_name) {
         r_name = Ref(record);
         return true;
     }
-    bool created = Insert(string, text.hash, nullptr, r_name);
+    // The decimal text of any index from zero up parses back as an index.
+    bool created = Insert(string, text.hash, nullptr, index >= 0, r_name);
     QVValueRelease(string);
     return created;
 }

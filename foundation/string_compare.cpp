@@ -361,8 +361,12 @@ uint32_t QVNativeCharsHash(const char* chars, size_t count, QVStringCompareOptio
         for (size_t i = 0; i < count; ++i)
             h = HashUnit(h, s_caseless_units[Byte(chars[i])]);
     } else {
-        for (size_t i = 0; i < count; ++i)
-            h = HashUnit(h, QVNativeCharToUnicode(chars[i]));
+        // Only 0x80-0x9F stand for units other than their own byte; the rest hash in one step.
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t b = Byte(chars[i]);
+            h = uint8_t(b - 0x80u) < 0x20u ? HashUnit(h, QVNativeCharToUnicode(chars[i]))
+                                           : (h ^ b) * kFNVPrimeSquared;
+        }
     }
     return h;
 }

@@ -174,7 +174,6 @@ void QVEngineResetSettings(void);
 
 // The quarter circle arcs and rounded corners are drawn with: for each whole degree 0 to 90 the
 // sine times 32767 and 32767 minus the cosine times 32767, truncated.
-extern int16_t gQVArcTable[91][2];
-void QVEngineFillArcTable(void);
+extern const int16_t gQVArcTable[91][2];
 
 }  // extern "C"

@@ -24,16 +24,35 @@ bool IsOneToken(QVStringRef name) {
     return tokenizer.NextToken(token_class) == kQVTokenStatusEndOfScript;
 }
 
+bool IsWordUnit(char16_t c, bool first) {
+    bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+    return letter || (!first && c >= u'0' && c <= u'9');
+}
+
 // Letters, underscores and digits after the first: what nearly every environment name is,
 // and always one word token of the same text, without starting a tokenizer for each.
 bool IsPlainWord(QVStringRef name) {
     uint32_t length = QVStringGetLength(name);
-    for (uint32_t i = 0; i < length; ++i) {
-        char16_t c = QVStringGetCharAtIndex(name, i);
-        bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
-        if (!letter && !(i > 0 && c >= u'0' && c <= u'9')) return false;
+    // Environment names are stored native: their bytes are read without a call for each.
+    if (const char* native = QVStringGetNativeCharPtr(name)) {
+        for (uint32_t i = 0; i < length; ++i)
+            if (!IsWordUnit(char16_t(uint8_t(native[i])), i == 0)) return false;
+        return length > 0;
     }
+    for (uint32_t i = 0; i < length; ++i)
+        if (!IsWordUnit(QVStringGetCharAtIndex(name, i), i == 0)) return false;
     return length > 0;
+}
+
+// "$" and the name: a native name is copied after the "$" as it stands, without formatting.
+bool MakeGlobalText(QVStringRef name, QVStringRef& r_text) {
+    const char* native = QVStringGetNativeCharPtr(name);
+    uint32_t length = QVStringGetLength(name);
+    if (native == nullptr || length > 254) return QVStringFormat(r_text, "$%@", name);
+    char text[256];
+    text[0] = '$';
+    std::memcpy(text + 1, native, length);
+    return QVStringCreateWithNativeChars(text, size_t(length) + 1, r_text);
 }
 
 bool MayNameAGlobal(QVStringRef name) {
@@ -68,7 +87,7 @@ bool QVEnvironmentStoreVariable(QVArrayRef array, QVStringRef name, QVStringRef 
     QVAutoStringRef global_text;
     QVAutoNameRef global_name;
     QVVariable* global;
-    return QVStringFormat(global_text.Out(), "$%@", name) &&
+    return MakeGlobalText(name, global_text.Out()) &&
            QVNameCreate(global_text, global_name.Out()) &&
            QVVariableEnsureGlobalWithValue(global_name, value, global);
 }

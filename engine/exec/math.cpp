@@ -7,7 +7,6 @@
 #include <ctime>
 
 #include "engine/exec/arithmetic.h"
-#include "engine/exec/outlines.h"
 #include "engine/platform/environment.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
@@ -359,7 +358,6 @@ bool QVEvalSampleVariance(QVExecContext& context, const double* values, uint32_t
 // ---- The random generator -----------------------------------------------------------------
 
 void QVMathInitialize(void) {
-    QVSineTableInitialize();
     uint32_t seed;
     QVDataRef bytes = nullptr;
     if (QVSRandomData(4, bytes) && QVDataGetLength(bytes) == 4) {

@@ -14,10 +14,7 @@ struct QVSineTableEntry {
 
 extern "C" {
 
-extern QVSineTableEntry QVSineTable[91];
-
-// Fills the table; engine open does it once.
-void QVSineTableInitialize(void);
+extern const QVSineTableEntry QVSineTable[91];
 
 // The outline of the rectangle with corners of the radius (an oval when the radius reaches half
 // a side), counter-clockwise from the right edge, one point a degree with repeats dropped. With

@@ -258,8 +258,7 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
         !CreateNamed(kQVEngineNameDialogData, gQVDialogDataVariable))
         return false;
     gQVResultMode = kQVResultModePlain;
-    // 3-5: the arc table, the graphics library and the crypto globals.
-    QVEngineFillArcTable();
+    // 3-5: the graphics library and the crypto globals (the arc table is constant data).
     if (!QVGInitialize() || !QVCryptoGlobalsInitialize() ||
         !QVPatternCacheInit(QVControlsPatternImages()) || !QVImageRepListsInit())
         return false;

@@ -1,4 +1,5 @@
 #include <cctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,59 @@ TEST_F(NameTest, LiteralNamesAreKeptOnce) {
     EXPECT_EQ(QVValueGetRetainCount(first), count);
     Owned<QVNameRef> made(MakeName("literal-name"));
     EXPECT_EQ(made.get(), first);
+}
+
+// Literal texts of every length, short ones by the hundred and some longer than a page, each
+// keep their own text and string as more are made, and are found again as they were.
+TEST_F(NameTest, LiteralsKeepTheirTextsHoweverManyAndLong) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 600; ++i) {
+        texts.push_back("literal " + std::to_string(i) + std::string(size_t(i % 37), 'x'));
+        if (i % 150 == 0) texts.push_back(std::string(size_t(5000 + i), char('a' + i % 26)));
+    }
+    std::vector<QVStringRef> made;
+    for (const std::string& text : texts) {
+        made.push_back(QVSTR(text.c_str()));
+        ASSERT_NE(made.back(), nullptr);
+    }
+    // Found again, not made again: a second look takes no new reference.
+    for (size_t i = 0; i < texts.size(); ++i) {
+        uint32_t references = QVValueGetRetainCount(made[i]);
+        EXPECT_EQ(QVSTR(texts[i].c_str()), made[i]) << i;
+        EXPECT_EQ(QVValueGetRetainCount(made[i]), references) << i;
+        EXPECT_EQ(Text(made[i]), texts[i]) << i;
+    }
+}
+
+// A decimal name made from text before the index table reaches it, alone in the chains, is
+// the name the index gives once the table has grown over it.
+TEST_F(NameTest, ADecimalNameMadeFromTextJoinsTheIndexTableAsItGrows) {
+    const std::function<QVNameRef()> makers[] = {
+        [] { return MakeName("1500"); },
+        [] {
+            std::u16string units = u"1500";
+            Owned<QVStringRef> text;
+            Made(QVStringCreateUnicodeWithChars(units.data(), units.size(), text.out()));
+            QVNameRef name = nullptr;
+            Made(QVNameCreate(text, name));
+            return name;
+        },
+    };
+    for (const auto& make : makers) {
+        Owned<QVNameRef> early(make());
+        std::vector<QVNameRef> dense;
+        QVScopeExit release_all([&] {
+            for (QVNameRef name : dense)
+                QVValueRelease(name);
+        });
+        for (int32_t i = 0; i < 2048; ++i) {
+            QVNameRef name = nullptr;
+            Made(QVNameCreateWithIndex(i, name));
+            dense.push_back(name);
+        }
+        EXPECT_EQ(dense[1500], early.get());
+        EXPECT_EQ(QVNameLookupIndex(1500), early.get());
+    }
 }
 
 // The bucket array doubles when the groups reach the number of buckets and halves again under

@@ -55,7 +55,6 @@ std::string Points(const QVPoint* points, uint32_t count) {
 }
 
 TEST(OutlinesTest, SineTableMatchesMath) {
-    QVSineTableInitialize();
     ASSERT_EQ(OutlineVectors().sines.size(), 91u);
     for (const auto& [degree, entry] : OutlineVectors().sines) {
         EXPECT_EQ(QVSineTable[degree].sine, entry.first) << degree;
@@ -64,7 +63,6 @@ TEST(OutlinesTest, SineTableMatchesMath) {
 }
 
 TEST(OutlinesTest, OvalsRoundRectanglesAndArcs) {
-    QVSineTableInitialize();
     struct Case {
         const char* name;
         QVRectangle rectangle;

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "engine/exec/environment.h"
 #include "engine/platform/environment.h"
 #include "engine/platform/system.h"
 #include "engine/script/variable.h"
@@ -103,6 +105,53 @@ TEST_F(EnvironmentTest, PutsAndRemovalsReachTheEnvironment) {
             QVStringCreateWithNativeChars(home_before.data(), home_before.size(), before.out()));
         EXPECT_TRUE(QVSystemSetEnvironmentVariable(QVSTR("HOME"), before));
     }
+}
+
+// The environment read at start makes a "$" global of each name a script can write, whatever
+// the length of the name or the bytes it holds, and none of the others.
+TEST_F(EnvironmentTest, TheEnvironmentReadAtStartMakesTheGlobalsItCan) {
+    struct Case {
+        std::string name;
+        const char* value;
+        bool global;
+    };
+    const Case cases[] = {
+        {"ZQ_LOAD_PLAIN", "one", true},
+        {"ZQ_LOAD_9", "nine", true},
+        {"zq_load_lower", "lower", true},
+        {"ZQ_LOAD_" + std::string(246, 'a'), "254 bytes", true},
+        {"ZQ_LOAD_" + std::string(247, 'b'), "255 bytes", true},
+        {"ZQ_LOAD_" + std::string(400, 'c'), "408 bytes", true},
+        {"ZQ_LOAD_\xE9t\xE9", "native", true},
+        {"9ZQ_LOAD", "digit first", false},
+        {"#ZQ_LOAD", "hash first", false},
+    };
+    std::vector<std::string> strings;
+    for (const Case& c : cases)
+        strings.push_back(c.name + "=" + c.value);
+    std::vector<const char*> pointers;
+    for (const std::string& text : strings)
+        pointers.push_back(text.c_str());
+    pointers.push_back(nullptr);
+
+    QVArrayRef kept = gQVEnvironment;
+    gQVEnvironment = nullptr;
+    ASSERT_TRUE(QVEngineLoadEnvironment(pointers.data()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string text = "$" + c.name;
+        Owned<QVNameRef> name;
+        ASSERT_TRUE(QVNameCreateWithNativeChars(text.data(), text.size(), name.out()));
+        QVVariable* global;
+        ASSERT_TRUE(QVVariableEnsureGlobal(name, global));
+        if (c.global) {
+            EXPECT_EQ(TextOf(global), c.value);
+        } else {
+            EXPECT_TRUE(global->HasNoValue());
+        }
+    }
+    QVValueRelease(gQVEnvironment);
+    gQVEnvironment = kept;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,16 @@ protected:
 
     bool open_ = false;
 };
+
+// The arc table is constant data: each whole degree's sine times 32767 and 32767 minus its
+// cosine times 32767, truncated, as the arcs and rounded corners need them.
+TEST(ArcTableTest, EveryDegreeHoldsItsTruncatedSineAndCosine) {
+    for (int degree = 0; degree <= 90; ++degree) {
+        double radians = degree * 3.14159265358979323846 / 180.0;
+        EXPECT_EQ(gQVArcTable[degree][0], int16_t(std::sin(radians) * 32767)) << degree;
+        EXPECT_EQ(gQVArcTable[degree][1], int16_t(32767 - std::cos(radians) * 32767)) << degree;
+    }
+}
 
 TEST_F(EngineTest, TheEnvironmentAndItsGlobals) {
     ASSERT_TRUE(Open({"ZQ_TWICE=first", "ZQ_TWICE=second", "9X=digit", "#X=hash", "PATH=/zq/bin",
