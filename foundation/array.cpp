@@ -206,7 +206,7 @@ constexpr size_t kPageBytes = 4096;
 // A table's slots, all empty. A large block comes fresh from the system, zeroed and untouched,
 // so the advice reaches its first touch.
 bool AllocateSlots(uint32_t index, Slot*& r_table) {
-    if (Capacity(index) > SIZE_MAX / sizeof(Slot)) return QVErrorThrowOutOfMemory();
+    if (size_t(Capacity(index)) > SIZE_MAX / sizeof(Slot)) return QVErrorThrowOutOfMemory();
     size_t bytes = size_t(Capacity(index)) * sizeof(Slot);
     void* block;
     if (!QVMemoryNew(bytes, block)) return false;
@@ -228,7 +228,7 @@ bool AllocateSlots(uint32_t index, Slot*& r_table) {
 // or cleared again), and the old and new entries never take memory at once. Room past the
 // entries in use is never read, so it is left as it comes. On failure the block is unchanged.
 bool ResizeEntries(Entry* entries, uint32_t room, Entry*& r_entries) {
-    if (room > SIZE_MAX / sizeof(Entry)) return QVErrorThrowOutOfMemory();
+    if (size_t(room) > SIZE_MAX / sizeof(Entry)) return QVErrorThrowOutOfMemory();
     size_t bytes = size_t(room) * sizeof(Entry);
     void* block;
     if (!QVMemoryReallocate(entries, bytes, block)) return false;
