@@ -5,7 +5,8 @@
 // at an empty slot.
 //
 // A slot holds the key's hash and the number of its entry: the keys and values themselves lie
-// behind the slots, in the same block, as entries in the order they were stored, so that walks
+// behind the slots (a large table's in a block of their own), as entries in the order they
+// were stored, so that walks
 // in that order (stores of ascending keys, reads, teardown) touch memory in order, and a
 // rebuild moves small slots and never reads the keys. A removal leaves a hole among the entries,
 // closed up when the entries run out of room or the table is rebuilt.
@@ -203,29 +204,73 @@ void CloseHoles(ArrayRecord* record) {
 constexpr size_t kHugeBlock = size_t(2) << 20;
 constexpr size_t kPageBytes = 4096;
 
-// One block holds a table's slots, all empty, and behind them room for its entries. A large
-// block comes fresh from the system, zeroed and untouched, so the advice reaches its first
-// touch.
-bool AllocateTable(uint32_t index, Slot*& r_table, Entry*& r_entries) {
+// A large table keeps its entries in a block of their own, so that growing without holes
+// resizes it where it is: the system then moves its pages (nothing is copied or cleared
+// again), and the old and new entries never take memory at once. A smaller table keeps them
+// behind its slots, in one block, which spares it a second allocation at each rebuild.
+constexpr size_t kOwnEntriesBlock = size_t(256) << 10;
+bool HasOwnEntries(uint32_t index) {
+    return size_t(RoomFor(index)) * sizeof(Entry) >= kOwnEntriesBlock;
+}
+
+// A table's slots, all empty, with `extra` bytes behind them. A large block comes fresh from
+// the system, zeroed and untouched, so the advice reaches its first touch.
+bool AllocateSlots(uint32_t index, size_t extra, Slot*& r_table) {
+    if (size_t(Capacity(index)) > SIZE_MAX / sizeof(Slot)) return QVErrorThrowOutOfMemory();
     size_t slots = size_t(Capacity(index)) * sizeof(Slot);
-    size_t entries = size_t(RoomFor(index)) * sizeof(Entry);
-    if (Capacity(index) > SIZE_MAX / sizeof(Slot) || RoomFor(index) > SIZE_MAX / sizeof(Entry) ||
-        slots > SIZE_MAX - entries)
-        return QVErrorThrowOutOfMemory();
+    if (slots > SIZE_MAX - extra) return QVErrorThrowOutOfMemory();
     void* block;
-    if (!QVMemoryNew(slots + entries, block)) return false;
-    if (slots + entries >= kHugeBlock) {
-        QVSMemoryAdviseHugePages(block, slots + entries);
+    if (!QVMemoryNew(slots + extra, block)) return false;
+    if (slots + extra >= kHugeBlock) {
+        QVSMemoryAdviseHugePages(block, slots + extra);
         // The slots are read at random before they are written: a page first met by a read
         // would be the shared zero page, faulted and cleared again at the first write. A write
-        // to each page first gives it its own at once. The entries fill in order by writes.
+        // to each page first gives it its own at once. Entries fill in order by writes.
         auto* bytes = static_cast<volatile char*>(block);
         for (size_t offset = 0; offset < slots; offset += kPageBytes)
             bytes[offset] = 0;
     }
     r_table = static_cast<Slot*>(block);
-    r_entries = reinterpret_cast<Entry*>(static_cast<char*>(block) + slots);
     return true;
+}
+
+// The block of entries of a table with its own, resized to the room (made when null). Room
+// past the entries in use is never read, so it is left as it comes. On failure the block is
+// unchanged.
+bool ResizeEntries(Entry* entries, uint32_t room, Entry*& r_entries) {
+    if (size_t(room) > SIZE_MAX / sizeof(Entry)) return QVErrorThrowOutOfMemory();
+    size_t bytes = size_t(room) * sizeof(Entry);
+    void* block;
+    if (!QVMemoryReallocate(entries, bytes, block)) return false;
+    // The entries fill in order, so huge pages only cut the faults of the pages they reach.
+    if (bytes >= kHugeBlock) QVSMemoryAdviseHugePages(block, bytes);
+    r_entries = static_cast<Entry*>(block);
+    return true;
+}
+
+// The slots and entries of a table, empty, with the entries' room its capacity gives.
+bool AllocateTable(uint32_t index, Slot*& r_table, Entry*& r_entries) {
+    Slot* table;
+    if (!HasOwnEntries(index)) {
+        if (!AllocateSlots(index, size_t(RoomFor(index)) * sizeof(Entry), table)) return false;
+        r_table = table;
+        r_entries = reinterpret_cast<Entry*>(table + Capacity(index));
+        return true;
+    }
+    if (!AllocateSlots(index, 0, table)) return false;
+    if (!ResizeEntries(nullptr, RoomFor(index), r_entries)) {
+        QVMemoryDeleteArray(table);
+        return false;
+    }
+    r_table = table;
+    return true;
+}
+
+// Gives back a direct array's slots and entries.
+void DeleteTable(ArrayRecord* record) {
+    QVMemoryDeleteArray(record->storage);
+    if (record->storage != nullptr && HasOwnEntries(IndexOf(record)))
+        QVMemoryDeleteArray(record->entries);
 }
 
 // Makes room for one more entry by closing up holes. The room is the limit of live and removed
@@ -245,17 +290,31 @@ bool Rehash(ArrayRecord* record, int32_t n) {
     uint32_t index = n > 0 ? QVValueGrownCapacityIndex(IndexOf(record), record->count)
                            : QVValueCapacityIndexFor(record->count);
     uint32_t capacity = Capacity(index);
-    Slot* table = nullptr;
-    Entry* entries = nullptr;
-    if (capacity != 0 && !AllocateTable(index, table, entries)) return false;
+    uint32_t room = capacity != 0 ? RoomFor(index) : 0;
     Slot* old_table = TableOf(record);
     uint32_t old_capacity = old_table != nullptr ? Capacity(IndexOf(record)) : 0;
     Entry* old_entries = record->entries;
+    bool old_own = old_table != nullptr && HasOwnEntries(IndexOf(record));
     // With holes, each old entry keeps its new number in its value, for its slot to pick up.
     bool renumber = record->used > record->count;
+    // Without holes, entries in a block of their own keep it, resized where it is.
+    bool in_place = !renumber && old_own && capacity != 0 && HasOwnEntries(index);
+    Slot* table = nullptr;
+    Entry* entries = nullptr;
+    if (in_place) {
+        if (!AllocateSlots(index, 0, table)) return false;
+        if (!ResizeEntries(old_entries, room, entries)) {
+            QVMemoryDeleteArray(table);
+            return false;
+        }
+        old_entries = nullptr;
+    } else if (capacity != 0 && !AllocateTable(index, table, entries)) {
+        return false;
+    }
     uint32_t kept = record->used;
     if (!renumber) {
-        if (kept != 0) std::memcpy(static_cast<void*>(entries), old_entries, kept * sizeof(Entry));
+        if (!in_place && kept != 0)
+            std::memcpy(static_cast<void*>(entries), old_entries, kept * sizeof(Entry));
     } else {
         kept = 0;
         for (uint32_t j = 0; j < record->used; ++j) {
@@ -290,11 +349,12 @@ bool Rehash(ArrayRecord* record, int32_t n) {
         table[slot] = moved;
     }
     QVMemoryDeleteArray(old_table);
+    if (old_own) QVMemoryDeleteArray(old_entries);
     record->storage = table;
     record->entries = entries;
     record->removed = 0;
     record->used = kept;
-    record->room = capacity != 0 ? RoomFor(index) : 0;
+    record->room = room;
     SetIndex(record, index);
     return true;
 }
@@ -423,7 +483,7 @@ bool Detach(ArrayRecord* record, ArrayRecord*& r_target) {
     ArrayRecord* target;
     if (record->count == 0 && kQVEmptyArray != nullptr) {
         target = Record(QVValueRetain(kQVEmptyArray));
-        QVMemoryDeleteArray(record->storage);
+        DeleteTable(record);
         ForgetTable(record);
     } else {
         if (!CreateRecord(0, target)) return false;
@@ -592,7 +652,7 @@ void Destroy(QVValueRef value) {
         ReleaseElementPart(entries[j].key);
         ReleaseElementPart(entries[j].value);
     }
-    QVMemoryDeleteArray(record->storage);
+    DeleteTable(record);
 }
 
 // Equal when both hold the same keys (the same names) with equal values.

@@ -42,10 +42,12 @@ constexpr size_t kMinimumRecordSize = sizeof(FreeRecord);
 //
 // The records scripts make by the million (numbers, names, strings, arrays) come from chunks of
 // equal slots rather than from one heap block each, which takes and gives back a record in a
-// few steps. A slot holds its chunk before the record; a chunk goes back to the heap when its
-// last record does, unless it is the only one of its pool with room. Each record taken counts
-// for the allocation failure hook as a heap block did. Under AddressSanitizer every record
-// stays a heap block of its own, so that the sanitizer sees each one.
+// few steps. A chunk is made of segments aligned to their size, each starting with a pointer
+// to its chunk, so a record finds its chunk from its own address and its slot holds nothing
+// else: no word per record, less memory to clear and walk. A chunk goes back to the heap when
+// its last record does, unless it is the only one of its pool with room. Each record taken
+// counts for the allocation failure hook as a heap block did. Under AddressSanitizer every
+// record stays a heap block of its own, so that the sanitizer sees each one.
 
 #include "foundation/sanitizer.h"
 #if defined(ZQ_ADDRESS_SANITIZER)
@@ -62,13 +64,15 @@ struct PoolSlot {
 };
 
 struct PoolChunk {
-    void* block;  // the heap block the chunk lies in, at its start unless large
+    PoolChunk* self;  // first, as in every segment: the chunk the segment belongs to
+    void* block;      // the heap block the chunk lies in
     Pool* pool;
     PoolChunk* previous;  // in the pool's list of chunks with room
     PoolChunk* next;
     PoolSlot* free;
+    char* cursor;  // the next fresh slot, or the end of a segment when it is full
     uint32_t live;
-    uint32_t fresh;  // slots never used yet, at the end of the chunk
+    uint32_t fresh;  // slots never used yet, from the cursor on
     uint32_t slots;
     bool listed;
 };
@@ -79,17 +83,21 @@ struct Pool {
     uint32_t chunks;  // held, of either size
 };
 
-constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kSegmentBytes = 64 * 1024;
+// Segments after a chunk's first begin with the chunk pointer alone.
+constexpr size_t kSegmentHeader = 16;
+constexpr size_t kChunkBytes = kSegmentBytes;
 // Once a pool holds this many chunks it takes large ones, asked to have huge pages: a script
 // that makes records by the million then faults a page in per 2 MiB rather than per 4 KiB. The
 // slots are handed out in order, so only the huge page being filled is partly used. A large
-// chunk starts at a huge-page boundary inside a block one huge page longer, whose untouched
-// head costs no memory.
+// chunk starts at a huge-page boundary inside a block one huge page longer, and a small one at
+// a segment boundary inside a block one segment longer; the untouched head costs no memory.
 constexpr uint32_t kChunksBeforeLarge = 64;
 constexpr size_t kLargeChunkBytes = size_t(8) << 20;
 constexpr uintptr_t kHugePageBytes = uintptr_t(2) << 20;
-constexpr size_t kSlotPrefix = sizeof(PoolChunk*);
 constexpr size_t kChunkHeader = (sizeof(PoolChunk) + 15) & ~size_t(15);
+static_assert(kHugePageBytes % kSegmentBytes == 0, "a large chunk starts on a segment");
+static_assert(kChunkHeader >= kSegmentHeader, "a chunk's first segment holds its header");
 
 // The pooled kinds: every record of one of them has one size (its record type's).
 bool IsPooledKind(uint32_t type_code) {
@@ -118,8 +126,9 @@ void UnlistChunk(Pool& pool, PoolChunk* chunk) {
     chunk->listed = false;
 }
 
-PoolChunk*& ChunkOf(void* record) {
-    return *reinterpret_cast<PoolChunk**>(static_cast<char*>(record) - kSlotPrefix);
+PoolChunk* ChunkOf(void* record) {
+    return *reinterpret_cast<PoolChunk**>(reinterpret_cast<uintptr_t>(record) &
+                                          ~uintptr_t(kSegmentBytes - 1));
 }
 
 // Clears a record of a few words with plain stores (a loop would become a call of memset).
@@ -154,44 +163,62 @@ void ClearWords(uint64_t* words, size_t count) {
     }
 }
 
+// A new chunk of the size in a block of its own, listed with all its slots fresh.
+PoolChunk* NewChunk(Pool& pool, bool large) {
+    size_t bytes = large ? kLargeChunkBytes : kChunkBytes;
+    uintptr_t alignment = large ? kHugePageBytes : kSegmentBytes;
+    void* block;
+    if (!QVMemoryAllocatePoolBlock(bytes + alignment, block)) return nullptr;
+    uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + alignment - 1) & ~(alignment - 1);
+    void* start = reinterpret_cast<void*>(aligned);
+    if (large) QVSMemoryAdviseHugePages(start, bytes);
+    auto* chunk = static_cast<PoolChunk*>(start);
+    size_t segments = bytes / kSegmentBytes;
+    uint32_t slots = uint32_t((kSegmentBytes - kChunkHeader) / pool.slot_size +
+                              (segments - 1) * ((kSegmentBytes - kSegmentHeader) / pool.slot_size));
+    *chunk = PoolChunk{
+        chunk, block, &pool, nullptr, nullptr, nullptr, static_cast<char*>(start) + kChunkHeader,
+        0,     slots, slots, false};
+    pool.chunks += 1;
+    ListChunk(pool, chunk);
+    return chunk;
+}
+
+// The next fresh slot of a chunk that has one: a slot that would cross into the next segment
+// starts that segment instead, behind its chunk pointer.
+char* TakeFresh(PoolChunk* chunk, size_t slot_size) {
+    char* slot = chunk->cursor;
+    uintptr_t offset = reinterpret_cast<uintptr_t>(slot) & (kSegmentBytes - 1);
+    if (offset == 0 || offset + slot_size > kSegmentBytes) {
+        slot = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(slot) + kSegmentBytes - 1) &
+                                       ~uintptr_t(kSegmentBytes - 1));
+        *reinterpret_cast<PoolChunk**>(slot) = chunk;
+        slot += kSegmentHeader;
+    }
+    chunk->cursor = slot + slot_size;
+    chunk->fresh -= 1;
+    return slot;
+}
+
 bool PoolTake(uint32_t type_code, size_t record_size, void*& r_record) {
     Pool& pool = s_pools[type_code];
-    if (pool.slot_size == 0) pool.slot_size = (kSlotPrefix + record_size + 7) & ~size_t(7);
+    if (pool.slot_size == 0) pool.slot_size = (record_size + 7) & ~size_t(7);
     if (!QVMemoryCountAllocation()) return QVErrorThrowOutOfMemory();
     PoolChunk* chunk = pool.room;
     if (chunk == nullptr) {
-        bool large = pool.chunks >= kChunksBeforeLarge;
-        size_t bytes = large ? kLargeChunkBytes : kChunkBytes;
-        void* block;
-        if (!QVMemoryAllocatePoolBlock(large ? bytes + kHugePageBytes : bytes, block))
-            return QVErrorThrowOutOfMemory();
-        void* start = block;
-        if (large) {
-            uintptr_t aligned =
-                (reinterpret_cast<uintptr_t>(block) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-            start = reinterpret_cast<void*>(aligned);
-            QVSMemoryAdviseHugePages(start, bytes);
-        }
-        chunk = static_cast<PoolChunk*>(start);
-        uint32_t slots = uint32_t((bytes - kChunkHeader) / pool.slot_size);
-        *chunk = PoolChunk{block, &pool, nullptr, nullptr, nullptr, 0, slots, slots, false};
-        pool.chunks += 1;
-        ListChunk(pool, chunk);
+        chunk = NewChunk(pool, pool.chunks >= kChunksBeforeLarge);
+        if (chunk == nullptr) return QVErrorThrowOutOfMemory();
     }
-    void* slot;
+    void* record;
     if (chunk->free != nullptr) {
-        slot = chunk->free;
+        record = chunk->free;
         chunk->free = chunk->free->next;
     } else {
-        slot = reinterpret_cast<char*>(chunk) + kChunkHeader +
-               size_t(chunk->slots - chunk->fresh) * pool.slot_size;
-        chunk->fresh -= 1;
+        record = TakeFresh(chunk, pool.slot_size);
     }
     chunk->live += 1;
     if (chunk->free == nullptr && chunk->fresh == 0) UnlistChunk(pool, chunk);
-    void* record = static_cast<char*>(slot) + kSlotPrefix;
-    ChunkOf(record) = chunk;
-    ClearWords(static_cast<uint64_t*>(record), (pool.slot_size - kSlotPrefix) / 8);
+    ClearWords(static_cast<uint64_t*>(record), pool.slot_size / 8);
     r_record = record;
     return true;
 }
@@ -199,7 +226,7 @@ bool PoolTake(uint32_t type_code, size_t record_size, void*& r_record) {
 void PoolGive(void* record) {
     PoolChunk* chunk = ChunkOf(record);
     Pool& pool = *chunk->pool;
-    auto slot = reinterpret_cast<PoolSlot*>(static_cast<char*>(record) - kSlotPrefix);
+    auto slot = static_cast<PoolSlot*>(record);
     slot->next = chunk->free;
     chunk->free = slot;
     chunk->live -= 1;

@@ -266,10 +266,14 @@ void QVVariableReference::EvalThroughKeys(QVExecContext& context, QVExecValue& r
     }
 }
 
+// How many elements ahead a walk asks for: one element's work is shorter than a miss of main
+// memory, so the element just after would still be on its way when it is reached.
+constexpr int64_t kPrefetchElements = 4;
+
 void QVVariableReference::PrefetchAfter(QVVariable* variable, int32_t index) {
     int64_t step = int64_t(index) - last_index_;
     last_index_ = index;
-    int64_t next = int64_t(index) + step;
+    int64_t next = int64_t(index) + kPrefetchElements * step;
     if ((step == 1 || step == -1) && next >= INT32_MIN && next <= INT32_MAX && variable->IsArray())
         QVArrayPrefetchIndex(variable->GetExecValue().arrayref_value, int32_t(next));
 }

@@ -875,6 +875,65 @@ TEST_F(ArrayTest, RandomHistoriesKeepTheModelsSlotOrder) {
     }
 }
 
+// Tables large enough that their entries take a block of their own: growing without holes
+// resizes that block, a rebuild with holes or below the large sizes copies the entries, and a
+// copy taken on the way keeps its own. After every rebuild the keys come in the model's order.
+TEST_F(ArrayTest, LargeTablesKeepTheirElementsThroughEveryRebuild) {
+    struct Phase {
+        const char* name;
+        uint32_t first;  // index keys first, first + step ... below kKeys
+        uint32_t step;
+        bool remove;
+        bool copy;  // an immutable copy is taken first and checked at the end
+    };
+    constexpr uint32_t kKeys = 60000;
+    const Phase phases[] = {
+        {"ascending stores growing into large tables", 0, 1, false, false},
+        {"removals that leave holes in a shared table", 0, 3, true, true},
+        {"stores that take removed slots back", 0, 6, false, false},
+        {"removals that shrink it below the large sizes", 1, 1, true, true},
+    };
+    std::vector<QVNameRef> pool;
+    QVScopeExit release_pool([&] {
+        for (QVNameRef name : pool)
+            QVValueRelease(name);
+    });
+    for (uint32_t i = 0; i < kKeys; ++i) {
+        QVNameRef name = nullptr;
+        Made(QVNameCreateWithIndex(int32_t(i), name));
+        pool.push_back(name);
+    }
+    Owned<QVArrayRef> array(Mutable());
+    Expected expected;
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        Owned<QVArrayRef> copy;
+        Expected copied = expected;
+        if (phase.copy) {
+            ASSERT_TRUE(QVArrayCopy(array, copy.out()));
+            if (expected.values.empty()) copied.model = SlotModel();
+        }
+        uint32_t index = QVArrayGetCapacityIndex(array);
+        for (uint32_t i = phase.first; i < kKeys; i += phase.step) {
+            if (phase.remove) {
+                ASSERT_TRUE(QVArrayRemoveValue(array, kCaseSensitive, pool[i]));
+                expected.Remove(pool[i]);
+            } else {
+                Owned<QVNumberRef> number(Number(int32_t(i)));
+                ASSERT_TRUE(QVArrayStoreValue(array, kCaseSensitive, pool[i], number));
+                expected.Store(pool[i], int32_t(i));
+            }
+            ASSERT_EQ(QVArrayGetCapacityIndex(array), expected.model.Index()) << i;
+            if (QVArrayGetCapacityIndex(array) != index) {
+                index = QVArrayGetCapacityIndex(array);
+                ExpectSlotOrder(array, expected.model);
+            }
+        }
+        ExpectElements(array, expected, pool);
+        if (phase.copy) ExpectElements(copy, copied, pool);
+    }
+}
+
 // Each allocation an operation makes fails in turn: the operation then fails with the error
 // pending and leaves the array (and any array sharing its table) as it was.
 TEST_F(ArrayTest, RunningOutOfMemoryLeavesTheArrayAsItWas) {

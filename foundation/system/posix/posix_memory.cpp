@@ -1,4 +1,5 @@
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "foundation/system/system.h"
 
@@ -6,11 +7,15 @@ extern "C" {
 
 void QVSMemoryAdviseHugePages(void* block, size_t size) {
 #if defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-    uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(kHugePage - 1);
+    // The advice covers every page the block touches, so that a block mapped on its own stays
+    // one mapping: one split by advice on part of it could not be resized in place.
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t start = reinterpret_cast<uintptr_t>(block) & ~(page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size + page - 1) & ~(page - 1);
     // Advice only: a system without transparent huge pages refuses it, and nothing changes.
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    // Only the whole huge pages inside the range take huge pages.
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    if (size >= kHugePage) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #else
     (void)block;
     (void)size;
