@@ -566,7 +566,7 @@ QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
     uint16_t additional;
     QV_TRY(LoadAppearance(stream, unicode, x_state, additional));
     uint16_t rect[4];
-    QV_TRY(QVIOReadUInt16Run(rect, 4, stream));
+    QV_TRY(QVIOReadUInt16Fields(rect, stream));
     rect_.x = int16_t(rect[0]);
     rect_.y = int16_t(rect[1]);
     rect_.width = rect[2];
