@@ -1,9 +1,9 @@
-// Blocks of freed objects kept per size for the next object of that size: a stack read after
-// another was closed takes its cards and controls from here rather than from the C allocator,
-// whose free lists are slow to search when thousands of blocks of a few sizes come back at once.
-// What is kept is bounded in bytes and given back when the engine closes. Every object made
-// still counts as an allocation for the failure hook. Under the address sanitizer nothing is
-// kept, so that leaks and uses after free are still found.
+// Blocks of freed objects (and the cards' control pointers) kept per size for the next of that
+// size: a stack read after another was closed takes its cards and controls from here rather than
+// from the C allocator, whose free lists are slow to search when thousands of blocks of a few sizes
+// come back at once. What is kept is bounded in bytes and given back when the engine closes. Every
+// object made still counts as an allocation for the failure hook. Under the address sanitizer
+// nothing is kept, so that leaks and uses after free are still found.
 #pragma once
 
 #include <cstddef>

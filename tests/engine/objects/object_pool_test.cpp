@@ -76,21 +76,37 @@ TEST_F(ObjectPoolEngineTest, AFreedObjectsStorageServesTheNextOfItsKind) {
 }
 
 TEST_F(ObjectPoolEngineTest, TheFailureHookMeetsObjectsTakenFromThePool) {
-    // Blocks of each kind kept first, so that a pool that skipped the count would hand one out.
-    std::vector<QVObject*> made = {new QVButton, new QVField, new QVCard};
-    for (QVObject* object : made)
-        delete object;
-    for (int kind = 0; kind < 3; ++kind) {
-        SCOPED_TRACE(kind);
+    struct Case {
+        const char* kind;
+        void* (*make)();
+        void (*free)(void*);
+    } cases[] = {
+        {"button", [] { return static_cast<void*>(new (std::nothrow) QVButton); },
+         [](void* made) { delete static_cast<QVButton*>(made); }},
+        {"field", [] { return static_cast<void*>(new (std::nothrow) QVField); },
+         [](void* made) { delete static_cast<QVField*>(made); }},
+        {"card", [] { return static_cast<void*>(new (std::nothrow) QVCard); },
+         [](void* made) { delete static_cast<QVCard*>(made); }},
+        {"control pointer", [] { return static_cast<void*>(new (std::nothrow) QVObjectPointer); },
+         [](void* made) { delete static_cast<QVObjectPointer*>(made); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        // A block of the kind kept first, so that a pool that skipped the count would hand it
+        // out.
+        void* first = c.make();
+        ASSERT_NE(first, nullptr);
+        c.free(first);
         uint64_t exhaustions = QVMemoryExhaustionCount();
         QVMemoryFailAllocation(1, false);
-        QVObject* object = kind == 0   ? static_cast<QVObject*>(new (std::nothrow) QVButton)
-                           : kind == 1 ? static_cast<QVObject*>(new (std::nothrow) QVField)
-                                       : static_cast<QVObject*>(new (std::nothrow) QVCard);
+        void* failed = c.make();
         QVMemoryFailAllocation(0, false);
-        EXPECT_EQ(object, nullptr);
+        EXPECT_EQ(failed, nullptr);
         EXPECT_EQ(QVMemoryExhaustionCount(), exhaustions + 1);
-        delete object;
+        if (failed != nullptr) c.free(failed);
+        void* again = c.make();
+        EXPECT_NE(again, nullptr);
+        if (again != nullptr) c.free(again);
     }
 }
 
