@@ -2083,7 +2083,7 @@ QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
     FreeCardData();
     for (;;) {
         QV_TRY_IO(QVIOReadInteger(byte, stream));
-        if (byte != kQVRecordTagButtonCardData) return QVIOPutBack(byte, stream);
+        if (byte != kQVRecordTagButtonCardData) return QVIOPutBackField(byte, stream);
         auto node = new (std::nothrow) QVCardData;
         if (node == nullptr) return kQVIOStatusError;
         QVRingListAppend(node, card_data_);

@@ -674,7 +674,7 @@ QVIOStatus QVGroup::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
         uint8_t tag;
         QV_TRY_IO(QVIOReadUInt8(tag, stream));
         if (tag == kQVRecordTagGroupEnd) return kQVIOStatusOk;
-        if (!QVRecordTagIsControl(tag)) return QVIOPutBack(tag, stream);
+        if (!QVRecordTagIsControl(tag)) return QVIOPutBackField(tag, stream);
         // A kind this build cannot make fails the load: ending the group here would drop
         // the rest of the stack without a word.
         if (QVObjectRecordFindClass(tag) == nullptr) return kQVIOStatusError;

@@ -86,7 +86,7 @@ QVIOStatus QVCard::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& 
     for (;;) {
         uint8_t tag;
         if ((status = QVIOReadInteger(tag, stream)) != kQVIOStatusOk) return status;
-        if (tag != kQVRecordTagObjectPointer) return QVIOPutBack(tag, stream);
+        if (tag != kQVRecordTagObjectPointer) return QVIOPutBackField(tag, stream);
         auto pointer = new (std::nothrow) QVObjectPointer;
         if (pointer == nullptr) return kQVIOStatusError;
         if ((status = pointer->Load(stream)) != kQVIOStatusOk) {

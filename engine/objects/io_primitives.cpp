@@ -76,7 +76,7 @@ QVIOStatus WriteUTF8(QVStringRef string, QVIOHandle* handle) {
 
 QVIOStatus ReadUTF8(QVStringRef& r_string, QVIOHandle* handle) {
     uint32_t length;
-    QVIOStatus status = QVIOReadCompactLength(length, handle);
+    QVIOStatus status = QVIOReadLength(length, handle);
     if (status != kQVIOStatusOk) return status;
     return QVIOReadUTF8String(r_string, length, handle);
 }
@@ -280,8 +280,10 @@ QVIOStatus QVIOReadUInt16Run(uint16_t* r_values, uint32_t count, QVIOHandle* han
             moved = memory->ReadSpan(r_values, uint32_t(bytes));
     }
     if (moved) {
-        for (uint32_t i = 0; i < count; ++i)
-            r_values[i] = Swapped(r_values[i]);
+        // A record's rectangle and the like: each value turned with one instruction.
+        if (gQVSwapBytes)
+            for (uint32_t i = 0; i < count; ++i)
+                r_values[i] = __builtin_bswap16(r_values[i]);
         return kQVIOStatusOk;
     }
     // Across the buffer's end, at the end of the data or on another handle: field by field.
@@ -377,16 +379,7 @@ QVIOStatus QVIOWriteColor(const QVColor& color, QVIOHandle* handle) {
 }
 
 QVIOStatus QVIOReadCompactLength(uint32_t& r_length, QVIOHandle* handle) {
-    uint16_t first, second;
-    QVIOStatus status = QVIOReadInteger(first, handle);
-    if (status != kQVIOStatusOk) return status;
-    if ((first & 0x8000) == 0) {
-        r_length = first;
-        return kQVIOStatusOk;
-    }
-    if ((status = QVIOReadInteger(second, handle)) != kQVIOStatusOk) return status;
-    r_length = uint32_t(second) << 15 | (first & 0x7FFF);
-    return kQVIOStatusOk;
+    return QVIOReadLength(r_length, handle);
 }
 
 QVIOStatus QVIOWriteCompactLength(uint32_t length, QVIOHandle* handle) {
@@ -522,7 +515,7 @@ QVIOStatus QVIOReadName(QVNameRef& r_name, QVIOHandle* handle, bool unicode, uin
     QVAutoStringRef text;
     if (unicode) {
         uint32_t length;
-        QV_TRY_IO(QVIOReadCompactLength(length, handle));
+        QV_TRY_IO(QVIOReadLength(length, handle));
         // Most objects have no name: the one empty name, without a string made for it.
         if (length == 0 && kQVEmptyName != nullptr) {
             r_name = QVValueRetain(kQVEmptyName);

@@ -141,6 +141,38 @@ template <typename T>
     return kQVIOStatusOk;
 }
 
+// QVIOReadUInt16Run for a run of a fixed length (a record's rectangle), inline where the
+// handle's buffer holds it all.
+template <uint32_t N>
+[[nodiscard]] inline QVIOStatus QVIOReadUInt16Fields(uint16_t (&r_values)[N], QVIOHandle* handle) {
+    bool moved = false;
+    if (handle != nullptr && !gQVAbortRequested.load(std::memory_order_relaxed)) {
+        if (QVBufferedIOHandle* buffered = handle->AsBuffered())
+            moved = buffered->ReadField<2 * N>(r_values);
+        else if (QVMemoryIOHandle* memory = handle->AsMemory())
+            moved = memory->ReadField<2 * N>(r_values);
+    }
+    if (!moved) return QVIOReadUInt16Run(r_values, N, handle);
+    if (gQVSwapBytes)
+        for (uint32_t i = 0; i < N; ++i)
+            r_values[i] = __builtin_bswap16(r_values[i]);
+    return kQVIOStatusOk;
+}
+
+// QVIOReadCompactLength inline, for the names and strings every record holds.
+[[nodiscard]] inline QVIOStatus QVIOReadLength(uint32_t& r_length, QVIOHandle* handle) {
+    uint16_t first, second;
+    QVIOStatus status = QVIOReadInteger(first, handle);
+    if (status != kQVIOStatusOk) return status;
+    if ((first & 0x8000) == 0) {
+        r_length = first;
+        return kQVIOStatusOk;
+    }
+    if ((status = QVIOReadInteger(second, handle)) != kQVIOStatusOk) return status;
+    r_length = uint32_t(second) << 15 | (first & 0x7FFF);
+    return kQVIOStatusOk;
+}
+
 // Fixed-width integers gathered in the order the primitives above would write them, then
 // written in one step: a record's run of numbers costs one call below, not one each.
 class QVIOFieldRun {

@@ -4,9 +4,12 @@
 // through the deletion pools.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "engine/images/pattern_cache.h"
+#include "engine/objects/object_pool.h"
 #include "engine/objects/ring_list.h"
 #include "engine/platform/io_handle.h"
 #include "engine/script/geometry.h"
@@ -270,6 +273,21 @@ public:
     QVObject();
     QVObject(const QVObject& source);
     QVObject& operator=(const QVObject&) = delete;
+
+    // The storage of every kind goes through the engine's pool (engine/objects/object_pool.h);
+    // delete hands the size of the object's own kind back with it.
+    static void* operator new(size_t size) { return QVObjectStorageAllocate(size); }
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept {
+        return QVObjectStorageAllocateNoThrow(size);
+    }
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    static void operator delete(void* block, size_t size) noexcept {
+        QVObjectStorageFree(block, size);
+    }
+    static void operator delete(void* block, const std::nothrow_t&) noexcept {
+        ::operator delete(block);
+    }
+    static void operator delete(void*, void*) noexcept {}
 
     // ---- Virtual operations, in slot order ----
     ~QVObject() override;

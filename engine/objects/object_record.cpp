@@ -528,10 +528,26 @@ QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, const QVSt
 QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
     bool unicode = version >= kUnicodeVersion;
     bool from_mac = x_state.translate_from_mac;
-    QVAutoNameRef name;
     QV_TRY(QVIOReadInteger(id_, stream));
-    QV_TRY(QVIOReadName(name.Out(), stream, unicode, 2, from_mac));
-    SetName(name);
+    if (!unicode) {
+        QVAutoNameRef name;
+        QV_TRY(QVIOReadName(name.Out(), stream, false, 2, from_mac));
+        SetName(name);
+    } else {
+        uint32_t length;
+        QV_TRY(QVIOReadLength(length, stream));
+        // Most objects have no name, and an object just made already holds the empty one:
+        // nothing is made or retained for them.
+        if (length != 0 || kQVEmptyName == nullptr) {
+            QVAutoStringRef text;
+            QVAutoNameRef name;
+            QV_TRY(QVIOReadUTF8String(text.Out(), length, stream));
+            if (!QVNameCreate(text, name.Out())) return kQVIOStatusError;
+            SetName(name);
+        } else if (name_ != kQVEmptyName) {
+            SetName(kQVEmptyName);
+        }
+    }
     QV_TRY(QVIOReadInteger(flags_, stream));
 
     bool has_font_index = false;
@@ -566,7 +582,7 @@ QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
     uint16_t additional;
     QV_TRY(LoadAppearance(stream, unicode, x_state, additional));
     uint16_t rect[4];
-    QV_TRY(QVIOReadUInt16Run(rect, 4, stream));
+    QV_TRY(QVIOReadUInt16Fields(rect, stream));
     rect_.x = int16_t(rect[0]);
     rect_.y = int16_t(rect[1]);
     rect_.width = rect[2];

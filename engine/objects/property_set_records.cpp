@@ -81,7 +81,7 @@ QVIOStatus QVObject::LoadPropertySets(QVIOHandle* stream, uint32_t version,
         uint8_t tag;
         QVIOStatus status = QVIOReadInteger(tag, stream);
         if (status != kQVIOStatusOk) return status;
-        if (tag != kQVRecordTagPropertySet) return QVIOPutBack(tag, stream);
+        if (tag != kQVRecordTagPropertySet) return QVIOPutBackField(tag, stream);
         QVAutoNameRef name;
         if ((status = QVIOReadName(name.Out(), stream, unicode, 2, state.translate_from_mac)) !=
             kQVIOStatusOk)

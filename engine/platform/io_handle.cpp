@@ -296,11 +296,7 @@ bool QVBufferedIOHandle::Sync() {
 
 bool QVBufferedIOHandle::PutBack(uint8_t) {
     // Every record list ends by giving back the byte after it: mostly still in the buffer.
-    if (at_ != 0) {
-        at_ -= 1;
-        exhausted_ = false;
-        return true;
-    }
+    if (PutBackInBuffer()) return true;
     return Tell() != 0 && Seek(-1, 0);
 }
 

@@ -157,6 +157,13 @@ public:
     [[nodiscard]] bool WriteField(const void* in) {
         return WriteSpan(in, N);
     }
+    // PutBack while the byte is still in the buffer; false where it needs its full path.
+    [[nodiscard]] bool PutBackInBuffer() {
+        if (at_ == 0) return false;
+        at_ -= 1;
+        exhausted_ = false;
+        return true;
+    }
     // The same for a run of bytes the buffer holds or has room for.
     [[nodiscard]] bool ReadSpan(void* out, uint32_t count) {
         if (dirty_ || count > fill_ - at_) return false;
@@ -287,6 +294,14 @@ template <uint32_t N>
         }
     }
     return QVIOReadExact(buffer, N, handle);
+}
+
+// QVIOPutBack inline: every record list ends by giving back the byte after it.
+[[nodiscard]] inline QVIOStatus QVIOPutBackField(uint8_t byte, QVIOHandle* handle) {
+    if (handle != nullptr)
+        if (QVBufferedIOHandle* buffered = handle->AsBuffered())
+            if (buffered->PutBackInBuffer()) return kQVIOStatusOk;
+    return QVIOPutBack(byte, handle);
 }
 
 template <uint32_t N>

@@ -39,6 +39,7 @@
 #include "engine/objects/interface_properties.h"
 #include "engine/objects/look.h"
 #include "engine/objects/message_path.h"
+#include "engine/objects/object_pool.h"
 #include "engine/objects/parent_script.h"
 #include "engine/objects/register_calls.h"
 #include "engine/objects/selection.h"
@@ -242,6 +243,8 @@ const char* QVEngineStackFileTypeFor(const char* program_path) {
 bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
                   const char* const* environment) {
     QVEngineRegisterLayers();
+    // Without a pool objects are only slower to make.
+    (void)QVObjectPoolOpen();
     QVFontFilesReset();
     QVStandaloneModeInitialize();
     QVEngineResetGlobalProperties();
@@ -453,6 +456,8 @@ int32_t QVEngineClose(void) {
     gQVSecureModeMask = 0;
     gQVNoFiles = false;
     gQVResultMode = kQVResultModePlain;
+    // The blocks of the objects freed go back to the C allocator.
+    QVObjectPoolClose();
     // 14: the exit code.
     int32_t exit_code = gQVExitCode;
     gQVExitCode = 0;

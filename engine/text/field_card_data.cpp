@@ -187,7 +187,7 @@ QVIOStatus QVCardData::Load(QVIOHandle* stream, QVField* owner, bool button, uin
             break;
         QV_TRY_IO(status);
         if (tag != kTagParagraph && tag != kTagParagraphWithAttributes) {
-            QV_TRY_IO(QVIOPutBack(tag, stream));
+            QV_TRY_IO(QVIOPutBackField(tag, stream));
             break;
         }
         auto paragraph = new (std::nothrow) QVParagraph;

@@ -231,7 +231,7 @@ QVIOStatus QVField::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
             !vertical && (flags_ & kQVFieldFlagHScrollbar) != 0 && scroll_bars_.h == nullptr;
         if (tag != kQVRecordTagScrollbar || (!vertical && !horizontal) ||
             QVObjectRecordFindClass(kQVRecordTagScrollbar) == nullptr)
-            return QVIOPutBack(tag, stream);
+            return QVIOPutBackField(tag, stream);
         QVControl* bar = nullptr;
         QV_TRY_IO(QVObjectRecordLoadControl(tag, stream, version, x_state, bar));
         bar->SetOwner(this);

@@ -759,7 +759,7 @@ QVIOStatus QVParagraph::Load(QVIOHandle* stream, uint32_t version, bool has_attr
         uint8_t tag;
         if (QVIOReadUInt8(tag, stream) != kQVIOStatusOk) break;
         if (tag != kTagBlock && tag != kTagExtendedBlock) {
-            QV_TRY_IO(QVIOPutBack(tag, stream));
+            QV_TRY_IO(QVIOPutBackField(tag, stream));
             break;
         }
         auto block = new (std::nothrow) QVBlock;

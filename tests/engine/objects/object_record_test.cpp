@@ -226,6 +226,31 @@ TEST_F(ObjectRecordTest, RecordsOfEveryVersionHaveTheirLayout) {
     }
 }
 
+// A record read into an object that already has a name leaves it the record's name, the empty
+// one too.
+TEST_F(ObjectRecordTest, TheRecordsNameReplacesTheObjectsOwn) {
+    struct Case {
+        const char* before;
+        const char* stored;
+    } cases[] = {{"", ""}, {"old", ""}, {"", "new"}, {"old", "new"}};
+    for (uint32_t version : {5500u, 8100u}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << version << " '" << c.before << "' '" << c.stored << "'");
+            RecordObject made;
+            Plain(made);
+            ASSERT_TRUE(made.SetNameCString(c.stored));
+            std::string bytes = Saved(made, version);
+            RecordObject read;
+            ASSERT_TRUE(read.SetNameCString(c.before));
+            ASSERT_EQ(Loaded(read, bytes, version), kQVIOStatusOk);
+            EXPECT_TRUE(QVNameIsEqualTo(read.GetName(), made.GetName(), kQVStringCompareExact));
+            EXPECT_EQ(QVStringGetLength(QVNameGetString(read.GetName())),
+                      uint32_t(std::strlen(c.stored)));
+        }
+    }
+}
+
 TEST_F(ObjectRecordTest, ThePerCardCopyWritesIdZero) {
     RecordObject made;
     Plain(made);
