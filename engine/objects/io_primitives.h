@@ -159,10 +159,12 @@ private:
     void Put(uint32_t value, uint32_t width) {
         // A caller writes before the run could overflow: a record's runs are short.
         if (count_ + width > sizeof bytes_) __builtin_trap();
-        for (uint32_t i = 0; i < width; ++i) {
-            uint32_t shift = gQVSwapBytes ? 8 * (width - 1 - i) : 8 * i;
-            bytes_[count_++] = uint8_t(value >> shift);
-        }
+        // The order is read once: a byte stored could otherwise be the flag, read again.
+        bool swap = gQVSwapBytes;
+        uint8_t* at = bytes_ + count_;
+        count_ += width;
+        for (uint32_t i = 0; i < width; ++i)
+            at[i] = uint8_t(value >> (swap ? 8 * (width - 1 - i) : 8 * i));
     }
 
     uint8_t bytes_[64];
