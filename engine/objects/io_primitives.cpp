@@ -55,11 +55,23 @@ bool IsASCII(const char* chars, uint32_t count) {
     return true;
 }
 
+constexpr uint32_t kShortText = 62;
+
 QVIOStatus WriteUTF8(QVStringRef string, QVIOHandle* handle) {
     const char* native = string != nullptr ? QVStringGetNativeCharPtr(string) : nullptr;
     if (native != nullptr) {
         uint32_t length = QVStringGetLength(string);
         if (length <= 0x7FFFFFFF && IsASCII(native, length)) {
+            // Most texts of a record are empty or short: the length and the text unscrambled
+            // go in one write, as the two writes below would put them.
+            if (length == 0) return QVIOWriteUInt16(0, handle);
+            if (length <= kShortText && !QVScriptKeyIsSet()) {
+                uint8_t bytes[2 + kShortText];
+                uint16_t prefix = Swapped(uint16_t(length));
+                std::memcpy(bytes, &prefix, 2);
+                std::memcpy(bytes + 2, native, length);
+                return QVIOWriteItems(bytes, 1, 2 + length, handle);
+            }
             QVIOStatus status = QVIOWriteCompactLength(length, handle);
             return status == kQVIOStatusOk ? QVIOWriteScrambled(native, length, handle) : status;
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/objects/globals.h"
+#include "engine/objects/script_key.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -161,6 +162,42 @@ TEST_F(IOPrimitivesTest, UnicodeFormIsTheUTF8OfEveryStorage) {
         std::string length = Written(
             [&](QVIOHandle* h) { return QVIOWriteCompactLength(uint32_t(c.utf8.size()), h); });
         EXPECT_EQ(Hex(bytes), Hex(length + c.utf8)) << c.label;
+    }
+}
+
+// Texts of every length write their compact length and then their bytes, as the two writes
+// would, in either byte order and scrambled under a key; each reads back.
+TEST_F(IOPrimitivesTest, UnicodeTextsOfEveryLengthAreTheirLengthThenTheirBytes) {
+    QVAutoDataRef key;
+    ASSERT_TRUE(QVDataCreateWithBytes("k3y\x01\x02\x03\x04\x05", 8, key.Out()));
+    const size_t lengths[] = {0, 1, 2, 61, 62, 63, 64, 200, 0x3FFF, 0x4000};
+    for (size_t length : lengths) {
+        for (bool swap : {true, false}) {
+            for (bool keyed : {false, true}) {
+                SCOPED_TRACE(testing::Message() << length << (swap ? " swapped" : " native")
+                                                << (keyed ? " keyed" : " plain"));
+                std::string text(length, 'x');
+                for (size_t i = 0; i < length; ++i)
+                    text[i] = char('a' + i % 26);
+                QVAutoStringRef string = Native(text.c_str());
+                gQVSwapBytes = swap;
+                QVScriptKeyScope scope(keyed ? key.Get() : nullptr);
+                std::string bytes =
+                    Written([&](QVIOHandle* h) { return QVIOWriteString(string, h, true, 2); });
+                std::string expected = Written([&](QVIOHandle* h) {
+                    QVIOStatus status = QVIOWriteCompactLength(uint32_t(length), h);
+                    return status == kQVIOStatusOk
+                               ? QVIOWriteScrambled(text.data(), uint32_t(length), h)
+                               : status;
+                });
+                EXPECT_EQ(bytes, expected);
+                MemoryReader in(bytes);
+                QVAutoStringRef back;
+                EXPECT_EQ(QVIOReadString(back.Out(), in.Get(), true, 2, false), kQVIOStatusOk);
+                EXPECT_TRUE(QVStringIsEqualTo(back, string, kQVStringCompareExact));
+                gQVSwapBytes = true;
+            }
+        }
     }
 }
 
