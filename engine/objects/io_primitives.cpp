@@ -19,15 +19,19 @@
 
 namespace {
 
+// The value in the file's byte order: swapped while gQVSwapBytes is on, as the readers do.
 template <typename T>
 T Swapped(T value) {
+    static_assert(std::is_unsigned_v<T>);
     if (!gQVSwapBytes) return value;
-    T result = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) {
-        result = T((result << 8) | (value & 0xFF));
-        value = T(value >> 8);
-    }
-    return result;
+    if constexpr (sizeof(T) == 1)
+        return value;
+    else if constexpr (sizeof(T) == 2)
+        return T(__builtin_bswap16(value));
+    else if constexpr (sizeof(T) == 4)
+        return T(__builtin_bswap32(value));
+    else
+        return T(__builtin_bswap64(value));
 }
 
 template <typename T>
@@ -328,13 +332,16 @@ QVIOStatus QVIOWriteInt16(int16_t value, QVIOHandle* handle) {
 
 QVIOStatus QVIOWriteUInt16Run(const uint16_t* values, uint32_t count, QVIOHandle* handle) {
     uint16_t bits[16];
+    // The order and the kind of handle are asked once for the run.
+    bool swap = gQVSwapBytes;
+    QVBufferedIOHandle* buffered = handle != nullptr ? handle->AsBuffered() : nullptr;
+    QVMemoryIOHandle* memory =
+        handle != nullptr && buffered == nullptr ? handle->AsMemory() : nullptr;
     while (count != 0) {
         uint32_t step = count < 16 ? count : 16;
         for (uint32_t i = 0; i < step; ++i)
-            bits[i] = Swapped(values[i]);
+            bits[i] = swap ? __builtin_bswap16(values[i]) : values[i];
         uint32_t bytes = step * uint32_t(sizeof *bits);
-        QVBufferedIOHandle* buffered = handle != nullptr ? handle->AsBuffered() : nullptr;
-        QVMemoryIOHandle* memory = handle != nullptr ? handle->AsMemory() : nullptr;
         bool moved = buffered != nullptr ? buffered->WriteSpan(bits, bytes)
                                          : memory != nullptr && memory->WriteSpan(bits, bytes);
         // Elsewhere the values go as the items they are.

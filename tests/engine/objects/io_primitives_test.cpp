@@ -552,7 +552,20 @@ TEST_F(IOPrimitivesTest, AFieldRunIsItsFieldsOneByOne) {
                 // Written, the run is empty again.
                 return status == kQVIOStatusOk ? run.Write(h) : status;
             };
-            EXPECT_EQ(Hex(Written(as_run)), Hex(Written(one_by_one)));
+            const std::string single = Written(one_by_one);
+            EXPECT_EQ(Hex(Written(as_run)), Hex(single));
+            // Through a stack file's buffer the same, runs that meet its end included.
+            const uint32_t rounds = 2 * QVBufferedIOHandle::kCapacity / uint32_t(single.size()) + 3;
+            QVIOHandle* buffered = new QVBufferedIOHandle(QVIOCreateMemoryWriter());
+            for (uint32_t i = 0; i < rounds; ++i)
+                ASSERT_EQ(as_run(buffered), kQVIOStatusOk) << i;
+            ASSERT_EQ(QVIOFlush(buffered), kQVIOStatusOk);
+            std::string expected;
+            for (uint32_t i = 0; i < rounds; ++i)
+                expected += single;
+            ASSERT_EQ(buffered->GetLength(), expected.size());
+            EXPECT_TRUE(std::memcmp(buffered->GetBuffer(), expected.data(), expected.size()) == 0);
+            buffered->Close();
             MemoryReader in("");
             EXPECT_EQ(as_run(in.Get()), kQVIOStatusError);
         }
