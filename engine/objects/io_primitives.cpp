@@ -527,6 +527,8 @@ QVIOStatus QVIOReadString(QVStringRef& r_string, QVIOHandle* handle, bool unicod
 
 QVIOStatus QVIOWriteString(QVStringRef string, QVIOHandle* handle, bool unicode, uint32_t width) {
     if (string == nullptr) string = kQVEmptyString;
+    // The one empty text, which most records hold, is its length alone.
+    if (unicode && string == kQVEmptyString) return QVIOWriteUInt16(0, handle);
     if (unicode) return WriteUTF8(string, handle);
     char* bytes = nullptr;
     uint32_t count = 0;
@@ -556,6 +558,8 @@ QVIOStatus QVIOReadName(QVNameRef& r_name, QVIOHandle* handle, bool unicode, uin
 }
 
 QVIOStatus QVIOWriteName(QVNameRef name, QVIOHandle* handle, bool unicode, uint32_t width) {
+    // Most objects have no name: the one empty name is its length alone.
+    if (unicode && (name == nullptr || name == kQVEmptyName)) return QVIOWriteUInt16(0, handle);
     return QVIOWriteString(name == nullptr ? kQVEmptyString : QVNameGetString(name), handle,
                            unicode, width);
 }

@@ -201,6 +201,41 @@ TEST_F(IOPrimitivesTest, UnicodeTextsOfEveryLengthAreTheirLengthThenTheirBytes) 
     }
 }
 
+// No name, the empty name and the empty text write what an empty text of their own writes, in
+// both forms; a name writes its text.
+TEST_F(IOPrimitivesTest, EmptyNamesAndTextsAreThoseOfAnyEmptyText) {
+    QVAutoStringRef own_empty = Native("");
+    QVAutoNameRef named = Name("card 1");
+    for (bool unicode : {true, false}) {
+        SCOPED_TRACE(unicode ? "unicode" : "native");
+        std::string empty =
+            Written([&](QVIOHandle* h) { return QVIOWriteString(own_empty, h, unicode, 2); });
+        struct Case {
+            const char* label;
+            std::function<QVIOStatus(QVIOHandle*)> write;
+            std::string expected;
+        } cases[] = {
+            {"no name", [&](QVIOHandle* h) { return QVIOWriteName(nullptr, h, unicode, 2); },
+             empty},
+            {"empty name",
+             [&](QVIOHandle* h) { return QVIOWriteName(kQVEmptyName, h, unicode, 2); }, empty},
+            {"no text", [&](QVIOHandle* h) { return QVIOWriteString(nullptr, h, unicode, 2); },
+             empty},
+            {"empty text",
+             [&](QVIOHandle* h) { return QVIOWriteString(kQVEmptyString, h, unicode, 2); }, empty},
+            {"a name", [&](QVIOHandle* h) { return QVIOWriteName(named, h, unicode, 2); },
+             Written([&](QVIOHandle* h) {
+                 return QVIOWriteString(QVNameGetString(named), h, unicode, 2);
+             })},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(Hex(Written(c.write)), Hex(c.expected)) << c.label;
+        if (unicode) {
+            EXPECT_EQ(Hex(empty), "00 00 ");
+        }
+    }
+}
+
 TEST_F(IOPrimitivesTest, NativeTextReadWithMappingComesFromTheMacSet) {
     // Mac 0x8E is e acute; the native set has it at 0xE9.
     std::string bytes("\x00\x03\x8E\x41\x00", 5);
