@@ -1923,24 +1923,30 @@ QVIOStatus QVButton::Save(QVIOHandle* stream, uint32_t part_id, bool force_exten
         QV_TRY_IO(QVIOWriteString(label_, stream, unicode, 2));
     if ((flags_ & kQVButtonFlagHasLabelWidth) != 0)
         QV_TRY_IO(QVIOWriteUInt16(label_width_, stream));
-    if ((flags_ & kQVButtonFlagDefaultMargins) == 0)
-        for (int16_t margin : {left_margin_, right_margin_, top_margin_, bottom_margin_})
-            QV_TRY_IO(QVIOWriteUInt16(uint16_t(margin), stream));
+    if ((flags_ & kQVButtonFlagDefaultMargins) == 0) {
+        const uint16_t margins[4] = {uint16_t(left_margin_), uint16_t(right_margin_),
+                                     uint16_t(top_margin_), uint16_t(bottom_margin_)};
+        QV_TRY_IO(QVIOWriteUInt16Run(margins, 4, stream));
+    }
     QV_TRY_IO(QVIOWriteName(menu_name_ != nullptr ? menu_name_ : kQVEmptyName, stream, unicode, 2));
     if ((flags_ & kQVButtonFlagHasMenuText) != 0)
         QV_TRY_IO(QVIOWriteString(GetMenuText(), stream, unicode, 2));
-    QV_TRY_IO(QVIOWriteUInt8(uint8_t((family_ & 0xF) << 4 | (menu_mouse_button_ & 0xF)), stream));
-    QV_TRY_IO(QVIOWriteUInt8(menu_mode_ > 5 ? uint8_t(menu_mode_ - 1) : menu_mode_, stream));
+    // The numbers between the texts go a run at a time.
+    QVIOFieldRun fields;
+    fields.PutUInt8(uint8_t((family_ & 0xF) << 4 | (menu_mouse_button_ & 0xF)));
+    fields.PutUInt8(menu_mode_ > 5 ? uint8_t(menu_mode_ - 1) : menu_mode_);
     bool has_menu =
         (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_)) || !QVStringIsEmpty(GetMenuText());
     if ((menu_mode_ == kMenuModeTabbed || menu_mode_ == kMenuModeOption) && has_menu)
-        QV_TRY_IO(QVIOWriteUInt16(menu_history_, stream));
-    if ((flags_ & kQVButtonFlagHasMenuLines) != 0) QV_TRY_IO(QVIOWriteUInt16(menu_lines_, stream));
+        fields.PutUInt16(menu_history_);
+    if ((flags_ & kQVButtonFlagHasMenuLines) != 0) fields.PutUInt16(menu_lines_);
+    QV_TRY_IO(fields.Write(stream));
     QV_TRY_IO(QVIOWriteString(accelerator_text_ != nullptr ? accelerator_text_ : kQVEmptyString,
                               stream, unicode, 2));
-    QV_TRY_IO(QVIOWriteUInt16(accelerator_key_, stream));
-    QV_TRY_IO(QVIOWriteUInt8(accelerator_modifiers_, stream));
-    QV_TRY_IO(QVIOWriteUInt8(mnemonic_, stream));
+    fields.PutUInt16(accelerator_key_);
+    fields.PutUInt8(accelerator_modifiers_);
+    fields.PutUInt8(mnemonic_);
+    QV_TRY_IO(fields.Write(stream));
     QV_TRY_IO(SavePropertySets(stream, version));
     if (part_id != 0) {
         if ((flags_ & kQVButtonFlagSharedHilite) != 0) return kQVIOStatusOk;

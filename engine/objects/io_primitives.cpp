@@ -19,15 +19,19 @@
 
 namespace {
 
+// The value in the file's byte order: swapped while gQVSwapBytes is on, as the readers do.
 template <typename T>
 T Swapped(T value) {
+    static_assert(std::is_unsigned_v<T>);
     if (!gQVSwapBytes) return value;
-    T result = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) {
-        result = T((result << 8) | (value & 0xFF));
-        value = T(value >> 8);
-    }
-    return result;
+    if constexpr (sizeof(T) == 1)
+        return value;
+    else if constexpr (sizeof(T) == 2)
+        return T(__builtin_bswap16(value));
+    else if constexpr (sizeof(T) == 4)
+        return T(__builtin_bswap32(value));
+    else
+        return T(__builtin_bswap64(value));
 }
 
 template <typename T>
@@ -55,11 +59,23 @@ bool IsASCII(const char* chars, uint32_t count) {
     return true;
 }
 
+constexpr uint32_t kShortText = 62;
+
 QVIOStatus WriteUTF8(QVStringRef string, QVIOHandle* handle) {
     const char* native = string != nullptr ? QVStringGetNativeCharPtr(string) : nullptr;
     if (native != nullptr) {
         uint32_t length = QVStringGetLength(string);
         if (length <= 0x7FFFFFFF && IsASCII(native, length)) {
+            // Most texts of a record are empty or short: the length and the text unscrambled
+            // go in one write, as the two writes below would put them.
+            if (length == 0) return QVIOWriteUInt16(0, handle);
+            if (length <= kShortText && !QVScriptKeyIsSet()) {
+                uint8_t bytes[2 + kShortText];
+                uint16_t prefix = Swapped(uint16_t(length));
+                std::memcpy(bytes, &prefix, 2);
+                std::memcpy(bytes + 2, native, length);
+                return QVIOWriteItems(bytes, 1, 2 + length, handle);
+            }
             QVIOStatus status = QVIOWriteCompactLength(length, handle);
             return status == kQVIOStatusOk ? QVIOWriteScrambled(native, length, handle) : status;
         }
@@ -318,13 +334,16 @@ QVIOStatus QVIOWriteInt16(int16_t value, QVIOHandle* handle) {
 
 QVIOStatus QVIOWriteUInt16Run(const uint16_t* values, uint32_t count, QVIOHandle* handle) {
     uint16_t bits[16];
+    // The order and the kind of handle are asked once for the run.
+    bool swap = gQVSwapBytes;
+    QVBufferedIOHandle* buffered = handle != nullptr ? handle->AsBuffered() : nullptr;
+    QVMemoryIOHandle* memory =
+        handle != nullptr && buffered == nullptr ? handle->AsMemory() : nullptr;
     while (count != 0) {
         uint32_t step = count < 16 ? count : 16;
         for (uint32_t i = 0; i < step; ++i)
-            bits[i] = Swapped(values[i]);
+            bits[i] = swap ? __builtin_bswap16(values[i]) : values[i];
         uint32_t bytes = step * uint32_t(sizeof *bits);
-        QVBufferedIOHandle* buffered = handle != nullptr ? handle->AsBuffered() : nullptr;
-        QVMemoryIOHandle* memory = handle != nullptr ? handle->AsMemory() : nullptr;
         bool moved = buffered != nullptr ? buffered->WriteSpan(bits, bytes)
                                          : memory != nullptr && memory->WriteSpan(bits, bytes);
         // Elsewhere the values go as the items they are.
@@ -501,6 +520,8 @@ QVIOStatus QVIOReadString(QVStringRef& r_string, QVIOHandle* handle, bool unicod
 
 QVIOStatus QVIOWriteString(QVStringRef string, QVIOHandle* handle, bool unicode, uint32_t width) {
     if (string == nullptr) string = kQVEmptyString;
+    // The one empty text, which most records hold, is its length alone.
+    if (unicode && string == kQVEmptyString) return QVIOWriteUInt16(0, handle);
     if (unicode) return WriteUTF8(string, handle);
     char* bytes = nullptr;
     uint32_t count = 0;
@@ -530,6 +551,8 @@ QVIOStatus QVIOReadName(QVNameRef& r_name, QVIOHandle* handle, bool unicode, uin
 }
 
 QVIOStatus QVIOWriteName(QVNameRef name, QVIOHandle* handle, bool unicode, uint32_t width) {
+    // Most objects have no name: the one empty name is its length alone.
+    if (unicode && (name == nullptr || name == kQVEmptyName)) return QVIOWriteUInt16(0, handle);
     return QVIOWriteString(name == nullptr ? kQVEmptyString : QVNameGetString(name), handle,
                            unicode, width);
 }

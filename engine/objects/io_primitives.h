@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/exec/tagged_values.h"
@@ -184,17 +185,26 @@ public:
     [[nodiscard]] QVIOStatus Write(QVIOHandle* handle) {
         uint32_t count = count_;
         count_ = 0;
-        return count == 0 ? kQVIOStatusOk : QVIOWriteItems(bytes_, 1, count, handle);
+        if (count == 0) return kQVIOStatusOk;
+        // A stack file's buffer takes the run inline; other handles, and a buffer that must
+        // spill first, take the full path.
+        if (QVBufferedIOHandle* buffered = handle != nullptr ? handle->AsBuffered() : nullptr)
+            if (buffered->WriteSpan(bytes_, count)) return kQVIOStatusOk;
+        return QVIOWriteItems(bytes_, 1, count, handle);
     }
 
 private:
     void Put(uint32_t value, uint32_t width) {
         // A caller writes before the run could overflow: a record's runs are short.
         if (count_ + width > sizeof bytes_) __builtin_trap();
-        for (uint32_t i = 0; i < width; ++i) {
-            uint32_t shift = gQVSwapBytes ? 8 * (width - 1 - i) : 8 * i;
-            bytes_[count_++] = uint8_t(value >> shift);
-        }
+        // The value's bytes as stored, swapped to the file's order as the readers above do,
+        // go in one store.
+        if (gQVSwapBytes)
+            value = width == 4   ? __builtin_bswap32(value)
+                    : width == 2 ? __builtin_bswap16(uint16_t(value))
+                                 : value;
+        std::memcpy(bytes_ + count_, &value, width);
+        count_ += width;
     }
 
     uint8_t bytes_[64];

@@ -237,10 +237,11 @@ uint8_t QVObjectRecordCheckByte(uint32_t id, uint32_t flags) {
     // the byte takes every fourth bit from bit 3 up.
     uint32_t word = (id << 16) | (~id & 0xFFFF);
     uint32_t mixed = ((word ^ flags ^ 0x5A3C96E1u) * 0x2545F491u) ^ (id >> 16);
-    uint8_t byte = 0;
-    for (uint32_t bit = 0; bit < 8; ++bit)
-        byte = uint8_t(byte | ((mixed >> (3 + 4 * bit)) & 1) << bit);
-    return byte;
+    // Every record ends in one: the bits are gathered by halves, not one at a time.
+    uint32_t bits = (mixed >> 3) & 0x11111111u;
+    bits = (bits | (bits >> 3)) & 0x03030303u;
+    bits = (bits | (bits >> 6)) & 0x000F000Fu;
+    return uint8_t(bits | (bits >> 12));
 }
 
 }  // extern "C"

@@ -99,6 +99,10 @@ bool QVRingListEach(Node* head, Operation operation) {
     return true;
 }
 
+// How much of an object a walk over objects asks for ahead: its first lines hold the links,
+// flags and fields that visiting or writing it reads.
+constexpr unsigned kQVRingListObjectBytes = 512;
+
 // Asks the processor for the first bytes of a node a walk reaches soon: a walk over objects
 // spread across memory otherwise waits for each one's lines in turn.
 inline void QVRingListPrefetch(const void* node, unsigned bytes) {

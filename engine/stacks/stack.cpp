@@ -286,14 +286,6 @@ bool QVStack::VisitSelf(QVObjectVisitor& visitor) {
     return visitor.OnStack(this);
 }
 
-namespace {
-
-// A walk over every object of a stack (a save's font table and file version) waits on memory
-// more than it works, so the objects a step or two on are asked for while one is visited.
-constexpr unsigned kControlBytes = 512;
-
-}  // namespace
-
 bool QVStack::VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor) {
     if ((options & kQVVisitStackWalk) != 0) {
         if (!QVRingListEach(cards_,
@@ -310,7 +302,10 @@ bool QVStack::VisitChildren(uint32_t options, uint32_t part_id, QVObjectVisitor&
     }
     if (!QVRingListEach(cards_, [&](QVCard* card) { return card->VisitSelf(visitor); }))
         return true;
-    QVRingListEachAhead(controls_, kControlBytes, [&](QVControl* control) {
+    // A walk over every object of a stack (a save's font table and file version) waits on
+    // memory more than it works, so the objects a step or two on are asked for while one is
+    // visited.
+    QVRingListEachAhead(controls_, kQVRingListObjectBytes, [&](QVControl* control) {
         return control->Visit(options, part_id, visitor);
     });
     return true;

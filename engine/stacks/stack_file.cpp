@@ -155,7 +155,6 @@ QVIOStatus EachInRing(T* head, Visit visit) {
 
 // A save's walk over a ring of objects, which asks for each object's bytes before it is
 // written, and for a card's first pointer a step before its record.
-constexpr unsigned kObjectBytes = 512;
 
 void PrefetchParts(QVObject*) {}
 void PrefetchParts(QVCard* card) {
@@ -166,7 +165,7 @@ template <typename T, typename Save>
 QVIOStatus SaveEachInRing(T* head, Save save) {
     QVIOStatus status = kQVIOStatusOk;
     (void)QVRingListEachAhead(
-        head, kObjectBytes, [](T* soon) { PrefetchParts(soon); },
+        head, kQVRingListObjectBytes, [](T* soon) { PrefetchParts(soon); },
         [&](T* at) {
             status = save(at);
             return status == kQVIOStatusOk;

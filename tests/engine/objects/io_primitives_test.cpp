@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/objects/globals.h"
+#include "engine/objects/script_key.h"
 #include "engine/platform/io_handle.h"
 #include "foundation/array.h"
 #include "foundation/auto_ref.h"
@@ -161,6 +162,77 @@ TEST_F(IOPrimitivesTest, UnicodeFormIsTheUTF8OfEveryStorage) {
         std::string length = Written(
             [&](QVIOHandle* h) { return QVIOWriteCompactLength(uint32_t(c.utf8.size()), h); });
         EXPECT_EQ(Hex(bytes), Hex(length + c.utf8)) << c.label;
+    }
+}
+
+// Texts of every length write their compact length and then their bytes, as the two writes
+// would, in either byte order and scrambled under a key; each reads back.
+TEST_F(IOPrimitivesTest, UnicodeTextsOfEveryLengthAreTheirLengthThenTheirBytes) {
+    QVAutoDataRef key;
+    ASSERT_TRUE(QVDataCreateWithBytes("k3y\x01\x02\x03\x04\x05", 8, key.Out()));
+    const size_t lengths[] = {0, 1, 2, 61, 62, 63, 64, 200, 0x3FFF, 0x4000};
+    for (size_t length : lengths) {
+        for (bool swap : {true, false}) {
+            for (bool keyed : {false, true}) {
+                SCOPED_TRACE(testing::Message() << length << (swap ? " swapped" : " native")
+                                                << (keyed ? " keyed" : " plain"));
+                std::string text(length, 'x');
+                for (size_t i = 0; i < length; ++i)
+                    text[i] = char('a' + i % 26);
+                QVAutoStringRef string = Native(text.c_str());
+                gQVSwapBytes = swap;
+                QVScriptKeyScope scope(keyed ? key.Get() : nullptr);
+                std::string bytes =
+                    Written([&](QVIOHandle* h) { return QVIOWriteString(string, h, true, 2); });
+                std::string expected = Written([&](QVIOHandle* h) {
+                    QVIOStatus status = QVIOWriteCompactLength(uint32_t(length), h);
+                    return status == kQVIOStatusOk
+                               ? QVIOWriteScrambled(text.data(), uint32_t(length), h)
+                               : status;
+                });
+                EXPECT_EQ(bytes, expected);
+                MemoryReader in(bytes);
+                QVAutoStringRef back;
+                EXPECT_EQ(QVIOReadString(back.Out(), in.Get(), true, 2, false), kQVIOStatusOk);
+                EXPECT_TRUE(QVStringIsEqualTo(back, string, kQVStringCompareExact));
+                gQVSwapBytes = true;
+            }
+        }
+    }
+}
+
+// No name, the empty name and the empty text write what an empty text of their own writes, in
+// both forms; a name writes its text.
+TEST_F(IOPrimitivesTest, EmptyNamesAndTextsAreThoseOfAnyEmptyText) {
+    QVAutoStringRef own_empty = Native("");
+    QVAutoNameRef named = Name("card 1");
+    for (bool unicode : {true, false}) {
+        SCOPED_TRACE(unicode ? "unicode" : "native");
+        std::string empty =
+            Written([&](QVIOHandle* h) { return QVIOWriteString(own_empty, h, unicode, 2); });
+        struct Case {
+            const char* label;
+            std::function<QVIOStatus(QVIOHandle*)> write;
+            std::string expected;
+        } cases[] = {
+            {"no name", [&](QVIOHandle* h) { return QVIOWriteName(nullptr, h, unicode, 2); },
+             empty},
+            {"empty name",
+             [&](QVIOHandle* h) { return QVIOWriteName(kQVEmptyName, h, unicode, 2); }, empty},
+            {"no text", [&](QVIOHandle* h) { return QVIOWriteString(nullptr, h, unicode, 2); },
+             empty},
+            {"empty text",
+             [&](QVIOHandle* h) { return QVIOWriteString(kQVEmptyString, h, unicode, 2); }, empty},
+            {"a name", [&](QVIOHandle* h) { return QVIOWriteName(named, h, unicode, 2); },
+             Written([&](QVIOHandle* h) {
+                 return QVIOWriteString(QVNameGetString(named), h, unicode, 2);
+             })},
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(Hex(Written(c.write)), Hex(c.expected)) << c.label;
+        if (unicode) {
+            EXPECT_EQ(Hex(empty), "00 00 ");
+        }
     }
 }
 
@@ -515,7 +587,20 @@ TEST_F(IOPrimitivesTest, AFieldRunIsItsFieldsOneByOne) {
                 // Written, the run is empty again.
                 return status == kQVIOStatusOk ? run.Write(h) : status;
             };
-            EXPECT_EQ(Hex(Written(as_run)), Hex(Written(one_by_one)));
+            const std::string single = Written(one_by_one);
+            EXPECT_EQ(Hex(Written(as_run)), Hex(single));
+            // Through a stack file's buffer the same, runs that meet its end included.
+            const uint32_t rounds = 2 * QVBufferedIOHandle::kCapacity / uint32_t(single.size()) + 3;
+            QVIOHandle* buffered = new QVBufferedIOHandle(QVIOCreateMemoryWriter());
+            for (uint32_t i = 0; i < rounds; ++i)
+                ASSERT_EQ(as_run(buffered), kQVIOStatusOk) << i;
+            ASSERT_EQ(QVIOFlush(buffered), kQVIOStatusOk);
+            std::string expected;
+            for (uint32_t i = 0; i < rounds; ++i)
+                expected += single;
+            ASSERT_EQ(buffered->GetLength(), expected.size());
+            EXPECT_TRUE(std::memcmp(buffered->GetBuffer(), expected.data(), expected.size()) == 0);
+            buffered->Close();
             MemoryReader in("");
             EXPECT_EQ(as_run(in.Get()), kQVIOStatusError);
         }

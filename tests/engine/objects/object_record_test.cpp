@@ -344,6 +344,20 @@ TEST_F(ObjectRecordTest, TheCheckByteFollowsItsRule) {
     // The rule of stream_vectors.py, which the stored fixtures were made with.
     EXPECT_EQ(QVObjectRecordCheckByte(5, 0x960), uint8_t(Vector("record-default-2700").back()));
     EXPECT_NE(QVObjectRecordCheckByte(5, 0x960), QVObjectRecordCheckByte(6, 0x960));
+    // The byte takes every fourth bit of the mixed word from bit 3 up, each bit in its place.
+    auto by_bits = [](uint32_t id, uint32_t flags) {
+        uint32_t word = (id << 16) | (~id & 0xFFFF);
+        uint32_t mixed = ((word ^ flags ^ 0x5A3C96E1u) * 0x2545F491u) ^ (id >> 16);
+        uint8_t byte = 0;
+        for (uint32_t bit = 0; bit < 8; ++bit)
+            byte = uint8_t(byte | ((mixed >> (3 + 4 * bit)) & 1) << bit);
+        return byte;
+    };
+    const uint32_t ids[] = {0, 1, 5, 0xFFFF, 0x10000, 0x12345678, 0x80000000, 0xFFFFFFFF};
+    const uint32_t flags[] = {0, 0x960, 0x1234, 0x80000000, 0xFFFFFFFF};
+    for (uint32_t id : ids)
+        for (uint32_t flag : flags)
+            EXPECT_EQ(QVObjectRecordCheckByte(id, flag), by_bits(id, flag)) << id << " " << flag;
 }
 
 }  // namespace
