@@ -235,6 +235,11 @@ bool QVErrorCreateV(QVErrorRef& r_error, QVTypeInfoRef type, va_list pairs) {
 
 bool QVErrorCreateWithMessage(QVTypeInfoRef type, QVStringRef message, QVArrayRef info,
                               QVErrorRef& r_error) {
+    // A message literal that could not be made is null, its out-of-memory error pending.
+    if (message == nullptr) {
+        if (!QVErrorIsPending()) QVErrorThrowOutOfMemory();
+        return false;
+    }
     // The error keeps an immutable copy, so later changes to the caller's array do not show.
     QVArrayRef frozen = nullptr;
     if (info != nullptr && !QVArrayCopy(info, frozen)) return false;

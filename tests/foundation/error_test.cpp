@@ -1,6 +1,7 @@
 #include <string>
 
 #include "foundation/array.h"
+#include "foundation/memory_testing.h"
 #include "foundation/name.h"
 #include "foundation_fixture.h"
 
@@ -234,6 +235,25 @@ TEST_F(ErrorTest, TheOutOfMemoryErrorExistsFromStartUp) {
     QVErrorReset();
     EXPECT_FALSE(QVErrorThrowOutOfMemory());
     EXPECT_EQ(QVErrorPeek(), first);
+}
+
+// A message literal is null when memory ran out making it; an error made from it fails with
+// out of memory instead of reading the null text, whether or not that error is still pending.
+TEST_F(ErrorTest, AMessageLiteralThatCouldNotBeMadeFailsWithOutOfMemory) {
+    Owned<QVStringRef> reason(String("x"));
+    for (bool pending : {true, false}) {
+        SCOPED_TRACE(pending ? "pending" : "reset");
+        QVMemoryFailAllocation(1, true);
+        QVStringRef message = QVSTR(pending ? "a first unmade message %{reason}"
+                                            : "a second unmade message %{reason}");
+        QVMemoryFailAllocation(0, false);
+        ASSERT_EQ(message, nullptr);
+        if (!pending) QVErrorReset();
+        EXPECT_FALSE(QVErrorThrowGenericWithMessage(message, "reason", reason.get(), nullptr));
+        ASSERT_TRUE(QVErrorIsPending());
+        EXPECT_EQ(QVValueGetTypeInfo(QVErrorPeek()), kQVOutOfMemoryErrorTypeInfo);
+        QVErrorReset();
+    }
 }
 
 TEST_F(ErrorTest, EqualityByTypeAndAZeroHash) {
