@@ -311,11 +311,6 @@ extern "C" QVObjectHandle* QVExecGetCurrentObjectHandle(void) {
 
 // ---- The result ---------------------------------------------------------------------------
 
-void QVExecContext::SetTheResultToEmpty() {
-    gQVResultMode = kQVResultModePlain;
-    if (gQVResultVariable != nullptr) gQVResultVariable->ClearValue();
-}
-
 void QVExecContext::SetTheResultToValue(QVValueRef value) {
     gQVResultMode = kQVResultModePlain;
     if (gQVResultVariable != nullptr) gQVResultVariable->SetValue(value);
@@ -334,11 +329,6 @@ void QVExecContext::SetTheResultToStaticCString(const char* text) {
 void QVExecContext::SetTheResultToCStringAndFree(char* text) {
     SetTheResultToCString(text);
     delete[] text;
-}
-
-void QVExecContext::SetTheResultToReal(double number) {
-    gQVResultMode = kQVResultModePlain;
-    if (gQVResultVariable != nullptr) gQVResultVariable->SetReal(number);
 }
 
 void QVExecContext::SetTheResultToBool(bool flag) {

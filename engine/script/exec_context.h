@@ -12,6 +12,7 @@
 #include "engine/script/expression.h"
 #include "engine/script/geometry.h"
 #include "engine/script/object_handle.h"
+#include "engine/script/variable.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
@@ -781,6 +782,17 @@ const char* QVTempFileNameCString(void);
                                          QVExecValue& r_value);
 
 }  // extern "C"
+
+// Every call clears the result and every return of a number sets it: both stay inline.
+inline void QVExecContext::SetTheResultToEmpty() {
+    gQVResultMode = kQVResultModePlain;
+    if (gQVResultVariable != nullptr) gQVResultVariable->ClearValue();
+}
+
+inline void QVExecContext::SetTheResultToReal(double number) {
+    gQVResultMode = kQVResultModePlain;
+    if (gQVResultVariable != nullptr) gQVResultVariable->SetReal(number);
+}
 
 // Makes a context the current one for a scope and puts the outer one back when the scope ends,
 // however it ends.
