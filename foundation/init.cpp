@@ -3,16 +3,30 @@
 #include "foundation/init_steps.h"
 #include "foundation/value_private.h"
 
+namespace {
+
+// The foundation's start-up interns some two hundred values and an engine opening a hundred
+// more: the table is sized for them once instead of being rebuilt at each capacity on the way.
+constexpr uint32_t kStartUpUniqueValues = 390;
+
+bool ReserveStartUpUniqueValues(void) {
+    return QVValueReserveUniqueTable(kStartUpUniqueValues);
+}
+
+}  // namespace
+
 extern "C" {
 
 bool QVInitialize(void) {
     using Step = bool (*)(void);
     static constexpr Step kSteps[] = {
-        QVUnicodeInitialize,    QVValueInitialize,    QVStringInitialize,       QVNameInitialize,
-        QVErrorInitialize,      QVTypeInfoInitialize, QVForeignTypesInitialize, QVNumberInitialize,
-        QVArrayInitialize,      QVListInitialize,     QVSetInitialize,          QVDataInitialize,
-        QVRecordInitialize,     QVLocaleInitialize,   QVProperListInitialize,   QVStreamInitialize,
-        QVJavaBridgeInitialize, QVObjcInitialize,
+        QVUnicodeInitialize,    QVValueInitialize,        ReserveStartUpUniqueValues,
+        QVStringInitialize,     QVNameInitialize,         QVErrorInitialize,
+        QVTypeInfoInitialize,   QVForeignTypesInitialize, QVNumberInitialize,
+        QVArrayInitialize,      QVListInitialize,         QVSetInitialize,
+        QVDataInitialize,       QVRecordInitialize,       QVLocaleInitialize,
+        QVProperListInitialize, QVStreamInitialize,       QVJavaBridgeInitialize,
+        QVObjcInitialize,
     };
     for (Step step : kSteps)
         if (!step()) return false;

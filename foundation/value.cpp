@@ -319,10 +319,9 @@ uint32_t FirstEmptySlot(UniqueSlot* slots, uint32_t capacity, uint32_t hash) {
     return kNoSlot;
 }
 
-// Rebuilds the table for one more value, at the capacity the rebuild rule gives; removed slots
-// are dropped. On failure the table stays as it was.
-bool GrowUniqueTable(void) {
-    uint8_t index = uint8_t(QVValueGrownCapacityIndex(s_unique.capacity_index, s_unique.count));
+// Rebuilds the table at the capacity index; removed slots are dropped. On failure the table
+// stays as it was.
+bool RebuildUniqueTable(uint8_t index) {
     uint32_t capacity = Capacity(index);
     void* block;
     if (!QVMemoryNewArrayNoCount(capacity, sizeof(UniqueSlot), block)) return false;
@@ -338,6 +337,12 @@ bool GrowUniqueTable(void) {
     s_unique.capacity_index = index;
     s_unique.removed = 0;
     return true;
+}
+
+// Rebuilds the table for one more value, at the capacity the rebuild rule gives.
+bool GrowUniqueTable(void) {
+    return RebuildUniqueTable(
+        uint8_t(QVValueGrownCapacityIndex(s_unique.capacity_index, s_unique.count)));
 }
 
 void RemoveFromUniqueTable(QVValueRef value) {
@@ -444,6 +449,10 @@ const QVValueKindOperations* OperationsOf(QVValueRef value) {
 
 uint32_t QVValueUniqueTableCapacity(void) {
     return Capacity(s_unique.capacity_index);
+}
+bool QVValueReserveUniqueTable(uint32_t count) {
+    uint32_t index = QVValueCapacityIndexFor(count);
+    return index <= s_unique.capacity_index || RebuildUniqueTable(uint8_t(index));
 }
 uint32_t QVValueUniqueTableCount(void) {
     return s_unique.count;

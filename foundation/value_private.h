@@ -186,6 +186,10 @@ struct QVLibraryShieldScope {
 void QVValueReleaseLiteralNames(void);
 void QVValueReleaseLiterals(void);
 
+// Grows the uniquing table at once to hold the count of values, or leaves it when it already
+// does; false when memory runs out (the table then stays as it was).
+[[nodiscard]] bool QVValueReserveUniqueTable(uint32_t count);
+
 // Introspection for tests of the value core.
 uint32_t QVValueUniqueTableCapacity(void);
 uint32_t QVValueUniqueTableCount(void);

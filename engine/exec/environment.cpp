@@ -68,6 +68,31 @@ void ReleaseIfAny(T& x_value) {
     x_value = nullptr;
 }
 
+// A "$" global made here is known new when no "$" global existed before the load: the array
+// keeps one entry for each caseless name, and "$" names of caselessly distinct names differ.
+bool StoreVariable(QVArrayRef array, QVStringRef name, QVStringRef value, bool make_global,
+                   bool global_is_new) {
+    QVAutoNameRef key;
+    if (!QVNameCreate(name, key.Out())) return false;
+    QVValueRef existing = nullptr;
+    if (QVArrayFetchValue(array, false, key, existing) && existing != nullptr) return true;
+    if (!QVArrayStoreValue(array, false, key, value)) return false;
+    if (!make_global || !MayNameAGlobal(name)) return true;
+    QVAutoStringRef global_text;
+    QVAutoNameRef global_name;
+    QVVariable* global;
+    if (!MakeGlobalText(name, global_text.Out()) || !QVNameCreate(global_text, global_name.Out()))
+        return false;
+    return global_is_new ? QVVariableAddGlobalWithValue(global_name, value, global)
+                         : QVVariableEnsureGlobalWithValue(global_name, value, global);
+}
+
+bool AnyEnvironmentGlobal(void) {
+    for (QVVariable* global = QVVariableGetFirstGlobal(); global != nullptr; global = global->next)
+        if (global->IsEnvironment()) return true;
+    return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -78,18 +103,7 @@ QVArrayRef gQVArguments = nullptr;
 
 bool QVEnvironmentStoreVariable(QVArrayRef array, QVStringRef name, QVStringRef value,
                                 bool make_global) {
-    QVAutoNameRef key;
-    if (!QVNameCreate(name, key.Out())) return false;
-    QVValueRef existing = nullptr;
-    if (QVArrayFetchValue(array, false, key, existing) && existing != nullptr) return true;
-    if (!QVArrayStoreValue(array, false, key, value)) return false;
-    if (!make_global || !MayNameAGlobal(name)) return true;
-    QVAutoStringRef global_text;
-    QVAutoNameRef global_name;
-    QVVariable* global;
-    return MakeGlobalText(name, global_text.Out()) &&
-           QVNameCreate(global_text, global_name.Out()) &&
-           QVVariableEnsureGlobalWithValue(global_name, value, global);
+    return StoreVariable(array, name, value, make_global, false);
 }
 
 bool QVEngineLoadEnvironment(const char* const* strings) {
@@ -98,6 +112,7 @@ bool QVEngineLoadEnvironment(const char* const* strings) {
     QVAutoRef<QVArrayRef> array;
     if (!QVArrayCreateMutable(array.Out())) return false;
     std::vector<const char*> without_value;
+    bool globals_are_new = !AnyEnvironmentGlobal();
     for (const char* const* at = strings; *at != nullptr; ++at) {
         const char* equals = std::strchr(*at, '=');
         if (equals == nullptr) {
@@ -107,7 +122,7 @@ bool QVEngineLoadEnvironment(const char* const* strings) {
         QVAutoStringRef name, value;
         if (!QVStringCreateWithNativeChars(*at, size_t(equals - *at), name.Out()) ||
             !QVStringCreateWithCString(equals + 1, value.Out()) ||
-            !QVEnvironmentStoreVariable(array, name, value, true))
+            !StoreVariable(array, name, value, true, globals_are_new))
             return false;
     }
     for (const char* text : without_value) {

@@ -2,6 +2,7 @@
 // the forms made sure of before in-place edits, and the engine-wide list of globals.
 #include "engine/script/variable.h"
 
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -680,27 +681,34 @@ bool QVVariableEnsureGlobal(QVNameRef name, QVVariable*& r_variable) {
     return QVVariableEnsureGlobalWithValue(name, nullptr, r_variable);
 }
 
+bool QVVariableAddGlobalWithValue(QVNameRef name, QVValueRef value, QVVariable*& r_variable) {
+    assert(QVVariableFindGlobal(name) == nullptr);
+    QVVariable* variable;
+    if (!QVVariableCreateWithName(name, variable)) return false;
+    QVStringRef text = QVNameGetString(name);
+    if (QVStringGetLength(text) != 0 && QVStringGetCharAtIndex(text, 0) == u'$') {
+        variable->is_environment_ = true;
+        QVStringRef environment_name, environment_value;
+        if (value == nullptr && NamesEnvironmentVariable(name) &&
+            EnvironmentName(name, environment_name)) {
+            if (QVSystemGetEnvironmentVariable(environment_name, environment_value)) {
+                variable->SetValue(environment_value);
+                QVValueRelease(environment_value);
+            }
+            QVValueRelease(environment_name);
+        }
+    }
+    variable->is_global_ = true;
+    variable->next = s_globals;
+    s_globals = variable;
+    if (value != nullptr && !variable->SetValue(value)) return false;
+    r_variable = variable;
+    return true;
+}
+
 bool QVVariableEnsureGlobalWithValue(QVNameRef name, QVValueRef value, QVVariable*& r_variable) {
     QVVariable* variable = QVVariableFindGlobal(name);
-    if (variable == nullptr) {
-        if (!QVVariableCreateWithName(name, variable)) return false;
-        QVStringRef text = QVNameGetString(name);
-        if (QVStringGetLength(text) != 0 && QVStringGetCharAtIndex(text, 0) == u'$') {
-            variable->is_environment_ = true;
-            QVStringRef environment_name, environment_value;
-            if (value == nullptr && NamesEnvironmentVariable(name) &&
-                EnvironmentName(name, environment_name)) {
-                if (QVSystemGetEnvironmentVariable(environment_name, environment_value)) {
-                    variable->SetValue(environment_value);
-                    QVValueRelease(environment_value);
-                }
-                QVValueRelease(environment_name);
-            }
-        }
-        variable->is_global_ = true;
-        variable->next = s_globals;
-        s_globals = variable;
-    }
+    if (variable == nullptr) return QVVariableAddGlobalWithValue(name, value, r_variable);
     if (value != nullptr && !variable->SetValue(value)) return false;
     r_variable = variable;
     return true;

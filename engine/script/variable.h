@@ -17,8 +17,8 @@ class QVVariableReference;
 
 extern "C" {
 [[nodiscard]] bool QVVariableCreateWithName(QVNameRef name, QVVariable*& r_variable);
-[[nodiscard]] bool QVVariableEnsureGlobalWithValue(QVNameRef name, QVValueRef value,
-                                                   QVVariable*& r_variable);
+[[nodiscard]] bool QVVariableAddGlobalWithValue(QVNameRef name, QVValueRef value,
+                                                QVVariable*& r_variable);
 }
 
 // The put command's prepositions.
@@ -178,8 +178,8 @@ public:
 
 private:
     friend bool QVVariableCreateWithName(QVNameRef name, QVVariable*& r_variable);
-    friend bool QVVariableEnsureGlobalWithValue(QVNameRef name, QVValueRef value,
-                                                QVVariable*& r_variable);
+    friend bool QVVariableAddGlobalWithValue(QVNameRef name, QVValueRef value,
+                                             QVVariable*& r_variable);
 
     void Adopt(QVValueRef value);
     [[nodiscard]] bool IsWrittenToEnvironment() const;
@@ -228,6 +228,10 @@ QVVariable* QVVariableFindGlobalByCString(const char* text);
 // takes it instead of reading the environment (engine open already has every value).
 [[nodiscard]] bool QVVariableEnsureGlobalWithValue(QVNameRef name, QVValueRef value,
                                                    QVVariable*& r_variable);
+// Makes the global as the function above does, without looking for it first: for a caller
+// that knows no global has the name caselessly.
+[[nodiscard]] bool QVVariableAddGlobalWithValue(QVNameRef name, QVValueRef value,
+                                                QVVariable*& r_variable);
 // Deletes every global (engine close).
 void QVVariableDeleteGlobals(void);
 // The newest global; the others follow through next.

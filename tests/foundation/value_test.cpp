@@ -303,6 +303,45 @@ TEST(UniqueTableTest, GrowsBeforeItFills) {
     QVValueFinalize();
 }
 
+// Reserving grows the table once for the count, keeps what it holds, and never shrinks it.
+TEST(UniqueTableTest, ReservingMakesRoomAtOnce) {
+    ASSERT_TRUE(QVValueInitialize());
+    std::vector<QVValueRef> interned;
+    auto intern = [&](int n) {
+        QVNumberRef number;
+        ASSERT_TRUE(QVNumberCreateWithInteger(2000 + n, number));
+        QVValueRef unique;
+        ASSERT_TRUE(QVValueInterAndRelease(number, unique));
+        interned.push_back(unique);
+    };
+    for (int n = 0; n < 3; ++n)
+        intern(n);
+    ASSERT_TRUE(QVValueReserveUniqueTable(100));
+    uint32_t reserved = QVValueUniqueTableCapacity();
+    const uint32_t* entry = kQVValueCapacityTable[QVValueCapacityIndexFor(100)];
+    EXPECT_EQ(reserved, entry[0]);
+    ASSERT_TRUE(QVValueReserveUniqueTable(10));
+    EXPECT_EQ(QVValueUniqueTableCapacity(), reserved);
+    while (interned.size() < entry[1])
+        intern(int(interned.size()));
+    EXPECT_EQ(QVValueUniqueTableCapacity(), reserved);
+    intern(int(interned.size()));
+    EXPECT_GT(QVValueUniqueTableCapacity(), reserved);
+    for (size_t n = 0; n < interned.size(); ++n) {
+        QVNumberRef probe;
+        ASSERT_TRUE(QVNumberCreateWithInteger(int32_t(2000 + n), probe));
+        QVValueRef found;
+        ASSERT_TRUE(QVValueInter(probe, found));
+        EXPECT_EQ(found, interned[n]);
+        QVValueRelease(found);
+        QVValueRelease(probe);
+    }
+    for (QVValueRef v : interned)
+        QVValueRelease(v);
+    EXPECT_EQ(QVValueUniqueTableCount(), 0u);
+    QVValueFinalize();
+}
+
 // A window of interned numbers slides on: each step interns a new one and destroys the oldest,
 // so removed slots fill the table again and again and it is rebuilt many times.
 TEST(UniqueTableTest, ChurnKeepsEveryValueFindable) {

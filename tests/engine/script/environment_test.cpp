@@ -154,4 +154,47 @@ TEST_F(EnvironmentTest, TheEnvironmentReadAtStartMakesTheGlobalsItCan) {
     gQVEnvironment = kept;
 }
 
+// A name given again in another case keeps its first value, and each "$" name stays one global,
+// whether or not a "$" global existed before the environment was read.
+TEST_F(EnvironmentTest, ANameGivenTwiceMakesOneGlobal) {
+    struct Case {
+        const char* before;  // the value of a "$" global made before, if any
+        const char* other;   // another "$" global made before, if any
+    };
+    const Case cases[] = {
+        {nullptr, nullptr},
+        {"before", nullptr},
+        {nullptr, "$ZQ_OTHER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before != nullptr ? c.before : c.other != nullptr ? c.other : "none");
+        QVVariable* made;
+        if (c.before != nullptr) {
+            ASSERT_TRUE(QVVariableEnsureGlobal(Name("$zq_twice"), made));
+            ASSERT_TRUE(made->SetValue(QVSTR(c.before)));
+        }
+        if (c.other != nullptr) {
+            ASSERT_TRUE(QVVariableEnsureGlobal(Name(c.other), made));
+        }
+        const char* strings[] = {"ZQ_TWICE=first", "zq_twice=second", "Zq_Twice=third", nullptr};
+        QVArrayRef kept = gQVEnvironment;
+        gQVEnvironment = nullptr;
+        ASSERT_TRUE(QVEngineLoadEnvironment(strings));
+        QVVariable* found = nullptr;
+        int count = 0;
+        for (QVVariable* global = QVVariableGetFirstGlobal(); global != nullptr;
+             global = global->next) {
+            if (!QVNameIsEqualToCaseless(global->GetName(), Name("$ZQ_TWICE"))) continue;
+            found = global;
+            count += 1;
+        }
+        EXPECT_EQ(count, 1);
+        ASSERT_NE(found, nullptr);
+        EXPECT_TRUE(found->IsEnvironment());
+        EXPECT_EQ(TextOf(found), "first");
+        QVValueRelease(gQVEnvironment);
+        gQVEnvironment = kept;
+    }
+}
+
 }  // namespace
