@@ -5,13 +5,37 @@
 #include <utility>
 
 #include "engine/script/layer_calls.h"
+#include "foundation/value.h"
+
+static_assert(sizeof(QVObjectHandle) >= sizeof(QVObjectHandlePool::FreeRecord));
+
+QVObjectHandlePool* gQVObjectHandlePool = nullptr;
+
+QVObjectHandlePool::~QVObjectHandlePool() {
+    while (head != nullptr) {
+        FreeRecord* next = head->next;
+        ::operator delete(head);
+        head = next;
+    }
+    kept = 0;
+}
 
 QVObjectHandle* QVObjectHandle::Create(QVObject* object) {
+    // One count for the failure hook either way: a kept record as a carved block, a new one
+    // through the program's nothrow new.
+    QVObjectHandlePool* pool = gQVObjectHandlePool;
+    if (pool != nullptr && pool->head != nullptr) {
+        if (!QVMemoryCountCarvedBlock()) return nullptr;
+        return new (pool->Take()) QVObjectHandle(object);
+    }
     return new (std::nothrow) QVObjectHandle(object);
 }
 
 void QVObjectHandle::Free() {
-    delete this;
+    QVObjectHandlePool* pool = gQVObjectHandlePool;
+    this->~QVObjectHandle();
+    if (pool != nullptr && pool->Keep(this)) return;
+    ::operator delete(this);
 }
 
 void QVObjectHandle::AssignFromObject(QVObjectHandle*& x_handle, QVObject* object) {

@@ -6,9 +6,50 @@
 // through the object table of engine/script/layer_calls.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class QVObject;
+
+// Freed handle records kept for the next handle made: a stack read after another was closed
+// takes a handle for each of its objects, and the C allocator's free lists are slow to search
+// when hundreds of thousands of these small blocks came back at once. Bounded in count, freed
+// with the pool. The engine's object pool owns the one in use; none under the address sanitizer.
+struct QVObjectHandlePool {
+    static constexpr size_t kMostKept = size_t(1) << 19;
+
+    QVObjectHandlePool() = default;
+    QVObjectHandlePool(const QVObjectHandlePool&) = delete;
+    QVObjectHandlePool& operator=(const QVObjectHandlePool&) = delete;
+    ~QVObjectHandlePool();
+
+    // A kept record, null when there is none.
+    void* Take() {
+        FreeRecord* record = head;
+        if (record == nullptr) return nullptr;
+        head = record->next;
+        kept -= 1;
+        return record;
+    }
+    // Keeps the record when there is room; false, the record left to the caller, otherwise.
+    bool Keep(void* record) {
+        if (kept >= kMostKept) return false;
+        auto freed = static_cast<FreeRecord*>(record);
+        freed->next = head;
+        head = freed;
+        kept += 1;
+        return true;
+    }
+
+    struct FreeRecord {
+        FreeRecord* next;
+    };
+    FreeRecord* head = nullptr;
+    size_t kept = 0;
+};
+
+// The pool handles are made from and freed to; none (the C allocator alone) until one is set.
+extern QVObjectHandlePool* gQVObjectHandlePool;
 
 class QVObjectHandle {
 public:
