@@ -12,40 +12,35 @@
 class QVObject;
 
 // Freed handle records kept for the next handle made: a stack read after another was closed
-// takes a handle for each of its objects, and the C allocator's free lists are slow to search
-// when hundreds of thousands of these small blocks came back at once. Bounded in count, freed
-// with the pool. The engine's object pool owns the one in use; none under the address sanitizer.
+// takes a handle for each of its objects, and the C allocator spends more on each of these small
+// blocks than the record itself costs. Few are kept: a large stack's records reused from all over
+// the old one's memory cost more in cache misses than the allocator saves. Freed with the pool.
+// The engine's object pool owns the one in use; none under the address sanitizer.
 struct QVObjectHandlePool {
-    static constexpr size_t kMostKept = size_t(1) << 19;
+    static constexpr size_t kMostKept = size_t(1) << 14;
 
     QVObjectHandlePool() = default;
     QVObjectHandlePool(const QVObjectHandlePool&) = delete;
     QVObjectHandlePool& operator=(const QVObjectHandlePool&) = delete;
     ~QVObjectHandlePool();
 
-    // A kept record, null when there is none.
-    void* Take() {
-        FreeRecord* record = head;
-        if (record == nullptr) return nullptr;
-        head = record->next;
-        kept -= 1;
-        return record;
-    }
+    // A kept record, null when there is none. The records are listed in an array rather than
+    // linked through themselves, so that taking one does not wait on reading a cold record.
+    void* Take() { return kept != 0 ? records[--kept] : nullptr; }
     // Keeps the record when there is room; false, the record left to the caller, otherwise.
     bool Keep(void* record) {
-        if (kept >= kMostKept) return false;
-        auto freed = static_cast<FreeRecord*>(record);
-        freed->next = head;
-        head = freed;
-        kept += 1;
+        if (kept == capacity && !Grow()) return false;
+        records[kept++] = record;
         return true;
     }
 
-    struct FreeRecord {
-        FreeRecord* next;
-    };
-    FreeRecord* head = nullptr;
+    void** records = nullptr;
     size_t kept = 0;
+    size_t capacity = 0;
+
+private:
+    // More room for the list, up to the cap; false at the cap or when memory runs out.
+    bool Grow();
 };
 
 // The pool handles are made from and freed to; none (the C allocator alone) until one is set.
