@@ -37,11 +37,13 @@ bool QVObjectPoolOpen() {
         gQVObjectPool = nullptr;
         return false;
     }
+    gQVObjectHandlePool = &gQVObjectPool->handles;
     return true;
 #endif
 }
 
 void QVObjectPoolClose() {
+    gQVObjectHandlePool = nullptr;
     delete gQVObjectPool;
     gQVObjectPool = nullptr;
 }

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+#include "engine/script/object_handle.h"
+
 struct QVObjectPool {
     // The sizes kept (objects are multiples of 8 bytes), and the bytes kept at most in all.
     static constexpr size_t kLargestBlock = 4096;
@@ -49,10 +51,13 @@ struct QVObjectPool {
     };
     FreeBlock* heads[kLargestBlock / 8 + 1] = {};
     size_t bytes_kept = 0;
+    // The objects' handles, kept apart: their layer cannot reach this pool.
+    QVObjectHandlePool handles;
 };
 
 // The engine's pool, made by engine open (none under the address sanitizer) and freed with its
-// blocks by engine close; objects made and freed without it use the C allocator alone.
+// blocks by engine close, and the handles' pool with it; objects made and freed without it use the
+// C allocator alone.
 extern QVObjectPool* gQVObjectPool;
 
 // Makes the pool; false when memory runs out (objects then go without one).

@@ -1,17 +1,52 @@
 // Object handles.
 #include "engine/script/object_handle.h"
 
+#include <cstdlib>
 #include <new>
 #include <utility>
 
 #include "engine/script/layer_calls.h"
+#include "foundation/value.h"
+
+QVObjectHandlePool* gQVObjectHandlePool = nullptr;
+
+QVObjectHandlePool::~QVObjectHandlePool() {
+    while (kept != 0)
+        ::operator delete(records[--kept]);
+    std::free(records);
+    records = nullptr;
+    capacity = 0;
+}
+
+bool QVObjectHandlePool::Grow() {
+    if (capacity >= kMostKept) return false;
+    size_t larger = capacity == 0 ? 1024 : capacity * 2;
+    if (larger > kMostKept) larger = kMostKept;
+    // The C allocator's own, uncounted: the failure hook meets the same allocations as without
+    // the pool.
+    void* grown = std::realloc(records, larger * sizeof(void*));
+    if (grown == nullptr) return false;
+    records = static_cast<void**>(grown);
+    capacity = larger;
+    return true;
+}
 
 QVObjectHandle* QVObjectHandle::Create(QVObject* object) {
+    // One count for the failure hook either way: a kept record as a carved block, a new one
+    // through the program's nothrow new.
+    QVObjectHandlePool* pool = gQVObjectHandlePool;
+    if (pool != nullptr && pool->kept != 0) {
+        if (!QVMemoryCountCarvedBlock()) return nullptr;
+        return new (pool->Take()) QVObjectHandle(object);
+    }
     return new (std::nothrow) QVObjectHandle(object);
 }
 
 void QVObjectHandle::Free() {
-    delete this;
+    QVObjectHandlePool* pool = gQVObjectHandlePool;
+    this->~QVObjectHandle();
+    if (pool != nullptr && pool->Keep(this)) return;
+    ::operator delete(this);
 }
 
 void QVObjectHandle::AssignFromObject(QVObjectHandle*& x_handle, QVObject* object) {

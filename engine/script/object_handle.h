@@ -6,9 +6,45 @@
 // through the object table of engine/script/layer_calls.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class QVObject;
+
+// Freed handle records kept for the next handle made: a stack read after another was closed
+// takes a handle for each of its objects, and the C allocator spends more on each of these small
+// blocks than the record itself costs. Few are kept: a large stack's records reused from all over
+// the old one's memory cost more in cache misses than the allocator saves. Freed with the pool.
+// The engine's object pool owns the one in use; none under the address sanitizer.
+struct QVObjectHandlePool {
+    static constexpr size_t kMostKept = size_t(1) << 14;
+
+    QVObjectHandlePool() = default;
+    QVObjectHandlePool(const QVObjectHandlePool&) = delete;
+    QVObjectHandlePool& operator=(const QVObjectHandlePool&) = delete;
+    ~QVObjectHandlePool();
+
+    // A kept record, null when there is none. The records are listed in an array rather than
+    // linked through themselves, so that taking one does not wait on reading a cold record.
+    void* Take() { return kept != 0 ? records[--kept] : nullptr; }
+    // Keeps the record when there is room; false, the record left to the caller, otherwise.
+    bool Keep(void* record) {
+        if (kept == capacity && !Grow()) return false;
+        records[kept++] = record;
+        return true;
+    }
+
+    void** records = nullptr;
+    size_t kept = 0;
+    size_t capacity = 0;
+
+private:
+    // More room for the list, up to the cap; false at the cap or when memory runs out.
+    bool Grow();
+};
+
+// The pool handles are made from and freed to; none (the C allocator alone) until one is set.
+extern QVObjectHandlePool* gQVObjectHandlePool;
 
 class QVObjectHandle {
 public:

@@ -1,7 +1,8 @@
-// The pool behind the objects' storage: blocks kept per size within the cap, and every object
-// made still met by the allocation failure hook.
+// The pool behind the objects' storage and their handles: blocks kept within the cap, and every
+// object and handle made still met by the allocation failure hook.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -59,7 +60,61 @@ TEST(ObjectPool, KeepsNoMoreThanItsCap) {
     EXPECT_TRUE(pool.Keep(taken, size));
 }
 
+TEST(ObjectHandlePool, KeepsRecordsUpToItsCapAndGivesThemBack) {
+    QVObjectHandlePool pool;
+    EXPECT_EQ(pool.Take(), nullptr);
+    void* first = ::operator new(sizeof(QVObjectHandle));
+    ASSERT_TRUE(pool.Keep(first));
+    for (size_t i = 1; i < QVObjectHandlePool::kMostKept; ++i) {
+        void* record = ::operator new(sizeof(QVObjectHandle));
+        ASSERT_TRUE(pool.Keep(record)) << i;
+    }
+    EXPECT_EQ(pool.kept, QVObjectHandlePool::kMostKept);
+    void* more = ::operator new(sizeof(QVObjectHandle));
+    EXPECT_FALSE(pool.Keep(more));
+    ::operator delete(more);
+    // The last kept comes first; taking one makes room for one again.
+    void* taken = pool.Take();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(pool.kept, QVObjectHandlePool::kMostKept - 1);
+    EXPECT_TRUE(pool.Keep(taken));
+    // What is still kept is freed with the pool.
+}
+
 class ObjectPoolEngineTest : public CardTest {};
+
+TEST_F(ObjectPoolEngineTest, AFreedHandlesRecordServesTheNextHandle) {
+    if (gQVObjectHandlePool == nullptr) GTEST_SKIP() << "no pool in this build";
+    QVObjectHandle* handle = QVObjectHandle::Create(nullptr);
+    ASSERT_NE(handle, nullptr);
+    void* record = handle;
+    size_t kept = gQVObjectHandlePool->kept;
+    handle->Release();
+    EXPECT_EQ(gQVObjectHandlePool->kept, kept + 1);
+    auto button = std::make_unique<QVButton>();
+    QVObjectHandle* again = button->GetHandle();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(static_cast<void*>(again), record);
+    EXPECT_EQ(again->Get(), button.get());
+    EXPECT_EQ(again->GetRetainCount(), 1u);
+}
+
+TEST_F(ObjectPoolEngineTest, TheFailureHookMeetsHandlesTakenFromThePool) {
+    // A record kept first, so that a pool that skipped the count would hand it out.
+    QVObjectHandle* first = QVObjectHandle::Create(nullptr);
+    ASSERT_NE(first, nullptr);
+    first->Release();
+    uint64_t exhaustions = QVMemoryExhaustionCount();
+    QVMemoryFailAllocation(1, false);
+    QVObjectHandle* failed = QVObjectHandle::Create(nullptr);
+    QVMemoryFailAllocation(0, false);
+    EXPECT_EQ(failed, nullptr);
+    EXPECT_EQ(QVMemoryExhaustionCount(), exhaustions + 1);
+    if (failed != nullptr) failed->Release();
+    QVObjectHandle* again = QVObjectHandle::Create(nullptr);
+    ASSERT_NE(again, nullptr);
+    again->Release();
+}
 
 TEST_F(ObjectPoolEngineTest, AFreedObjectsStorageServesTheNextOfItsKind) {
     if (gQVObjectPool == nullptr) GTEST_SKIP() << "no pool in this build";
