@@ -194,16 +194,7 @@ void QVExecContext::RunIfBlock(QVStatement* list) {
         status = BeforeBlockStatement(*this, statement);
         if (status == kBlockRunsStatement) {
             statement->Exec(*this);
-            // A statement that left no error to settle, no action waiting and no failure
-            // needs no call after it.
-            status = status_;
-            if (QVErrorPeek() == nullptr && *gQVScriptLinks.pending_actions == 0 &&
-                !IsFailure(status)) {
-                status_ = kQVExecStatusNormal;
-                if (status == kQVExecStatusNormal && gQVExitAll) status = kBlockStops;
-            } else {
-                status = AfterBlockStatement(*this, statement);
-            }
+            status = AfterBlockStatement(*this, statement);
         }
         if (status != kQVExecStatusNormal) break;
     }

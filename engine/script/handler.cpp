@@ -724,20 +724,9 @@ uint32_t QVHandler::StatementEnded(QVExecContext& context, QVStatement* statemen
     uint32_t result = kQVExecStatusNormal;
     for (QVStatement* statement = frame->exited_ ? nullptr : statements_; statement != nullptr;
          statement = statement->next) {
-        // Without the debugger a statement only records its position: no call for that.
-        if (!QVDebuggerIsActive())
-            context.SetLineAndColumn(statement->line, statement->column);
-        else if (BeforeStatement(context, statement))
-            break;
+        if (BeforeStatement(context, statement)) break;
         statement->Exec(context);
-        // With no error to settle and no action waiting, the status is read here.
-        uint32_t status;
-        if (QVErrorPeek() != nullptr || *gQVScriptLinks.pending_actions != 0) {
-            status = AfterStatement(context, statement);
-        } else {
-            status = context.GetStatus();
-            if (status == kQVExecStatusNormal && gQVExitAll) status = kWalkStops;
-        }
+        uint32_t status = AfterStatement(context, statement);
         if (status == kQVExecStatusNormal) continue;
         if (status == kWalkStops) break;
         // A return ends the handler normally.
