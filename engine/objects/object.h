@@ -268,26 +268,12 @@ struct QVShapeMask {
     X(SetEffectiveRectProperty, QVRectangle) \
     X(SetTheme, uint32_t)
 
-class QVObject : public QVRingListNode {
+// The storage of every kind goes through the engine's pool.
+class QVObject : public QVRingListNode, public QVPooledStorage {
 public:
     QVObject();
     QVObject(const QVObject& source);
     QVObject& operator=(const QVObject&) = delete;
-
-    // The storage of every kind goes through the engine's pool (engine/objects/object_pool.h);
-    // delete hands the size of the object's own kind back with it.
-    static void* operator new(size_t size) { return QVObjectStorageAllocate(size); }
-    static void* operator new(size_t size, const std::nothrow_t&) noexcept {
-        return QVObjectStorageAllocateNoThrow(size);
-    }
-    static void* operator new(size_t, void* place) noexcept { return place; }
-    static void operator delete(void* block, size_t size) noexcept {
-        QVObjectStorageFree(block, size);
-    }
-    static void operator delete(void* block, const std::nothrow_t&) noexcept {
-        ::operator delete(block);
-    }
-    static void operator delete(void*, void*) noexcept {}
 
     // ---- Virtual operations, in slot order ----
     ~QVObject() override;

@@ -16,28 +16,15 @@ class QVObjectHandle;
 class QVObjectVisitor;
 class QVStackBase;
 
-class QVObjectPointer : public QVRingListNode {
+// A card read makes one for each control it shows: their storage goes through the engine's
+// pool as the objects' does.
+class QVObjectPointer : public QVRingListNode, public QVPooledStorage {
 public:
     QVObjectPointer() = default;
     QVObjectPointer(const QVObjectPointer&) = delete;
     QVObjectPointer& operator=(const QVObjectPointer&) = delete;
     // Releases both handles and leaves the ring.
     ~QVObjectPointer() override;
-
-    // A card read makes one for each control it shows: their storage goes through the
-    // engine's pool as the objects' does.
-    static void* operator new(size_t size) { return QVObjectStorageAllocate(size); }
-    static void* operator new(size_t size, const std::nothrow_t&) noexcept {
-        return QVObjectStorageAllocateNoThrow(size);
-    }
-    static void* operator new(size_t, void* place) noexcept { return place; }
-    static void operator delete(void* block, size_t size) noexcept {
-        QVObjectStorageFree(block, size);
-    }
-    static void operator delete(void* block, const std::nothrow_t&) noexcept {
-        ::operator delete(block);
-    }
-    static void operator delete(void*, void*) noexcept {}
 
     // The card that holds the pointer.
     void SetOwner(QVObject* card);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 #include "engine/script/object_handle.h"
 
@@ -68,3 +69,20 @@ void QVObjectPoolClose();
 void* QVObjectStorageAllocate(size_t size);
 void* QVObjectStorageAllocateNoThrow(size_t size) noexcept;
 void QVObjectStorageFree(void* block, size_t size) noexcept;
+
+// A base whose kinds take their storage through the pool; delete hands back the size of the
+// kind being deleted (its destructor must be virtual for that).
+struct QVPooledStorage {
+    static void* operator new(size_t size) { return QVObjectStorageAllocate(size); }
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept {
+        return QVObjectStorageAllocateNoThrow(size);
+    }
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    static void operator delete(void* block, size_t size) noexcept {
+        QVObjectStorageFree(block, size);
+    }
+    static void operator delete(void* block, const std::nothrow_t&) noexcept {
+        ::operator delete(block);
+    }
+    static void operator delete(void*, void*) noexcept {}
+};
