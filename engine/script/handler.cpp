@@ -10,6 +10,7 @@
 #include "engine/script/exec_context.h"
 #include "engine/script/expression.h"
 #include "engine/script/handler_call.h"
+#include "engine/script/handler_call_record.h"
 #include "engine/script/keywords.h"
 #include "engine/script/layer_calls.h"
 #include "engine/script/parameter.h"
@@ -662,7 +663,8 @@ uint32_t QVHandler::EndCall(QVExecContext& context, uint32_t result) {
         handler_list->Release();
     }
     QVRecursionLeave();
-    if (call != nullptr) QVHandlerCall::Finish(call, result);
+    // The call that ran the handler ends here, not in a routine of its own.
+    if (call != nullptr) QVHandlerCall::End(call, result);
     return result;
 }
 

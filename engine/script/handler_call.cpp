@@ -1,6 +1,8 @@
 // Handler calls: the statement form, the function form and the call part they share.
 #include "engine/script/handler_call.h"
 
+#include "engine/script/handler_call_record.h"
+
 #include <new>
 
 #include "engine/script/container.h"
@@ -58,89 +60,6 @@ void QVHandlerCall::Prepare() {
     // A name a provider answers is never taken for a private handler.
     if (QVHost().ProviderAnswers(name_)) flags_ |= kLookedUp | kProvided;
 }
-
-namespace {
-
-bool IsHandled(uint32_t status) {
-    return status == kQVExecStatusNormal || status == kQVExecStatusExitHandler ||
-           status == kQVExecStatusPass;
-}
-
-}  // namespace
-
-namespace {
-
-// The value the function returned; part of the end of the call, whose frame nests no further.
-[[gnu::always_inline]] inline void TakeReturnedValue(QVExecContext& context, QVExecValue& r_value) {
-    QVValueRef value;
-    if (gQVResultMode == kQVResultModeReturnError || gQVResultVariable == nullptr) {
-        gQVResultMode = kQVResultModePlain;
-        value = QVValueRetain(kQVEmptyString);
-    } else if (gQVResultVariable->GetExecValue().kind == kQVExecValueKindDouble) {
-        // A returned number stays inline.
-        r_value = gQVResultVariable->GetExecValue();
-        if (gQVResultMode == kQVResultModeReturnValue) context.SetTheResultToEmpty();
-        return;
-    } else {
-        if (!gQVResultVariable->CopyValue(value)) {
-            context.SetStatus(kQVExecStatusError);
-            return;
-        }
-        if (gQVResultMode == kQVResultModeReturnValue) context.SetTheResultToEmpty();
-    }
-    r_value.bits = 0;
-    r_value.valueref_value = value;
-    r_value.kind = kQVExecValueKindValueRef;
-}
-
-}  // namespace
-
-// What a call keeps while its handler runs, in the frame arena: the native frame of the call
-// then holds little more than a pointer to it.
-struct QVHandlerCallRecord {
-    QVFrameArena::Mark mark;
-    // The containers of the parameters passed by reference.
-    QVContainer* containers;
-    // The handler the object runs directly and its context, or none.
-    QVHandler* direct;
-    // The object that ends the direct call, when it does (the finish bits).
-    QVObject* object;
-    QVExecContext* callee;
-    QVExecContext* outer_current;
-    // The call, where it is made and its form, for Finish: the value a function gives, or the
-    // statement of a command.
-    QVHandlerCall* call;
-    QVExecContext* context;
-    QVExecValue* returned;
-    QVHandlerCallStatement* statement;
-    uint16_t line;
-    uint16_t column;
-    bool is_function;
-    // Whether the parameters were evaluated and the call made.
-    bool sent;
-    // Nonzero when the object ends the direct call as the path would.
-    uint8_t finish;
-    // Whether evaluating a parameter failed.
-    bool failed;
-    // Where the parameters stand while they are evaluated: the one due next, its index, the
-    // containers bound so far and the expression being evaluated (none once all are ready).
-    uint16_t index;
-    uint16_t bound;
-    QVParameter* parameter;
-    QVExpression* due;
-    // What each parameter is given, until the call is made: a parameter node takes its value
-    // only then, since a call made while the others are evaluated may run this call again.
-    QVHandlerCallArgument* arguments;
-    alignas(QVExecContextStackScope) unsigned char recorded[sizeof(QVExecContextStackScope)];
-    // Where the context of a handler run directly is made, taken with the record.
-    alignas(QVExecContext) unsigned char callee_place[sizeof(QVExecContext)];
-};
-
-// A parameter's value or the container it is bound to.
-struct QVHandlerCallArgument {
-    QVExecValue value;
-    QVContainer* container;
-};
 
 QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, QVExecValue* r_returned,
                                           QVHandlerCallStatement* statement) {
@@ -296,12 +215,10 @@ void QVHandlerCall::SendArguments(Record* record) {
     gQVCurrentExecContext = record->callee;
 }
 
-namespace {
-
 // What the path does after a handler the object ran directly, with the caller's context current
 // as it is along the path.
-[[gnu::noinline]] uint32_t FinishOnPath(QVHandlerCallRecord* record, QVNameRef name,
-                                        QVParameter* parameters, uint32_t result) {
+uint32_t QVHandlerCallFinishOnPath(QVHandlerCallRecord* record, QVNameRef name,
+                                   QVParameter* parameters, uint32_t result) {
     // The object stays whole while its script is in use, even when its handler ended its
     // references, as along the path.
     QVExecContext* saved = gQVCurrentExecContext;
@@ -312,61 +229,8 @@ namespace {
     return result;
 }
 
-}  // namespace
-
-void QVHandlerCall::FinishCall(Record* record, uint32_t result) {
-    QVExecContext& context = *record->context;
-    uint16_t line = record->line;
-    uint16_t column = record->column;
-    bool is_function = record->is_function;
-    if (record->direct != nullptr) {
-        if (record->callee != nullptr) {
-            record->callee->~QVExecContext();
-            gQVCurrentExecContext = record->outer_current;
-        }
-        if (record->finish != 0) result = FinishOnPath(record, name_, parameters_, result);
-        // The status the send leaves: a function that nothing handled, or a failing call,
-        // adds its line naming the handler.
-        if (is_function) {
-            if (!IsHandled(result)) {
-                gQVExecErrors->AddWithHint(kQVExecErrorFunctionFailed, line, column, name_);
-                result = kQVExecStatusError;
-            }
-        } else if (result == kQVExecStatusError) {
-            gQVExecErrors->AddWithHint(kQVExecErrorMessageFailed, line, column, name_);
-        }
-        context.SetStatus(IsHandled(result) ? uint32_t(kQVExecStatusNormal) : result);
-        std::launder(reinterpret_cast<QVExecContextStackScope*>(record->recorded))
-            ->~QVExecContextStackScope();
-    }
-    // A built-in command set takes only what no handler on the path took, not even one that
-    // passed.
-    uint32_t status = context.GetStatus();
-    uint32_t hook_status;
-    if (record->sent && (flags_ & kHookCommand) != 0 &&
-        (status == kQVExecStatusNotHandled || status == kQVExecStatusNotFound) &&
-        QVHost().CommandHookExecute(name_, parameters_, hook_status))
-        context.SetStatus(hook_status == kQVExecStatusPass ||
-                                  hook_status == kQVExecStatusExitHandler
-                              ? uint32_t(kQVExecStatusNormal)
-                              : hook_status);
-    for (QVParameter* p = parameters_; p != nullptr; p = p->next)
-        p->Clear();
-    for (uint16_t i = 0; i < variable_count_ && record->containers != nullptr; ++i)
-        record->containers[i].~QVContainer();
-    QVFrameArena::Mark mark = record->mark;
-    gQVFrameArena.Release(mark);
-}
-
 void QVHandlerCall::Finish(Record* record, uint32_t result) {
-    QVExecContext& context = *record->context;
-    QVExecValue* returned = record->returned;
-    QVHandlerCallStatement* statement = record->statement;
-    record->call->FinishCall(record, result);
-    if (statement != nullptr)
-        statement->Settle(context);
-    else if (!context.HasError())
-        TakeReturnedValue(context, *returned);
+    End(record, result);
 }
 
 // Inlined into both forms. A handler run directly ends the call itself (QVHandler::ExecCall):

@@ -48,6 +48,8 @@ public:
              QVHandlerCallStatement* statement);
     // Ends a call whose handler ran directly, with the handler's status.
     [[gnu::noinline]] static void Finish(QVHandlerCallRecord* record, uint32_t result);
+    // The same, inlined where the handler's run ends (handler_call_record.h).
+    [[gnu::always_inline]] static inline void End(QVHandlerCallRecord* record, uint32_t result);
 
     QVNameRef GetName() const { return name_; }
     QVParameter*& Parameters() { return parameters_; }
@@ -73,7 +75,7 @@ private:
     // directly.
     void MakeCall(Record* record);
     // Settles the status of a direct call, lets a built-in command set take a call no handler
-    // took, and releases what the call kept. Part of Finish, inlined there.
+    // took, and releases what the call kept. Part of End, inlined there.
     [[gnu::always_inline]] inline void FinishCall(Record* record, uint32_t result);
 
     enum : uint8_t {
