@@ -491,6 +491,9 @@ QVHandlerFrame::~QVHandlerFrame() {
             locals_[i]->~QVVariable();
     }
     if (locals_on_heap_) QVMemoryDeallocate(locals_);
+    // The frame of a handler a call runs directly lies above the call's record, whose release
+    // as the call ends takes the frame with it.
+    if (call_ != nullptr) return;
     // The mark lives in the frame, which the release may free.
     QVFrameArena::Mark mark = mark_;
     gQVFrameArena.Release(mark);

@@ -135,8 +135,9 @@ private:
     // Set when the debugger stopped the handler at its first line.
     bool exited_ = false;
     // The frame, the slots, the parameters' variables, the locals array and the
-    // locals live in the frame arena from this mark on, released when the frame goes; a local
-    // declared while the call runs moves the array to the heap and is made there itself.
+    // locals live in the frame arena from this mark on, released when the frame goes (with the
+    // record of the call that ran the handler directly, when one did); a local declared while
+    // the call runs moves the array to the heap and is made there itself.
     QVFrameArena::Mark mark_;
     Slot* slots_ = nullptr;
     uint16_t slot_count_ = 0;

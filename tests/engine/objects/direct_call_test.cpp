@@ -4,8 +4,11 @@
 // the same both ways.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/objects/message_path.h"
 #include "engine/script/exec_context.h"
+#include "engine/script/frame_arena.h"
 #include "engine/script/parameter.h"
 #include "tests/engine/objects/path_fixture.h"
 
@@ -25,6 +28,18 @@ const QVCommandHookCalls kDropTarget = {
     [](QVNameRef name) { return QVNameIsEqualToCaseless(name, QVNAME("dropTarget")); },
     [](QVNameRef, QVParameter*, uint32_t& r_status) {
         if (QVObject* target = gQVTarget.GetObject()) target->ClearReferences();
+        r_status = kQVExecStatusNormal;
+        return true;
+    },
+};
+
+// Where the frame arena stands each time a script says "arenaMark".
+std::vector<QVFrameArena::Mark> s_marks;
+const QVCommandHookCalls kArenaMark = {
+    [](QVNameRef name) { return QVNameIsEqualToCaseless(name, QVNAME("arenaMark")); },
+    [](QVNameRef name, QVParameter*, uint32_t& r_status) {
+        if (!QVNameIsEqualToCaseless(name, QVNAME("arenaMark"))) return false;
+        s_marks.push_back(gQVFrameArena.GetMark());
         r_status = kQVExecStatusNormal;
         return true;
     },
@@ -71,6 +86,7 @@ protected:
         direct_card_ = MakeDirect(kQVObjectKindCard, "Two", 2002, direct_stack_);
         direct_button_ = MakeDirect(kQVObjectKindButton, "Own", 2004, direct_card_);
         ASSERT_TRUE(QVEngineRegisterHook(0, &kDropTarget));
+        ASSERT_TRUE(QVEngineRegisterHook(0, &kArenaMark));
     }
 
     DirectObject* MakeDirect(uint32_t kind, const char* name, uint32_t id, KindObject* owner) {
@@ -182,6 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
         DirectCase{"AFailingHandlerNamesItsObject",
                    "on tap\n  inner\nend tap\non inner\n  put 1 / 0 into x\nend inner\n", "", "",
                    kPlain, "", 0, false},
+        DirectCase{"AParameterThatCannotBind",
+                   "on tap\n  inner 1\nend tap\non inner @x\n  put 2 into x\nend inner\n", "", "",
+                   kPlain, "", 0, false},
         DirectCase{"AFailingFunction",
                    "on tap\n  get half(1)\nend tap\nfunction half n\n  return n / 0\nend half\n",
                    "", "", kPlain, "", 0, false},
@@ -256,6 +275,44 @@ TEST_F(DirectCallTest, OwnCallsNestDeep) {
     Outcome outcome = Send("tap", parameters.Get());
     EXPECT_EQ(outcome.status, 1u) << outcome.errors.substr(0, 200);
     EXPECT_EQ(outcome.log, std::to_string(kDeep) + " " + std::to_string(kDeep) + " down");
+}
+
+// A call run directly gives back the frame arena it took, its handler's frame with it, however
+// the handler ends: the handler that made the calls finds the arena where it stood before.
+TEST_F(DirectCallTest, CallsGiveBackTheFrameArena) {
+    struct Case {
+        const char* name;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"command", "inner 1"},
+        {"function", "get twice(2)"},
+        {"by reference", "put 1 into y\n  bump y"},
+        {"unbound", "try\n    bump 1\n  catch e\n  end try"},
+        {"failing", "try\n    get half(1)\n  catch e\n  end try"},
+        {"passed", "shared"},
+        {"deep", "get sink(1, 300)"},
+        {"runaway", "try\n    get deeper(1)\n  catch e\n  end try"},
+    };
+    const std::string handlers =
+        std::string(kLogInner) + "function twice n\n  return n * 2\nend twice\n" +
+        "on bump @x\n  add 1 to x\nend bump\n" + "function half n\n  return n / 0\nend half\n" +
+        LogHandler("shared", "button", true) +
+        "function sink n, depth\n  if n < depth then return sink(n + 1, depth)\n  return "
+        "n\nend sink\n"
+        "function deeper n\n  return deeper(n + 1)\nend deeper\n";
+    SetScript(direct_card_, LogHandler("shared", "card"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetScript(direct_button_, std::string("on tap\n  arenaMark\n  ") + c.body +
+                                      "\n  arenaMark\nend tap\n" + handlers);
+        s_marks.clear();
+        Outcome outcome = Send("tap");
+        EXPECT_EQ(outcome.status, 1u) << outcome.errors.substr(0, 200);
+        ASSERT_EQ(s_marks.size(), 2u);
+        EXPECT_EQ(s_marks[1].chunk, s_marks[0].chunk);
+        EXPECT_EQ(s_marks[1].used, s_marks[0].used);
+    }
 }
 
 }  // namespace
