@@ -38,7 +38,12 @@ bool RunsNoCall(QVExpression* expression) {
 }  // namespace
 
 void QVHandlerCall::MarkHookCommand() {
-    if (QVHost().CommandHookHandles(name_)) flags_ |= kHookCommand;
+    // A built-in command set reads the parameters after the handlers ran: every run of the
+    // call keeps those of an earlier one.
+    if (QVHost().CommandHookHandles(name_)) {
+        flags_ |= kHookCommand;
+        holding_ = 1;
+    }
 }
 
 QVHandlerCall::QVHandlerCall(QVNameRef name) : name_(static_cast<QVNameRef>(QVValueRetain(name))) {}
@@ -71,9 +76,10 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, QVExecValue* r
         flags_ |= kLookedUp;
     }
     QVFrameArena::Mark mark = gQVFrameArena.GetMark();
+    // Room for the arguments, and behind them for the parameters of an earlier run.
     void* block =
         gQVFrameArena.Take(sizeof(Record) + size_t(variable_count_) * sizeof(QVContainer) +
-                           size_t(parameter_count_) * sizeof(QVHandlerCallArgument));
+                           size_t(parameter_count_) * 2 * sizeof(QVHandlerCallArgument));
     if (block == nullptr) {
         context.Throw(kQVExecErrorNoMemory);
         return nullptr;
@@ -92,8 +98,10 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, QVExecValue* r
     record->statement = statement;
     record->sent = false;
     record->finish = 0;
+    record->hold = 0;
     record->due = nullptr;
     auto containers = reinterpret_cast<QVContainer*>(record + 1);
+    if (holding_ != 0) SaveParameters(record);
     if (variable_count_ > 0) {
         record->containers = containers;
         for (uint16_t i = 0; i < variable_count_; ++i)
@@ -171,6 +179,39 @@ void QVHandlerCall::ArgumentsFailed(Record* record) {
     record->due = nullptr;
 }
 
+// The parameters of an earlier run go behind the arguments.
+QVHandlerCallArgument* QVHandlerCall::SavedParameters(Record* record) const {
+    return reinterpret_cast<QVHandlerCallArgument*>(reinterpret_cast<QVContainer*>(record + 1) +
+                                                    variable_count_) +
+           parameter_count_;
+}
+
+void QVHandlerCall::SaveParameters(Record* record) {
+    QVHandlerCallArgument* entry = SavedParameters(record);
+    QVParameter* p = parameters_;
+    for (uint16_t i = 0; i < parameter_count_ && p != nullptr; ++i, p = p->next, ++entry) {
+        entry->value = p->GetValue();
+        if (entry->value.kind <= kQVExecValueKindNumberRef &&
+            entry->value.valueref_value != nullptr)
+            QVValueRetain(entry->value.valueref_value);
+        entry->container = p->GetContainer();
+    }
+    record->hold |= kRestores;
+}
+
+void QVHandlerCall::RestoreParameters(Record* record) {
+    if ((record->hold & kHolds) != 0) --holding_;
+    for (QVParameter* p = parameters_; p != nullptr; p = p->next)
+        p->Clear();
+    if ((record->hold & kRestores) == 0) return;
+    QVHandlerCallArgument* entry = SavedParameters(record);
+    QVParameter* p = parameters_;
+    for (uint16_t i = 0; i < parameter_count_ && p != nullptr; ++i, p = p->next, ++entry) {
+        p->SetExecValue(entry->value);
+        p->SetContainer(entry->container);
+    }
+}
+
 void QVHandlerCall::SendArguments(Record* record) {
     // The parameters take what they were given.
     QVHandlerCallArgument* argument = record->arguments;
@@ -196,7 +237,11 @@ void QVHandlerCall::SendArguments(Record* record) {
         record->direct =
             QVHost().DirectHandler(is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage,
                                    name_, record->finish, object);
+    // Along the path and to the object that ends the call, the parameters are given again
+    // after the handler ran: a run of the call made meanwhile keeps them.
     if (record->direct == nullptr) {
+        record->hold |= kHolds;
+        ++holding_;
         QVHost().SendMessage(context, handler_, parameters_, name_, line, column,
                              (flags_ & kProvided) != 0, is_function);
         return;
@@ -207,6 +252,8 @@ void QVHandlerCall::SendArguments(Record* record) {
     new (record->recorded) QVExecContextStackScope(context);
     record->outer_current = gQVCurrentExecContext;
     if (record->finish != 0) {
+        record->hold |= kHolds;
+        ++holding_;
         record->object = object;
         if ((record->finish & kQVDirectCallRefused) != 0) return;
     }

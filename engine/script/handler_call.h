@@ -74,6 +74,12 @@ private:
     // Sends the call along the path, or makes the context of the handler the object runs
     // directly.
     void MakeCall(Record* record);
+    // A call made again while an earlier run of it still has its parameters to give (along the
+    // path, or to the object that ends it) keeps their values in its record behind its
+    // arguments; as it ends it clears its own and gives those back.
+    [[gnu::noinline]] void SaveParameters(Record* record);
+    [[gnu::noinline]] void RestoreParameters(Record* record);
+    QVHandlerCallArgument* SavedParameters(Record* record) const;
     // Settles the status of a direct call, lets a built-in command set take a call no handler
     // took, and releases what the call kept. Part of End, inlined there.
     [[gnu::always_inline]] inline void FinishCall(Record* record, uint32_t result);
@@ -85,6 +91,11 @@ private:
         // A parameter may run a handler: the parameters are evaluated one by one from Run.
         kArgumentsMayCall = 8,
     };
+    // The bits of a record's hold.
+    enum : uint8_t {
+        kHolds = 1,
+        kRestores = 2,
+    };
 
     QVNameRef name_;
     QVParameter* parameters_ = nullptr;
@@ -94,6 +105,8 @@ private:
     uint16_t variable_count_ = 0;
     uint16_t parameter_count_ = 0;
     uint8_t flags_ = 0;
+    // The runs of the call whose parameters are still read after their handler ran.
+    uint16_t holding_ = 0;
 };
 
 class QVHandlerCallStatement : public QVStatement {

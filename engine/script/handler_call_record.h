@@ -40,6 +40,9 @@ struct QVHandlerCallRecord {
     bool sent;
     // Nonzero when the object ends the direct call as the path would.
     uint8_t finish;
+    // Whether the call counts among the runs holding its parameters (kHolds), and whether it
+    // keeps those of an earlier run behind its arguments (kRestores).
+    uint8_t hold;
     // Whether evaluating a parameter failed.
     bool failed;
     // Where the parameters stand while they are evaluated: the one due next, its index, the
@@ -137,8 +140,12 @@ inline void QVHandlerCall::FinishCall(Record* record, uint32_t result) {
                                   hook_status == kQVExecStatusExitHandler
                               ? uint32_t(kQVExecStatusNormal)
                               : hook_status);
-    for (QVParameter* p = parameters_; p != nullptr; p = p->next)
-        p->Clear();
+    if (record->hold != 0) {
+        RestoreParameters(record);
+    } else {
+        for (QVParameter* p = parameters_; p != nullptr; p = p->next)
+            p->Clear();
+    }
     for (uint16_t i = 0; i < variable_count_ && record->containers != nullptr; ++i)
         record->containers[i].~QVContainer();
     QVFrameArena::Mark mark = record->mark;

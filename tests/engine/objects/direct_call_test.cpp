@@ -201,6 +201,16 @@ INSTANTIATE_TEST_SUITE_P(
         DirectCase{"AParameterThatCannotBind",
                    "on tap\n  inner 1\nend tap\non inner @x\n  put 2 into x\nend inner\n", "", "",
                    kPlain, "", 0, false},
+        DirectCase{"ACallMadeAgainBeforeAPassKeepsItsParameters",
+                   "on tap\n  inner \"x\"\nend tap\non inner n\n  if length(n) < 3 then inner n "
+                   "& \"x\"\n  pass inner\nend inner\n",
+                   kLogInner, "", kPlain, "inner xxx inner xx inner x ", 1, false},
+        DirectCase{
+            "AFunctionMadeAgainBeforeAPassKeepsItsParameters",
+            "on tap\n  global gLog\n  put total(1) after gLog\nend tap\n"
+            "function total n\n  global gLog\n  if n < 3 then put total(n + 1) & \" \" after "
+            "gLog\n  pass total\nend total\n",
+            "function total n\n  return n * 10\nend total\n", "", kPlain, "30 20 10", 1, false},
         DirectCase{"AFailingFunction",
                    "on tap\n  get half(1)\nend tap\nfunction half n\n  return n / 0\nend half\n",
                    "", "", kPlain, "", 0, false},
