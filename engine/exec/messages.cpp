@@ -107,12 +107,12 @@ bool QVExecScriptHost::EvaluateParameters(QVExecContext& context, QVParameter* p
     uint32_t next = 0;
     for (QVParameter* p = parameters; p != nullptr; p = p->next) {
         QVExpression* expression = p->GetExpression();
-        p->Clear();
         // A call with no parameter rooted in a variable has no containers: no need to ask.
         if (containers != nullptr && expression != nullptr &&
             expression->GetRootVariable() != nullptr) {
             QVContainer& container = containers[next];
             if (expression->EvalContainer(context, container)) {
+                p->Clear();
                 p->SetContainer(&container);
                 ++next;
                 continue;
@@ -129,6 +129,8 @@ bool QVExecScriptHost::EvaluateParameters(QVExecContext& context, QVParameter* p
         } else if (!context.EvalExpr(expression, code, value)) {
             return false;
         }
+        // What the parameter held goes as it takes the value.
+        p->SetContainer(nullptr);
         p->SetExecValue(value);
     }
     return true;
