@@ -1,6 +1,7 @@
 // Handlers: parsing one handler, its declarations, and the interpreter loop that runs a call.
 #include "engine/script/handler.h"
 
+#include <cassert>
 #include <new>
 
 #include "engine/script/container.h"
@@ -606,10 +607,21 @@ QVHandlerFrame* QVHandler::BeginCall(QVExecContext& context, QVParameter* parame
     // Whatever ends the call, the frame takes them down.
     // The frame, its slots (one per parameter declared or passed, whichever are more), the
     // variables of the parameters passed by value and the locals, in one block.
+    // A call that runs the handler directly passes its own parameter list, counted once.
     uint32_t passed = 0;
-    for (QVParameter* p = parameters; p != nullptr; p = p->next)
-        ++passed;
-    if (passed > UINT16_MAX) passed = UINT16_MAX;
+    if (call != nullptr) {
+        passed = call->call->GetParameterCount();
+#ifndef NDEBUG
+        uint32_t listed = 0;
+        for (QVParameter* p = parameters; p != nullptr && listed < UINT16_MAX; p = p->next)
+            ++listed;
+        assert(listed == passed);
+#endif
+    } else {
+        for (QVParameter* p = parameters; p != nullptr; p = p->next)
+            ++passed;
+        if (passed > UINT16_MAX) passed = UINT16_MAX;
+    }
     uint16_t count = parameter_count_ > passed ? parameter_count_ : uint16_t(passed);
     size_t binding = count == 0 ? 0
                                 : count * sizeof(QVHandlerFrame::Slot) +

@@ -54,6 +54,8 @@ public:
     QVNameRef GetName() const { return name_; }
     QVParameter*& Parameters() { return parameters_; }
     uint16_t GetVariableParameterCount() const { return variable_count_; }
+    // The parameters the call passes, at most UINT16_MAX.
+    uint16_t GetParameterCount() const { return parameter_count_; }
 
 private:
     using Record = QVHandlerCallRecord;
