@@ -81,7 +81,8 @@ bool Grow() {
 // cannot be made, and then nothing is kept.
 Literal* Find(const char* text) {
     size_t length = std::strlen(text);
-    uint32_t hash = QVHashNativeChars(text, length);
+    // The string's own exact hash: the uniquing table takes it without hashing the text again.
+    uint32_t hash = QVNativeCharsHash(text, length, kQVStringCompareExact);
     if (s_capacity != 0) {
         Literal& slot = SlotFor(s_slots, s_capacity, text, length, hash);
         if (slot.text != nullptr) return &slot;
@@ -90,7 +91,7 @@ Literal* Find(const char* text) {
     QVAutoStringRef created;
     if (!QVStringCreateWithNativeChars(text, length, created.Out())) return nullptr;
     QVAutoValueRef unique;
-    if (!QVValueInter(created, unique.Out())) return nullptr;
+    if (!QVValueInterWithHash(created, hash, unique.Out())) return nullptr;
     char* copy = CopyText(text, length);
     if (copy == nullptr) return nullptr;
     Literal& slot = SlotFor(s_slots, s_capacity, text, length, hash);

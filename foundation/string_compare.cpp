@@ -358,8 +358,14 @@ int32_t QVNativeCharsCompare(const char* left, size_t left_count, const char* ri
 uint32_t QVNativeCharsHash(const char* chars, size_t count, QVStringCompareOption option) {
     uint32_t h = kFNVOffset;
     if (IsCaseless(option)) {
-        for (size_t i = 0; i < count; ++i)
-            h = HashUnit(h, s_caseless_units[Byte(chars[i])]);
+        // Nearly every folded byte is a unit below 0x100, which hashes in one step.
+        for (size_t i = 0; i < count; ++i) {
+            char16_t unit = s_caseless_units[Byte(chars[i])];
+            if (unit > 0xFF) [[unlikely]]
+                h = HashUnit(h, unit);
+            else
+                h = (h ^ unit) * kFNVPrimeSquared;
+        }
     } else {
         // Only 0x80-0x9F stand for units other than their own byte; the rest hash in one step.
         for (size_t i = 0; i < count; ++i) {

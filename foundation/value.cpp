@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/assert.h"
 #include "foundation/error.h"
 #include "foundation/string.h"
 #include "foundation/system/system.h"
@@ -381,12 +382,12 @@ bool PrepareInsertSlot(uint32_t hash, uint32_t& x_slot) {
     return x_slot != kNoSlot;
 }
 
-bool Inter(QVValueRef value, bool release, QVValueRef& r_unique) {
+bool InterWithHash(QVValueRef value, uint32_t hash, bool release, QVValueRef& r_unique) {
     if (QVValueIsUnique(value)) {
         r_unique = release ? value : QVValueRetain(value);
         return true;
     }
-    uint32_t hash = QVValueHash(value);
+    QV_ASSERT(hash == QVValueHash(value));
     uint32_t slot = FindSlot(value, hash);
     if (slot != kNoSlot) {
         QVValueRef held = s_unique.slots[slot].value;
@@ -406,6 +407,10 @@ bool Inter(QVValueRef value, bool release, QVValueRef& r_unique) {
     s_unique.count += 1;
     r_unique = copy;
     return true;
+}
+
+bool Inter(QVValueRef value, bool release, QVValueRef& r_unique) {
+    return InterWithHash(value, QVValueIsUnique(value) ? 0 : QVValueHash(value), release, r_unique);
 }
 
 // ---- Custom values ------------------------------------------------------------------------
@@ -759,6 +764,10 @@ bool QVValueInter(QVValueRef value, QVValueRef& r_unique) {
 
 bool QVValueInterAndRelease(QVValueRef value, QVValueRef& r_unique) {
     return Inter(value, true, r_unique);
+}
+
+bool QVValueInterWithHash(QVValueRef value, uint32_t hash, QVValueRef& r_unique) {
+    return InterWithHash(value, hash, false, r_unique);
 }
 
 // ---- Custom values and booleans -----------------------------------------------------------

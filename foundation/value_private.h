@@ -152,6 +152,9 @@ extern "C" {
 void QVValueDestroy(QVValueRef value);
 [[nodiscard]] bool QVValueImmutableCopy(QVValueRef value, bool release, QVValueRef& r_copy);
 QVTypeInfoRef QVCustomValueGetTypeInfo(QVValueRef value);
+// QVValueInter for a value whose hash (as QVValueHash answers it) the caller has already
+// worked out.
+[[nodiscard]] bool QVValueInterWithHash(QVValueRef value, uint32_t hash, QVValueRef& r_unique);
 
 [[nodiscard]] bool QVValueInitialize(void);
 void QVValueFinalize(void);

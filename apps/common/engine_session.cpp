@@ -234,13 +234,18 @@ bool StartEngine(int argc, char** argv) {
 
 void StopEngine() {
     std::fflush(stdout);
+    // The process ends next, and freeing the foundation's tables, the static names and the
+    // environment one record at a time was a fifth of a short run: the system takes the memory
+    // back. The sanitizer build still frees everything, so that what the engine leaves behind
+    // shows as a leak.
+#if defined(ZQ_ADDRESS_SANITIZER)
     QVEngineClose();
+#else
+    QVEngineCloseForExit();
+#endif
     QVScriptFinalize();
     QVSystemShutdown();
     QVSFinalize();
-    // The process ends next, and freeing the foundation's tables one record at a time was a
-    // sixth of a short run: the system takes the memory back. The sanitizer build still frees
-    // everything, so that what the engine leaves behind shows as a leak.
 #if defined(ZQ_ADDRESS_SANITIZER)
     QVFinalize();
 #endif

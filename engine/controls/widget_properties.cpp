@@ -126,8 +126,8 @@ QVNameRef QVPropertyNameOfId(uint32_t id) {
     for (uint16_t i = 0; i < kQVKeywordTableCounts[kQVKeywordTableFactor]; ++i) {
         if (table[i].keyword_class != kQVKeywordClassProperty || table[i].id != id) continue;
         QVNameRef name = nullptr;
-        if (!QVNameCreateWithNativeChars(table[i].text,
-                                         std::char_traits<char>::length(table[i].text), name))
+        if (!QVNameCreateWithNativeChars(table[i].Text(),
+                                         std::char_traits<char>::length(table[i].Text()), name))
             return nullptr;
         return name;
     }

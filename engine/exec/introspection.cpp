@@ -29,7 +29,7 @@ bool ListKeywords(uint16_t table, uint32_t keyword_class, QVStringRef& r_text) {
     const QVKeywordEntry* rows = kQVKeywordTables[table];
     for (uint16_t i = 0; i < kQVKeywordTableCounts[table]; ++i)
         if (rows[i].keyword_class == keyword_class &&
-            !QVListAppendNativeChars(list, rows[i].text, std::strlen(rows[i].text)))
+            !QVListAppendNativeChars(list, rows[i].Text(), std::strlen(rows[i].Text())))
             return false;
     return QVListCopyAsString(list, r_text);
 }

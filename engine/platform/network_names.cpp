@@ -19,8 +19,9 @@
 
 namespace {
 
+// The name is held in the row (the longest has 15 characters): the table needs no relocation.
 struct Service {
-    const char* name;
+    char name[16];
     uint16_t port;
 };
 

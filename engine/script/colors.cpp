@@ -12,8 +12,10 @@
 
 namespace {
 
+// The name is held in the row, not pointed to: the table is then constant data the loader
+// does not relocate at every start. The longest name has 21 characters.
 struct ColorName {
-    const char* name;
+    char name[22];
     uint8_t red;
     uint8_t green;
     uint8_t blue;

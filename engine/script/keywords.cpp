@@ -41,7 +41,7 @@ bool Fold(const char* text, uint32_t length, char* r_folded) {
 }
 
 const char* RowText(const QVKeywordEntry& row) {
-    return row.text;
+    return row.Text();
 }
 const char* ConstantName(const QVConstantEntry& row) {
     return row.name;

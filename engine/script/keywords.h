@@ -6,11 +6,16 @@
 
 #include <cstdint>
 
+// Every row's text, each ended by a zero byte. Rows hold offsets into it rather than pointers,
+// so the tables are constant data the loader has nothing to relocate in.
+extern const char kQVKeywordTexts[];
+
 // One row of a keyword table: lower-case native text, keyword class and id.
 struct QVKeywordEntry {
-    const char* text;
+    uint32_t text_offset;
     uint32_t keyword_class;
     uint16_t id;
+    const char* Text() const { return kQVKeywordTexts + text_offset; }
 };
 
 enum QVKeywordClass : uint32_t {

@@ -349,7 +349,11 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
     return gQVEngineStartup == nullptr || gQVEngineStartup(gQVDispatcher) == 0;
 }
 
-int32_t QVEngineClose(void) {
+namespace {
+
+// keep_tables leaves the static names and the environment to the process's end: they hold
+// only memory, which the system takes back.
+int32_t CloseEngine(bool keep_tables) {
     // 1-3: the backdrop, the pending messages, the extensions and the selection.
     if (!gQVNoUserInterface && gQVDisplay != nullptr) {
         gQVDisplay->DisableBackdrop(false);
@@ -439,7 +443,7 @@ int32_t QVEngineClose(void) {
     gQVWidgetEventManager = nullptr;
     QVCryptoGlobalsRelease();
     QVThemeRemove();
-    QVEngineReleaseEnvironment();
+    if (!keep_tables) QVEngineReleaseEnvironment();
     QVObjectGlobalsReset();
     // 12: the proxy script, every socket (last first), then the display.
     QVNetworkReleaseProxyScript();
@@ -452,7 +456,7 @@ int32_t QVEngineClose(void) {
     QVDateLocalesDestroy();
     QVEngineNamesDestroy();
     gQVDisplayMessageNames = {};
-    QVEngineReleaseStaticNames();
+    if (!keep_tables) QVEngineReleaseStaticNames();
     gQVSecureModeMask = 0;
     gQVNoFiles = false;
     gQVResultMode = kQVResultModePlain;
@@ -462,6 +466,16 @@ int32_t QVEngineClose(void) {
     int32_t exit_code = gQVExitCode;
     gQVExitCode = 0;
     return exit_code;
+}
+
+}  // namespace
+
+int32_t QVEngineClose(void) {
+    return CloseEngine(false);
+}
+
+int32_t QVEngineCloseForExit(void) {
+    return CloseEngine(true);
 }
 
 }  // extern "C"

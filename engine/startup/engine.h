@@ -35,6 +35,10 @@ void QVStandaloneModeInitialize(void);
 // Releases what QVEngineOpen made (also after a failed open) and answers the exit code (0
 // unless the quit command set one). The engine may open again afterwards.
 int32_t QVEngineClose(void);
+// As QVEngineClose, for a process about to end: every file, socket and object is closed as
+// there, but the static names and the environment array stay allocated (the engine may still
+// open again).
+int32_t QVEngineCloseForExit(void);
 
 // The stack file type for the program: "QVRDMSTK" exactly when the three characters after the
 // last "/" of its path are "zrq", else "ZorqRSTK".

@@ -303,8 +303,9 @@ std::string QVFieldListLabel(uint8_t style, int32_t number) {
 
 namespace {
 
+// The name is held in the row (the longest has 8 characters): the table needs no relocation.
 struct Entity {
-    const char* name;
+    char name[9];
     uint32_t codepoint;
 };
 

@@ -535,6 +535,34 @@ TEST_F(ValueCoreTest, LiteralsAreInternedOnce) {
     EXPECT_EQ(unique.get(), static_cast<QVValueRef>(a));
 }
 
+// A literal enters the uniquing table under the hash its string has: an equal string made
+// later, natively or from UTF-16 units, finds it there, whatever bytes the text holds.
+TEST_F(ValueCoreTest, AnEqualStringInternsToTheLiteral) {
+    const char* texts[] = {
+        "plain literal text",                     // longer than a string holds inline
+        "short",                                  // held inline
+        "euro \x80 and dagger \x86 in the text",  // bytes standing for units above 0xFF
+        "caf\xe9 na\xefve",                       // bytes standing for their own unit
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        QVStringRef literal = QVSTR(text);
+        ASSERT_NE(literal, nullptr);
+        size_t length = std::strlen(text);
+        std::u16string units;
+        for (size_t i = 0; i < length; ++i)
+            units += char16_t(QVNativeCharToUnicode(text[i]));
+        Owned<QVStringRef> native, wide;
+        ASSERT_TRUE(QVStringCreateWithNativeChars(text, length, native.out()));
+        ASSERT_TRUE(QVStringCreateUnicodeWithChars(units.data(), units.size(), wide.out()));
+        for (QVStringRef made : {native.get(), wide.get()}) {
+            Owned<QVValueRef> unique;
+            ASSERT_TRUE(QVValueInter(made, unique.out()));
+            EXPECT_EQ(unique.get(), static_cast<QVValueRef>(literal));
+        }
+    }
+}
+
 // ---- Custom values ----------------------------------------------------------------------
 
 struct Payload {

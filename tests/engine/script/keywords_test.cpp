@@ -16,15 +16,15 @@ TEST(KeywordTables, EveryTableIsSortedLowerCaseAndUnique) {
     for (uint16_t t = 0; t < kQVKeywordTableCount; ++t) {
         const QVKeywordEntry* rows = kQVKeywordTables[t];
         for (uint16_t i = 0; i < kQVKeywordTableCounts[t]; ++i) {
-            SCOPED_TRACE(testing::Message() << "table " << t << " row " << rows[i].text);
-            ASSERT_NE(rows[i].text[0], '\0');
-            for (const char* c = rows[i].text; *c != '\0'; ++c)
+            SCOPED_TRACE(testing::Message() << "table " << t << " row " << rows[i].Text());
+            ASSERT_NE(rows[i].Text()[0], '\0');
+            for (const char* c = rows[i].Text(); *c != '\0'; ++c)
                 EXPECT_FALSE(*c >= 'A' && *c <= 'Z');
             if (i > 0) {
                 // Byte order, as the search compares unsigned bytes.
-                EXPECT_LT(std::strcmp(rows[i - 1].text, rows[i].text), 0);
+                EXPECT_LT(std::strcmp(rows[i - 1].Text(), rows[i].Text()), 0);
             }
-            EXPECT_LE(std::strlen(rows[i].text), kQVKeywordLongestText);
+            EXPECT_LE(std::strlen(rows[i].Text()), kQVKeywordLongestText);
         }
     }
     for (uint16_t i = 1; i < kQVConstantTableCount; ++i)

@@ -353,6 +353,30 @@ TEST_F(EngineTest, CloseAnswersTheExitCode) {
 
 // The back script's entry holds a handle: the stack deleted with the dispatcher leaves it
 // empty, and purging it afterwards touches nothing freed (AddressSanitizer checks).
+// Closing for the process's end closes everything a close does, the globals with it, but
+// keeps the static names and the environment: a later open replaces the environment, and a
+// plain close then releases both.
+TEST_F(EngineTest, CloseForExitKeepsOnlyTheNamesAndTheEnvironment) {
+    ASSERT_TRUE(Open({"ZQ_KEPT=one"}));
+    QVNameRef msg = gQVNameMsg;
+    ASSERT_NE(msg, nullptr);
+    gQVExitCode = 4;
+    open_ = false;
+    EXPECT_EQ(QVEngineCloseForExit(), 4);
+    EXPECT_EQ(gQVDispatcher, nullptr);
+    EXPECT_EQ(gQVClipboard, nullptr);
+    EXPECT_EQ(Global("ZQ_KEPT"), "(none)");
+    EXPECT_EQ(gQVNameMsg, msg);
+    EXPECT_EQ(Entry("ZQ_KEPT"), "one");
+    ASSERT_TRUE(Open({"ZQ_KEPT=two"}));
+    EXPECT_EQ(gQVNameMsg, msg);
+    EXPECT_EQ(Entry("ZQ_KEPT"), "two");
+    EXPECT_EQ(Global("ZQ_KEPT"), "two");
+    EXPECT_EQ(Close(), 0);
+    EXPECT_EQ(gQVNameMsg, nullptr);
+    EXPECT_EQ(gQVEnvironment, nullptr);
+}
+
 TEST_F(EngineTest, ABackScriptOfAStackClosedWithTheEngine) {
     ASSERT_TRUE(Open({}));
     QVStack* stack = nullptr;

@@ -82,12 +82,12 @@ TEST(FunctionCatalogue, EveryFunctionWordBuildsTheNodeOfItsRow) {
         seen.insert(id);
         std::unique_ptr<QVExpression> node(QVNewFunction(id));
         if (no_node.count(id) != 0) {
-            EXPECT_EQ(node, nullptr) << rows[i].text;
+            EXPECT_EQ(node, nullptr) << rows[i].Text();
             continue;
         }
-        ASSERT_NE(node, nullptr) << rows[i].text;
-        ASSERT_EQ(forms.count(id), 1u) << rows[i].text;
-        EXPECT_TRUE(FormClasses().at(forms[id])(node.get())) << rows[i].text << " " << forms[id];
+        ASSERT_NE(node, nullptr) << rows[i].Text();
+        ASSERT_EQ(forms.count(id), 1u) << rows[i].Text();
+        EXPECT_TRUE(FormClasses().at(forms[id])(node.get())) << rows[i].Text() << " " << forms[id];
         auto function = dynamic_cast<QVFunction*>(node.get());
         ASSERT_NE(function, nullptr);
         EXPECT_EQ(function->GetRow().id, id);
