@@ -477,8 +477,11 @@ QVIOStatus QVObject::SaveExtendedDataNoClassBlock(QVObjectOutputStream& stream, 
 
 // ---- Loading --------------------------------------------------------------------------------
 
-QVIOStatus QVObject::LoadAppearance(QVIORecordReader& stream, bool unicode,
-                                    const QVStackReadState& state, uint16_t& r_additional) {
+// Inline in the one loader that reads it, so the reader's window stays in registers.
+[[gnu::always_inline]] inline QVIOStatus QVObject::LoadAppearance(QVIORecordReader& stream,
+                                                                  bool unicode,
+                                                                  const QVStackReadState& state,
+                                                                  uint16_t& r_additional) {
     FreeAppearance();
     uint16_t mask, count;
     QV_TRY(stream.Read(mask));
