@@ -2022,11 +2022,13 @@ void QVButton::UpgradeOldLayout() {
 QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
     bool unicode = version >= kUnicodeVersion;
     bool from_mac = x_state.translate_from_mac;
-    QV_TRY_IO(QVObject::Load(stream, version, x_state));
+    // One reader across the common record and the button's own fields.
+    QVIORecordReader record(stream);
+    QV_TRY_IO(LoadRecord(record, version, x_state));
     if (version <= kOldIconsVersion) {
         uint32_t icon, hilited = 0;
-        QV_TRY_IO(QVIOReadInteger(icon, stream));
-        if ((flags_ & kQVButtonFlagHasIcons) != 0) QV_TRY_IO(QVIOReadInteger(hilited, stream));
+        QV_TRY_IO(record.Read(icon));
+        if ((flags_ & kQVButtonFlagHasIcons) != 0) QV_TRY_IO(record.Read(hilited));
         if ((icon != 0 || hilited != 0) && EnsureIcons() == nullptr) return kQVIOStatusError;
         if (icons_ != nullptr) {
             icons_->ids[kQVButtonIconIcon] = icon;
@@ -2037,19 +2039,18 @@ QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
         if (EnsureIcons() == nullptr) return kQVIOStatusError;
         CloseShownIcon();
         for (uint32_t i = 0; i < 5; ++i)
-            QV_TRY_IO(QVIOReadInteger(icons_->ids[i], stream));
+            QV_TRY_IO(record.Read(icons_->ids[i]));
     }
     if ((flags_ & kQVButtonFlagHasLabel) != 0) {
         ReleaseIfAny(label_);
         label_ = nullptr;
-        QV_TRY_IO(QVIOReadString(label_, stream, unicode, 2, from_mac));
+        QV_TRY_IO(record.ReadString(label_, unicode, 2, from_mac));
     }
-    if ((flags_ & kQVButtonFlagHasLabelWidth) != 0)
-        QV_TRY_IO(QVIOReadInteger(label_width_, stream));
+    if ((flags_ & kQVButtonFlagHasLabelWidth) != 0) QV_TRY_IO(record.Read(label_width_));
     if ((flags_ & kQVButtonFlagDefaultMargins) == 0) {
         for (int16_t* margin : {&left_margin_, &right_margin_, &top_margin_, &bottom_margin_}) {
             uint16_t value;
-            QV_TRY_IO(QVIOReadInteger(value, stream));
+            QV_TRY_IO(record.Read(value));
             *margin = int16_t(value);
         }
         if (left_margin_ == kDefaultMargin && right_margin_ == kDefaultMargin &&
@@ -2058,42 +2059,42 @@ QVIOStatus QVButton::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
     }
     ReleaseIfAny(menu_name_);
     menu_name_ = nullptr;
-    QV_TRY_IO(QVIOReadName(menu_name_, stream, unicode, 2, from_mac));
+    QV_TRY_IO(record.ReadName(menu_name_, unicode, 2, from_mac));
     if ((flags_ & kQVButtonFlagHasMenuText) != 0) {
         QVAutoStringRef text;
-        QV_TRY_IO(QVIOReadString(text.Out(), stream, unicode, 2, from_mac));
+        QV_TRY_IO(record.ReadString(text.Out(), unicode, 2, from_mac));
         ReleaseIfAny(menu_text_);
         menu_text_ = text.Take();
     }
     uint8_t byte;
-    QV_TRY_IO(QVIOReadInteger(byte, stream));
+    QV_TRY_IO(record.Read(byte));
     family_ = byte >> 4;
     menu_mouse_button_ = byte & 0xF;
-    QV_TRY_IO(QVIOReadInteger(byte, stream));
+    QV_TRY_IO(record.Read(byte));
     menu_mode_ = byte > 5 ? uint8_t(byte + 1) : byte;
     bool has_menu =
         (menu_name_ != nullptr && !QVNameIsEmpty(menu_name_)) || !QVStringIsEmpty(GetMenuText());
     if ((menu_mode_ == kMenuModeTabbed || menu_mode_ == kMenuModeOption) && has_menu)
-        QV_TRY_IO(QVIOReadInteger(menu_history_, stream));
-    if ((flags_ & kQVButtonFlagHasMenuLines) != 0) QV_TRY_IO(QVIOReadInteger(menu_lines_, stream));
+        QV_TRY_IO(record.Read(menu_history_));
+    if ((flags_ & kQVButtonFlagHasMenuLines) != 0) QV_TRY_IO(record.Read(menu_lines_));
     ReleaseIfAny(accelerator_text_);
     accelerator_text_ = nullptr;
-    QV_TRY_IO(QVIOReadString(accelerator_text_, stream, unicode, 2, from_mac));
-    QV_TRY_IO(QVIOReadInteger(accelerator_key_, stream));
+    QV_TRY_IO(record.ReadString(accelerator_text_, unicode, 2, from_mac));
+    QV_TRY_IO(record.Read(accelerator_key_));
     if (accelerator_key_ != 0 && accelerator_key_ < 256 && from_mac)
         accelerator_key_ = QVMacToNativeTable[accelerator_key_];
-    QV_TRY_IO(QVIOReadInteger(accelerator_modifiers_, stream));
-    QV_TRY_IO(QVIOReadInteger(mnemonic_, stream));
+    QV_TRY_IO(record.Read(accelerator_modifiers_));
+    QV_TRY_IO(record.Read(mnemonic_));
     if (version <= kOldLayoutVersion) UpgradeOldLayout();
-    QV_TRY_IO(LoadPropertySets(stream, version, x_state));
+    QV_TRY_IO(LoadPropertySets(record, version, x_state));
     FreeCardData();
     for (;;) {
-        QV_TRY_IO(QVIOReadInteger(byte, stream));
-        if (byte != kQVRecordTagButtonCardData) return QVIOPutBackField(byte, stream);
+        QV_TRY_IO(record.Read(byte));
+        if (byte != kQVRecordTagButtonCardData) return record.PutBack(byte);
         auto node = new (std::nothrow) QVCardData;
         if (node == nullptr) return kQVIOStatusError;
         QVRingListAppend(node, card_data_);
-        QV_TRY_IO(node->Load(stream, nullptr, true, version, x_state));
+        QV_TRY_IO(node->Load(record.Handle(), nullptr, true, version, x_state));
     }
 }
 

@@ -75,24 +75,29 @@ QVIOStatus QVCard::LoadExtendedData(QVObjectInputStream& stream, uint32_t versio
 }
 
 QVIOStatus QVCard::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
-    QVIOStatus status = QVObject::Load(stream, version, x_state);
+    // One reader across the common record and the pointers' records after it.
+    QVIORecordReader record(stream);
+    QVIOStatus status = LoadRecord(record, version, x_state);
     if (status != kQVIOStatusOk) return status;
     if (version < kOpaqueCardsBefore) {
         flags_ |= kQVObjectFlagOpaque;
         ink_ = kCopyInk;
     }
     rect_.y = 0;
-    if ((status = LoadPropertySets(stream, version, x_state)) != kQVIOStatusOk) return status;
+    if ((status = LoadPropertySets(record, version, x_state)) != kQVIOStatusOk) return status;
     for (;;) {
         uint8_t tag;
-        if ((status = QVIOReadInteger(tag, stream)) != kQVIOStatusOk) return status;
-        if (tag != kQVRecordTagObjectPointer) return QVIOPutBackField(tag, stream);
+        if ((status = record.Read(tag)) != kQVIOStatusOk) return status;
+        if (tag != kQVRecordTagObjectPointer) return record.PutBack(tag);
         auto pointer = new (std::nothrow) QVObjectPointer;
         if (pointer == nullptr) return kQVIOStatusError;
-        if ((status = pointer->Load(stream)) != kQVIOStatusOk) {
+        // As the pointer's own Load reads it.
+        uint32_t id;
+        if ((status = record.Read(id)) != kQVIOStatusOk) {
             delete pointer;
             return status;
         }
+        pointer->SetId(id);
         pointer->SetOwner(this);
         no_group_pointers_ = false;
         QVRingListAppend(pointer, pointers_);

@@ -708,3 +708,44 @@ void QVMapMacToNative(char* bytes, uint32_t length) {
 }
 
 }  // extern "C"
+
+QVIOStatus QVIORecordReader::ReadSlow(void* out, uint32_t count) {
+    // After a read of the handle's own the window is taken up again first.
+    if (end_ == nullptr) {
+        Begin();
+        if (TakeField(out, count)) return kQVIOStatusOk;
+    }
+    End();
+    QVIOStatus status = QVIOReadExact(out, count, handle_);
+    Begin();
+    return status;
+}
+
+QVIOStatus QVIORecordReader::ReadUInt16RunSlow(uint16_t* r_values, uint32_t count) {
+    if (end_ == nullptr) {
+        Begin();
+        if (Take(r_values, 2 * count)) {
+            if (swap_)
+                for (uint32_t i = 0; i < count; ++i)
+                    r_values[i] = __builtin_bswap16(r_values[i]);
+            return kQVIOStatusOk;
+        }
+    }
+    End();
+    QVIOStatus status = QVIOReadUInt16Run(r_values, count, handle_);
+    Begin();
+    return status;
+}
+
+QVIOStatus QVIORecordReader::PutBackSlow(uint8_t byte) {
+    End();
+    QVIOStatus status = QVIOPutBackField(byte, handle_);
+    Begin();
+    return status;
+}
+
+QVIOStatus QVIORecordReader::ReadNameSlow(QVNameRef& r_name, uint32_t length) {
+    QVAutoStringRef text;
+    QV_TRY_IO(QVIOReadUTF8String(text.Out(), length, Handle()));
+    return QVNameCreate(text, r_name) ? kQVIOStatusOk : kQVIOStatusError;
+}

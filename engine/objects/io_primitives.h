@@ -210,3 +210,186 @@ private:
     uint8_t bytes_[64];
     uint32_t count_ = 0;
 };
+
+// The reads above for one record at a time: the handle's buffered bytes are taken once, the
+// fields move through them from locals, and the position goes back to the handle at the
+// record's end (or before the handle is used on its own). A field the window does not hold
+// takes the handle's full path, with the same result and status; so does every field while an
+// abort is asked for when the record starts. Values stay untouched on failure.
+class QVIORecordReader {
+public:
+    explicit QVIORecordReader(QVIOHandle* handle) : handle_(handle) { Begin(); }
+    ~QVIORecordReader() { End(); }
+    QVIORecordReader(const QVIORecordReader&) = delete;
+    QVIORecordReader& operator=(const QVIORecordReader&) = delete;
+
+    // The handle at the reader's position, for a read of its own; the reader takes the window
+    // up again at its next field.
+    QVIOHandle* Handle() {
+        End();
+        return handle_;
+    }
+
+    template <typename T>
+    [[nodiscard]] QVIOStatus Read(T& r_value) {
+        static_assert(std::is_integral_v<T> && sizeof(T) <= 4);
+        using U = std::make_unsigned_t<T>;
+        U bits;
+        if (!Take(&bits, sizeof bits)) [[unlikely]] {
+            QVIOStatus status = ReadSlow(&bits, sizeof bits);
+            if (status != kQVIOStatusOk) return status;
+        }
+        if constexpr (sizeof bits == 2) {
+            if (swap_) bits = __builtin_bswap16(bits);
+        } else if constexpr (sizeof bits == 4) {
+            if (swap_) bits = __builtin_bswap32(bits);
+        }
+        r_value = T(bits);
+        return kQVIOStatusOk;
+    }
+
+    // N 16-bit fields, as QVIOReadUInt16Fields reads them.
+    template <uint32_t N>
+    [[nodiscard]] QVIOStatus ReadUInt16Fields(uint16_t (&r_values)[N]) {
+        if (!Take(r_values, 2 * N)) [[unlikely]]
+            return ReadUInt16RunSlow(r_values, N);
+        if (swap_)
+            for (uint32_t i = 0; i < N; ++i)
+                r_values[i] = __builtin_bswap16(r_values[i]);
+        return kQVIOStatusOk;
+    }
+
+    // A compact length, as QVIOReadLength reads it.
+    [[nodiscard]] QVIOStatus ReadLength(uint32_t& r_length) {
+        uint16_t first, second;
+        QVIOStatus status = Read(first);
+        if (status != kQVIOStatusOk) return status;
+        if ((first & 0x8000) == 0) {
+            r_length = first;
+            return kQVIOStatusOk;
+        }
+        if ((status = Read(second)) != kQVIOStatusOk) return status;
+        r_length = uint32_t(second) << 15 | (first & 0x7FFF);
+        return kQVIOStatusOk;
+    }
+
+    // A colour, as QVIOReadColor reads it.
+    [[nodiscard]] QVIOStatus ReadColor(QVColor& r_color) {
+        QVColor color;
+        QVIOStatus status;
+        if ((status = Read(color.red)) != kQVIOStatusOk ||
+            (status = Read(color.green)) != kQVIOStatusOk ||
+            (status = Read(color.blue)) != kQVIOStatusOk)
+            return status;
+        r_color = color;
+        return kQVIOStatusOk;
+    }
+
+    // A string and a name, as QVIOReadString and QVIOReadName read them: the empty one of the
+    // Unicode form, which most records hold, without the handle.
+    [[nodiscard]] QVIOStatus ReadString(QVStringRef& r_string, bool unicode, uint32_t width,
+                                        bool from_mac) {
+        if (!unicode) return QVIOReadString(r_string, Handle(), false, width, from_mac);
+        uint32_t length;
+        QVIOStatus status = ReadLength(length);
+        if (status != kQVIOStatusOk) return status;
+        if (length == 0) {
+            r_string = QVValueRetain(kQVEmptyString);
+            return kQVIOStatusOk;
+        }
+        return QVIOReadUTF8String(r_string, length, Handle());
+    }
+    [[nodiscard]] QVIOStatus ReadName(QVNameRef& r_name, bool unicode, uint32_t width,
+                                      bool from_mac) {
+        if (!unicode || kQVEmptyName == nullptr)
+            return QVIOReadName(r_name, Handle(), unicode, width, from_mac);
+        uint32_t length;
+        QVIOStatus status = ReadLength(length);
+        if (status != kQVIOStatusOk) return status;
+        if (length == 0) {
+            r_name = QVValueRetain(kQVEmptyName);
+            return kQVIOStatusOk;
+        }
+        return ReadNameSlow(r_name, length);
+    }
+
+    // The byte just read given back, as QVIOPutBackField gives it.
+    [[nodiscard]] QVIOStatus PutBack(uint8_t byte) {
+        if (at_ != start_) [[likely]] {
+            at_ -= 1;
+            // The handle still learns that it was read.
+            moved_ = true;
+            return kQVIOStatusOk;
+        }
+        return PutBackSlow(byte);
+    }
+
+    // The next byte, left to be read, where the window holds it; false where it does not.
+    [[nodiscard]] bool Peek(uint8_t& r_byte) const {
+        if (at_ == end_) return false;
+        r_byte = *at_;
+        return true;
+    }
+
+private:
+    bool Take(void* out, uint32_t count) {
+        if (size_t(end_ - at_) < count) return false;
+        std::memcpy(out, at_, count);
+        at_ += count;
+        return true;
+    }
+    // The same for the widths of the integers, of a count not known where it is compiled.
+    bool TakeField(void* out, uint32_t count) {
+        switch (count) {
+            case 1:
+                return Take(out, 1);
+            case 2:
+                return Take(out, 2);
+            case 4:
+                return Take(out, 4);
+            default:
+                return Take(out, count);
+        }
+    }
+    void Begin() {
+        start_ = at_ = end_ = nullptr;
+        buffered_ = nullptr;
+        memory_ = nullptr;
+        moved_ = false;
+        swap_ = gQVSwapBytes;
+        // With an abort asked for, the window stays empty and every field takes the full path,
+        // which reports it.
+        if (handle_ == nullptr || gQVAbortRequested.load(std::memory_order_relaxed)) return;
+        if ((buffered_ = handle_->AsBuffered()) != nullptr) {
+            if (!buffered_->BeginReadWindow(start_, end_)) buffered_ = nullptr;
+        } else if ((memory_ = handle_->AsMemory()) != nullptr) {
+            if (!memory_->BeginReadWindow(start_, end_)) memory_ = nullptr;
+        }
+        if (buffered_ == nullptr && memory_ == nullptr) start_ = end_ = nullptr;
+        at_ = start_;
+    }
+    void End() {
+        if (at_ != start_ || moved_) {
+            if (buffered_ != nullptr)
+                buffered_->EndReadWindow(at_);
+            else
+                memory_->EndReadWindow(at_);
+        }
+        start_ = at_ = end_ = nullptr;
+        moved_ = false;
+    }
+    [[nodiscard]] QVIOStatus ReadSlow(void* out, uint32_t count);
+    [[nodiscard]] QVIOStatus ReadUInt16RunSlow(uint16_t* r_values, uint32_t count);
+    [[nodiscard]] QVIOStatus PutBackSlow(uint8_t byte);
+    [[nodiscard]] QVIOStatus ReadNameSlow(QVNameRef& r_name, uint32_t length);
+
+    QVIOHandle* handle_;
+    QVBufferedIOHandle* buffered_ = nullptr;
+    QVMemoryIOHandle* memory_ = nullptr;
+    const uint8_t* start_ = nullptr;
+    const uint8_t* at_ = nullptr;
+    const uint8_t* end_ = nullptr;
+    bool swap_ = false;
+    // A byte was read and given back: the window's end still reports a read.
+    bool moved_ = false;
+};

@@ -26,6 +26,7 @@ class QVHandler;
 class QVHandlerList;
 class QVObjectHandle;
 class QVObjectInputStream;
+class QVIORecordReader;
 class QVObjectOutputStream;
 class QVObjectVisitor;
 class QVParameter;
@@ -294,6 +295,9 @@ public:
                                                       uint32_t part_id, uint32_t version);
     [[nodiscard]] virtual QVIOStatus Load(QVIOHandle* stream, uint32_t version,
                                           QVStackReadState& x_state);
+    // The same through a reader that the class's own fields go on with.
+    [[nodiscard]] QVIOStatus LoadRecord(QVIORecordReader& record, uint32_t version,
+                                        QVStackReadState& x_state);
     // Reads the base block from the length left of the extended data.
     [[nodiscard]] virtual QVIOStatus LoadExtendedData(QVObjectInputStream& stream, uint32_t version,
                                                       uint32_t length);
@@ -492,6 +496,10 @@ public:
     // form. Loading reads records while the next byte is 24 and gives the other byte back.
     [[nodiscard]] QVIOStatus SavePropertySets(QVIOHandle* stream, uint32_t version) const;
     [[nodiscard]] QVIOStatus LoadPropertySets(QVIOHandle* stream, uint32_t version,
+                                              const QVStackReadState& state);
+    // The same within a record read through a reader: a next byte other than 24 is left in
+    // place without the handle.
+    [[nodiscard]] QVIOStatus LoadPropertySets(QVIORecordReader& record, uint32_t version,
                                               const QVStackReadState& state);
     // Below 7000: the default set inside the common record, in the legacy array form.
     [[nodiscard]] QVIOStatus SaveDefaultPropertySetLegacy(QVIOHandle* stream) const;
@@ -974,7 +982,7 @@ private:
     [[nodiscard]] QVIOStatus LoadExtendedArea(QVIOHandle* stream, uint32_t version,
                                               QVStackReadState& x_state);
     [[nodiscard]] QVIOStatus SaveAppearance(QVIOHandle* stream, bool unicode) const;
-    [[nodiscard]] QVIOStatus LoadAppearance(QVIOHandle* stream, bool unicode,
+    [[nodiscard]] QVIOStatus LoadAppearance(QVIORecordReader& stream, bool unicode,
                                             const QVStackReadState& state, uint16_t& r_additional);
 
     // Set once the handle was cleared: none is made again.

@@ -477,12 +477,15 @@ QVIOStatus QVObject::SaveExtendedDataNoClassBlock(QVObjectOutputStream& stream, 
 
 // ---- Loading --------------------------------------------------------------------------------
 
-QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, const QVStackReadState& state,
-                                    uint16_t& r_additional) {
+// Inline in the one loader that reads it, so the reader's window stays in registers.
+[[gnu::always_inline]] inline QVIOStatus QVObject::LoadAppearance(QVIORecordReader& stream,
+                                                                  bool unicode,
+                                                                  const QVStackReadState& state,
+                                                                  uint16_t& r_additional) {
     FreeAppearance();
     uint16_t mask, count;
-    QV_TRY(QVIOReadInteger(mask, stream));
-    QV_TRY(QVIOReadInteger(count, stream));
+    QV_TRY(stream.Read(mask));
+    QV_TRY(stream.Read(count));
     if (HoldsRecordColorTable()) {
         // The class's table: the colours in order, their names unused.
         QVColor* table = count != 0 ? new (std::nothrow) QVColor[count] : nullptr;
@@ -490,9 +493,10 @@ QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, const QVSt
         QVIOStatus status = kQVIOStatusOk;
         for (uint32_t i = 0; i < count && status == kQVIOStatusOk; ++i) {
             QVAutoStringRef name;
-            status = QVIOReadColor(table[i], stream);
+            status = stream.ReadColor(table[i]);
             if (status == kQVIOStatusOk)
-                status = QVIOReadString(name.Out(), stream, unicode, 2, state.translate_from_mac);
+                status = QVIOReadString(name.Out(), stream.Handle(), unicode, 2,
+                                        state.translate_from_mac);
         }
         if (status != kQVIOStatusOk) {
             delete[] table;
@@ -509,63 +513,71 @@ QVIOStatus QVObject::LoadAppearance(QVIOHandle* stream, bool unicode, const QVSt
         uint32_t index = uint32_t(__builtin_ctz(bits));
         QVColor color;
         QVAutoStringRef name;
-        QV_TRY(QVIOReadColor(color, stream));
-        QV_TRY(QVIOReadString(name.Out(), stream, unicode, 2, state.translate_from_mac));
+        QV_TRY(stream.ReadColor(color));
+        QV_TRY(QVIOReadString(name.Out(), stream.Handle(), unicode, 2, state.translate_from_mac));
         if (!SetColor(index, color, QVStringIsEmpty(name) ? nullptr : name.Get()))
             return kQVIOStatusError;
     }
-    QV_TRY(QVIOReadInteger(r_additional, stream));
+    QV_TRY(stream.Read(r_additional));
     uint32_t patterns = r_additional & kQVRecordPatternCount;
     if (patterns != uint32_t(CountBits(uint32_t(mask >> 8)))) return kQVIOStatusError;
     for (uint32_t bits = (mask >> 8) & 0xFFu; bits != 0; bits &= bits - 1) {
         uint32_t index = uint32_t(__builtin_ctz(bits));
         uint32_t image_id;
-        QV_TRY(QVIOReadInteger(image_id, stream));
+        QV_TRY(stream.Read(image_id));
         if (!SetPatternId(index, image_id)) return kQVIOStatusError;
     }
     return kQVIOStatusOk;
 }
 
 QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
+    // The record's fields move through the handle's buffer from here; the position goes back at
+    // the record's end, or before a read of the handle's own.
+    QVIORecordReader record(stream);
+    return LoadRecord(record, version, x_state);
+}
+
+QVIOStatus QVObject::LoadRecord(QVIORecordReader& record, uint32_t version,
+                                QVStackReadState& x_state) {
     bool unicode = version >= kUnicodeVersion;
     bool from_mac = x_state.translate_from_mac;
-    QV_TRY(QVIOReadInteger(id_, stream));
+    QV_TRY(record.Read(id_));
     if (!unicode) {
         QVAutoNameRef name;
-        QV_TRY(QVIOReadName(name.Out(), stream, false, 2, from_mac));
+        QV_TRY(QVIOReadName(name.Out(), record.Handle(), false, 2, from_mac));
         SetName(name);
     } else {
         uint32_t length;
-        QV_TRY(QVIOReadLength(length, stream));
+        QV_TRY(record.ReadLength(length));
         // Most objects have no name, and an object just made already holds the empty one:
         // nothing is made or retained for them.
         if (length != 0 || kQVEmptyName == nullptr) {
             QVAutoStringRef text;
             QVAutoNameRef name;
-            QV_TRY(QVIOReadUTF8String(text.Out(), length, stream));
+            QV_TRY(QVIOReadUTF8String(text.Out(), length, record.Handle()));
             if (!QVNameCreate(text, name.Out())) return kQVIOStatusError;
             SetName(name);
         } else if (name_ != kQVEmptyName) {
             SetName(kQVEmptyName);
         }
     }
-    QV_TRY(QVIOReadInteger(flags_, stream));
+    QV_TRY(record.Read(flags_));
 
     bool has_font_index = false;
     uint16_t font_index = 0;
     if ((flags_ & kQVObjectFlagWritingTextAttributes) != 0) {
         text_bits_ |= kQVObjectTextOwnAny;
         if (version >= kFontIndexVersion) {
-            QV_TRY(QVIOReadInteger(font_index, stream));
-            QV_TRY(QVIOReadInteger(text_height_, stream));
+            QV_TRY(record.Read(font_index));
+            QV_TRY(record.Read(text_height_));
             has_font_index = true;
         } else {
             QVAutoNameRef font;
             uint16_t size, style;
-            QV_TRY(QVIOReadName(font.Out(), stream, false, 2, from_mac));
-            QV_TRY(QVIOReadInteger(text_height_, stream));
-            QV_TRY(QVIOReadInteger(size, stream));
-            QV_TRY(QVIOReadInteger(style, stream));
+            QV_TRY(QVIOReadName(font.Out(), record.Handle(), false, 2, from_mac));
+            QV_TRY(record.Read(text_height_));
+            QV_TRY(record.Read(size));
+            QV_TRY(record.Read(style));
             if (!SetTextAttributes(font, size, style)) return kQVIOStatusError;
         }
     } else {
@@ -575,47 +587,47 @@ QVIOStatus QVObject::Load(QVIOHandle* stream, uint32_t version, QVStackReadState
     }
     if ((flags_ & kQVObjectFlagWritingScript) != 0) {
         QVAutoStringRef script;
-        QV_TRY(QVIOReadString(script.Out(), stream, unicode, 2, from_mac));
+        QV_TRY(QVIOReadString(script.Out(), record.Handle(), unicode, 2, from_mac));
         if (QVStringIsEmpty(script)) flags_ &= ~kQVObjectFlagWritingScript;
         SetScriptString(script);
         HideScript(this);
     }
     uint16_t additional;
-    QV_TRY(LoadAppearance(stream, unicode, x_state, additional));
+    QV_TRY(LoadAppearance(record, unicode, x_state, additional));
     uint16_t rect[4];
-    QV_TRY(QVIOReadUInt16Fields(rect, stream));
+    QV_TRY(record.ReadUInt16Fields(rect));
     rect_.x = int16_t(rect[0]);
     rect_.y = int16_t(rect[1]);
     rect_.width = rect[2];
     rect_.height = rect[3];
     if (!unicode && (additional & kQVRecordPropertySets) != 0)
-        QV_TRY(LoadDefaultPropertySetLegacy(stream, x_state));
-    if ((additional & kQVRecordBorderWidth) != 0) QV_TRY(QVIOReadInteger(border_width_, stream));
-    if ((additional & kQVRecordShadowOffset) != 0) QV_TRY(QVIOReadInteger(shadow_offset_, stream));
+        QV_TRY(LoadDefaultPropertySetLegacy(record.Handle(), x_state));
+    if ((additional & kQVRecordBorderWidth) != 0) QV_TRY(record.Read(border_width_));
+    if ((additional & kQVRecordShadowOffset) != 0) QV_TRY(record.Read(shadow_offset_));
     if ((additional & kQVRecordToolTip) != 0) {
         QVAutoStringRef tip;
-        QV_TRY(ReadToolTip(tip.Out(), stream, version, from_mac));
+        QV_TRY(ReadToolTip(tip.Out(), record.Handle(), version, from_mac));
         if (tool_tip_ != nullptr) QVValueRelease(tool_tip_);
         tool_tip_ = tip.Take();
     }
-    if ((additional & kQVRecordAltId) != 0) QV_TRY(QVIOReadInteger(alt_id_, stream));
-    if ((additional & kQVRecordInk) != 0) QV_TRY(QVIOReadInteger(ink_, stream));
+    if ((additional & kQVRecordAltId) != 0) QV_TRY(record.Read(alt_id_));
+    if ((additional & kQVRecordInk) != 0) QV_TRY(record.Read(ink_));
     extra_flags_ =
         uint8_t(extra_flags_ & ~(kQVObjectExtraCantSelect | kQVObjectExtraHideFocusBorder));
     if ((additional & kQVRecordCantSelect) != 0) extra_flags_ |= kQVObjectExtraCantSelect;
     if ((additional & kQVRecordHideFocusBorder) != 0) extra_flags_ |= kQVObjectExtraHideFocusBorder;
     if ((additional & kQVRecordExtendedArea) != 0) {
-        QV_TRY(LoadExtendedArea(stream, version, x_state));
+        QV_TRY(LoadExtendedArea(record.Handle(), version, x_state));
     } else if ((additional & kQVRecordScriptAtEnd) != 0) {
         QVAutoStringRef script;
-        QV_TRY(QVIOReadString(script.Out(), stream, false, 4, from_mac));
+        QV_TRY(QVIOReadString(script.Out(), record.Handle(), false, 4, from_mac));
         SetScriptString(script);
         HideScript(this);
     }
-    if ((additional & kQVRecordOpacity) != 0) QV_TRY(QVIOReadInteger(opacity_, stream));
+    if ((additional & kQVRecordOpacity) != 0) QV_TRY(record.Read(opacity_));
     if (version >= kCheckByteVersion) {
         uint8_t check;
-        QV_TRY(QVIOReadInteger(check, stream));
+        QV_TRY(record.Read(check));
     }
     if (!has_font_index) {
         flags_ &= ~kQVObjectFlagWritingTextAttributes;

@@ -72,6 +72,14 @@ QVIOStatus QVObject::SavePropertySets(QVIOHandle* stream, uint32_t version) cons
     return kQVIOStatusOk;
 }
 
+QVIOStatus QVObject::LoadPropertySets(QVIORecordReader& record, uint32_t version,
+                                      const QVStackReadState& state) {
+    // Most records have none: their next byte is read by the record's own loop.
+    uint8_t next;
+    if (record.Peek(next) && next != kQVRecordTagPropertySet) return kQVIOStatusOk;
+    return LoadPropertySets(record.Handle(), version, state);
+}
+
 QVIOStatus QVObject::LoadPropertySets(QVIOHandle* stream, uint32_t version,
                                       const QVStackReadState& state) {
     bool unicode = version >= kUnicodeVersion;

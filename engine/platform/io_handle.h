@@ -100,6 +100,19 @@ public:
         exhausted_ = false;
         return true;
     }
+    // The bytes from the position to the end, for a reader that moves through them itself and
+    // then gives back where it stopped (EndReadWindow); false where reads need their full path.
+    [[nodiscard]] bool BeginReadWindow(const uint8_t*& r_at, const uint8_t*& r_end) const {
+        if (position_ > length_) return false;
+        r_at = buffer_ + position_;
+        r_end = buffer_ + length_;
+        return true;
+    }
+    // Where such a reader stopped, after reading at least one byte of the window.
+    void EndReadWindow(const uint8_t* at) {
+        position_ = uint64_t(at - buffer_);
+        exhausted_ = false;
+    }
     [[nodiscard]] bool WriteSpan(const void* in, uint32_t count) {
         if (!writable_ || position_ > capacity_ || count > capacity_ - position_) return false;
         if (count != 0) std::memcpy(buffer_ + position_, in, count);
@@ -171,6 +184,19 @@ public:
         at_ += count;
         exhausted_ = false;
         return true;
+    }
+    // The bytes buffered from the position on, for a reader that moves through them itself and
+    // then gives back where it stopped (EndReadWindow); false where reads need their full path.
+    [[nodiscard]] bool BeginReadWindow(const uint8_t*& r_at, const uint8_t*& r_end) const {
+        if (dirty_ || at_ > fill_) return false;
+        r_at = buffer_ + at_;
+        r_end = buffer_ + fill_;
+        return true;
+    }
+    // Where such a reader stopped, after reading at least one byte of the window.
+    void EndReadWindow(const uint8_t* at) {
+        at_ = uint32_t(at - buffer_);
+        exhausted_ = false;
     }
     [[nodiscard]] bool WriteSpan(const void* in, uint32_t count) {
         // Dirty only while nothing failed.

@@ -174,24 +174,27 @@ QVIOStatus QVField::LoadExtendedData(QVObjectInputStream& stream, uint32_t versi
 }
 
 QVIOStatus QVField::Load(QVIOHandle* stream, uint32_t version, QVStackReadState& x_state) {
-    QV_TRY_IO(QVObject::Load(stream, version, x_state));
+    // One reader across the common record and the field's own fields.
+    QVIORecordReader record(stream);
+    QV_TRY_IO(LoadRecord(record, version, x_state));
     for (int16_t* margin : {&left_margin_, &right_margin_, &top_margin_, &bottom_margin_}) {
         uint16_t value;
-        QV_TRY_IO(QVIOReadInteger(value, stream));
+        QV_TRY_IO(record.Read(value));
         *margin = int16_t(value);
     }
     uint16_t indent;
-    QV_TRY_IO(QVIOReadInteger(indent, stream));
+    QV_TRY_IO(record.Read(indent));
     first_indent_ = int16_t(indent);
     if ((flags_ & kQVFieldFlagTabStops) != 0) {
         uint16_t count;
-        QV_TRY_IO(QVIOReadInteger(count, stream));
+        QV_TRY_IO(record.Read(count));
         // Never more stops than the record has bytes for.
-        if (uint64_t(count) * 2 > stream->GetLength() - QVIOTell(stream)) return kQVIOStatusError;
+        QVIOHandle* handle = record.Handle();
+        if (uint64_t(count) * 2 > handle->GetLength() - QVIOTell(handle)) return kQVIOStatusError;
         uint16_t* stops = count != 0 ? new (std::nothrow) uint16_t[count] : nullptr;
         if (count != 0 && stops == nullptr) return kQVIOStatusError;
         for (uint16_t i = 0; i < count; ++i) {
-            QVIOStatus status = QVIOReadInteger(stops[i], stream);
+            QVIOStatus status = record.Read(stops[i]);
             if (status != kQVIOStatusOk) {
                 delete[] stops;
                 return status;
@@ -206,19 +209,20 @@ QVIOStatus QVField::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
         if ((flags_ & kQVFieldFlagListBehavior) != 0) flags_ |= kQVFieldFlagTraversalOn;
     }
     if ((flags_ & kQVFieldFlagVGrid) != 0) flags_ |= kQVFieldFlagDontWrap;
-    QV_TRY_IO(LoadPropertySets(stream, version, x_state));
+    QV_TRY_IO(LoadPropertySets(record, version, x_state));
     DeleteCardData();
     for (;;) {
         uint8_t tag;
-        QVIOStatus status = QVIOReadInteger(tag, stream);
+        QVIOStatus status = record.Read(tag);
         // A record that ends its stream ends with its last per-card text or bar.
-        if (status == kQVIOStatusEndOfStream || (status != kQVIOStatusOk && stream->IsAtEnd()))
+        if (status == kQVIOStatusEndOfStream ||
+            (status != kQVIOStatusOk && record.Handle()->IsAtEnd()))
             return kQVIOStatusOk;
         QV_TRY_IO(status);
         if (tag == kQVRecordTagFieldCardData) {
             auto node = new (std::nothrow) QVCardData;
             if (node == nullptr) return kQVIOStatusError;
-            status = node->Load(stream, this, false, version, x_state);
+            status = node->Load(record.Handle(), this, false, version, x_state);
             if (status != kQVIOStatusOk) {
                 delete node;
                 return status;
@@ -231,9 +235,9 @@ QVIOStatus QVField::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
             !vertical && (flags_ & kQVFieldFlagHScrollbar) != 0 && scroll_bars_.h == nullptr;
         if (tag != kQVRecordTagScrollbar || (!vertical && !horizontal) ||
             QVObjectRecordFindClass(kQVRecordTagScrollbar) == nullptr)
-            return QVIOPutBackField(tag, stream);
+            return record.PutBack(tag);
         QVControl* bar = nullptr;
-        QV_TRY_IO(QVObjectRecordLoadControl(tag, stream, version, x_state, bar));
+        QV_TRY_IO(QVObjectRecordLoadControl(tag, record.Handle(), version, x_state, bar));
         bar->SetOwner(this);
         bar->SetFlags((flags_ & kQVObjectFlagDisabled) != 0, kQVObjectFlagDisabled);
         bar->SetReceivesMessages(false);

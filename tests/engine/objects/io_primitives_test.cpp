@@ -787,3 +787,250 @@ TEST_F(IOPrimitivesTest, RunsOfBytesAboutABuffersEnd) {
     read(in, "buffered ");
     in->Close();
 }
+
+namespace {
+
+// A record read through the reader against the same record read field by field: the steps of
+// a record (integers, a rectangle, a colour, lengths, a put-back, a read of the handle's own),
+// started at a series of places about the buffer's end and the data's end.
+TEST_F(IOPrimitivesTest, ARecordReaderReadsAsItsFieldsDo) {
+    const uint32_t lead = QVBufferedIOHandle::kCapacity - 5;
+    std::string bytes(lead, '\x11');
+    // Zero words among the rest: empty texts and names.
+    for (uint32_t i = 0; i < 64; ++i)
+        bytes += i % 3 == 0 ? '\0' : char(i * 37 + 0x81);
+    // One step of a record: the value or values it read, or nothing on failure.
+    enum Step {
+        kUInt8,
+        kInt16,
+        kUInt32,
+        kRect,
+        kColor,
+        kLength,
+        kPutBack,
+        kOwnRead,
+        kText,
+        kName,
+        kPeekedUInt8,
+    };
+    const Step steps[] = {kUInt8,  kInt16,  kPutBack, kUInt8, kUInt32, kRect,       kOwnRead,
+                          kText,   kLength, kColor,   kName,  kUInt8,  kInt16,      kPutBack,
+                          kUInt32, kLength, kText,    kName,  kText,   kPeekedUInt8};
+    auto text_of = [](QVValueRef value) -> uint32_t {
+        // The length, and whether it is the one empty text or name.
+        if (value == nullptr) return 0xDEAD;
+        if (value == kQVEmptyString || value == kQVEmptyName) return 0xE0E0;
+        QVStringRef string = QVValueGetTypeCode(value) == kQVValueTypeCodeName
+                                 ? QVNameGetString(static_cast<QVNameRef>(value))
+                                 : static_cast<QVStringRef>(value);
+        return uint32_t(QVStringGetLength(string));
+    };
+    struct Trace {
+        std::vector<QVIOStatus> statuses;
+        std::vector<uint32_t> values;
+        uint64_t tell = 0;
+        bool exhausted = false;
+    };
+    auto by_fields = [&](QVIOHandle* h) {
+        Trace t;
+        for (Step step : steps) {
+            QVIOStatus s = kQVIOStatusOk;
+            uint8_t last = 0;
+            uint8_t u8 = 0xEE;
+            int16_t i16 = 0x5EE;
+            uint32_t u32 = 0xEEEE, length = 0xEEEE;
+            uint16_t rect[4] = {1, 2, 3, 4};
+            QVColor color{9, 9, 9};
+            switch (step) {
+                case kUInt8:
+                case kPeekedUInt8:
+                    s = QVIOReadInteger(u8, h), last = u8, t.values.push_back(u8);
+                    break;
+                case kInt16:
+                    s = QVIOReadInteger(i16, h), t.values.push_back(uint16_t(i16));
+                    break;
+                case kUInt32:
+                    s = QVIOReadInteger(u32, h), t.values.push_back(u32);
+                    break;
+                case kRect:
+                    s = QVIOReadUInt16Fields(rect, h);
+                    for (uint16_t v : rect)
+                        t.values.push_back(v);
+                    break;
+                case kColor:
+                    s = QVIOReadColor(color, h);
+                    t.values.insert(t.values.end(), {color.red, color.green, color.blue});
+                    break;
+                case kLength:
+                    s = QVIOReadLength(length, h), t.values.push_back(length);
+                    break;
+                case kPutBack:
+                    s = QVIOPutBackField(last, h);
+                    break;
+                case kOwnRead: {
+                    uint16_t own = 0xEE;
+                    s = QVIOReadUInt16(own, h);
+                    t.values.push_back(own);
+                    break;
+                }
+                case kText: {
+                    QVAutoStringRef text;
+                    s = QVIOReadString(text.Out(), h, true, 2, false);
+                    t.values.push_back(text_of(text.Get()));
+                    break;
+                }
+                case kName: {
+                    QVAutoNameRef name;
+                    s = QVIOReadName(name.Out(), h, true, 2, false);
+                    t.values.push_back(text_of(name.Get()));
+                    break;
+                }
+            }
+            t.statuses.push_back(s);
+        }
+        t.tell = QVIOTell(h);
+        t.exhausted = h->IsExhausted();
+        return t;
+    };
+    auto by_reader = [&](QVIOHandle* h) {
+        Trace t;
+        {
+            QVIORecordReader record(h);
+            for (Step step : steps) {
+                QVIOStatus s = kQVIOStatusOk;
+                uint8_t last = 0;
+                uint8_t u8 = 0xEE;
+                int16_t i16 = 0x5EE;
+                uint32_t u32 = 0xEEEE, length = 0xEEEE;
+                uint16_t rect[4] = {1, 2, 3, 4};
+                QVColor color{9, 9, 9};
+                switch (step) {
+                    case kUInt8:
+                        s = record.Read(u8), last = u8, t.values.push_back(u8);
+                        break;
+                    case kPeekedUInt8: {
+                        // A byte peeked at is the one read next.
+                        uint8_t peeked = 0;
+                        bool held = record.Peek(peeked);
+                        s = record.Read(u8), last = u8, t.values.push_back(u8);
+                        if (held) {
+                            EXPECT_EQ(peeked, u8);
+                        }
+                        break;
+                    }
+                    case kInt16:
+                        s = record.Read(i16), t.values.push_back(uint16_t(i16));
+                        break;
+                    case kUInt32:
+                        s = record.Read(u32), t.values.push_back(u32);
+                        break;
+                    case kRect:
+                        s = record.ReadUInt16Fields(rect);
+                        for (uint16_t v : rect)
+                            t.values.push_back(v);
+                        break;
+                    case kColor:
+                        s = record.ReadColor(color);
+                        t.values.insert(t.values.end(), {color.red, color.green, color.blue});
+                        break;
+                    case kLength:
+                        s = record.ReadLength(length), t.values.push_back(length);
+                        break;
+                    case kPutBack:
+                        s = record.PutBack(last);
+                        break;
+                    case kOwnRead: {
+                        uint16_t own = 0xEE;
+                        s = QVIOReadUInt16(own, record.Handle());
+                        t.values.push_back(own);
+                        break;
+                    }
+                    case kText: {
+                        QVAutoStringRef text;
+                        s = record.ReadString(text.Out(), true, 2, false);
+                        t.values.push_back(text_of(text.Get()));
+                        break;
+                    }
+                    case kName: {
+                        QVAutoNameRef name;
+                        s = record.ReadName(name.Out(), true, 2, false);
+                        t.values.push_back(text_of(name.Get()));
+                        break;
+                    }
+                }
+                t.statuses.push_back(s);
+            }
+        }
+        t.tell = QVIOTell(h);
+        t.exhausted = h->IsExhausted();
+        return t;
+    };
+    enum Kind { kPlain, kMemory, kBuffered };
+    auto open = [&](Kind kind) -> QVIOHandle* {
+        if (kind == kPlain) return new QVMemoryIOHandle(bytes.data(), bytes.size());
+        QVIOHandle* memory = QVIOCreateMemoryReader(bytes.data(), bytes.size());
+        return kind == kBuffered ? new QVBufferedIOHandle(memory) : memory;
+    };
+    struct Case {
+        const char* what;
+        uint64_t at;
+        bool abort;
+    } cases[] = {
+        {"inside the data", 100, false},
+        {"just before the buffer's end", lead - 3, false},
+        {"across the buffer's end", lead - 20, false},
+        {"the buffer's end", lead, false},
+        {"past the data's end", bytes.size() - 30, false},
+        {"at the data's end", bytes.size(), false},
+        {"a stop asked for", 100, true},
+    };
+    for (bool swap : {false, true}) {
+        for (Kind kind : {kPlain, kMemory, kBuffered}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << c.what << " kind " << int(kind) << " swap " << swap);
+                QVIOHandle* one = open(kind);
+                QVIOHandle* two = open(kind);
+                // The buffered reader fills its buffer from the start before it seeks.
+                uint16_t first = 0;
+                ASSERT_EQ(QVIOReadUInt16(first, one), kQVIOStatusOk);
+                ASSERT_EQ(QVIOReadUInt16(first, two), kQVIOStatusOk);
+                ASSERT_EQ(QVIOSeekSet(int64_t(c.at), one), kQVIOStatusOk);
+                ASSERT_EQ(QVIOSeekSet(int64_t(c.at), two), kQVIOStatusOk);
+                bool swapped = gQVSwapBytes;
+                gQVSwapBytes = swap;
+                gQVAbortRequested = c.abort;
+                Trace expected = by_fields(one);
+                Trace got = by_reader(two);
+                gQVAbortRequested = false;
+                gQVSwapBytes = swapped;
+                EXPECT_EQ(got.statuses, expected.statuses);
+                EXPECT_EQ(got.values, expected.values);
+                EXPECT_EQ(got.tell, expected.tell);
+                EXPECT_EQ(got.exhausted, expected.exhausted);
+                one->Close();
+                two->Close();
+            }
+        }
+    }
+}
+
+// A reader that read nothing leaves the handle as it found it, also a handle whose last read
+// ran into the end.
+TEST_F(IOPrimitivesTest, ARecordReaderThatReadsNothingLeavesTheHandle) {
+    std::string bytes = "\x01\x02\x03";
+    for (bool buffered : {false, true}) {
+        QVIOHandle* memory = QVIOCreateMemoryReader(bytes.data(), bytes.size());
+        QVIOHandle* h = buffered ? new QVBufferedIOHandle(memory) : memory;
+        uint32_t value = 0;
+        ASSERT_NE(QVIOReadUInt32(value, h), kQVIOStatusOk);
+        uint64_t tell = QVIOTell(h);
+        bool exhausted = h->IsExhausted();
+        { QVIORecordReader record(h); }
+        EXPECT_EQ(QVIOTell(h), tell) << buffered;
+        EXPECT_EQ(h->IsExhausted(), exhausted) << buffered;
+        h->Close();
+    }
+}
+
+}  // namespace
