@@ -21,13 +21,6 @@ QVIOStatus QVObjectPointer::Save(QVIOHandle* stream) const {
     return status == kQVIOStatusOk ? QVIOWriteUInt32(id_, stream) : status;
 }
 
-QVIOStatus QVObjectPointer::Load(QVIOHandle* stream) {
-    uint32_t id;
-    QVIOStatus status = QVIOReadInteger(id, stream);
-    if (status == kQVIOStatusOk) SetId(id);
-    return status;
-}
-
 QVIOStatus QVCard::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended, uint32_t version,
                         QVStackWriteState& x_state) {
     // The pointers' nodes are read after the card's own record: asked for now, they come in

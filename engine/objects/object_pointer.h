@@ -47,9 +47,8 @@ public:
     // The same, resolving in the owning card's stack when the caller has it at hand: a walk
     // over a card's pointers finds the stack once.
     QVControl* GetIn(QVStackBase* stack);
-    // The record of the pointer: the tag byte 7 and the id. Load reads the id after the tag.
+    // The record of the pointer: the tag byte 7 and the id; the card's reader reads it back.
     [[nodiscard]] QVIOStatus Save(QVIOHandle* stream) const;
-    [[nodiscard]] QVIOStatus Load(QVIOHandle* stream);
     // Visits the control; true past a control that cannot be resolved.
     bool Visit(uint32_t options, uint32_t part_id, QVObjectVisitor& visitor);
 
