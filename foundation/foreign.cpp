@@ -358,8 +358,10 @@ bool MakeBuiltin(void) {
         descriptor.doexport = BuiltinExport<S>;
     }
     if constexpr (S::kWiden != Widen::kNone) descriptor.promote = BuiltinPromote<S>;
-    QVNameRef type_name = QVNAME(S::kName);
-    return type_name != nullptr &&
+    // The name is made plainly, not kept among the literals: the type holds it, and a later
+    // QVNAME of the text finds the same name.
+    QVAutoNameRef type_name;
+    return QVNameCreateWithNativeChars(S::kName, std::strlen(S::kName), type_name.Out()) &&
            QVNamedForeignTypeInfoCreate(type_name, &descriptor, *S::kVariable);
 }
 

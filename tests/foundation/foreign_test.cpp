@@ -194,6 +194,8 @@ TEST_F(ForeignTest, BuiltinTypesTheirSizesHashesAndDescriptions) {
         }
         ASSERT_TRUE(QVTypeInfoIsNamed(type));
         EXPECT_EQ(Text(QVNameGetString(QVNamedTypeInfoGetName(type))), c.name);
+        // A literal of the name is the very name the type holds.
+        EXPECT_EQ(QVNamedTypeInfoGetName(type), QVNAME(c.name));
         const QVForeignTypeDescriptor* descriptor = QVForeignTypeInfoGetDescriptor(type);
         EXPECT_EQ(descriptor->size, c.size);
         ASSERT_EQ(descriptor->layout_size, 1u);
