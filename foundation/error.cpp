@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/array.h"
+#include "foundation/auto_ref.h"
 #include "foundation/init_steps.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
@@ -195,10 +196,12 @@ extern "C" {
 
 bool QVErrorInitialize(void) {
     for (const BuiltinErrorType& entry : kBuiltinErrorTypes) {
-        QVNameRef name = QVNAME(entry.name);
+        // The type holds its name, made plainly rather than kept among the literals.
+        QVAutoNameRef name;
         QVNameRef domain = QVNAME("runtime");
         QVStringRef message = QVSTR(entry.message);
-        if (name == nullptr || domain == nullptr || message == nullptr ||
+        if (!QVNameCreateWithNativeChars(entry.name, std::strlen(entry.name), name.Out()) ||
+            domain == nullptr || message == nullptr ||
             !QVNamedErrorTypeInfoCreate(name, domain, message, *entry.variable))
             return false;
     }

@@ -771,10 +771,12 @@ bool QVForeignTypesInitialize(void) {
     for (MakeStep make : kMakeBuiltins)
         if (!make()) return false;
     for (const ErrorTypeEntry& entry : kErrorTypes) {
-        QVNameRef name = QVNAME(entry.name);
+        // The type holds its name, made plainly rather than kept among the literals.
+        QVAutoNameRef name;
         QVNameRef domain = QVNAME("runtime");
         QVStringRef message = QVSTR(entry.message);
-        if (name == nullptr || domain == nullptr || message == nullptr ||
+        if (!QVNameCreateWithNativeChars(entry.name, std::strlen(entry.name), name.Out()) ||
+            domain == nullptr || message == nullptr ||
             !QVNamedErrorTypeInfoCreate(name, domain, message, *entry.variable))
             return false;
     }

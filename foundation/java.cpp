@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "foundation/auto_ref.h"
 #include "foundation/error.h"
 #include "foundation/foreign.h"
 #include "foundation/init_steps.h"
@@ -209,10 +210,12 @@ extern "C" {
 
 bool QVJavaBridgeInitialize(void) {
     for (const ErrorTypeEntry& entry : kErrorTypes) {
-        QVNameRef name = QVNAME(entry.name);
+        // The type holds its name, made plainly rather than kept among the literals.
+        QVAutoNameRef name;
         QVNameRef domain = QVNAME("java");
         QVStringRef message = QVSTR(entry.message);
-        if (name == nullptr || domain == nullptr || message == nullptr ||
+        if (!QVNameCreateWithNativeChars(entry.name, std::strlen(entry.name), name.Out()) ||
+            domain == nullptr || message == nullptr ||
             !QVNamedErrorTypeInfoCreate(name, domain, message, *entry.variable))
             return false;
     }

@@ -13,6 +13,7 @@
 // above bit 2, which marks it.
 #include <cstring>
 
+#include "foundation/assert.h"
 #include "foundation/error.h"
 #include "foundation/init_steps.h"
 #include "foundation/name.h"
@@ -584,15 +585,24 @@ bool QVNameCreateWithChars(const char16_t* chars, size_t count, QVNameRef& r_nam
     return created;
 }
 
-bool QVNameCreateWithNativeChars(const char* chars, size_t count, QVNameRef& r_name) {
-    // Plain ASCII outside the index table is looked up in place: a name found again costs no
-    // string, and one made new is hashed once.
+namespace {
+
+// Plain ASCII outside the index table is looked up in place: a name found again costs no
+// string, and one made new is hashed once. False in r_done when the text is not such.
+bool CreateAscii(const char* chars, size_t count, const uint32_t* known_hash, QVNameRef& r_name,
+                 bool& r_done) {
+    r_done = false;
     if (count != 0 && count <= kQVStringMaximumLength && kQVEmptyName != nullptr &&
         IsAscii(chars, count)) {
         uint32_t index;
         if (s_index.capacity == 0 || !ParseIndex(chars, uint32_t(count), index) ||
             index >= s_index.capacity) {
-            uint32_t hash = QVNativeCharsHash(chars, count, kQVStringCompareCaselessNormalized);
+            r_done = true;
+            uint32_t hash =
+                known_hash != nullptr
+                    ? *known_hash
+                    : QVNativeCharsHash(chars, count, kQVStringCompareCaselessNormalized);
+            QV_ASSERT(hash == QVNativeCharsHash(chars, count, kQVStringCompareCaselessNormalized));
             NameRecord* exact;
             NameRecord* group = FindGroupOfNative(chars, count, hash, exact);
             if (exact != nullptr) {
@@ -616,6 +626,22 @@ bool QVNameCreateWithNativeChars(const char* chars, size_t count, QVNameRef& r_n
             return created;
         }
     }
+    return false;
+}
+
+}  // namespace
+
+bool QVNameCreateWithAsciiCharsAndHash(const char* chars, size_t count, uint32_t hash,
+                                       QVNameRef& r_name) {
+    bool done;
+    bool created = CreateAscii(chars, count, &hash, r_name, done);
+    return done ? created : QVNameCreateWithNativeChars(chars, count, r_name);
+}
+
+bool QVNameCreateWithNativeChars(const char* chars, size_t count, QVNameRef& r_name) {
+    bool done;
+    bool made = CreateAscii(chars, count, nullptr, r_name, done);
+    if (done) return made;
     QVStringRef string;
     if (!QVStringCreateWithNativeChars(chars, count, string)) return false;
     bool created = QVNameCreate(string, r_name);

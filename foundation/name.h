@@ -21,6 +21,10 @@ extern QVNameRef kQVFalseName;
 [[nodiscard]] bool QVNameCreate(QVStringRef string, QVNameRef& r_name);
 [[nodiscard]] bool QVNameCreateWithChars(const char16_t* chars, size_t count, QVNameRef& r_name);
 [[nodiscard]] bool QVNameCreateWithNativeChars(const char* chars, size_t count, QVNameRef& r_name);
+// The same for plain ASCII text whose caseless hash (QVNativeCharsHash with
+// kQVStringCompareCaselessNormalized) the caller worked out already, for tables of names.
+[[nodiscard]] bool QVNameCreateWithAsciiCharsAndHash(const char* chars, size_t count, uint32_t hash,
+                                                     QVNameRef& r_name);
 // Consumes the string only when it succeeds.
 [[nodiscard]] bool QVNameCreateAndRelease(QVStringRef string, QVNameRef& r_name);
 // The name of the integer's decimal text, found without making a string when it exists.

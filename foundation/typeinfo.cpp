@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/array.h"
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/init_steps.h"
@@ -394,8 +395,9 @@ bool BuildLayoutTypes(HandlerTypeRecord* handler) {
 // ---- Built-in types -----------------------------------------------------------------------
 
 bool BuiltinNamedTypeInfoCreate(uint8_t kind, const char* name, QVTypeInfoRef& r_type) {
-    QVNameRef type_name = QVNAME(name);
-    if (type_name == nullptr) return false;
+    // The type holds its name, made plainly rather than kept among the literals.
+    QVAutoNameRef type_name;
+    if (!QVNameCreateWithNativeChars(name, std::strlen(name), type_name.Out())) return false;
     return CreateNamed(type_name, r_type, [kind](QVTypeInfoRef& r_inner) {
         return QVBuiltinTypeInfoCreate(kind, r_inner);
     });

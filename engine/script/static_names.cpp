@@ -645,7 +645,7 @@ const uint32_t kQVStaticNameCount = sizeof(kQVStaticNames) / sizeof(kQVStaticNam
 bool QVEngineCreateStaticNames(void) {
     for (const QVStaticNameEntry& entry : kQVStaticNames) {
         if (*entry.name != nullptr) continue;
-        if (!QVNameCreateWithNativeChars(entry.text, std::strlen(entry.text), *entry.name))
+        if (!QVNameCreateWithAsciiCharsAndHash(entry.text, entry.length, entry.hash, *entry.name))
             return false;
     }
     return true;

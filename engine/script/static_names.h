@@ -12,10 +12,37 @@
 constexpr const char* kQVEngineVersionText = "1.0.0-alpha-1";
 constexpr int32_t kQVEngineBuildNumber = 1000;
 
-// One row of the table: the text and the variable that holds its name.
+// One row of the table: the text and the variable that holds its name, with the text's length
+// and caseless hash worked out when the program is built (every text is plain ASCII).
 struct QVStaticNameEntry {
+    consteval QVStaticNameEntry(const char* entry_text, QVNameRef* entry_name)
+        : text(entry_text),
+          name(entry_name),
+          length(LengthOf(entry_text)),
+          hash(CaselessHashOf(entry_text)) {}
+
     const char* text;
     QVNameRef* name;
+    uint32_t length;
+    uint32_t hash;
+
+private:
+    static consteval uint32_t LengthOf(const char* text) {
+        uint32_t length = 0;
+        while (text[length] != '\0')
+            ++length;
+        return length;
+    }
+    // As QVNativeCharsHash folds ASCII: upper-case letters as lower case, each byte one step.
+    static consteval uint32_t CaselessHashOf(const char* text) {
+        uint32_t hash = 2166136261u;
+        for (const char* c = text; *c != '\0'; ++c) {
+            if (static_cast<unsigned char>(*c) >= 0x80) throw "a static name is plain ASCII";
+            uint32_t unit = (*c >= 'A' && *c <= 'Z') ? uint32_t(*c - 'A' + 'a') : uint32_t(*c);
+            hash = (hash ^ unit) * 637696617u;
+        }
+        return hash;
+    }
 };
 
 extern "C" {

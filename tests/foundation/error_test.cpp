@@ -50,6 +50,7 @@ TEST_F(ErrorTest, BuiltinErrorTypes) {
         ASSERT_NE(c.type, nullptr) << c.name;
         ASSERT_TRUE(QVTypeInfoIsNamed(c.type));
         EXPECT_EQ(Text(QVNameGetString(QVNamedTypeInfoGetName(c.type))), c.name);
+        EXPECT_EQ(QVNamedTypeInfoGetName(c.type), QVNAME(c.name));
         EXPECT_TRUE(QVTypeInfoIsError(QVTypeInfoSkipNamed(c.type)));
         EXPECT_EQ(QVErrorTypeInfoGetDomain(c.type), MadeName("runtime"));
         EXPECT_EQ(Text(QVErrorTypeInfoGetMessage(c.type)), c.message);

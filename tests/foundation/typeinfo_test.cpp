@@ -117,6 +117,7 @@ TEST_F(TypeInfoTest, BuiltinNamedTypes) {
         EXPECT_EQ(c.getter(), c.variable);
         ASSERT_TRUE(QVTypeInfoIsNamed(c.variable));
         EXPECT_EQ(Text(QVNameGetString(QVNamedTypeInfoGetName(c.variable))), c.name);
+        EXPECT_EQ(QVNamedTypeInfoGetName(c.variable), QVNAME(c.name));
         Owned<QVTypeInfoRef> builtin;
         ASSERT_TRUE(QVBuiltinTypeInfoCreate(c.kind, builtin.out()));
         EXPECT_EQ(QVNamedTypeInfoGetBoundTypeInfo(c.variable), builtin.get()) << c.name;

@@ -51,6 +51,18 @@ TEST_F(StaticNamesTest, MadeInOrderAndReleased) {
     EXPECT_EQ(gQVNameWin32, gQVNamePlatformWin32);
     for (uint32_t i = 0; i < kQVStaticNameCount; ++i)
         EXPECT_EQ(Text(*kQVStaticNames[i].name), kQVStaticNames[i].text) << i;
+    // The length and hash the table was built with are the text's own: a name made from the
+    // text at run time is the same name.
+    for (uint32_t i = 0; i < kQVStaticNameCount; ++i) {
+        const QVStaticNameEntry& entry = kQVStaticNames[i];
+        SCOPED_TRACE(entry.text);
+        EXPECT_EQ(entry.length, std::strlen(entry.text));
+        EXPECT_EQ(entry.hash, QVNativeCharsHash(entry.text, std::strlen(entry.text),
+                                                kQVStringCompareCaselessNormalized));
+        QVAutoNameRef again;
+        ASSERT_TRUE(QVNameCreateWithNativeChars(entry.text, std::strlen(entry.text), again.Out()));
+        EXPECT_EQ(again.Get(), *entry.name);
+    }
     release.Dismiss();
     QVEngineReleaseStaticNames();
     for (uint32_t i = 0; i < kQVStaticNameCount; ++i)
