@@ -3,14 +3,17 @@
 // stacks of 1,000, 10,000 and 100,000 cards, bare, with a button each or with a field and a
 // button each, saved to and opened from a real file as the save command and a stack's opening
 // do, with the read and write system calls per megabyte (Linux's /proc/self/io; 0 where it is
-// missing) and the time per object; and 100,000 cards with a field and a button saved and read
-// back as one step.
+// missing), the page faults per object (/proc/self/stat; 0 where it is missing: memory the
+// allocator gave back to the system and takes again is faulted in afresh) and the time per
+// object; and 100,000 cards with a field and a button saved and read back as one step.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -144,14 +147,34 @@ void BM_StackFileRead10000Cards(benchmark::State& state) {
 }
 BENCHMARK(BM_StackFileRead10000Cards)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The read and write system calls this process has made so far.
+// The read and write system calls this process has made so far, and its page faults.
 struct SystemCalls {
     int64_t reads = 0;
     int64_t writes = 0;
+    int64_t faults = 0;
 };
 
-SystemCalls CountSystemCalls() {
+// The minor and major faults of /proc/self/stat: its 10th and 12th fields, counted from the
+// state, which follows the command's closing parenthesis (the command may hold spaces).
+int64_t CountPageFaults() {
+    std::ifstream in("/proc/self/stat");
+    std::string line;
+    if (!std::getline(in, line)) return 0;
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    int64_t faults = 0;
+    for (int index = 3; index <= 12 && fields >> field; ++index)
+        if (index == 10 || index == 12) faults += std::strtoll(field.c_str(), nullptr, 10);
+    return faults;
+}
+
+// Reading the faults makes a read call of its own: faults_first puts it before the count of
+// calls, so that a count taken where a timed part starts does not charge it to that part.
+SystemCalls CountSystemCalls(bool faults_first = false) {
     SystemCalls calls;
+    if (faults_first) calls.faults = CountPageFaults();
     std::ifstream in("/proc/self/io");
     std::string key;
     int64_t value;
@@ -159,6 +182,7 @@ SystemCalls CountSystemCalls() {
         if (key == "syscr:") calls.reads = value;
         if (key == "syscw:") calls.writes = value;
     }
+    if (!faults_first) calls.faults = CountPageFaults();
     return calls;
 }
 
@@ -226,6 +250,8 @@ void ReportPerObject(benchmark::State& state, const CardStack& entry, SystemCall
     state.SetItemsProcessed(int64_t(state.iterations()) * entry.objects);
     state.counters["reads_per_MB"] = double(after.reads - before.reads) / megabytes;
     state.counters["writes_per_MB"] = double(after.writes - before.writes) / megabytes;
+    state.counters["faults_per_object"] =
+        double(after.faults - before.faults) / (double(state.iterations()) * double(entry.objects));
     state.counters["us_per_object"] =
         benchmark::Counter(double(state.iterations()) * double(entry.objects) * 1e-6,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -236,7 +262,7 @@ void ReportPerObject(benchmark::State& state, const CardStack& entry, SystemCall
 // for a folder on disk.
 void BM_StackFileSaveCards(benchmark::State& state) {
     CardStack& entry = GetCardStack(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
-    SystemCalls before = CountSystemCalls();
+    SystemCalls before = CountSystemCalls(true);
     for (auto _ : state) {
         if (QVDispatcherSaveStack(entry.stack, entry.path, 8100) != 0)
             state.SkipWithError("save failed");
@@ -254,9 +280,10 @@ void DestroyOutsideTiming(benchmark::State& state, QVStack* read, SystemCalls& r
     state.PauseTiming();
     SystemCalls paused = CountSystemCalls();
     QVDispatcherGet()->DestroyStack(read, true);
-    SystemCalls resumed = CountSystemCalls();
+    SystemCalls resumed = CountSystemCalls(true);
     r_outside.reads += resumed.reads - paused.reads;
     r_outside.writes += resumed.writes - paused.writes;
+    r_outside.faults += resumed.faults - paused.faults;
     state.ResumeTiming();
 }
 
@@ -264,7 +291,7 @@ void DestroyOutsideTiming(benchmark::State& state, QVStack* read, SystemCalls& r
 // is destroyed outside the timing.
 void BM_StackFileOpenCards(benchmark::State& state) {
     CardStack& entry = GetCardStack(int(state.range(0)), int(state.range(1)), false);
-    SystemCalls before = CountSystemCalls();
+    SystemCalls before = CountSystemCalls(true);
     SystemCalls outside{};
     for (auto _ : state) {
         QVStack* read = nullptr;
@@ -277,6 +304,7 @@ void BM_StackFileOpenCards(benchmark::State& state) {
     SystemCalls after = CountSystemCalls();
     after.reads -= outside.reads;
     after.writes -= outside.writes;
+    after.faults -= outside.faults;
     ReportPerObject(state, entry, before, after);
 }
 BENCHMARK(BM_StackFileOpenCards)
@@ -287,7 +315,7 @@ BENCHMARK(BM_StackFileOpenCards)
 // again waits for both; the stack read is destroyed outside the timing.
 void BM_StackFileSaveAndOpenCards(benchmark::State& state) {
     CardStack& entry = GetCardStack(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
-    SystemCalls before = CountSystemCalls();
+    SystemCalls before = CountSystemCalls(true);
     SystemCalls outside{};
     for (auto _ : state) {
         QVStack* read = nullptr;
@@ -304,6 +332,7 @@ void BM_StackFileSaveAndOpenCards(benchmark::State& state) {
     SystemCalls after = CountSystemCalls();
     after.reads -= outside.reads;
     after.writes -= outside.writes;
+    after.faults -= outside.faults;
     ReportPerObject(state, entry, before, after);
 }
 BENCHMARK(BM_StackFileSaveAndOpenCards)
