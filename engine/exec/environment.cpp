@@ -25,34 +25,25 @@ bool IsOneToken(QVStringRef name) {
 }
 
 bool IsWordUnit(char16_t c, bool first) {
-    bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
-    return letter || (!first && c >= u'0' && c <= u'9');
+    bool letter = uint16_t((c | 0x20) - u'a') < 26 || c == u'_';
+    return letter || (!first && uint16_t(c - u'0') < 10);
 }
 
 // Letters, underscores and digits after the first: what nearly every environment name is,
 // and always one word token of the same text, without starting a tokenizer for each.
+bool IsPlainWord(const char* chars, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (!IsWordUnit(char16_t(uint8_t(chars[i])), i == 0)) return false;
+    return count > 0;
+}
+
 bool IsPlainWord(QVStringRef name) {
     uint32_t length = QVStringGetLength(name);
     // Environment names are stored native: their bytes are read without a call for each.
-    if (const char* native = QVStringGetNativeCharPtr(name)) {
-        for (uint32_t i = 0; i < length; ++i)
-            if (!IsWordUnit(char16_t(uint8_t(native[i])), i == 0)) return false;
-        return length > 0;
-    }
+    if (const char* native = QVStringGetNativeCharPtr(name)) return IsPlainWord(native, length);
     for (uint32_t i = 0; i < length; ++i)
         if (!IsWordUnit(QVStringGetCharAtIndex(name, i), i == 0)) return false;
     return length > 0;
-}
-
-// "$" and the name: a native name is copied after the "$" as it stands, without formatting.
-bool MakeGlobalText(QVStringRef name, QVStringRef& r_text) {
-    const char* native = QVStringGetNativeCharPtr(name);
-    uint32_t length = QVStringGetLength(name);
-    if (native == nullptr || length > 254) return QVStringFormat(r_text, "$%@", name);
-    char text[256];
-    text[0] = '$';
-    std::memcpy(text + 1, native, length);
-    return QVStringCreateWithNativeChars(text, size_t(length) + 1, r_text);
 }
 
 bool MayNameAGlobal(QVStringRef name) {
@@ -60,6 +51,27 @@ bool MayNameAGlobal(QVStringRef name) {
     char16_t first = QVStringGetCharAtIndex(name, 0);
     if (first == u'#' || (first >= u'0' && first <= u'9')) return false;
     return IsPlainWord(name) || IsOneToken(name);
+}
+
+// The same for a name given as native characters, whose name value holds the same text.
+bool MayNameAGlobal(const char* chars, size_t count, QVNameRef key) {
+    if (IsPlainWord(chars, count)) return true;
+    if (count == 0 || chars[0] == '#' || uint8_t(chars[0] - '0') < 10) return false;
+    return IsOneToken(QVNameGetString(key));
+}
+
+// The "$" global of the name: its text is made on the stack and interned without a string
+// of its own, unless it is too long for the buffer.
+bool MakeGlobalName(QVNameRef key, const char* chars, size_t count, QVNameRef& r_name) {
+    if (count > 254) {
+        QVAutoStringRef text;
+        return QVStringFormat(text.Out(), "$%@", QVNameGetString(key)) &&
+               QVNameCreate(text, r_name);
+    }
+    char text[256];
+    text[0] = '$';
+    std::memcpy(text + 1, chars, count);
+    return QVNameCreateWithNativeChars(text, count + 1, r_name);
 }
 
 template <typename T>
@@ -70,21 +82,24 @@ void ReleaseIfAny(T& x_value) {
 
 // A "$" global made here is known new when no "$" global existed before the load: the array
 // keeps one entry for each caseless name, and "$" names of caselessly distinct names differ.
-bool StoreVariable(QVArrayRef array, QVStringRef name, QVStringRef value, bool make_global,
-                   bool global_is_new) {
+// The name arrives as native characters, interned without a string of its own; the value
+// text is made only once the name is known to be the first of its caseless kind.
+bool StoreNative(QVArrayRef array, const char* chars, size_t count, const char* value_text,
+                 bool make_global, bool global_is_new) {
     QVAutoNameRef key;
-    if (!QVNameCreate(name, key.Out())) return false;
+    if (!QVNameCreateWithNativeChars(chars, count, key.Out())) return false;
     QVValueRef existing = nullptr;
     if (QVArrayFetchValue(array, false, key, existing) && existing != nullptr) return true;
-    if (!QVArrayStoreValue(array, false, key, value)) return false;
-    if (!make_global || !MayNameAGlobal(name)) return true;
-    QVAutoStringRef global_text;
+    QVAutoStringRef value;
+    if (value_text != nullptr && !QVStringCreateWithCString(value_text, value.Out())) return false;
+    QVStringRef stored = value_text != nullptr ? value.Get() : kQVEmptyString;
+    if (!QVArrayStoreValue(array, false, key, stored)) return false;
+    if (!make_global || !MayNameAGlobal(chars, count, key)) return true;
     QVAutoNameRef global_name;
     QVVariable* global;
-    if (!MakeGlobalText(name, global_text.Out()) || !QVNameCreate(global_text, global_name.Out()))
-        return false;
-    return global_is_new ? QVVariableAddGlobalWithValue(global_name, value, global)
-                         : QVVariableEnsureGlobalWithValue(global_name, value, global);
+    if (!MakeGlobalName(key, chars, count, global_name.Out())) return false;
+    return global_is_new ? QVVariableAddGlobalWithValue(global_name, stored, global)
+                         : QVVariableEnsureGlobalWithValue(global_name, stored, global);
 }
 
 bool AnyEnvironmentGlobal(void) {
@@ -103,7 +118,18 @@ QVArrayRef gQVArguments = nullptr;
 
 bool QVEnvironmentStoreVariable(QVArrayRef array, QVStringRef name, QVStringRef value,
                                 bool make_global) {
-    return StoreVariable(array, name, value, make_global, false);
+    QVAutoNameRef key;
+    if (!QVNameCreate(name, key.Out())) return false;
+    QVValueRef existing = nullptr;
+    if (QVArrayFetchValue(array, false, key, existing) && existing != nullptr) return true;
+    if (!QVArrayStoreValue(array, false, key, value)) return false;
+    if (!make_global || !MayNameAGlobal(name)) return true;
+    QVAutoStringRef global_text;
+    QVAutoNameRef global_name;
+    QVVariable* global;
+    return QVStringFormat(global_text.Out(), "$%@", name) &&
+           QVNameCreate(global_text, global_name.Out()) &&
+           QVVariableEnsureGlobalWithValue(global_name, value, global);
 }
 
 bool QVEngineLoadEnvironment(const char* const* strings) {
@@ -119,17 +145,11 @@ bool QVEngineLoadEnvironment(const char* const* strings) {
             without_value.push_back(*at);
             continue;
         }
-        QVAutoStringRef name, value;
-        if (!QVStringCreateWithNativeChars(*at, size_t(equals - *at), name.Out()) ||
-            !QVStringCreateWithCString(equals + 1, value.Out()) ||
-            !StoreVariable(array, name, value, true, globals_are_new))
+        if (!StoreNative(array, *at, size_t(equals - *at), equals + 1, true, globals_are_new))
             return false;
     }
     for (const char* text : without_value) {
-        QVAutoStringRef name;
-        if (!QVStringCreateWithCString(text, name.Out()) ||
-            !QVEnvironmentStoreVariable(array, name, kQVEmptyString, false))
-            return false;
+        if (!StoreNative(array, text, std::strlen(text), nullptr, false, false)) return false;
     }
     gQVEnvironment = array.Take();
     return true;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/platform/system.h"
 #include "engine/script/variable.h"
 #include "exec_fixture.h"
+#include "foundation/array.h"
 #include "foundation/name.h"
 #include "foundation/string.h"
 
@@ -195,6 +198,50 @@ TEST_F(EnvironmentTest, ANameGivenTwiceMakesOneGlobal) {
         QVValueRelease(gQVEnvironment);
         gQVEnvironment = kept;
     }
+}
+
+// The environment array holds each caseless name once with its first value, names without a
+// value as empty after every named value, a value's own "=" kept, and an empty name as given.
+TEST_F(EnvironmentTest, TheEnvironmentArrayKeepsEachNameOnce) {
+    const char* strings[] = {"ZQ_ARRAY=first",
+                             "zq_array=second",
+                             "ZQ_EQUALS=a=b",
+                             "ZQ_EMPTY=",
+                             "ZQ_BARE",
+                             "zq_late",
+                             "ZQ_LATE=named",
+                             "=nameless",
+                             "ZQ_\xE9T\xE9=native",
+                             "zq_\xE9t\xE9=again",
+                             nullptr};
+    struct Case {
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"zq_array", "first"}, {"ZQ_EQUALS", "a=b"}, {"ZQ_EMPTY", ""},           {"zq_bare", ""},
+        {"ZQ_LATE", "named"},  {"", "nameless"},     {"ZQ_\xE9T\xE9", "native"},
+    };
+    QVArrayRef kept = gQVEnvironment;
+    gQVEnvironment = nullptr;
+    ASSERT_TRUE(QVEngineLoadEnvironment(strings));
+    ASSERT_NE(gQVEnvironment, nullptr);
+    EXPECT_EQ(QVArrayGetCount(gQVEnvironment), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        Owned<QVNameRef> key;
+        ASSERT_TRUE(QVNameCreateWithNativeChars(c.key, std::strlen(c.key), key.out()));
+        QVValueRef value = nullptr;
+        ASSERT_TRUE(QVArrayFetchValue(gQVEnvironment, false, key, value));
+        ASSERT_NE(value, nullptr);
+        Owned<QVStringRef> text;
+        ASSERT_TRUE(context->ConvertToString(value, text.out()));
+        Owned<QVStringRef> expected;
+        ASSERT_TRUE(QVStringCreateWithCString(c.value, expected.out()));
+        EXPECT_TRUE(QVStringIsEqualTo(text, expected, kQVStringCompareExact)) << Utf8(text);
+    }
+    QVValueRelease(gQVEnvironment);
+    gQVEnvironment = kept;
 }
 
 }  // namespace
