@@ -767,6 +767,27 @@ bool QVArrayCreateMutable(QVArrayRef& r_array) {
     return true;
 }
 
+bool QVArrayCreateMutableWithCapacity(uint32_t count, QVArrayRef& r_array) {
+    ArrayRecord* record;
+    if (!CreateRecord(kFlagMutable, record)) return false;
+    // A table with room for the count, so that storing that many never rebuilds it.
+    uint32_t index = QVValueCapacityIndexFor(count);
+    if (Capacity(index) != 0) {
+        Slot* table;
+        Entry* entries;
+        if (!AllocateTable(index, table, entries)) {
+            QVValueRelease(Ref(record));
+            return false;
+        }
+        record->storage = table;
+        record->entries = entries;
+        record->room = RoomFor(index);
+        SetIndex(record, index);
+    }
+    r_array = Ref(record);
+    return true;
+}
+
 bool QVArrayCopy(QVArrayRef array, QVArrayRef& r_copy) {
     ArrayRecord* record = Record(array);
     if (!IsMutable(record)) {

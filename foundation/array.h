@@ -23,6 +23,8 @@ extern QVArrayRef kQVEmptyArray;
 [[nodiscard]] bool QVArrayCreate(bool case_sensitive, const QVNameRef* keys,
                                  const QVValueRef* values, uint32_t count, QVArrayRef& r_array);
 [[nodiscard]] bool QVArrayCreateMutable(QVArrayRef& r_array);
+// A mutable array with room for `count` elements before its table grows.
+[[nodiscard]] bool QVArrayCreateMutableWithCapacity(uint32_t count, QVArrayRef& r_array);
 
 // Copies to an immutable array make every value the array holds immutable too.
 [[nodiscard]] bool QVArrayCopy(QVArrayRef array, QVArrayRef& r_copy);

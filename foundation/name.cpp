@@ -201,10 +201,13 @@ bool IsIndexText(QVStringRef string);
 // A new record for the text, linked into the table: after `group` when it joins that group,
 // else as a new group at the head of its bucket. `index_text` says whether a new group's text
 // is the decimal text of an index, which the caller knows without reading the string again.
-bool Insert(QVStringRef string, uint32_t hash, NameRecord* group, bool index_text,
-            QVNameRef& r_name) {
+// This takes over `text`, an immutable string made for the name (released if the name
+// cannot be had), which spares a copy's retain and the caller's release.
+bool InsertAdopted(QVStringRef text, uint32_t hash, NameRecord* group, bool index_text,
+                   QVNameRef& r_name) {
+    QV_ASSERT(!QVStringIsMutable(text));
     NameRecord* record;
-    if (!MakeRecord(string, hash, record)) return false;
+    if (!AdoptRecord(text, hash, record)) return false;
     if (group != nullptr) {
         record->next = reinterpret_cast<uintptr_t>(NextOf(group));
         SetNext(group, record);
@@ -218,6 +221,12 @@ bool Insert(QVStringRef string, uint32_t hash, NameRecord* group, bool index_tex
     }
     r_name = Ref(record);
     return true;
+}
+
+bool Insert(QVStringRef string, uint32_t hash, NameRecord* group, bool index_text,
+            QVNameRef& r_name) {
+    QVStringRef text;
+    return QVStringCopy(string, text) && InsertAdopted(text, hash, group, index_text, r_name);
 }
 
 // A new name for the text of an index below the index table's capacity.
@@ -619,11 +628,9 @@ bool CreateAscii(const char* chars, size_t count, const uint32_t* known_hash, QV
             }
             QVStringRef string;
             if (!QVStringCreateWithNativeChars(chars, count, string)) return false;
-            bool created =
-                Insert(string, hash, group,
-                       group == nullptr && ParseIndex(chars, uint32_t(count), index), r_name);
-            QVValueRelease(string);
-            return created;
+            return InsertAdopted(string, hash, group,
+                                 group == nullptr && ParseIndex(chars, uint32_t(count), index),
+                                 r_name);
         }
     }
     return false;
@@ -680,9 +687,7 @@ bool QVNameCreateWithIndex(int32_t index, QVNameRef& r_name) {
         return true;
     }
     // The decimal text of any index from zero up parses back as an index.
-    bool created = Insert(string, text.hash, nullptr, index >= 0, r_name);
-    QVValueRelease(string);
-    return created;
+    return InsertAdopted(string, text.hash, nullptr, index >= 0, r_name);
 }
 
 QVNameRef QVNameLookupCaseless(QVStringRef string) {

@@ -1,6 +1,7 @@
 // The environment array, its "$" globals, and the command line.
 #include "engine/exec/environment.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -135,8 +136,12 @@ bool QVEnvironmentStoreVariable(QVArrayRef array, QVStringRef name, QVStringRef 
 bool QVEngineLoadEnvironment(const char* const* strings) {
     ReleaseIfAny(gQVEnvironment);
     if (strings == nullptr) return true;
+    // Room for every string given: caseless duplicates only leave some of it unused.
+    uint32_t count = 0;
+    for (const char* const* at = strings; *at != nullptr && count < UINT32_MAX; ++at)
+        count += 1;
     QVAutoRef<QVArrayRef> array;
-    if (!QVArrayCreateMutable(array.Out())) return false;
+    if (!QVArrayCreateMutableWithCapacity(count, array.Out())) return false;
     std::vector<const char*> without_value;
     bool globals_are_new = !AnyEnvironmentGlobal();
     for (const char* const* at = strings; *at != nullptr; ++at) {

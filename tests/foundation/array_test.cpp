@@ -1018,4 +1018,43 @@ TEST_F(ArrayTest, RunningOutOfMemoryLeavesTheArrayAsItWas) {
     }
 }
 
+// An array made with room for a count takes that many elements without a new table, and
+// behaves as any other array after; running out of memory while it is made leaves nothing.
+TEST_F(ArrayTest, ASizedArrayTakesItsCountWithoutARebuild) {
+    for (uint32_t count : {0u, 1u, 3u, 4u, 51u, 1000u}) {
+        SCOPED_TRACE(count);
+        Owned<QVArrayRef> array;
+        ASSERT_TRUE(QVArrayCreateMutableWithCapacity(count, array.out()));
+        uint32_t index = QVArrayGetCapacityIndex(array);
+        EXPECT_EQ(index, QVValueCapacityIndexFor(count));
+        for (uint32_t i = 0; i < count; ++i)
+            StoreNumber(array, ("k" + std::to_string(i)).c_str(), int32_t(i));
+        EXPECT_EQ(QVArrayGetCapacityIndex(array), index);
+        EXPECT_EQ(QVArrayGetCount(array), count);
+        for (uint32_t i = 0; i < count; ++i)
+            EXPECT_EQ(FetchNumber(array, kCaseless, ("K" + std::to_string(i)).c_str()), int32_t(i));
+        // One more grows it as usual.
+        StoreNumber(array, "extra", -1);
+        EXPECT_EQ(FetchNumber(array, kCaseSensitive, "extra"), -1);
+        EXPECT_EQ(QVArrayGetCount(array), count + 1);
+    }
+    bool done = false;
+    for (uint64_t n = 1; !done && n < 16; ++n) {
+        SCOPED_TRACE(n);
+        QVArrayRef array = nullptr;
+        QVMemoryFailAllocation(n, false);
+        bool made = QVArrayCreateMutableWithCapacity(100, array);
+        done = QVMemoryAllocationCount() < n;
+        QVMemoryFailAllocation(0, false);
+        if (made) {
+            EXPECT_EQ(QVArrayGetCount(array), 0u);
+            QVValueRelease(array);
+        } else {
+            EXPECT_TRUE(QVErrorIsPending());
+            QVErrorReset();
+        }
+    }
+    EXPECT_TRUE(done);
+}
+
 }  // namespace
