@@ -19,25 +19,10 @@
 
 namespace {
 
-// The value in the file's byte order: swapped while gQVSwapBytes is on, as the readers do.
-template <typename T>
-T Swapped(T value) {
-    static_assert(std::is_unsigned_v<T>);
-    if (!gQVSwapBytes) return value;
-    if constexpr (sizeof(T) == 1)
-        return value;
-    else if constexpr (sizeof(T) == 2)
-        return T(__builtin_bswap16(value));
-    else if constexpr (sizeof(T) == 4)
-        return T(__builtin_bswap32(value));
-    else
-        return T(__builtin_bswap64(value));
-}
-
 template <typename T>
 QVIOStatus WriteInteger(T value, QVIOHandle* handle) {
     using U = std::make_unsigned_t<T>;
-    U bits = Swapped(U(value));
+    U bits = QVIOSwapped(U(value), gQVSwapBytes);
     return QVIOWriteField<sizeof bits>(&bits, handle);
 }
 
@@ -71,7 +56,7 @@ QVIOStatus WriteUTF8(QVStringRef string, QVIOHandle* handle) {
             if (length == 0) return QVIOWriteUInt16(0, handle);
             if (length <= kShortText && !QVScriptKeyIsSet()) {
                 uint8_t bytes[2 + kShortText];
-                uint16_t prefix = Swapped(uint16_t(length));
+                uint16_t prefix = QVIOSwapped(uint16_t(length), gQVSwapBytes);
                 std::memcpy(bytes, &prefix, 2);
                 std::memcpy(bytes + 2, native, length);
                 return QVIOWriteItems(bytes, 1, 2 + length, handle);
@@ -297,9 +282,7 @@ QVIOStatus QVIOReadUInt16Run(uint16_t* r_values, uint32_t count, QVIOHandle* han
     }
     if (moved) {
         // A record's rectangle and the like: each value turned with one instruction.
-        if (gQVSwapBytes)
-            for (uint32_t i = 0; i < count; ++i)
-                r_values[i] = __builtin_bswap16(r_values[i]);
+        QVIOSwapUInt16s(r_values, count, gQVSwapBytes);
         return kQVIOStatusOk;
     }
     // Across the buffer's end, at the end of the data or on another handle: field by field.
@@ -725,9 +708,7 @@ QVIOStatus QVIORecordReader::ReadUInt16RunSlow(uint16_t* r_values, uint32_t coun
     if (end_ == nullptr) {
         Begin();
         if (Take(r_values, 2 * count)) {
-            if (swap_)
-                for (uint32_t i = 0; i < count; ++i)
-                    r_values[i] = __builtin_bswap16(r_values[i]);
+            QVIOSwapUInt16s(r_values, count, swap_);
             return kQVIOStatusOk;
         }
     }

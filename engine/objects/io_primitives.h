@@ -124,6 +124,27 @@ bool QVIOHolds(QVIOHandle* handle, uint64_t count);
 
 }  // extern "C"
 
+// Bits read from or going to a file in the other byte order, turned with one instruction.
+template <typename U>
+[[nodiscard]] inline U QVIOSwapped(U bits, bool swap) {
+    static_assert(std::is_unsigned_v<U>);
+    if (!swap) return bits;
+    if constexpr (sizeof bits == 1)
+        return bits;
+    else if constexpr (sizeof bits == 2)
+        return U(__builtin_bswap16(bits));
+    else if constexpr (sizeof bits == 4)
+        return U(__builtin_bswap32(bits));
+    else
+        return U(__builtin_bswap64(bits));
+}
+
+inline void QVIOSwapUInt16s(uint16_t* x_values, uint32_t count, bool swap) {
+    if (swap)
+        for (uint32_t i = 0; i < count; ++i)
+            x_values[i] = __builtin_bswap16(x_values[i]);
+}
+
 // The integer reads above kept inline for the record loaders, where a stack file's objects are
 // mostly such fields: the same result and status, the value untouched on failure.
 template <typename T>
@@ -133,12 +154,7 @@ template <typename T>
     U bits;
     QVIOStatus status = QVIOReadField<sizeof bits>(&bits, handle);
     if (status != kQVIOStatusOk) return status;
-    if constexpr (sizeof bits == 2) {
-        if (gQVSwapBytes) bits = __builtin_bswap16(bits);
-    } else if constexpr (sizeof bits == 4) {
-        if (gQVSwapBytes) bits = __builtin_bswap32(bits);
-    }
-    r_value = T(bits);
+    r_value = T(QVIOSwapped(bits, gQVSwapBytes));
     return kQVIOStatusOk;
 }
 
@@ -154,9 +170,7 @@ template <uint32_t N>
             moved = memory->ReadField<2 * N>(r_values);
     }
     if (!moved) return QVIOReadUInt16Run(r_values, N, handle);
-    if (gQVSwapBytes)
-        for (uint32_t i = 0; i < N; ++i)
-            r_values[i] = __builtin_bswap16(r_values[i]);
+    QVIOSwapUInt16s(r_values, N, gQVSwapBytes);
     return kQVIOStatusOk;
 }
 
@@ -239,12 +253,7 @@ public:
             QVIOStatus status = ReadSlow(&bits, sizeof bits);
             if (status != kQVIOStatusOk) return status;
         }
-        if constexpr (sizeof bits == 2) {
-            if (swap_) bits = __builtin_bswap16(bits);
-        } else if constexpr (sizeof bits == 4) {
-            if (swap_) bits = __builtin_bswap32(bits);
-        }
-        r_value = T(bits);
+        r_value = T(QVIOSwapped(bits, swap_));
         return kQVIOStatusOk;
     }
 
@@ -253,9 +262,7 @@ public:
     [[nodiscard]] QVIOStatus ReadUInt16Fields(uint16_t (&r_values)[N]) {
         if (!Take(r_values, 2 * N)) [[unlikely]]
             return ReadUInt16RunSlow(r_values, N);
-        if (swap_)
-            for (uint32_t i = 0; i < N; ++i)
-                r_values[i] = __builtin_bswap16(r_values[i]);
+        QVIOSwapUInt16s(r_values, N, swap_);
         return kQVIOStatusOk;
     }
 
