@@ -18,10 +18,10 @@ QVField::QVField() {
 
 QVField::QVField(const QVField& source)
     : QVFieldBase(source),
-      first_indent_(source.first_indent_),
       text_direction_(source.text_direction_),
       cursor_movement_(source.cursor_movement_),
       keyboard_types_(source.keyboard_types_),
+      first_indent_(source.first_indent_),
       scrollbar_width_(source.scrollbar_width_) {
     // A copy that runs out of memory has no text at all, which Clone refuses.
     bool copied = true;

@@ -677,6 +677,7 @@ private:
     void ShowCurrentText();
     void DeleteCardData();
 
+    // Ordered by width, so that no padding falls between members: every field carries these.
     // The stored texts, the head the one shown last; the shown ring while open stays its
     // node's, so saving and copying find it there.
     QVCardData* card_data_ = nullptr;
@@ -687,28 +688,11 @@ private:
     QVCardData* scroll_positions_ = nullptr;
     // The ring shown while open (the head node's), none while closed.
     QVParagraph* paragraphs_ = nullptr;
-    int16_t first_indent_ = 0;
-    uint16_t tab_stop_count_ = 0;
     uint16_t* tab_stops_ = nullptr;
-    uint16_t tab_alignment_count_ = 0;
     int32_t* tab_alignments_ = nullptr;
-    int32_t found_offset_ = 0;
-    int32_t found_length_ = 0;
     QVStringRef label_ = nullptr;
-    int32_t text_direction_ = -1;
-    int32_t cursor_movement_ = 0;
-    // The keyboard type in bits 0-3, the return-key type in bits 4-7.
-    uint32_t keyboard_types_ = 0;
-    // In text order; equal for a bare cursor.
-    TextPosition selection_start_;
-    TextPosition selection_end_;
-    // Keys extend the selection from its end unless it was extended backwards.
-    bool selection_backward_ = false;
-    // The typing record's offset a typed text continues, after a push of its own.
-    void RecordTyping(int32_t start, int32_t added);
     // A list field's hilited lines from 1, ascending; the shown text changing clears them.
     std::vector<uint32_t> hilited_lines_;
-    bool importing_ = false;
     // The paragraph an offset was last found in (the ring it is in, its first code unit and its
     // number from 0), so that edits walking through the text go on from there; any edit that
     // may move or delete it forgets it.
@@ -719,6 +703,23 @@ private:
         int32_t index = 0;
     };
     PositionCache position_cache_;
+    int32_t found_offset_ = 0;
+    int32_t found_length_ = 0;
+    int32_t text_direction_ = -1;
+    int32_t cursor_movement_ = 0;
+    // The keyboard type in bits 0-3, the return-key type in bits 4-7.
+    uint32_t keyboard_types_ = 0;
+    // In text order; equal for a bare cursor.
+    TextPosition selection_start_;
+    TextPosition selection_end_;
+    int16_t first_indent_ = 0;
+    uint16_t tab_stop_count_ = 0;
+    uint16_t tab_alignment_count_ = 0;
+    // Keys extend the selection from its end unless it was extended backwards.
+    bool selection_backward_ = false;
+    bool importing_ = false;
+    // The typing record's offset a typed text continues, after a push of its own.
+    void RecordTyping(int32_t start, int32_t added);
     void ForgetPositions() { position_cache_ = PositionCache{}; }
     // The paragraph of the ring that holds the offset (the largest integer: the end of the
     // text; the last paragraph past it), with its first code unit and number.
@@ -846,10 +847,8 @@ private:
     // The offsets clamped, the bars' ranges and a redraw, as after a change of the bars.
     void RelayoutScrolling();
 
-    QVOwnScrollbars scroll_bars_;
     int32_t hscroll_ = 0;
     int32_t vscroll_ = 0;
-    uint16_t scrollbar_width_ = gQVScrollbarWidth;
     int32_t text_width_ = 0;
     int32_t text_height_ = 0;
     struct {
@@ -862,8 +861,10 @@ private:
     int32_t fixed_ascent_ = 0;
     int32_t max_descent_ = 0;
     int32_t line_height_ = 0;
+    uint16_t scrollbar_width_ = gQVScrollbarWidth;
     // The stop GetTabStops answers for a field without its own.
     mutable uint16_t default_tab_stop_ = 64;
+    QVOwnScrollbars scroll_bars_;
     // Moved or resized in edit mode: the next draw lays the text out again.
     bool relayout_pending_ = false;
 
