@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -691,8 +692,6 @@ private:
     uint16_t* tab_stops_ = nullptr;
     int32_t* tab_alignments_ = nullptr;
     QVStringRef label_ = nullptr;
-    // A list field's hilited lines from 1, ascending; the shown text changing clears them.
-    std::vector<uint32_t> hilited_lines_;
     // The paragraph an offset was last found in (the ring it is in, its first code unit and its
     // number from 0), so that edits walking through the text go on from there; any edit that
     // may move or delete it forgets it.
@@ -702,7 +701,27 @@ private:
         int64_t base = 0;
         int32_t index = 0;
     };
-    PositionCache position_cache_;
+    // What only a field whose text is edited or walked, or a list with hilited lines, needs:
+    // made on first use, so that the many fields a stack reads carry one pointer for it.
+    struct UseState {
+        PositionCache positions;
+        // A list field's hilited lines from 1, ascending; the shown text changing clears them.
+        std::vector<uint32_t> hilited_lines;
+    };
+    std::unique_ptr<UseState> use_state_;
+    // The state, made when absent; none when memory runs out.
+    UseState* EnsureUseState();
+    const std::vector<uint32_t>& HilitedLines() const;
+    void ClearHilitedLines() {
+        if (use_state_ != nullptr) use_state_->hilited_lines.clear();
+    }
+    // Where the paragraph found last lies, or none; keeping one is skipped when memory runs out.
+    const PositionCache* FoundPosition() const {
+        return use_state_ != nullptr ? &use_state_->positions : nullptr;
+    }
+    void RememberPosition(const PositionCache& position) {
+        if (UseState* state = EnsureUseState()) state->positions = position;
+    }
     int32_t found_offset_ = 0;
     int32_t found_length_ = 0;
     int32_t text_direction_ = -1;
@@ -720,7 +739,9 @@ private:
     bool importing_ = false;
     // The typing record's offset a typed text continues, after a push of its own.
     void RecordTyping(int32_t start, int32_t added);
-    void ForgetPositions() { position_cache_ = PositionCache{}; }
+    void ForgetPositions() {
+        if (use_state_ != nullptr) use_state_->positions = PositionCache{};
+    }
     // The paragraph of the ring that holds the offset (the largest integer: the end of the
     // text; the last paragraph past it), with its first code unit and number.
     QVParagraph* FindParagraphAt(QVParagraph* ring, int64_t offset, int64_t& r_base,
