@@ -188,10 +188,12 @@ public:
     int32_t GetTextDirection() const { return text_direction_; }
     uint8_t GetKeyboardType() const { return uint8_t(keyboard_types_ & 0xF); }
     uint8_t GetReturnKeyType() const { return uint8_t((keyboard_types_ >> 4) & 0xF); }
-    uint16_t CountTabStops() const { return tab_stop_count_; }
-    const uint16_t* GetTabStops() const { return tab_stops_; }
-    uint16_t CountTabAlignments() const { return tab_alignment_count_; }
-    const int32_t* GetTabAlignments() const { return tab_alignments_; }
+    uint16_t CountTabStops() const { return tabs_ != nullptr ? tabs_->stop_count : 0; }
+    const uint16_t* GetTabStops() const { return tabs_ != nullptr ? tabs_->stops : nullptr; }
+    uint16_t CountTabAlignments() const { return tabs_ != nullptr ? tabs_->alignment_count : 0; }
+    const int32_t* GetTabAlignments() const {
+        return tabs_ != nullptr ? tabs_->alignments : nullptr;
+    }
     // False when memory runs out (the stops as they were).
     [[nodiscard]] bool SetTabStops(const uint16_t* stops, uint16_t count);
     [[nodiscard]] bool SetTabAlignments(const int32_t* alignments, uint16_t count);
@@ -689,8 +691,26 @@ private:
     QVCardData* scroll_positions_ = nullptr;
     // The ring shown while open (the head node's), none while closed.
     QVParagraph* paragraphs_ = nullptr;
-    uint16_t* tab_stops_ = nullptr;
-    int32_t* tab_alignments_ = nullptr;
+    // The field's own tab stops and their alignments, which few fields have: made when the
+    // first is set.
+    struct Tabs {
+        Tabs() = default;
+        Tabs(const Tabs&) = delete;
+        Tabs& operator=(const Tabs&) = delete;
+        ~Tabs() {
+            delete[] stops;
+            delete[] alignments;
+        }
+        uint16_t* stops = nullptr;
+        int32_t* alignments = nullptr;
+        uint16_t stop_count = 0;
+        uint16_t alignment_count = 0;
+    };
+    std::unique_ptr<Tabs> tabs_;
+    // Take over a new[] array (none for none), or free it and answer false when memory runs out
+    // (the ones before kept).
+    [[nodiscard]] bool AdoptTabStops(uint16_t* stops, uint16_t count);
+    [[nodiscard]] bool AdoptTabAlignments(int32_t* alignments, uint16_t count);
     QVStringRef label_ = nullptr;
     // The paragraph an offset was last found in (the ring it is in, its first code unit and its
     // number from 0), so that edits walking through the text go on from there; any edit that
@@ -732,8 +752,6 @@ private:
     TextPosition selection_start_;
     TextPosition selection_end_;
     int16_t first_indent_ = 0;
-    uint16_t tab_stop_count_ = 0;
-    uint16_t tab_alignment_count_ = 0;
     // Keys extend the selection from its end unless it was extended backwards.
     bool selection_backward_ = false;
     bool importing_ = false;
@@ -882,10 +900,10 @@ private:
     int32_t fixed_ascent_ = 0;
     int32_t max_descent_ = 0;
     int32_t line_height_ = 0;
+    QVOwnScrollbars scroll_bars_;
     uint16_t scrollbar_width_ = gQVScrollbarWidth;
     // The stop GetTabStops answers for a field without its own.
     mutable uint16_t default_tab_stop_ = 64;
-    QVOwnScrollbars scroll_bars_;
     // Moved or resized in edit mode: the next draw lays the text out again.
     bool relayout_pending_ = false;
 
