@@ -5,8 +5,14 @@
 // do, with the read and write system calls per megabyte (Linux's /proc/self/io; 0 where it is
 // missing), the page faults per object (/proc/self/stat; 0 where it is missing: memory the
 // allocator gave back to the system and takes again is faulted in afresh) and the time per
-// object; and 100,000 cards with a field and a button saved and read back as one step.
+// object, with the heap bytes per card a stack just opened takes (less the storage of objects
+// freed before, kept for reuse, that serves it); and 100,000 cards with a field and a button
+// saved and read back as one step.
 #include <benchmark/benchmark.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -274,12 +280,26 @@ BENCHMARK(BM_StackFileSaveCards)
     ->Args({100000, 2, 1})
     ->Unit(benchmark::kMillisecond);
 
+// The bytes the heap hands out now, or 0 where the C library does not say.
+double HeapInUse() {
+#if defined(__GLIBC__)
+    struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+#else
+    return 0;
+#endif
+}
+
 // Destroys a stack read outside the timing, adding the system calls it made to those to leave
-// out of the count.
-void DestroyOutsideTiming(benchmark::State& state, QVStack* read, SystemCalls& r_outside) {
+// out of the count, and the heap it held (from x_heap, the heap in use before it was read, made
+// the heap left once it is gone) to r_held.
+void DestroyOutsideTiming(benchmark::State& state, QVStack* read, SystemCalls& r_outside,
+                          double& x_heap, double& r_held) {
     state.PauseTiming();
     SystemCalls paused = CountSystemCalls();
+    r_held += HeapInUse() - x_heap;
     QVDispatcherGet()->DestroyStack(read, true);
+    x_heap = HeapInUse();
     SystemCalls resumed = CountSystemCalls(true);
     r_outside.reads += resumed.reads - paused.reads;
     r_outside.writes += resumed.writes - paused.writes;
@@ -291,6 +311,7 @@ void DestroyOutsideTiming(benchmark::State& state, QVStack* read, SystemCalls& r
 // is destroyed outside the timing.
 void BM_StackFileOpenCards(benchmark::State& state) {
     CardStack& entry = GetCardStack(int(state.range(0)), int(state.range(1)), false);
+    double heap = HeapInUse(), held = 0;
     SystemCalls before = CountSystemCalls(true);
     SystemCalls outside{};
     for (auto _ : state) {
@@ -299,13 +320,15 @@ void BM_StackFileOpenCards(benchmark::State& state) {
             state.SkipWithError("open failed");
             break;
         }
-        DestroyOutsideTiming(state, read, outside);
+        DestroyOutsideTiming(state, read, outside, heap, held);
     }
     SystemCalls after = CountSystemCalls();
     after.reads -= outside.reads;
     after.writes -= outside.writes;
     after.faults -= outside.faults;
     ReportPerObject(state, entry, before, after);
+    state.counters["heap_bytes_per_card"] =
+        held / (double(state.iterations()) * double(state.range(0)));
 }
 BENCHMARK(BM_StackFileOpenCards)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2}})
@@ -315,6 +338,7 @@ BENCHMARK(BM_StackFileOpenCards)
 // again waits for both; the stack read is destroyed outside the timing.
 void BM_StackFileSaveAndOpenCards(benchmark::State& state) {
     CardStack& entry = GetCardStack(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+    double heap = HeapInUse(), held = 0;
     SystemCalls before = CountSystemCalls(true);
     SystemCalls outside{};
     for (auto _ : state) {
@@ -327,7 +351,7 @@ void BM_StackFileSaveAndOpenCards(benchmark::State& state) {
             state.SkipWithError("open failed");
             break;
         }
-        DestroyOutsideTiming(state, read, outside);
+        DestroyOutsideTiming(state, read, outside, heap, held);
     }
     SystemCalls after = CountSystemCalls();
     after.reads -= outside.reads;

@@ -458,12 +458,8 @@ private:
     void CloseShownIcon();
     void FreeIcons();
 
-    QVObjectHandle* menu_ = nullptr;  // one reference, or none
-    uint8_t menu_item_kind_ = 0;
-    bool names_for_picks_ = false;
-    // Whether the press turned the hilite on (or, for boxes drawn pressed, is inside).
-    bool press_hilite_ = false;
-    uint16_t family_ = 0;
+    // Ordered by width, so that no padding falls between members: every button carries these.
+    QVObjectHandle* menu_ = nullptr;   // one reference, or none
     QVStringRef menu_text_ = nullptr;  // none until set
     // The hilite on each card (card id 0: every card, with sharedHilite), in a ring.
     QVCardData* card_data_ = nullptr;
@@ -471,28 +467,34 @@ private:
     // same: icons, label, menu and accelerator settings.
     QVButtonIcons* icons_ = nullptr;  // owned, or none
     QVStringRef label_ = nullptr;
-    uint16_t label_width_ = 0;
     QVNameRef menu_name_ = nullptr;
-    uint8_t menu_mode_ = 0;
-    uint8_t menu_mouse_button_ = 1;
+    QVStringRef accelerator_text_ = nullptr;
+    QVMenuPickObserver* pick_observer_ = nullptr;  // not owned
+    QVField* entry_ = nullptr;                     // owned, or none
+    // When the press opened the menu (system clock), and where.
+    double menu_press_time_ = 0;
+    QVPoint menu_press_point_ = {0, 0};
+    int32_t press_tab_ = -1;
+    uint16_t family_ = 0;
+    uint16_t label_width_ = 0;
     uint16_t menu_history_ = 1;
     uint16_t menu_lines_ = 5;
-    QVStringRef accelerator_text_ = nullptr;
     uint16_t accelerator_key_ = 0;
+    uint8_t menu_item_kind_ = 0;
+    bool names_for_picks_ = false;
+    // Whether the press turned the hilite on (or, for boxes drawn pressed, is inside).
+    bool press_hilite_ = false;
+    uint8_t menu_mode_ = 0;
+    uint8_t menu_mouse_button_ = 1;
     uint8_t accelerator_modifiers_ = 0;
     uint8_t mnemonic_ = 0;
     uint8_t gravity_ = 0;
     // The pointer is over the button (run time only).
     bool hover_ = false;
-    // Depth of open menus when this one opened; when the press opened it (system clock).
+    // Depth of open menus when this one opened.
     uint8_t menu_depth_ = 0;
-    double menu_press_time_ = 0;
-    QVPoint menu_press_point_ = {0, 0};
-    QVMenuPickObserver* pick_observer_ = nullptr;  // not owned
-    QVField* entry_ = nullptr;                     // owned, or none
     // While the base handles the pointer leaving, the hilite no longer follows it.
     bool losing_mouse_ = false;
-    int32_t press_tab_ = -1;
 };
 
 // The button class in the registry of record classes.

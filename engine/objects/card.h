@@ -318,22 +318,23 @@ private:
     // renders through a tile cache (none otherwise).
     void PaintNeighbours(QVObjectPointer* node, QVControl*& r_below, QVControl*& r_above);
 
-    QVObjectPointer* pointers_ = nullptr;
-    // The pointers holding a control handle (an estimate only when a pointer changed rings
-    // without changing its owner).
-    uint32_t bound_pointers_ = 0;
+    // The bytes first: they fill what the object's members leave of their last word.
     // Set by a message walk that found no pointer that is or may be a group, so that the next
     // messages pass by the controls at once; every change of the pointers or of what one
     // names clears it.
     bool no_group_pointers_ = false;
+    uint8_t pressed_ = 0;
+    // The rubber band began a selection that has not ended.
+    bool selection_started_ = false;
+    // The pointers holding a control handle (an estimate only when a pointer changed rings
+    // without changing its owner).
+    uint32_t bound_pointers_ = 0;
+    QVObjectPointer* pointers_ = nullptr;
     QVObjectPointer* focused_ = nullptr;
     QVObjectPointer* previous_focused_ = nullptr;
     QVObjectPointer* mouse_pointer_ = nullptr;
     QVObjectHandle* default_button_ = nullptr;
     QVObjectHandle* remembered_default_button_ = nullptr;
-    uint8_t pressed_ = 0;
-    // The rubber band began a selection that has not ended.
-    bool selection_started_ = false;
     uint32_t foreground_layer_id_ = 0;
     uint32_t background_layer_id_ = 0;
 };

@@ -53,12 +53,12 @@ QVControl::QVControl() {
 
 QVControl::QVControl(const QVControl& source)
     : QVObject(source),
+      layer_mode_hint_(source.layer_mode_hint_),
+      has_layer_clip_(source.has_layer_clip_),
       left_margin_(source.left_margin_),
       right_margin_(source.right_margin_),
       top_margin_(source.top_margin_),
       bottom_margin_(source.bottom_margin_),
-      layer_mode_hint_(source.layer_mode_hint_),
-      has_layer_clip_(source.has_layer_clip_),
       layer_clip_rect_(source.layer_clip_rect_) {
     // A copy that cannot have the effects goes without them.
     if (!QVBitmapEffectsCopy(source.effects_, effects_)) effects_ = nullptr;

@@ -400,21 +400,22 @@ protected:
     // Visible, or its stack shows invisible objects.
     bool IsShownForHitTest();
 
-    int16_t mouse_x_ = 0;
-    int16_t mouse_y_ = 0;
-    int16_t left_margin_ = 4;
-    int16_t right_margin_ = 4;
-    int16_t top_margin_ = 4;
-    int16_t bottom_margin_ = 4;
-    QVBitmapEffects* effects_ = nullptr;
+    // The bytes first: they fill what the object's members leave of their last word.
     uint8_t layer_mode_hint_ = kQVLayerModeStatic;
     uint8_t layer_mode_ = kQVLayerModeStatic;
     bool layer_changed_ = true;
     bool layer_opaque_ = false;
     bool layer_sprite_ = false;
     bool has_layer_clip_ = false;
+    int16_t mouse_x_ = 0;
+    int16_t mouse_y_ = 0;
+    int16_t left_margin_ = 4;
+    int16_t right_margin_ = 4;
+    int16_t top_margin_ = 4;
+    int16_t bottom_margin_ = 4;
     QVRectangle layer_clip_rect_ = {0, 0, 0, 0};
     uint32_t layer_id_ = 0;
+    QVBitmapEffects* effects_ = nullptr;
 
 private:
     // The accessors of the control property table.

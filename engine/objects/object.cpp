@@ -84,11 +84,15 @@ QVObject::QVObject()
 
 QVObject::QVObject(const QVObject& source)
     : QVRingListNode(source),
-      name_(RetainIfAny(source.name_)),
       flags_(source.flags_),
+      name_(RetainIfAny(source.name_)),
       rect_(source.rect_),
-      script_(RetainIfAny(source.script_)),
       state_(source.state_ & ~kQVObjectStateSelected),
+      script_(RetainIfAny(source.script_)),
+      tool_tip_(RetainIfAny(source.tool_tip_)),
+      handle_(QVObjectHandle::Create(this)),
+      theme_(source.theme_),
+      theme_class_(source.theme_class_),
       text_height_(source.text_height_),
       alt_id_(source.alt_id_),
       border_width_(source.border_width_),
@@ -97,11 +101,7 @@ QVObject::QVObject(const QVObject& source)
       extra_flags_(source.extra_flags_),
       opacity_(source.opacity_),
       text_bits_(source.text_bits_),
-      internal_(uint8_t(source.internal_ & kQVObjectInternalHiddenScript)),
-      theme_(source.theme_),
-      theme_class_(source.theme_class_),
-      tool_tip_(RetainIfAny(source.tool_tip_)),
-      handle_(QVObjectHandle::Create(this)) {
+      internal_(uint8_t(source.internal_ & kQVObjectInternalHiddenScript)) {
     if (source.owner_ != nullptr && source.owner_->IsValid()) {
         owner_ = source.owner_;
         owner_->Retain();

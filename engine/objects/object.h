@@ -919,19 +919,31 @@ protected:
     // it (front scripts aside, which the caller checks). Begins the script's use for the call.
     QVHandler* GetOwnDirectHandler(uint32_t kind, QVNameRef name, uint8_t& r_finish);
 
+    // Ordered by width, widest first after the two words the ring leaves room for, so that no
+    // padding falls between them: every card and control carries these.
     uint32_t id_ = 0;
+    uint32_t flags_ = kQVObjectDefaultFlags;
     QVObjectHandle* owner_ = nullptr;
     QVNameRef name_;
-    uint32_t flags_ = kQVObjectDefaultFlags;
     QVRectangle rect_ = {0, 0, 0, 0};
+    uint32_t state_ = 0;
+    uint32_t script_use_count_ = 0;
     QVColor* colors_ = nullptr;
     QVStringRef* color_names_ = nullptr;
     QVStringRef script_;
     QVObjectPattern* patterns_ = nullptr;
     QVHandlerList* handlers_ = nullptr;
     QVCustomPropertySet* property_sets_ = nullptr;
-    uint32_t state_ = 0;
-    uint32_t script_use_count_ = 0;
+    QVStringRef tool_tip_;
+    QVParentScriptUse* behavior_ = nullptr;
+    QVObjectHandle* handle_ = nullptr;
+    QVFont* font_ = nullptr;
+    QVObjectTextAttributes* text_attributes_ = nullptr;
+    QVDeletionPool* pool_ = nullptr;
+    QVNativeLayer* native_layer_ = nullptr;
+    uint32_t theme_ = 0;
+    uint32_t theme_class_ = 0;
+    uint32_t open_count_ = 0;
     uint16_t text_height_ = 0;
     uint16_t color_mask_ = 0;
     uint16_t color_count_ = 0;
@@ -946,16 +958,6 @@ protected:
     uint8_t text_bits_ = 0;
     uint8_t change_tracking_ = 0;
     uint8_t internal_ = 0;
-    uint32_t theme_ = 0;
-    uint32_t theme_class_ = 0;
-    QVStringRef tool_tip_;
-    QVParentScriptUse* behavior_ = nullptr;
-    QVObjectHandle* handle_ = nullptr;
-    uint32_t open_count_ = 0;
-    QVFont* font_ = nullptr;
-    QVObjectTextAttributes* text_attributes_ = nullptr;
-    QVDeletionPool* pool_ = nullptr;
-    QVNativeLayer* native_layer_ = nullptr;
 
 private:
     // The accessors of the property tables.

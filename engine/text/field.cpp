@@ -18,10 +18,10 @@ QVField::QVField() {
 
 QVField::QVField(const QVField& source)
     : QVFieldBase(source),
-      first_indent_(source.first_indent_),
       text_direction_(source.text_direction_),
       cursor_movement_(source.cursor_movement_),
       keyboard_types_(source.keyboard_types_),
+      first_indent_(source.first_indent_),
       scrollbar_width_(source.scrollbar_width_) {
     // A copy that runs out of memory has no text at all, which Clone refuses.
     bool copied = true;
@@ -32,8 +32,8 @@ QVField::QVField(const QVField& source)
         return copied;
     });
     if (!copied) QVRingListDeleteAll(card_data_);
-    if (!SetTabStops(source.tab_stops_, source.tab_stop_count_) ||
-        !SetTabAlignments(source.tab_alignments_, source.tab_alignment_count_))
+    if (!SetTabStops(source.GetTabStops(), source.CountTabStops()) ||
+        !SetTabAlignments(source.GetTabAlignments(), source.CountTabAlignments()))
         QVRingListDeleteAll(card_data_);
     if (source.label_ != nullptr) label_ = QVValueRetain(source.label_);
 }
@@ -46,8 +46,6 @@ QVField::~QVField() {
     while (open_count_ > 0)
         Close();
     DeleteCardData();
-    delete[] tab_stops_;
-    delete[] tab_alignments_;
     if (label_ != nullptr) QVValueRelease(label_);
 }
 
@@ -58,10 +56,32 @@ bool QVField::SetTabStops(const uint16_t* stops, uint16_t count) {
         if (copy == nullptr) return false;
         std::memcpy(copy, stops, count * sizeof(uint16_t));
     }
-    delete[] tab_stops_;
-    tab_stops_ = copy;
-    tab_stop_count_ = count;
+    if (!AdoptTabStops(copy, count)) return false;
     SetFlags(count != 0, kQVFieldFlagTabStops);
+    return true;
+}
+
+bool QVField::AdoptTabStops(uint16_t* stops, uint16_t count) {
+    if (tabs_ == nullptr && count != 0) tabs_.reset(new (std::nothrow) Tabs);
+    if (tabs_ == nullptr) {
+        delete[] stops;
+        return count == 0;
+    }
+    delete[] tabs_->stops;
+    tabs_->stops = stops;
+    tabs_->stop_count = count;
+    return true;
+}
+
+bool QVField::AdoptTabAlignments(int32_t* alignments, uint16_t count) {
+    if (tabs_ == nullptr && count != 0) tabs_.reset(new (std::nothrow) Tabs);
+    if (tabs_ == nullptr) {
+        delete[] alignments;
+        return count == 0;
+    }
+    delete[] tabs_->alignments;
+    tabs_->alignments = alignments;
+    tabs_->alignment_count = count;
     return true;
 }
 
@@ -72,10 +92,7 @@ bool QVField::SetTabAlignments(const int32_t* alignments, uint16_t count) {
         if (copy == nullptr) return false;
         std::memcpy(copy, alignments, count * sizeof(int32_t));
     }
-    delete[] tab_alignments_;
-    tab_alignments_ = copy;
-    tab_alignment_count_ = count;
-    return true;
+    return AdoptTabAlignments(copy, count);
 }
 
 uint32_t QVField::GetType() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -187,10 +188,12 @@ public:
     int32_t GetTextDirection() const { return text_direction_; }
     uint8_t GetKeyboardType() const { return uint8_t(keyboard_types_ & 0xF); }
     uint8_t GetReturnKeyType() const { return uint8_t((keyboard_types_ >> 4) & 0xF); }
-    uint16_t CountTabStops() const { return tab_stop_count_; }
-    const uint16_t* GetTabStops() const { return tab_stops_; }
-    uint16_t CountTabAlignments() const { return tab_alignment_count_; }
-    const int32_t* GetTabAlignments() const { return tab_alignments_; }
+    uint16_t CountTabStops() const { return tabs_ != nullptr ? tabs_->stop_count : 0; }
+    const uint16_t* GetTabStops() const { return tabs_ != nullptr ? tabs_->stops : nullptr; }
+    uint16_t CountTabAlignments() const { return tabs_ != nullptr ? tabs_->alignment_count : 0; }
+    const int32_t* GetTabAlignments() const {
+        return tabs_ != nullptr ? tabs_->alignments : nullptr;
+    }
     // False when memory runs out (the stops as they were).
     [[nodiscard]] bool SetTabStops(const uint16_t* stops, uint16_t count);
     [[nodiscard]] bool SetTabAlignments(const int32_t* alignments, uint16_t count);
@@ -677,6 +680,7 @@ private:
     void ShowCurrentText();
     void DeleteCardData();
 
+    // Ordered by width, so that no padding falls between members: every field carries these.
     // The stored texts, the head the one shown last; the shown ring while open stays its
     // node's, so saving and copying find it there.
     QVCardData* card_data_ = nullptr;
@@ -687,28 +691,27 @@ private:
     QVCardData* scroll_positions_ = nullptr;
     // The ring shown while open (the head node's), none while closed.
     QVParagraph* paragraphs_ = nullptr;
-    int16_t first_indent_ = 0;
-    uint16_t tab_stop_count_ = 0;
-    uint16_t* tab_stops_ = nullptr;
-    uint16_t tab_alignment_count_ = 0;
-    int32_t* tab_alignments_ = nullptr;
-    int32_t found_offset_ = 0;
-    int32_t found_length_ = 0;
+    // The field's own tab stops and their alignments, which few fields have: made when the
+    // first is set.
+    struct Tabs {
+        Tabs() = default;
+        Tabs(const Tabs&) = delete;
+        Tabs& operator=(const Tabs&) = delete;
+        ~Tabs() {
+            delete[] stops;
+            delete[] alignments;
+        }
+        uint16_t* stops = nullptr;
+        int32_t* alignments = nullptr;
+        uint16_t stop_count = 0;
+        uint16_t alignment_count = 0;
+    };
+    std::unique_ptr<Tabs> tabs_;
+    // Take over a new[] array (none for none), or free it and answer false when memory runs out
+    // (the ones before kept).
+    [[nodiscard]] bool AdoptTabStops(uint16_t* stops, uint16_t count);
+    [[nodiscard]] bool AdoptTabAlignments(int32_t* alignments, uint16_t count);
     QVStringRef label_ = nullptr;
-    int32_t text_direction_ = -1;
-    int32_t cursor_movement_ = 0;
-    // The keyboard type in bits 0-3, the return-key type in bits 4-7.
-    uint32_t keyboard_types_ = 0;
-    // In text order; equal for a bare cursor.
-    TextPosition selection_start_;
-    TextPosition selection_end_;
-    // Keys extend the selection from its end unless it was extended backwards.
-    bool selection_backward_ = false;
-    // The typing record's offset a typed text continues, after a push of its own.
-    void RecordTyping(int32_t start, int32_t added);
-    // A list field's hilited lines from 1, ascending; the shown text changing clears them.
-    std::vector<uint32_t> hilited_lines_;
-    bool importing_ = false;
     // The paragraph an offset was last found in (the ring it is in, its first code unit and its
     // number from 0), so that edits walking through the text go on from there; any edit that
     // may move or delete it forgets it.
@@ -718,8 +721,45 @@ private:
         int64_t base = 0;
         int32_t index = 0;
     };
-    PositionCache position_cache_;
-    void ForgetPositions() { position_cache_ = PositionCache{}; }
+    // What only a field whose text is edited or walked, or a list with hilited lines, needs:
+    // made on first use, so that the many fields a stack reads carry one pointer for it.
+    struct UseState {
+        PositionCache positions;
+        // A list field's hilited lines from 1, ascending; the shown text changing clears them.
+        std::vector<uint32_t> hilited_lines;
+    };
+    std::unique_ptr<UseState> use_state_;
+    // The state, made when absent; none when memory runs out.
+    UseState* EnsureUseState();
+    const std::vector<uint32_t>& HilitedLines() const;
+    void ClearHilitedLines() {
+        if (use_state_ != nullptr) use_state_->hilited_lines.clear();
+    }
+    // Where the paragraph found last lies, or none; keeping one is skipped when memory runs out.
+    const PositionCache* FoundPosition() const {
+        return use_state_ != nullptr ? &use_state_->positions : nullptr;
+    }
+    void RememberPosition(const PositionCache& position) {
+        if (UseState* state = EnsureUseState()) state->positions = position;
+    }
+    int32_t found_offset_ = 0;
+    int32_t found_length_ = 0;
+    int32_t text_direction_ = -1;
+    int32_t cursor_movement_ = 0;
+    // The keyboard type in bits 0-3, the return-key type in bits 4-7.
+    uint32_t keyboard_types_ = 0;
+    // In text order; equal for a bare cursor.
+    TextPosition selection_start_;
+    TextPosition selection_end_;
+    int16_t first_indent_ = 0;
+    // Keys extend the selection from its end unless it was extended backwards.
+    bool selection_backward_ = false;
+    bool importing_ = false;
+    // The typing record's offset a typed text continues, after a push of its own.
+    void RecordTyping(int32_t start, int32_t added);
+    void ForgetPositions() {
+        if (use_state_ != nullptr) use_state_->positions = PositionCache{};
+    }
     // The paragraph of the ring that holds the offset (the largest integer: the end of the
     // text; the last paragraph past it), with its first code unit and number.
     QVParagraph* FindParagraphAt(QVParagraph* ring, int64_t offset, int64_t& r_base,
@@ -846,10 +886,8 @@ private:
     // The offsets clamped, the bars' ranges and a redraw, as after a change of the bars.
     void RelayoutScrolling();
 
-    QVOwnScrollbars scroll_bars_;
     int32_t hscroll_ = 0;
     int32_t vscroll_ = 0;
-    uint16_t scrollbar_width_ = gQVScrollbarWidth;
     int32_t text_width_ = 0;
     int32_t text_height_ = 0;
     struct {
@@ -862,6 +900,8 @@ private:
     int32_t fixed_ascent_ = 0;
     int32_t max_descent_ = 0;
     int32_t line_height_ = 0;
+    QVOwnScrollbars scroll_bars_;
+    uint16_t scrollbar_width_ = gQVScrollbarWidth;
     // The stop GetTabStops answers for a field without its own.
     mutable uint16_t default_tab_stop_ = 64;
     // Moved or resized in edit mode: the next draw lays the text out again.

@@ -117,7 +117,7 @@ void QVField::AttachParagraphs() {
         return true;
     });
     selection_start_ = selection_end_ = TextPosition{};
-    hilited_lines_.clear();
+    ClearHilitedLines();
     ComputeExtents(true);
 }
 

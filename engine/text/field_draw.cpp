@@ -240,8 +240,8 @@ void QVField::DrawParagraphSelected(QVContext& context, QVParagraph& paragraph, 
     uint8_t bits = 0;
     int32_t start = kQVTextUnset, end = kQVTextUnset;
     if ((flags_ & kQVFieldFlagListBehavior) != 0) {
-        if (std::find(hilited_lines_.begin(), hilited_lines_.end(), uint32_t(index + 1)) !=
-            hilited_lines_.end())
+        const std::vector<uint32_t>& hilited = HilitedLines();
+        if (std::find(hilited.begin(), hilited.end(), uint32_t(index + 1)) != hilited.end())
             bits = kQVParagraphStateSelectedFromStart | kQVParagraphStateSelectedToEnd;
     } else if (HasSelection() && index >= selection_start_.paragraph &&
                index <= selection_end_.paragraph &&

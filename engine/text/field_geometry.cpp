@@ -81,9 +81,9 @@ int32_t QVField::GetTextOriginY() const {
 
 const uint16_t* QVField::GetTabStops(uint16_t& r_count, bool& r_grid) const {
     r_grid = (flags_ & kQVFieldFlagVGrid) != 0;
-    if (tab_stop_count_ != 0) {
-        r_count = tab_stop_count_;
-        return tab_stops_;
+    if (CountTabStops() != 0) {
+        r_count = CountTabStops();
+        return GetTabStops();
     }
     default_tab_stop_ = 64;
     QVAutoRef<QVStringRef> space;

@@ -401,7 +401,7 @@ void QVField::TabKey(QVStringRef text) {
     QVHeldObjectHandle self(GetHandle());
     if (SendMessageWithValue(QVNAME("tabKey"), text) == kQVExecStatusNormal || !self.IsLive())
         return;
-    if (tab_stop_count_ != 0 && (flags_ & kQVFieldFlagLockText) == 0) {
+    if (CountTabStops() != 0 && (flags_ & kQVFieldFlagLockText) == 0) {
         TypeText(QVSTR("\t"));
         return;
     }

@@ -1,6 +1,7 @@
 // A list field's hilited lines and the flagged stretches of a field's text.
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "engine/text/field.h"
 #include "foundation/auto_ref.h"
@@ -49,7 +50,17 @@ bool FlagPieceOf(QVParagraph& paragraph, int32_t start, int32_t end, bool on) {
 
 std::vector<uint32_t> QVField::GetHilitedLines() const {
     if (!IsOpenList(*this)) return {};
-    return hilited_lines_;
+    return HilitedLines();
+}
+
+QVField::UseState* QVField::EnsureUseState() {
+    if (use_state_ == nullptr) use_state_.reset(new (std::nothrow) UseState);
+    return use_state_.get();
+}
+
+const std::vector<uint32_t>& QVField::HilitedLines() const {
+    static const std::vector<uint32_t> kNone;
+    return use_state_ != nullptr ? use_state_->hilited_lines : kNone;
 }
 
 void QVField::StoreHilites(const uint32_t* lines, uint32_t count) {
@@ -59,7 +70,12 @@ void QVField::StoreHilites(const uint32_t* lines, uint32_t count) {
         if (lines[i] >= 1 && lines[i] <= paragraphs) hilited.push_back(lines[i]);
     std::sort(hilited.begin(), hilited.end());
     hilited.erase(std::unique(hilited.begin(), hilited.end()), hilited.end());
-    hilited_lines_ = std::move(hilited);
+    // None to keep needs no state; without memory for one the lines stay as they were.
+    if (!hilited.empty() || use_state_ != nullptr) {
+        UseState* state = EnsureUseState();
+        if (state == nullptr) return;
+        state->hilited_lines = std::move(hilited);
+    }
     RedrawAll();
 }
 
@@ -91,8 +107,8 @@ uint32_t QVField::GetFirstHilitedLine() const {
 }
 
 uint16_t QVField::ClearListHilites() {
-    auto count = uint16_t(std::min<size_t>(hilited_lines_.size(), 0xFFFF));
-    hilited_lines_.clear();
+    auto count = uint16_t(std::min<size_t>(HilitedLines().size(), 0xFFFF));
+    ClearHilitedLines();
     return count;
 }
 

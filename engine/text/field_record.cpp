@@ -26,19 +26,21 @@ constexpr int16_t kOldFrameInset = 2;
 
 QVIOStatus QVField::Save(QVIOHandle* stream, uint32_t part_id, bool force_extended,
                          uint32_t version, QVStackWriteState& x_state) {
-    bool extended = text_direction_ != -1 || tab_alignment_count_ != 0 || GetKeyboardType() != 0 ||
+    bool extended = text_direction_ != -1 || CountTabAlignments() != 0 || GetKeyboardType() != 0 ||
                     GetReturnKeyType() != 0;
     QV_TRY_IO(QVIOWriteUInt8(kQVRecordTagField, stream));
-    SetFlags(tab_stop_count_ != 0, kQVFieldFlagTabStops);
+    SetFlags(CountTabStops() != 0, kQVFieldFlagTabStops);
     QV_TRY_IO(QVObject::Save(stream, part_id, force_extended || extended, version, x_state));
     const uint16_t margins[5] = {uint16_t(left_margin_), uint16_t(right_margin_),
                                  uint16_t(top_margin_), uint16_t(bottom_margin_),
                                  uint16_t(first_indent_)};
     QV_TRY_IO(QVIOWriteUInt16Run(margins, 5, stream));
     if ((flags_ & kQVFieldFlagTabStops) != 0) {
-        QV_TRY_IO(QVIOWriteUInt16(tab_stop_count_, stream));
-        for (uint16_t i = 0; i < tab_stop_count_; ++i)
-            QV_TRY_IO(QVIOWriteUInt16(tab_stops_[i], stream));
+        uint16_t count = CountTabStops();
+        const uint16_t* stops = GetTabStops();
+        QV_TRY_IO(QVIOWriteUInt16(count, stream));
+        for (uint16_t i = 0; i < count; ++i)
+            QV_TRY_IO(QVIOWriteUInt16(stops[i], stream));
     }
     QV_TRY_IO(SavePropertySets(stream, version));
     // The text is saved scrolled to the top, and laid out and scrolled back after, whether the
@@ -97,9 +99,9 @@ QVIOStatus QVField::SaveExtendedData(QVObjectOutputStream& stream, uint32_t part
         kinds |= kHasTextDirection;
         length += 1;
     }
-    if (tab_alignment_count_ != 0) {
+    if (CountTabAlignments() != 0) {
         kinds |= kHasTabAlignments;
-        length += 2 + uint32_t(tab_alignment_count_);
+        length += 2 + uint32_t(CountTabAlignments());
     }
     if (GetKeyboardType() != 0) {
         kinds |= kHasKeyboardType;
@@ -112,9 +114,11 @@ QVIOStatus QVField::SaveExtendedData(QVObjectOutputStream& stream, uint32_t part
     QV_TRY_IO(stream.WriteTag(kinds, length));
     if ((kinds & kHasTextDirection) != 0) QV_TRY_IO(stream.WriteUInt8(uint8_t(text_direction_)));
     if ((kinds & kHasTabAlignments) != 0) {
-        QV_TRY_IO(stream.WriteUInt16(tab_alignment_count_));
-        for (uint16_t i = 0; i < tab_alignment_count_; ++i)
-            QV_TRY_IO(stream.WriteUInt8(uint8_t(int8_t(tab_alignments_[i]))));
+        uint16_t count = CountTabAlignments();
+        const int32_t* alignments = GetTabAlignments();
+        QV_TRY_IO(stream.WriteUInt16(count));
+        for (uint16_t i = 0; i < count; ++i)
+            QV_TRY_IO(stream.WriteUInt8(uint8_t(int8_t(alignments[i]))));
     }
     if ((kinds & kHasKeyboardType) != 0) QV_TRY_IO(stream.WriteUInt8(GetKeyboardType()));
     if ((kinds & kHasReturnKeyType) != 0) QV_TRY_IO(stream.WriteUInt8(GetReturnKeyType()));
@@ -155,9 +159,7 @@ QVIOStatus QVField::LoadExtendedData(QVObjectInputStream& stream, uint32_t versi
             }
             alignments[i] = alignment;
         }
-        delete[] tab_alignments_;
-        tab_alignments_ = alignments;
-        tab_alignment_count_ = count;
+        if (!AdoptTabAlignments(alignments, count)) return kQVIOStatusError;
     }
     for (uint32_t bit : {kHasKeyboardType, kHasReturnKeyType}) {
         if ((kinds & bit) == 0) continue;
@@ -200,9 +202,7 @@ QVIOStatus QVField::Load(QVIOHandle* stream, uint32_t version, QVStackReadState&
                 return status;
             }
         }
-        delete[] tab_stops_;
-        tab_stops_ = stops;
-        tab_stop_count_ = count;
+        if (!AdoptTabStops(stops, count)) return kQVIOStatusError;
     }
     if (version <= kOldFrameVersion) {
         rect_ = QVRectInset(rect_, kOldFrameInset);

@@ -64,7 +64,7 @@ void QVField::SetParagraphs(QVParagraph* ring) {
     }
     node->SetParagraphs(ring);
     if (open_count_ > 0) paragraphs_ = ring;
-    hilited_lines_.clear();
+    ClearHilitedLines();
     EnsureText();
     (void)QVRingListEach(GetParagraphs(), [&](QVParagraph* paragraph) {
         paragraph->SetParent(this);
@@ -251,7 +251,7 @@ bool QVField::CopySelectedParagraphs(QVParagraph*& r_ring) const {
         const QVParagraph* first = GetParagraphs();
         const QVParagraph* paragraph = first;
         uint32_t line = 1;
-        for (uint32_t hilited : hilited_lines_) {
+        for (uint32_t hilited : HilitedLines()) {
             while (paragraph != nullptr && line < hilited) {
                 paragraph = paragraph->Next() != first ? paragraph->Next() : nullptr;
                 ++line;

@@ -28,13 +28,13 @@ QVParagraph* QVField::FindParagraphAt(QVParagraph* ring, int64_t offset, int64_t
     QVParagraph* at = ring;
     int64_t base = 0;
     int32_t index = 0;
-    const PositionCache& cache = position_cache_;
+    const PositionCache* cache = FoundPosition();
     // From the paragraph found last, unless the offset lies nearer the start of the text.
-    if (cache.ring == ring && cache.paragraph != nullptr &&
-        (offset >= cache.base || cache.base - offset < offset)) {
-        at = cache.paragraph;
-        base = cache.base;
-        index = cache.index;
+    if (cache != nullptr && cache->ring == ring && cache->paragraph != nullptr &&
+        (offset >= cache->base || cache->base - offset < offset)) {
+        at = cache->paragraph;
+        base = cache->base;
+        index = cache->index;
         while (at != ring && offset < base) {
             at = at->Prev();
             base -= at->GetLength() + 1;
@@ -46,7 +46,7 @@ QVParagraph* QVField::FindParagraphAt(QVParagraph* ring, int64_t offset, int64_t
         at = at->Next();
         ++index;
     }
-    position_cache_ = PositionCache{ring, at, base, index};
+    RememberPosition(PositionCache{ring, at, base, index});
     r_base = base;
     r_index = index;
     return at;
@@ -56,13 +56,13 @@ QVParagraph* QVField::FindParagraphNumbered(QVParagraph* ring, int32_t index, in
     QVParagraph* at = ring;
     int64_t base = 0;
     int32_t at_index = 0;
-    const PositionCache& cache = position_cache_;
+    const PositionCache* cache = FoundPosition();
     // From the paragraph found last, unless the number lies nearer the first.
-    if (cache.ring == ring && cache.paragraph != nullptr &&
-        (index >= cache.index || cache.index - index < index)) {
-        at = cache.paragraph;
-        base = cache.base;
-        at_index = cache.index;
+    if (cache != nullptr && cache->ring == ring && cache->paragraph != nullptr &&
+        (index >= cache->index || cache->index - index < index)) {
+        at = cache->paragraph;
+        base = cache->base;
+        at_index = cache->index;
         while (at != ring && at_index > index) {
             at = at->Prev();
             base -= at->GetLength() + 1;
@@ -75,7 +75,7 @@ QVParagraph* QVField::FindParagraphNumbered(QVParagraph* ring, int32_t index, in
         ++at_index;
         if (at == ring) return nullptr;
     }
-    position_cache_ = PositionCache{ring, at, base, at_index};
+    RememberPosition(PositionCache{ring, at, base, at_index});
     r_base = base;
     return at;
 }
@@ -109,7 +109,7 @@ bool QVField::ReplaceText(uint32_t card_id, int32_t start, int32_t end, QVString
     if (shown) {
         StopComposition(false, false);
         ClearFound();
-        hilited_lines_.clear();
+        ClearHilitedLines();
     }
 
     // The paragraph that holds the start, the offsets made relative to it; a start past the
@@ -165,7 +165,7 @@ bool QVField::ReplaceText(uint32_t card_id, int32_t start, int32_t end, QVString
     TidyRuns(first, last);
     if (!inserted) return false;
     // The first paragraph stays where it began, so the next edit further on starts from it.
-    position_cache_ = PositionCache{ring, first, base, paragraph_index};
+    RememberPosition(PositionCache{ring, first, base, paragraph_index});
 
     if (shown) {
         // The cursor goes after the new text.

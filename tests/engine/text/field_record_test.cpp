@@ -305,6 +305,70 @@ TEST_F(FieldRecordTest, CopiesKeepEveryCardsText) {
     delete copy;
 }
 
+// A field's own tab stops and alignments go with its copies; setting them without memory
+// fails and leaves those before (clearing needs none).
+TEST_F(FieldRecordTest, TabStopsGoWithCopiesAndStayWhenMemoryRunsOut) {
+    auto stops_of = [](const QVField& f) {
+        return std::vector<uint16_t>(f.GetTabStops(), f.GetTabStops() + f.CountTabStops());
+    };
+    auto alignments_of = [](const QVField& f) {
+        return std::vector<int32_t>(f.GetTabAlignments(),
+                                    f.GetTabAlignments() + f.CountTabAlignments());
+    };
+    const uint16_t stops[] = {10, 30};
+    const int32_t alignments[] = {0, 2};
+    const uint16_t other_stops[] = {5};
+    const int32_t other_alignments[] = {-1};
+    // The first allocation is the array, the second what holds it in a field that had none.
+    for (uint64_t n : {1, 2}) {
+        SCOPED_TRACE(n);
+        QVField field;
+        QVMemoryFailAllocation(n, false);
+        bool set_stops = field.SetTabStops(stops, 2);
+        QVMemoryFailAllocation(n, false);
+        bool set_alignments = field.SetTabAlignments(alignments, 2);
+        QVMemoryFailAllocation(0, false);
+        EXPECT_FALSE(set_stops);
+        EXPECT_FALSE(set_alignments);
+        EXPECT_EQ(field.CountTabStops(), 0);
+        EXPECT_EQ(field.GetTabStops(), nullptr);
+        EXPECT_EQ(field.CountTabAlignments(), 0);
+        EXPECT_EQ(field.GetFlags() & kQVFieldFlagTabStops, 0u);
+        QVMemoryFailAllocation(1, true);
+        EXPECT_TRUE(field.SetTabStops(nullptr, 0));
+        EXPECT_TRUE(field.SetTabAlignments(nullptr, 0));
+        QVMemoryFailAllocation(0, false);
+    }
+    QVField field;
+    ASSERT_TRUE(field.SetTabStops(stops, 2));
+    ASSERT_TRUE(field.SetTabAlignments(alignments, 2));
+    EXPECT_NE(field.GetFlags() & kQVFieldFlagTabStops, 0u);
+    QVMemoryFailAllocation(1, true);
+    EXPECT_FALSE(field.SetTabStops(other_stops, 1));
+    EXPECT_FALSE(field.SetTabAlignments(other_alignments, 1));
+    QVMemoryFailAllocation(0, false);
+    EXPECT_EQ(stops_of(field), (std::vector<uint16_t>{10, 30}));
+    EXPECT_EQ(alignments_of(field), (std::vector<int32_t>{0, 2}));
+
+    QVControl* copy = field.Clone(nullptr);
+    ASSERT_NE(copy, nullptr);
+    auto copied = static_cast<QVField*>(copy);
+    EXPECT_EQ(stops_of(*copied), stops_of(field));
+    EXPECT_EQ(alignments_of(*copied), alignments_of(field));
+    EXPECT_NE(copied->GetTabStops(), field.GetTabStops());
+    delete copy;
+
+    // Cleared, they are gone, and the field writes what a new one does.
+    ASSERT_TRUE(field.SetTabStops(nullptr, 0));
+    ASSERT_TRUE(field.SetTabAlignments(nullptr, 0));
+    EXPECT_EQ(field.CountTabStops(), 0);
+    EXPECT_EQ(field.CountTabAlignments(), 0);
+    QVField fresh;
+    Name(field);
+    Name(fresh);
+    EXPECT_EQ(Hex(Write(field, 8100)), Hex(Write(fresh, 8100)));
+}
+
 class FieldCardsTest : public TwoCardTest {
 protected:
     void SetUp() override {

@@ -24,6 +24,7 @@
 #include "engine/text/paragraph.h"
 #include "engine/text/styled_text.h"
 #include "foundation/array.h"
+#include "foundation/memory_testing.h"
 #include "foundation/name.h"
 #include "foundation/number.h"
 #include "tests/engine/objects/card_fixture.h"
@@ -1489,6 +1490,59 @@ TEST_F(FieldTextTest, AListShowsASelectedRangeAsItsWholeLines) {
     QVAutoStringRef text;
     ASSERT_TRUE(field->GetSelectedChunk(text.Out()));
     EXPECT_EQ(Utf8(text), "char 3 to 3 of field 1");
+    field->Close();
+}
+
+// What a field keeps of its last walk through the paragraphs and of a list's hilites is made
+// on first use: without memory for it, lines are still found where they are, walking forwards
+// and back, and the hilites stay as they were.
+TEST_F(FieldTextTest, WithoutMemoryForItsStateAFieldStillFindsLinesAndKeepsItsHilites) {
+    SetText("ab\ncde\n\nf");
+    const struct {
+        uint32_t first, last, start, end;
+    } cases[] = {
+        {1, 1, 0, 2}, {2, 2, 3, 6}, {4, 4, 8, 9}, {3, 3, 7, 7}, {2, 4, 3, 9}, {1, 4, 0, 9},
+    };
+    for (bool failing : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(failing) + " " + std::to_string(c.first) + "-" +
+                         std::to_string(c.last));
+            uint32_t start = 0, end = 0;
+            if (failing) QVMemoryFailAllocation(1, true);
+            bool found = field->FindLines(0, c.first, c.last, start, end);
+            QVMemoryFailAllocation(0, false);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(std::make_pair(start, end), std::make_pair(c.start, c.end));
+        }
+    }
+    uint32_t start = 0, end = 0;
+    EXPECT_FALSE(field->FindLines(0, 5, 5, start, end));
+
+    field->SetFlags(true, kQVFieldFlagListBehavior);
+    (void)field->Open();
+    const uint32_t lines[] = {3, 1};
+    const uint32_t more[] = {2};
+    field->SetHilitedLines(lines, 2);
+    EXPECT_EQ(field->GetHilitedLines(), (std::vector<uint32_t>{1, 3}));
+    QVMemoryFailAllocation(1, true);
+    field->SetHilitedLines(more, 1);
+    QVMemoryFailAllocation(0, false);
+    EXPECT_EQ(field->GetHilitedLines(), (std::vector<uint32_t>{2}))
+        << "a field that has its state keeps changing its hilites";
+    field->Close();
+}
+
+TEST_F(FieldTextTest, AFreshListWithoutMemoryForItsStateHasNoHilites) {
+    SetText("a\nb");
+    field->SetFlags(true, kQVFieldFlagListBehavior);
+    (void)field->Open();
+    const uint32_t lines[] = {2};
+    QVMemoryFailAllocation(1, true);
+    field->SetHilitedLines(lines, 1);
+    QVMemoryFailAllocation(0, false);
+    EXPECT_TRUE(field->GetHilitedLines().empty());
+    field->SetHilitedLines(lines, 1);
+    EXPECT_EQ(field->GetHilitedLines(), (std::vector<uint32_t>{2}));
     field->Close();
 }
 
