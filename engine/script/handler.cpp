@@ -591,10 +591,16 @@ constexpr uint32_t kWalkStops = UINT32_MAX - 1;
 
 QVHandlerFrame* QVHandler::BeginCall(QVExecContext& context, QVParameter* parameters,
                                      QVHandlerCallRecord* call) {
-    // The guard: a call that would nest too deep fails before it runs.
-    if (!QVRecursionEnter()) {
-        gQVExecErrors->Add(kQVExecErrorRecursionLimit, 0, 0);
-        return nullptr;
+    // The guard: a call that would nest too deep fails before it runs. Inside a level, which
+    // is where calls nest, it is checked here without a call of its own.
+    if (gQVRecursionNesting == 0 || !QVRecursionHasRoomHere(0) ||
+        gQVRecursionNesting >= kDepthLimit) {
+        if (!QVRecursionEnter()) {
+            gQVExecErrors->Add(kQVExecErrorRecursionLimit, 0, 0);
+            return nullptr;
+        }
+    } else {
+        ++gQVRecursionNesting;
     }
     // The list, and with it this handler and its statements, lives until the call ends even
     // when its script is replaced meanwhile. Its release is the last thing the call does.
