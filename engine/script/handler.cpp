@@ -747,9 +747,21 @@ uint32_t QVHandler::StatementEnded(QVExecContext& context, QVStatement* statemen
     uint32_t result = kQVExecStatusNormal;
     for (QVStatement* statement = frame->exited_ ? nullptr : statements_; statement != nullptr;
          statement = statement->next) {
-        if (BeforeStatement(context, statement)) break;
+        // The checks around a statement stay here while there is nothing to do for them; the
+        // debugger, a pending error and deferred actions go out of line, which keeps this
+        // frame small.
+        if (!QVDebuggerIsActive())
+            context.SetLineAndColumn(statement->line, statement->column);
+        else if (BeforeStatement(context, statement))
+            break;
         statement->Exec(context);
-        uint32_t status = AfterStatement(context, statement);
+        uint32_t status;
+        if (QVErrorPeek() != nullptr || *gQVScriptLinks.pending_actions != 0) {
+            status = AfterStatement(context, statement);
+        } else {
+            status = context.GetStatus();
+            if (status == kQVExecStatusNormal && gQVExitAll) status = kWalkStops;
+        }
         if (status == kQVExecStatusNormal) continue;
         if (status == kWalkStops) break;
         // A return ends the handler normally.
