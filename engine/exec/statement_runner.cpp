@@ -194,7 +194,15 @@ void QVExecContext::RunIfBlock(QVStatement* list) {
         status = BeforeBlockStatement(*this, statement);
         if (status == kBlockRunsStatement) {
             statement->Exec(*this);
-            status = AfterBlockStatement(*this, statement);
+            // With nothing pending and no failure there is nothing to settle out of line.
+            if (QVErrorPeek() != nullptr || *gQVScriptLinks.pending_actions != 0 ||
+                IsFailure(status_)) {
+                status = AfterBlockStatement(*this, statement);
+            } else {
+                status = status_;
+                status_ = kQVExecStatusNormal;
+                if (status == kQVExecStatusNormal && gQVExitAll) status = kBlockStops;
+            }
         }
         if (status != kQVExecStatusNormal) break;
     }

@@ -448,7 +448,9 @@ TEST_F(HandlerTest, WhatAStatementLeavesIsSettledBeforeTheNext) {
         // Both left by one statement, and by the handler a statement called.
         {"on test\n both\n probe\nend test\non both\n leaveActions\n leaveError\nend both\n",
          "- -;"},
-        {"on test\n if true then\n leaveActions\n leaveError\n end if\n probe\nend test\n", "- -;"},
+        {"on test\n if true then\n leaveActions\n probe\n leaveError\n probe\n end if\n"
+         "end test\n",
+         "- -;- -;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
