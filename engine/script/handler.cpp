@@ -505,6 +505,12 @@ bool QVHandler::MakeLocals(QVHandlerFrame& x_frame, void* place) {
     x_frame.locals_ = static_cast<QVVariable**>(place);
     x_frame.arena_variables_ = reinterpret_cast<QVVariable*>(x_frame.locals_ + local_count_);
     x_frame.arena_local_count_ = local_count_;
+    // Most handlers declare no local of their own: "it" alone waits for its first use.
+    if (local_count_ == 1 && made_on_use_local_ == 0) {
+        x_frame.locals_[0] = nullptr;
+        x_frame.local_count_ = 1;
+        return true;
+    }
     // The frame counts each local once it is in place, so that a failure part way leaves it
     // only real locals to free. "it" waits for its first use.
     for (uint16_t i = 0; i < local_count_; ++i) {
