@@ -7,8 +7,6 @@
 class QVExecScriptHost : public QVScriptHost {
 public:
     QVHandler* FindHandler(QVExecContext& context, QVNameRef name, bool is_function) final;
-    [[nodiscard]] bool EvaluateParameters(QVExecContext& context, QVParameter* parameters,
-                                          QVContainer* containers, bool is_function) final;
     void SendMessage(QVExecContext& context, QVHandler* handler, QVParameter* parameters,
                      QVNameRef name, uint16_t line, uint16_t column, bool use_providers,
                      bool is_function) final;

@@ -99,43 +99,6 @@ QVHandler* QVExecScriptHost::FindHandler(QVExecContext& context, QVNameRef name,
     return FindPrivateHandler(context, name, is_function);
 }
 
-// One that designates a container is bound to the next free record of containers (passed by
-// reference), any other gets its value (error 220 for a function call, 572 for a message).
-bool QVExecScriptHost::EvaluateParameters(QVExecContext& context, QVParameter* parameters,
-                                          QVContainer* containers, bool is_function) {
-    uint32_t code = is_function ? kQVExecErrorFunctionParameter : kQVExecErrorMessageParameter;
-    uint32_t next = 0;
-    for (QVParameter* p = parameters; p != nullptr; p = p->next) {
-        QVExpression* expression = p->GetExpression();
-        // A call with no parameter rooted in a variable has no containers: no need to ask.
-        if (containers != nullptr && expression != nullptr &&
-            expression->GetRootVariable() != nullptr) {
-            QVContainer& container = containers[next];
-            if (expression->EvalContainer(context, container)) {
-                p->Clear();
-                p->SetContainer(&container);
-                ++next;
-                continue;
-            }
-            if (context.HasError()) {
-                context.Throw(code);
-                return false;
-            }
-        }
-        QVExecValue value = QVExecValueEmpty();
-        if (expression == nullptr) {
-            value.stringref_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
-            value.kind = kQVExecValueKindStringRef;
-        } else if (!context.EvalExpr(expression, code, value)) {
-            return false;
-        }
-        // What the parameter held goes as it takes the value.
-        p->SetContainer(nullptr);
-        p->SetExecValue(value);
-    }
-    return true;
-}
-
 void QVExecScriptHost::SendMessage(QVExecContext& context, QVHandler* handler,
                                    QVParameter* parameters, QVNameRef name, uint16_t line,
                                    uint16_t column, bool use_providers, bool is_function) {

@@ -191,10 +191,24 @@ void QVExecContext::RunIfBlock(QVStatement* list) {
     uint32_t status = kQVExecStatusNormal;
     QVStatement* statement = list;
     for (; statement != nullptr; statement = statement->next) {
-        status = BeforeBlockStatement(*this, statement);
+        // Without the debugger and with room on the stack the statement runs at once.
+        if (!QVDebuggerIsActive() && QVRecursionHasRoomHere(kQVRecursionRunMargin)) {
+            SetLineAndColumn(statement->line, statement->column);
+            status = kBlockRunsStatement;
+        } else {
+            status = BeforeBlockStatement(*this, statement);
+        }
         if (status == kBlockRunsStatement) {
             statement->Exec(*this);
-            status = AfterBlockStatement(*this, statement);
+            // With nothing pending and no failure there is nothing to settle out of line.
+            if (QVErrorPeek() != nullptr || *gQVScriptLinks.pending_actions != 0 ||
+                IsFailure(status_)) {
+                status = AfterBlockStatement(*this, statement);
+            } else {
+                status = status_;
+                status_ = kQVExecStatusNormal;
+                if (status == kQVExecStatusNormal && gQVExitAll) status = kBlockStops;
+            }
         }
         if (status != kQVExecStatusNormal) break;
     }

@@ -26,10 +26,6 @@ public:
         QVAbsentCall();
         return nullptr;
     }
-    bool EvaluateParameters(QVExecContext&, QVParameter*, QVContainer*, bool) override {
-        QVAbsentCall();
-        return true;
-    }
     void SendMessage(QVExecContext& context, QVHandler*, QVParameter*, QVNameRef, uint16_t,
                      uint16_t, bool, bool) override {
         QVAbsentCall();

@@ -505,6 +505,12 @@ bool QVHandler::MakeLocals(QVHandlerFrame& x_frame, void* place) {
     x_frame.locals_ = static_cast<QVVariable**>(place);
     x_frame.arena_variables_ = reinterpret_cast<QVVariable*>(x_frame.locals_ + local_count_);
     x_frame.arena_local_count_ = local_count_;
+    // Most handlers declare no local of their own: "it" alone waits for its first use.
+    if (local_count_ == 1 && made_on_use_local_ == 0) {
+        x_frame.locals_[0] = nullptr;
+        x_frame.local_count_ = 1;
+        return true;
+    }
     // The frame counts each local once it is in place, so that a failure part way leaves it
     // only real locals to free. "it" waits for its first use.
     for (uint16_t i = 0; i < local_count_; ++i) {
@@ -591,10 +597,16 @@ constexpr uint32_t kWalkStops = UINT32_MAX - 1;
 
 QVHandlerFrame* QVHandler::BeginCall(QVExecContext& context, QVParameter* parameters,
                                      QVHandlerCallRecord* call) {
-    // The guard: a call that would nest too deep fails before it runs.
-    if (!QVRecursionEnter()) {
-        gQVExecErrors->Add(kQVExecErrorRecursionLimit, 0, 0);
-        return nullptr;
+    // The guard: a call that would nest too deep fails before it runs. Inside a level, which
+    // is where calls nest, it is checked here without a call of its own.
+    if (gQVRecursionNesting == 0 || !QVRecursionHasRoomHere(0) ||
+        gQVRecursionNesting >= kDepthLimit) {
+        if (!QVRecursionEnter()) {
+            gQVExecErrors->Add(kQVExecErrorRecursionLimit, 0, 0);
+            return nullptr;
+        }
+    } else {
+        ++gQVRecursionNesting;
     }
     // The list, and with it this handler and its statements, lives until the call ends even
     // when its script is replaced meanwhile. Its release is the last thing the call does.
@@ -741,9 +753,21 @@ uint32_t QVHandler::StatementEnded(QVExecContext& context, QVStatement* statemen
     uint32_t result = kQVExecStatusNormal;
     for (QVStatement* statement = frame->exited_ ? nullptr : statements_; statement != nullptr;
          statement = statement->next) {
-        if (BeforeStatement(context, statement)) break;
+        // The checks around a statement stay here while there is nothing to do for them; the
+        // debugger, a pending error and deferred actions go out of line, which keeps this
+        // frame small.
+        if (!QVDebuggerIsActive())
+            context.SetLineAndColumn(statement->line, statement->column);
+        else if (BeforeStatement(context, statement))
+            break;
         statement->Exec(context);
-        uint32_t status = AfterStatement(context, statement);
+        uint32_t status;
+        if (QVErrorPeek() != nullptr || *gQVScriptLinks.pending_actions != 0) {
+            status = AfterStatement(context, statement);
+        } else {
+            status = context.GetStatus();
+            if (status == kQVExecStatusNormal && gQVExitAll) status = kWalkStops;
+        }
         if (status == kQVExecStatusNormal) continue;
         if (status == kWalkStops) break;
         // A return ends the handler normally.

@@ -35,6 +35,45 @@ bool RunsNoCall(QVExpression* expression) {
             IsPlainOperand(expression->right));
 }
 
+// One that designates a container is bound to the next free record of containers (passed by
+// reference), any other gets its value (error 220 for a function call, 572 for a message).
+// Inlined into the call's begin, which evaluates them on nearly every call.
+[[gnu::always_inline]] inline bool EvaluateParameters(QVExecContext& context,
+                                                      QVParameter* parameters,
+                                                      QVContainer* containers, bool is_function) {
+    uint32_t code = is_function ? kQVExecErrorFunctionParameter : kQVExecErrorMessageParameter;
+    uint32_t next = 0;
+    for (QVParameter* p = parameters; p != nullptr; p = p->next) {
+        QVExpression* expression = p->GetExpression();
+        // A call with no parameter rooted in a variable has no containers: no need to ask.
+        if (containers != nullptr && expression != nullptr &&
+            expression->GetRootVariable() != nullptr) {
+            QVContainer& container = containers[next];
+            if (expression->EvalContainer(context, container)) {
+                p->Clear();
+                p->SetContainer(&container);
+                ++next;
+                continue;
+            }
+            if (context.HasError()) {
+                context.Throw(code);
+                return false;
+            }
+        }
+        QVExecValue value = QVExecValueEmpty();
+        if (expression == nullptr) {
+            value.stringref_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+            value.kind = kQVExecValueKindStringRef;
+        } else if (!context.EvalExpr(expression, code, value)) {
+            return false;
+        }
+        // What the parameter held goes as it takes the value.
+        p->SetContainer(nullptr);
+        p->SetExecValue(value);
+    }
+    return true;
+}
+
 }  // namespace
 
 void QVHandlerCall::MarkHookCommand() {
@@ -109,7 +148,7 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, QVExecValue* r
     }
     // Parameters that run no handler are evaluated straight into the parameters.
     if ((flags_ & kArgumentsMayCall) == 0) {
-        if (QVHost().EvaluateParameters(context, parameters_, record->containers, is_function))
+        if (EvaluateParameters(context, parameters_, record->containers, is_function))
             MakeCall(record);
         return record;
     }

@@ -43,10 +43,6 @@ public:
     // ---- Handler calls (the execution layer) ----
     // The private handler of that name in the running script, or none.
     virtual QVHandler* FindHandler(QVExecContext& context, QVNameRef name, bool is_function) = 0;
-    // Evaluates the call's parameters (containers for those passed by reference); false at
-    // the first failure. Five arguments, so that they all travel in registers.
-    [[nodiscard]] virtual bool EvaluateParameters(QVExecContext& context, QVParameter* parameters,
-                                                  QVContainer* containers, bool is_function) = 0;
     // Runs the handler, or sends the call along the object's message path; the outcome is
     // left in the context's status.
     virtual void SendMessage(QVExecContext& context, QVHandler* handler, QVParameter* parameters,

@@ -6,6 +6,8 @@
 
 #include "engine/platform/display.h"
 
+#include "engine/objects/deferred_actions.h"
+
 #include <memory>
 #include <string>
 
@@ -400,6 +402,65 @@ TEST_F(HandlerTest, ObjectDeletedWhileItsHandlerRuns) {
     EXPECT_EQ(Send(*object, "test"), kQVExecStatusError);
     EXPECT_EQ(Output(), "alive\nstill running\n");
     EXPECT_EQ(Errors(), "573,5,1,tellAnyone\n241,5,1,test");
+}
+
+// An object whose messages leave work for after the statement that sent them: "leaveActions"
+// asks for a deferred action, "leaveError" leaves an error of the foundation pending while the
+// statement succeeds; "probe" notes which of them is still pending when the next statement runs.
+class LeavingObject : public QVTestObject {
+public:
+    bool Compile(const char* text) {
+        Owned<QVStringRef> string(Text(text));
+        return handlers.ParseString(this, string);
+    }
+
+    uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                           QVObject*) override {
+        if (QVNameIsEqualToCaseless(name, QVNAME("leaveActions"))) {
+            QVEnginePendingActions |= kQVEngineActionRedraw;
+            return kQVExecStatusNormal;
+        }
+        if (QVNameIsEqualToCaseless(name, QVNAME("leaveError"))) {
+            (void)QVErrorThrowGeneric(QVNAME("left"));
+            return kQVExecStatusNormal;
+        }
+        if (QVNameIsEqualToCaseless(name, QVNAME("probe"))) {
+            probes += (QVEnginePendingActions & kQVEngineActionRedraw) != 0 ? "actions" : "-";
+            probes += QVErrorPeek() != nullptr ? " error;" : " -;";
+            return kQVExecStatusNormal;
+        }
+        QVHandler* handler;
+        if (handlers.FindHandler(kind, name, handler) != kQVExecStatusNormal)
+            return kQVExecStatusNotHandled;
+        return RunHandler(handler, parameters);
+    }
+
+    QVHandlerList handlers;
+    std::string probes;
+};
+
+TEST_F(HandlerTest, WhatAStatementLeavesIsSettledBeforeTheNext) {
+    const struct {
+        const char* script;
+        const char* probes;
+    } cases[] = {
+        {"on test\n probe\n leaveActions\n probe\n leaveError\n probe\nend test\n", "- -;- -;- -;"},
+        // Both left by one statement, and by the handler a statement called.
+        {"on test\n both\n probe\nend test\non both\n leaveActions\n leaveError\nend both\n",
+         "- -;"},
+        {"on test\n if true then\n leaveActions\n probe\n leaveError\n probe\n end if\n"
+         "end test\n",
+         "- -;- -;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        LeavingObject object;
+        ASSERT_TRUE(object.Compile(c.script)) << ErrorText(*gQVParseErrors);
+        EXPECT_EQ(Send(object, "test"), kQVExecStatusNormal) << Errors();
+        EXPECT_EQ(object.probes, c.probes);
+        EXPECT_EQ(QVEnginePendingActions & kQVEngineActionRedraw, 0u);
+        QVErrorReset();
+    }
 }
 
 TEST_F(HandlerTest, StatusesOfStatements) {
