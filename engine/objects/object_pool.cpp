@@ -147,7 +147,7 @@ void QVObjectPool::GiveBackEmpty() {
 
 void QVObjectPool::Retire(Chunk* chunk) {
     if (chunk->listed) Unlist(chunk);
-    if (!open || kMostBytesKept - bytes_kept < kChunkBytes) {
+    if (!open || bytes_kept + kChunkBytes > most_bytes_kept) {
         Unregister(reinterpret_cast<uintptr_t>(chunk));
         FreeChunk(chunk);
         return;

@@ -94,7 +94,8 @@ struct QVObjectPool {
     // Per size, the chunks with room, the one carved from first.
     Chunk* rooms[kLargestBlock / 8 + 1] = {};
     Chunk* empty = nullptr;
-    // Bytes of the empty chunks kept, and the blocks in use.
+    // Bytes of the empty chunks kept (at most most_bytes_kept), and the blocks in use.
+    size_t most_bytes_kept = kMostBytesKept;
     size_t bytes_kept = 0;
     size_t live_blocks = 0;
     // Every chunk, by address, in an open-addressed table (a power of two of slots, at most half

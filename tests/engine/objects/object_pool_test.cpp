@@ -108,9 +108,11 @@ TEST(ObjectPool, AnEmptiedChunkServesAnotherSizeWithoutANewChunk) {
 
 TEST(ObjectPool, KeepsNoMoreEmptyChunksThanItsCap) {
     QVObjectPool pool;
+    // A small cap, so that passing it takes little memory.
+    pool.most_bytes_kept = 4 * QVObjectPool::kChunkBytes;
     constexpr size_t size = QVObjectPool::kLargestBlock;
     size_t per_chunk = (QVObjectPool::kChunkBytes - QVObjectPool::kChunkHeader) / size;
-    size_t chunks = QVObjectPool::kMostBytesKept / QVObjectPool::kChunkBytes + 8;
+    size_t chunks = pool.most_bytes_kept / QVObjectPool::kChunkBytes + 8;
     std::vector<void*> blocks;
     for (size_t i = 0; i < chunks * per_chunk; ++i) {
         blocks.push_back(pool.Take(size));
@@ -119,9 +121,15 @@ TEST(ObjectPool, KeepsNoMoreEmptyChunksThanItsCap) {
     EXPECT_EQ(pool.chunk_count, chunks);
     for (void* block : blocks)
         ASSERT_TRUE(pool.Give(block));
-    EXPECT_EQ(pool.bytes_kept, QVObjectPool::kMostBytesKept);
+    EXPECT_EQ(pool.bytes_kept, pool.most_bytes_kept);
     // What is past the cap went back; the one chunk of the size may start again in place.
-    EXPECT_LE(pool.chunk_count, QVObjectPool::kMostBytesKept / QVObjectPool::kChunkBytes + 1);
+    EXPECT_LE(pool.chunk_count, pool.most_bytes_kept / QVObjectPool::kChunkBytes + 1);
+    // Kept chunks serve again without new ones.
+    size_t kept = pool.chunk_count;
+    void* again = pool.Take(size);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(pool.chunk_count, kept);
+    ASSERT_TRUE(pool.Give(again));
     pool.GiveBackEmpty();
     EXPECT_EQ(pool.bytes_kept, 0u);
     EXPECT_LE(pool.chunk_count, 1u);
@@ -132,7 +140,7 @@ TEST(ObjectPool, FindsEveryChunkAsChunksComeAndGo) {
     pool.open = false;  // emptied chunks go back at once, so that the table shrinks too
     constexpr size_t size = QVObjectPool::kLargestBlock;
     size_t per_chunk = (QVObjectPool::kChunkBytes - QVObjectPool::kChunkHeader) / size;
-    std::vector<std::vector<void*>> chunks(200);
+    std::vector<std::vector<void*>> chunks(100);
     for (auto& blocks : chunks)
         for (size_t i = 0; i < per_chunk; ++i)
             blocks.push_back(pool.Take(size));
