@@ -63,23 +63,32 @@ QVObjectHandle** QVObjectIdCache::FindEmpty(uint32_t hash) {
 }
 
 void QVObjectIdCache::Add(QVObjectHandle* handle) {
-    Insert(handle, true);
+    Insert(handle, GiveWay::kAlways);
 }
 
 void QVObjectIdCache::AddIfAbsent(QVObjectHandle* handle) {
-    Insert(handle, false);
+    Insert(handle, GiveWay::kNever);
 }
 
-void QVObjectIdCache::Insert(QVObjectHandle* handle, bool replace) {
+void QVObjectIdCache::AddRead(QVObjectHandle* handle, bool is_card) {
+    Insert(handle, is_card ? GiveWay::kIfControl : GiveWay::kNever);
+}
+
+void QVObjectIdCache::Insert(QVObjectHandle* handle, GiveWay give_way) {
     QVObject* object = handle->Get();
     if (object == nullptr || object->IsInIdCache()) {
         handle->Release();
         return;
     }
     QVObjectHandle** slot = FindSlot(object->GetId(), false);
-    if (!replace && slot != nullptr && HoldsHandle(*slot)) {
-        handle->Release();
-        return;
+    if (give_way != GiveWay::kAlways && slot != nullptr && HoldsHandle(*slot)) {
+        QVObject* held = (*slot)->Get();
+        // Groups are the lowest kind of control.
+        if (give_way == GiveWay::kNever || held == nullptr ||
+            held->GetType() < kQVObjectKindGroup) {
+            handle->Release();
+            return;
+        }
     }
     // A table filled past its size limit (tombstones too) makes every miss probe long runs, a
     // full one the whole table: it grows, or is rebuilt, before that.

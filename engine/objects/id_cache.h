@@ -33,6 +33,10 @@ public:
     // The same, but an entry the id already has keeps its object: one probe where a lookup
     // then an entering would make two.
     void AddIfAbsent(QVObjectHandle* handle);
+    // Enters an object read from a file, in the order read: a card takes the entry of a control
+    // of the same id, as when all cards are entered before the controls; otherwise an entry the
+    // id already has keeps its object.
+    void AddRead(QVObjectHandle* handle, bool is_card);
     // Takes the object out when it is in.
     void Remove(QVObject* object);
     // The live object of the id, none when the cache does not know it.
@@ -52,8 +56,10 @@ private:
     // The slot holding the id, or for an insertion the first free slot met; none otherwise.
     QVObjectHandle** FindSlot(uint32_t id, bool lookup_only);
     QVObjectHandle** FindEmpty(uint32_t hash);
-    // Enters the handle's object; an entry of the same id gives way when replace says so.
-    void Insert(QVObjectHandle* handle, bool replace);
+    // Whether an entry of the same id gives way to the one entered.
+    enum class GiveWay { kNever, kAlways, kIfControl };
+    // Enters the handle's object; an entry of the same id gives way as said.
+    void Insert(QVObjectHandle* handle, GiveWay give_way);
 
     uint32_t capacity_index_ = 0;
     uint32_t count_ = 0;

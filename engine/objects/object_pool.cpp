@@ -1,41 +1,176 @@
 #include "engine/objects/object_pool.h"
 
+#include <cassert>
 #include <new>
 
+#include "foundation/sanitizer.h"
 #include "foundation/value.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZQ_OBJECT_POOL_OFF 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZQ_OBJECT_POOL_OFF 1
-#endif
-#endif
 
 QVObjectPool* gQVObjectPool = nullptr;
 
+namespace {
+
+// Chunks and the table come from the C++ allocator uncounted, so that the failure hook meets
+// the same allocations as without the pool: one per object.
+constexpr std::align_val_t kChunkAlignment{QVObjectPool::kChunkBytes};
+
+void* AllocateChunk() noexcept {
+    try {
+        return ::operator new(QVObjectPool::kChunkBytes, kChunkAlignment);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void FreeChunk(QVObjectPool::Chunk* chunk) noexcept {
+    ::operator delete(static_cast<void*>(chunk), kChunkAlignment);
+}
+
+}  // namespace
+
 QVObjectPool::~QVObjectPool() {
-    for (FreeBlock*& head : heads) {
-        while (head != nullptr) {
-            FreeBlock* next = head->next;
-            ::operator delete(head);
-            head = next;
+    assert(live_blocks == 0);
+    for (size_t i = 0; i < chunk_slots; ++i)
+        if (chunks[i] != 0) FreeChunk(reinterpret_cast<Chunk*>(chunks[i]));
+    ::operator delete(chunks);
+}
+
+QVObjectPool::Chunk* QVObjectPool::ChunkOf(const void* block) const {
+    if (chunk_count == 0) return nullptr;
+    uintptr_t base = reinterpret_cast<uintptr_t>(block) & ~uintptr_t(kChunkBytes - 1);
+    for (size_t slot = SlotOf(base, chunk_slots);; slot = (slot + 1) & (chunk_slots - 1)) {
+        uintptr_t held = chunks[slot];
+        if (held == base) return reinterpret_cast<Chunk*>(base);
+        if (held == 0) return nullptr;
+    }
+}
+
+bool QVObjectPool::Register(uintptr_t base) {
+    if ((chunk_count + 1) * 2 > chunk_slots) {
+        size_t slots = chunk_slots != 0 ? chunk_slots * 2 : 64;
+        uintptr_t* table;
+        try {
+            table = static_cast<uintptr_t*>(::operator new(slots * sizeof(uintptr_t)));
+        } catch (...) {
+            return false;
+        }
+        for (size_t i = 0; i < slots; ++i)
+            table[i] = 0;
+        for (size_t i = 0; i < chunk_slots; ++i) {
+            if (chunks[i] == 0) continue;
+            size_t slot = SlotOf(chunks[i], slots);
+            while (table[slot] != 0)
+                slot = (slot + 1) & (slots - 1);
+            table[slot] = chunks[i];
+        }
+        ::operator delete(chunks);
+        chunks = table;
+        chunk_slots = slots;
+    }
+    size_t slot = SlotOf(base, chunk_slots);
+    while (chunks[slot] != 0)
+        slot = (slot + 1) & (chunk_slots - 1);
+    chunks[slot] = base;
+    chunk_count += 1;
+    return true;
+}
+
+void QVObjectPool::Unregister(uintptr_t base) {
+    size_t mask = chunk_slots - 1;
+    size_t slot = SlotOf(base, chunk_slots);
+    while (chunks[slot] != base) {
+        assert(chunks[slot] != 0);
+        slot = (slot + 1) & mask;
+    }
+    // Shifts back the entries after the hole that a probe would no longer reach.
+    size_t hole = slot;
+    for (size_t next = (hole + 1) & mask; chunks[next] != 0; next = (next + 1) & mask) {
+        size_t home = SlotOf(chunks[next], chunk_slots);
+        if (((next - home) & mask) >= ((next - hole) & mask)) {
+            chunks[hole] = chunks[next];
+            hole = next;
         }
     }
-    bytes_kept = 0;
+    chunks[hole] = 0;
+    chunk_count -= 1;
+}
+
+void QVObjectPool::List(Chunk* chunk) {
+    Chunk*& head = rooms[chunk->size / 8];
+    chunk->previous = nullptr;
+    chunk->next = head;
+    if (head != nullptr) head->previous = chunk;
+    head = chunk;
+    chunk->listed = true;
+}
+
+void QVObjectPool::Unlist(Chunk* chunk) {
+    if (chunk->previous != nullptr)
+        chunk->previous->next = chunk->next;
+    else
+        rooms[chunk->size / 8] = chunk->next;
+    if (chunk->next != nullptr) chunk->next->previous = chunk->previous;
+    chunk->next = chunk->previous = nullptr;
+    chunk->listed = false;
+}
+
+QVObjectPool::Chunk* QVObjectPool::StartChunk(size_t size) {
+    Chunk* chunk = empty;
+    if (chunk != nullptr) {
+        empty = chunk->next;
+        bytes_kept -= kChunkBytes;
+    } else {
+        chunk = static_cast<Chunk*>(AllocateChunk());
+        if (chunk == nullptr) return nullptr;
+        if (!Register(reinterpret_cast<uintptr_t>(chunk))) {
+            FreeChunk(chunk);
+            return nullptr;
+        }
+    }
+    chunk->freed = nullptr;
+    chunk->carve = reinterpret_cast<char*>(chunk) + kChunkHeader;
+    chunk->end = reinterpret_cast<char*>(chunk) + kChunkBytes;
+    chunk->size = uint32_t(size);
+    chunk->live = 0;
+    List(chunk);
+    return chunk;
+}
+
+void QVObjectPool::GiveBackEmpty() {
+    while (Chunk* chunk = empty) {
+        empty = chunk->next;
+        bytes_kept -= kChunkBytes;
+        Unregister(reinterpret_cast<uintptr_t>(chunk));
+        FreeChunk(chunk);
+    }
+}
+
+void QVObjectPool::Retire(Chunk* chunk) {
+    if (chunk->listed) Unlist(chunk);
+    if (!open || bytes_kept + kChunkBytes > most_bytes_kept) {
+        Unregister(reinterpret_cast<uintptr_t>(chunk));
+        FreeChunk(chunk);
+        return;
+    }
+    chunk->size = 0;
+    chunk->next = empty;
+    empty = chunk;
+    bytes_kept += kChunkBytes;
 }
 
 bool QVObjectPoolOpen() {
-#if defined(ZQ_OBJECT_POOL_OFF)
+#if defined(ZQ_ADDRESS_SANITIZER)
     return true;
 #else
-    if (gQVObjectPool != nullptr) return true;
-    // Uncounted, so that the failure hook meets the same allocations as without the pool.
-    try {
-        gQVObjectPool = new QVObjectPool;
-    } catch (...) {
-        gQVObjectPool = nullptr;
-        return false;
+    if (gQVObjectPool != nullptr) {
+        gQVObjectPool->open = true;
+    } else {
+        try {
+            gQVObjectPool = new QVObjectPool;
+        } catch (...) {
+            gQVObjectPool = nullptr;
+            return false;
+        }
     }
     gQVObjectHandlePool = &gQVObjectPool->handles;
     return true;
@@ -43,27 +178,48 @@ bool QVObjectPoolOpen() {
 }
 
 void QVObjectPoolClose() {
+    QVObjectPool* pool = gQVObjectPool;
+    if (pool == nullptr) return;
     gQVObjectHandlePool = nullptr;
-    delete gQVObjectPool;
-    gQVObjectPool = nullptr;
+    // The empty chunks go now; chunks whose objects outlive the engine go with their last one.
+    pool->open = false;
+    pool->GiveBackEmpty();
+    if (pool->live_blocks == 0) {
+        delete pool;
+        gQVObjectPool = nullptr;
+    }
 }
 
 void* QVObjectStorageAllocate(size_t size) {
-    if (gQVObjectPool != nullptr)
-        if (void* block = gQVObjectPool->Take(size)) return block;
+    QVObjectPool* pool = gQVObjectPool;
+    if (pool != nullptr && pool->open && QVObjectPool::Serves(size))
+        if (void* block = pool->Take(size)) return block;
     return ::operator new(size);
 }
 
 void* QVObjectStorageAllocateNoThrow(size_t size) noexcept {
-    // One count for the failure hook either way: a kept block as a carved one, a new block
-    // through the program's nothrow new.
-    if (gQVObjectPool != nullptr && gQVObjectPool->Holds(size))
-        return QVMemoryCountCarvedBlock() ? gQVObjectPool->Take(size) : nullptr;
-    return ::operator new(size, std::nothrow);
+    QVObjectPool* pool = gQVObjectPool;
+    if (pool == nullptr || !pool->open || !QVObjectPool::Serves(size))
+        return ::operator new(size, std::nothrow);
+    // One count for the failure hook either way: a carved block as one of the program's.
+    if (!QVMemoryCountCarvedBlock()) return nullptr;
+    if (void* block = pool->Take(size)) return block;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
-void QVObjectStorageFree(void* block, size_t size) noexcept {
+void QVObjectStorageFree(void* block, size_t) noexcept {
     if (block == nullptr) return;
-    if (gQVObjectPool != nullptr && gQVObjectPool->Keep(block, size)) return;
+    QVObjectPool* pool = gQVObjectPool;
+    if (pool != nullptr && pool->Give(block)) {
+        if (!pool->open && pool->live_blocks == 0) {
+            delete pool;
+            gQVObjectPool = nullptr;
+        }
+        return;
+    }
     ::operator delete(block);
 }

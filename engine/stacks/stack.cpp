@@ -25,6 +25,7 @@
 #include "engine/objects/templates.h"
 #include "engine/objects/visitor.h"
 #include "engine/platform/display.h"
+#include "engine/platform/io_handle.h"
 #include "engine/platform/system.h"
 #include "engine/script/exec_context.h"
 #include "engine/script/layer_calls.h"
@@ -1007,26 +1008,27 @@ void QVStack::EnterRings() {
     });
 }
 
-void QVStack::EnterListed(QVObject* const* cards, uint32_t card_count, QVObject* const* controls,
-                          uint32_t control_count) {
-    uint64_t count = uint64_t(card_count) + control_count;
+void QVStack::ReserveIdCache(QVIOHandle* stream) {
+    // Counts read from the file are outside input: the table is bounded by what the stream can
+    // still hold, and grows past the guess as entries come.
+    constexpr uint64_t kSmallestRecord = 16;
+    constexpr uint64_t kMostReserved = uint64_t(1) << 20;
+    uint64_t length = QVIOGetLength(stream);
+    uint64_t at = QVIOTell(stream);
+    uint64_t count = length > at ? (length - at) / kSmallestRecord : 0;
+    if (count > GetId()) count = GetId();
+    if (count > kMostReserved) count = kMostReserved;
     if (count == 0) return;
     if (id_cache_ == nullptr && (id_cache_ = new (std::nothrow) QVObjectIdCache) == nullptr) return;
     // A table that cannot grow still takes what fits; nothing but speed is lost.
-    (void)id_cache_->Rehash(count <= UINT32_MAX ? uint32_t(count) : UINT32_MAX);
-    // From a list the objects' memory is fetched side by side, not one ring link after another,
-    // and ahead of use: a stack just read is larger than the cache.
-    EnterEach(cards, card_count);
-    EnterEach(controls, control_count);
+    (void)id_cache_->Rehash(uint32_t(count));
 }
 
-void QVStack::EnterEach(QVObject* const* objects, uint32_t count) {
-    constexpr uint32_t kObjectsAhead = 16;
-    constexpr uint32_t kHandlesAhead = 8;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (i + kObjectsAhead < count) objects[i + kObjectsAhead]->PrefetchIdentity();
-        if (i + kHandlesAhead < count) objects[i + kHandlesAhead]->PrefetchHandle();
-        EnterObject(objects[i]);
+void QVStack::EnterRead(QVObject* object, bool is_card) {
+    if (object->GetId() == 0 || object->IsInIdCache() || !MakeIdCache()) return;
+    if (QVObjectHandle* handle = object->GetHandle()) {
+        handle->Retain();
+        id_cache_->AddRead(handle, is_card);
     }
 }
 

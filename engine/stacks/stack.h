@@ -353,11 +353,11 @@ public:
     void EnterObject(QVObject* object);
     // Enters every card and control of the stack's rings, the table sized for them first.
     void EnterRings();
-    // The same for rings that hold just the cards and then the controls listed, in that order.
-    void EnterListed(QVObject* const* cards, uint32_t card_count, QVObject* const* controls,
-                     uint32_t control_count);
-    // Enters the objects of a list in order.
-    void EnterEach(QVObject* const* objects, uint32_t count);
+    // Sizes the cache for the objects a stack body about to be read holds: as many as the
+    // stack's ids say were made, at most one per 16 bytes left in the stream and 2^20.
+    void ReserveIdCache(QVIOHandle* stream);
+    // Enters a card or control just read into rings that hold only what the body read.
+    void EnterRead(QVObject* object, bool is_card);
     void UncacheObject(QVObject* object) final;
     // The live object the cache knows for the id, or none.
     QVObject* LookupCachedObject(uint32_t id) final;

@@ -102,45 +102,6 @@ QVIOStatus WriteBodyString(QVStringRef string, QVIOHandle* handle, uint32_t vers
     return QVIOWriteString(string, handle, version >= kUnicodeFrom, 2);
 }
 
-// The objects a stack body's reading appends to one ring, in ring order. A list that cannot
-// grow is given up, and the ring is walked instead.
-class JoinedList {
-public:
-    JoinedList() = default;
-    JoinedList(const JoinedList&) = delete;
-    JoinedList& operator=(const JoinedList&) = delete;
-    ~JoinedList() { delete[] items_; }
-
-    void Append(QVObject* object) {
-        if (count_ == capacity_ && !Grow()) return;
-        items_[count_++] = object;
-    }
-    bool IsWhole() const { return whole_; }
-    QVObject* const* GetItems() const { return items_; }
-    uint32_t GetCount() const { return count_; }
-
-private:
-    bool Grow() {
-        if (!whole_) return false;
-        uint32_t capacity = capacity_ == 0 ? 256 : capacity_ * 2;
-        auto grown = capacity > capacity_ ? new (std::nothrow) QVObject*[capacity] : nullptr;
-        if (grown == nullptr) {
-            whole_ = false;
-            return false;
-        }
-        if (count_ != 0) std::memcpy(grown, items_, count_ * sizeof *items_);
-        delete[] items_;
-        items_ = grown;
-        capacity_ = capacity;
-        return true;
-    }
-
-    QVObject** items_ = nullptr;
-    uint32_t count_ = 0;
-    uint32_t capacity_ = 0;
-    bool whole_ = true;
-};
-
 template <typename T, typename Visit>
 QVIOStatus EachInRing(T* head, Visit visit) {
     if (head == nullptr) return kQVIOStatusOk;
@@ -543,17 +504,17 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
         colors->underline = underline != 0;
     }
     QV_TRY_IO(LoadPropertySets(stream, version, x_state));
-    // The cards and controls read enter the id cache together once all are in: one table of
-    // the right size instead of a rehash at every growth.
+    // The cards and controls read enter the id cache as each is read, while its memory is at
+    // hand, into a table made once for about as many as the stack says it holds.
     struct Deferred {
         bool& entering;
         explicit Deferred(bool& flag) : entering(flag) { entering = false; }
         ~Deferred() { entering = true; }
     } deferred(enter_joining_);
     x_state.groups_read = 0;
-    // Rings empty before the body hold just what it reads, and what is read is listed.
-    bool listed = cards_ == nullptr && controls_ == nullptr;
-    JoinedList cards, controls;
+    // Rings empty before the body hold just what it reads, so what is read enters in order.
+    bool in_order = cards_ == nullptr && controls_ == nullptr;
+    if (in_order) ReserveIdCache(stream);
     for (;;) {
         uint8_t tag;
         QV_TRY_IO(QVIOReadInteger(tag, stream));
@@ -567,7 +528,7 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
                 return status;
             }
             AppendCard(card);
-            if (listed) cards.Append(card);
+            if (in_order) EnterRead(card, true);
         } else if (tag == kQVRecordTagAudioClip || tag == kQVRecordTagVideoClip) {
             QVObject* clip = gQVStackCreateClip != nullptr ? gQVStackCreateClip(tag) : nullptr;
             if (clip == nullptr) return kQVIOStatusError;
@@ -584,17 +545,13 @@ QVIOStatus QVStack::LoadBody(QVIOHandle* stream, uint32_t version, QVStackReadSt
             control->SetOwner(this);
             if (control->GetType() == kQVObjectKindGroup) x_state.groups_read += 1;
             AppendControl(control);
-            if (listed) controls.Append(control);
+            if (in_order) EnterRead(control, false);
         } else if (IsChildTag(tag)) {
             // A control whose class this program does not register cannot be read.
             return kQVIOStatusError;
         } else {
             enter_joining_ = true;
-            if (listed && cards.IsWhole() && controls.IsWhole())
-                EnterListed(cards.GetItems(), cards.GetCount(), controls.GetItems(),
-                            controls.GetCount());
-            else
-                EnterRings();
+            if (!in_order) EnterRings();
             return QVIOPutBack(tag, stream);
         }
     }

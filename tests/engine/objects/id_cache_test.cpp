@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "engine/objects/id_cache.h"
 #include "tests/engine/objects/card_fixture.h"
@@ -371,6 +373,51 @@ TEST_F(IdCacheDeadEntryTest, EnteringIfAbsentKeepsTheLiveEntry) {
             cache.Add(back);
         }
     }
+}
+
+// Objects entered as a file is read: a card takes an id from a control, nothing else takes an
+// id already entered, and an id not entered yet is taken by either.
+TEST_F(IdCacheDeadEntryTest, AnObjectReadTakesAnIdOnlyFromAControlForACard) {
+    auto held_card = std::make_unique<QVCard>();
+    held_card->SetId(104);
+    QVObjectHandle* card_handle = held_card->GetHandle();
+    card_handle->Retain();
+    cache.Add(card_handle);
+    struct Case {
+        const char* name;
+        bool is_card;
+        uint32_t id;
+        bool takes_entry;
+    } cases[] = {
+        {"a card over a control", true, 101, true}, {"a control over a control", false, 101, false},
+        {"a card over a card", true, 104, false},   {"a control over a card", false, 104, false},
+        {"a card on a free id", true, 110, true},   {"a control on a free id", false, 111, true},
+    };
+    std::vector<std::unique_ptr<QVObject>> made;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVObject* before = cache.Find(c.id);
+        made.push_back(c.is_card ? std::unique_ptr<QVObject>(new QVCard)
+                                 : std::unique_ptr<QVObject>(new QVButton));
+        QVObject* other = made.back().get();
+        other->SetId(c.id);
+        QVObjectHandle* handle = other->GetHandle();
+        handle->Retain();
+        cache.AddRead(handle, c.is_card);
+        EXPECT_EQ(cache.Find(c.id), c.takes_entry ? other : before);
+        EXPECT_EQ(other->IsInIdCache(), c.takes_entry);
+        if (before != nullptr) {
+            EXPECT_EQ(before->IsInIdCache(), !c.takes_entry);
+        }
+        // The entry given back to what held it, for the cases after.
+        cache.Remove(other);
+        if (before != nullptr && c.takes_entry) {
+            QVObjectHandle* back = before->GetHandle();
+            back->Retain();
+            cache.Add(back);
+        }
+    }
+    cache.Clear();
 }
 
 TEST(ObjectIdCacheAlone, RehashFailsBeyondTheLargestTable) {

@@ -13,51 +13,159 @@
 
 namespace {
 
-TEST(ObjectPool, KeepsBlocksOnlyOfTheirOwnSize) {
+TEST(ObjectPool, ServesOnlySizesObjectsHave) {
     struct Case {
-        size_t kept;
-        size_t asked;
-        bool keeps;
-        bool given;
+        size_t size;
+        bool served;
     } cases[] = {
-        {24, 24, true, true},
-        {24, 32, true, false},
-        {QVObjectPool::kLargestBlock, QVObjectPool::kLargestBlock, true, true},
-        // Sizes an object never has, or too large to keep, go back to the C allocator.
-        {QVObjectPool::kLargestBlock + 8, QVObjectPool::kLargestBlock + 8, false, false},
-        {20, 20, false, false},
+        {8, true},
+        {24, true},
+        {QVObjectPool::kLargestBlock, true},
+        // Sizes an object never has, or too large to carve, go to the C allocator.
+        {0, false},
+        {20, false},
+        {QVObjectPool::kLargestBlock + 8, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QVObjectPool::Serves(c.size), c.served) << c.size;
+}
+
+TEST(ObjectPool, AFreedBlockServesTheNextOfItsOwnSize) {
+    struct Case {
+        size_t freed;
+        size_t asked;
+        bool same;
+    } cases[] = {
+        {24, 24, true},
+        {24, 32, false},
+        {QVObjectPool::kLargestBlock, QVObjectPool::kLargestBlock, true},
+        {QVObjectPool::kLargestBlock, 8, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.kept << " " << c.asked);
+        SCOPED_TRACE(testing::Message() << c.freed << " " << c.asked);
         QVObjectPool pool;
-        void* block = ::operator new(c.kept);
-        bool kept = pool.Keep(block, c.kept);
-        EXPECT_EQ(kept, c.keeps);
-        if (!kept) ::operator delete(block);
-        EXPECT_EQ(pool.bytes_kept, kept ? c.kept : 0);
+        // A block kept in use beside it, so that its chunk is not emptied.
+        void* held = pool.Take(c.freed);
+        void* block = pool.Take(c.freed);
+        ASSERT_NE(held, nullptr);
+        ASSERT_NE(block, nullptr);
+        ASSERT_TRUE(pool.Give(block));
         void* taken = pool.Take(c.asked);
-        EXPECT_EQ(taken, c.given ? block : nullptr);
-        if (taken != nullptr) ::operator delete(taken);
-        // What is still kept is freed with the pool.
+        ASSERT_NE(taken, nullptr);
+        EXPECT_EQ(taken == block, c.same);
+        EXPECT_TRUE(pool.Give(taken));
+        EXPECT_TRUE(pool.Give(held));
+        EXPECT_EQ(pool.live_blocks, 0u);
     }
 }
 
-TEST(ObjectPool, KeepsNoMoreThanItsCap) {
+TEST(ObjectPool, BlocksTakenOneAfterAnotherLieNextToEachOther) {
     QVObjectPool pool;
-    constexpr size_t size = QVObjectPool::kLargestBlock;
-    size_t room = QVObjectPool::kMostBytesKept / size;
-    for (size_t i = 0; i < room; ++i) {
-        void* block = ::operator new(size);
-        ASSERT_TRUE(pool.Keep(block, size)) << i;
+    constexpr size_t size = 296;
+    std::vector<char*> blocks;
+    // More than one chunk holds, so that the blocks cross into a second.
+    size_t count = QVObjectPool::kChunkBytes / size + 10;
+    for (size_t i = 0; i < count; ++i) {
+        blocks.push_back(static_cast<char*>(pool.Take(size)));
+        ASSERT_NE(blocks.back(), nullptr);
     }
-    EXPECT_EQ(pool.bytes_kept, QVObjectPool::kMostBytesKept);
-    void* more = ::operator new(8);
-    EXPECT_FALSE(pool.Keep(more, 8));
-    ::operator delete(more);
-    // Taking one makes room for one of that size again.
-    void* taken = pool.Take(size);
-    ASSERT_NE(taken, nullptr);
-    EXPECT_TRUE(pool.Keep(taken, size));
+    size_t apart = 0;
+    for (size_t i = 1; i < count; ++i)
+        if (blocks[i] != blocks[i - 1] + size) apart += 1;
+    EXPECT_EQ(apart, 1u);
+    for (char* block : blocks) {
+        EXPECT_NE(pool.ChunkOf(block), nullptr);
+        ASSERT_TRUE(pool.Give(block));
+    }
+    EXPECT_EQ(pool.live_blocks, 0u);
+}
+
+TEST(ObjectPool, AnEmptiedChunkServesAnotherSizeWithoutANewChunk) {
+    QVObjectPool pool;
+    std::vector<void*> first;
+    for (size_t i = 0; i < QVObjectPool::kChunkBytes / 512 + 1; ++i)
+        first.push_back(pool.Take(512));
+    void* start = first[0];
+    // A block of another size keeps a chunk of its own.
+    void* other = pool.Take(48);
+    ASSERT_NE(other, nullptr);
+    size_t chunks = pool.chunk_count;
+    for (void* block : first)
+        ASSERT_TRUE(pool.Give(block));
+    EXPECT_GT(pool.bytes_kept, 0u);
+    std::vector<void*> again;
+    for (size_t i = 0; i < QVObjectPool::kChunkBytes / 392; ++i) {
+        again.push_back(pool.Take(392));
+        ASSERT_NE(again.back(), nullptr);
+    }
+    EXPECT_EQ(pool.chunk_count, chunks);
+    EXPECT_TRUE(pool.ChunkOf(again[0]) == pool.ChunkOf(start) ||
+                pool.ChunkOf(again.back()) == pool.ChunkOf(start));
+    for (void* block : again)
+        ASSERT_TRUE(pool.Give(block));
+    ASSERT_TRUE(pool.Give(other));
+}
+
+TEST(ObjectPool, KeepsNoMoreEmptyChunksThanItsCap) {
+    QVObjectPool pool;
+    // A small cap, so that passing it takes little memory.
+    pool.most_bytes_kept = 4 * QVObjectPool::kChunkBytes;
+    constexpr size_t size = QVObjectPool::kLargestBlock;
+    size_t per_chunk = (QVObjectPool::kChunkBytes - QVObjectPool::kChunkHeader) / size;
+    size_t chunks = pool.most_bytes_kept / QVObjectPool::kChunkBytes + 8;
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < chunks * per_chunk; ++i) {
+        blocks.push_back(pool.Take(size));
+        ASSERT_NE(blocks.back(), nullptr) << i;
+    }
+    EXPECT_EQ(pool.chunk_count, chunks);
+    for (void* block : blocks)
+        ASSERT_TRUE(pool.Give(block));
+    EXPECT_EQ(pool.bytes_kept, pool.most_bytes_kept);
+    // What is past the cap went back; the one chunk of the size may start again in place.
+    EXPECT_LE(pool.chunk_count, pool.most_bytes_kept / QVObjectPool::kChunkBytes + 1);
+    // Kept chunks serve again without new ones.
+    size_t kept = pool.chunk_count;
+    void* again = pool.Take(size);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(pool.chunk_count, kept);
+    ASSERT_TRUE(pool.Give(again));
+    pool.GiveBackEmpty();
+    EXPECT_EQ(pool.bytes_kept, 0u);
+    EXPECT_LE(pool.chunk_count, 1u);
+}
+
+TEST(ObjectPool, FindsEveryChunkAsChunksComeAndGo) {
+    QVObjectPool pool;
+    pool.open = false;  // emptied chunks go back at once, so that the table shrinks too
+    constexpr size_t size = QVObjectPool::kLargestBlock;
+    size_t per_chunk = (QVObjectPool::kChunkBytes - QVObjectPool::kChunkHeader) / size;
+    std::vector<std::vector<void*>> chunks(100);
+    for (auto& blocks : chunks)
+        for (size_t i = 0; i < per_chunk; ++i)
+            blocks.push_back(pool.Take(size));
+    EXPECT_EQ(pool.chunk_count, chunks.size());
+    // Every third chunk emptied, then every block of the rest still found in its chunk.
+    for (size_t c = 0; c < chunks.size(); c += 3)
+        for (void* block : chunks[c])
+            ASSERT_TRUE(pool.Give(block));
+    for (size_t c = 0; c < chunks.size(); ++c) {
+        if (c % 3 == 0) continue;
+        for (void* block : chunks[c])
+            ASSERT_EQ(pool.ChunkOf(block), pool.ChunkOf(chunks[c][0]));
+        ASSERT_NE(pool.ChunkOf(chunks[c][0]), nullptr) << c;
+    }
+    for (size_t c = 0; c < chunks.size(); ++c) {
+        if (c % 3 == 0) continue;
+        for (void* block : chunks[c])
+            ASSERT_TRUE(pool.Give(block)) << c;
+    }
+    EXPECT_EQ(pool.chunk_count, 0u);
+    // A block of the C allocator is none of the pool's.
+    void* plain = ::operator new(64);
+    EXPECT_EQ(pool.ChunkOf(plain), nullptr);
+    EXPECT_FALSE(pool.Give(plain));
+    ::operator delete(plain);
 }
 
 TEST(ObjectHandlePool, KeepsRecordsUpToItsCapAndGivesThemBack) {

@@ -352,6 +352,47 @@ TEST_F(StackFileTest, ReadStacksAnswerIdsFromTheirCache) {
     }
 }
 
+// A card and a control that share an id: the card keeps the entry, as when the cards are looked
+// up before the controls, and every other object read is entered.
+TEST_F(StackFileTest, ACardKeepsAnIdItSharesWithAControl) {
+    struct Case {
+        const char* name;
+        uint32_t card;
+        uint32_t button;
+    } cases[] = {
+        {"the second card takes the first card's button's id", 1, 0},
+        {"the first card takes the second card's button's id", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVStack* saved = NewMainStack("Shared");
+        QVCard* cards[2] = {AddCard(saved, "one"), AddCard(saved, "two")};
+        QVButton* buttons[2] = {Place(cards[0], new QVButton, "first"),
+                                Place(cards[1], new QVButton, "second")};
+        uint32_t id = buttons[c.button]->GetId();
+        cards[c.card]->SetId(id);
+        ASSERT_EQ(QVDispatcherSaveStack(saved, Path("shared.qv"), 8100), 0u) << Result();
+        std::string bytes = Bytes(root_ / "shared.qv");
+        QVDispatcherGet()->DestroyStack(saved, true);
+        std::string message;
+        QVStack* read = Read(bytes, &message);
+        ASSERT_NE(read, nullptr) << message;
+        QVObject* found = read->LookupCachedObject(id);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->GetType(), kQVObjectKindCard);
+        uint32_t entered = 0;
+        auto count = [&](QVObject* object) {
+            if (object->IsInIdCache()) entered += 1;
+            return true;
+        };
+        QVRingListEach(read->GetCards(), count);
+        QVRingListEach(read->GetControls(), count);
+        EXPECT_EQ(entered, 3u);
+        EXPECT_EQ(read->GetIdCache()->GetCount(), 3u);
+        QVDispatcherGet()->DestroyStack(read, true);
+    }
+}
+
 // Reading adopts the stack as a main stack; a second read of the same name gives the open one.
 TEST_F(StackFileTest, ReadingAdoptsMainStacks) {
     QVStack* saved = MakeSaved();
