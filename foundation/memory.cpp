@@ -8,6 +8,7 @@
 
 #include "foundation/error.h"
 #include "foundation/memory_testing.h"
+#include "foundation/system/system.h"
 #include "foundation/value.h"
 #include "foundation/value_private.h"
 
@@ -178,12 +179,18 @@ void QVMemoryNoteExhaustion(void) {
     ++s_exhaustions;
 }
 
+// Pages of their own: a pool block is aligned inside, so the heap's header before it would
+// cost a page of its own to write, and the pages past the aligned chunk are never touched.
 bool QVMemoryAllocatePoolBlock(size_t size, void*& r_block) {
     NoteRequest(size);
-    void* block = std::malloc(size);
+    void* block = QVSMemoryMapBlock(size);
     if (block == nullptr) return false;
     r_block = block;
     return true;
+}
+
+void QVMemoryFreePoolBlock(void* block, size_t size) {
+    QVSMemoryUnmapBlock(block, size);
 }
 
 bool QVMemoryCountAllocation(void) {

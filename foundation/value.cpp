@@ -66,7 +66,8 @@ struct PoolSlot {
 
 struct PoolChunk {
     PoolChunk* self;  // first, as in every segment: the chunk the segment belongs to
-    void* block;      // the heap block the chunk lies in
+    void* block;      // the pool block the chunk lies in
+    size_t block_size;
     Pool* pool;
     PoolChunk* previous;  // in the pool's list of chunks with room
     PoolChunk* next;
@@ -177,9 +178,18 @@ PoolChunk* NewChunk(Pool& pool, bool large) {
     size_t segments = bytes / kSegmentBytes;
     uint32_t slots = uint32_t((kSegmentBytes - kChunkHeader) / pool.slot_size +
                               (segments - 1) * ((kSegmentBytes - kSegmentHeader) / pool.slot_size));
-    *chunk = PoolChunk{
-        chunk, block, &pool, nullptr, nullptr, nullptr, static_cast<char*>(start) + kChunkHeader,
-        0,     slots, slots, false};
+    *chunk = PoolChunk{chunk,
+                       block,
+                       bytes + alignment,
+                       &pool,
+                       nullptr,
+                       nullptr,
+                       nullptr,
+                       static_cast<char*>(start) + kChunkHeader,
+                       0,
+                       slots,
+                       slots,
+                       false};
     pool.chunks += 1;
     ListChunk(pool, chunk);
     return chunk;
@@ -235,7 +245,7 @@ void PoolGive(void* record) {
     if (chunk->live == 0 && (chunk->previous != nullptr || chunk->next != nullptr)) {
         UnlistChunk(pool, chunk);
         pool.chunks -= 1;
-        QVMemoryDeallocate(chunk->block);
+        QVMemoryFreePoolBlock(chunk->block, chunk->block_size);
     }
 }
 
@@ -248,7 +258,7 @@ void PoolTrim(void) {
             if (chunk->live == 0) {
                 UnlistChunk(pool, chunk);
                 pool.chunks -= 1;
-                QVMemoryDeallocate(chunk->block);
+                QVMemoryFreePoolBlock(chunk->block, chunk->block_size);
             }
             chunk = next;
         }

@@ -165,7 +165,9 @@ void QVValueFinalize(void);
 void QVMemoryNoteExhaustion(void);
 // For the record pools: a block the allocation failure hook does not count, and the count of
 // one record taken from it (false when the hook fails that allocation). Neither sets an error.
+// A pool block is mapped pages, not heap, and goes back with its size.
 [[nodiscard]] bool QVMemoryAllocatePoolBlock(size_t size, void*& r_block);
+void QVMemoryFreePoolBlock(void* block, size_t size);
 [[nodiscard]] bool QVMemoryCountAllocation(void);
 // The allocator the foundation lends the libraries it stands on (ICU): blocks of the C heap,
 // counted by the failure hook. A failure only counts the exhaustion and answers null, since the
