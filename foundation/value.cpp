@@ -101,14 +101,37 @@ constexpr size_t kChunkHeader = (sizeof(PoolChunk) + 15) & ~size_t(15);
 static_assert(kHugePageBytes % kSegmentBytes == 0, "a large chunk starts on a segment");
 static_assert(kChunkHeader >= kSegmentHeader, "a chunk's first segment holds its header");
 
-// The pooled kinds: every record of one of them has one size (its record type's).
+// The pooled kinds: every record of one of them has one size (its record type's), but type
+// descriptions, whose records differ by kind, take a slot of the least of three sizes.
 bool IsPooledKind(uint32_t type_code) {
     return ZQ_POOL_RECORDS &&
            (type_code == kQVValueTypeCodeNumber || type_code == kQVValueTypeCodeName ||
-            type_code == kQVValueTypeCodeString || type_code == kQVValueTypeCodeArray);
+            type_code == kQVValueTypeCodeString || type_code == kQVValueTypeCodeArray ||
+            type_code == kQVValueTypeCodeTypeInfo);
 }
 
-Pool s_pools[kQVValueTypeCodeArray + 1];
+// Named types, aliases, optionals, errors and records take the first; handlers the second;
+// custom and foreign types the last.
+constexpr size_t kTypeInfoSlots[] = {24, 48, kQVValueTypeInfoRecordMaximum};
+constexpr uint32_t kTypeInfoPools = sizeof kTypeInfoSlots / sizeof kTypeInfoSlots[0];
+constexpr uint32_t kFirstTypeInfoPool = kQVValueTypeCodeArray + 1;
+static_assert(kQVValueTypeInfoRecordMaximum % 8 == 0 && kQVValueTypeInfoRecordMaximum > 48,
+              "the last slot holds whole words and more than the others");
+
+Pool s_pools[kFirstTypeInfoPool + kTypeInfoPools];
+
+// The pool of a pooled kind's record of the size, and the slot size it has.
+uint32_t PoolIndexOf(uint32_t type_code, size_t record_size) {
+    if (type_code != kQVValueTypeCodeTypeInfo) return type_code;
+    QV_ASSERT(record_size <= kQVValueTypeInfoRecordMaximum);
+    static_assert(kTypeInfoPools == 3);
+    return kFirstTypeInfoPool + (record_size > kTypeInfoSlots[0]) +
+           (record_size > kTypeInfoSlots[1]);
+}
+size_t SlotSizeOf(uint32_t pool_index, size_t record_size) {
+    if (pool_index >= kFirstTypeInfoPool) return kTypeInfoSlots[pool_index - kFirstTypeInfoPool];
+    return (record_size + 7) & ~size_t(7);
+}
 
 void ListChunk(Pool& pool, PoolChunk* chunk) {
     chunk->previous = nullptr;
@@ -212,8 +235,10 @@ char* TakeFresh(PoolChunk* chunk, size_t slot_size) {
 }
 
 bool PoolTake(uint32_t type_code, size_t record_size, void*& r_record) {
-    Pool& pool = s_pools[type_code];
-    if (pool.slot_size == 0) pool.slot_size = (record_size + 7) & ~size_t(7);
+    uint32_t index = PoolIndexOf(type_code, record_size);
+    Pool& pool = s_pools[index];
+    if (pool.slot_size == 0) pool.slot_size = SlotSizeOf(index, record_size);
+    QV_ASSERT(record_size <= pool.slot_size);
     if (!QVMemoryCountAllocation()) return QVErrorThrowOutOfMemory();
     PoolChunk* chunk = pool.room;
     if (chunk == nullptr) {

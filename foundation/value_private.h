@@ -20,6 +20,9 @@ enum : uint32_t {
 // Foreign values whose contents are this small all take one record size, so that a freed one
 // is kept for the next (foreign calls make one for nearly every result).
 inline constexpr size_t kQVValueSmallForeignRecordSize = 32;
+// Every type description's record fits this many bytes: type descriptions come from the
+// record pools, in three slot sizes, rather than each from a heap block of its own.
+inline constexpr size_t kQVValueTypeInfoRecordMaximum = 160;
 // The size a foreign value's record was made with (foundation/foreign.cpp).
 extern "C" size_t QVForeignValueGetRecordSize(QVValueRef value);
 
