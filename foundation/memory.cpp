@@ -36,6 +36,7 @@ void NoteRequest(size_t size) {
 
 void ReadHookFromEnvironment() {
     s_hook.read = true;
+    gQVMemoryHookInert = true;
     const char* setting = std::getenv("ZQ_FAIL_ALLOCATION");
     if (setting == nullptr) return;
     char* end = nullptr;
@@ -43,6 +44,7 @@ void ReadHookFromEnvironment() {
     if (end == setting || (*end != '\0' && std::strcmp(end, "+") != 0)) return;
     s_hook.fail_at = at;
     s_hook.persistent = *end == '+';
+    gQVMemoryHookInert = at == 0;
 }
 
 // Counts one allocation; true when the hook says it fails.
@@ -64,6 +66,8 @@ bool CountedSize(uint32_t count, size_t element_size, size_t& r_size) {
 }
 
 }  // namespace
+
+bool gQVMemoryHookInert = false;
 
 extern "C" {
 
@@ -153,6 +157,7 @@ void QVMemoryFailAllocation(uint64_t n, bool and_later) {
     s_hook.count = 0;
     s_hook.fail_at = n;
     s_hook.persistent = and_later;
+    gQVMemoryHookInert = n == 0;
 }
 
 uint64_t QVMemoryAllocationCount(void) {

@@ -188,8 +188,9 @@ void ClearWords(uint64_t* words, size_t count) {
     }
 }
 
-// A new chunk of the size in a block of its own, listed with all its slots fresh.
-PoolChunk* NewChunk(Pool& pool, bool large) {
+// A new chunk of the size in a block of its own, listed with all its slots fresh. Out of line,
+// so that taking a record from a chunk with room stays a few steps.
+[[gnu::noinline]] PoolChunk* NewChunk(Pool& pool, bool large) {
     size_t bytes = large ? kLargeChunkBytes : kChunkBytes;
     uintptr_t alignment = large ? kHugePageBytes : kSegmentBytes;
     void* block;
@@ -237,14 +238,16 @@ char* TakeFresh(PoolChunk* chunk, size_t slot_size) {
 bool PoolTake(uint32_t type_code, size_t record_size, void*& r_record) {
     uint32_t index = PoolIndexOf(type_code, record_size);
     Pool& pool = s_pools[index];
-    if (pool.slot_size == 0) pool.slot_size = SlotSizeOf(index, record_size);
-    QV_ASSERT(record_size <= pool.slot_size);
-    if (!QVMemoryCountAllocation()) return QVErrorThrowOutOfMemory();
+    if (!gQVMemoryHookInert && !QVMemoryCountAllocation()) [[unlikely]]
+        return QVErrorThrowOutOfMemory();
     PoolChunk* chunk = pool.room;
-    if (chunk == nullptr) {
+    if (chunk == nullptr) [[unlikely]] {
+        // A pool with a chunk has its slot size.
+        if (pool.slot_size == 0) pool.slot_size = SlotSizeOf(index, record_size);
         chunk = NewChunk(pool, pool.chunks >= kChunksBeforeLarge);
         if (chunk == nullptr) return QVErrorThrowOutOfMemory();
     }
+    QV_ASSERT(record_size <= pool.slot_size);
     void* record;
     if (chunk->free != nullptr) {
         record = chunk->free;
@@ -253,7 +256,8 @@ bool PoolTake(uint32_t type_code, size_t record_size, void*& r_record) {
         record = TakeFresh(chunk, pool.slot_size);
     }
     chunk->live += 1;
-    if (chunk->free == nullptr && chunk->fresh == 0) UnlistChunk(pool, chunk);
+    if (chunk->free == nullptr && chunk->fresh == 0) [[unlikely]]
+        UnlistChunk(pool, chunk);
     ClearWords(static_cast<uint64_t*>(record), pool.slot_size / 8);
     r_record = record;
     return true;

@@ -172,6 +172,9 @@ void QVMemoryNoteExhaustion(void);
 [[nodiscard]] bool QVMemoryAllocatePoolBlock(size_t size, void*& r_block);
 void QVMemoryFreePoolBlock(void* block, size_t size);
 [[nodiscard]] bool QVMemoryCountAllocation(void);
+// True once the failure hook is known to be unarmed, when a record counts for nothing: the
+// pools then need no call to count it.
+extern bool gQVMemoryHookInert;
 // The allocator the foundation lends the libraries it stands on (ICU): blocks of the C heap,
 // counted by the failure hook. A failure only counts the exhaustion and answers null, since the
 // library reports it to its caller, and it may come before the errors exist.
