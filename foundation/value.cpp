@@ -157,7 +157,7 @@ PoolChunk* ChunkOf(void* record) {
 }
 
 // Clears a record of a few words with plain stores (a loop would become a call of memset).
-void ClearWords(uint64_t* words, size_t count) {
+[[gnu::always_inline]] inline void ClearWords(uint64_t* words, size_t count) {
     switch (count) {
         case 8:
             words[7] = 0;
@@ -261,6 +261,33 @@ bool PoolTake(uint32_t type_code, size_t record_size, void*& r_record) {
     ClearWords(static_cast<uint64_t*>(record), pool.slot_size / 8);
     r_record = record;
     return true;
+}
+
+// PoolTake for the case that needs no step out of line: the chunk at the head of the pool's
+// list keeps room after this record, which comes from its free slots or from the current
+// segment. Null, with nothing changed, in any other case.
+void* PoolTakeWithRoom(uint32_t type_code, size_t record_size) {
+    Pool& pool = s_pools[PoolIndexOf(type_code, record_size)];
+    PoolChunk* chunk = pool.room;
+    if (chunk == nullptr) return nullptr;
+    QV_ASSERT(record_size <= pool.slot_size);
+    void* record;
+    if (PoolSlot* slot = chunk->free; slot != nullptr) {
+        if (slot->next == nullptr && chunk->fresh == 0) return nullptr;
+        chunk->free = slot->next;
+        record = slot;
+    } else {
+        char* fresh = chunk->cursor;
+        uintptr_t offset = reinterpret_cast<uintptr_t>(fresh) & (kSegmentBytes - 1);
+        if (chunk->fresh < 2 || offset == 0 || offset + pool.slot_size > kSegmentBytes)
+            return nullptr;
+        chunk->cursor = fresh + pool.slot_size;
+        chunk->fresh -= 1;
+        record = fresh;
+    }
+    chunk->live += 1;
+    ClearWords(static_cast<uint64_t*>(record), pool.slot_size / 8);
+    return record;
 }
 
 void PoolGive(void* record) {
@@ -487,6 +514,38 @@ const QVValueKindOperations* OperationsOf(QVValueRef value) {
     return kQVValueKindOperationsTable[QVValueTypeCodeOf(value)];
 }
 
+// Every way of making a record, the common ones included.
+[[gnu::noinline]] bool AllocateOtherwise(uint32_t type_code, size_t record_size,
+                                         QVValueRef& r_value) {
+    void* record;
+    if (type_code < kFreeListKinds && s_free_lists[type_code].head != nullptr) {
+        FreeList& list = s_free_lists[type_code];
+        FreeRecord* head = list.head;
+        list.head = head->next;
+        list.count -= 1;
+        record = head;
+        std::memset(record, 0, record_size);
+    } else if (type_code == kQVValueTypeCodeForeignValue &&
+               record_size == kQVValueSmallForeignRecordSize && s_small_foreign.head != nullptr) {
+        record = s_small_foreign.head;
+        s_small_foreign.head = s_small_foreign.head->next;
+        s_small_foreign.count -= 1;
+        std::memset(record, 0, record_size);
+    } else if (IsPooledKind(type_code)) {
+        if (!PoolTake(type_code,
+                      record_size < kMinimumRecordSize ? kMinimumRecordSize : record_size, record))
+            return false;
+    } else if (!QVMemoryNew(record_size < kMinimumRecordSize ? kMinimumRecordSize : record_size,
+                            record)) {
+        return false;
+    }
+    QVValueHeader* header = static_cast<QVValueHeader*>(record);
+    header->references = 1;
+    header->flags = type_code << kQVValueTypeCodeShift;
+    r_value = static_cast<QVValueRef>(record);
+    return true;
+}
+
 }  // namespace
 
 // ---- Introspection --------------------------------------------------------------------------
@@ -557,28 +616,25 @@ void QVValueFinalize(void) {
 // ---- Allocation and destruction -----------------------------------------------------------
 
 bool QVValueAllocate(uint32_t type_code, size_t record_size, QVValueRef& r_value) {
-    void* record;
-    if (type_code < kFreeListKinds && s_free_lists[type_code].head != nullptr) {
-        FreeList& list = s_free_lists[type_code];
-        FreeRecord* head = list.head;
-        list.head = head->next;
-        list.count -= 1;
-        record = head;
-        std::memset(record, 0, record_size);
-    } else if (type_code == kQVValueTypeCodeForeignValue &&
-               record_size == kQVValueSmallForeignRecordSize && s_small_foreign.head != nullptr) {
-        record = s_small_foreign.head;
-        s_small_foreign.head = s_small_foreign.head->next;
-        s_small_foreign.count -= 1;
-        std::memset(record, 0, record_size);
-    } else if (IsPooledKind(type_code)) {
-        if (!PoolTake(type_code,
-                      record_size < kMinimumRecordSize ? kMinimumRecordSize : record_size, record))
-            return false;
-    } else if (!QVMemoryNew(record_size < kMinimumRecordSize ? kMinimumRecordSize : record_size,
-                            record)) {
-        return false;
+    // The common cases first, with no call but the last: a kept record of a pooled kind, or a
+    // slot of a pool's chunk that keeps room after it, outside the failure hook's count.
+    void* record = nullptr;
+    if (IsPooledKind(type_code)) {
+        if (type_code < kFreeListKinds && s_free_lists[type_code].head != nullptr) {
+            FreeList& list = s_free_lists[type_code];
+            FreeRecord* head = list.head;
+            list.head = head->next;
+            list.count -= 1;
+            record = head;
+            // A pooled record lies in a slot of whole words.
+            ClearWords(static_cast<uint64_t*>(record), (record_size + 7) / 8);
+        } else if (gQVMemoryHookInert) {
+            size_t size = record_size < kMinimumRecordSize ? kMinimumRecordSize : record_size;
+            record = PoolTakeWithRoom(type_code, size);
+        }
     }
+    if (record == nullptr) [[unlikely]]
+        return AllocateOtherwise(type_code, record_size, r_value);
     QVValueHeader* header = static_cast<QVValueHeader*>(record);
     header->references = 1;
     header->flags = type_code << kQVValueTypeCodeShift;
