@@ -8,6 +8,7 @@
 
 #include "foundation/error.h"
 #include "foundation/memory_testing.h"
+#include "foundation/system/system.h"
 #include "foundation/value.h"
 #include "foundation/value_private.h"
 
@@ -35,6 +36,7 @@ void NoteRequest(size_t size) {
 
 void ReadHookFromEnvironment() {
     s_hook.read = true;
+    gQVMemoryHookInert = true;
     const char* setting = std::getenv("ZQ_FAIL_ALLOCATION");
     if (setting == nullptr) return;
     char* end = nullptr;
@@ -42,6 +44,7 @@ void ReadHookFromEnvironment() {
     if (end == setting || (*end != '\0' && std::strcmp(end, "+") != 0)) return;
     s_hook.fail_at = at;
     s_hook.persistent = *end == '+';
+    gQVMemoryHookInert = at == 0;
 }
 
 // Counts one allocation; true when the hook says it fails.
@@ -63,6 +66,8 @@ bool CountedSize(uint32_t count, size_t element_size, size_t& r_size) {
 }
 
 }  // namespace
+
+bool gQVMemoryHookInert = false;
 
 extern "C" {
 
@@ -152,6 +157,7 @@ void QVMemoryFailAllocation(uint64_t n, bool and_later) {
     s_hook.count = 0;
     s_hook.fail_at = n;
     s_hook.persistent = and_later;
+    gQVMemoryHookInert = n == 0;
 }
 
 uint64_t QVMemoryAllocationCount(void) {
@@ -178,12 +184,18 @@ void QVMemoryNoteExhaustion(void) {
     ++s_exhaustions;
 }
 
+// Pages of their own: a pool block is aligned inside, so the heap's header before it would
+// cost a page of its own to write, and the pages past the aligned chunk are never touched.
 bool QVMemoryAllocatePoolBlock(size_t size, void*& r_block) {
     NoteRequest(size);
-    void* block = std::malloc(size);
+    void* block = QVSMemoryMapBlock(size);
     if (block == nullptr) return false;
     r_block = block;
     return true;
+}
+
+void QVMemoryFreePoolBlock(void* block, size_t size) {
+    QVSMemoryUnmapBlock(block, size);
 }
 
 bool QVMemoryCountAllocation(void) {

@@ -358,14 +358,27 @@ int32_t QVNativeCharsCompare(const char* left, size_t left_count, const char* ri
 uint32_t QVNativeCharsHash(const char* chars, size_t count, QVStringCompareOption option) {
     uint32_t h = kFNVOffset;
     if (IsCaseless(option)) {
-        // Nearly every folded byte is a unit below 0x100, which hashes in one step.
-        for (size_t i = 0; i < count; ++i) {
-            char16_t unit = s_caseless_units[Byte(chars[i])];
-            if (unit > 0xFF) [[unlikely]]
-                h = HashUnit(h, unit);
-            else
-                h = (h ^ unit) * kFNVPrimeSquared;
+        // Nearly every folded byte is a unit below 0x100, which hashes in one step; four such
+        // at a time spare the loop's own steps (names of modules and handlers are long).
+        size_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            uint32_t u0 = s_caseless_units[Byte(chars[i])];
+            uint32_t u1 = s_caseless_units[Byte(chars[i + 1])];
+            uint32_t u2 = s_caseless_units[Byte(chars[i + 2])];
+            uint32_t u3 = s_caseless_units[Byte(chars[i + 3])];
+            if ((u0 | u1 | u2 | u3) > 0xFF) [[unlikely]] {
+                h = HashUnit(
+                    HashUnit(HashUnit(HashUnit(h, char16_t(u0)), char16_t(u1)), char16_t(u2)),
+                    char16_t(u3));
+                continue;
+            }
+            h = (h ^ u0) * kFNVPrimeSquared;
+            h = (h ^ u1) * kFNVPrimeSquared;
+            h = (h ^ u2) * kFNVPrimeSquared;
+            h = (h ^ u3) * kFNVPrimeSquared;
         }
+        for (; i < count; ++i)
+            h = HashUnit(h, s_caseless_units[Byte(chars[i])]);
     } else {
         // Only 0x80-0x9F stand for units other than their own byte; the rest hash in one step.
         for (size_t i = 0; i < count; ++i) {

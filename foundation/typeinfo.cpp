@@ -128,6 +128,7 @@ bool Given(QVValueRef value) {
 
 template <typename Record>
 bool Allocate(uint8_t kind, Record*& r_record) {
+    static_assert(sizeof(Record) <= kQVValueTypeInfoRecordMaximum, "a pool slot holds it");
     QVValueRef value;
     if (!QVValueAllocate(kQVValueTypeCodeTypeInfo, sizeof(Record), value)) return false;
     QVValueGetHeader(value)->flags |= kind;

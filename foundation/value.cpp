@@ -66,7 +66,8 @@ struct PoolSlot {
 
 struct PoolChunk {
     PoolChunk* self;  // first, as in every segment: the chunk the segment belongs to
-    void* block;      // the heap block the chunk lies in
+    void* block;      // the pool block the chunk lies in
+    size_t block_size;
     Pool* pool;
     PoolChunk* previous;  // in the pool's list of chunks with room
     PoolChunk* next;
@@ -100,14 +101,37 @@ constexpr size_t kChunkHeader = (sizeof(PoolChunk) + 15) & ~size_t(15);
 static_assert(kHugePageBytes % kSegmentBytes == 0, "a large chunk starts on a segment");
 static_assert(kChunkHeader >= kSegmentHeader, "a chunk's first segment holds its header");
 
-// The pooled kinds: every record of one of them has one size (its record type's).
+// The pooled kinds: every record of one of them has one size (its record type's), but type
+// descriptions, whose records differ by kind, take a slot of the least of three sizes.
 bool IsPooledKind(uint32_t type_code) {
     return ZQ_POOL_RECORDS &&
            (type_code == kQVValueTypeCodeNumber || type_code == kQVValueTypeCodeName ||
-            type_code == kQVValueTypeCodeString || type_code == kQVValueTypeCodeArray);
+            type_code == kQVValueTypeCodeString || type_code == kQVValueTypeCodeArray ||
+            type_code == kQVValueTypeCodeTypeInfo);
 }
 
-Pool s_pools[kQVValueTypeCodeArray + 1];
+// Named types, aliases, optionals, errors and records take the first; handlers the second;
+// custom and foreign types the last.
+constexpr size_t kTypeInfoSlots[] = {24, 48, kQVValueTypeInfoRecordMaximum};
+constexpr uint32_t kTypeInfoPools = sizeof kTypeInfoSlots / sizeof kTypeInfoSlots[0];
+constexpr uint32_t kFirstTypeInfoPool = kQVValueTypeCodeArray + 1;
+static_assert(kQVValueTypeInfoRecordMaximum % 8 == 0 && kQVValueTypeInfoRecordMaximum > 48,
+              "the last slot holds whole words and more than the others");
+
+Pool s_pools[kFirstTypeInfoPool + kTypeInfoPools];
+
+// The pool of a pooled kind's record of the size, and the slot size it has.
+uint32_t PoolIndexOf(uint32_t type_code, size_t record_size) {
+    if (type_code != kQVValueTypeCodeTypeInfo) return type_code;
+    QV_ASSERT(record_size <= kQVValueTypeInfoRecordMaximum);
+    static_assert(kTypeInfoPools == 3);
+    return kFirstTypeInfoPool + (record_size > kTypeInfoSlots[0]) +
+           (record_size > kTypeInfoSlots[1]);
+}
+size_t SlotSizeOf(uint32_t pool_index, size_t record_size) {
+    if (pool_index >= kFirstTypeInfoPool) return kTypeInfoSlots[pool_index - kFirstTypeInfoPool];
+    return (record_size + 7) & ~size_t(7);
+}
 
 void ListChunk(Pool& pool, PoolChunk* chunk) {
     chunk->previous = nullptr;
@@ -133,7 +157,7 @@ PoolChunk* ChunkOf(void* record) {
 }
 
 // Clears a record of a few words with plain stores (a loop would become a call of memset).
-void ClearWords(uint64_t* words, size_t count) {
+[[gnu::always_inline]] inline void ClearWords(uint64_t* words, size_t count) {
     switch (count) {
         case 8:
             words[7] = 0;
@@ -164,8 +188,9 @@ void ClearWords(uint64_t* words, size_t count) {
     }
 }
 
-// A new chunk of the size in a block of its own, listed with all its slots fresh.
-PoolChunk* NewChunk(Pool& pool, bool large) {
+// A new chunk of the size in a block of its own, listed with all its slots fresh. Out of line,
+// so that taking a record from a chunk with room stays a few steps.
+[[gnu::noinline]] PoolChunk* NewChunk(Pool& pool, bool large) {
     size_t bytes = large ? kLargeChunkBytes : kChunkBytes;
     uintptr_t alignment = large ? kHugePageBytes : kSegmentBytes;
     void* block;
@@ -177,9 +202,18 @@ PoolChunk* NewChunk(Pool& pool, bool large) {
     size_t segments = bytes / kSegmentBytes;
     uint32_t slots = uint32_t((kSegmentBytes - kChunkHeader) / pool.slot_size +
                               (segments - 1) * ((kSegmentBytes - kSegmentHeader) / pool.slot_size));
-    *chunk = PoolChunk{
-        chunk, block, &pool, nullptr, nullptr, nullptr, static_cast<char*>(start) + kChunkHeader,
-        0,     slots, slots, false};
+    *chunk = PoolChunk{chunk,
+                       block,
+                       bytes + alignment,
+                       &pool,
+                       nullptr,
+                       nullptr,
+                       nullptr,
+                       static_cast<char*>(start) + kChunkHeader,
+                       0,
+                       slots,
+                       slots,
+                       false};
     pool.chunks += 1;
     ListChunk(pool, chunk);
     return chunk;
@@ -202,14 +236,18 @@ char* TakeFresh(PoolChunk* chunk, size_t slot_size) {
 }
 
 bool PoolTake(uint32_t type_code, size_t record_size, void*& r_record) {
-    Pool& pool = s_pools[type_code];
-    if (pool.slot_size == 0) pool.slot_size = (record_size + 7) & ~size_t(7);
-    if (!QVMemoryCountAllocation()) return QVErrorThrowOutOfMemory();
+    uint32_t index = PoolIndexOf(type_code, record_size);
+    Pool& pool = s_pools[index];
+    if (!gQVMemoryHookInert && !QVMemoryCountAllocation()) [[unlikely]]
+        return QVErrorThrowOutOfMemory();
     PoolChunk* chunk = pool.room;
-    if (chunk == nullptr) {
+    if (chunk == nullptr) [[unlikely]] {
+        // A pool with a chunk has its slot size.
+        if (pool.slot_size == 0) pool.slot_size = SlotSizeOf(index, record_size);
         chunk = NewChunk(pool, pool.chunks >= kChunksBeforeLarge);
         if (chunk == nullptr) return QVErrorThrowOutOfMemory();
     }
+    QV_ASSERT(record_size <= pool.slot_size);
     void* record;
     if (chunk->free != nullptr) {
         record = chunk->free;
@@ -218,10 +256,38 @@ bool PoolTake(uint32_t type_code, size_t record_size, void*& r_record) {
         record = TakeFresh(chunk, pool.slot_size);
     }
     chunk->live += 1;
-    if (chunk->free == nullptr && chunk->fresh == 0) UnlistChunk(pool, chunk);
+    if (chunk->free == nullptr && chunk->fresh == 0) [[unlikely]]
+        UnlistChunk(pool, chunk);
     ClearWords(static_cast<uint64_t*>(record), pool.slot_size / 8);
     r_record = record;
     return true;
+}
+
+// PoolTake for the case that needs no step out of line: the chunk at the head of the pool's
+// list keeps room after this record, which comes from its free slots or from the current
+// segment. Null, with nothing changed, in any other case.
+void* PoolTakeWithRoom(uint32_t type_code, size_t record_size) {
+    Pool& pool = s_pools[PoolIndexOf(type_code, record_size)];
+    PoolChunk* chunk = pool.room;
+    if (chunk == nullptr) return nullptr;
+    QV_ASSERT(record_size <= pool.slot_size);
+    void* record;
+    if (PoolSlot* slot = chunk->free; slot != nullptr) {
+        if (slot->next == nullptr && chunk->fresh == 0) return nullptr;
+        chunk->free = slot->next;
+        record = slot;
+    } else {
+        char* fresh = chunk->cursor;
+        uintptr_t offset = reinterpret_cast<uintptr_t>(fresh) & (kSegmentBytes - 1);
+        if (chunk->fresh < 2 || offset == 0 || offset + pool.slot_size > kSegmentBytes)
+            return nullptr;
+        chunk->cursor = fresh + pool.slot_size;
+        chunk->fresh -= 1;
+        record = fresh;
+    }
+    chunk->live += 1;
+    ClearWords(static_cast<uint64_t*>(record), pool.slot_size / 8);
+    return record;
 }
 
 void PoolGive(void* record) {
@@ -235,7 +301,7 @@ void PoolGive(void* record) {
     if (chunk->live == 0 && (chunk->previous != nullptr || chunk->next != nullptr)) {
         UnlistChunk(pool, chunk);
         pool.chunks -= 1;
-        QVMemoryDeallocate(chunk->block);
+        QVMemoryFreePoolBlock(chunk->block, chunk->block_size);
     }
 }
 
@@ -248,7 +314,7 @@ void PoolTrim(void) {
             if (chunk->live == 0) {
                 UnlistChunk(pool, chunk);
                 pool.chunks -= 1;
-                QVMemoryDeallocate(chunk->block);
+                QVMemoryFreePoolBlock(chunk->block, chunk->block_size);
             }
             chunk = next;
         }
@@ -448,6 +514,38 @@ const QVValueKindOperations* OperationsOf(QVValueRef value) {
     return kQVValueKindOperationsTable[QVValueTypeCodeOf(value)];
 }
 
+// Every way of making a record, the common ones included.
+[[gnu::noinline]] bool AllocateOtherwise(uint32_t type_code, size_t record_size,
+                                         QVValueRef& r_value) {
+    void* record;
+    if (type_code < kFreeListKinds && s_free_lists[type_code].head != nullptr) {
+        FreeList& list = s_free_lists[type_code];
+        FreeRecord* head = list.head;
+        list.head = head->next;
+        list.count -= 1;
+        record = head;
+        std::memset(record, 0, record_size);
+    } else if (type_code == kQVValueTypeCodeForeignValue &&
+               record_size == kQVValueSmallForeignRecordSize && s_small_foreign.head != nullptr) {
+        record = s_small_foreign.head;
+        s_small_foreign.head = s_small_foreign.head->next;
+        s_small_foreign.count -= 1;
+        std::memset(record, 0, record_size);
+    } else if (IsPooledKind(type_code)) {
+        if (!PoolTake(type_code,
+                      record_size < kMinimumRecordSize ? kMinimumRecordSize : record_size, record))
+            return false;
+    } else if (!QVMemoryNew(record_size < kMinimumRecordSize ? kMinimumRecordSize : record_size,
+                            record)) {
+        return false;
+    }
+    QVValueHeader* header = static_cast<QVValueHeader*>(record);
+    header->references = 1;
+    header->flags = type_code << kQVValueTypeCodeShift;
+    r_value = static_cast<QVValueRef>(record);
+    return true;
+}
+
 }  // namespace
 
 // ---- Introspection --------------------------------------------------------------------------
@@ -518,28 +616,25 @@ void QVValueFinalize(void) {
 // ---- Allocation and destruction -----------------------------------------------------------
 
 bool QVValueAllocate(uint32_t type_code, size_t record_size, QVValueRef& r_value) {
-    void* record;
-    if (type_code < kFreeListKinds && s_free_lists[type_code].head != nullptr) {
-        FreeList& list = s_free_lists[type_code];
-        FreeRecord* head = list.head;
-        list.head = head->next;
-        list.count -= 1;
-        record = head;
-        std::memset(record, 0, record_size);
-    } else if (type_code == kQVValueTypeCodeForeignValue &&
-               record_size == kQVValueSmallForeignRecordSize && s_small_foreign.head != nullptr) {
-        record = s_small_foreign.head;
-        s_small_foreign.head = s_small_foreign.head->next;
-        s_small_foreign.count -= 1;
-        std::memset(record, 0, record_size);
-    } else if (IsPooledKind(type_code)) {
-        if (!PoolTake(type_code,
-                      record_size < kMinimumRecordSize ? kMinimumRecordSize : record_size, record))
-            return false;
-    } else if (!QVMemoryNew(record_size < kMinimumRecordSize ? kMinimumRecordSize : record_size,
-                            record)) {
-        return false;
+    // The common cases first, with no call but the last: a kept record of a pooled kind, or a
+    // slot of a pool's chunk that keeps room after it, outside the failure hook's count.
+    void* record = nullptr;
+    if (IsPooledKind(type_code)) {
+        if (type_code < kFreeListKinds && s_free_lists[type_code].head != nullptr) {
+            FreeList& list = s_free_lists[type_code];
+            FreeRecord* head = list.head;
+            list.head = head->next;
+            list.count -= 1;
+            record = head;
+            // A pooled record lies in a slot of whole words.
+            ClearWords(static_cast<uint64_t*>(record), (record_size + 7) / 8);
+        } else if (gQVMemoryHookInert) {
+            size_t size = record_size < kMinimumRecordSize ? kMinimumRecordSize : record_size;
+            record = PoolTakeWithRoom(type_code, size);
+        }
     }
+    if (record == nullptr) [[unlikely]]
+        return AllocateOtherwise(type_code, record_size, r_value);
     QVValueHeader* header = static_cast<QVValueHeader*>(record);
     header->references = 1;
     header->flags = type_code << kQVValueTypeCodeShift;

@@ -20,6 +20,9 @@ enum : uint32_t {
 // Foreign values whose contents are this small all take one record size, so that a freed one
 // is kept for the next (foreign calls make one for nearly every result).
 inline constexpr size_t kQVValueSmallForeignRecordSize = 32;
+// Every type description's record fits this many bytes: type descriptions come from the
+// record pools, in three slot sizes, rather than each from a heap block of its own.
+inline constexpr size_t kQVValueTypeInfoRecordMaximum = 160;
 // The size a foreign value's record was made with (foundation/foreign.cpp).
 extern "C" size_t QVForeignValueGetRecordSize(QVValueRef value);
 
@@ -165,8 +168,13 @@ void QVValueFinalize(void);
 void QVMemoryNoteExhaustion(void);
 // For the record pools: a block the allocation failure hook does not count, and the count of
 // one record taken from it (false when the hook fails that allocation). Neither sets an error.
+// A pool block is mapped pages, not heap, and goes back with its size.
 [[nodiscard]] bool QVMemoryAllocatePoolBlock(size_t size, void*& r_block);
+void QVMemoryFreePoolBlock(void* block, size_t size);
 [[nodiscard]] bool QVMemoryCountAllocation(void);
+// True once the failure hook is known to be unarmed, when a record counts for nothing: the
+// pools then need no call to count it.
+extern bool gQVMemoryHookInert;
 // The allocator the foundation lends the libraries it stands on (ICU): blocks of the C heap,
 // counted by the failure hook. A failure only counts the exhaustion and answers null, since the
 // library reports it to its caller, and it may come before the errors exist.

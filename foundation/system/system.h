@@ -183,4 +183,10 @@ uint32_t QVSDispatchThreadMessages(void);
 // block stays ordinary memory either way.
 void QVSMemoryAdviseHugePages(void* block, size_t size);
 
+// A block of whole pages of the system's own, zero-filled, outside the heap: nothing is written
+// into it, so a page of it costs nothing until it is used. Null when the system has none. It
+// goes back with the size it was mapped with.
+[[nodiscard]] void* QVSMemoryMapBlock(size_t size);
+void QVSMemoryUnmapBlock(void* block, size_t size);
+
 }  // extern "C"

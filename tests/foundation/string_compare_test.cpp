@@ -300,6 +300,35 @@ TEST_F(StringCompareTest, Hashes) {
               QVStringHash(mu.wide, kQVStringCompareCaseless));
 }
 
+// Native characters hash as the string of their UTF-16 form does, whatever their number and
+// wherever a character that folds above the native range (the micro sign) or stands for such a
+// unit (the euro sign) falls among them.
+TEST_F(StringCompareTest, NativeCharsHashAsTheirStrings) {
+    const std::u16string kSpecials[] = {u"\u00B5", u"\u20AC", u"\u00C9"};
+    for (size_t length = 0; length <= 9; ++length) {
+        for (size_t at = 0; at <= length; ++at) {
+            for (const std::u16string& special : kSpecials) {
+                std::u16string units(u"AbCdEfGhI", length);
+                if (at < length) units[at] = special[0];
+                Owned<QVStringRef> native, wide;
+                std::string bytes;
+                for (char16_t unit : units) {
+                    char byte;
+                    ASSERT_TRUE(QVNativeCharFromUnicode(unit, byte));
+                    bytes.push_back(byte);
+                }
+                ASSERT_TRUE(
+                    QVStringCreateWithNativeChars(bytes.data(), bytes.size(), native.out()));
+                ASSERT_TRUE(QVStringCreateUnicodeWithChars(units.data(), units.size(), wide.out()));
+                for (QVStringCompareOption option : kOptions)
+                    EXPECT_EQ(QVNativeCharsHash(bytes.data(), bytes.size(), option),
+                              QVStringHash(wide, option))
+                        << length << " " << at << " " << option;
+            }
+        }
+    }
+}
+
 // Every native byte against its UTF-16 form, under every option.
 TEST_F(StringCompareTest, AllNativeBytesMatchTheirUnicodeForms) {
     for (int b = 0; b < 256; ++b) {

@@ -1,8 +1,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/array.h"
+#include "foundation/auto_ref.h"
 #include "foundation/data.h"
 #include "foundation/error.h"
 #include "foundation/list.h"
@@ -494,6 +496,65 @@ TEST_F(TypeInfoTest, CustomTypesCopyTheirCallbacks) {
     EXPECT_NE(first.get(), second.get());
     EXPECT_EQ(QVCustomTypeInfoGetCallbacks(first)->flags, uintptr_t(kQVCustomValueFlagUnique));
     EXPECT_EQ(QVCustomTypeInfoGetCallbacks(second)->flags, 0u);
+}
+
+// Descriptions of small records (records of fields) and large ones (custom and foreign types)
+// made by the thousand, some released and made again among the others: each keeps what it was
+// made with, and none overlaps another.
+TEST_F(TypeInfoTest, DescriptionsOfEverySizeKeepTheirContentsThroughChurn) {
+    constexpr uint32_t kCount = 3000;
+    QVNameRef x = MadeName("x");
+    std::vector<QVTypeInfoRef> records(kCount, nullptr), customs(kCount, nullptr),
+        foreigns(kCount, nullptr);
+    QVScopeExit release([&] {
+        for (auto* list : {&records, &customs, &foreigns})
+            for (QVTypeInfoRef type : *list)
+                QVValueRelease(type);
+    });
+    // Field types, custom flags and bases, foreign sizes and promoted types tell the
+    // descriptions apart, at both ends of each record.
+    const QVTypeInfoRef kFieldTypes[] = {kQVNumberTypeInfo, kQVStringTypeInfo, kQVDataTypeInfo};
+    auto make = [&](uint32_t i) {
+        const QVRecordTypeFieldInfo fields[] = {{x, kFieldTypes[i % 3]}};
+        QVValueCustomCallbacks callbacks = {};
+        callbacks.flags = i;
+        QVForeignTypeDescriptor descriptor =
+            Descriptor(kDoubleLayout, 1, kQVNullTypeInfo, kQVNullTypeInfo);
+        descriptor.size = 8 + i;
+        descriptor.promotedtype = kFieldTypes[(i + 2) % 3];
+        return QVRecordTypeInfoCreate(fields, 1, records[i]) &&
+               QVCustomTypeInfoCreate(kFieldTypes[(i + 1) % 3], &callbacks, customs[i]) &&
+               QVForeignTypeInfoCreate(&descriptor, foreigns[i]);
+    };
+    auto check = [&] {
+        for (uint32_t i = 0; i < kCount; ++i) {
+            ASSERT_EQ(QVRecordTypeInfoFieldCount(records[i]), 1u);
+            ASSERT_EQ(QVRecordTypeInfoGetFieldName(records[i], 0), x);
+            ASSERT_EQ(QVRecordTypeInfoGetFieldType(records[i], 0), kFieldTypes[i % 3]);
+            ASSERT_EQ(QVCustomTypeInfoGetCallbacks(customs[i])->flags, uintptr_t(i));
+            ASSERT_EQ(QVCustomTypeInfoGetBaseTypeInfo(customs[i]), kFieldTypes[(i + 1) % 3]);
+            const QVForeignTypeDescriptor* descriptor = QVForeignTypeInfoGetDescriptor(foreigns[i]);
+            ASSERT_EQ(descriptor->size, size_t(8 + i));
+            ASSERT_EQ(descriptor->layout_size, 1u);
+            ASSERT_EQ(descriptor->layout[0], kQVForeignPrimitiveTypeDouble);
+            ASSERT_EQ(descriptor->promotedtype, kFieldTypes[(i + 2) % 3]);
+            ASSERT_EQ(QVValueGetRetainCount(records[i]), 1u);
+        }
+    };
+    for (uint32_t i = 0; i < kCount; ++i)
+        ASSERT_TRUE(make(i));
+    check();
+    for (uint32_t step : {3u, 2u}) {
+        for (uint32_t i = step - 1; i < kCount; i += step) {
+            for (auto* list : {&records, &customs, &foreigns}) {
+                QVValueRelease((*list)[i]);
+                (*list)[i] = nullptr;
+            }
+        }
+        for (uint32_t i = step - 1; i < kCount; i += step)
+            ASSERT_TRUE(make(i));
+        check();
+    }
 }
 
 // ---- Defaults and descriptions ------------------------------------------------------------

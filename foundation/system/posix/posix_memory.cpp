@@ -22,4 +22,13 @@ void QVSMemoryAdviseHugePages(void* block, size_t size) {
 #endif
 }
 
+void* QVSMemoryMapBlock(size_t size) {
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+}
+
+void QVSMemoryUnmapBlock(void* block, size_t size) {
+    munmap(block, size);
+}
+
 }  // extern "C"
