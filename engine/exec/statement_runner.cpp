@@ -186,18 +186,12 @@ constexpr uint32_t kBlockStops = UINT32_MAX - 1;
 
 }  // namespace
 
-void QVExecContext::RunIfBlock(QVStatement* list) {
+QV_NESTED_WALK void QVExecContext::RunIfBlock(QVStatement* list) {
     // RunStatementList's walk, as RunList and RunStatement make it.
     uint32_t status = kQVExecStatusNormal;
     QVStatement* statement = list;
     for (; statement != nullptr; statement = statement->next) {
-        // Without the debugger and with room on the stack the statement runs at once.
-        if (!QVDebuggerIsActive() && QVRecursionHasRoomHere(kQVRecursionRunMargin)) {
-            SetLineAndColumn(statement->line, statement->column);
-            status = kBlockRunsStatement;
-        } else {
-            status = BeforeBlockStatement(*this, statement);
-        }
+        status = BeforeBlockStatement(*this, statement);
         if (status == kBlockRunsStatement) {
             statement->Exec(*this);
             // With nothing pending and no failure there is nothing to settle out of line.

@@ -780,12 +780,12 @@ uint32_t QVHandler::StatementEnded(QVExecContext& context, QVStatement* statemen
     return EndCall(context, result);
 }
 
-uint32_t QVHandler::Exec(QVExecContext& context, QVParameter* parameters) {
+QV_NESTED_WALK uint32_t QVHandler::Exec(QVExecContext& context, QVParameter* parameters) {
     return Walk(context, parameters, nullptr);
 }
 
-void QVHandler::ExecCall(QVExecContext& context, QVParameter* parameters,
-                         QVHandlerCallRecord* call) {
+QV_NESTED_WALK void QVHandler::ExecCall(QVExecContext& context, QVParameter* parameters,
+                                        QVHandlerCallRecord* call) {
     (void)Walk(context, parameters, call);  // the call record is given the status
 }
 

@@ -523,6 +523,17 @@ inline uintptr_t QVRecursionStackPosition() {
 }
 
 // QVRecursionHasRoom without a call, for the checks every statement and operator makes.
+// For a walk that nests once per script call. GCC would keep the addresses of the globals the
+// walk tests in callee-saved registers across its loop, and on Windows each such register grows
+// the native frame of every call level; loading them where they are tested keeps the frame, and
+// so the depth scripts reach, as small as the walk's own state allows.
+#if defined(__GNUC__) && !defined(__clang__)
+#define QV_NESTED_WALK \
+    [[gnu::optimize("no-tree-loop-im", "no-move-loop-invariants", "no-gcse", "no-tree-pre")]]
+#else
+#define QV_NESTED_WALK
+#endif
+
 [[nodiscard]] inline bool QVRecursionHasRoomHere(uint32_t margin) {
     if (!gQVRecursionCheck || gQVRecursionNesting == 0) return true;
     uintptr_t here = QVRecursionStackPosition();
