@@ -4,26 +4,32 @@
 #include <new>
 
 #include "foundation/sanitizer.h"
+#include "foundation/system/system.h"
 #include "foundation/value.h"
 
 QVObjectPool* gQVObjectPool = nullptr;
 
 namespace {
 
-// Chunks and the table come from the C++ allocator uncounted, so that the failure hook meets
-// the same allocations as without the pool: one per object.
-constexpr std::align_val_t kChunkAlignment{QVObjectPool::kChunkBytes};
+// Chunks come from whole pages of the system's own, each aligned inside a mapping one chunk
+// longer: no allocator header is written beside it, so a chunk costs only the pages it hands
+// out, and the pages of the mapping outside it are never touched. The table comes from the C++
+// allocator uncounted. Neither meets the failure hook, which sees the same allocations as without
+// the pool: one per object.
+constexpr size_t kChunkMapping = 2 * QVObjectPool::kChunkBytes;
 
-void* AllocateChunk() noexcept {
-    try {
-        return ::operator new(QVObjectPool::kChunkBytes, kChunkAlignment);
-    } catch (...) {
-        return nullptr;
-    }
+QVObjectPool::Chunk* AllocateChunk() noexcept {
+    void* mapped = QVSMemoryMapBlock(kChunkMapping);
+    if (mapped == nullptr) return nullptr;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + QVObjectPool::kChunkBytes - 1) &
+                      ~uintptr_t(QVObjectPool::kChunkBytes - 1);
+    auto* chunk = reinterpret_cast<QVObjectPool::Chunk*>(start);
+    chunk->mapped = mapped;
+    return chunk;
 }
 
 void FreeChunk(QVObjectPool::Chunk* chunk) noexcept {
-    ::operator delete(static_cast<void*>(chunk), kChunkAlignment);
+    QVSMemoryUnmapBlock(chunk->mapped, kChunkMapping);
 }
 
 }  // namespace
@@ -120,7 +126,7 @@ QVObjectPool::Chunk* QVObjectPool::StartChunk(size_t size) {
         empty = chunk->next;
         bytes_kept -= kChunkBytes;
     } else {
-        chunk = static_cast<Chunk*>(AllocateChunk());
+        chunk = AllocateChunk();
         if (chunk == nullptr) return nullptr;
         if (!Register(reinterpret_cast<uintptr_t>(chunk))) {
             FreeChunk(chunk);

@@ -36,6 +36,8 @@ struct QVObjectPool {
         uint32_t size;
         uint32_t live;
         bool listed;
+        // The system's mapping the chunk lies in.
+        void* mapped;
     };
     static constexpr size_t kChunkHeader = (sizeof(Chunk) + 15) / 16 * 16;
 
