@@ -247,7 +247,13 @@ QVObject* QVObject::GetOwner() const {
 }
 
 void QVObject::SetOwner(QVObject* owner) {
-    QVObjectHandleAssign(owner_, owner);
+    // The owner's handle straight from the owner: every object read sets one, and the script
+    // core's way round through the host costs more than the rest of the assignment.
+    QVObjectHandle* handle = owner != nullptr ? owner->GetHandle() : nullptr;
+    if (handle == owner_) return;
+    if (handle != nullptr) handle->Retain();
+    if (owner_ != nullptr) owner_->Release();
+    owner_ = handle;
 }
 
 namespace {

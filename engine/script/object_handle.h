@@ -13,11 +13,13 @@ class QVObject;
 
 // Freed handle records kept for the next handle made: a stack read after another was closed
 // takes a handle for each of its objects, and the C allocator spends more on each of these small
-// blocks than the record itself costs. Few are kept: a large stack's records reused from all over
-// the old one's memory cost more in cache misses than the allocator saves. Freed with the pool.
-// The engine's object pool owns the one in use; none under the address sanitizer.
+// blocks than the record itself costs. Enough are kept for a stack of a million objects (as
+// many as its id cache is made for): past the cap each record goes through the allocator's slow
+// path, which costs more than the cache misses of reusing records from all over the old stack.
+// Freed with the pool. The engine's object pool owns the one in use; none under the address
+// sanitizer.
 struct QVObjectHandlePool {
-    static constexpr size_t kMostKept = size_t(1) << 14;
+    static constexpr size_t kMostKept = size_t(1) << 20;
 
     QVObjectHandlePool() = default;
     QVObjectHandlePool(const QVObjectHandlePool&) = delete;
