@@ -665,6 +665,18 @@ QVIOHandle* QVIOOpenBufferedFile(QVStringRef path, uint32_t mode) {
     return buffered;
 }
 
+QVIOHandle* QVIOCreateBufferedFile(QVStringRef path, uint16_t permissions, bool& r_applied) {
+    r_applied = false;
+    QVAutoStringRef native;
+    if (!Ready() || !QVPathResolveNative(path, native.Out())) return nullptr;
+    QVIOHandle* file = gQVSystem->OpenNewFile(native, permissions, r_applied);
+    if (file == nullptr) return nullptr;
+    // A truncating open leaves nothing before or after the start: no need to ask.
+    QVIOHandle* buffered = new (std::nothrow) QVBufferedIOHandle(file, 0, 0);
+    if (buffered == nullptr) file->Close();
+    return buffered;
+}
+
 bool QVSystemWaitForSockets(double seconds) {
     return Ready() && gQVSystem->Poll(seconds, -1);
 }

@@ -107,6 +107,14 @@ public:
     }
     virtual QVIOHandle* OpenFile(QVStringRef path, uint32_t mode) = 0;
     virtual QVIOHandle* OpenFileAllowingMap(QVStringRef path, uint32_t mode, bool may_map) = 0;
+    // Opens as kQVOpenModeWrite does. A file this open creates may get the permission bits less
+    // the creation mask from the system itself, and r_applied says so; by default nothing is
+    // applied and the caller sets them.
+    virtual QVIOHandle* OpenNewFile(QVStringRef path, uint16_t permissions, bool& r_applied) {
+        (void)permissions;
+        r_applied = false;
+        return OpenFile(path, kQVOpenModeWrite);
+    }
     virtual QVIOHandle* OpenStdFile(int32_t which) = 0;
     virtual QVIOHandle* OpenDevice(QVStringRef path, uint32_t mode) = 0;
     // The engine path of a new, empty file nobody else has; empty when none can be made.
@@ -300,6 +308,9 @@ QVIOHandle* QVIOOpenFile(QVStringRef path, uint32_t mode, bool may_map, bool is_
 // The same file, never mapped, read and written through a QVBufferedIOHandle: for the record
 // streams of stack files, whose fields are small.
 QVIOHandle* QVIOOpenBufferedFile(QVStringRef path, uint32_t mode);
+// The same for writing a new file (as kQVOpenModeWrite), where r_applied says whether the
+// system gave a file it created the permission bits less the creation mask.
+QVIOHandle* QVIOCreateBufferedFile(QVStringRef path, uint16_t permissions, bool& r_applied);
 // The detailed line or name of each entry of the kind asked for (the listing callback).
 [[nodiscard]] bool QVFolderListLineBuilder(void* context, const QVSystemFolderEntry& entry);
 // Waits up to that long for socket activity.

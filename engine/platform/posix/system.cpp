@@ -557,6 +557,15 @@ public:
         return handle;
     }
 
+    QVIOHandle* OpenNewFile(QVStringRef path, uint16_t permissions, bool& r_applied) override {
+        r_applied = false;
+        Utf8 bytes;
+        if (!bytes.Make(path)) return nullptr;
+        QVIOHandle* handle = QVPosixCreateFile(bytes.text, permissions, r_applied);
+        if (handle == nullptr) errno_ = errno;
+        return handle;
+    }
+
     QVIOHandle* OpenStdFile(int32_t which) override {
         int descriptor = which == kQVStdInput ? 0 : which == kQVStdOutput ? 1 : 2;
         if (which != kQVStdInput && which != kQVStdOutput && which != kQVStdError) return nullptr;
