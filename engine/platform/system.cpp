@@ -529,6 +529,15 @@ bool QVFileIsReadOnlyOrFolder(QVStringRef path) {
     return QVPathExists(path, false) || QVFileIsReadOnly(path);
 }
 
+void QVFileProbeForWriting(QVStringRef path, QVFileProbe& r_probe) {
+    r_probe = QVFileProbe{};
+    if (QVStringIsEmpty(path)) return;
+    (void)OnResolved(path, [&r_probe](QVStringRef native) {
+        gQVSystem->ProbeFile(native, r_probe);
+        return true;
+    });
+}
+
 bool QVFileRenameToBackup(QVStringRef path, QVStringRef backup_path) {
     return QVFileBackup(path, backup_path);
 }

@@ -61,6 +61,13 @@ enum : int32_t {
     kQVStdError = -12,
 };
 
+// A path as a writer sees it: a folder, a file, and a folder or a file it may not write.
+struct QVFileProbe {
+    bool is_folder = false;
+    bool is_file = false;
+    bool is_read_only = false;
+};
+
 class QVSystemInterface {
 public:
     virtual void* QueryService(uint32_t id) = 0;
@@ -97,6 +104,12 @@ public:
     [[nodiscard]] virtual bool FolderExists(QVStringRef path) = 0;
     [[nodiscard]] virtual bool FileIsReadOnly(QVStringRef path) = 0;
     [[nodiscard]] virtual bool ChangePermissions(QVStringRef path, uint16_t mode) = 0;
+    // What a writer asks of a path before replacing it; one look where the system can.
+    virtual void ProbeFile(QVStringRef path, QVFileProbe& r_probe) {
+        r_probe.is_folder = FolderExists(path);
+        r_probe.is_read_only = FileIsReadOnly(path);
+        r_probe.is_file = FileExists(path);
+    }
     // The previous mask.
     virtual uint16_t SetUmask(uint16_t mask) = 0;
     // The mask now; by default set to 0 and back.
@@ -272,6 +285,9 @@ uint32_t QVSystemShell(QVStringRef command, QVStringRef& r_text);
 // read-only file, the old file moved to its backup path (across volumes on Windows, written
 // through), and Unix permission bits applied (on Windows only the read-only attribute).
 [[nodiscard]] bool QVFileIsReadOnlyOrFolder(QVStringRef path);
+// The same asked with whether a file is there, in one look where the system can; a path that
+// cannot be resolved is nothing.
+void QVFileProbeForWriting(QVStringRef path, QVFileProbe& r_probe);
 // Bytes of a character set to UTF-16 units (to_unicode) or back, through the system's code page
 // of that set's language; false when the system cannot convert them.
 [[nodiscard]] bool QVSystemConvertCharset(QVDataRef data, uint8_t charset, bool to_unicode,

@@ -853,14 +853,16 @@ uint32_t QVDispatcherSaveStack(QVStack* stack, QVStringRef path, int32_t request
         return kQVIOStatusError;
     }
     QVAutoStringRef target_ref(QVValueRetain(target));
-    if (QVFileIsReadOnlyOrFolder(target)) {
+    QVFileProbe probe;
+    QVFileProbeForWriting(target, probe);
+    if (probe.is_folder || probe.is_read_only) {
         SetResult("can't open stack file, no permission");
         return kQVIOStatusError;
     }
     QVAutoStringRef backup;
     if (!QVStringFormat(backup.Out(), "%@~", target)) return kQVIOStatusError;
     (void)QVFileDelete(backup);  // best effort: nothing to delete is fine
-    bool had_file = QVPathExists(target, true);
+    bool had_file = probe.is_file;
     if (had_file && !QVFileRenameToBackup(target, backup)) {
         SetResult("can't open stack backup file");
         return kQVIOStatusError;

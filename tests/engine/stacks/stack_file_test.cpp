@@ -539,6 +539,56 @@ TEST_F(StackFileTest, WriteFailuresKeepThePreviousFile) {
     EXPECT_FALSE(fs::exists(root_ / "missing"));
 }
 
+#ifndef _WIN32
+// What is at the path before a save decides it: a folder, a link to one or a file that may not
+// be written is refused and left as it was; a link to a file is moved aside like the file.
+TEST_F(StackFileTest, WhatIsAtThePathDecidesTheSave) {
+    fs::create_directories(root_ / "folder");
+    std::ofstream(root_ / "locked.qv") << "locked";
+    fs::permissions(root_ / "locked.qv", fs::perms::owner_read);
+    bool locked = !std::ofstream(root_ / "locked.qv", std::ios::app).is_open();
+    std::ofstream(root_ / "aim.qv") << "aim";
+    fs::create_symlink(root_ / "folder", root_ / "to-folder");
+    fs::create_symlink(root_ / "aim.qv", root_ / "to-file.qv");
+    struct Case {
+        const char* leaf;
+        uint32_t status;
+        const char* result;
+        bool needs_lock;
+    };
+    const Case cases[] = {
+        {"folder", 2, "can't open stack file, no permission", false},
+        {"folder/", 2, "can't open stack file, no permission", false},
+        {"to-folder", 2, "can't open stack file, no permission", false},
+        {"locked.qv", 2, "can't open stack file, no permission", true},
+        {"nothing.qv/", 2, "can't open stack file", false},
+        {"to-file.qv", 0, "", false},
+    };
+    QVStack* saved = MakeSaved();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaf);
+        if (c.needs_lock && !locked) continue;
+        EXPECT_EQ(QVDispatcherSaveStack(saved, Path(c.leaf), 8100), c.status);
+        EXPECT_EQ(Result(), c.result);
+        std::string leaf = c.leaf;
+        if (leaf.back() == '/') leaf.pop_back();
+        EXPECT_FALSE(fs::exists(root_ / (leaf + "~")));
+    }
+    EXPECT_TRUE(fs::is_directory(root_ / "folder"));
+    EXPECT_TRUE(fs::is_empty(root_ / "folder"));
+    EXPECT_TRUE(fs::is_symlink(root_ / "to-folder"));
+    EXPECT_FALSE(fs::exists(root_ / "nothing.qv"));
+    if (locked) {
+        EXPECT_EQ(Bytes(root_ / "locked.qv"), "locked");
+    }
+    // The link went to the backup and was let go; the file it named is as it was.
+    EXPECT_FALSE(fs::is_symlink(root_ / "to-file.qv"));
+    EXPECT_EQ(Bytes(root_ / "to-file.qv").substr(0, 8), "ZORQ7000");
+    EXPECT_EQ(Bytes(root_ / "aim.qv"), "aim");
+    fs::permissions(root_ / "locked.qv", fs::perms::owner_all);
+}
+#endif
+
 // After loading, a group on no card or on two becomes shared and one on exactly one card stays
 // unshared, with the table and group by group when memory for the table runs out.
 TEST_F(StackFileTest, MarksSharedGroups) {
