@@ -116,7 +116,10 @@ bool QVMemoryIOHandle::TakeBuffer(void*& r_bytes, uint64_t& r_length) {
 }
 
 QVBufferedIOHandle::QVBufferedIOHandle(QVIOHandle* below)
-    : below_(below), base_(below->Tell()), length_(below->GetLength()) {
+    : QVBufferedIOHandle(below, below->Tell(), below->GetLength()) {}
+
+QVBufferedIOHandle::QVBufferedIOHandle(QVIOHandle* below, uint64_t base, uint64_t length)
+    : below_(below), base_(base), length_(length) {
     buffered_ = this;
 }
 

@@ -143,6 +143,8 @@ public:
     static constexpr uint32_t kCapacity = 65536;
 
     explicit QVBufferedIOHandle(QVIOHandle* below);
+    // Over a handle whose position and length the caller knows, as after a truncating open.
+    QVBufferedIOHandle(QVIOHandle* below, uint64_t base, uint64_t length);
 
     void Close() override;
     [[nodiscard]] bool IsExhausted() override { return exhausted_; }

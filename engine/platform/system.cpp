@@ -529,6 +529,15 @@ bool QVFileIsReadOnlyOrFolder(QVStringRef path) {
     return QVPathExists(path, false) || QVFileIsReadOnly(path);
 }
 
+void QVFileProbeForWriting(QVStringRef path, QVFileProbe& r_probe) {
+    r_probe = QVFileProbe{};
+    if (QVStringIsEmpty(path)) return;
+    (void)OnResolved(path, [&r_probe](QVStringRef native) {
+        gQVSystem->ProbeFile(native, r_probe);
+        return true;
+    });
+}
+
 bool QVFileRenameToBackup(QVStringRef path, QVStringRef backup_path) {
     return QVFileBackup(path, backup_path);
 }
@@ -661,6 +670,18 @@ QVIOHandle* QVIOOpenBufferedFile(QVStringRef path, uint32_t mode) {
     QVIOHandle* file = QVIOOpenFile(path, mode, false, false, 0);
     if (file == nullptr) return nullptr;
     QVIOHandle* buffered = new (std::nothrow) QVBufferedIOHandle(file);
+    if (buffered == nullptr) file->Close();
+    return buffered;
+}
+
+QVIOHandle* QVIOCreateBufferedFile(QVStringRef path, uint16_t permissions, bool& r_applied) {
+    r_applied = false;
+    QVAutoStringRef native;
+    if (!Ready() || !QVPathResolveNative(path, native.Out())) return nullptr;
+    QVIOHandle* file = gQVSystem->OpenNewFile(native, permissions, r_applied);
+    if (file == nullptr) return nullptr;
+    // A truncating open leaves nothing before or after the start: no need to ask.
+    QVIOHandle* buffered = new (std::nothrow) QVBufferedIOHandle(file, 0, 0);
     if (buffered == nullptr) file->Close();
     return buffered;
 }

@@ -61,6 +61,13 @@ enum : int32_t {
     kQVStdError = -12,
 };
 
+// A path as a writer sees it: a folder, a file, and a folder or a file it may not write.
+struct QVFileProbe {
+    bool is_folder = false;
+    bool is_file = false;
+    bool is_read_only = false;
+};
+
 class QVSystemInterface {
 public:
     virtual void* QueryService(uint32_t id) = 0;
@@ -97,6 +104,12 @@ public:
     [[nodiscard]] virtual bool FolderExists(QVStringRef path) = 0;
     [[nodiscard]] virtual bool FileIsReadOnly(QVStringRef path) = 0;
     [[nodiscard]] virtual bool ChangePermissions(QVStringRef path, uint16_t mode) = 0;
+    // What a writer asks of a path before replacing it; one look where the system can.
+    virtual void ProbeFile(QVStringRef path, QVFileProbe& r_probe) {
+        r_probe.is_folder = FolderExists(path);
+        r_probe.is_read_only = FileIsReadOnly(path);
+        r_probe.is_file = FileExists(path);
+    }
     // The previous mask.
     virtual uint16_t SetUmask(uint16_t mask) = 0;
     // The mask now; by default set to 0 and back.
@@ -107,6 +120,14 @@ public:
     }
     virtual QVIOHandle* OpenFile(QVStringRef path, uint32_t mode) = 0;
     virtual QVIOHandle* OpenFileAllowingMap(QVStringRef path, uint32_t mode, bool may_map) = 0;
+    // Opens as kQVOpenModeWrite does. A file this open creates may get the permission bits less
+    // the creation mask from the system itself, and r_applied says so; by default nothing is
+    // applied and the caller sets them.
+    virtual QVIOHandle* OpenNewFile(QVStringRef path, uint16_t permissions, bool& r_applied) {
+        (void)permissions;
+        r_applied = false;
+        return OpenFile(path, kQVOpenModeWrite);
+    }
     virtual QVIOHandle* OpenStdFile(int32_t which) = 0;
     virtual QVIOHandle* OpenDevice(QVStringRef path, uint32_t mode) = 0;
     // The engine path of a new, empty file nobody else has; empty when none can be made.
@@ -264,6 +285,9 @@ uint32_t QVSystemShell(QVStringRef command, QVStringRef& r_text);
 // read-only file, the old file moved to its backup path (across volumes on Windows, written
 // through), and Unix permission bits applied (on Windows only the read-only attribute).
 [[nodiscard]] bool QVFileIsReadOnlyOrFolder(QVStringRef path);
+// The same asked with whether a file is there, in one look where the system can; a path that
+// cannot be resolved is nothing.
+void QVFileProbeForWriting(QVStringRef path, QVFileProbe& r_probe);
 // Bytes of a character set to UTF-16 units (to_unicode) or back, through the system's code page
 // of that set's language; false when the system cannot convert them.
 [[nodiscard]] bool QVSystemConvertCharset(QVDataRef data, uint8_t charset, bool to_unicode,
@@ -300,6 +324,9 @@ QVIOHandle* QVIOOpenFile(QVStringRef path, uint32_t mode, bool may_map, bool is_
 // The same file, never mapped, read and written through a QVBufferedIOHandle: for the record
 // streams of stack files, whose fields are small.
 QVIOHandle* QVIOOpenBufferedFile(QVStringRef path, uint32_t mode);
+// The same for writing a new file (as kQVOpenModeWrite), where r_applied says whether the
+// system gave a file it created the permission bits less the creation mask.
+QVIOHandle* QVIOCreateBufferedFile(QVStringRef path, uint16_t permissions, bool& r_applied);
 // The detailed line or name of each entry of the kind asked for (the listing callback).
 [[nodiscard]] bool QVFolderListLineBuilder(void* context, const QVSystemFolderEntry& entry);
 // Waits up to that long for socket activity.

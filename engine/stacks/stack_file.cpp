@@ -263,13 +263,14 @@ void SendReloadStack(QVNameRef name, QVStringRef path) {
 // The file being created has the stack file type as its file type.
 // The script's file type is swapped out and back, not copied back: a copy could fail for
 // memory and leave the stack file type in its place.
-QVIOHandle* OpenWithStackFileType(QVStringRef path) {
+QVIOHandle* OpenWithStackFileType(QVStringRef path, uint16_t permissions, bool& r_applied) {
+    r_applied = false;
     QVAutoStringRef stack_file_type;
     QVEngineText file_type;
     if (!gQVStackFileType.Copy(stack_file_type.Out()) || !file_type.Set(stack_file_type))
         return nullptr;
     gQVFileType.Swap(file_type);
-    QVIOHandle* handle = QVIOOpenBufferedFile(path, kQVOpenModeWrite);
+    QVIOHandle* handle = QVIOCreateBufferedFile(path, permissions, r_applied);
     gQVFileType.Swap(file_type);
     return handle;
 }
@@ -852,20 +853,25 @@ uint32_t QVDispatcherSaveStack(QVStack* stack, QVStringRef path, int32_t request
         return kQVIOStatusError;
     }
     QVAutoStringRef target_ref(QVValueRetain(target));
-    if (QVFileIsReadOnlyOrFolder(target)) {
+    QVFileProbe probe;
+    QVFileProbeForWriting(target, probe);
+    if (probe.is_folder || probe.is_read_only) {
         SetResult("can't open stack file, no permission");
         return kQVIOStatusError;
     }
     QVAutoStringRef backup;
     if (!QVStringFormat(backup.Out(), "%@~", target)) return kQVIOStatusError;
     (void)QVFileDelete(backup);  // best effort: nothing to delete is fine
-    bool had_file = QVPathExists(target, true);
+    bool had_file = probe.is_file;
     if (had_file && !QVFileRenameToBackup(target, backup)) {
         SetResult("can't open stack backup file");
         return kQVIOStatusError;
     }
     QVStringRef kept = had_file ? backup.Get() : nullptr;
-    QVIOHandle* handle = OpenWithStackFileType(target);
+    // Read and write for everyone less the creation mask; the legacy form is a shell script.
+    uint16_t mode = version < kShortHeaderFrom ? 0777 : 0666;
+    bool mode_applied = false;
+    QVIOHandle* handle = OpenWithStackFileType(target, mode, mode_applied);
     if (handle == nullptr) {
         SetResult("can't open stack file");
         QVDispatcherRestoreFromBackup(nullptr, target, kept);
@@ -892,11 +898,9 @@ uint32_t QVDispatcherSaveStack(QVStack* stack, QVStringRef path, int32_t request
         return kQVIOStatusError;
     }
     handle->Close();
-    // Read and write for everyone less the creation mask; the legacy form is a shell script.
-    uint16_t mask = QVSystemGetUmask();
-    uint16_t mode = version < kShortHeaderFrom ? 0777 : 0666;
-    // Best effort: the file is saved either way.
-    (void)QVFileSetPermissions(target, uint16_t(mode & ~mask));
+    // Where the open did not give the bits (the path was there, or the system cannot) they are
+    // set now; best effort: the file is saved either way.
+    if (!mode_applied) (void)QVFileSetPermissions(target, uint16_t(mode & ~QVSystemGetUmask()));
     if (!stack->SetFileName(target)) return kQVIOStatusError;
     if (kept != nullptr) (void)QVFileDelete(backup);  // best effort: nothing to delete is fine
     return kQVIOStatusOk;

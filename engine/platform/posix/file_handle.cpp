@@ -231,3 +231,25 @@ QVIOHandle* QVPosixOpenFile(const char* path, uint32_t mode, bool may_map, bool 
     }
     return handle;
 }
+
+QVIOHandle* QVPosixCreateFile(const char* path, uint16_t permissions, bool& r_created) {
+    r_created = false;
+    int descriptor;
+    do {
+        descriptor =
+            open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(permissions & 0777));
+    } while (descriptor < 0 && errno == EINTR);
+    // Anything there already (a file, a link, a device) is opened as the write mode opens it.
+    if (descriptor < 0) {
+        if (errno != EEXIST) return nullptr;
+        return QVPosixOpenFile(path, kQVOpenModeWrite, false, false);
+    }
+    r_created = true;
+    // What this open made is a regular file: nothing to ask of it.
+    auto handle = new (std::nothrow) QVPosixFileHandle(descriptor, false, false, true);
+    if (handle == nullptr) {
+        close(descriptor);
+        errno = ENOMEM;
+    }
+    return handle;
+}

@@ -47,3 +47,6 @@ public:
 // Opens a native path by the open mode. A device must exist and is not shared; a read of a
 // regular file below 4 GiB is mapped when allowed. Null with errno set on failure.
 QVIOHandle* QVPosixOpenFile(const char* path, uint32_t mode, bool may_map, bool is_device);
+// Opens a path for writing as the write mode does. When no file is there it is created with the
+// permission bits, less the creation mask, and r_created is set. Null with errno set on failure.
+QVIOHandle* QVPosixCreateFile(const char* path, uint16_t permissions, bool& r_created);

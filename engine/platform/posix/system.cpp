@@ -525,6 +525,20 @@ public:
         return S_ISDIR(info.st_mode) || access(bytes.text, W_OK) != 0;
     }
 
+    void ProbeFile(QVStringRef path, QVFileProbe& r_probe) override {
+        uint32_t length = QVStringGetLength(path);
+        // A trailing "/" is read differently by the single questions.
+        if (length == 0 || QVStringGetCharAtIndex(path, length - 1) == u'/')
+            return QVSystemInterface::ProbeFile(path, r_probe);
+        r_probe = QVFileProbe{};
+        struct stat info;
+        Utf8 bytes;
+        if (!bytes.Make(path) || stat(bytes.text, &info) != 0) return;
+        r_probe.is_folder = S_ISDIR(info.st_mode);
+        r_probe.is_file = !r_probe.is_folder;
+        r_probe.is_read_only = r_probe.is_folder || access(bytes.text, W_OK) != 0;
+    }
+
     bool ChangePermissions(QVStringRef path, uint16_t mode) override {
         return Call(path, [mode](const char* p) { return chmod(p, mode_t(mode & 07777)) == 0; });
     }
@@ -553,6 +567,15 @@ public:
         Utf8 bytes;
         if (!bytes.Make(path)) return nullptr;
         QVIOHandle* handle = QVPosixOpenFile(bytes.text, mode, may_map, false);
+        if (handle == nullptr) errno_ = errno;
+        return handle;
+    }
+
+    QVIOHandle* OpenNewFile(QVStringRef path, uint16_t permissions, bool& r_applied) override {
+        r_applied = false;
+        Utf8 bytes;
+        if (!bytes.Make(path)) return nullptr;
+        QVIOHandle* handle = QVPosixCreateFile(bytes.text, permissions, r_applied);
         if (handle == nullptr) errno_ = errno;
         return handle;
     }

@@ -21,6 +21,7 @@
 #include "engine/objects/io_primitives.h"
 #include "engine/objects/object_record.h"
 #include "engine/objects/parent_script.h"
+#include "engine/platform/system.h"
 #include "engine/script/error_list.h"
 #include "engine/script/variable.h"
 #include "engine/stacks/protected_stack.h"
@@ -152,6 +153,54 @@ TEST_F(StackFileTest, RoundTripsAtEveryVersion) {
         QVDispatcherGet()->DestroyStack(read, true);
     }
 }
+
+#ifndef _WIN32
+// A saved file has read and write (and, in the shell-script form, execute) bits for everyone
+// less the creation mask: when the save makes it, when it replaces a file with other bits, and
+// when it writes through a link to a file not there yet.
+TEST_F(StackFileTest, SavedFilesTakeTheCreationMask) {
+    enum class Before { kNothing, kFile, kDanglingLink };
+    struct Case {
+        uint16_t mask;
+        int32_t version;
+        Before before;
+        unsigned mode;
+    };
+    const Case cases[] = {
+        {022, 8100, Before::kNothing, 0644},      {077, 8100, Before::kNothing, 0600},
+        {0, 8100, Before::kNothing, 0666},        {027, 2400, Before::kNothing, 0750},
+        {002, 2400, Before::kNothing, 0775},      {022, 8100, Before::kFile, 0644},
+        {077, 2400, Before::kFile, 0700},         {022, 8100, Before::kDanglingLink, 0644},
+        {077, 2400, Before::kDanglingLink, 0700}, {0, 8100, Before::kDanglingLink, 0666},
+    };
+    QVStack* saved = MakeSaved();
+    fs::path file = root_ / "moded.qv", aim = root_ / "aim.qv";
+    uint16_t outer = QVSystemSetUmask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::oct << c.mask << " " << std::dec << c.version << " " << int(c.before));
+        fs::remove(file);
+        fs::remove(aim);
+        if (c.before == Before::kFile) {
+            std::ofstream(file) << "old";
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write |
+                                      fs::perms::group_exec | fs::perms::others_write);
+        } else if (c.before == Before::kDanglingLink) {
+            fs::create_symlink(aim, file);
+        }
+        (void)QVSystemSetUmask(c.mask);
+        uint32_t status = QVDispatcherSaveStack(saved, Path("moded.qv"), c.version);
+        uint16_t mask = QVSystemSetUmask(022);
+        ASSERT_EQ(status, 0u) << Result();
+        EXPECT_EQ(mask, c.mask);
+        EXPECT_EQ(unsigned(fs::status(file).permissions() & fs::perms::mask), c.mode);
+        EXPECT_EQ(fs::is_symlink(file), c.before == Before::kDanglingLink);
+        EXPECT_FALSE(fs::exists(root_ / "moded.qv~"));
+        EXPECT_NE(Bytes(file), "old");
+    }
+    (void)QVSystemSetUmask(outer);
+}
+#endif
 
 // A graphic keeps its points and a label outside the native set at every version: before 7000
 // the label goes wide, told by the object's Unicode text flag.
@@ -489,6 +538,56 @@ TEST_F(StackFileTest, WriteFailuresKeepThePreviousFile) {
     EXPECT_EQ(Result(), "can't open stack file");
     EXPECT_FALSE(fs::exists(root_ / "missing"));
 }
+
+#ifndef _WIN32
+// What is at the path before a save decides it: a folder, a link to one or a file that may not
+// be written is refused and left as it was; a link to a file is moved aside like the file.
+TEST_F(StackFileTest, WhatIsAtThePathDecidesTheSave) {
+    fs::create_directories(root_ / "folder");
+    std::ofstream(root_ / "locked.qv") << "locked";
+    fs::permissions(root_ / "locked.qv", fs::perms::owner_read);
+    bool locked = !std::ofstream(root_ / "locked.qv", std::ios::app).is_open();
+    std::ofstream(root_ / "aim.qv") << "aim";
+    fs::create_symlink(root_ / "folder", root_ / "to-folder");
+    fs::create_symlink(root_ / "aim.qv", root_ / "to-file.qv");
+    struct Case {
+        const char* leaf;
+        uint32_t status;
+        const char* result;
+        bool needs_lock;
+    };
+    const Case cases[] = {
+        {"folder", 2, "can't open stack file, no permission", false},
+        {"folder/", 2, "can't open stack file, no permission", false},
+        {"to-folder", 2, "can't open stack file, no permission", false},
+        {"locked.qv", 2, "can't open stack file, no permission", true},
+        {"nothing.qv/", 2, "can't open stack file", false},
+        {"to-file.qv", 0, "", false},
+    };
+    QVStack* saved = MakeSaved();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leaf);
+        if (c.needs_lock && !locked) continue;
+        EXPECT_EQ(QVDispatcherSaveStack(saved, Path(c.leaf), 8100), c.status);
+        EXPECT_EQ(Result(), c.result);
+        std::string leaf = c.leaf;
+        if (leaf.back() == '/') leaf.pop_back();
+        EXPECT_FALSE(fs::exists(root_ / (leaf + "~")));
+    }
+    EXPECT_TRUE(fs::is_directory(root_ / "folder"));
+    EXPECT_TRUE(fs::is_empty(root_ / "folder"));
+    EXPECT_TRUE(fs::is_symlink(root_ / "to-folder"));
+    EXPECT_FALSE(fs::exists(root_ / "nothing.qv"));
+    if (locked) {
+        EXPECT_EQ(Bytes(root_ / "locked.qv"), "locked");
+    }
+    // The link went to the backup and was let go; the file it named is as it was.
+    EXPECT_FALSE(fs::is_symlink(root_ / "to-file.qv"));
+    EXPECT_EQ(Bytes(root_ / "to-file.qv").substr(0, 8), "ZORQ7000");
+    EXPECT_EQ(Bytes(root_ / "aim.qv"), "aim");
+    fs::permissions(root_ / "locked.qv", fs::perms::owner_all);
+}
+#endif
 
 // After loading, a group on no card or on two becomes shared and one on exactly one card stays
 // unshared, with the table and group by group when memory for the table runs out.
