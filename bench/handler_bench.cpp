@@ -9,10 +9,10 @@
 #include <string>
 
 #if defined(__GLIBC__)
-#include <malloc.h>
 #endif
 
 #include "bench/bench_check.h"
+#include "bench/heap_in_use.h"
 #include "engine/objects/object.h"
 #include "engine/objects/visitor.h"
 #include "engine/script/error_list.h"
@@ -74,16 +74,6 @@ std::string GenerateScript(size_t size) {
     return script;
 }
 
-// The bytes the heap hands out now, or 0 where the C library does not say.
-double HeapInUse() {
-#if defined(__GLIBC__)
-    struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks + info.hblkhd);
-#else
-    return 0;
-#endif
-}
-
 void BM_ParseScript(benchmark::State& state) {
     OpenEngine engine;
     std::string text = GenerateScript(1024 * 1024);
@@ -91,14 +81,14 @@ void BM_ParseScript(benchmark::State& state) {
     ZQ_BENCH_CHECK(QVStringCreateWithNativeChars(text.data(), text.size(), script));
     double held = 0;
     for (auto _ : state) {
-        double before = HeapInUse();
+        double before = ZQHeapInUse();
         ScriptObject object;
         if (!object.handlers.ParseString(&object, script)) {
             state.SkipWithError("the generated script does not compile");
             break;
         }
         // The first parse also fills the value pools, which later parses reuse.
-        double now = HeapInUse() - before;
+        double now = ZQHeapInUse() - before;
         if (now > held) held = now;
         benchmark::DoNotOptimize(object.handlers.GetHandlerCount(kQVHandlerKindMessage));
     }
@@ -152,7 +142,7 @@ void BM_ParseHandlers(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto object = new ScriptObject;
-        double before = HeapInUse();
+        double before = ZQHeapInUse();
         state.ResumeTiming();
         if (!object->handlers.ParseString(object, parsed.script)) {
             state.SkipWithError("the generated handlers do not compile");
@@ -160,7 +150,7 @@ void BM_ParseHandlers(benchmark::State& state) {
             break;
         }
         state.PauseTiming();
-        double now = HeapInUse() - before;
+        double now = ZQHeapInUse() - before;
         if (now > held) held = now;
         delete object;
         state.ResumeTiming();

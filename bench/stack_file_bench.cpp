@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #if defined(__GLIBC__)
-#include <malloc.h>
 #endif
 
 #include <cstdio>
@@ -24,6 +23,7 @@
 #include <utility>
 
 #include "bench/bench_check.h"
+#include "bench/heap_in_use.h"
 #include "engine/controls/button.h"
 #include "engine/objects/card.h"
 #include "engine/objects/dispatcher.h"
@@ -280,16 +280,6 @@ BENCHMARK(BM_StackFileSaveCards)
     ->Args({100000, 2, 1})
     ->Unit(benchmark::kMillisecond);
 
-// The bytes the heap hands out now, or 0 where the C library does not say.
-double HeapInUse() {
-#if defined(__GLIBC__)
-    struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks + info.hblkhd);
-#else
-    return 0;
-#endif
-}
-
 // Destroys a stack read outside the timing, adding the system calls it made to those to leave
 // out of the count, and the heap it held (from x_heap, the heap in use before it was read, made
 // the heap left once it is gone) to r_held.
@@ -297,9 +287,9 @@ void DestroyOutsideTiming(benchmark::State& state, QVStack* read, SystemCalls& r
                           double& x_heap, double& r_held) {
     state.PauseTiming();
     SystemCalls paused = CountSystemCalls();
-    r_held += HeapInUse() - x_heap;
+    r_held += ZQHeapInUse() - x_heap;
     QVDispatcherGet()->DestroyStack(read, true);
-    x_heap = HeapInUse();
+    x_heap = ZQHeapInUse();
     SystemCalls resumed = CountSystemCalls(true);
     r_outside.reads += resumed.reads - paused.reads;
     r_outside.writes += resumed.writes - paused.writes;
@@ -311,7 +301,7 @@ void DestroyOutsideTiming(benchmark::State& state, QVStack* read, SystemCalls& r
 // is destroyed outside the timing.
 void BM_StackFileOpenCards(benchmark::State& state) {
     CardStack& entry = GetCardStack(int(state.range(0)), int(state.range(1)), false);
-    double heap = HeapInUse(), held = 0;
+    double heap = ZQHeapInUse(), held = 0;
     SystemCalls before = CountSystemCalls(true);
     SystemCalls outside{};
     for (auto _ : state) {
@@ -338,7 +328,7 @@ BENCHMARK(BM_StackFileOpenCards)
 // again waits for both; the stack read is destroyed outside the timing.
 void BM_StackFileSaveAndOpenCards(benchmark::State& state) {
     CardStack& entry = GetCardStack(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
-    double heap = HeapInUse(), held = 0;
+    double heap = ZQHeapInUse(), held = 0;
     SystemCalls before = CountSystemCalls(true);
     SystemCalls outside{};
     for (auto _ : state) {
