@@ -552,17 +552,6 @@ public:
     // The object's own handle (no new reference); none once its references were cleared, or
     // when memory runs out.
     QVObjectHandle* GetHandle();
-    // Starts fetching what entering the object in an id cache reads (its id, its cache bit and
-    // its handle's address), then the handle itself: a walk over many objects just read asks
-    // for them ahead instead of waiting on each in turn.
-    void PrefetchIdentity() const {
-        __builtin_prefetch(&id_);
-        __builtin_prefetch(&change_tracking_);
-        __builtin_prefetch(&handle_);
-    }
-    void PrefetchHandle() const {
-        if (handle_ != nullptr) __builtin_prefetch(handle_);
-    }
     // An object brought back after its references were cleared (an undone deletion) may take
     // a new handle.
     void RestoreReferences() {
