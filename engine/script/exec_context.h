@@ -228,7 +228,7 @@ public:
     // 241 with its message as hint for any other); after one that did not fail it is stale
     // and dropped. Either way none is pending afterwards.
     void SettlePendingError(uint32_t line, uint32_t column) {
-        if (QVErrorPeek() != nullptr) SettleTheError(line, column);
+        if (gQVPendingError != nullptr) SettleTheError(line, column);
     }
 
     // Each answers true when the category is allowed; otherwise it adds its error at line 0,

@@ -31,6 +31,7 @@ uintptr_t gQVStackBase = 0;
 uint32_t gQVRecursionNesting = 0;
 uint8_t gQVMessagePassed = 0;
 bool gQVExitAll = false;
+uint64_t gQVScriptGeneration = 1;
 uint32_t gQVRecursionLimit = 400000;
 uint8_t gQVRecursionCheck = 1;
 }
@@ -762,7 +763,7 @@ uint32_t QVHandler::StatementEnded(QVExecContext& context, QVStatement* statemen
             break;
         statement->Exec(context);
         uint32_t status;
-        if (QVErrorPeek() != nullptr || *gQVScriptLinks.pending_actions != 0) {
+        if (gQVPendingError != nullptr || *gQVScriptLinks.pending_actions != 0) {
             status = AfterStatement(context, statement);
         } else {
             status = context.GetStatus();

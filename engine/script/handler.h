@@ -470,6 +470,10 @@ extern uint32_t* gQVLocalMapping;
 extern uint8_t gQVMessagePassed;
 // Set by "exit to top": every running handler, block and loop stops.
 extern bool gQVExitAll;
+// Moves on whenever what a call could run directly may have changed: a handler list compiled,
+// cleared or freed, an object freed or given another owner, the front or back scripts or the
+// library stacks changed. A call site keeps the handler it found while this stays.
+extern uint64_t gQVScriptGeneration;
 
 // While set, an undeclared word in an expression is parse error 118 instead of an unquoted
 // literal (the global property explicitVariables).

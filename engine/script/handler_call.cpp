@@ -272,10 +272,23 @@ void QVHandlerCall::SendArguments(Record* record) {
     bool is_function = record->is_function;
     record->sent = true;
     QVObject* object = context.GetObject();
-    if (handler_ == nullptr && (flags_ & kProvided) == 0 && object != nullptr)
-        record->direct =
-            QVHost().DirectHandler(is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage,
-                                   name_, record->finish, object);
+    if (handler_ == nullptr && (flags_ & kProvided) == 0 && object != nullptr) {
+        // A handler found with nothing to finish depends only on what the generation follows:
+        // the call asks again only after that moved, or for another object.
+        if (object == direct_object_ && direct_generation_ == gQVScriptGeneration) {
+            record->direct = direct_handler_;
+        } else {
+            uint64_t generation = gQVScriptGeneration;
+            record->direct =
+                QVHost().DirectHandler(is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage,
+                                       name_, record->finish, object);
+            bool keep = record->direct != nullptr && record->finish == 0 &&
+                        generation == gQVScriptGeneration;
+            direct_object_ = keep ? object : nullptr;
+            direct_handler_ = keep ? record->direct : nullptr;
+            direct_generation_ = generation;
+        }
+    }
     // Along the path and to the object that ends the call, the parameters are given again
     // after the handler ran: a run of the call made meanwhile keeps them.
     if (record->direct == nullptr) {

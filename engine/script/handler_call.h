@@ -10,6 +10,7 @@
 #include "foundation/value.h"
 
 class QVHandler;
+class QVObject;
 class QVParameter;
 class QVHandlerCallStatement;
 // What a call keeps while the handler it runs directly runs, in the frame arena.
@@ -109,6 +110,11 @@ private:
     uint8_t flags_ = 0;
     // The runs of the call whose parameters are still read after their handler ran.
     uint16_t holding_ = 0;
+    // The handler the object last ran directly for the call with nothing to finish after it,
+    // good while gQVScriptGeneration stays where it was then.
+    QVObject* direct_object_ = nullptr;
+    QVHandler* direct_handler_ = nullptr;
+    uint64_t direct_generation_ = 0;
 };
 
 class QVHandlerCallStatement : public QVStatement {
