@@ -643,15 +643,36 @@ QVHandlerFrame* QVHandler::BeginCall(QVExecContext& context, QVParameter* parame
                   sizeof(QVHandlerFrame::Slot) % alignof(QVVariable) == 0 &&
                   sizeof(QVVariable) % alignof(QVVariable*) == 0);
     QVFrameArena::Mark mark = gQVFrameArena.GetMark();
-    void* block = gQVFrameArena.Take(sizeof(QVHandlerFrame) + binding +
-                                     local_count_ * (sizeof(QVVariable*) + sizeof(QVVariable)));
+    // A call that bound the parameters itself made the block with its record.
+    bool prepared = call != nullptr && call->frame_place != nullptr;
+    void* block =
+        prepared ? call->frame_place
+                 : gQVFrameArena.Take(sizeof(QVHandlerFrame) + binding +
+                                      local_count_ * (sizeof(QVVariable*) + sizeof(QVVariable)));
     QVHandlerFrame* frame = block != nullptr ? new (block) QVHandlerFrame(mark) : nullptr;
     if (frame != nullptr) {
         frame->handler_list_ = handler_list;
         frame->call_ = call;
         frame->passed_count_ = uint16_t(passed);
         auto place = reinterpret_cast<unsigned char*>(frame + 1);
-        if (!BindParameters(context, parameters, *frame, count, place)) {
+        bool bound;
+        if (prepared) {
+            // The variables become the frame's, one slot each.
+            assert(by_reference_count_ == 0 && call->prepared == count &&
+                   reinterpret_cast<unsigned char*>(call->prepared_variables) ==
+                       place + count * sizeof(QVHandlerFrame::Slot));
+            if (count != 0) {
+                frame->slots_ = reinterpret_cast<QVHandlerFrame::Slot*>(place);
+                for (uint16_t i = 0; i < count; ++i)
+                    frame->slots_[i] = {&call->prepared_variables[i], nullptr};
+                frame->slot_count_ = count;
+            }
+            call->prepared = 0;
+            bound = !call->bind_failed;
+        } else {
+            bound = BindParameters(context, parameters, *frame, count, place);
+        }
+        if (!bound) {
             uint16_t line = first_line_ > 0 ? uint16_t(first_line_ - 1) : 0;
             gQVExecErrors->AddWithHint(kQVExecErrorBinding, line, 1, name_);
         } else if (MakeLocals(*frame, place + binding)) {

@@ -247,6 +247,10 @@ public:
     uint16_t GetOrigin() const { return origin_; }
     void SetOrigin(uint16_t origin) { origin_ = origin; }
     QVNameRef GetDeclaredParameterName(uint16_t index) const { return parameters_[index].name; }
+    // The frame block of a call that binds `passed` parameters by value itself, as the block
+    // the call takes for its record goes on; 0 when the handler binds otherwise (a parameter by
+    // reference, a property handler's key). Defined with the call's record.
+    [[gnu::always_inline]] inline size_t GetPlainFrameSize(uint16_t passed) const;
     [[nodiscard]] bool IsParameterByReference(uint16_t index) const {
         return (parameters_[index].flags & 1) != 0;
     }

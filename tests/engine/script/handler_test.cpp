@@ -494,6 +494,53 @@ TEST_F(HandlerTest, CallSiteSharedByObjectsReachesEachOnesHandler) {
     }
 }
 
+TEST_F(HandlerTest, DirectCallsBindAsCallsAlongThePath) {
+    // Each script runs on an object that runs its handlers directly and on one that sends its
+    // calls along the path; the call sites run three times, so that later runs bind the
+    // parameters from the call site itself. Output, status and the first error must agree.
+    const char* cases[] = {
+        "function probe a, b\n return the paramCount & \":\" & a & \":\" & b & \":\"\n"
+        "end probe\non test\n repeat with i = 1 to 3\n  put probe(i * 2)\n end repeat\n"
+        "end test\n",
+        "function probe a\n return the paramCount && a && param(2) && param(3) && the params\n"
+        "end probe\non test\n repeat with i = 1 to 3\n  put probe(i, \"b\" & i, i - 1)\n"
+        " end repeat\nend test\n",
+        "on probe a, b\n put a & \"|\" & b\n put 9 into a\n return a\nend probe\n"
+        "on test\n put 1 into x\n repeat 3 times\n  probe x + 1, \"t\" & x\n"
+        "  put it && x\n end repeat\nend test\n",
+        "function probe a\n return a\nend probe\non test\n repeat 3 times\n"
+        "  put probe(1 + \"x\")\n end repeat\nend test\n",
+        "function probe @a\n return a\nend probe\non test\n repeat 3 times\n"
+        "  put probe(2 + 3)\n end repeat\nend test\n",
+        "function deep n, s\n return deep(n + 1, s)\nend deep\non test\n"
+        " repeat 3 times\n  put deep(1, \"text\")\n end repeat\nend test\n",
+    };
+    struct Run {
+        uint32_t status;
+        std::string output, first_error;
+    };
+    auto run = [&](ReplaceableObject& object, const char* script) {
+        EXPECT_TRUE(object.Compile(script)) << script;
+        s_output.clear();
+        gQVExecErrors->Clear();
+        Run r;
+        r.status = Send(object, "test");
+        r.output = Output();
+        std::string errors = Errors();
+        r.first_error = errors.substr(0, errors.find('\n'));
+        return r;
+    };
+    for (const char* script : cases) {
+        DirectObject direct;
+        ReplaceableObject along;
+        Run a = run(direct, script);
+        Run b = run(along, script);
+        EXPECT_EQ(a.status, b.status) << script;
+        EXPECT_EQ(a.output, b.output) << script;
+        EXPECT_EQ(a.first_error, b.first_error) << script;
+    }
+}
+
 // An object whose messages leave work for after the statement that sent them: "leaveActions"
 // asks for a deferred action, "leaveError" leaves an error of the foundation pending while the
 // statement succeeds; "probe" notes which of them is still pending when the next statement runs.
