@@ -486,11 +486,16 @@ QVHandlerFrame::~QVHandlerFrame() {
     if (handler_ != nullptr) handler_->LeaveFrame(*this);
     for (uint16_t i = 0; i < slot_count_; ++i)
         if (slots_[i].container == nullptr) slots_[i].variable->~QVVariable();
-    for (uint16_t i = 0; i < local_count_; ++i) {
-        if (i >= arena_local_count_)
-            delete locals_[i];
-        else if (locals_[i] != nullptr)
-            locals_[i]->~QVVariable();
+    // Most calls have "it" alone among their locals, and leave it unmade.
+    if (local_count_ == 1 && arena_local_count_ == 1) {
+        if (locals_[0] != nullptr) locals_[0]->~QVVariable();
+    } else {
+        for (uint16_t i = 0; i < local_count_; ++i) {
+            if (i >= arena_local_count_)
+                delete locals_[i];
+            else if (locals_[i] != nullptr)
+                locals_[i]->~QVVariable();
+        }
     }
     if (locals_on_heap_) QVMemoryDeallocate(locals_);
     // The frame of a handler a call runs directly lies above the call's record, whose release
@@ -636,19 +641,25 @@ QVHandlerFrame* QVHandler::BeginCall(QVExecContext& context, QVParameter* parame
         if (passed > UINT16_MAX) passed = UINT16_MAX;
     }
     uint16_t count = parameter_count_ > passed ? parameter_count_ : uint16_t(passed);
-    size_t binding = count == 0 ? 0
-                                : count * sizeof(QVHandlerFrame::Slot) +
-                                      size_t(count - by_reference_count_) * sizeof(QVVariable);
     static_assert(sizeof(QVHandlerFrame) % alignof(QVVariable) == 0 &&
                   sizeof(QVHandlerFrame::Slot) % alignof(QVVariable) == 0 &&
                   sizeof(QVVariable) % alignof(QVVariable*) == 0);
     QVFrameArena::Mark mark = gQVFrameArena.GetMark();
-    // A call that bound the parameters itself made the block with its record.
+    // A call that bound the parameters itself made the block with its record, every parameter
+    // by value.
     bool prepared = call != nullptr && call->frame_place != nullptr;
-    void* block =
-        prepared ? call->frame_place
-                 : gQVFrameArena.Take(sizeof(QVHandlerFrame) + binding +
-                                      local_count_ * (sizeof(QVVariable*) + sizeof(QVVariable)));
+    size_t binding;
+    void* block;
+    if (prepared) {
+        binding = count * (sizeof(QVHandlerFrame::Slot) + sizeof(QVVariable));
+        block = call->frame_place;
+    } else {
+        binding = count == 0 ? 0
+                             : count * sizeof(QVHandlerFrame::Slot) +
+                                   size_t(count - by_reference_count_) * sizeof(QVVariable);
+        block = gQVFrameArena.Take(sizeof(QVHandlerFrame) + binding +
+                                   local_count_ * (sizeof(QVVariable*) + sizeof(QVVariable)));
+    }
     QVHandlerFrame* frame = block != nullptr ? new (block) QVHandlerFrame(mark) : nullptr;
     if (frame != nullptr) {
         frame->handler_list_ = handler_list;
