@@ -15,6 +15,7 @@
 #include "foundation/value_private.h"
 
 extern "C" {
+QVErrorRef gQVPendingError = nullptr;
 QVTypeInfoRef kQVOutOfMemoryErrorTypeInfo = nullptr;
 QVTypeInfoRef kQVGenericErrorTypeInfo = nullptr;
 QVTypeInfoRef kQVUnboundTypeErrorTypeInfo = nullptr;
@@ -43,7 +44,6 @@ ErrorRecord* Record(QVErrorRef error) {
     return QVValueRecord<ErrorRecord>(error);
 }
 
-QVErrorRef s_pending = nullptr;
 QVErrorRef s_out_of_memory = nullptr;
 
 void Destroy(QVValueRef value) {
@@ -343,8 +343,8 @@ uint32_t QVErrorGetColumnAtLevel(QVErrorRef error, uint32_t level) {
 
 bool QVErrorThrow(QVErrorRef error) {
     QVValueRetain(error);
-    QVValueRelease(s_pending);
-    s_pending = error;
+    QVValueRelease(gQVPendingError);
+    gQVPendingError = error;
     return false;
 }
 
@@ -397,23 +397,23 @@ bool QVErrorThrowOutOfMemory(void) {
 }
 
 bool QVErrorCatch(QVErrorRef& r_error) {
-    if (s_pending == nullptr) return false;
-    r_error = s_pending;
-    s_pending = nullptr;
+    if (gQVPendingError == nullptr) return false;
+    r_error = gQVPendingError;
+    gQVPendingError = nullptr;
     return true;
 }
 
 void QVErrorReset(void) {
-    QVValueRelease(s_pending);
-    s_pending = nullptr;
+    QVValueRelease(gQVPendingError);
+    gQVPendingError = nullptr;
 }
 
 bool QVErrorIsPending(void) {
-    return s_pending != nullptr;
+    return gQVPendingError != nullptr;
 }
 
 QVErrorRef QVErrorPeek(void) {
-    return s_pending;
+    return gQVPendingError;
 }
 
 }  // extern "C"

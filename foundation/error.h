@@ -63,6 +63,9 @@ bool QVErrorThrowOutOfMemory(void);
 void QVErrorReset(void);
 [[nodiscard]] bool QVErrorIsPending(void);
 QVErrorRef QVErrorPeek(void);
+// The error pending, none while nothing is: what QVErrorPeek answers, for the checks the
+// engine makes after every statement.
+extern QVErrorRef gQVPendingError;
 
 }  // extern "C"
 

@@ -195,7 +195,7 @@ QV_NESTED_WALK void QVExecContext::RunIfBlock(QVStatement* list) {
         if (status == kBlockRunsStatement) {
             statement->Exec(*this);
             // With nothing pending and no failure there is nothing to settle out of line.
-            if (QVErrorPeek() != nullptr || *gQVScriptLinks.pending_actions != 0 ||
+            if (gQVPendingError != nullptr || *gQVScriptLinks.pending_actions != 0 ||
                 IsFailure(status_)) {
                 status = AfterBlockStatement(*this, statement);
             } else {

@@ -79,6 +79,7 @@ QVMessagePathEntry* FindLiveEntry(QVMessagePathEntry* head, QVObject* object) {
 }
 
 void MarkAllRemoved(QVMessagePathEntry* head, QVObject* object) {
+    ++gQVScriptGeneration;
     ForEachEntry(head, [&](QVMessagePathEntry& entry) {
         if (object == nullptr || entry.GetLiveObject() == object) entry.removed = 1;
         return true;
@@ -108,6 +109,7 @@ uint32_t SendToEntries(QVMessagePathEntry* head, uint32_t kind, QVNameRef name,
 }
 
 void PurgeList(QVMessagePathEntry*& x_head) {
+    ++gQVScriptGeneration;
     for (bool again = true; again && x_head != nullptr;) {
         again = false;
         ForEachEntry(x_head, [&](QVMessagePathEntry& entry) {
@@ -126,6 +128,7 @@ int32_t FindLibrary(QVObject* stack) {
 }
 
 void RemoveLibraryAt(uint16_t index) {
+    ++gQVScriptGeneration;
     s_libraries[index]->Release();
     for (uint16_t i = index; i + 1 < s_library_count; ++i)
         s_libraries[i] = s_libraries[i + 1];
@@ -180,10 +183,12 @@ bool QVMessagePathInsertScript(QVObject* object, bool front) {
         return false;
     }
     QVRingListInsertAtFront(entry, head);
+    ++gQVScriptGeneration;
     return true;
 }
 
 void QVMessagePathRemoveScript(QVObject* object, bool front) {
+    ++gQVScriptGeneration;
     if (QVMessagePathEntry* entry = FindLiveEntry(ListOf(front), object)) entry->removed = 1;
 }
 
@@ -254,6 +259,7 @@ bool QVLibraryStacksStart(QVObject* stack) {
     QVObjectHandleAssign(handle, stack);
     if (handle == nullptr) return false;
     s_libraries[s_library_count++] = handle;
+    ++gQVScriptGeneration;
     return stack->SendMessage(gQVNameLibraryStack, nullptr, true, true, false) !=
            kQVExecStatusError;
 }

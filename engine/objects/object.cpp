@@ -157,6 +157,7 @@ QVObject::QVObject(const QVObject& source)
 }
 
 QVObject::~QVObject() {
+    ++gQVScriptGeneration;
     while (open_count_ != 0)
         Close();
     delete native_layer_;
@@ -251,6 +252,7 @@ void QVObject::SetOwner(QVObject* owner) {
     // core's way round through the host costs more than the rest of the assignment.
     QVObjectHandle* handle = owner != nullptr ? owner->GetHandle() : nullptr;
     if (handle == owner_) return;
+    ++gQVScriptGeneration;
     if (handle != nullptr) handle->Retain();
     if (owner_ != nullptr) owner_->Release();
     owner_ = handle;

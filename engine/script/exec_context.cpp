@@ -97,7 +97,8 @@ QVExecContext::QVExecContext(const QVExecContext& other)
       line_(other.line_),
       column_(other.column_),
       compare_options_(other.compare_options_),
-      flags_(uint8_t(other.flags_ & kQVExecFlagsDefined)) {
+      flags_(uint8_t(other.flags_ & kQVExecFlagsDefined)),
+      own_delimiters_(other.own_delimiters_) {
     RetainDelimiters();
 }
 
@@ -151,28 +152,30 @@ void QVExecContext::InitWithHandler(QVObject* object, QVHandlerList* handler_lis
 
 namespace {
 
-void Replace(QVStringRef& x_slot, QVStringRef delimiter, QVStringRef default_delimiter) {
+void Replace(QVStringRef& x_slot, QVStringRef delimiter, QVStringRef default_delimiter,
+             bool& x_own) {
     HoldDelimiter(delimiter, default_delimiter);
     DropDelimiter(x_slot, default_delimiter);
     x_slot = delimiter;
+    if (delimiter != default_delimiter) x_own = true;
 }
 
 }  // namespace
 
 void QVExecContext::SetItemDelimiter(QVStringRef delimiter) {
-    Replace(item_delimiter_, delimiter, kQVCommaString);
+    Replace(item_delimiter_, delimiter, kQVCommaString, own_delimiters_);
 }
 
 void QVExecContext::SetColumnDelimiter(QVStringRef delimiter) {
-    Replace(column_delimiter_, delimiter, kQVTabString);
+    Replace(column_delimiter_, delimiter, kQVTabString, own_delimiters_);
 }
 
 void QVExecContext::SetLineDelimiter(QVStringRef delimiter) {
-    Replace(line_delimiter_, delimiter, kQVLineEndString);
+    Replace(line_delimiter_, delimiter, kQVLineEndString, own_delimiters_);
 }
 
 void QVExecContext::SetRowDelimiter(QVStringRef delimiter) {
-    Replace(row_delimiter_, delimiter, kQVLineEndString);
+    Replace(row_delimiter_, delimiter, kQVLineEndString, own_delimiters_);
 }
 
 // ---- Errors -------------------------------------------------------------------------------

@@ -228,7 +228,7 @@ public:
     // 241 with its message as hint for any other); after one that did not fail it is stale
     // and dropped. Either way none is pending afterwards.
     void SettlePendingError(uint32_t line, uint32_t column) {
-        if (QVErrorPeek() != nullptr) SettleTheError(line, column);
+        if (gQVPendingError != nullptr) SettleTheError(line, column);
     }
 
     // Each answers true when the category is allowed; otherwise it adds its error at line 0,
@@ -709,6 +709,9 @@ private:
     uint16_t column_;
     QVStringCompareOption compare_options_;
     uint8_t flags_;
+    // Set once a delimiter may be other than its default, which holds no reference: nearly
+    // every context ends with none to release.
+    bool own_delimiters_;
 };
 
 // Inline: every handler call makes a context with these and takes it down.
@@ -732,6 +735,7 @@ inline void QVExecContext::SetDefaults() {
     column_ = 0;
     compare_options_ = kQVStringCompareCaselessNormalized;
     flags_ = 0;
+    own_delimiters_ = false;
 }
 
 inline QVExecContext::QVExecContext(const QVExecContext& caller, QVHandlerList* handler_list,
@@ -744,10 +748,7 @@ inline QVExecContext::QVExecContext(const QVExecContext& caller, QVHandlerList* 
 }
 
 inline QVExecContext::~QVExecContext() {
-    // Nearly every context ends with the default delimiters, which hold no reference.
-    if (item_delimiter_ != kQVCommaString || column_delimiter_ != kQVTabString ||
-        line_delimiter_ != kQVLineEndString || row_delimiter_ != kQVLineEndString)
-        ReleaseDelimiters();
+    if (own_delimiters_) ReleaseDelimiters();
     if (object_ != nullptr) object_->Release();
 }
 

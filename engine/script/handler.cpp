@@ -31,6 +31,7 @@ uintptr_t gQVStackBase = 0;
 uint32_t gQVRecursionNesting = 0;
 uint8_t gQVMessagePassed = 0;
 bool gQVExitAll = false;
+uint64_t gQVScriptGeneration = 1;
 uint32_t gQVRecursionLimit = 400000;
 uint8_t gQVRecursionCheck = 1;
 }
@@ -485,11 +486,16 @@ QVHandlerFrame::~QVHandlerFrame() {
     if (handler_ != nullptr) handler_->LeaveFrame(*this);
     for (uint16_t i = 0; i < slot_count_; ++i)
         if (slots_[i].container == nullptr) slots_[i].variable->~QVVariable();
-    for (uint16_t i = 0; i < local_count_; ++i) {
-        if (i >= arena_local_count_)
-            delete locals_[i];
-        else if (locals_[i] != nullptr)
-            locals_[i]->~QVVariable();
+    // Most calls have "it" alone among their locals, and leave it unmade.
+    if (local_count_ == 1 && arena_local_count_ == 1) {
+        if (locals_[0] != nullptr) locals_[0]->~QVVariable();
+    } else {
+        for (uint16_t i = 0; i < local_count_; ++i) {
+            if (i >= arena_local_count_)
+                delete locals_[i];
+            else if (locals_[i] != nullptr)
+                locals_[i]->~QVVariable();
+        }
     }
     if (locals_on_heap_) QVMemoryDeallocate(locals_);
     // The frame of a handler a call runs directly lies above the call's record, whose release
@@ -635,22 +641,49 @@ QVHandlerFrame* QVHandler::BeginCall(QVExecContext& context, QVParameter* parame
         if (passed > UINT16_MAX) passed = UINT16_MAX;
     }
     uint16_t count = parameter_count_ > passed ? parameter_count_ : uint16_t(passed);
-    size_t binding = count == 0 ? 0
-                                : count * sizeof(QVHandlerFrame::Slot) +
-                                      size_t(count - by_reference_count_) * sizeof(QVVariable);
     static_assert(sizeof(QVHandlerFrame) % alignof(QVVariable) == 0 &&
                   sizeof(QVHandlerFrame::Slot) % alignof(QVVariable) == 0 &&
                   sizeof(QVVariable) % alignof(QVVariable*) == 0);
     QVFrameArena::Mark mark = gQVFrameArena.GetMark();
-    void* block = gQVFrameArena.Take(sizeof(QVHandlerFrame) + binding +
-                                     local_count_ * (sizeof(QVVariable*) + sizeof(QVVariable)));
+    // A call that bound the parameters itself made the block with its record, every parameter
+    // by value.
+    bool prepared = call != nullptr && call->frame_place != nullptr;
+    size_t binding;
+    void* block;
+    if (prepared) {
+        binding = count * (sizeof(QVHandlerFrame::Slot) + sizeof(QVVariable));
+        block = call->frame_place;
+    } else {
+        binding = count == 0 ? 0
+                             : count * sizeof(QVHandlerFrame::Slot) +
+                                   size_t(count - by_reference_count_) * sizeof(QVVariable);
+        block = gQVFrameArena.Take(sizeof(QVHandlerFrame) + binding +
+                                   local_count_ * (sizeof(QVVariable*) + sizeof(QVVariable)));
+    }
     QVHandlerFrame* frame = block != nullptr ? new (block) QVHandlerFrame(mark) : nullptr;
     if (frame != nullptr) {
         frame->handler_list_ = handler_list;
         frame->call_ = call;
         frame->passed_count_ = uint16_t(passed);
         auto place = reinterpret_cast<unsigned char*>(frame + 1);
-        if (!BindParameters(context, parameters, *frame, count, place)) {
+        bool bound;
+        if (prepared) {
+            // The variables become the frame's, one slot each.
+            assert(by_reference_count_ == 0 && call->prepared == count &&
+                   reinterpret_cast<unsigned char*>(call->prepared_variables) ==
+                       place + count * sizeof(QVHandlerFrame::Slot));
+            if (count != 0) {
+                frame->slots_ = reinterpret_cast<QVHandlerFrame::Slot*>(place);
+                for (uint16_t i = 0; i < count; ++i)
+                    frame->slots_[i] = {&call->prepared_variables[i], nullptr};
+                frame->slot_count_ = count;
+            }
+            call->prepared = 0;
+            bound = !call->bind_failed;
+        } else {
+            bound = BindParameters(context, parameters, *frame, count, place);
+        }
+        if (!bound) {
             uint16_t line = first_line_ > 0 ? uint16_t(first_line_ - 1) : 0;
             gQVExecErrors->AddWithHint(kQVExecErrorBinding, line, 1, name_);
         } else if (MakeLocals(*frame, place + binding)) {
@@ -762,7 +795,7 @@ uint32_t QVHandler::StatementEnded(QVExecContext& context, QVStatement* statemen
             break;
         statement->Exec(context);
         uint32_t status;
-        if (QVErrorPeek() != nullptr || *gQVScriptLinks.pending_actions != 0) {
+        if (gQVPendingError != nullptr || *gQVScriptLinks.pending_actions != 0) {
             status = AfterStatement(context, statement);
         } else {
             status = context.GetStatus();

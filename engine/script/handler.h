@@ -247,6 +247,10 @@ public:
     uint16_t GetOrigin() const { return origin_; }
     void SetOrigin(uint16_t origin) { origin_ = origin; }
     QVNameRef GetDeclaredParameterName(uint16_t index) const { return parameters_[index].name; }
+    // The frame block of a call that binds `passed` parameters by value itself, as the block
+    // the call takes for its record goes on; 0 when the handler binds otherwise (a parameter by
+    // reference, a property handler's key). Defined with the call's record.
+    [[gnu::always_inline]] inline size_t GetPlainFrameSize(uint16_t passed) const;
     [[nodiscard]] bool IsParameterByReference(uint16_t index) const {
         return (parameters_[index].flags & 1) != 0;
     }
@@ -470,6 +474,10 @@ extern uint32_t* gQVLocalMapping;
 extern uint8_t gQVMessagePassed;
 // Set by "exit to top": every running handler, block and loop stops.
 extern bool gQVExitAll;
+// Moves on whenever what a call could run directly may have changed: a handler list compiled,
+// cleared or freed, an object freed or given another owner, the front or back scripts or the
+// library stacks changed. A call site keeps the handler it found while this stays.
+extern uint64_t gQVScriptGeneration;
 
 // While set, an undeclared word in an expression is parse error 118 instead of an unquoted
 // literal (the global property explicitVariables).

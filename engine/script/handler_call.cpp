@@ -105,6 +105,49 @@ void QVHandlerCall::Prepare() {
     if (QVHost().ProviderAnswers(name_)) flags_ |= kLookedUp | kProvided;
 }
 
+// Inlined into Begin.
+[[gnu::always_inline]] inline bool QVHandlerCall::PrepareFrame(QVExecContext& context,
+                                                               Record* record, bool is_function) {
+    QVHandler* handler = direct_handler_;
+    uint16_t declared = handler->GetDeclaredParameterCount();
+    uint16_t count = declared > parameter_count_ ? declared : parameter_count_;
+    // The frame, its slots, then the variables, as the handler lays them out.
+    auto place = reinterpret_cast<unsigned char*>(record + 1);
+    auto variables = reinterpret_cast<QVVariable*>(place + sizeof(QVHandlerFrame) +
+                                                   count * sizeof(QVHandlerFrame::Slot));
+    record->frame_place = place;
+    record->prepared_variables = variables;
+    record->bind_failed = false;
+    uint32_t code = is_function ? kQVExecErrorFunctionParameter : kQVExecErrorMessageParameter;
+    QVParameter* p = parameters_;
+    for (uint16_t i = 0; i < count; ++i) {
+        QVNameRef name = i < declared ? handler->GetDeclaredParameterName(i) : kQVEmptyName;
+        QVVariable* variable = new (&variables[i]) QVVariable(name, QVVariable::BorrowedName{});
+        record->prepared = uint16_t(i + 1);
+        if (p == nullptr) continue;
+        QVExpression* expression = p->GetExpression();
+        p = p->next;
+        QVExecValue value = QVExecValueEmpty();
+        if (expression == nullptr) {
+            value.stringref_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+            value.kind = kQVExecValueKindStringRef;
+        } else if (!context.EvalExpr(expression, code, value)) {
+            for (uint16_t j = 0; j < record->prepared; ++j)
+                variables[j].~QVVariable();
+            record->prepared = 0;
+            return false;
+        }
+        // With no watches the store tells no one, whichever context it is given.
+        if (value.kind == kQVExecValueKindDouble) {
+            variable->SetReal(value.double_value);
+        } else if (!variable->SetExecValue(context, value, kQVPutModeReplace)) {
+            QVExecValueRelease(value);
+            record->bind_failed = true;
+        }
+    }
+    return true;
+}
+
 QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, QVExecValue* r_returned,
                                           QVHandlerCallStatement* statement) {
     uint16_t line = uint16_t(position_);
@@ -114,11 +157,19 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, QVExecValue* r
         handler_ = QVHost().FindHandler(context, name_, is_function);
         flags_ |= kLookedUp;
     }
+    // A plain call whose handler the object ran directly from here before, with nothing to do
+    // after it, binds the handler's parameters itself: they are evaluated into the variables of
+    // the handler's frame, which the record's block holds, not through the parameter list.
+    size_t frame_size = 0;
+    if ((flags_ & kPlainSite) != 0 && holding_ == 0 && gQVWatchedVariableCount == 0 &&
+        direct_generation_ == gQVScriptGeneration && context.GetObject() == direct_object_)
+        frame_size = direct_handler_->GetPlainFrameSize(parameter_count_);
     QVFrameArena::Mark mark = gQVFrameArena.GetMark();
     // Room for the arguments, and behind them for the parameters of an earlier run.
-    void* block =
-        gQVFrameArena.Take(sizeof(Record) + size_t(variable_count_) * sizeof(QVContainer) +
-                           size_t(parameter_count_) * 2 * sizeof(QVHandlerCallArgument));
+    void* block = gQVFrameArena.Take(
+        frame_size != 0 ? sizeof(Record) + frame_size
+                        : sizeof(Record) + size_t(variable_count_) * sizeof(QVContainer) +
+                              size_t(parameter_count_) * 2 * sizeof(QVHandlerCallArgument));
     if (block == nullptr) {
         context.Throw(kQVExecErrorNoMemory);
         return nullptr;
@@ -139,6 +190,15 @@ QVHandlerCallRecord* QVHandlerCall::Begin(QVExecContext& context, QVExecValue* r
     record->finish = 0;
     record->hold = 0;
     record->due = nullptr;
+    record->frame_place = nullptr;
+    record->prepared = 0;
+    if (frame_size != 0) {
+        if (PrepareFrame(context, record, is_function)) {
+            record->direct = direct_handler_;
+            MakeCall(record);
+        }
+        return record;
+    }
     auto containers = reinterpret_cast<QVContainer*>(record + 1);
     if (holding_ != 0) SaveParameters(record);
     if (variable_count_ > 0) {
@@ -272,10 +332,27 @@ void QVHandlerCall::SendArguments(Record* record) {
     bool is_function = record->is_function;
     record->sent = true;
     QVObject* object = context.GetObject();
-    if (handler_ == nullptr && (flags_ & kProvided) == 0 && object != nullptr)
-        record->direct =
-            QVHost().DirectHandler(is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage,
-                                   name_, record->finish, object);
+    if (record->direct == nullptr && handler_ == nullptr && (flags_ & kProvided) == 0 &&
+        object != nullptr) {
+        // A handler found with nothing to finish depends only on what the generation follows:
+        // the call asks again only after that moved, or for another object.
+        if (object == direct_object_ && direct_generation_ == gQVScriptGeneration) {
+            record->direct = direct_handler_;
+        } else {
+            uint64_t generation = gQVScriptGeneration;
+            record->direct =
+                QVHost().DirectHandler(is_function ? kQVHandlerKindFunction : kQVHandlerKindMessage,
+                                       name_, record->finish, object);
+            bool keep = record->direct != nullptr && record->finish == 0 &&
+                        generation == gQVScriptGeneration;
+            direct_object_ = keep ? object : nullptr;
+            direct_handler_ = keep ? record->direct : nullptr;
+            direct_generation_ = generation;
+            flags_ = uint8_t(flags_ & ~kPlainSite);
+            if (keep && (flags_ & (kArgumentsMayCall | kHookCommand)) == 0 && variable_count_ == 0)
+                flags_ |= kPlainSite;
+        }
+    }
     // Along the path and to the object that ends the call, the parameters are given again
     // after the handler ran: a run of the call made meanwhile keeps them.
     if (record->direct == nullptr) {

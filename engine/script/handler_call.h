@@ -10,6 +10,7 @@
 #include "foundation/value.h"
 
 class QVHandler;
+class QVObject;
 class QVParameter;
 class QVHandlerCallStatement;
 // What a call keeps while the handler it runs directly runs, in the frame arena.
@@ -65,6 +66,11 @@ private:
     // evaluate. The call is made at position_.
     [[gnu::noinline]] Record* Begin(QVExecContext& context, QVExecValue* r_returned,
                                     QVHandlerCallStatement* statement);
+    // For a call that binds by value the parameters of the handler the object runs directly:
+    // evaluates them into the variables of the handler's frame at the record's frame place.
+    // False when one failed (the error thrown, the variables gone).
+    [[nodiscard, gnu::always_inline]] inline bool PrepareFrame(QVExecContext& context,
+                                                               Record* record, bool is_function);
     // Binds the parameters up to the next one to evaluate, which becomes due; after the last,
     // makes the call.
     [[gnu::noinline]] static void NextArgument(Record* record);
@@ -92,6 +98,9 @@ private:
         kHookCommand = 4,
         // A parameter may run a handler: the parameters are evaluated one by one from Run.
         kArgumentsMayCall = 8,
+        // The handler kept for the site binds its parameters by value from here: none may
+        // run a handler or name a container, none is provided or hooked.
+        kPlainSite = 16,
     };
     // The bits of a record's hold.
     enum : uint8_t {
@@ -109,6 +118,11 @@ private:
     uint8_t flags_ = 0;
     // The runs of the call whose parameters are still read after their handler ran.
     uint16_t holding_ = 0;
+    // The handler the object last ran directly for the call with nothing to finish after it,
+    // good while gQVScriptGeneration stays where it was then.
+    QVObject* direct_object_ = nullptr;
+    QVHandler* direct_handler_ = nullptr;
+    uint64_t direct_generation_ = 0;
 };
 
 class QVHandlerCallStatement : public QVStatement {

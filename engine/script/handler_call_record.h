@@ -54,10 +54,24 @@ struct QVHandlerCallRecord {
     // What each parameter is given, until the call is made: a parameter node takes its value
     // only then, since a call made while the others are evaluated may run this call again.
     QVHandlerCallArgument* arguments;
+    // A call that binds its handler's parameters by value itself: the handler's frame block,
+    // taken with the record, and the parameters' variables made there, of which `prepared` are
+    // not yet the frame's. bind_failed when a value could not be stored.
+    unsigned char* frame_place;
+    QVVariable* prepared_variables;
+    uint16_t prepared;
+    bool bind_failed;
     alignas(QVExecContextStackScope) unsigned char recorded[sizeof(QVExecContextStackScope)];
     // Where the context of a handler run directly is made, taken with the record.
     alignas(QVExecContext) unsigned char callee_place[sizeof(QVExecContext)];
 };
+
+inline size_t QVHandler::GetPlainFrameSize(uint16_t passed) const {
+    if (by_reference_count_ != 0 || is_property_handler_) return 0;
+    size_t count = parameter_count_ > passed ? parameter_count_ : passed;
+    return sizeof(QVHandlerFrame) + count * (sizeof(QVHandlerFrame::Slot) + sizeof(QVVariable)) +
+           local_count_ * (sizeof(QVVariable*) + sizeof(QVVariable));
+}
 
 // A parameter's value or the container it is bound to.
 struct QVHandlerCallArgument {
@@ -142,9 +156,13 @@ inline void QVHandlerCall::FinishCall(Record* record, uint32_t result) {
                               : hook_status);
     if (record->hold != 0) {
         RestoreParameters(record);
-    } else {
+    } else if (record->frame_place == nullptr) {
         for (QVParameter* p = parameters_; p != nullptr; p = p->next)
             p->Clear();
+    } else {
+        // Variables the frame never took.
+        for (uint16_t i = 0; i < record->prepared; ++i)
+            record->prepared_variables[i].~QVVariable();
     }
     for (uint16_t i = 0; i < variable_count_ && record->containers != nullptr; ++i)
         record->containers[i].~QVContainer();

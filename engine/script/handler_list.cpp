@@ -74,6 +74,7 @@ void DeletePreservedLocals() {
 }  // namespace
 
 QVHandlerList::~QVHandlerList() {
+    ++gQVScriptGeneration;
     Clear();
     // Handlers still running stay, and so does the storage of their nodes.
     if (running_calls_ != 0) arena_.Abandon();
@@ -91,6 +92,7 @@ QVObject* QVHandlerList::GetObject() const {
 void QVHandlerList::Clear() {
     // The running handlers and their statements must stay.
     if (running_calls_ != 0) return;
+    ++gQVScriptGeneration;
     for (HandlerArray& array : handlers_) {
         for (uint32_t i = 0; i < array.count; ++i)
             delete array.handlers[i];
@@ -139,6 +141,7 @@ bool QVHandlerList::ParseString(QVObject* object, QVStringRef script, bool tag_m
 bool QVHandlerList::Parse(QVObject* object, QVDataRef script, bool tag_mode) {
     // Clearing would delete handlers that are running.
     if (running_calls_ != 0) return false;
+    ++gQVScriptGeneration;
     if (gQVParseErrors->GetCount() != 0) gQVParseErrors->Clear();
     QVTokenizer tokenizer;
     if (!tokenizer.InitWithData(script, object, this)) return false;
@@ -327,6 +330,7 @@ bool QVHandlerList::HasHandler(uint32_t kind, QVNameRef name) const {
 
 bool QVHandlerList::AddHandler(uint32_t kind, QVHandler* handler) {
     if (kind < 1 || kind > kQVHandlerKindCount) return false;
+    ++gQVScriptGeneration;
     return Insert(kind, handler, true);
 }
 

@@ -377,7 +377,10 @@ void QVIfStatement::Choose(QVPendingCondition* pending) {
     } else {
         chosen = context->TruthOfCondition(pending->value);
     }
-    context->RunIfBlock(chosen ? statement->then_list : statement->else_list);
+    QVStatement* block = chosen ? statement->then_list : statement->else_list;
+    // An if without the block chosen ends as an empty block's walk ends.
+    if (block == nullptr) return context->SetStatus(kQVExecStatusNormal);
+    context->RunIfBlock(block);
 }
 
 // ---- repeat ---------------------------------------------------------------------------------

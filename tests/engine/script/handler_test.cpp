@@ -7,6 +7,7 @@
 #include "engine/platform/display.h"
 
 #include "engine/objects/deferred_actions.h"
+#include "engine/objects/message_path.h"
 
 #include <memory>
 #include <string>
@@ -402,6 +403,142 @@ TEST_F(HandlerTest, ObjectDeletedWhileItsHandlerRuns) {
     EXPECT_EQ(Send(*object, "test"), kQVExecStatusError);
     EXPECT_EQ(Output(), "alive\nstill running\n");
     EXPECT_EQ(Errors(), "573,5,1,tellAnyone\n241,5,1,test");
+}
+
+// The same object running its own handlers directly with nothing to do after them, as the
+// script runner's object does, so that a call site may keep the handler it found. Its direct
+// lookups go to `lookup` when given, else to its script; "insertFront" puts `front` among the
+// front scripts, after which every call takes the message path.
+class DirectObject : public ReplaceableObject {
+public:
+    ~DirectObject() override {
+        if (lookup != nullptr) lookup->Release();
+    }
+
+    QVHandler* GetDirectHandler(uint32_t kind, QVNameRef name, uint8_t&) override {
+        QVHandlerList* list = lookup != nullptr ? lookup : script;
+        QVHandler* handler;
+        if (list == nullptr || list->FindHandler(kind, name, handler) != kQVExecStatusNormal ||
+            handler->IsPrivate())
+            return nullptr;
+        return handler;
+    }
+
+    uint32_t HandleMessage(uint32_t kind, QVNameRef name, QVParameter* parameters,
+                           QVObject* passing) override {
+        if (QVNameIsEqualToCaseless(name, QVNAME("insertFront")))
+            return QVMessagePathInsertScript(front, true) ? kQVExecStatusNormal
+                                                          : kQVExecStatusError;
+        return ReplaceableObject::HandleMessage(kind, name, parameters, passing);
+    }
+
+    static QVHandlerList* Compiled(QVObject* object, const char* text) {
+        auto list = new QVHandlerList;
+        Owned<QVStringRef> string(Text(text));
+        EXPECT_TRUE(list->ParseString(object, string)) << ErrorText(*gQVParseErrors);
+        return list;
+    }
+
+    QVHandlerList* lookup = nullptr;
+    QVObject* front = nullptr;
+};
+
+TEST_F(HandlerTest, CallSitesFindTheHandlerAgainAfterAChange) {
+    // The same call site runs twice; between the runs something changes which handler it
+    // reaches, and the second run must reach the new one.
+    struct Case {
+        const char* name;
+        const char* between;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"script replaced", "replaceScript", "old 1\nnew 2\n"},
+        {"front script inserted", "insertFront", "old 1\nfront 2\n"},
+    };
+    for (const Case& c : cases) {
+        ReplaceableObject front;
+        ASSERT_TRUE(front.Compile("function probe n\n return \"front\" && n\nend probe\n"));
+        auto object = std::make_unique<DirectObject>();
+        object->front = &front;
+        std::string script = std::string("on test\n repeat with i = 1 to 2\n  put probe(i)\n  ") +
+                             c.between +
+                             "\n end repeat\nend test\n"
+                             "function probe n\n return \"old\" && n\nend probe\n";
+        ASSERT_TRUE(object->Compile(script.c_str())) << c.name;
+        object->next = "function probe n\n return \"new\" && n\nend probe\n";
+        s_output.clear();
+        EXPECT_EQ(Send(*object, "test"), kQVExecStatusNormal) << c.name << Errors();
+        EXPECT_EQ(Output(), c.expected) << c.name;
+        QVMessagePathRemoveScript(&front, true);
+        QVMessagePurgeRemovedScripts();
+    }
+}
+
+TEST_F(HandlerTest, CallSiteSharedByObjectsReachesEachOnesHandler) {
+    // Two objects run one list's handler, whose call each of them answers with a handler of
+    // its own.
+    auto first = std::make_unique<DirectObject>();
+    auto second = std::make_unique<DirectObject>();
+    ASSERT_TRUE(first->Compile("on test\n put probe(1)\nend test\n"));
+    second->script = first->script;
+    second->script->Retain();
+    first->lookup = DirectObject::Compiled(first.get(),
+                                           "function probe n\n return \"first\" && n\nend probe\n");
+    second->lookup = DirectObject::Compiled(
+        second.get(), "function probe n\n return \"second\" && n\nend probe\n");
+    for (int round = 0; round < 2; ++round) {
+        s_output.clear();
+        EXPECT_EQ(Send(*first, "test"), kQVExecStatusNormal) << Errors();
+        EXPECT_EQ(Send(*second, "test"), kQVExecStatusNormal) << Errors();
+        EXPECT_EQ(Output(), "first 1\nsecond 1\n");
+    }
+}
+
+TEST_F(HandlerTest, DirectCallsBindAsCallsAlongThePath) {
+    // Each script runs on an object that runs its handlers directly and on one that sends its
+    // calls along the path; the call sites run three times, so that later runs bind the
+    // parameters from the call site itself. Output, status and the first error must agree.
+    const char* cases[] = {
+        "function probe a, b\n return the paramCount & \":\" & a & \":\" & b & \":\"\n"
+        "end probe\non test\n repeat with i = 1 to 3\n  put probe(i * 2)\n end repeat\n"
+        "end test\n",
+        "function probe a\n return the paramCount && a && param(2) && param(3) && the params\n"
+        "end probe\non test\n repeat with i = 1 to 3\n  put probe(i, \"b\" & i, i - 1)\n"
+        " end repeat\nend test\n",
+        "on probe a, b\n put a & \"|\" & b\n put 9 into a\n return a\nend probe\n"
+        "on test\n put 1 into x\n repeat 3 times\n  probe x + 1, \"t\" & x\n"
+        "  put it && x\n end repeat\nend test\n",
+        "function probe a\n return a\nend probe\non test\n repeat 3 times\n"
+        "  put probe(1 + \"x\")\n end repeat\nend test\n",
+        "function probe @a\n return a\nend probe\non test\n repeat 3 times\n"
+        "  put probe(2 + 3)\n end repeat\nend test\n",
+        "function deep n, s\n return deep(n + 1, s)\nend deep\non test\n"
+        " repeat 3 times\n  put deep(1, \"text\")\n end repeat\nend test\n",
+    };
+    struct Run {
+        uint32_t status;
+        std::string output, first_error;
+    };
+    auto run = [&](ReplaceableObject& object, const char* script) {
+        EXPECT_TRUE(object.Compile(script)) << script;
+        s_output.clear();
+        gQVExecErrors->Clear();
+        Run r;
+        r.status = Send(object, "test");
+        r.output = Output();
+        std::string errors = Errors();
+        r.first_error = errors.substr(0, errors.find('\n'));
+        return r;
+    };
+    for (const char* script : cases) {
+        DirectObject direct;
+        ReplaceableObject along;
+        Run a = run(direct, script);
+        Run b = run(along, script);
+        EXPECT_EQ(a.status, b.status) << script;
+        EXPECT_EQ(a.output, b.output) << script;
+        EXPECT_EQ(a.first_error, b.first_error) << script;
+    }
 }
 
 // An object whose messages leave work for after the statement that sent them: "leaveActions"
