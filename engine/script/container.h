@@ -8,6 +8,7 @@
 #include "engine/script/exec_value.h"
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
+#include "engine/script/variable.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 
@@ -206,4 +207,36 @@ private:
     bool whole_parameter_ = false;
     // The index of the last read or store at one index key.
     int32_t last_index_ = 0;
+};
+
+// An operand that names a variable whole, without keys: the number the variable holds, read in
+// place, as its evaluation would copy it. Which operands are so is found once, at the first use.
+class QVNumberVariableOperand {
+public:
+    // False, deciding nothing, unless the operand is such a variable holding a number.
+    [[nodiscard, gnu::always_inline]] bool Get(QVExecContext& context, QVExpression* operand,
+                                               double& r_number) {
+        const double* number = Find(context, operand);
+        if (number == nullptr) return false;
+        r_number = *number;
+        return true;
+    }
+    // The same as the variable's own number, valid until the variable changes; none otherwise.
+    [[nodiscard, gnu::always_inline]] const double* Find(QVExecContext& context,
+                                                         QVExpression* operand) {
+        if (!resolved_) Resolve(operand);
+        if (reference_ == nullptr) return nullptr;
+        QVVariable* variable = reference_->GetOwnWholeParameter();
+        if (variable == nullptr && (variable = reference_->GetWholeVariable(context)) == nullptr)
+            return nullptr;
+        const QVExecValue& value = variable->GetExecValue();
+        if (value.kind != kQVExecValueKindDouble || variable->IsUnquotedLiteral()) return nullptr;
+        return &value.double_value;
+    }
+
+private:
+    [[gnu::noinline]] void Resolve(QVExpression* operand);
+
+    QVVariableReference* reference_ = nullptr;
+    bool resolved_ = false;
 };

@@ -308,6 +308,16 @@ public:
         // first evaluation finds out.
         if (room_.Nested() && PendingOperandsHasRoom())
             return RunPendingOperands(Start(context, r_value));
+        // A variable holding a number with a number written in the script, as n - 1, is
+        // combined without evaluating either.
+        double a, b, result;
+        if (left_variable_.Get(context, left, a) &&
+            right_number_.Get(context.GetConvertOctals(), right, b)) {
+            if (QVEvalFiniteSumOrDifference(op_, a, b, result) ||
+                QVEvalArithmetic(context, op_, a, b, result))
+                SetDouble(r_value, result);
+            return;
+        }
         EvalHere(context, r_value);
     }
 
@@ -436,6 +446,7 @@ private:
     uint32_t op_;
     Codes codes_;
     QVNumberLiteralOperand left_number_, right_number_;
+    QVNumberVariableOperand left_variable_;
     QVRoomCheck room_;
 };
 
@@ -739,6 +750,14 @@ public:
         // first evaluation finds out.
         if (room_.Nested() && PendingOperandsHasRoom())
             return RunPendingOperands(Start(context, r_value));
+        // A variable holding a number compared with a number written in the script, as n < 2,
+        // is answered without evaluating either.
+        double a, b;
+        bool answer;
+        if (left_variable_.Get(context, left, a) &&
+            right_number_.Get(context.GetConvertOctals(), right, b) &&
+            QVCompareRealsInline(test_, a, b, answer))
+            return SetBool(r_value, answer);
         EvalHere(context, r_value);
     }
 
@@ -835,6 +854,7 @@ private:
     Routine routine_;
     uint32_t test_;
     QVNumberLiteralOperand right_number_;
+    QVNumberVariableOperand left_variable_;
     QVRoomCheck room_;
 };
 
