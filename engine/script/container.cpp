@@ -233,7 +233,7 @@ QVVariable* QVVariableReference::GetWholeBoundVariable(QVExecContext& context) {
     return GetVariable(context);
 }
 
-void QVNumberVariableOperand::Resolve(QVExpression* operand) {
+void QVNumberVariableOperand::ResolveOnce(QVExpression* operand) {
     reference_ = dynamic_cast<QVVariableReference*>(operand);
     if (reference_ != nullptr && reference_->GetKeyCount() != 0) reference_ = nullptr;
     resolved_ = true;

@@ -105,6 +105,14 @@ public:
         if (variable_ != nullptr) return variable_;
         return handler_ != nullptr ? handler_->GetRunningLocal(index_) : nullptr;
     }
+    // GetWholeVariable where it needs no lookup out of line: none for a behaviour's script
+    // local or a local made on first use, as for anything not named whole.
+    QVVariable* GetUnboundWholeVariable() const {
+        if (key_count_ != 0 || bound_ != 0) return nullptr;
+        if (by_reference_scope_ != 0) return WholeParameter(GetParameterSlot());
+        if (variable_ != nullptr) return variable_;
+        return handler_ != nullptr ? handler_->GetRunningLocal(index_) : nullptr;
+    }
     // GetWholeVariable for a parameter named whole and passed by value, the commonest read of
     // all, behind one test of the reference; none for anything else.
     QVVariable* GetOwnWholeParameter() const {
@@ -210,24 +218,26 @@ private:
 };
 
 // An operand that names a variable whole, without keys: the number the variable holds, read in
-// place, as its evaluation would copy it. Which operands are so is found once, at the first use.
+// place, as its evaluation would copy it. Which operands are so is found once, by Resolve at the
+// first evaluation the general way; until then nothing is found.
 class QVNumberVariableOperand {
 public:
+    void Resolve(QVExpression* operand) {
+        if (!resolved_) ResolveOnce(operand);
+    }
     // False, deciding nothing, unless the operand is such a variable holding a number.
-    [[nodiscard, gnu::always_inline]] bool Get(QVExecContext& context, QVExpression* operand,
-                                               double& r_number) {
-        const double* number = Find(context, operand);
+    [[nodiscard, gnu::always_inline]] bool Get(double& r_number) const {
+        const double* number = Find();
         if (number == nullptr) return false;
         r_number = *number;
         return true;
     }
     // The same as the variable's own number, valid until the variable changes; none otherwise.
-    [[nodiscard, gnu::always_inline]] const double* Find(QVExecContext& context,
-                                                         QVExpression* operand) {
-        if (!resolved_) Resolve(operand);
+    // Inline without calls, so that the callers' fast ways keep small frames.
+    [[nodiscard, gnu::always_inline]] const double* Find() const {
         if (reference_ == nullptr) return nullptr;
         QVVariable* variable = reference_->GetOwnWholeParameter();
-        if (variable == nullptr && (variable = reference_->GetWholeVariable(context)) == nullptr)
+        if (variable == nullptr && (variable = reference_->GetUnboundWholeVariable()) == nullptr)
             return nullptr;
         const QVExecValue& value = variable->GetExecValue();
         if (value.kind != kQVExecValueKindDouble || variable->IsUnquotedLiteral()) return nullptr;
@@ -235,7 +245,7 @@ public:
     }
 
 private:
-    [[gnu::noinline]] void Resolve(QVExpression* operand);
+    [[gnu::noinline, gnu::cold]] void ResolveOnce(QVExpression* operand);
 
     QVVariableReference* reference_ = nullptr;
     bool resolved_ = false;

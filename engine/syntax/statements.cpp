@@ -490,8 +490,9 @@ uint32_t QVReturn::Parse(QVTokenizer& tokenizer) {
 void QVReturn::Exec(QVExecContext& context) {
     // A variable holding a number is returned as Deliver returns one, without a copy of it.
     const double* number;
-    if (form_ == kPlain && (number = value_variable_.Find(context, value_)) != nullptr)
+    if (form_ == kPlain && (number = value_variable_.Find()) != nullptr)
         return ReturnNumber(context, *number);
+    value_variable_.Resolve(value_);
     if (gValueSlotsInUse == kValueSlotCount) return ExecOnStack(context);
     QVExecValue& returned = gValueSlots[gValueSlotsInUse++];
     if (context.EvalExpr(value_, kQVExecErrorReturnValue, returned)) Deliver(context, returned);
