@@ -233,6 +233,12 @@ QVVariable* QVVariableReference::GetWholeBoundVariable(QVExecContext& context) {
     return GetVariable(context);
 }
 
+void QVNumberVariableOperand::ResolveOnce(QVExpression* operand) {
+    reference_ = dynamic_cast<QVVariableReference*>(operand);
+    if (reference_ != nullptr && reference_->GetKeyCount() != 0) reference_ = nullptr;
+    resolved_ = true;
+}
+
 void QVVariableReference::Eval(QVExecContext& context, QVExecValue& r_value) {
     // A variable named whole is read here, a number held inline as it is; the rest, with its
     // container, out of line so that this path keeps a small frame.

@@ -8,6 +8,7 @@
 #include "engine/script/exec_value.h"
 #include "engine/script/expression.h"
 #include "engine/script/handler.h"
+#include "engine/script/variable.h"
 #include "foundation/string.h"
 #include "foundation/value.h"
 
@@ -100,6 +101,14 @@ public:
     QVVariable* GetWholeVariable(QVExecContext& context) {
         if (key_count_ != 0) return nullptr;
         if (bound_ != 0) return GetWholeBoundVariable(context);
+        if (by_reference_scope_ != 0) return WholeParameter(GetParameterSlot());
+        if (variable_ != nullptr) return variable_;
+        return handler_ != nullptr ? handler_->GetRunningLocal(index_) : nullptr;
+    }
+    // GetWholeVariable where it needs no lookup out of line: none for a behaviour's script
+    // local or a local made on first use, as for anything not named whole.
+    QVVariable* GetUnboundWholeVariable() const {
+        if (key_count_ != 0 || bound_ != 0) return nullptr;
         if (by_reference_scope_ != 0) return WholeParameter(GetParameterSlot());
         if (variable_ != nullptr) return variable_;
         return handler_ != nullptr ? handler_->GetRunningLocal(index_) : nullptr;
@@ -206,4 +215,38 @@ private:
     bool whole_parameter_ = false;
     // The index of the last read or store at one index key.
     int32_t last_index_ = 0;
+};
+
+// An operand that names a variable whole, without keys: the number the variable holds, read in
+// place, as its evaluation would copy it. Which operands are so is found once, by Resolve at the
+// first evaluation the general way; until then nothing is found.
+class QVNumberVariableOperand {
+public:
+    void Resolve(QVExpression* operand) {
+        if (!resolved_) ResolveOnce(operand);
+    }
+    // False, deciding nothing, unless the operand is such a variable holding a number.
+    [[nodiscard, gnu::always_inline]] bool Get(double& r_number) const {
+        const double* number = Find();
+        if (number == nullptr) return false;
+        r_number = *number;
+        return true;
+    }
+    // The same as the variable's own number, valid until the variable changes; none otherwise.
+    // Inline without calls, so that the callers' fast ways keep small frames.
+    [[nodiscard, gnu::always_inline]] const double* Find() const {
+        if (reference_ == nullptr) return nullptr;
+        QVVariable* variable = reference_->GetOwnWholeParameter();
+        if (variable == nullptr && (variable = reference_->GetUnboundWholeVariable()) == nullptr)
+            return nullptr;
+        const QVExecValue& value = variable->GetExecValue();
+        if (value.kind != kQVExecValueKindDouble || variable->IsUnquotedLiteral()) return nullptr;
+        return &value.double_value;
+    }
+
+private:
+    [[gnu::noinline, gnu::cold]] void ResolveOnce(QVExpression* operand);
+
+    QVVariableReference* reference_ = nullptr;
+    bool resolved_ = false;
 };

@@ -308,12 +308,28 @@ public:
         // first evaluation finds out.
         if (room_.Nested() && PendingOperandsHasRoom())
             return RunPendingOperands(Start(context, r_value));
+        // A variable holding a number with a number written in the script, as n - 1, is
+        // combined without evaluating either.
+        double a, b, result;
+        if (right_number_.Get(context.GetConvertOctals(), right, b) && left_variable_.Get(a)) {
+            if (!QVEvalFiniteSumOrDifference(op_, a, b, result))
+                return CombineNumbers(context, a, b, r_value);
+            return SetDouble(r_value, result);
+        }
         EvalHere(context, r_value);
     }
 
 private:
+    // Two numbers but a sum or difference in the finite range, out of line.
+    [[gnu::noinline]] void CombineNumbers(QVExecContext& context, double a, double b,
+                                          QVExecValue& r_value) {
+        double result;
+        if (QVEvalArithmetic(context, op_, a, b, result)) SetDouble(r_value, result);
+    }
+
     // Operands that run no handler call, or any when the store is full, evaluated in this frame.
     [[gnu::noinline]] void EvalHere(QVExecContext& context, QVExecValue& r_value) {
+        left_variable_.Resolve(left);
         if (!room_.Leaves(left, right) && PendingOperandsHasRoom())
             return RunPendingOperands(Start(context, r_value));
         if (!room_.Has(context, left, right)) return;
@@ -436,6 +452,7 @@ private:
     uint32_t op_;
     Codes codes_;
     QVNumberLiteralOperand left_number_, right_number_;
+    QVNumberVariableOperand left_variable_;
     QVRoomCheck room_;
 };
 
@@ -739,12 +756,20 @@ public:
         // first evaluation finds out.
         if (room_.Nested() && PendingOperandsHasRoom())
             return RunPendingOperands(Start(context, r_value));
+        // A variable holding a number compared with a number written in the script, as n < 2,
+        // is answered without evaluating either.
+        double a, b;
+        bool answer;
+        if (right_number_.Get(context.GetConvertOctals(), right, b) && left_variable_.Get(a) &&
+            QVCompareRealsInline(test_, a, b, answer))
+            return SetBool(r_value, answer);
         EvalHere(context, r_value);
     }
 
 private:
     // Operands that run no handler call, or any when the store is full, evaluated in this frame.
     [[gnu::noinline]] void EvalHere(QVExecContext& context, QVExecValue& r_value) {
+        left_variable_.Resolve(left);
         if (!room_.Leaves(left, right) && PendingOperandsHasRoom())
             return RunPendingOperands(Start(context, r_value));
         if (!room_.Has(context, left, right)) return;
@@ -835,6 +860,7 @@ private:
     Routine routine_;
     uint32_t test_;
     QVNumberLiteralOperand right_number_;
+    QVNumberVariableOperand left_variable_;
     QVRoomCheck room_;
 };
 

@@ -488,10 +488,20 @@ uint32_t QVReturn::Parse(QVTokenizer& tokenizer) {
 }
 
 void QVReturn::Exec(QVExecContext& context) {
+    // A variable holding a number is returned as Deliver returns one, without a copy of it.
+    const double* number;
+    if (form_ == kPlain && (number = value_variable_.Find()) != nullptr)
+        return ReturnNumber(context, *number);
+    value_variable_.Resolve(value_);
     if (gValueSlotsInUse == kValueSlotCount) return ExecOnStack(context);
     QVExecValue& returned = gValueSlots[gValueSlotsInUse++];
     if (context.EvalExpr(value_, kQVExecErrorReturnValue, returned)) Deliver(context, returned);
     --gValueSlotsInUse;
+}
+
+void QVReturn::ReturnNumber(QVExecContext& context, double number) {
+    context.SetTheResultToReal(number);
+    context.SetStatus(kQVExecStatusReturnHandler);
 }
 
 void QVReturn::ExecOnStack(QVExecContext& context) {

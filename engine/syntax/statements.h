@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/script/container.h"
 #include "engine/script/expression.h"
 #include "engine/script/statement.h"
 
@@ -143,12 +144,15 @@ private:
     // What the handler returns, once the value is evaluated: out of line, so that a call in
     // the value nests through a small frame here.
     [[gnu::noinline]] void Deliver(QVExecContext& context, QVExecValue& returned);
+    // A plain return of a number; out of line, so that storing it takes no room in Exec's frame.
+    [[gnu::noinline]] static void ReturnNumber(QVExecContext& context, double number);
     // Exec with the value in this frame, for statements nested past the shared store.
     [[gnu::noinline]] void ExecOnStack(QVExecContext& context);
 
     QVExpression* value_ = nullptr;
     QVExpression* url_result_ = nullptr;
     uint32_t form_ = kPlain;
+    QVNumberVariableOperand value_variable_;
 };
 
 // "add", "subtract", "multiply" and "divide": a source evaluated, combined with the value of a

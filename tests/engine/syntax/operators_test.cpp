@@ -18,7 +18,18 @@ void Check(SyntaxTest& test, const Case* cases, size_t count) {
         EXPECT_EQ(test.Outcome(cases[i].lines), cases[i].outcome) << cases[i].lines;
 }
 
-class OperatorTest : public SyntaxTest {};
+class OperatorTest : public SyntaxTest {
+protected:
+    // The output of the handler "test" of a whole script, or its errors after "error:".
+    std::string RunScript(const std::string& script) {
+        ScriptObject object;
+        if (!object.Compile(script.c_str())) return "parse:" + ErrorText(*gQVParseErrors);
+        s_output.clear();
+        gQVExecErrors->Clear();
+        if (Send(object, "test") != kQVExecStatusNormal) return "error:" + Errors();
+        return s_output;
+    }
+};
 
 TEST_F(OperatorTest, Arithmetic) {
     const Case cases[] = {
@@ -84,6 +95,73 @@ TEST_F(OperatorTest, NumbersComparedWithNumberLiterals) {
          "false true false false true true\n"},
     };
     Check(*this, cases, sizeof cases / sizeof *cases);
+}
+
+// A variable holding a number, with a number written in the script, is combined, compared and
+// returned without being evaluated. Each form must come out as the same form with the variable
+// in parentheses, which takes the general way: same value, same text, same error and place.
+TEST_F(OperatorTest, NumberVariablesAsTheGeneralWayReadsThem) {
+    const char* setups[] = {
+        " put 3 + 0 into x",
+        " put 1 / 3 into x",
+        " put -0.5 * 2 into x",
+        " put 0.1 + 0.2 into x",
+        " put 1e308 * 1 into x",
+        " put 0 / 1 * -1 into x",
+        " put \"2.0\" into x",
+        " put \"  3\" into x",
+        " put \"0x10\" into x",
+        " put \"010\" into x",
+        " put empty into x",
+        " put \"abc\" into x",
+        " put 1 into x[1]",
+        " global x\n put 4 + 0 into x",
+        // Never put into: the variable reads as its own name.
+        "",
+        " set the convertOctals to true\n put 8 + 0 into x",
+        " set the numberFormat to \"0.00\"\n put 1 / 3 into x",
+        " set the numberFormat to \"#.000\"\n put 2 + 0 into x",
+    };
+    // "@" stands for the variable: "  x" here, "(x)" for the general way, so that every
+    // token after it keeps its column.
+    const char* forms[] = {
+        "@ - 1",   "@ + 2",     "@ * 3",   "@ / 0",     "@ / 3",   "@ mod 2", "@ div 2",
+        "@ ^ 2",   "@ + 1e308", "@ - 010", "@ < 2",     "@ = 0.3", "@ <> 3",  "@ >= 1",
+        "@ > 010", "@ <= 3",    "@ = 2",   "@ = 1e308", "@ < 0",   "@ & 1",
+    };
+    auto with = [](const char* form, const char* variable) {
+        std::string text(form), out;
+        for (char c : text)
+            out += c == '@' ? std::string(variable) : std::string(1, c);
+        return out;
+    };
+    for (const char* setup : setups) {
+        for (const char* form : forms) {
+            std::string fast = with(form, "  x"), general = with(form, "(x)");
+            // Put into a variable, then shown as text.
+            EXPECT_EQ(Run(std::string(setup) + "\n put " + fast + " into y\n put y"),
+                      Run(std::string(setup) + "\n put " + general + " into y\n put y"))
+                << setup << " | " << fast;
+            // In an if's condition, and as the value a function returns.
+            auto script = [&](const std::string& expression) {
+                return "on test\n" + std::string(setup) + "\n if " + expression +
+                       " then put 1\n else put 2\n put f(x)\nend test\nfunction f x\n return " +
+                       expression + "\nend f\n";
+            };
+            EXPECT_EQ(RunScript(script(fast)), RunScript(script(general)))
+                << setup << " | " << fast;
+        }
+        // A parameter returned as it is, and "the result" after the call.
+        auto calls = [&](const char* returned) {
+            std::string tail =
+                "\nend f\nfunction g n\n return " + with(returned, "n") + "\nend g\n";
+            return "on test\n" + std::string(setup) +
+                   "\n put f(x) into y\n put y && the result\n put g(x + 0) && the result\n"
+                   "end test\nfunction f x\n return " +
+                   with(returned, "x") + tail;
+        };
+        EXPECT_EQ(RunScript(calls("  @")), RunScript(calls("(@)"))) << setup;
+    }
 }
 
 TEST_F(OperatorTest, ArithmeticOnArrays) {
