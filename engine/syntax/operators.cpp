@@ -308,18 +308,25 @@ public:
         // first evaluation finds out.
         if (room_.Nested() && PendingOperandsHasRoom())
             return RunPendingOperands(Start(context, r_value));
-        // A variable holding a number with a number written in the script, as n - 1, is
-        // combined without evaluating either.
-        double a, b, result;
-        if (right_number_.Get(context.GetConvertOctals(), right, b) && left_variable_.Get(a)) {
-            if (!QVEvalFiniteSumOrDifference(op_, a, b, result))
-                return CombineNumbers(context, a, b, r_value);
-            return SetDouble(r_value, result);
-        }
+        if (CombineHeldNumber(context, r_value)) return;
         EvalHere(context, r_value);
     }
 
 private:
+    // A variable holding a number with a number written in the script, as n - 1, combined
+    // without evaluating either. Out of line, so that its numbers take no room in the frame of
+    // Eval, through which calls in the operands nest (unoptimised builds keep every local).
+    [[gnu::noinline]] bool CombineHeldNumber(QVExecContext& context, QVExecValue& r_value) {
+        double a, b, result;
+        if (!right_number_.Get(context.GetConvertOctals(), right, b) || !left_variable_.Get(a))
+            return false;
+        if (!QVEvalFiniteSumOrDifference(op_, a, b, result))
+            CombineNumbers(context, a, b, r_value);
+        else
+            SetDouble(r_value, result);
+        return true;
+    }
+
     // Two numbers but a sum or difference in the finite range, out of line.
     [[gnu::noinline]] void CombineNumbers(QVExecContext& context, double a, double b,
                                           QVExecValue& r_value) {
@@ -756,17 +763,23 @@ public:
         // first evaluation finds out.
         if (room_.Nested() && PendingOperandsHasRoom())
             return RunPendingOperands(Start(context, r_value));
-        // A variable holding a number compared with a number written in the script, as n < 2,
-        // is answered without evaluating either.
-        double a, b;
-        bool answer;
-        if (right_number_.Get(context.GetConvertOctals(), right, b) && left_variable_.Get(a) &&
-            QVCompareRealsInline(test_, a, b, answer))
-            return SetBool(r_value, answer);
+        if (CompareHeldNumber(context, r_value)) return;
         EvalHere(context, r_value);
     }
 
 private:
+    // A variable holding a number compared with a number written in the script, as n < 2,
+    // answered without evaluating either; out of line for the same reason as the arithmetic's.
+    [[gnu::noinline]] bool CompareHeldNumber(QVExecContext& context, QVExecValue& r_value) {
+        double a, b;
+        bool answer;
+        if (!right_number_.Get(context.GetConvertOctals(), right, b) || !left_variable_.Get(a) ||
+            !QVCompareRealsInline(test_, a, b, answer))
+            return false;
+        SetBool(r_value, answer);
+        return true;
+    }
+
     // Operands that run no handler call, or any when the store is full, evaluated in this frame.
     [[gnu::noinline]] void EvalHere(QVExecContext& context, QVExecValue& r_value) {
         left_variable_.Resolve(left);

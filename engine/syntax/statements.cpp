@@ -488,10 +488,7 @@ uint32_t QVReturn::Parse(QVTokenizer& tokenizer) {
 }
 
 void QVReturn::Exec(QVExecContext& context) {
-    // A variable holding a number is returned as Deliver returns one, without a copy of it.
-    const double* number;
-    if (form_ == kPlain && (number = value_variable_.Find()) != nullptr)
-        return ReturnNumber(context, *number);
+    if (form_ == kPlain && ReturnHeldNumber(context)) return;
     value_variable_.Resolve(value_);
     if (gValueSlotsInUse == kValueSlotCount) return ExecOnStack(context);
     QVExecValue& returned = gValueSlots[gValueSlotsInUse++];
@@ -499,9 +496,13 @@ void QVReturn::Exec(QVExecContext& context) {
     --gValueSlotsInUse;
 }
 
-void QVReturn::ReturnNumber(QVExecContext& context, double number) {
-    context.SetTheResultToReal(number);
+bool QVReturn::ReturnHeldNumber(QVExecContext& context) {
+    // A variable holding a number is returned as Deliver returns one, without a copy of it.
+    const double* number = value_variable_.Find();
+    if (number == nullptr) return false;
+    context.SetTheResultToReal(*number);
     context.SetStatus(kQVExecStatusReturnHandler);
+    return true;
 }
 
 void QVReturn::ExecOnStack(QVExecContext& context) {

@@ -144,8 +144,9 @@ private:
     // What the handler returns, once the value is evaluated: out of line, so that a call in
     // the value nests through a small frame here.
     [[gnu::noinline]] void Deliver(QVExecContext& context, QVExecValue& returned);
-    // A plain return of a number; out of line, so that storing it takes no room in Exec's frame.
-    [[gnu::noinline]] static void ReturnNumber(QVExecContext& context, double number);
+    // A plain return of a variable holding a number, or false; out of line, so that finding
+    // and storing it take no room in Exec's frame (unoptimised builds keep every local).
+    [[gnu::noinline]] bool ReturnHeldNumber(QVExecContext& context);
     // Exec with the value in this frame, for statements nested past the shared store.
     [[gnu::noinline]] void ExecOnStack(QVExecContext& context);
 
