@@ -9,64 +9,36 @@
 
 QVObjectPool* gQVObjectPool = nullptr;
 
-// Chunks come from whole pages of the system's own, carved on chunk boundaries from mappings
-// one chunk longer than the chunks they hold: no allocator header is written beside a chunk, so
-// it costs only the pages it hands out, and a start that makes a dozen sizes of objects maps
-// once. The records of the mappings and the table come from the C++ allocator uncounted. Neither
-// meets the failure hook, which sees the same allocations as without the pool: one per object.
-QVObjectPool::~QVObjectPool() {
-    assert(live_blocks == 0);
-    while (Region* region = regions) {
-        regions = region->next;
-        QVSMemoryUnmapBlock(region->mapped, region->bytes);
-        delete region;
-    }
-    ::operator delete(chunks);
-}
+namespace {
 
-bool QVObjectPool::MapRegion() {
-    Region* region;
-    try {
-        region = new Region;
-    } catch (...) {
-        return false;
-    }
-    // A system short of room for a large mapping may still have one for a single chunk.
-    size_t count = next_region_chunks;
-    void* mapped;
-    while ((mapped = QVSMemoryMapBlock((count + 1) * kChunkBytes)) == nullptr) {
-        if (count == 1) {
-            delete region;
-            return false;
-        }
-        count = 1;
-    }
-    uintptr_t start =
-        (reinterpret_cast<uintptr_t>(mapped) + kChunkBytes - 1) & ~uintptr_t(kChunkBytes - 1);
-    *region = Region{regions, mapped, (count + 1) * kChunkBytes, reinterpret_cast<char*>(start),
-                     reinterpret_cast<char*>(start + count * kChunkBytes)};
-    regions = region;
-    if (count == next_region_chunks && count < kMostRegionChunks) next_region_chunks = count * 2;
-    return true;
-}
+// Chunks come from whole pages of the system's own, each aligned inside a mapping one chunk
+// longer: no allocator header is written beside it, so a chunk costs only the pages it hands
+// out, and the pages of the mapping outside it are never touched. The table comes from the C++
+// allocator uncounted. Neither meets the failure hook, which sees the same allocations as without
+// the pool: one per object.
+constexpr size_t kChunkMapping = 2 * QVObjectPool::kChunkBytes;
 
-QVObjectPool::Chunk* QVObjectPool::NewChunk() {
-    if (Chunk* chunk = released) {
-        released = chunk->next;
-        return chunk;
-    }
-    if ((regions == nullptr || regions->fresh == regions->end) && !MapRegion()) return nullptr;
-    auto* chunk = reinterpret_cast<Chunk*>(regions->fresh);
-    regions->fresh += kChunkBytes;
+QVObjectPool::Chunk* AllocateChunk() noexcept {
+    void* mapped = QVSMemoryMapBlock(kChunkMapping);
+    if (mapped == nullptr) return nullptr;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + QVObjectPool::kChunkBytes - 1) &
+                      ~uintptr_t(QVObjectPool::kChunkBytes - 1);
+    auto* chunk = reinterpret_cast<QVObjectPool::Chunk*>(start);
+    chunk->mapped = mapped;
     return chunk;
 }
 
-void QVObjectPool::Release(Chunk* chunk) {
-    Unregister(reinterpret_cast<uintptr_t>(chunk));
-    QVSMemoryDiscardPages(reinterpret_cast<char*>(chunk) + kKeptHeaderBytes,
-                          kChunkBytes - kKeptHeaderBytes);
-    chunk->next = released;
-    released = chunk;
+void FreeChunk(QVObjectPool::Chunk* chunk) noexcept {
+    QVSMemoryUnmapBlock(chunk->mapped, kChunkMapping);
+}
+
+}  // namespace
+
+QVObjectPool::~QVObjectPool() {
+    assert(live_blocks == 0);
+    for (size_t i = 0; i < chunk_slots; ++i)
+        if (chunks[i] != 0) FreeChunk(reinterpret_cast<Chunk*>(chunks[i]));
+    ::operator delete(chunks);
 }
 
 QVObjectPool::Chunk* QVObjectPool::ChunkOf(const void* block) const {
@@ -154,11 +126,10 @@ QVObjectPool::Chunk* QVObjectPool::StartChunk(size_t size) {
         empty = chunk->next;
         bytes_kept -= kChunkBytes;
     } else {
-        chunk = NewChunk();
+        chunk = AllocateChunk();
         if (chunk == nullptr) return nullptr;
         if (!Register(reinterpret_cast<uintptr_t>(chunk))) {
-            chunk->next = released;
-            released = chunk;
+            FreeChunk(chunk);
             return nullptr;
         }
     }
@@ -175,14 +146,16 @@ void QVObjectPool::GiveBackEmpty() {
     while (Chunk* chunk = empty) {
         empty = chunk->next;
         bytes_kept -= kChunkBytes;
-        Release(chunk);
+        Unregister(reinterpret_cast<uintptr_t>(chunk));
+        FreeChunk(chunk);
     }
 }
 
 void QVObjectPool::Retire(Chunk* chunk) {
     if (chunk->listed) Unlist(chunk);
     if (!open || bytes_kept + kChunkBytes > most_bytes_kept) {
-        Release(chunk);
+        Unregister(reinterpret_cast<uintptr_t>(chunk));
+        FreeChunk(chunk);
         return;
     }
     chunk->size = 0;
@@ -214,15 +187,13 @@ void QVObjectPoolClose() {
     QVObjectPool* pool = gQVObjectPool;
     if (pool == nullptr) return;
     gQVObjectHandlePool = nullptr;
+    // The empty chunks go now; chunks whose objects outlive the engine go with their last one.
+    pool->open = false;
+    pool->GiveBackEmpty();
     if (pool->live_blocks == 0) {
         delete pool;
         gQVObjectPool = nullptr;
-        return;
     }
-    // The pages of the empty chunks go now; the mappings go with the last object that outlives
-    // the engine.
-    pool->open = false;
-    pool->GiveBackEmpty();
 }
 
 void* QVObjectStorageAllocate(size_t size) {

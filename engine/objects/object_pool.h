@@ -3,8 +3,7 @@
 // another lie next to each other, and a block freed on its own serves the next of its size from
 // the same chunk. A chunk whose blocks are all freed serves any size next; such empty chunks are
 // kept, up to a cap in bytes, so that a stack read after another was closed writes into memory
-// already faulted in, and the pages of the rest go back to the system. Chunks are carved in
-// order from a few large mappings, not mapped one by one. Every object made still counts as
+// already faulted in, and the rest go back to the C allocator. Every object made still counts as
 // an allocation for the failure hook. Under the address sanitizer there is no pool, so that each
 // object is its own allocation and leaks and uses after free are still found.
 #pragma once
@@ -37,22 +36,10 @@ struct QVObjectPool {
         uint32_t size;
         uint32_t live;
         bool listed;
+        // The system's mapping the chunk lies in.
+        void* mapped;
     };
     static constexpr size_t kChunkHeader = (sizeof(Chunk) + 15) / 16 * 16;
-    // A mapping of the system's, chunks carved from it in order on chunk boundaries; mappings
-    // grow from the first's chunks to the most, and all go with the pool.
-    struct Region {
-        Region* next;
-        void* mapped;
-        size_t bytes;
-        // The next chunk never handed out, and the end of the aligned room.
-        char* fresh;
-        char* end;
-    };
-    static constexpr size_t kFirstRegionChunks = 16;
-    static constexpr size_t kMostRegionChunks = 256;
-    // The start of a chunk given back keeps its header; the pages after it go to the system.
-    static constexpr size_t kKeptHeaderBytes = 4096;
 
     QVObjectPool() = default;
     QVObjectPool(const QVObjectPool&) = delete;
@@ -118,10 +105,6 @@ struct QVObjectPool {
     uintptr_t* chunks = nullptr;
     size_t chunk_slots = 0;
     size_t chunk_count = 0;
-    Region* regions = nullptr;
-    size_t next_region_chunks = kFirstRegionChunks;
-    // Chunks whose pages went back to the system, in no table: they serve before a fresh one.
-    Chunk* released = nullptr;
     // False once the engine closed: the pool then only takes back the blocks still in use, and
     // goes with the last of them.
     bool open = true;
@@ -130,9 +113,6 @@ struct QVObjectPool {
 
 private:
     Chunk* StartChunk(size_t size);
-    Chunk* NewChunk();
-    bool MapRegion();
-    void Release(Chunk* chunk);
     void Retire(Chunk* chunk);
     void List(Chunk* chunk);
     void Unlist(Chunk* chunk);

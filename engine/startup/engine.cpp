@@ -351,8 +351,8 @@ bool QVEngineOpen(int32_t argument_count, const char* const* arguments,
 
 namespace {
 
-// keep_tables leaves the static names, the environment and the objects' pool to the process's
-// end: they hold only memory, which the system takes back.
+// keep_tables leaves the static names and the environment to the process's end: they hold
+// only memory, which the system takes back.
 int32_t CloseEngine(bool keep_tables) {
     // 1-3: the backdrop, the pending messages, the extensions and the selection.
     if (!gQVNoUserInterface && gQVDisplay != nullptr) {
@@ -460,9 +460,8 @@ int32_t CloseEngine(bool keep_tables) {
     gQVSecureModeMask = 0;
     gQVNoFiles = false;
     gQVResultMode = kQVResultModePlain;
-    // The objects' mappings go back to the system; at the process's end they go with it, and
-    // the pool stays open for what is freed after (a later open takes it on).
-    if (!keep_tables) QVObjectPoolClose();
+    // The blocks of the objects freed go back to the C allocator.
+    QVObjectPoolClose();
     // 14: the exit code.
     int32_t exit_code = gQVExitCode;
     gQVExitCode = 0;

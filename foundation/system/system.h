@@ -188,8 +188,5 @@ void QVSMemoryAdviseHugePages(void* block, size_t size);
 // goes back with the size it was mapped with.
 [[nodiscard]] void* QVSMemoryMapBlock(size_t size);
 void QVSMemoryUnmapBlock(void* block, size_t size);
-// Hands the whole pages inside a range of a mapped block back to the system, the range staying
-// the block's: they read as anything (zero here) when used again.
-void QVSMemoryDiscardPages(void* start, size_t size);
 
 }  // extern "C"

@@ -31,12 +31,4 @@ void QVSMemoryUnmapBlock(void* block, size_t size) {
     munmap(block, size);
 }
 
-void QVSMemoryDiscardPages(void* start, size_t size) {
-    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~(page - 1);
-    // Advice only: pages the system does not take back are still the block's.
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
-}
-
 }  // extern "C"

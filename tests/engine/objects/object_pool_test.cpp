@@ -2,7 +2,6 @@
 // object and handle made still met by the allocation failure hook.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -167,107 +166,6 @@ TEST(ObjectPool, FindsEveryChunkAsChunksComeAndGo) {
     EXPECT_EQ(pool.ChunkOf(plain), nullptr);
     EXPECT_FALSE(pool.Give(plain));
     ::operator delete(plain);
-}
-
-TEST(ObjectPool, ChunksOfManySizesShareAMapping) {
-    QVObjectPool pool;
-    // One block of each of a dozen sizes: a chunk each, carved from the first mapping.
-    std::vector<void*> blocks;
-    for (size_t size = 8; size <= 12 * 8; size += 8) {
-        blocks.push_back(pool.Take(size));
-        ASSERT_NE(blocks.back(), nullptr) << size;
-    }
-    ASSERT_NE(pool.regions, nullptr);
-    EXPECT_EQ(pool.regions->next, nullptr);
-    EXPECT_EQ(pool.chunk_count, blocks.size());
-    for (void* block : blocks) {
-        QVObjectPool::Chunk* chunk = pool.ChunkOf(block);
-        ASSERT_NE(chunk, nullptr);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(chunk) % QVObjectPool::kChunkBytes, 0u);
-        EXPECT_GE(reinterpret_cast<char*>(chunk), static_cast<char*>(pool.regions->mapped));
-        EXPECT_LE(reinterpret_cast<char*>(chunk) + QVObjectPool::kChunkBytes,
-                  static_cast<char*>(pool.regions->mapped) + pool.regions->bytes);
-    }
-    for (void* block : blocks)
-        ASSERT_TRUE(pool.Give(block));
-}
-
-TEST(ObjectPool, AChunkWhosePagesWentBackServesWholeAgain) {
-    struct Case {
-        const char* what;
-        bool closed;  // emptied chunks go back at once
-        size_t kept;  // the cap on empty chunks
-    } cases[] = {
-        {"past the cap", false, 0},
-        {"after close", true, size_t(256) << 20},
-    };
-    constexpr size_t size = QVObjectPool::kLargestBlock;
-    size_t per_chunk = (QVObjectPool::kChunkBytes - QVObjectPool::kChunkHeader) / size;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QVObjectPool pool;
-        pool.most_bytes_kept = c.kept;
-        // Two chunks full, and one block of the second freed, so that the first, emptied, is
-        // not the one chunk of its size with room.
-        std::vector<char*> first;
-        for (size_t i = 0; i < 2 * per_chunk; ++i) {
-            first.push_back(static_cast<char*>(pool.Take(size)));
-            ASSERT_NE(first.back(), nullptr);
-            std::memset(first.back(), 0x5A, size);
-        }
-        QVObjectPool::Chunk* chunk = pool.ChunkOf(first[0]);
-        ASSERT_NE(pool.ChunkOf(first[per_chunk]), chunk);
-        ASSERT_TRUE(pool.Give(first[per_chunk]));
-        first.erase(first.begin() + long(per_chunk));
-        pool.open = !c.closed;
-        for (size_t i = 0; i < per_chunk; ++i)
-            ASSERT_TRUE(pool.Give(first[i]));
-        EXPECT_EQ(pool.ChunkOf(first[0]), nullptr);
-        EXPECT_EQ(pool.released, chunk);
-        EXPECT_EQ(pool.chunk_count, 1u);
-        pool.open = true;
-        // The freed block of the second chunk serves first, then the chunk given back: every
-        // block of it can be written again.
-        std::vector<char*> again;
-        for (size_t i = 0; i < per_chunk + 1; ++i) {
-            again.push_back(static_cast<char*>(pool.Take(size)));
-            ASSERT_NE(again.back(), nullptr);
-            std::memset(again.back(), 0xA5, size);
-        }
-        EXPECT_EQ(pool.ChunkOf(again.back()), chunk);
-        EXPECT_EQ(pool.ChunkOf(again[1]), chunk);
-        EXPECT_EQ(pool.released, nullptr);
-        EXPECT_EQ(pool.chunk_count, 2u);
-        for (size_t i = per_chunk; i < first.size(); ++i)
-            EXPECT_EQ(first[i][size - 1], 0x5A);
-        for (char* block : again)
-            ASSERT_TRUE(pool.Give(block));
-        for (size_t i = per_chunk; i < first.size(); ++i)
-            ASSERT_TRUE(pool.Give(first[i]));
-        EXPECT_EQ(pool.live_blocks, 0u);
-    }
-}
-
-TEST(ObjectPool, MappingsGrowAsChunksAreCarved) {
-    QVObjectPool pool;
-    constexpr size_t size = QVObjectPool::kLargestBlock;
-    size_t per_chunk = (QVObjectPool::kChunkBytes - QVObjectPool::kChunkHeader) / size;
-    // Past the first mapping's chunks, into a second twice its size.
-    size_t chunks = QVObjectPool::kFirstRegionChunks + 2;
-    std::vector<void*> blocks;
-    for (size_t i = 0; i < chunks * per_chunk; ++i) {
-        blocks.push_back(pool.Take(size));
-        ASSERT_NE(blocks.back(), nullptr) << i;
-    }
-    EXPECT_EQ(pool.chunk_count, chunks);
-    ASSERT_NE(pool.regions, nullptr);
-    ASSERT_NE(pool.regions->next, nullptr);
-    EXPECT_EQ(pool.regions->next->next, nullptr);
-    EXPECT_EQ(pool.regions->bytes,
-              (2 * QVObjectPool::kFirstRegionChunks + 1) * QVObjectPool::kChunkBytes);
-    for (void* block : blocks)
-        ASSERT_TRUE(pool.Give(block));
-    EXPECT_EQ(pool.live_blocks, 0u);
 }
 
 TEST(ObjectHandlePool, KeepsRecordsUpToItsCapAndGivesThemBack) {
