@@ -273,6 +273,18 @@ TEST_F(SimulatorTest, EventsArriveAtTheirTimesAndTheLogIsRecorded) {
     EXPECT_EQ(output_.complaints, std::vector<std::string>{"pText: "});
 }
 
+// A launch that ran long before the events were scheduled does not bring them forward.
+TEST_F(SimulatorTest, EventTimesCountFromWhenTheyAreScheduled) {
+    Use("at 40 tap 1 2\n");
+    time_.Advance(500);
+    std::vector<uint64_t> seen;
+    simulator_->ScheduleEvents([&](const ZPEvent&) { seen.push_back(time_.Now()); });
+    time_.Advance(39);
+    EXPECT_TRUE(seen.empty());
+    time_.Advance(1);
+    EXPECT_EQ(seen, std::vector<uint64_t>{540});
+}
+
 // A view that keeps what touched it, with a title the user may tap.
 class Probe final : public ZPView {
 public:

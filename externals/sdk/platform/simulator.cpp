@@ -694,9 +694,8 @@ bool ZPSimulator::TakeAnswer(const std::string& kind, ZPAnswer& r_answer) {
 }
 
 void ZPSimulator::ScheduleEvents(std::function<void(const ZPEvent&)> deliver) {
-    uint64_t now = time_.Now();
     for (const ZPEvent& event : scenario_.events)
-        time_.After(event.at > now ? event.at - now : 0, [event, deliver] { deliver(event); });
+        time_.After(event.at, [event, deliver] { deliver(event); });
 }
 
 void ZPSimulator::Log(const std::string& text) {
@@ -738,6 +737,7 @@ struct Running {
     std::unique_ptr<FileOutput> output;
     std::unique_ptr<ZPSimulator> simulator;
     std::function<void(const ZPEvent&)> sink;
+    bool events_scheduled = false;
 };
 
 Running*& TheRunning() {
@@ -785,6 +785,31 @@ void ZPAfter(uint64_t delay, std::function<void()> work) {
         (void)ZPRunLoopPerformAfter(delay, std::move(work));
 }
 
+namespace {
+
+// The scenario's events go each to its framework.
+void ScheduleScenario() {
+    Running* running = TheRunning();
+    if (running == nullptr || running->events_scheduled) return;
+    running->events_scheduled = true;
+    running->simulator->ScheduleEvents([](const ZPEvent& event) {
+        if (event.verb == "device") return ZPDeviceFrameworkEvent(event);
+        if (event.verb == "map") return ZPMapEvent(event);
+        if (OneOf(event.verb, {"location", "visit", "fail", "beacons"}))
+            return ZPLocationEvent(event);
+        if (event.verb == "gamecenter") return ZPGameCenterEvent(event);
+        if (event.verb == "peer" || event.verb == "session") return ZPPeerSessionEvent(event);
+        if (ZPBluetoothIsEvent(event.verb)) return ZPBluetoothEvent(event);
+        if (event.verb == "accessory") return ZPAccessoryEvent(event);
+        if (event.verb == "microphone") return ZPAudioEvent(event);
+        if (event.verb == "notification" || event.verb == "app") return ZPApplicationEvent(event);
+        Running* current = TheRunning();
+        if (current != nullptr && current->sink) current->sink(event);
+    });
+}
+
+}  // namespace
+
 void ZPSimulatorStart() {
     if (TheRunning() != nullptr) return;
     auto* running = new Running;
@@ -804,20 +829,9 @@ void ZPSimulatorStart() {
     running->simulator =
         std::make_unique<ZPSimulator>(std::move(scenario), running->time, *running->output);
     TheRunning() = running;
-    running->simulator->ScheduleEvents([](const ZPEvent& event) {
-        if (event.verb == "device") return ZPDeviceFrameworkEvent(event);
-        if (event.verb == "map") return ZPMapEvent(event);
-        if (OneOf(event.verb, {"location", "visit", "fail", "beacons"}))
-            return ZPLocationEvent(event);
-        if (event.verb == "gamecenter") return ZPGameCenterEvent(event);
-        if (event.verb == "peer" || event.verb == "session") return ZPPeerSessionEvent(event);
-        if (ZPBluetoothIsEvent(event.verb)) return ZPBluetoothEvent(event);
-        if (event.verb == "accessory") return ZPAccessoryEvent(event);
-        if (event.verb == "microphone") return ZPAudioEvent(event);
-        if (event.verb == "notification" || event.verb == "app") return ZPApplicationEvent(event);
-        Running* current = TheRunning();
-        if (current != nullptr && current->sink) current->sink(event);
-    });
+    // The scenario's clock starts at the engine's first turn, when the launch is over, so an
+    // event's order against what the script does first does not hang on how fast it ran.
+    ZPRunLoopPerform(ScheduleScenario);
 }
 
 void ZPSimulatorStop() {

@@ -25,6 +25,8 @@ struct ZPAnswer {
 };
 
 struct ZPEvent {
+    // Milliseconds after the events were scheduled: for a process, the engine's first turn once
+    // the first external started.
     uint64_t at = 0;
     std::string verb;
     std::vector<double> numbers;
@@ -88,7 +90,7 @@ public:
     // The next answer of `kind` at once, for what the platform answers without the user; false
     // when none is left.
     [[nodiscard]] bool TakeAnswer(const std::string& kind, ZPAnswer& r_answer);
-    // The scenario's events, each handed to `deliver` at its time.
+    // The scenario's events, each handed to `deliver` at its time counted from now.
     void ScheduleEvents(std::function<void(const ZPEvent&)> deliver);
     void Record(const std::string& line) { output_.Record(line); }
     void Complain(const std::string& line) { output_.Complain(line); }
