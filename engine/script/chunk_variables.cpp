@@ -160,6 +160,17 @@ bool QVExecContext::DeleteVariableChunk(QVVariableChunk& x_chunk) {
     return ok;
 }
 
+namespace {
+
+void PutFailed(QVExecContext& context) {
+    if (!context.HasError())
+        context.Throw(kQVExecErrorPutFailed);
+    else
+        context.SetStatus(kQVExecStatusError);
+}
+
+}  // namespace
+
 extern "C" {
 
 void QVEngineExecPutExecValueIntoVariable(QVExecContext& context, QVExecValue& x_value,
@@ -181,10 +192,21 @@ void QVEngineExecPutExecValueIntoVariable(QVExecContext& context, QVExecValue& x
     }
     if (stored) return;
     QVExecValueRelease(x_value);
-    if (!context.HasError())
-        context.Throw(kQVExecErrorPutFailed);
-    else
-        context.SetStatus(kQVExecStatusError);
+    PutFailed(context);
+}
+
+void QVEngineExecAppendTextToVariable(QVExecContext& context, QVStringRef text,
+                                      QVVariableReference* target) {
+    if (target->GetRootVariable() == target && !target->HasOneOwnKey()) {
+        if (QVVariable* whole = target->ClearLiteralMarkOfWhole(context)) {
+            if (!whole->EditWholeText(context, text, kQVPutModeAppend)) PutFailed(context);
+            return;
+        }
+    }
+    QVExecValue value = QVExecValueEmpty();
+    value.valueref_value = QVValueRetain(text);
+    value.kind = kQVExecValueKindValueRef;
+    QVEngineExecPutExecValueIntoVariable(context, value, kQVPutModeAppend, target);
 }
 
 void QVEngineExecDeleteVariable(QVExecContext& context, QVVariableReference* variable) {

@@ -24,6 +24,9 @@ extern "C" {
 // Into the container the expression designates with put mode 0 into, 1 after or 2 before.
 void QVEngineExecPutExecValueIntoVariable(QVExecContext& context, QVExecValue& x_value,
                                           uint32_t mode, QVExpression* target);
+// "put TEXT after VARIABLE" with the text as it stands, for a variable named alone.
+void QVEngineExecAppendTextToVariable(QVExecContext& context, QVStringRef text,
+                                      QVVariableReference* target);
 
 // Deletes the whole variable or the element on its key path.
 void QVEngineExecDeleteVariable(QVExecContext& context, QVVariableReference* variable);

@@ -304,6 +304,13 @@ bool EditData(QVDataRef data, QVDataRef addition, uint32_t mode, const QVRange* 
 
 }  // namespace
 
+bool QVVariable::EditWholeText(QVExecContext& context, QVStringRef text, uint32_t mode) {
+    if (!EnsureMutableString(context) || !EditText(value_.stringref_value, text, mode, nullptr))
+        return false;
+    NotifyChanged(context, true);
+    return true;
+}
+
 bool QVVariable::AppendOrPrependExecValue(QVExecContext& context, QVExecValue& x_value, QVSpan path,
                                           uint32_t mode) {
     // Text or a name added to the whole value is edited in as it is: nothing to convert.
@@ -315,10 +322,8 @@ bool QVVariable::AppendOrPrependExecValue(QVExecContext& context, QVExecValue& x
             QVStringRef text = code == kQVValueTypeCodeName
                                    ? QVNameGetString(static_cast<QVNameRef>(held))
                                    : static_cast<QVStringRef>(held);
-            bool ok = EnsureMutableString(context) &&
-                      EditText(value_.stringref_value, text, mode, nullptr);
+            bool ok = EditWholeText(context, text, mode);
             QVExecValueRelease(x_value);
-            if (ok) NotifyChanged(context, true);
             return ok;
         }
     }
@@ -337,10 +342,8 @@ bool QVVariable::AppendOrPrependExecValue(QVExecContext& context, QVExecValue& x
         }
         // Text added to the whole value is edited in at once, converted only the once.
         if (IsEmptyPath(path)) {
-            ok = EnsureMutableString(context) &&
-                 EditText(value_.stringref_value, text, mode, nullptr);
+            ok = EditWholeText(context, text, mode);
             QVValueRelease(text);
-            if (ok) NotifyChanged(context, true);
             return ok;
         }
         value = text;

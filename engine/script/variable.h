@@ -125,6 +125,8 @@ public:
     }
     [[nodiscard]] bool AppendOrPrependValue(QVExecContext& context, QVValueRef value, QVSpan path,
                                             uint32_t mode);
+    // Text appended or prepended to the whole value, made text first if it is not.
+    [[nodiscard]] bool EditWholeText(QVExecContext& context, QVStringRef text, uint32_t mode);
     [[nodiscard]] bool AppendOrPrependExecValue(QVExecContext& context, QVExecValue& x_value,
                                                 QVSpan path, uint32_t mode);
     // The pieces of a join appended to the whole value as text, as appending the joined string

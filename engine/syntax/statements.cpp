@@ -218,6 +218,15 @@ uint32_t QVPut::Parse(QVTokenizer& tokenizer) {
     join_after_ = kind_ == kQVPutKindAfter && flags_ == 0 && QVOperatorIsConcat(value_);
     whole_variable_ = destination->GetPutVariable();
     put_mode_ = uint8_t(QVChunkPutMode(kind_));
+    if (kind_ == kQVPutKindAfter && flags_ == 0 && whole_variable_ != nullptr)
+        if (auto* literal = dynamic_cast<QVLiteral*>(value_)) {
+            QVValueRef held = literal->GetValue();
+            uint32_t code = QVValueGetTypeCode(held);
+            if (code == kQVValueTypeCodeString)
+                append_text_ = static_cast<QVStringRef>(held);
+            else if (code == kQVValueTypeCodeName)
+                append_text_ = QVNameGetString(static_cast<QVNameRef>(held));
+        }
     return 1;
 }
 
@@ -289,8 +298,13 @@ void QVPut::ExecJoinAfter(QVExecContext& context) {
     (void)static_cast<QVChunk*>(destination_)->PutValue(context, kind_, value, false);
 }
 
+void QVPut::ExecAppendText(QVExecContext& context) {
+    QVEngineExecAppendTextToVariable(context, append_text_, whole_variable_);
+}
+
 void QVPut::Exec(QVExecContext& context) {
     if (join_after_) return ExecJoinAfter(context);
+    if (append_text_ != nullptr) return ExecAppendText(context);
     if (gValueSlotsInUse == kValueSlotCount) return ExecOnStack(context);
     QVExecValue& value = gValueSlots[gValueSlotsInUse++];
     if (context.EvalExpr(value_, kQVExecErrorPutValue, value)) {

@@ -59,6 +59,8 @@ private:
     uint32_t ParseCookie(QVTokenizer& tokenizer);
     // Exec of a "&" put after a chunk: a variable named alone takes the pieces.
     void ExecJoinAfter(QVExecContext& context);
+    // Exec of text written in the script put after a variable named alone.
+    [[gnu::noinline]] void ExecAppendText(QVExecContext& context);
     // Exec with the value in this frame, for statements nested past the shared store.
     [[gnu::noinline]] void ExecOnStack(QVExecContext& context);
     // Puts the evaluated value where the statement says, out of line, so that a call in the
@@ -72,6 +74,8 @@ private:
     // The destination's variable when the destination is that variable named alone, which
     // takes the value without the chunk's other cases; none otherwise. The chunk owns it.
     QVVariableReference* whole_variable_ = nullptr;
+    // Text written in the script (the literal's own) when it is put after whole_variable_.
+    QVStringRef append_text_ = nullptr;
     // Whether the value is a "&" put after a chunk, which may take its pieces.
     bool join_after_ = false;
     // How the value goes into the whole variable: replaced, appended or prepended.

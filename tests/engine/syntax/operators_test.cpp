@@ -18,18 +18,7 @@ void Check(SyntaxTest& test, const Case* cases, size_t count) {
         EXPECT_EQ(test.Outcome(cases[i].lines), cases[i].outcome) << cases[i].lines;
 }
 
-class OperatorTest : public SyntaxTest {
-protected:
-    // The output of the handler "test" of a whole script, or its errors after "error:".
-    std::string RunScript(const std::string& script) {
-        ScriptObject object;
-        if (!object.Compile(script.c_str())) return "parse:" + ErrorText(*gQVParseErrors);
-        s_output.clear();
-        gQVExecErrors->Clear();
-        if (Send(object, "test") != kQVExecStatusNormal) return "error:" + Errors();
-        return s_output;
-    }
-};
+class OperatorTest : public SyntaxTest {};
 
 TEST_F(OperatorTest, Arithmetic) {
     const Case cases[] = {

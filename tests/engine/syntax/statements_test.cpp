@@ -51,6 +51,59 @@ TEST_F(StatementTest, Put) {
     Check(cases, sizeof cases / sizeof *cases);
 }
 
+// Text written in the script and put after a variable named alone is edited in as it stands.
+// Each form must come out as the same form with the text in parentheses, which takes the
+// general way: same text, same error.
+TEST_F(StatementTest, TextPutAfterAVariableAsTheGeneralWayPutsIt) {
+    const char* setups[] = {
+        " put \"x\" into t",
+        " put 3 into t",
+        " put 1 / 3 into t",
+        " put empty into t",
+        " put 1 into t[1]",
+        " global t\n put \"g\" into t",
+        // Never put into: the variable reads as its own name.
+        "",
+        " put \"x\" into t\n put t into u",
+        " set the numberFormat to \"0.00\"\n put 1 / 3 into t",
+    };
+    // "@" stands for the text: as written here, in parentheses for the general way.
+    const char* forms[] = {
+        " put @ after t\n put @ after t\n put t & \"/\" & the number of chars of t",
+        " put @ after t[1]\n put t[1]",
+        // The process's environment outlives the run: each run sets it first.
+        " put \"e\" into $ZQ_PUT_AFTER_TEST\n put @ after $ZQ_PUT_AFTER_TEST\n"
+        " put $ZQ_PUT_AFTER_TEST",
+        " put t into u\n put @ after u\n put t && u",
+    };
+    const char* texts[] = {"\"ab\"", "abc", "\"\"", "\"caf\u00e9\"", "12"};
+    auto with = [](const char* form, const std::string& text) {
+        std::string out;
+        for (const char* c = form; *c != 0; ++c)
+            out += *c == '@' ? text : std::string(1, *c);
+        return out;
+    };
+    for (const char* setup : setups)
+        for (const char* form : forms)
+            for (const char* text : texts) {
+                std::string fast = with(form, text),
+                            general = with(form, "(" + std::string(text) + ")");
+                EXPECT_EQ(Run(std::string(setup) + "\n" + fast),
+                          Run(std::string(setup) + "\n" + general))
+                    << setup << " |" << fast;
+            }
+    // A parameter passed by reference, and one by value.
+    auto calls = [](const char* text) {
+        std::string t(text);
+        return "on test\n put \"v\" into v\n f v, v\n put v\nend test\non f @p, q\n put " + t +
+               " after p\n put " + t + " after q\n put p && q\nend f\n";
+    };
+    for (const char* text : texts) {
+        EXPECT_EQ(RunScript(calls(text)), RunScript(calls(("(" + std::string(text) + ")").c_str())))
+            << text;
+    }
+}
+
 TEST_F(StatementTest, GetAndIt) {
     const Case cases[] = {
         {" put it", "it\n"},

@@ -20,6 +20,16 @@ public:
         return result;
     }
 
+    // The output of the handler "test" of a whole script, or its errors after "error:".
+    std::string RunScript(const std::string& script) {
+        ScriptObject object;
+        if (!object.Compile(script.c_str())) return "parse:" + ErrorText(*gQVParseErrors);
+        s_output.clear();
+        gQVExecErrors->Clear();
+        if (Send(object, "test") != kQVExecStatusNormal) return "error:" + Errors();
+        return s_output;
+    }
+
     // Whether the lines fail to parse with the code among the errors (the expression parser's
     // own code may come first).
     bool FailsToParseWith(const std::string& lines, uint32_t code) {
