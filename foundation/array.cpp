@@ -198,10 +198,8 @@ void CloseHoles(ArrayRecord* record) {
     record->used = kept;
 }
 
-// Blocks from this size on are asked to have huge pages before they are first touched: a table
-// that large is read at random, and without them nearly every search misses the processor's
-// address translations.
-constexpr size_t kHugeBlock = size_t(2) << 20;
+// Slot tables from this size on are written a page at a time before they are first read.
+constexpr size_t kLargeTable = size_t(2) << 20;
 constexpr size_t kPageBytes = 4096;
 
 // A large table keeps its entries in a block of their own, so that growing without holes
@@ -214,15 +212,16 @@ bool HasOwnEntries(uint32_t index) {
 }
 
 // A table's slots, all empty, with `extra` bytes behind them. A large block comes fresh from
-// the system, zeroed and untouched, so the advice reaches its first touch.
+// the system, zeroed and untouched. It takes no huge-page advice: on a virtual machine whose
+// host backs memory at its first touch, a huge page's fault costs more than its translations
+// save (1,000,000 elements: 0.1 to 0.3 s more in the kernel).
 bool AllocateSlots(uint32_t index, size_t extra, Slot*& r_table) {
     if (size_t(Capacity(index)) > SIZE_MAX / sizeof(Slot)) return QVErrorThrowOutOfMemory();
     size_t slots = size_t(Capacity(index)) * sizeof(Slot);
     if (slots > SIZE_MAX - extra) return QVErrorThrowOutOfMemory();
     void* block;
     if (!QVMemoryNew(slots + extra, block)) return false;
-    if (slots + extra >= kHugeBlock) {
-        QVSMemoryAdviseHugePages(block, slots + extra);
+    if (slots + extra >= kLargeTable) {
         // The slots are read at random before they are written: a page first met by a read
         // would be the shared zero page, faulted and cleared again at the first write. A write
         // to each page first gives it its own at once. Entries fill in order by writes.
@@ -242,8 +241,6 @@ bool ResizeEntries(Entry* entries, uint32_t room, Entry*& r_entries) {
     size_t bytes = size_t(room) * sizeof(Entry);
     void* block;
     if (!QVMemoryReallocate(entries, bytes, block)) return false;
-    // The entries fill in order, so huge pages only cut the faults of the pages they reach.
-    if (bytes >= kHugeBlock) QVSMemoryAdviseHugePages(block, bytes);
     r_entries = static_cast<Entry*>(block);
     return true;
 }

@@ -89,11 +89,11 @@ constexpr size_t kSegmentBytes = 64 * 1024;
 // Segments after a chunk's first begin with the chunk pointer alone.
 constexpr size_t kSegmentHeader = 16;
 constexpr size_t kChunkBytes = kSegmentBytes;
-// Once a pool holds this many chunks it takes large ones, asked to have huge pages: a script
-// that makes records by the million then faults a page in per 2 MiB rather than per 4 KiB. The
-// slots are handed out in order, so only the huge page being filled is partly used. A large
-// chunk starts at a huge-page boundary inside a block one huge page longer, and a small one at
-// a segment boundary inside a block one segment longer; the untouched head costs no memory.
+// Once a pool holds this many chunks it takes large ones, so that a script that makes records by
+// the million maps a block per 8 MiB. They take no huge-page advice (see the array's slots): on
+// a system that gives huge pages to all memory, a large chunk starts at a huge-page boundary
+// inside a block one huge page longer, and a small one at a segment boundary inside a block one
+// segment longer; the untouched head costs no memory.
 constexpr uint32_t kChunksBeforeLarge = 64;
 constexpr size_t kLargeChunkBytes = size_t(8) << 20;
 constexpr uintptr_t kHugePageBytes = uintptr_t(2) << 20;
@@ -197,7 +197,6 @@ PoolChunk* ChunkOf(void* record) {
     if (!QVMemoryAllocatePoolBlock(bytes + alignment, block)) return nullptr;
     uintptr_t aligned = (reinterpret_cast<uintptr_t>(block) + alignment - 1) & ~(alignment - 1);
     void* start = reinterpret_cast<void*>(aligned);
-    if (large) QVSMemoryAdviseHugePages(start, bytes);
     auto* chunk = static_cast<PoolChunk*>(start);
     size_t segments = bytes / kSegmentBytes;
     uint32_t slots = uint32_t((kSegmentBytes - kChunkHeader) / pool.slot_size +
