@@ -830,8 +830,9 @@ void ZPSimulatorStart() {
         std::make_unique<ZPSimulator>(std::move(scenario), running->time, *running->output);
     TheRunning() = running;
     // The scenario's clock starts at the engine's first turn, when the launch is over, so an
-    // event's order against what the script does first does not hang on how fast it ran.
-    ZPRunLoopPerform(ScheduleScenario);
+    // event's order against what the script does first does not hang on how fast it ran. With
+    // no events nothing is posted, so a host that never turns holds nothing of it.
+    if (!running->simulator->Scenario().events.empty()) ZPRunLoopPerform(ScheduleScenario);
 }
 
 void ZPSimulatorStop() {
