@@ -286,8 +286,7 @@ bool QVObject::GetCustomProperty(QVExecContext& context, QVNameRef set, QVNameRe
         QVExecValueAdoptValueRef(r_value, value);
         return true;
     }
-    r_value.stringref_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
-    r_value.kind = kQVExecValueKindStringRef;
+    r_value = QVExecValueEmptyText();
     return true;
 }
 

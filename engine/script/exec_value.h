@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/script/geometry.h"
+#include "foundation/string.h"
 #include "foundation/value.h"
 
 enum QVExecValueKind : uint32_t {
@@ -61,6 +62,14 @@ inline QVExecValue QVExecValueEmpty() {
     QVExecValue value;
     value.bits = 0;
     value.kind = kQVExecValueKindNone;
+    return value;
+}
+
+// An empty text value, as an argument left out is passed: kind 2 holding the empty string.
+inline QVExecValue QVExecValueEmptyText() {
+    QVExecValue value = QVExecValueEmpty();
+    value.stringref_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
+    value.kind = kQVExecValueKindStringRef;
     return value;
 }
 

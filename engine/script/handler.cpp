@@ -577,14 +577,7 @@ bool QVHandler::BindParameters(QVExecContext& context, QVParameter* parameters,
                 QVExecValueRelease(value);
                 return false;
             }
-            // A number is taken as it is, with no copy to make.
-            if (value.kind == kQVExecValueKindDouble) {
-                variable->SetReal(value.double_value);
-                variable->NotifyChanged(context, true);
-            } else if (!variable->SetExecValue(context, value, kQVPutModeReplace)) {
-                QVExecValueRelease(value);
-                return false;
-            }
+            if (!variable->TakeParameterValue(context, value)) return false;
             p = p->next;
         }
     }

@@ -62,8 +62,7 @@ bool RunsNoCall(QVExpression* expression) {
         }
         QVExecValue value = QVExecValueEmpty();
         if (expression == nullptr) {
-            value.stringref_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
-            value.kind = kQVExecValueKindStringRef;
+            value = QVExecValueEmptyText();
         } else if (!context.EvalExpr(expression, code, value)) {
             return false;
         }
@@ -129,21 +128,14 @@ void QVHandlerCall::Prepare() {
         p = p->next;
         QVExecValue value = QVExecValueEmpty();
         if (expression == nullptr) {
-            value.stringref_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
-            value.kind = kQVExecValueKindStringRef;
+            value = QVExecValueEmptyText();
         } else if (!context.EvalExpr(expression, code, value)) {
             for (uint16_t j = 0; j < record->prepared; ++j)
                 variables[j].~QVVariable();
             record->prepared = 0;
             return false;
         }
-        // With no watches the store tells no one, whichever context it is given.
-        if (value.kind == kQVExecValueKindDouble) {
-            variable->SetReal(value.double_value);
-        } else if (!variable->SetExecValue(context, value, kQVPutModeReplace)) {
-            QVExecValueRelease(value);
-            record->bind_failed = true;
-        }
+        if (!variable->TakeParameterValue(context, value)) record->bind_failed = true;
     }
     return true;
 }
@@ -229,9 +221,7 @@ void QVHandlerCall::NextArgument(Record* record) {
         QVHandlerCallArgument& argument = record->arguments[record->index];
         QVExpression* expression = record->parameter->GetExpression();
         if (expression == nullptr) {
-            argument.value.stringref_value =
-                static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
-            argument.value.kind = kQVExecValueKindStringRef;
+            argument.value = QVExecValueEmptyText();
             ++record->index;
             continue;
         }

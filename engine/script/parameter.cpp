@@ -34,9 +34,7 @@ uint32_t QVParameter::Parse(QVTokenizer& tokenizer) {
 
 bool QVParameter::EvalExpression(QVExecContext& context, QVExecValue& r_value) {
     if (expression_ == nullptr) {
-        r_value.bits = 0;
-        r_value.stringref_value = static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
-        r_value.kind = kQVExecValueKindStringRef;
+        r_value = QVExecValueEmptyText();
         return true;
     }
     return context.EvalExpr(expression_, kQVExecErrorBadParameter, r_value);

@@ -147,6 +147,19 @@ public:
     }
     // Writes an environment global to the environment, shows the message box's text, and
     // reports to the first watch that applies.
+    // A parameter's variable takes the value it is passed: a number as it is, with no copy to
+    // make. False, the value released, when the store fails.
+    [[nodiscard]] bool TakeParameterValue(QVExecContext& context, QVExecValue& x_value) {
+        if (x_value.kind == kQVExecValueKindDouble) {
+            SetReal(x_value.double_value);
+            NotifyChanged(context, true);
+            return true;
+        }
+        if (SetExecValue(context, x_value, kQVPutModeReplace)) return true;
+        QVExecValueRelease(x_value);
+        return false;
+    }
+
     void NotifyChanged(QVExecContext& context, bool with_watches) {
         // Most stores have no one to tell: this much is inlined into every store.
         if (is_environment_ || is_message_box_ || (with_watches && gQVWatchedVariableCount != 0))

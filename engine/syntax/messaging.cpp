@@ -124,9 +124,7 @@ public:
                 }
             }
             if (expression == nullptr) {
-                given[i].value.stringref_value =
-                    static_cast<QVStringRef>(QVValueRetain(kQVEmptyString));
-                given[i].value.kind = kQVExecValueKindStringRef;
+                given[i].value = QVExecValueEmptyText();
             } else if (!context.EvalExpr(expression, kQVExecErrorMessageParameter,
                                          given[i].value)) {
                 return fail();
