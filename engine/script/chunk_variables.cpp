@@ -203,9 +203,8 @@ void QVEngineExecAppendTextToVariable(QVExecContext& context, QVStringRef text,
             return;
         }
     }
-    QVExecValue value = QVExecValueEmpty();
-    value.valueref_value = QVValueRetain(text);
-    value.kind = kQVExecValueKindValueRef;
+    QVExecValue value;
+    QVExecValueAdoptValueRef(value, QVValueRetain(text));
     QVEngineExecPutExecValueIntoVariable(context, value, kQVPutModeAppend, target);
 }
 

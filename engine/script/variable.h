@@ -145,8 +145,6 @@ public:
     [[nodiscard]] bool Remove(QVExecContext& context) {
         return RemoveOnPath(context, kQVEmptyKeyPath);
     }
-    // Writes an environment global to the environment, shows the message box's text, and
-    // reports to the first watch that applies.
     // A parameter's variable takes the value it is passed: a number as it is, with no copy to
     // make. False, the value released, when the store fails.
     [[nodiscard]] bool TakeParameterValue(QVExecContext& context, QVExecValue& x_value) {
@@ -160,6 +158,8 @@ public:
         return false;
     }
 
+    // Writes an environment global to the environment, shows the message box's text, and
+    // reports to the first watch that applies.
     void NotifyChanged(QVExecContext& context, bool with_watches) {
         // Most stores have no one to tell: this much is inlined into every store.
         if (is_environment_ || is_message_box_ || (with_watches && gQVWatchedVariableCount != 0))

@@ -298,13 +298,10 @@ void QVPut::ExecJoinAfter(QVExecContext& context) {
     (void)static_cast<QVChunk*>(destination_)->PutValue(context, kind_, value, false);
 }
 
-void QVPut::ExecAppendText(QVExecContext& context) {
-    QVEngineExecAppendTextToVariable(context, append_text_, whole_variable_);
-}
-
 void QVPut::Exec(QVExecContext& context) {
     if (join_after_) return ExecJoinAfter(context);
-    if (append_text_ != nullptr) return ExecAppendText(context);
+    if (append_text_ != nullptr)
+        return QVEngineExecAppendTextToVariable(context, append_text_, whole_variable_);
     if (gValueSlotsInUse == kValueSlotCount) return ExecOnStack(context);
     QVExecValue& value = gValueSlots[gValueSlotsInUse++];
     if (context.EvalExpr(value_, kQVExecErrorPutValue, value)) {

@@ -59,8 +59,6 @@ private:
     uint32_t ParseCookie(QVTokenizer& tokenizer);
     // Exec of a "&" put after a chunk: a variable named alone takes the pieces.
     void ExecJoinAfter(QVExecContext& context);
-    // Exec of text written in the script put after a variable named alone.
-    [[gnu::noinline]] void ExecAppendText(QVExecContext& context);
     // Exec with the value in this frame, for statements nested past the shared store.
     [[gnu::noinline]] void ExecOnStack(QVExecContext& context);
     // Puts the evaluated value where the statement says, out of line, so that a call in the
